@@ -1,0 +1,39 @@
+# One way for every library to join the build.
+#
+#   zorva_library(json DEPS fmt::fmt PRIVATE_DEPS simdjson)
+#     builds target zorva_json from src/*.cpp with include/ as its public headers,
+#     and, when tests/*.cpp exist, the test program zorva_json_tests under ctest.
+#
+#   zorva_tests(json DEPS extra_target)   extra test dependencies, optional
+
+function(zorva_library name)
+  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  if(NOT ARG_PREFIX)
+    set(ARG_PREFIX zorva)
+  endif()
+  set(target ${ARG_PREFIX}_${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                         PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(tests AND ZORVA_BUILD_TESTS)
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    target_compile_definitions(${target}_tests PRIVATE
+      ZORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      ZORVA_SHARED_DIR="${ZORVA_SHARED_DIR}"
+      ZORVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
+  endif()
+endfunction()
