@@ -4,10 +4,11 @@
 #     builds target zorva_json from src/*.cpp with include/ as its public headers,
 #     and, when tests/*.cpp exist, the test program zorva_json_tests under ctest.
 #
-#   zorva_tests(json DEPS extra_target)   extra test dependencies, optional
+#   A benchmark program bench/<name>.cpp, when it exists, becomes bench_<name>,
+#   linked with the library (BENCH_DEPS adds more, e.g. a peer to compare with).
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
@@ -35,5 +36,11 @@ function(zorva_library name)
       ZORVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
+  endif()
+
+  set(bench_source "${CMAKE_SOURCE_DIR}/bench/${name}.cpp")
+  if(ZORVA_BUILD_BENCH AND EXISTS "${bench_source}")
+    add_executable(bench_${name} "${bench_source}")
+    target_link_libraries(bench_${name} PRIVATE ${target} ${ARG_BENCH_DEPS} benchmark::benchmark)
   endif()
 endfunction()
