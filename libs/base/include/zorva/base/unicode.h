@@ -1,0 +1,27 @@
+#pragma once
+
+// Unicode text helpers backed by ICU.
+//
+// Invalid UTF-8 input never fails: before any transformation each ill-formed
+// sequence is replaced by U+FFFD (one per maximal subpart, the Unicode
+// recommended practice), so the result is always valid UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace zorva::base {
+
+// Canonical composition (NFC).
+std::string nfc(std::string_view utf8);
+
+// Full, language-independent lower-case mapping (a character may become
+// several; a capital sigma at the end of a word becomes the final form).
+std::string to_lower(std::string_view utf8);
+
+// The Unicode White_Space property; false for values that are not code points.
+bool is_white_space(char32_t c);
+
+// Well-formed UTF-8: no overlong forms, surrogates or values above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace zorva::base
