@@ -34,7 +34,7 @@ function(zorva_library name)
       ZORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       ZORVA_SHARED_DIR="${ZORVA_SHARED_DIR}"
       ZORVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
                          PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
   endif()
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "zorva/json/write.h"
+#include "zorva/json/writer.h"
 
 namespace zorva::app {
 
@@ -59,9 +59,7 @@ std::optional<std::uint16_t> control_port_from(std::string_view source,
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
         if (ec == std::errc{} && end == text.data() + text.size()) return port;
     }
-    std::string quoted;
-    json::write_string(quoted, *value);
-    warnings.push_back({std::string(source) + " " + quoted + " is not a port number; no control server"});
+    warnings.push_back({std::string(source) + " " + json::quoted(*value) + " is not a port number; no control server"});
     return std::nullopt;
 }
 

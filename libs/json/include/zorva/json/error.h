@@ -1,0 +1,44 @@
+#pragma once
+// Errors of the record reader. Every text names what was met and what was expected,
+// in the fixed wordings that stored files and callers match on.
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zorva::json {
+
+struct Error {
+    std::string message;
+    friend bool operator==(const Error&, const Error&) = default;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+// "invalid type: {found}, expected {what}"
+Error invalid_type(std::string_view found, std::string_view what);
+// "invalid value: {found}, expected {what}"
+Error invalid_value(std::string_view found, std::string_view what);
+// "invalid length {n}, expected {what}"
+Error invalid_length(std::size_t n, std::string_view what);
+// "missing field `{key}`"
+Error missing_field(std::string_view key);
+// "duplicate field `{key}`"
+Error duplicate_field(std::string_view key);
+// "unknown variant `{name}`, expected `a` or `b`" / "expected one of `a`, `b`, `c`"
+Error unknown_variant(std::string_view name, std::span<const std::string_view> names);
+
+// Descriptions of values met, as they appear in {found}.
+std::string describe_unsigned(unsigned long long n);
+std::string describe_signed(long long n);
+std::string describe_float(double x);
+std::string describe_string(std::string_view s);
+std::string describe_bool(bool b);
+
+}  // namespace zorva::json

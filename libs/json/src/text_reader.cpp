@@ -1,0 +1,411 @@
+// Reading JSON text with simdjson's on-demand parser: values are decoded as the record
+// readers ask for them, in order, without building a tree first.
+
+#include <cstring>
+#include <optional>
+
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include "memory_sources.h"
+#include "zorva/json/read.h"
+
+namespace zorva::json {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+Error parse_error(simdjson::error_code code) {
+    switch (code) {
+        case simdjson::UTF8_ERROR: return {"invalid UTF-8 in JSON text"};
+        case simdjson::DEPTH_ERROR: return detail::too_deep();
+        case simdjson::EMPTY: return {"EOF while parsing a value"};
+        case simdjson::NUMBER_ERROR: return {"invalid number"};
+        case simdjson::STRING_ERROR:
+        case simdjson::UNCLOSED_STRING: return {"invalid string"};
+        case simdjson::T_ATOM_ERROR:
+        case simdjson::F_ATOM_ERROR:
+        case simdjson::N_ATOM_ERROR: return {"expected ident"};
+        default: return {fmt::format("malformed JSON ({})", simdjson::error_message(code))};
+    }
+}
+
+struct Number {
+    Kind kind;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+};
+
+template <class V>
+class TextSource final : public Source {
+public:
+    TextSource(V& v, int depth) : v_(v), depth_(depth) {}
+
+    bool consumed() const { return consumed_; }
+
+    Result<Kind> kind() override {
+        if (kind_) return *kind_;
+        od::json_type type;
+        if (auto e = v_.type().get(type)) return fail(parse_error(e));
+        switch (type) {
+            case od::json_type::array: kind_ = Kind::Array; break;
+            case od::json_type::object: kind_ = Kind::Object; break;
+            case od::json_type::string: kind_ = Kind::String; break;
+            case od::json_type::boolean: kind_ = Kind::Bool; break;
+            case od::json_type::null: kind_ = Kind::Null; break;
+            case od::json_type::number: {
+                od::number n;
+                if (auto e = v_.get_number().get(n)) {
+                    // Integers beyond 64 bits read as the nearest double, like any number.
+                    double d = 0;
+                    if (v_.get_double().get(d) != simdjson::SUCCESS) return fail(parse_error(e));
+                    consumed_ = true;
+                    number_ = Number{Kind::Float, 0, 0, d};
+                    kind_ = Kind::Float;
+                    break;
+                }
+                consumed_ = true;
+                number_ = Number{};
+                switch (n.get_number_type()) {
+                    case od::number_type::unsigned_integer:
+                        number_->kind = Kind::Unsigned;
+                        number_->u = n.get_uint64();
+                        break;
+                    case od::number_type::signed_integer:
+                        number_->i = n.get_int64();
+                        number_->kind = number_->i >= 0 ? Kind::Unsigned : Kind::Signed;
+                        number_->u = static_cast<std::uint64_t>(number_->i);
+                        break;
+                    default:
+                        number_->kind = Kind::Float;
+                        number_->f = n.get_double();
+                }
+                kind_ = number_->kind;
+                break;
+            }
+        }
+        return *kind_;
+    }
+
+    Result<void> get_null() override {
+        consumed_ = true;
+        bool is_null = false;
+        if (auto e = v_.is_null().get(is_null)) return fail(parse_error(e));
+        if (!is_null) return fail(parse_error(simdjson::N_ATOM_ERROR));
+        return {};
+    }
+
+    Result<bool> get_bool() override {
+        consumed_ = true;
+        bool b = false;
+        if (auto e = v_.get_bool().get(b)) return fail(parse_error(e));
+        return b;
+    }
+
+    Result<std::uint64_t> get_u64() override { return number_->u; }
+    Result<std::int64_t> get_i64() override { return number_->i; }
+    Result<double> get_f64() override {
+        switch (number_->kind) {
+            case Kind::Unsigned: return static_cast<double>(number_->u);
+            case Kind::Signed: return static_cast<double>(number_->i);
+            default: return number_->f;
+        }
+    }
+
+    Result<std::string_view> get_string() override {
+        consumed_ = true;
+        std::string_view s;
+        if (auto e = v_.get_string().get(s)) return fail(parse_error(e));
+        return s;
+    }
+
+    Result<void> for_each_field(FieldVisitor visit) override {
+        consumed_ = true;
+        if (depth_ > MAX_DEPTH) return fail(detail::too_deep());
+        od::object object;
+        if (auto e = v_.get_object().get(object)) return fail(parse_error(e));
+        for (auto item : object) {
+            od::field field;
+            if (auto e = std::move(item).get(field)) return fail(parse_error(e));
+            std::string_view key;
+            if (auto e = field.unescaped_key().get(key)) return fail(parse_error(e));
+            TextSource<od::value> child(field.value(), depth_ + 1);
+            if (auto r = visit(key, child); !r) return r;
+            if (!child.consumed())
+                if (auto r = skip(child); !r) return r;
+        }
+        return {};
+    }
+
+    Result<void> for_each_element(ElementVisitor visit) override {
+        consumed_ = true;
+        if (depth_ > MAX_DEPTH) return fail(detail::too_deep());
+        od::array array;
+        if (auto e = v_.get_array().get(array)) return fail(parse_error(e));
+        std::size_t i = 0;
+        for (auto item : array) {
+            od::value value;
+            if (auto e = std::move(item).get(value)) return fail(parse_error(e));
+            TextSource<od::value> child(value, depth_ + 1);
+            if (auto r = visit(i++, child); !r) return r;
+            if (!child.consumed())
+                if (auto r = skip(child); !r) return r;
+        }
+        return {};
+    }
+
+    Result<Content> take_content() override {
+        auto k = kind();
+        if (!k) return fail(k.error());
+        switch (*k) {
+            case Kind::Null: {
+                if (auto r = get_null(); !r) return fail(r.error());
+                return Content{};
+            }
+            case Kind::Bool: {
+                auto b = get_bool();
+                if (!b) return fail(b.error());
+                return Content{*b};
+            }
+            case Kind::Unsigned: return Content{number_->u};
+            case Kind::Signed: return Content{number_->i};
+            case Kind::Float: return Content{number_->f};
+            case Kind::String: {
+                auto s = get_string();
+                if (!s) return fail(s.error());
+                return Content{std::string(*s)};
+            }
+            case Kind::Array: {
+                ContentArray a;
+                auto r = for_each_element([&](std::size_t, Source& e) -> Result<void> {
+                    auto c = e.take_content();
+                    if (!c) return fail(c.error());
+                    a.push_back(std::move(*c));
+                    return {};
+                });
+                if (!r) return fail(r.error());
+                return Content{std::move(a)};
+            }
+            case Kind::Object: {
+                ContentObject o;
+                auto r = for_each_field([&](std::string_view key, Source& e) -> Result<void> {
+                    auto c = e.take_content();
+                    if (!c) return fail(c.error());
+                    o.emplace_back(std::string(key), std::move(*c));
+                    return {};
+                });
+                if (!r) return fail(r.error());
+                return Content{std::move(o)};
+            }
+        }
+        return Content{};
+    }
+
+    Result<nlohmann::json> take_value() override {
+        auto k = kind();
+        if (!k) return fail(k.error());
+        switch (*k) {
+            case Kind::Null: {
+                if (auto r = get_null(); !r) return fail(r.error());
+                return nlohmann::json(nullptr);
+            }
+            case Kind::Bool: {
+                auto b = get_bool();
+                if (!b) return fail(b.error());
+                return nlohmann::json(*b);
+            }
+            case Kind::Unsigned: return nlohmann::json(number_->u);
+            case Kind::Signed: return nlohmann::json(number_->i);
+            case Kind::Float: return nlohmann::json(number_->f);
+            case Kind::String: {
+                auto s = get_string();
+                if (!s) return fail(s.error());
+                return nlohmann::json(std::string(*s));
+            }
+            case Kind::Array: {
+                nlohmann::json a = nlohmann::json::array();
+                auto r = for_each_element([&](std::size_t, Source& e) -> Result<void> {
+                    auto v = e.take_value();
+                    if (!v) return fail(v.error());
+                    a.push_back(std::move(*v));
+                    return {};
+                });
+                if (!r) return fail(r.error());
+                return a;
+            }
+            case Kind::Object: {
+                nlohmann::json o = nlohmann::json::object();
+                auto r = for_each_field([&](std::string_view key, Source& e) -> Result<void> {
+                    auto v = e.take_value();
+                    if (!v) return fail(v.error());
+                    o[std::string(key)] = std::move(*v);
+                    return {};
+                });
+                if (!r) return fail(r.error());
+                return o;
+            }
+        }
+        return nlohmann::json();
+    }
+
+    std::string found() override {
+        auto k = kind();
+        if (!k) return "value";
+        switch (*k) {
+            case Kind::Null: return "null";
+            case Kind::Bool: {
+                auto b = get_bool();
+                return b ? describe_bool(*b) : "boolean";
+            }
+            case Kind::Unsigned: return describe_unsigned(number_->u);
+            case Kind::Signed: return describe_signed(number_->i);
+            case Kind::Float: return describe_float(number_->f);
+            case Kind::String: {
+                auto s = get_string();
+                return s ? describe_string(*s) : "string";
+            }
+            case Kind::Array: return "sequence";
+            case Kind::Object: return "map";
+        }
+        return "value";
+    }
+
+    Error array_too_long(std::size_t) override { return {"trailing characters"}; }
+    Error enum_map_not_single_key() override { return {"expected value"}; }
+    Error enum_wrong_type() override { return {"expected value"}; }
+
+    // Takes a value nobody asked for, checking that it is well-formed.
+    static Result<void> skip(Source& s) {
+        auto k = s.kind();
+        if (!k) return fail(k.error());
+        switch (*k) {
+            case Kind::Null: return s.get_null();
+            case Kind::Bool: {
+                auto b = s.get_bool();
+                if (!b) return fail(b.error());
+                return {};
+            }
+            case Kind::String: {
+                auto str = s.get_string();
+                if (!str) return fail(str.error());
+                return {};
+            }
+            case Kind::Array: return s.for_each_element([](std::size_t, Source&) -> Result<void> { return {}; });
+            case Kind::Object: return s.for_each_field([](std::string_view, Source&) -> Result<void> { return {}; });
+            default: return {};
+        }
+    }
+
+private:
+    V& v_;
+    int depth_;
+    bool consumed_ = false;
+    std::optional<Kind> kind_;
+    std::optional<Number> number_;
+};
+
+// " at line L column C" for the byte offset reached.
+std::string position_suffix(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1, column = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    return fmt::format(" at line {} column {}", line, column);
+}
+
+}  // namespace
+
+struct TextReader::Impl {
+    std::size_t max_bytes;
+    od::parser parser;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+};
+
+TextReader::TextReader(std::size_t max_bytes) : impl_(std::make_unique<Impl>()) { impl_->max_bytes = max_bytes; }
+TextReader::~TextReader() = default;
+TextReader::TextReader(TextReader&&) noexcept = default;
+TextReader& TextReader::operator=(TextReader&&) noexcept = default;
+
+Result<void> TextReader::read(std::string_view text, RootReader reader) {
+    Impl& im = *impl_;
+    if (text.size() > im.max_bytes)
+        return fail(fmt::format("JSON text of {} bytes is larger than the {} bytes allowed", text.size(), im.max_bytes));
+    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+    if (needed > im.capacity) {
+        im.buffer = std::make_unique<char[]>(needed);
+        im.capacity = needed;
+    }
+    std::memcpy(im.buffer.get(), text.data(), text.size());
+    std::memset(im.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+
+    od::document doc;
+    if (auto e = im.parser.iterate(im.buffer.get(), text.size(), im.capacity).get(doc)) {
+        Error err = parse_error(e);
+        err.message += position_suffix(text, text.size());
+        return fail(std::move(err));
+    }
+    // The end of the last token taken: the iterator already points at the next one.
+    auto where = [&]() -> std::size_t {
+        const char* at = nullptr;
+        std::size_t offset = text.size();
+        if (doc.current_location().get(at) == simdjson::SUCCESS && at != nullptr)
+            offset = static_cast<std::size_t>(at - im.buffer.get());
+        while (offset > 0 && (text[offset - 1] == ' ' || text[offset - 1] == '\n' || text[offset - 1] == '\r' ||
+                              text[offset - 1] == '\t'))
+            --offset;
+        return offset;
+    };
+
+    TextSource<od::document> root(doc, 1);
+    Result<void> r = reader(root);
+    if (r && !root.consumed()) r = TextSource<od::document>::skip(root);
+    if (r) {
+        const char* at = nullptr;
+        if (doc.current_location().get(at) == simdjson::SUCCESS && at != nullptr) {
+            std::size_t offset = static_cast<std::size_t>(at - im.buffer.get()) + 1;
+            return fail(Error{"trailing characters" + position_suffix(text, offset)});
+        }
+    }
+    if (!r) {
+        r.error().message += position_suffix(text, where());
+        return r;
+    }
+    return {};
+}
+
+Result<nlohmann::json> parse_value(std::string_view text, std::size_t max_bytes) {
+    nlohmann::json out;
+    TextReader reader(max_bytes);
+    auto r = reader.read(text, [&](Source& s) -> Result<void> {
+        auto v = s.take_value();
+        if (!v) return fail(v.error());
+        out = std::move(*v);
+        return {};
+    });
+    if (!r) return fail(std::move(r.error()));
+    return out;
+}
+
+Result<Content> parse_content(std::string_view text, std::size_t max_bytes) {
+    Content out;
+    TextReader reader(max_bytes);
+    auto r = reader.read(text, [&](Source& s) -> Result<void> {
+        auto c = s.take_content();
+        if (!c) return fail(c.error());
+        out = std::move(*c);
+        return {};
+    });
+    if (!r) return fail(std::move(r.error()));
+    return out;
+}
+
+}  // namespace zorva::json

@@ -1,0 +1,99 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sample_records.h"
+
+namespace zj = zorva::json;
+
+TEST(TextReader, RefusesDeepNestingWithoutCrashing) {
+    std::string deep(10000, '[');
+    deep += std::string(10000, ']');
+    EXPECT_FALSE(zj::parse_value(deep));
+    EXPECT_FALSE(zj::parse_content(deep));
+    // Also when the deep part is a value nobody asked for.
+    std::string skipped = R"({"unknown":)" + deep + "}";
+    auto r = zj::from_text<sample::Balance>(skipped);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("recursion limit exceeded"), std::string::npos) << r.error().message;
+
+    std::string ok(zj::MAX_DEPTH, '[');
+    ok += std::string(zj::MAX_DEPTH, ']');
+    EXPECT_TRUE(zj::parse_value(ok));
+}
+
+TEST(TextReader, RefusesMalformedText) {
+    const char* cases[] = {
+        "",
+        "{",
+        R"({"temp":})",
+        R"({"temp":1,})",
+        R"({"temp" 1})",
+        R"({"temp":01})",
+        R"({"temp":1.})",
+        R"({"temp":NaN})",
+        R"({"unknown":[1,,2]})",
+        R"({"unknown":tru})",
+        R"({"unknown":"\x"})",
+        R"({} {})",
+        "{}x",
+        R"({'temp':1})",
+    };
+    for (const char* text : cases) {
+        EXPECT_FALSE(zj::from_text<sample::Balance>(text)) << text;
+        EXPECT_FALSE(zj::parse_value(text)) << text;
+    }
+}
+
+TEST(TextReader, RefusesInvalidUtf8) {
+    const std::string cases[] = {
+        "{\"label\":\"\xff\"}",
+        "{\"label\":\"\xc3\"}",
+        "{\"unknown\":\"\xed\xa0\x80\"}",
+        "{\"k\xc0\xaf\":1}",
+    };
+    for (const auto& text : cases) {
+        EXPECT_FALSE(zj::from_text<sample::Balance>(text)) << text;
+        EXPECT_FALSE(zj::parse_value(text)) << text;
+    }
+}
+
+TEST(TextReader, SizeCap) {
+    auto r = zj::from_text<sample::Balance>(R"({"temp":6500})", 8);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("larger than the 8 bytes allowed"), std::string::npos);
+}
+
+TEST(TextReader, ErrorPositionIsWhereReadingStopped) {
+    auto r = zj::from_text<sample::Balance>("{\n  \"tint\": 0,\n  \"temp\": \"hot\"\n}");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, R"(invalid type: string "hot", expected f64 at line 3 column 15)");
+}
+
+TEST(TextReader, ReusedReaderReadsManyTexts) {
+    zj::TextReader reader;
+    for (int i = 0; i < 100; ++i) {
+        std::string text = R"({"steps":)" + std::to_string(i) + "}";
+        EXPECT_EQ(reader.parse<sample::Balance>(text).value().steps, static_cast<std::uint32_t>(i));
+    }
+    EXPECT_FALSE(reader.parse<sample::Balance>("{"));
+    EXPECT_TRUE(reader.parse<sample::Balance>("{}"));
+}
+
+TEST(ValueText, NumbersKeepTheirKinds) {
+    auto v = zj::parse_value(R"({"b":[1,-2,3.0,1e300,18446744073709551615],"a":"x","c":{"x":1,"x":2}})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(zj::value_text(*v),
+              R"({"a":"x","b":[1,-2,3.0,1e+300,18446744073709551615],"c":{"x":2}})");
+}
+
+TEST(Content, KeepsOrderAndRepeats) {
+    auto c = zj::parse_content(R"({"b":1,"a":2,"b":3})");
+    ASSERT_TRUE(c);
+    const auto& o = *c->object();
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_EQ(o[0].first, "b");
+    EXPECT_EQ(o[2].first, "b");
+    EXPECT_EQ(std::get<std::uint64_t>(c->find("b")->value), 1u);
+    EXPECT_EQ(c->find("zz"), nullptr);
+}
