@@ -1,0 +1,25 @@
+#pragma once
+// The plane projective transform: a 3x3 matrix h0..h8 in row order; (x, y) maps to
+// ((h0 x + h1 y + h2) / w, (h3 x + h4 y + h5) / w) with w = h6 x + h7 y + h8.
+
+#include <array>
+
+#include "zorva/json/codec.h"
+
+namespace zorva::geom::homography {
+
+struct Homography {
+    std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    friend bool operator==(const Homography&, const Homography&) = default;
+};
+
+}  // namespace zorva::geom::homography
+
+// Written as a flat array of nine numbers; read only from exactly nine numbers.
+template <>
+struct zorva::json::Codec<zorva::geom::homography::Homography> {
+    using H = zorva::geom::homography::Homography;
+    static void write(Writer& w, const H& h) { Codec<std::array<double, 9>>::write(w, h.m); }
+    static nlohmann::json to_value(const H& h) { return Codec<std::array<double, 9>>::to_value(h.m); }
+    static Result<void> read(Source& s, H& out) { return Codec<std::array<double, 9>>::read(s, out.m); }
+};
