@@ -1,0 +1,48 @@
+// Box and Gaussian blur (piece-01 Part 1.106): three box passes per direction whose widths
+// (Kovesi's rule, n = 3) match the requested Gaussian's variance. All sums in 32-bit floats,
+// per channel; the result does not depend on scheduling (the vertical running sum restarts at
+// every band of 32 rows, by specification).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "zorva/raster/image.h"
+
+namespace zorva::raster {
+
+// Radii r0 <= r1 <= r2 (r2 - r0 <= 1), in the order the passes apply them; 0 skips a pass.
+using BoxRadii = std::array<std::size_t, 3>;
+
+// None when width or height is 0, or sigma is NaN or <= 0.3f. Sigma is capped to twice the
+// longer side (at least 1) and to 65536.
+std::optional<BoxRadii> radii_for(std::size_t width, std::size_t height, float sigma) noexcept;
+
+// The standard deviation the three boxes chosen for sigma really apply (no image cap);
+// 0 when sigma is NaN or <= 0.3f.
+float box_sigma(float sigma) noexcept;
+
+// The rows of the vertical pass handed to one row-kernel call.
+inline constexpr std::size_t BLUR_BAND_ROWS = 32;
+
+// Vertical box pass of radius r (> 0): dst = vertical running mean of src, clamped at the top
+// and bottom edges, divisor always 2r + 1, in bands of 32 rows run through par_rows.
+// src and dst hold width*height pixels each and must not overlap. Instances: float, Rgb, Rgba.
+template <FloatPixel P>
+void box_v(std::span<const P> src, std::span<P> dst, std::size_t width, std::size_t height, std::size_t r);
+
+// A new blurred image of the same size (a copy when radii_for gives none). Instances: float,
+// Rgb, Rgba; an RGB blur equals three independent plane blurs.
+template <FloatPixel P>
+Image<P> gaussian(const Image<P>& img, float sigma);
+
+extern template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
+extern template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
+extern template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);
+extern template Image<float> gaussian(const Image<float>&, float);
+extern template Image<Rgb> gaussian(const Image<Rgb>&, float);
+extern template Image<Rgba> gaussian(const Image<Rgba>&, float);
+
+}  // namespace zorva::raster

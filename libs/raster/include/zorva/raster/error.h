@@ -1,0 +1,34 @@
+// Errors of zorva_raster and the bound on image sizes taken from outside.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <stdexcept>
+#include <string>
+
+namespace zorva::raster {
+
+// The error value of the fallible raster operations (errors are values).
+struct RasterError {
+    std::string message;
+};
+
+// Thrown by the non-`try_` constructors and by operations whose contract a caller broke (a
+// pixel vector of the wrong length, an oversized image, sampling an empty image, an unknown
+// filter or orientation code). It is the "panic" of this library: it travels through
+// par_rows to the caller and is reported at the command or job boundary.
+class RasterFailure : public std::runtime_error {
+public:
+    explicit RasterFailure(const std::string& message) : std::runtime_error(message) {}
+    explicit RasterFailure(const RasterError& e) : std::runtime_error(e.message) {}
+};
+
+// The largest number of pixels an Image may hold (2^31, e.g. 46341 x 46341). Sizes that come
+// from outside (file headers, requests) are checked against it before any allocation.
+inline constexpr std::size_t MAX_PIXELS = std::size_t{1} << 31;
+
+// width * height when it neither overflows nor exceeds MAX_PIXELS; otherwise an error naming
+// the size.
+std::expected<std::size_t, RasterError> checked_pixel_count(std::size_t width, std::size_t height);
+
+}  // namespace zorva::raster
