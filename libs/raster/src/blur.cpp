@@ -126,7 +126,7 @@ Image<P> gaussian(const Image<P>& img, float sigma) {
     bool any = false;
     for (std::size_t r : *radii) any = any || r != 0;
     if (!any) return img;  // no pass runs: the result is the input exactly
-    std::vector<P> a(img.pixels().begin(), img.pixels().end());
+    PixelVec<P> a(img.pixels().begin(), img.pixels().end());
 
     // Horizontal passes, one row per kernel call.
     par_rows(std::span<P>(a), w, [&](std::size_t, std::span<P> row) {
@@ -138,7 +138,7 @@ Image<P> gaussian(const Image<P>& img, float sigma) {
     });
 
     // Vertical passes, ping-ponging between a and b.
-    std::vector<P> b(a.size());
+    PixelVec<P> b(a.size());  // every pixel written by each vertical pass
     for (std::size_t r : *radii) {
         if (r == 0) continue;
         box_v<P>(std::span<const P>(a), std::span<P>(b), w, h, r);

@@ -63,7 +63,7 @@ std::optional<Image<Rgba8>> from_bytes(std::size_t width, std::size_t height, st
     std::size_t n = 0, len = 0;
     if (__builtin_mul_overflow(width, height, &n) || __builtin_mul_overflow(n, std::size_t{4}, &len)) return std::nullopt;
     if (len != bytes.size() || n > MAX_PIXELS) return std::nullopt;
-    std::vector<Rgba8> px(n);
+    PixelVec<Rgba8> px(n);
     if (len) std::memcpy(px.data(), bytes.data(), len);
     return Image<Rgba8>(width, height, std::move(px));
 }
@@ -83,7 +83,7 @@ Image<Rgba8> to_srgb8(const Image<Rgb>& img) {
     const std::size_t w = img.width(), h = img.height();
     if (img.empty()) return Image<Rgba8>(w, h, {});
     const color::EncLut& table = color::enc_lut();
-    std::vector<Rgba8> out(img.pixel_count());
+    PixelVec<Rgba8> out(img.pixel_count());
     const float* src = reinterpret_cast<const float*>(img.pixels().data());
     par_rows(std::span<Rgba8>(out), w, [&](std::size_t y, std::span<Rgba8> row) {
         // Two steps per block: table indices for every channel (a plain float loop that
@@ -111,7 +111,7 @@ Image<float> luminance(const Image<Rgb>& img) {
 Image<float> transpose(const Image<float>& img) {
     const std::size_t w = img.width(), h = img.height();
     if (img.empty()) return Image<float>(h, w, {});
-    std::vector<float> out(img.pixel_count());
+    PixelVec<float> out(img.pixel_count());
     const float* src = img.pixels().data();
     // Output row y (h pixels) is source column y.
     par_rows(std::span<float>(out), h, [&](std::size_t y, std::span<float> row) {

@@ -135,11 +135,11 @@ void horizontal_row(const float* in, float* out, std::size_t out_w, const FlatTa
 }
 
 template <FloatPixel P>
-const float* floats(const std::vector<P>& v) {
+const float* floats(const PixelVec<P>& v) {
     return reinterpret_cast<const float*>(v.data());
 }
 template <FloatPixel P>
-float* floats(std::vector<P>& v) {
+float* floats(PixelVec<P>& v) {
     return reinterpret_cast<float*>(v.data());
 }
 
@@ -159,8 +159,9 @@ Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, Resa
     if (auto n = checked_pixel_count(W, sh); !n) throw RasterFailure(n.error());
 
     const FlatTable th = flatten(weights(sw, W, filter));
-    std::vector<P> mid(W * sh);
-    if (sw != 0 && sh != 0) {
+    PixelVec<P> mid(W * sh);  // every element written by the horizontal pass
+    if (sh != 0) {
+        // With sw = 0 every entry has no taps: the kernel writes zeros and reads nothing.
         const float* in = reinterpret_cast<const float*>(src.pixels().data());
         float* m = floats(mid);
         par_rows(std::span<P>(mid), W, [&](std::size_t y, std::span<P>) {
@@ -169,8 +170,10 @@ Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, Resa
     }
 
     const FlatTable tv = flatten(weights(sh, H, filter));
-    std::vector<P> out(W * H);
-    if (sh != 0) {
+    PixelVec<P> out(W * H);  // each row zeroed by its own kernel below
+    if (sh == 0) {
+        std::fill(out.begin(), out.end(), P{});
+    } else {
         const float* m = floats(mid);
         float* o = floats(out);
         const std::size_t row_len = W * C;
@@ -178,6 +181,7 @@ Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, Resa
             float* d = o + y * row_len;
             const float* w = tv.taps.data() + tv.offset[y];
             const std::size_t n = tv.offset[y + 1] - tv.offset[y];
+            std::fill(d, d + row_len, 0.0f);  // every sample starts from 0
             for (std::size_t k = 0; k < n; ++k) {
                 const float wk = w[k];
                 const float* s = m + (tv.first[y] + k) * row_len;
@@ -212,7 +216,7 @@ Image<float> half(const Image<float>& src) {
     const std::size_t W = std::max<std::size_t>(w - w / 2, 1);
     const std::size_t H = std::max<std::size_t>(h - h / 2, 1);
     if (w == 0 || h == 0) return Image<float>::zeroed(W, H);
-    std::vector<float> out(W * H);
+    PixelVec<float> out(W * H);  // every pixel written below
     const float* s = src.pixels().data();
     par_rows(std::span<float>(out), W, [&](std::size_t y, std::span<float> row) {
         const std::size_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);

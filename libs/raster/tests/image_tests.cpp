@@ -12,6 +12,11 @@ using namespace zorva::raster;
 
 namespace {
 
+template <class P>
+std::vector<P> vec_of(const Image<P>& img) {
+    return std::vector<P>(img.pixels().begin(), img.pixels().end());
+}
+
 Image<int> numbered(std::size_t w, std::size_t h) {
     return Image<int>::from_fn(w, h, [w](std::size_t x, std::size_t y) { return static_cast<int>(y * w + x); });
 }
@@ -157,10 +162,10 @@ TEST(Image, RotateCw) {
     const auto r = abc.rotate_cw();
     EXPECT_EQ(r.width(), 1u);
     EXPECT_EQ(r.height(), 3u);
-    EXPECT_EQ(r.vec(), (std::vector<char>{'a', 'b', 'c'}));
+    EXPECT_EQ(vec_of(r), (std::vector<char>{'a', 'b', 'c'}));
     const auto r270 = abc.oriented(Orientation::Rotate270);
     EXPECT_EQ(r270.width(), 1u);
-    EXPECT_EQ(r270.vec(), (std::vector<char>{'c', 'b', 'a'}));
+    EXPECT_EQ(vec_of(r270), (std::vector<char>{'c', 'b', 'a'}));
     // Bottom-left becomes top-left.
     const auto big = numbered(130, 70);
     const auto rb = big.rotate_cw();
@@ -217,7 +222,7 @@ TEST(Image, Crop) {
     const auto b = src.crop(1, 1, 1000, 1000);
     EXPECT_EQ(b.width(), 3u);
     EXPECT_EQ(b.height(), 2u);
-    EXPECT_EQ(b.vec(), (std::vector<int>{5, 6, 7, 9, 10, 11}));
+    EXPECT_EQ(vec_of(b), (std::vector<int>{5, 6, 7, 9, 10, 11}));
     EXPECT_EQ(Image<int>(src).into_crop(1, 1, 1000, 1000), b);
     const auto c = src.crop(SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX);
     EXPECT_EQ(c.width(), 0u);

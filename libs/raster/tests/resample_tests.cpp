@@ -127,7 +127,7 @@ TEST(Resize, ZeroSideSourceGivesZeros) {
 TEST(Resize, BoxHalvesAverages) {
     const Image<float> src(4, 2, {1, 3, 5, 7, 9, 11, 13, 15});
     const auto r = resize(src, 2, 1, ResampleFilter::Box);
-    EXPECT_EQ(r.vec(), (std::vector<float>{(1 + 3 + 9 + 11) / 4.0f, (5 + 7 + 13 + 15) / 4.0f}));
+    EXPECT_EQ(std::vector<float>(r.pixels().begin(), r.pixels().end()), (std::vector<float>{(1 + 3 + 9 + 11) / 4.0f, (5 + 7 + 13 + 15) / 4.0f}));
 }
 
 TEST(Resize, RgbChannelsAreIndependentPlanes) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -30,6 +31,34 @@
 #include "zorva/raster/pixel.h"
 
 namespace zorva::raster {
+
+// An allocator whose value-less construct() default-initialises: a vector of a trivial pixel
+// type sized with PixelVec<P>(n) is not zero-filled, so the row kernels that write every
+// pixel of a result also touch its pages first, in parallel. Everything else (copies,
+// PixelVec<P>(n, P{}), push_back) behaves as with std::allocator.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() noexcept = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The pixel vector of an Image.
+template <class P>
+using PixelVec = std::vector<P, DefaultInitAllocator<P>>;
 
 template <class P> class Image;
 
@@ -65,10 +94,15 @@ public:
     Image() noexcept = default;
 
     // From parts: `data` must hold exactly width*height pixels, else RasterFailure.
-    Image(std::size_t width, std::size_t height, std::vector<P> data) : width_(width), height_(height), data_(std::move(data)) {
+    Image(std::size_t width, std::size_t height, PixelVec<P> data) : width_(width), height_(height), data_(std::move(data)) {
         std::size_t n = 0;
         if (__builtin_mul_overflow(width, height, &n) || n != data_.size()) detail::fail_length(width, height, data_.size());
     }
+    // The same from a vector with another allocator (a copy of the pixels).
+    template <class A>
+        requires(!std::same_as<A, DefaultInitAllocator<P>>)
+    Image(std::size_t width, std::size_t height, const std::vector<P, A>& data)
+        : Image(width, height, PixelVec<P>(data.begin(), data.end())) {}
 
     Image(const Image&) = default;
     Image& operator=(const Image&) = default;
@@ -87,7 +121,7 @@ public:
     }
 
     // From parts, with a wrong length given back as an error value.
-    static std::expected<Image, RasterError> from_parts(std::size_t width, std::size_t height, std::vector<P> data) {
+    static std::expected<Image, RasterError> from_parts(std::size_t width, std::size_t height, PixelVec<P> data) {
         std::size_t n = 0;
         if (__builtin_mul_overflow(width, height, &n) || n != data.size()) {
             return std::unexpected(RasterError{"image: " + std::to_string(width) + "x" + std::to_string(height) +
@@ -97,13 +131,20 @@ public:
         return Image(width, height, std::move(data));
     }
 
+    template <class A>
+        requires(!std::same_as<A, DefaultInitAllocator<P>>)
+    static std::expected<Image, RasterError> from_parts(std::size_t width, std::size_t height,
+                                                        const std::vector<P, A>& data) {
+        return from_parts(width, height, PixelVec<P>(data.begin(), data.end()));
+    }
+
     // A zero-filled image, for sizes from outside: the size is checked against MAX_PIXELS
     // (and for overflow) before allocating; a failed allocation is an error too.
     static std::expected<Image, RasterError> try_zeroed(std::size_t width, std::size_t height) {
         auto n = checked_pixel_count(width, height);
         if (!n) return std::unexpected(n.error());
         try {
-            return Image(width, height, std::vector<P>(*n));
+            return Image(width, height, PixelVec<P>(*n, P{}));
         } catch (const std::bad_alloc&) {
             return std::unexpected(RasterError{"image: cannot allocate " + std::to_string(width) + "x" +
                                                std::to_string(height) + " pixels (" +
@@ -122,7 +163,7 @@ public:
     static Image filled(std::size_t width, std::size_t height, const P& v) {
         auto n = checked_pixel_count(width, height);
         if (!n) throw RasterFailure(n.error());
-        return Image(width, height, std::vector<P>(*n, v));
+        return Image(width, height, PixelVec<P>(*n, v));
     }
 
     // f(x, y) once per pixel, row 0 first, each row from x = 0 up, on the calling thread.
@@ -130,7 +171,7 @@ public:
     static Image from_fn(std::size_t width, std::size_t height, F&& f) {
         auto n = checked_pixel_count(width, height);
         if (!n) throw RasterFailure(n.error());
-        std::vector<P> data;
+        PixelVec<P> data;
         data.reserve(*n);
         for (std::size_t y = 0; y < height; ++y) {
             for (std::size_t x = 0; x < width; ++x) data.push_back(static_cast<P>(f(x, y)));
@@ -145,11 +186,11 @@ public:
 
     std::span<const P> pixels() const noexcept { return data_; }
     std::span<P> pixels() noexcept { return data_; }
-    const std::vector<P>& vec() const noexcept { return data_; }
+    const PixelVec<P>& vec() const noexcept { return data_; }
     // Takes the pixel vector out; the image is left 0x0.
-    std::vector<P> into_vec() && noexcept {
+    PixelVec<P> into_vec() && noexcept {
         width_ = height_ = 0;
-        std::vector<P> v = std::move(data_);
+        PixelVec<P> v = std::move(data_);
         data_.clear();
         return v;
     }
@@ -192,7 +233,7 @@ public:
     auto map(F&& f) const -> Image<std::remove_cvref_t<std::invoke_result_t<F&, const P&>>> {
         using R = std::remove_cvref_t<std::invoke_result_t<F&, const P&>>;
         if (data_.empty()) return Image<R>(width_, height_, {});
-        std::vector<R> out(data_.size());
+        PixelVec<R> out(data_.size());  // every pixel is written by its row kernel
         const P* src = data_.data();
         const std::size_t w = width_;
         par_rows(std::span<R>(out), w, [&](std::size_t y, std::span<R> row) {
@@ -220,7 +261,7 @@ public:
             return std::unexpected(RasterError{detail::size_mismatch(width_, height_, other.width(), other.height())});
         }
         if (data_.empty()) return Image<R>(width_, height_, {});
-        std::vector<R> out(data_.size());
+        PixelVec<R> out(data_.size());  // every pixel is written by its row kernel
         const P* a = data_.data();
         const Q* b = other.pixels().data();
         const std::size_t w = width_;
@@ -235,7 +276,7 @@ public:
     // A quarter turn clockwise: result (x, y) = source (y, H-1-x); W x H becomes H x W.
     Image rotate_cw() const {
         const std::size_t w = width_, h = height_;
-        std::vector<P> out(data_.size());
+        PixelVec<P> out(data_.size());
         // Tiled so that both the reads and the writes stay within cache.
         constexpr std::size_t T = 64;
         const P* src = data_.data();
@@ -271,7 +312,7 @@ public:
     // The sub-rectangle (x, y, w, h) clamped to the image (never fails; may be empty).
     Image crop(std::size_t x, std::size_t y, std::size_t w, std::size_t h) const {
         const auto [x0, y0, cw, ch] = clamp_rect(x, y, w, h);
-        std::vector<P> out;
+        PixelVec<P> out;
         out.reserve(cw * ch);
         for (std::size_t j = 0; j < ch; ++j) {
             const P* s = data_.data() + (y0 + j) * width_ + x0;
@@ -283,7 +324,7 @@ public:
     // The same clamped sub-rectangle, built inside the consumed source vector.
     Image into_crop(std::size_t x, std::size_t y, std::size_t w, std::size_t h) && {
         const auto [x0, y0, cw, ch] = clamp_rect(x, y, w, h);
-        std::vector<P> v = std::move(data_);
+        PixelVec<P> v = std::move(data_);
         data_.clear();
         const std::size_t sw = width_;
         width_ = height_ = 0;
@@ -379,7 +420,7 @@ private:
 
     std::size_t width_ = 0;
     std::size_t height_ = 0;
-    std::vector<P> data_;
+    PixelVec<P> data_;
 };
 
 // The maximum of two floats that ignores a NaN operand (the other one wins); NaN only when

@@ -1,4 +1,7 @@
 // The pixel types of Image (piece-01 Part 1.101).
+//
+// Plain aggregates with trivial default construction: `Rgb{}` is zero, `Rgb p;` is
+// uninitialised (so that result buffers need not be zero-filled before their rows are written).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +12,7 @@ namespace zorva::raster {
 
 // Linear RGB, normally scene-linear Rec. 2020.
 struct Rgb {
-    float r = 0, g = 0, b = 0;
+    float r, g, b;
     friend constexpr Rgb operator+(Rgb a, Rgb o) noexcept { return {a.r + o.r, a.g + o.g, a.b + o.b}; }
     friend constexpr Rgb operator-(Rgb a, Rgb o) noexcept { return {a.r - o.r, a.g - o.g, a.b - o.b}; }
     friend constexpr Rgb operator*(Rgb a, float s) noexcept { return {a.r * s, a.g * s, a.b * s}; }
@@ -18,7 +21,7 @@ struct Rgb {
 
 // Floating-point RGBA for composition (not premultiplied).
 struct Rgba {
-    float r = 0, g = 0, b = 0, a = 0;
+    float r, g, b, a;
     friend constexpr Rgba operator+(Rgba x, Rgba o) noexcept { return {x.r + o.r, x.g + o.g, x.b + o.b, x.a + o.a}; }
     friend constexpr Rgba operator-(Rgba x, Rgba o) noexcept { return {x.r - o.r, x.g - o.g, x.b - o.b, x.a - o.a}; }
     friend constexpr Rgba operator*(Rgba x, float s) noexcept { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
@@ -27,16 +30,18 @@ struct Rgba {
 
 // sRGB-encoded bytes R, G, B, A in that byte order.
 struct Rgba8 {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    std::uint8_t r, g, b, a;
     friend constexpr bool operator==(const Rgba8&, const Rgba8&) = default;
 };
 
 // 16-bit RGB output of the finish stage.
 struct Rgb16 {
-    std::uint16_t r = 0, g = 0, b = 0;
+    std::uint16_t r, g, b;
     friend constexpr bool operator==(const Rgb16&, const Rgb16&) = default;
 };
 
+static_assert(std::is_trivially_default_constructible_v<Rgb> && std::is_trivially_default_constructible_v<Rgba> &&
+              std::is_trivially_default_constructible_v<Rgba8> && std::is_trivially_default_constructible_v<Rgb16>);
 static_assert(sizeof(Rgb) == 12 && std::is_standard_layout_v<Rgb> && std::is_trivially_copyable_v<Rgb>);
 static_assert(sizeof(Rgba) == 16 && std::is_standard_layout_v<Rgba> && std::is_trivially_copyable_v<Rgba>);
 static_assert(sizeof(Rgba8) == 4 && std::is_trivially_copyable_v<Rgba8>);
