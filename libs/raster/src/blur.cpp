@@ -126,10 +126,14 @@ Image<P> gaussian(const Image<P>& img, float sigma) {
     bool any = false;
     for (std::size_t r : *radii) any = any || r != 0;
     if (!any) return img;  // no pass runs: the result is the input exactly
-    PixelVec<P> a(img.pixels().begin(), img.pixels().end());
+    // Working buffer A: each horizontal row kernel first copies its source row in (the copy
+    // of step 2, done in parallel so that the pages are first touched by many threads).
+    PixelVec<P> a(img.pixel_count());
+    const P* source = img.pixels().data();
 
     // Horizontal passes, one row per kernel call.
-    par_rows(std::span<P>(a), w, [&](std::size_t, std::span<P> row) {
+    par_rows(std::span<P>(a), w, [&](std::size_t y, std::span<P> row) {
+        std::copy(source + y * w, source + y * w + row.size(), row.data());
         std::vector<float> scratch(w * C);
         float* rf = reinterpret_cast<float*>(row.data());
         for (std::size_t r : *radii) {
