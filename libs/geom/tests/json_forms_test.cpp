@@ -2,9 +2,11 @@
 
 #include "zorva/geom/crop.h"
 #include "zorva/geom/homography.h"
+#include "zorva/geom/orientation.h"
 #include "zorva/json/json.h"
 
 namespace zj = zorva::json;
+using zorva::geom::Orientation;
 using zorva::geom::Point;
 using zorva::geom::Rect;
 using zorva::geom::crop::CropGeometry;
@@ -27,6 +29,13 @@ TEST(GeomJson, PointForms) {
     const std::string nan_text = zj::to_text(Point{std::nan(""), 2});
     EXPECT_EQ(nan_text, R"({"x":null,"y":2.0})");
     EXPECT_EQ(error_of(zj::from_text<Point>(nan_text).error().message), "invalid type: null, expected f64");
+    EXPECT_EQ(error_of(zj::from_text<Point>(R"({"x":1,"x":2,"y":3})").error().message), "duplicate field `x`");
+    EXPECT_EQ(error_of(zj::from_text<Point>(R"({"x":"1","y":2})").error().message),
+              "invalid type: string \"1\", expected f64");
+    // The same forms from a JSON value.
+    EXPECT_EQ(zj::from_value<Point>(nlohmann::json::parse("[1,2]")).value(), (Point{1, 2}));
+    EXPECT_EQ(zj::from_value<Point>(nlohmann::json::parse(R"({"y":2,"x":1})")).value(), (Point{1, 2}));
+    EXPECT_EQ(zj::to_value(Point{1, 2}), nlohmann::json::parse(R"({"x":1.0,"y":2.0})"));
 }
 
 TEST(GeomJson, RectAndCrop) {
@@ -41,6 +50,41 @@ TEST(GeomJson, RectAndCrop) {
               "invalid length 1, expected struct CropGeometry with 2 elements");
     EXPECT_EQ(error_of(zj::from_text<CropGeometry>(R"({"rect":[0,0,1,1]})").error().message),
               "missing field `angle`");
+    EXPECT_EQ(zj::from_text<CropGeometry>(R"({"angle": 3, "rect": {"x0": 0, "y0": 0, "x1": 1, "y1": 1}})").value(),
+              (CropGeometry{{0, 0, 1, 1}, 3}));
+    EXPECT_EQ(zj::to_text(CropGeometry{{0, 0, 1, 1}, 0}), R"({"rect":{"x0":0.0,"y0":0.0,"x1":1.0,"y1":1.0},"angle":0.0})");
+    EXPECT_EQ(zj::to_text(CropGeometry{{0, 0, 1, 1}, std::nan("")}),
+              R"({"rect":{"x0":0.0,"y0":0.0,"x1":1.0,"y1":1.0},"angle":null})");
+    EXPECT_EQ(error_of(zj::from_text<CropGeometry>(R"({"rect":[0,0,1,1],"angle":"3"})").error().message),
+              "invalid type: string \"3\", expected f64");
+    EXPECT_EQ(error_of(zj::from_text<CropGeometry>("true").error().message),
+              "invalid type: boolean `true`, expected struct CropGeometry");
+}
+
+TEST(GeomJson, OrientationForms) {
+    EXPECT_EQ(zj::to_text(Orientation::Rotate90), R"("Rotate90")");
+    EXPECT_EQ(zj::to_value(Orientation::Transverse), nlohmann::json("Transverse"));
+    EXPECT_EQ(zj::from_text<Orientation>(R"("Rotate270")").value(), Orientation::Rotate270);
+    EXPECT_EQ(zj::from_text<Orientation>(R"({"FlipV": null})").value(), Orientation::FlipV);
+    EXPECT_EQ(zj::from_value<Orientation>(nlohmann::json::parse(R"({"FlipV": null})")).value(), Orientation::FlipV);
+    EXPECT_EQ(error_of(zj::from_text<Orientation>(R"("rotate90")").error().message),
+              "unknown variant `rotate90`, expected one of `Normal`, `FlipH`, `Rotate180`, `FlipV`, `Transpose`, "
+              "`Rotate90`, `Transverse`, `Rotate270`");
+    EXPECT_FALSE(zj::from_text<Orientation>(R"({"FlipV": 1})"));
+    EXPECT_FALSE(zj::from_text<Orientation>(R"({"FlipV": null, "FlipH": null})"));
+    EXPECT_EQ(zj::from_value<Orientation>(nlohmann::json(6)).error().message,
+              "invalid type: integer `6`, expected string or map");
+}
+
+TEST(GeomText, DiagnosticForms) {
+    EXPECT_EQ(zorva::geom::debug_text(Point{1, 0.5}), "Point { x: 1.0, y: 0.5 }");
+    EXPECT_EQ(zorva::geom::debug_text(Point{std::nan(""), -INFINITY}), "Point { x: NaN, y: -inf }");
+    EXPECT_EQ(zorva::geom::debug_text(Rect{0, 0.25, 1, 0.75}), "Rect { x0: 0.0, y0: 0.25, x1: 1.0, y1: 0.75 }");
+    EXPECT_EQ(zorva::geom::crop::debug_text(CropGeometry{{0, 0, 1, 1}, -2.5}),
+              "CropGeometry { rect: Rect { x0: 0.0, y0: 0.0, x1: 1.0, y1: 1.0 }, angle: -2.5 }");
+    EXPECT_EQ(zorva::geom::homography::debug_text(Homography{}),
+              "Homography([1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0])");
+    EXPECT_EQ(zorva::geom::name(Orientation::Transpose), "Transpose");
 }
 
 TEST(GeomJson, HomographyForms) {

@@ -1,0 +1,77 @@
+#include "zorva/geom/orientation.h"
+
+#include <cmath>
+
+#include "zorva/raster/orientation.h"
+
+namespace zorva::geom {
+
+namespace {
+
+// Image::oriented reads the ordinal, so ours must be raster's.
+template <Orientation G, raster::Orientation R>
+constexpr bool same_ordinal = static_cast<unsigned>(G) == static_cast<unsigned>(R);
+static_assert(same_ordinal<Orientation::Normal, raster::Orientation::Normal> &&
+              same_ordinal<Orientation::FlipH, raster::Orientation::FlipH> &&
+              same_ordinal<Orientation::Rotate180, raster::Orientation::Rotate180> &&
+              same_ordinal<Orientation::FlipV, raster::Orientation::FlipV> &&
+              same_ordinal<Orientation::Transpose, raster::Orientation::Transpose> &&
+              same_ordinal<Orientation::Rotate90, raster::Orientation::Rotate90> &&
+              same_ordinal<Orientation::Transverse, raster::Orientation::Transverse> &&
+              same_ordinal<Orientation::Rotate270, raster::Orientation::Rotate270>);
+
+struct Parts {
+    bool mirror;
+    unsigned turns;
+};
+
+// By ordinal: (mirror, quarter turns clockwise).
+constexpr std::array<Parts, 8> PARTS{{{false, 0}, {true, 0}, {false, 2}, {true, 2}, {true, 3}, {false, 1}, {true, 1},
+                                      {false, 3}}};
+
+Orientation from_parts(bool mirror, unsigned turns) {
+    for (unsigned i = 0; i < PARTS.size(); ++i)
+        if (PARTS[i].mirror == mirror && PARTS[i].turns == turns % 4) return static_cast<Orientation>(i);
+    return Orientation::Normal;
+}
+
+Parts parts_of(Orientation o) { return PARTS[static_cast<unsigned>(o) & 7u]; }
+
+// Stepwise, in this order, so that rounding matches the other users of the mapping.
+Point map_point(Orientation o, Point p) {
+    const Parts parts = parts_of(o);
+    if (parts.mirror) p.x = 1 - p.x;
+    for (unsigned i = 0; i < parts.turns; ++i) p = {1 - p.y, p.x};
+    return p;
+}
+
+}  // namespace
+
+std::string_view name(Orientation o) {
+    for (const auto& n : json_enum(std::type_identity<Orientation>{}))
+        if (n.value == o) return n.name;
+    return {};
+}
+
+std::optional<Orientation> from_exif_value(unsigned value) {
+    if (value < 1 || value > 8) return std::nullopt;
+    return static_cast<Orientation>(value - 1);
+}
+
+Orientation turned_cw(Orientation o) {
+    const Parts p = parts_of(o);
+    return from_parts(p.mirror, p.turns + 1);
+}
+
+Orientation turned_ccw(Orientation o) {
+    const Parts p = parts_of(o);
+    return from_parts(p.mirror, p.turns + 3);
+}
+
+Rect map_norm_rect(Orientation o, const Rect& r) {
+    const Point a = map_point(o, {r.x0, r.y0});
+    const Point b = map_point(o, {r.x1, r.y1});
+    return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+}
+
+}  // namespace zorva::geom
