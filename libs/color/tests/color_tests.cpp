@@ -37,7 +37,7 @@ std::vector<double> ref_values(const std::string& name) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- transfer (Part 1.103)
+// ---------------------------------------------------------------- transfer
 
 TEST(Transfer, EncodingTableTellingRows) {
     const auto& t = enc_lut();
@@ -129,7 +129,7 @@ TEST(TransferReference, EncodeMatchesIec61966) {
     EXPECT_LE(differ, 8) << "entries that differ from the double-precision curve";
 }
 
-// ---------------------------------------------------------------- matrices (Part 1.111)
+// ---------------------------------------------------------------- matrices
 
 namespace {
 void expect_mat_near(const Mat3& a, const Mat3& b, double tol) {
@@ -218,7 +218,7 @@ TEST(Matrix, InverseAndApply) {
     EXPECT_TRUE(std::isnan(nan_m.inverse().m[0]));
 }
 
-// ---------------------------------------------------------------- cct (Part 1.112)
+// ---------------------------------------------------------------- cct
 
 TEST(Cct, TempTintToXy) {
     auto a = temp_tint_to_xy(6504, 0);
@@ -301,7 +301,7 @@ TEST(Cct, WbMatrix) {
     for (double v : out) EXPECT_NEAR(v, 1.0, 1e-9);
 }
 
-// ---------------------------------------------------------------- OkLab (Part 1.113)
+// ---------------------------------------------------------------- OkLab
 
 namespace {
 std::array<float, 3> mul3(const std::array<float, 9>& m, const std::array<float, 3>& v) {
@@ -365,7 +365,7 @@ TEST(OkLabReference, OttossonPublishedPairs) {
     }
 }
 
-// ---------------------------------------------------------------- spline (Part 1.114)
+// ---------------------------------------------------------------- spline
 
 TEST(Spline, IdentityFallbacks) {
     const double nan = std::nan("");

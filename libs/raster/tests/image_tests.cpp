@@ -27,7 +27,7 @@ Image<Rgb> random_rgb(std::size_t w, std::size_t h, unsigned seed = 1) {
     return Image<Rgb>::from_fn(w, h, [&](std::size_t, std::size_t) { return Rgb{d(rng), d(rng), d(rng)}; });
 }
 
-// The source pixel that orientation o puts at result (x, y), from the table of Part 1.101.
+// The source pixel that orientation o puts at result (x, y), from the orientation table.
 std::pair<std::size_t, std::size_t> oriented_source(Orientation o, std::size_t W, std::size_t H, std::size_t x,
                                                     std::size_t y) {
     switch (o) {

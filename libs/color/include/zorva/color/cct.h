@@ -1,4 +1,4 @@
-// Colour temperature and tint (piece-01 Part 1.112).
+// Colour temperature and tint.
 //
 // Temperature in kelvin, tint as a signed CIE 1960 uv distance from the Planckian locus
 // scaled by 3000 (positive = larger v = green side). Pure functions; nothing is tabled.

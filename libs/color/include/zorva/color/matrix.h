@@ -1,4 +1,4 @@
-// Colour matrices, RGB spaces and chromatic adaptation (piece-01 Part 1.111).
+// Colour matrices, RGB spaces and chromatic adaptation.
 //
 // Mat3 is a row-major 3x3 double matrix mapping column vectors; RgbSpace describes a
 // linear RGB space by the CIE xy chromaticities of its primaries and white. Everything is a

@@ -1,4 +1,4 @@
-// OkLab matrices for the linear Rec. 2020 working space (piece-01 Part 1.113).
+// OkLab matrices for the linear Rec. 2020 working space.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Monotone curves and 1-D tables (piece-01 Part 1.114).
+// Monotone curves and 1-D tables.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct Lut1 {
 
     // A table of other's length whose entry j is this table read (linearly interpolated) at
     // other's entry j, clamped to 0..1: other applies first, then this. A NaN entry stays NaN.
-    // Degenerate self (left to the implementer by the spec): with no entries it acts as the
+    // Degenerate self (our choice): with no entries it acts as the
     // identity (other's entries pass unchanged); with one entry every entry becomes it.
     Lut1 compose(const Lut1& other) const;
 

@@ -1,4 +1,4 @@
-// sRGB transfer tables and Rec. 2020 luminance (piece-01 Part 1.103).
+// sRGB transfer tables and Rec. 2020 luminance.
 //
 // Two process-wide lookup tables, built once on first use (thread-safe) and read-only
 // afterwards: a 256-entry decoding table (sRGB byte -> linear float) and a 16384-entry
@@ -27,7 +27,7 @@ const EncLut& enc_lut() noexcept;
 inline float decode_srgb8(std::uint8_t b) noexcept { return dec_lut()[b]; }
 
 // Index into the encoding table for a linear value: clamp to 0..1, k = sqrt(v)*16383 + 0.5
-// truncated, at most 16383. Negative values, -0 and NaN give 0 (the spec's NaN path also
+// truncated, at most 16383. Negative values, -0 and NaN give 0 (the NaN path also
 // lands on entry 0, whose code is 0, so the byte is the same).
 inline std::uint32_t enc_index(float v) noexcept {
     v = v > 0.0f ? v : 0.0f;

@@ -1,7 +1,7 @@
-// Box and Gaussian blur (piece-01 Part 1.106): three box passes per direction whose widths
+// Box and Gaussian blur: three box passes per direction whose widths
 // (Kovesi's rule, n = 3) match the requested Gaussian's variance. All sums in 32-bit floats,
 // per channel; the result does not depend on scheduling (the vertical running sum restarts at
-// every band of 32 rows, by specification).
+// every band of 32 rows, by design).
 #pragma once
 
 #include <array>

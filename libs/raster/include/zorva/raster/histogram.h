@@ -1,4 +1,4 @@
-// Display histogram (piece-01 Part 1.107).
+// Display histogram.
 #pragma once
 
 #include <array>

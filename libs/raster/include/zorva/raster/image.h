@@ -1,4 +1,4 @@
-// Image: the system's one in-memory raster (piece-01 Part 1.101).
+// Image: the system's one in-memory raster.
 //
 // Image<P> holds width, height and an owned, packed, row-major vector of exactly
 // width*height pixels (pixel (x, y) is element y*width + x). The invariant is enforced at
@@ -294,7 +294,7 @@ public:
     }
 
     // Turned and/or mirrored by an orientation: any enumeration whose values are the ordinals
-    // of Part 1.117 (raster::Orientation, geom's Orientation). Another value: RasterFailure.
+    // of the EXIF orientation (raster::Orientation, geom's Orientation). Another value: RasterFailure.
     template <class E>
         requires std::is_enum_v<E>
     Image oriented(E o) const {

@@ -1,4 +1,4 @@
-// The eight EXIF orientations by their fixed ordinals (piece-01 Part 1.117).
+// The eight EXIF orientations by their fixed ordinals.
 //
 // The Orientation type itself belongs to zorva_geom; zorva_raster does not depend on it.
 // Image::oriented accepts any enumeration whose values are these ordinals (0 = Normal ...

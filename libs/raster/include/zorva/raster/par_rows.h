@@ -1,4 +1,4 @@
-// Row-parallel execution (piece-01 Part 1.102).
+// Row-parallel execution.
 //
 //   par_rows(buffer, width, [&](std::size_t y, std::span<T> row) { ... });
 //

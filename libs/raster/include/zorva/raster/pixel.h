@@ -1,4 +1,4 @@
-// The pixel types of Image (piece-01 Part 1.101).
+// The pixel types of Image.
 //
 // Plain aggregates with trivial default construction: `Rgb{}` is zero, `Rgb p;` is
 // uninitialised (so that result buffers need not be zero-filled before their rows are written).

@@ -1,4 +1,4 @@
-// Resampling (piece-01 Part 1.104): weight tables, separable filtered resize, fit, half.
+// Resampling: weight tables, separable filtered resize, fit, half.
 //
 // All arithmetic of the weight tables is in 32-bit floats; every output sample is a sum of
 // taps in tap order starting from 0, so results are bit-reproducible whatever the number of
