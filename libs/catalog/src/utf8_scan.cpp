@@ -1,0 +1,49 @@
+#include "utf8_scan.h"
+
+#include "zorva/base/unicode.h"
+
+namespace zorva::catalog::detail {
+namespace {
+
+// The code point of the well-formed sequence s[pos, end), or an impossible value.
+char32_t decode(std::string_view s, std::size_t pos, std::size_t end) {
+    if (!base::is_valid_utf8(s.substr(pos, end - pos))) return 0xFFFFFFFF;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const std::size_t n = end - pos;
+    if (n == 1) return b(pos);
+    char32_t c = b(pos) & (0xFF >> (n + 1));
+    for (std::size_t i = pos + 1; i < end; ++i) c = (c << 6) | (b(i) & 0x3F);
+    return c;
+}
+
+std::size_t next_boundary(std::string_view s, std::size_t pos) {
+    std::size_t end = pos + 1;
+    while (end < s.size() && !on_boundary(s, end)) ++end;
+    return end;
+}
+
+std::size_t previous_boundary(std::string_view s, std::size_t end) {
+    std::size_t pos = end - 1;
+    while (pos > 0 && !on_boundary(s, pos)) --pos;
+    return pos;
+}
+
+}  // namespace
+
+std::string_view trim_white(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        const std::size_t next = next_boundary(s, begin);
+        if (!base::is_white_space(decode(s, begin, next))) break;
+        begin = next;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        const std::size_t prev = previous_boundary(s, end);
+        if (prev < begin || !base::is_white_space(decode(s, prev, end))) break;
+        end = prev;
+    }
+    return s.substr(begin, end - begin);
+}
+
+}  // namespace zorva::catalog::detail
