@@ -1,0 +1,15 @@
+#include "zorva/develop/settings/bw_mix.h"
+
+#include <array>
+
+namespace zorva::develop::settings {
+
+namespace {
+constexpr std::array<double BwMix::*, BAND_COUNT> BANDS{&BwMix::red,  &BwMix::orange, &BwMix::yellow, &BwMix::green,
+                                                        &BwMix::aqua, &BwMix::blue,   &BwMix::purple, &BwMix::magenta};
+}  // namespace
+
+double& BwMix::band(std::size_t index) { return this->*BANDS[index]; }
+double BwMix::band(std::size_t index) const { return this->*BANDS[index]; }
+
+}  // namespace zorva::develop::settings
