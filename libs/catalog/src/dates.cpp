@@ -40,7 +40,7 @@ std::optional<std::string_view> month_name(std::optional<std::uint64_t> month) {
 
 std::string civil(std::int64_t seconds) {
     const std::int64_t days = detail::floor_div(seconds, 86400);
-    const std::int64_t time = seconds - days * 86400;
+    const std::int64_t time = (seconds % 86400 + 86400) % 86400;  // days * 86400 may not fit
     const auto date = detail::civil_from_days(days);
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", date.year, date.month, date.day, time / 3600,
                        time / 60 % 60, time % 60);

@@ -111,9 +111,62 @@ Result<void> rule_from_content(const Content& content, Rule& out, Nesting& nesti
     return json::fail(std::string(UNTAGGED_RULE));
 }
 
+// Buffers the value, refusing nesting beyond `levels`. Source::take_content copies an
+// in-memory JSON value of any depth by recursion, which deep enough input turns into a
+// stack overflow; this walks the source, which keeps to the JSON depth limit.
+Result<Content> buffer(Source& s, int levels) {
+    auto kind = s.kind();
+    if (!kind) return json::fail(kind.error());
+    const auto take = [](auto r) -> Result<Content> {
+        if (!r) return json::fail(std::move(r.error()));
+        return Content{*r};
+    };
+    switch (*kind) {
+        case Kind::Null: {
+            auto r = s.get_null();
+            if (!r) return json::fail(std::move(r.error()));
+            return Content{};
+        }
+        case Kind::Bool: return take(s.get_bool());
+        case Kind::Unsigned: return take(s.get_u64());
+        case Kind::Signed: return take(s.get_i64());
+        case Kind::Float: return take(s.get_f64());
+        case Kind::String: {
+            auto r = s.get_string();
+            if (!r) return json::fail(std::move(r.error()));
+            return Content{std::string(*r)};
+        }
+        case Kind::Array: {
+            if (levels == 0) return json::fail("recursion limit exceeded");
+            json::ContentArray array;
+            auto r = s.for_each_element([&](std::size_t, Source& e) -> Result<void> {
+                auto c = buffer(e, levels - 1);
+                if (!c) return json::fail(std::move(c.error()));
+                array.push_back(std::move(*c));
+                return {};
+            });
+            if (!r) return json::fail(std::move(r.error()));
+            return Content{std::move(array)};
+        }
+        case Kind::Object: {
+            if (levels == 0) return json::fail("recursion limit exceeded");
+            json::ContentObject object;
+            auto r = s.for_each_field([&](std::string_view key, Source& e) -> Result<void> {
+                auto c = buffer(e, levels - 1);
+                if (!c) return json::fail(std::move(c.error()));
+                object.emplace_back(std::string(key), std::move(*c));
+                return {};
+            });
+            if (!r) return json::fail(std::move(r.error()));
+            return Content{std::move(object)};
+        }
+    }
+    return json::fail("recursion limit exceeded");
+}
+
 // The value is buffered first so that it can be tried as each variant in turn.
 Result<void> read_rule(Source& s, Rule& out, Nesting& nesting) {
-    auto content = s.take_content();
+    auto content = buffer(s, json::MAX_DEPTH);
     if (!content) return json::fail(std::move(content.error()));
     return rule_from_content(*content, out, nesting);
 }

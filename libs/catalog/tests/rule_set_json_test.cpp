@@ -149,30 +149,34 @@ TEST(RuleSetJson, NestedRoundTripThroughEverySink) {
     EXPECT_EQ(zj::from_value<RuleSet>(zj::to_value(set)).value(), set);
 }
 
-TEST(RuleSetJson, DepthOfGroupsIsCapped) {
-    EXPECT_EQ(zj::from_value<RuleSet>(zj::to_value(nested(zr::MAX_RULE_DEPTH))).value(), nested(zr::MAX_RULE_DEPTH));
-
-    // One level more is refused with its own message, not mistaken for a field rule:
-    // the innermost group also carries "field" and "op".
-    nlohmann::json deep = zj::to_value(nested(zr::MAX_RULE_DEPTH + 1));
-    const std::string message = "rule groups are nested deeper than 64 levels";
-    EXPECT_EQ(error_of(zj::from_value<RuleSet>(deep)), message);
-    EXPECT_EQ(error_of(zj::from_content<RuleSet>(zj::content_from_value(deep))), message);
-
-    // Far deeper input ends with the same error, not a stack overflow.
-    nlohmann::json very_deep = {{"rules", nlohmann::json::array()}};
-    for (int i = 0; i < 1000; ++i) {
-        nlohmann::json rule = {{"group", std::move(very_deep)}, {"field", "f"}, {"op", "o"}};
-        very_deep = {{"rules", nlohmann::json::array({std::move(rule)})}};
+// Groups `depth` deep whose rules also carry "field" and "op", so that a group refused
+// for its depth could pass for a field rule.
+nlohmann::json groups_with_field_keys(int depth) {
+    nlohmann::json set = {{"rules", nlohmann::json::array()}};
+    for (int i = 0; i < depth; ++i) {
+        nlohmann::json rule = {{"group", std::move(set)}, {"field", "f"}, {"op", "o"}};
+        set = {{"rules", nlohmann::json::array({std::move(rule)})}};
     }
-    EXPECT_EQ(error_of(zj::from_value<RuleSet>(very_deep)), message);
+    return set;
+}
 
-    // Text meets the JSON reader's own depth limit first.
+TEST(RuleSetJson, DepthOfGroupsIsCapped) {
+    EXPECT_EQ(read_all_ways(zj::to_text(nested(zr::MAX_RULE_DEPTH))), nested(zr::MAX_RULE_DEPTH));
+    const RuleSet deepest = read_all_ways(zj::value_text(groups_with_field_keys(zr::MAX_RULE_DEPTH)));
+    ASSERT_EQ(deepest.rules.size(), 1u);
+    EXPECT_TRUE(deepest.rules[0].as_group());
+
+    // One level more is refused with its own message from every input.
+    expect_error(zj::value_text(groups_with_field_keys(zr::MAX_RULE_DEPTH + 1)),
+                 "rule groups are nested deeper than 32 levels");
+
+    // Far deeper input ends with an error, not a stack overflow.
+    EXPECT_EQ(error_of(zj::from_value<RuleSet>(groups_with_field_keys(1000))), "recursion limit exceeded");
     std::string text;
-    for (int i = 0; i < 200; ++i) text += R"({"rules":[{"group":)";
+    for (int i = 0; i < 1000; ++i) text += R"({"rules":[{"group":)";
     text += "{}";
-    for (int i = 0; i < 200; ++i) text += "}]}";
-    EXPECT_FALSE(zj::from_text<RuleSet>(text));
+    for (int i = 0; i < 1000; ++i) text += "}]}";
+    EXPECT_NE(error_of(zj::from_text<RuleSet>(text)).find("recursion limit exceeded"), std::string::npos);
 }
 
 }  // namespace

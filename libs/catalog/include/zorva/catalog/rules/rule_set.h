@@ -28,9 +28,10 @@ constexpr auto json_enum(std::type_identity<Match>) {
     return std::array{json::name(Match::All, "all"), json::name(Match::Any, "any"), json::name(Match::None, "none")};
 }
 
-// Groups nested deeper than this are refused when read, so that no input can exhaust
-// the stack; text input meets the JSON reader's own depth limit first.
-inline constexpr int MAX_RULE_DEPTH = 64;
+// Groups nested deeper than this are refused when read, from every input, with their
+// own message; far deeper input meets the JSON reader's depth limit. Reading recurses
+// once per group, so no input can exhaust the stack.
+inline constexpr int MAX_RULE_DEPTH = 32;
 
 struct Rule;
 

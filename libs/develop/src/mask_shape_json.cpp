@@ -1,0 +1,146 @@
+// JSON form of mask shapes: the "kind" tag first, then the kind's own keys. Readers
+// buffer the object first, because the tag may come after the keys it governs.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "zorva/develop/mask_shape.h"
+#include "zorva/json/read.h"
+
+namespace zorva::json {
+
+using develop::settings::MaskShape;
+
+namespace {
+
+template <class T>
+constexpr auto description_of() {
+    return json_record(std::type_identity<T>{});
+}
+
+template <class T>
+constexpr auto field_names() {
+    return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; },
+                      description_of<T>().fields);
+}
+
+// The keys of a described record without its braces, so that "kind" can lead them.
+template <class T>
+void write_body(Writer& w, const T& v) {
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    using F = std::remove_cvref_t<decltype(f)>;
+                    const auto& m = v.*(f.member);
+                    if (f.omit(m)) return;
+                    w.key(f.name);
+                    F::codec::write(w, m);
+                }(),
+                ...);
+        },
+        description_of<T>().fields);
+}
+
+Result<std::size_t> match_kind(const Content& tag) {
+    const std::string* name = tag.string();
+    if (!name) {
+        Error wrong;
+        (void)read_content(tag, [&](Source& s) -> Result<void> {
+            wrong = invalid_type(s.found(), "a string");
+            return {};
+        });
+        return fail(std::move(wrong));
+    }
+    for (std::size_t i = 0; i < MaskShape::KINDS.size(); ++i)
+        if (MaskShape::KINDS[i] == *name) return i;
+    return fail(unknown_variant(*name, MaskShape::KINDS));
+}
+
+// Reads alternative I from its body: an object of its keys, or (positional) the array
+// of its values in key order, which is turned into that object first so that missing
+// values are named like missing keys.
+template <std::size_t I>
+Result<void> read_body(Content body, bool positional, MaskShape& out) {
+    using Alt = std::variant_alternative_t<I, MaskShape::Value>;
+    constexpr auto names = field_names<Alt>();
+    if (positional) {
+        auto& values = std::get<ContentArray>(body.value);
+        if (values.size() > names.size())
+            return fail(invalid_length(values.size() + 1, "the kind and at most " + std::to_string(names.size()) +
+                                                              " values of " + std::string(MaskShape::KINDS[I])));
+        ContentObject keyed;
+        for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::string(names[i]), std::move(values[i]));
+        body.value = std::move(keyed);
+    }
+    if constexpr (names.empty()) {
+        // A kind without fields ignores every other key.
+        out.value.template emplace<I>();
+        return {};
+    } else {
+        Alt alt{};
+        auto r = read_content(body, [&](Source& s) { return Codec<Alt>::read(s, alt); });
+        if (!r) return r;
+        out.value.template emplace<I>(std::move(alt));
+        return {};
+    }
+}
+
+using BodyReader = Result<void> (*)(Content, bool, MaskShape&);
+
+constexpr auto BODY_READERS = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<BodyReader, sizeof...(I)>{&read_body<I>...};
+}(std::make_index_sequence<std::variant_size_v<MaskShape::Value>>{});
+
+Result<void> read_object(ContentObject fields, MaskShape& out) {
+    const Content* tag = nullptr;
+    for (const auto& [key, value] : fields) {
+        if (key != "kind") continue;
+        if (tag) return fail(duplicate_field("kind"));
+        tag = &value;
+    }
+    if (!tag) return fail(missing_field("kind"));
+    auto kind = match_kind(*tag);
+    if (!kind) return fail(std::move(kind.error()));
+    std::erase_if(fields, [](const auto& field) { return field.first == "kind"; });
+    return BODY_READERS[*kind](Content{std::move(fields)}, false, out);
+}
+
+Result<void> read_array(ContentArray elements, MaskShape& out) {
+    if (elements.empty()) return fail(invalid_length(0, "the kind followed by its values"));
+    auto kind = match_kind(elements.front());
+    if (!kind) return fail(std::move(kind.error()));
+    elements.erase(elements.begin());
+    return BODY_READERS[*kind](Content{std::move(elements)}, true, out);
+}
+
+}  // namespace
+
+void Codec<MaskShape>::write(Writer& w, const MaskShape& v) {
+    w.begin_object();
+    w.key("kind");
+    w.string(v.kind());
+    std::visit([&](const auto& alt) { write_body(w, alt); }, v.value);
+    w.end_object();
+}
+
+nlohmann::json Codec<MaskShape>::to_value(const MaskShape& v) {
+    nlohmann::json o = std::visit(
+        [](const auto& alt) { return Codec<std::remove_cvref_t<decltype(alt)>>::to_value(alt); }, v.value);
+    o["kind"] = std::string(v.kind());
+    return o;
+}
+
+Result<void> Codec<MaskShape>::read(Source& s, MaskShape& out) {
+    auto kind = s.kind();
+    if (!kind) return fail(kind.error());
+    if (*kind != Kind::Object && *kind != Kind::Array)
+        return fail(invalid_type(s.found(), "internally tagged enum MaskShape"));
+    auto content = s.take_content();
+    if (!content) return fail(std::move(content.error()));
+    if (auto* fields = std::get_if<ContentObject>(&content->value)) return read_object(std::move(*fields), out);
+    return read_array(std::move(std::get<ContentArray>(content->value)), out);
+}
+
+}  // namespace zorva::json
