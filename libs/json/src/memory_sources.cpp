@@ -1,4 +1,5 @@
 #include "memory_sources.h"
+#include "source_walk.h"
 
 #include <fmt/format.h>
 
@@ -44,7 +45,8 @@ Result<void> ValueSource::for_each_element(ElementVisitor visit) {
     return {};
 }
 
-Result<Content> ValueSource::take_content() { return content_from_value(v_); }
+Result<Content> ValueSource::take_content() { return walk_content(*this); }
+Result<nlohmann::json> ValueSource::take_value() { return walk_value(*this); }
 
 std::string ValueSource::found() {
     auto k = kind();
@@ -116,7 +118,7 @@ Result<void> ContentSource::for_each_element(ElementVisitor visit) {
     return {};
 }
 
-Result<nlohmann::json> ContentSource::take_value() { return value_from_content(c_); }
+Result<nlohmann::json> ContentSource::take_value() { return walk_value(*this); }
 
 std::string ContentSource::found() {
     switch (c_.value.index()) {
@@ -137,59 +139,13 @@ Error ContentSource::array_too_long(std::size_t count) {
 Error ContentSource::enum_map_not_single_key() { return invalid_value("map", "map with a single key"); }
 Error ContentSource::enum_wrong_type() { return invalid_type(found(), "string or map"); }
 
-// ---- conversions ---------------------------------------------------------------
-
-nlohmann::json value_from_content(const Content& c) {
-    switch (c.value.index()) {
-        case 0: return nullptr;
-        case 1: return std::get<bool>(c.value);
-        case 2: return std::get<std::uint64_t>(c.value);
-        case 3: return std::get<std::int64_t>(c.value);
-        case 4: return std::get<double>(c.value);
-        case 5: return std::get<std::string>(c.value);
-        case 6: {
-            nlohmann::json a = nlohmann::json::array();
-            for (const auto& e : std::get<ContentArray>(c.value)) a.push_back(value_from_content(e));
-            return a;
-        }
-        default: {
-            nlohmann::json o = nlohmann::json::object();
-            for (const auto& [k, e] : std::get<ContentObject>(c.value)) o[k] = value_from_content(e);
-            return o;
-        }
-    }
-}
-
 }  // namespace zorva::json::detail
 
 namespace zorva::json {
 
-Content content_from_value(const nlohmann::json& v) {
-    using T = nlohmann::json::value_t;
-    switch (v.type()) {
-        case T::boolean: return {v.get<bool>()};
-        case T::number_unsigned: return {v.get<std::uint64_t>()};
-        case T::number_integer: {
-            auto i = v.get<std::int64_t>();
-            if (i >= 0) return {static_cast<std::uint64_t>(i)};
-            return {i};
-        }
-        case T::number_float: return {v.get<double>()};
-        case T::string: return {v.get<std::string>()};
-        case T::array: {
-            ContentArray a;
-            a.reserve(v.size());
-            for (const auto& e : v) a.push_back(content_from_value(e));
-            return {std::move(a)};
-        }
-        case T::object: {
-            ContentObject o;
-            o.reserve(v.size());
-            for (const auto& [k, e] : v.items()) o.emplace_back(k, content_from_value(e));
-            return {std::move(o)};
-        }
-        default: return {};
-    }
+Result<Content> content_from_value(const nlohmann::json& v) {
+    detail::ValueSource root(v, 1);
+    return detail::walk_content(root);
 }
 
 Result<void> read_value(const nlohmann::json& value, RootReader reader) {

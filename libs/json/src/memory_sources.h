@@ -22,7 +22,7 @@ public:
     Result<void> for_each_field(FieldVisitor visit) override;
     Result<void> for_each_element(ElementVisitor visit) override;
     Result<Content> take_content() override;
-    Result<nlohmann::json> take_value() override { return v_; }
+    Result<nlohmann::json> take_value() override;
     std::string found() override;
     Error array_too_long(std::size_t count) override;
     Error enum_map_not_single_key() override;
@@ -59,6 +59,5 @@ private:
 };
 
 Error too_deep();
-nlohmann::json value_from_content(const Content& c);
 
 }  // namespace zorva::json::detail

@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include "memory_sources.h"
+#include "source_walk.h"
 #include "zorva/json/read.h"
 
 namespace zorva::json {
@@ -156,99 +157,8 @@ public:
         return {};
     }
 
-    Result<Content> take_content() override {
-        auto k = kind();
-        if (!k) return fail(k.error());
-        switch (*k) {
-            case Kind::Null: {
-                if (auto r = get_null(); !r) return fail(r.error());
-                return Content{};
-            }
-            case Kind::Bool: {
-                auto b = get_bool();
-                if (!b) return fail(b.error());
-                return Content{*b};
-            }
-            case Kind::Unsigned: return Content{number_->u};
-            case Kind::Signed: return Content{number_->i};
-            case Kind::Float: return Content{number_->f};
-            case Kind::String: {
-                auto s = get_string();
-                if (!s) return fail(s.error());
-                return Content{std::string(*s)};
-            }
-            case Kind::Array: {
-                ContentArray a;
-                auto r = for_each_element([&](std::size_t, Source& e) -> Result<void> {
-                    auto c = e.take_content();
-                    if (!c) return fail(c.error());
-                    a.push_back(std::move(*c));
-                    return {};
-                });
-                if (!r) return fail(r.error());
-                return Content{std::move(a)};
-            }
-            case Kind::Object: {
-                ContentObject o;
-                auto r = for_each_field([&](std::string_view key, Source& e) -> Result<void> {
-                    auto c = e.take_content();
-                    if (!c) return fail(c.error());
-                    o.emplace_back(std::string(key), std::move(*c));
-                    return {};
-                });
-                if (!r) return fail(r.error());
-                return Content{std::move(o)};
-            }
-        }
-        return Content{};
-    }
-
-    Result<nlohmann::json> take_value() override {
-        auto k = kind();
-        if (!k) return fail(k.error());
-        switch (*k) {
-            case Kind::Null: {
-                if (auto r = get_null(); !r) return fail(r.error());
-                return nlohmann::json(nullptr);
-            }
-            case Kind::Bool: {
-                auto b = get_bool();
-                if (!b) return fail(b.error());
-                return nlohmann::json(*b);
-            }
-            case Kind::Unsigned: return nlohmann::json(number_->u);
-            case Kind::Signed: return nlohmann::json(number_->i);
-            case Kind::Float: return nlohmann::json(number_->f);
-            case Kind::String: {
-                auto s = get_string();
-                if (!s) return fail(s.error());
-                return nlohmann::json(std::string(*s));
-            }
-            case Kind::Array: {
-                nlohmann::json a = nlohmann::json::array();
-                auto r = for_each_element([&](std::size_t, Source& e) -> Result<void> {
-                    auto v = e.take_value();
-                    if (!v) return fail(v.error());
-                    a.push_back(std::move(*v));
-                    return {};
-                });
-                if (!r) return fail(r.error());
-                return a;
-            }
-            case Kind::Object: {
-                nlohmann::json o = nlohmann::json::object();
-                auto r = for_each_field([&](std::string_view key, Source& e) -> Result<void> {
-                    auto v = e.take_value();
-                    if (!v) return fail(v.error());
-                    o[std::string(key)] = std::move(*v);
-                    return {};
-                });
-                if (!r) return fail(r.error());
-                return o;
-            }
-        }
-        return nlohmann::json();
-    }
+    Result<Content> take_content() override { return detail::walk_content(*this); }
+    Result<nlohmann::json> take_value() override { return detail::walk_value(*this); }
 
     std::string found() override {
         auto k = kind();

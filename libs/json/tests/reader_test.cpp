@@ -97,3 +97,15 @@ TEST(Content, KeepsOrderAndRepeats) {
     EXPECT_EQ(std::get<std::uint64_t>(c->find("b")->value), 1u);
     EXPECT_EQ(c->find("zz"), nullptr);
 }
+
+TEST(ValueInput, DeepInMemoryValuesAreRefusedNotOverflowed) {
+    nlohmann::json deep = nullptr;
+    for (int i = 0; i < 5000; ++i) deep = nlohmann::json::array({std::move(deep)});
+    EXPECT_FALSE(zj::content_from_value(deep));
+    EXPECT_FALSE(zj::from_value<nlohmann::json>(deep));
+    auto r = zj::from_value<sample::Doc>(nlohmann::json{{"spots", deep}});
+    EXPECT_FALSE(r);
+    // The value is taken apart iteratively by its own destructor; nothing else recursed.
+    nlohmann::json shallow = nlohmann::json::parse(R"({"a":[1,{"b":null}]})");
+    EXPECT_EQ(zj::value_text(zj::from_value<nlohmann::json>(shallow).value()), R"({"a":[1,{"b":null}]})");
+}

@@ -75,6 +75,7 @@ Result<T> from_content(const Content& content) {
 // JSON text to a JSON value (a repeated key keeps its last value) or to buffered content.
 Result<nlohmann::json> parse_value(std::string_view text, std::size_t max_bytes = DEFAULT_MAX_TEXT_BYTES);
 Result<Content> parse_content(std::string_view text, std::size_t max_bytes = DEFAULT_MAX_TEXT_BYTES);
-Content content_from_value(const nlohmann::json& value);
+// Fails only when the value nests deeper than MAX_DEPTH.
+Result<Content> content_from_value(const nlohmann::json& value);
 
 }  // namespace zorva::json
