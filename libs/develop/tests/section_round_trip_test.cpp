@@ -1,6 +1,7 @@
 // Every section record, written and read back through every input, in every form.
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -220,6 +221,25 @@ std::vector<T> samples() {
     return out;
 }
 
+// The bytes the buffered file writer puts into a file.
+template <class T>
+std::string file_bytes(const T& v) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) return {};
+    {
+        zj::FdSink sink(fileno(f));
+        EXPECT_FALSE(zj::write_to_file(sink, v));
+        EXPECT_FALSE(sink.flush());
+    }
+    std::rewind(f);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+    std::fclose(f);
+    return out;
+}
+
 template <class T>
 class SectionRoundTrip : public ::testing::Test {};
 
@@ -253,7 +273,8 @@ TYPED_TEST(SectionRoundTrip, WrittenAndReadBackEqual) {
         EXPECT_EQ(zj::from_value<T>(value).value(), v);
         EXPECT_EQ(zj::from_text<T>(zj::value_text(value)).value(), v);
         EXPECT_EQ(zj::from_text<T>(zj::to_pretty_text(v)).value(), v);
-        // The hashing writer digests exactly the compact text.
+        // The file writer and the hashing writer see exactly the compact text.
+        EXPECT_EQ(file_bytes(v), text);
         EXPECT_EQ(zj::fnv_hash(v), fnv1a(text));
     }
 }
