@@ -1,0 +1,202 @@
+#include "zorva/codecs/convert.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "resolve.h"
+#include "samples.h"
+#include "zorva/codecs/exif.h"
+#include "zorva/raster/par_rows.h"
+#include "zorva/raster/resample.h"
+
+namespace zorva::codecs::convert {
+
+namespace {
+
+using raster::Rgb;
+
+// Pixels per task of the flat per-pixel passes.
+constexpr std::size_t PASS_CHUNK = 16384;
+
+std::size_t sample_count(const Buf& buf) {
+    return std::visit([](const auto& v) { return v.size(); }, buf);
+}
+
+// Total physical memory, or the largest size when it cannot be asked: a request beyond it
+// cannot be had, and trying could get the process killed on an overcommitting system.
+std::uint64_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+}
+
+raster::Image<float> extract_alpha(const Raw& raw, std::size_t channels) {
+    const std::size_t n = raw.width * raw.height;
+    raster::PixelVec<float> a(n);
+    std::visit(
+        [&](const auto& s) {
+            raster::par_rows(std::span<float>(a), PASS_CHUNK, [&](std::size_t chunk, std::span<float> part) {
+                const std::size_t first = chunk * PASS_CHUNK;
+                for (std::size_t k = 0; k < part.size(); ++k) {
+                    part[k] = detail::clamp01(detail::unit(s[(first + k) * channels + channels - 1]));
+                }
+            });
+        },
+        raw.buf);
+    return raster::Image<float>(raw.width, raw.height, std::move(a));
+}
+
+void unpremultiply(raster::Image<Rgb>& rgb, const raster::Image<float>& alpha) {
+    const float* a = alpha.pixels().data();
+    const std::size_t w = rgb.width();
+    raster::par_rows(rgb.pixels(), w, [&](std::size_t y, std::span<Rgb> row) {
+        const float* ar = a + y * w;
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const float v = ar[x];
+            if (v > 0.0f) row[x] = Rgb{row[x].r / v, row[x].g / v, row[x].b / v};
+        }
+    });
+}
+
+std::uint16_t orientation_of(const SourceInfo& info) {
+    std::optional<std::uint16_t> o = info.orientation;
+    if (!o && info.exif) o = exif::summarize(*info.exif).orientation;
+    return (o && *o >= 1 && *o <= 8) ? *o : std::uint16_t{1};
+}
+
+Decoded build(Format format, Raw raw, SourceInfo info, std::uint32_t source_width, std::uint32_t source_height,
+              const DecodeOptions& options) {
+    const std::size_t channels = raw.channels();
+    std::optional<raster::Image<float>> alpha;
+    if (raw.alpha) alpha = extract_alpha(raw, channels);
+
+    std::optional<icc::IccInfo> profile;
+    if (info.icc) profile = icc::parse(*info.icc);
+
+    auto [rgb, space] = detail::resolve_colour(raw, channels, info, profile);
+    if (alpha && raw.premultiplied) unpremultiply(rgb, *alpha);
+
+    const std::uint16_t orientation = orientation_of(info);
+
+    if (options.fit_within) {
+        const auto [W, H] = *options.fit_within;
+        if (W > 0 && H > 0 && (rgb.width() > W || rgb.height() > H)) {
+            const double ratio = std::fmax(static_cast<double>(rgb.width()) / W, static_cast<double>(rgb.height()) / H);
+            const auto filter = ratio >= 2.0 ? raster::ResampleFilter::Box : raster::ResampleFilter::Lanczos3;
+            rgb = raster::fit(rgb, W, H, filter);
+            if (alpha) alpha = raster::fit(*alpha, W, H, filter);
+        }
+    }
+
+    Decoded d;
+    d.width = static_cast<std::uint32_t>(rgb.width());
+    d.height = static_cast<std::uint32_t>(rgb.height());
+    d.rgb = std::move(rgb);
+    d.alpha = std::move(alpha);
+    d.has_alpha = d.alpha.has_value();
+    d.exif = std::move(info.exif);
+    d.xmp = std::move(info.xmp);
+    d.icc = std::move(info.icc);
+    d.space = std::move(space);
+    d.source_width = source_width;
+    d.source_height = source_height;
+    d.orientation = orientation;
+    d.float_samples = std::holds_alternative<std::vector<float>>(raw.buf);
+    d.grey = raw.layout == SampleLayout::Grey;
+    d.cmyk = raw.layout == SampleLayout::Cmyk;
+    d.format = format;
+    d.bit_depth = raw.bit_depth;
+    return d;
+}
+
+}  // namespace
+
+std::expected<Decoded, Error> finish(Format format, Raw raw, SourceInfo info, std::uint32_t source_width,
+                                     std::uint32_t source_height, const DecodeOptions& options) {
+    const std::size_t channels = raw.channels();
+    std::size_t n = 0, needed = 0;
+    if (__builtin_mul_overflow(raw.width, raw.height, &n) || n == 0 || __builtin_mul_overflow(n, channels, &needed) ||
+        sample_count(raw.buf) < needed) {
+        return std::unexpected(Error::malformed(format, "sample buffer too short"));
+    }
+    const std::size_t width = raw.width, height = raw.height;
+    if (n > raster::MAX_PIXELS) return std::unexpected(Error::too_large(width, height));
+    try {
+        return build(format, std::move(raw), std::move(info), source_width, source_height, options);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return std::unexpected(Error::malformed(format, "not enough memory to decode a " + std::to_string(width) +
+                                                        "\u00D7" + std::to_string(height) + " image"));
+}
+
+std::expected<void, Error> check_size(Format format, std::size_t width, std::size_t height, std::uint64_t limit) {
+    if (width == 0 || height == 0) return std::unexpected(Error::malformed(format, "zero dimension"));
+    std::uint64_t n = 0;
+    if (__builtin_mul_overflow(std::uint64_t{width}, std::uint64_t{height}, &n)) n = std::numeric_limits<std::uint64_t>::max();
+    if (n > limit) return std::unexpected(Error::too_large(width, height));
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, Error> zeroed_bytes(Format format, std::size_t n) {
+    std::vector<std::uint8_t> out;
+    if (n == 0) return out;
+    const auto refuse = [&] {
+        return std::unexpected(
+            Error::malformed(format, "not enough memory for a " + std::to_string(n) + "-byte image buffer"));
+    };
+    if (n > out.max_size() || n > physical_memory()) return refuse();
+    try {
+        out.reserve(n);
+    } catch (const std::bad_alloc&) {
+        return refuse();
+    } catch (const std::length_error&) {
+        return refuse();
+    }
+    out.resize(n, 0);
+    return out;
+}
+
+std::vector<float> device_samples(const Raw& raw, std::size_t channels, std::size_t n) {
+    const std::size_t pixels = raw.width * raw.height;
+    std::vector<float> out(pixels * n, 0.0f);
+    if (n == 0) return out;
+    std::visit(
+        [&](const auto& s) {
+            const std::size_t covered = channels == 0 ? 0 : s.size() / channels;
+            raster::par_rows(std::span<float>(out), PASS_CHUNK * n, [&](std::size_t chunk, std::span<float> part) {
+                const std::size_t first = chunk * PASS_CHUNK;
+                for (std::size_t k = 0; k < part.size() / n; ++k) {
+                    if (first + k >= covered) break;
+                    const auto* p = s.data() + (first + k) * channels;
+                    for (std::size_t c = 0; c < n && c < channels; ++c) {
+                        part[k * n + c] = detail::clamp01(detail::unit(p[c]));
+                    }
+                }
+            });
+        },
+        raw.buf);
+    return out;
+}
+
+raster::PixelVec<Rgb> cmyk(std::span<const float> samples) {
+    const std::size_t pixels = samples.size() / 4;
+    raster::PixelVec<Rgb> out(pixels);  // every pixel is written below
+    const auto decode = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    raster::par_rows(std::span<Rgb>(out), PASS_CHUNK, [&](std::size_t chunk, std::span<Rgb> part) {
+        const float* s = samples.data() + chunk * PASS_CHUNK * 4;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            const float c = s[4 * k], m = s[4 * k + 1], y = s[4 * k + 2], kk = s[4 * k + 3];
+            const float ik = 1.0f - kk;
+            part[k] = Rgb{decode((1.0f - c) * ik), decode((1.0f - m) * ik), decode((1.0f - y) * ik)};
+        }
+    });
+    return out;
+}
+
+}  // namespace zorva::codecs::convert

@@ -1,0 +1,81 @@
+#include "zorva/codecs/decode.h"
+
+#include <exception>
+
+namespace zorva::codecs {
+
+namespace {
+
+constexpr std::uint32_t HEADER_FIT = 64;
+
+// Runs `body`; anything that escapes it becomes Malformed with `detail`.
+template <class Body>
+auto guarded(Format format, const char* detail, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        return std::unexpected(Error::malformed(format, detail));
+    }
+}
+
+// The JPEG decoder arrives in a later change; until then JPEG is refused plainly.
+std::expected<Decoded, Error> jpeg_decode_with_fallback(std::span<const std::uint8_t>, const DecodeOptions&,
+                                                        std::optional<space::NamedSpace>) {
+    return std::unexpected(Error::unsupported(Format::Jpeg, NOT_YET_REASON));
+}
+
+}  // namespace
+
+std::expected<Decoded, Error> decode_unguarded(std::span<const std::uint8_t> bytes, Format format,
+                                               const DecodeOptions& options) {
+    switch (format) {
+        case Format::Jpeg:
+            return jpeg_decode_with_fallback(bytes, options, std::nullopt);
+        case Format::Avif:
+            return std::unexpected(Error::unsupported(format, AVIF_REASON));
+        case Format::RawTiffLike:
+        case Format::RawOther:
+            return std::unexpected(Error::unsupported(format, RAW_REASON));
+        case Format::Png:
+        case Format::Tiff:
+        case Format::WebP:
+        case Format::Heif:
+        case Format::Jxl:
+        case Format::Gif:
+        case Format::Bmp:
+        case Format::Psd:
+            break;
+    }
+    return std::unexpected(Error::unsupported(format, NOT_YET_REASON));
+}
+
+std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
+                                     sniff::RawProbe is_raw) {
+    const auto format = sniff::sniff(bytes, is_raw);
+    if (!format) return std::unexpected(Error::unrecognised());
+    return guarded(*format, "decoder panicked", [&] { return decode_unguarded(bytes, *format, options); });
+}
+
+std::expected<ImageHeader, Error> read_header_unguarded(std::span<const std::uint8_t> bytes, Format format) {
+    // Formats without a header reader of their own (all of them until their decoders
+    // arrive) take the header of a decode into a small box.
+    const DecodeOptions small{std::uint64_t{1} << 30, std::pair{HEADER_FIT, HEADER_FIT}};
+    auto d = decode_unguarded(bytes, format, small);
+    if (!d) return std::unexpected(std::move(d.error()));
+    return ImageHeader{d->source_width, d->source_height, d->orientation, format};
+}
+
+std::expected<ImageHeader, Error> read_header(std::span<const std::uint8_t> bytes, sniff::RawProbe is_raw) {
+    const auto format = sniff::sniff(bytes, is_raw);
+    if (!format) return std::unexpected(Error::unrecognised());
+    return guarded(*format, "header reader panicked", [&] { return read_header_unguarded(bytes, *format); });
+}
+
+std::expected<Decoded, Error> decode_jpeg_with_fallback(std::span<const std::uint8_t> bytes,
+                                                        const DecodeOptions& options,
+                                                        std::optional<space::NamedSpace> default_space) {
+    return guarded(Format::Jpeg, "decoder panicked",
+                   [&] { return jpeg_decode_with_fallback(bytes, options, default_space); });
+}
+
+}  // namespace zorva::codecs

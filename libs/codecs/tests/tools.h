@@ -1,0 +1,158 @@
+// Shared test helpers: a fresh temporary folder, running oracle programs, and a small
+// builder of TIFF streams (EXIF blocks, raw-or-rendered TIFF files).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorva::codecs::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zorva-codecs-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+inline RunResult run(const std::string& command) {
+    RunResult r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// Oracle programs are installed by scripts/install-deps; a missing one fails the test.
+inline void require_tool(const std::string& name) {
+    ASSERT_EQ(run("command -v " + name + " >/dev/null").status, 0) << name << " is missing: run scripts/install-deps";
+}
+
+inline Bytes read_file(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& p, const Bytes& b) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+inline std::string shell_quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// ---- TIFF streams
+
+struct TiffEntry {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 3;
+    std::vector<std::uint32_t> nums;  // SHORT (3), LONG (4), IFD (13) values
+    std::string bytes;                // BYTE (1), ASCII (2), UNDEFINED (7) data, taken as is
+    std::vector<int> refs;            // LONG offsets of other IFDs of the stream, by index
+};
+
+inline TiffEntry shorts(std::uint16_t tag, std::vector<std::uint32_t> v) { return {tag, 3, std::move(v), {}, {}}; }
+inline TiffEntry longs(std::uint16_t tag, std::vector<std::uint32_t> v) { return {tag, 4, std::move(v), {}, {}}; }
+inline TiffEntry ascii(std::uint16_t tag, std::string s) { return {tag, 2, {}, std::move(s), {}}; }
+inline TiffEntry ifd_refs(std::uint16_t tag, std::vector<int> refs) { return {tag, 4, {}, {}, std::move(refs)}; }
+
+// IFD 0 is the first IFD of the stream; the others are reachable only through references.
+// Entries are written in the order given; the data of each IFD follows its table.
+inline Bytes tiff_stream(bool little_endian, const std::vector<std::vector<TiffEntry>>& ifds) {
+    const auto put = [&](Bytes& b, std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) {
+            const int shift = little_endian ? 8 * i : 8 * (size - 1 - i);
+            b.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+    };
+    const auto data_size = [](const TiffEntry& e) -> std::size_t {
+        if (!e.refs.empty()) return 4 * e.refs.size();
+        if (e.type == 3) return 2 * e.nums.size();
+        if (e.type == 4 || e.type == 13) return 4 * e.nums.size();
+        return e.bytes.size();
+    };
+    std::vector<std::uint32_t> at(ifds.size());
+    std::uint32_t pos = 8;
+    for (std::size_t k = 0; k < ifds.size(); ++k) {
+        at[k] = pos;
+        pos += 2 + 12 * static_cast<std::uint32_t>(ifds[k].size()) + 4;
+        for (const auto& e : ifds[k]) {
+            const std::size_t n = data_size(e);
+            if (n > 4) pos += static_cast<std::uint32_t>((n + 1) & ~std::size_t{1});
+        }
+    }
+    Bytes out;
+    out.push_back(little_endian ? 'I' : 'M');
+    out.push_back(little_endian ? 'I' : 'M');
+    put(out, 42, 2);
+    put(out, ifds.empty() ? 0 : at[0], 4);
+    for (std::size_t k = 0; k < ifds.size(); ++k) {
+        Bytes data;
+        std::uint32_t data_at = at[k] + 2 + 12 * static_cast<std::uint32_t>(ifds[k].size()) + 4;
+        put(out, static_cast<std::uint32_t>(ifds[k].size()), 2);
+        for (const auto& e : ifds[k]) {
+            Bytes value;
+            std::uint32_t count = 0;
+            if (!e.refs.empty()) {
+                for (int r : e.refs) put(value, at[static_cast<std::size_t>(r)], 4);
+                count = static_cast<std::uint32_t>(e.refs.size());
+            } else if (e.type == 3) {
+                for (auto v : e.nums) put(value, v, 2);
+                count = static_cast<std::uint32_t>(e.nums.size());
+            } else if (e.type == 4 || e.type == 13) {
+                for (auto v : e.nums) put(value, v, 4);
+                count = static_cast<std::uint32_t>(e.nums.size());
+            } else {
+                value.assign(e.bytes.begin(), e.bytes.end());
+                count = static_cast<std::uint32_t>(e.bytes.size());
+            }
+            put(out, e.tag, 2);
+            put(out, e.type, 2);
+            put(out, count, 4);
+            if (value.size() <= 4) {
+                value.resize(4, 0);
+                out.insert(out.end(), value.begin(), value.end());
+            } else {
+                put(out, data_at + static_cast<std::uint32_t>(data.size()), 4);
+                data.insert(data.end(), value.begin(), value.end());
+                if (data.size() % 2) data.push_back(0);
+            }
+        }
+        put(out, 0, 4);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+}
+
+}  // namespace zorva::codecs::test
