@@ -126,7 +126,7 @@ TEST(SectionRules, WhiteBalancePresets) {
     for (const auto& c : cases) EXPECT_EQ(ds::wb_preset(c.mode), c.preset) << zj::to_text(c.mode);
     // On a relative photo daylight lands exactly on the neutral white.
     EXPECT_EQ(ds::relative_preset_temp(ds::wb_preset(ds::WbMode::Daylight)->temp), ds::NEUTRAL_TEMP);
-    EXPECT_DOUBLE_EQ(ds::relative_preset_temp(2850.0), 2850.0 * 6500.0 / 5500.0);
+    EXPECT_EQ(ds::relative_preset_temp(2850.0), 2850.0 * (6500.0 / 5500.0));
 }
 
 TEST(SectionRules, EmbeddedLensHasStages) {

@@ -56,8 +56,8 @@ constexpr std::optional<WbPreset> wb_preset(WbMode mode) {
 inline constexpr double DAYLIGHT_TEMP = 5500.0;
 
 // The temperature stored for a preset on a photo whose white balance is relative:
-// scaled so that daylight lands exactly on the neutral 6500 K.
-constexpr double relative_preset_temp(double preset_temp) { return preset_temp * NEUTRAL_TEMP / DAYLIGHT_TEMP; }
+// scaled by 6500/5500 so that daylight is the neutral 6500 K.
+constexpr double relative_preset_temp(double preset_temp) { return preset_temp * (NEUTRAL_TEMP / DAYLIGHT_TEMP); }
 
 constexpr auto json_record(std::type_identity<WhiteBalance>) {
     return json::record("WhiteBalance", json::field("mode", &WhiteBalance::mode),
