@@ -276,3 +276,22 @@ TEST(MaskShapeCoverage, SmallFunctionsOfTheFields) {
     EXPECT_DOUBLE_EQ(edge_steepness(-100), 8.0);
     EXPECT_DOUBLE_EQ(edge_steepness(-300), 8.0);
 }
+
+TEST(MaskShapeCoverage, PeoplePartsChooseTheirMattes) {
+    using M = PeopleShape::Mattes;
+    struct Case {
+        std::vector<std::string> parts;
+        M expected;
+    };
+    const Case cases[] = {
+        {{"Skin tone", "HAIR"}, M{.skin = true, .hair = true}},
+        {{"Entire Person"}, M{.whole_person = true}},
+        {{"hair", "entireperson"}, M{.whole_person = true}},
+        {{"PERSON"}, M{.whole_person = true}},
+        {{"persons"}, M{}},
+        {{"face"}, M{}},
+        {{}, M{}},
+        {{"upper teeth", "sunglasses"}, M{.teeth = true, .glasses = true}},
+    };
+    for (const auto& c : cases) EXPECT_EQ((PeopleShape{0, c.parts}.mattes()), c.expected) << c.parts.size();
+}

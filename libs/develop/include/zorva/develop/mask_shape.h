@@ -157,8 +157,24 @@ struct PromptShape {
 };
 
 struct PeopleShape {
+    // The photo's semantic mattes a people shape draws on. A whole person is the person
+    // matte, or skin, hair, teeth and glasses together when the photo has no person matte.
+    struct Mattes {
+        bool whole_person = false;
+        bool skin = false;
+        bool hair = false;
+        bool teeth = false;
+        bool glasses = false;
+        friend bool operator==(const Mattes&, const Mattes&) = default;
+    };
+
     std::uint32_t person = 0;
     std::vector<std::string> parts;
+
+    // Parts compared in lower case: "person", "entire person" or "entireperson" select
+    // the whole person; otherwise each part containing a matte's name selects that matte.
+    Mattes mattes() const;
+
     friend bool operator==(const PeopleShape&, const PeopleShape&) = default;
 };
 
