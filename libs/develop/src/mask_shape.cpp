@@ -1,22 +1,13 @@
 #include "zorva/develop/mask_shape.h"
 
+#include "zorva/base/unicode.h"
+
 namespace zorva::develop::settings {
-
-namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
 
 PeopleShape::Mattes PeopleShape::mattes() const {
     Mattes m;
     for (const auto& part : parts) {
-        const std::string p = ascii_lower(part);
+        const std::string p = base::to_lower(part);
         if (p == "person" || p == "entire person" || p == "entireperson") return Mattes{.whole_person = true};
         m.skin = m.skin || p.find("skin") != std::string::npos;
         m.hair = m.hair || p.find("hair") != std::string::npos;
@@ -24,6 +15,14 @@ PeopleShape::Mattes PeopleShape::mattes() const {
         m.glasses = m.glasses || p.find("glasses") != std::string::npos;
     }
     return m;
+}
+
+std::string_view PromptShape::text_within_limit(std::string_view text) {
+    if (text.size() <= MAX_TEXT_BYTES) return text;
+    std::size_t cut = MAX_TEXT_BYTES;
+    // Back off continuation bytes (10xxxxxx) so the cut never splits a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
 }
 
 }  // namespace zorva::develop::settings

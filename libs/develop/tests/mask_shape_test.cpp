@@ -289,9 +289,32 @@ TEST(MaskShapeCoverage, PeoplePartsChooseTheirMattes) {
         {{"hair", "entireperson"}, M{.whole_person = true}},
         {{"PERSON"}, M{.whole_person = true}},
         {{"persons"}, M{}},
+        {{"S\u212AIN"}, M{.skin = true}},  // the Kelvin sign lowers to k
         {{"face"}, M{}},
         {{}, M{}},
         {{"upper teeth", "sunglasses"}, M{.teeth = true, .glasses = true}},
     };
     for (const auto& c : cases) EXPECT_EQ((PeopleShape{0, c.parts}.mattes()), c.expected) << c.parts.size();
+}
+
+TEST(MaskShapeLimits, PromptTextIsCutOnACharacterBoundary) {
+    const std::string two_byte = "\xC3\xA9";  // é
+    struct Case {
+        std::string text;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {std::string(1000, 'a'), 1000},
+        {std::string(1001, 'a'), 1000},
+        {std::string(999, 'a') + two_byte, 999},  // bytes 1000 and 1001 are one character
+        {std::string(998, 'a') + two_byte + "b", 1000},
+        {std::string(997, 'a') + "\xF0\x9F\x99\x82" + "b", 997},
+        {std::string(996, 'a') + "\xF0\x9F\x99\x82" + "b", 1000},
+    };
+    for (const auto& c : cases) {
+        const auto kept = PromptShape::text_within_limit(c.text);
+        EXPECT_EQ(kept.size(), c.kept) << c.text.size();
+        EXPECT_EQ(kept, std::string_view(c.text).substr(0, c.kept));
+    }
 }

@@ -149,10 +149,17 @@ struct ObjectShape {
 };
 
 struct PromptShape {
+    // Stored descriptions are kept to this many bytes.
+    static constexpr std::size_t MAX_TEXT_BYTES = 1000;
+
     std::string text;  // what to select, in the user's words
     std::optional<segmask::SegMask> seg;
     std::vector<segmask::SegMask> detail;
     double edge = 0.0;
+
+    // The longest start of `text` of at most MAX_TEXT_BYTES that ends on a character boundary.
+    static std::string_view text_within_limit(std::string_view text);
+
     friend bool operator==(const PromptShape&, const PromptShape&) = default;
 };
 
