@@ -57,7 +57,9 @@ struct RadialShape {
     double feather = 0.0;  // percent of the radius
     bool invert = false;
 
-    constexpr double feather_fraction() const { return std::max(std::clamp(feather / 100.0, 0.0, 1.0), MIN_FEATHER_FRACTION); }
+    constexpr double feather_fraction() const {
+        return std::max(std::clamp(feather / 100.0, 0.0, 1.0), MIN_FEATHER_FRACTION);
+    }
 
     friend bool operator==(const RadialShape&, const RadialShape&) = default;
 };
@@ -285,8 +287,9 @@ constexpr auto json_record(std::type_identity<BackgroundShape>) { return shape_j
 constexpr auto json_record(std::type_identity<SkyShape>) { return json::record("Sky"); }
 
 constexpr auto json_record(std::type_identity<ObjectShape>) {
-    return shape_json::grid_record<ObjectShape>("Object", json::field("hint", &ObjectShape::hint).required(),
-                                                json::field("exclude", &ObjectShape::exclude).omit_when(shape_json::empty));
+    using O = ObjectShape;
+    return shape_json::grid_record<O>("Object", json::field("hint", &O::hint).required(),
+                                      json::field("exclude", &O::exclude).omit_when(shape_json::empty));
 }
 
 constexpr auto json_record(std::type_identity<PromptShape>) {
