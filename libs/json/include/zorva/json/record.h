@@ -162,42 +162,54 @@ std::size_t field_index(std::string_view key) {
 
 }  // namespace detail
 
+// A record's keys and values into an object the caller has opened: for records tagged by
+// a key of their own ({"kind": "radial", ...fields}).
+template <DescribedRecord T>
+void write_fields(Writer& w, const T& v) {
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    using F = std::remove_cvref_t<decltype(f)>;
+                    const auto& m = v.*(f.member);
+                    if (f.omit(m)) return;
+                    w.key(f.name);
+                    F::codec::write(w, m);
+                }(),
+                ...);
+        },
+        detail::RecordTraits<T>::description.fields);
+}
+
+template <DescribedRecord T>
+void add_fields(nlohmann::json& object, const T& v) {
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    using F = std::remove_cvref_t<decltype(f)>;
+                    const auto& m = v.*(f.member);
+                    if (f.omit(m)) return;
+                    object[std::string(f.name)] = F::codec::to_value(m);
+                }(),
+                ...);
+        },
+        detail::RecordTraits<T>::description.fields);
+}
+
 template <DescribedRecord T>
 struct Codec<T> {
     using Traits = detail::RecordTraits<T>;
 
     static void write(Writer& w, const T& v) {
         w.begin_object();
-        std::apply(
-            [&](const auto&... f) {
-                (
-                    [&] {
-                        using F = std::remove_cvref_t<decltype(f)>;
-                        const auto& m = v.*(f.member);
-                        if (f.omit(m)) return;
-                        w.key(f.name);
-                        F::codec::write(w, m);
-                    }(),
-                    ...);
-            },
-            Traits::description.fields);
+        write_fields(w, v);
         w.end_object();
     }
 
     static nlohmann::json to_value(const T& v) {
         nlohmann::json o = nlohmann::json::object();
-        std::apply(
-            [&](const auto&... f) {
-                (
-                    [&] {
-                        using F = std::remove_cvref_t<decltype(f)>;
-                        const auto& m = v.*(f.member);
-                        if (f.omit(m)) return;
-                        o[std::string(f.name)] = F::codec::to_value(m);
-                    }(),
-                    ...);
-            },
-            Traits::description.fields);
+        add_fields(o, v);
         return o;
     }
 
