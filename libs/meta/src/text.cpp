@@ -1,0 +1,126 @@
+#include "text.h"
+
+#include <optional>
+
+#include "zorva/base/unicode.h"
+
+namespace zorva::meta::detail {
+
+namespace {
+
+// Length of the well-formed sequence at p (1 to 4), or 0 when it is ill-formed; `cp`
+// receives its code point.
+std::size_t sequence_at(std::string_view s, std::size_t p, char32_t& cp) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = b(p);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        if (p + i >= s.size()) return 0;
+        unsigned char d = b(p + i);
+        if (d < (i == 1 ? lo : 0x80) || d > (i == 1 ? hi : 0xBF)) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    return n;
+}
+
+// Bytes of the maximal subpart of an ill-formed sequence at p (at least 1).
+std::size_t bad_run(std::string_view s, std::size_t p) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = b(p);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t i = 1;
+    for (; i < n && p + i < s.size(); ++i) {
+        unsigned char d = b(p + i);
+        if (d < (i == 1 ? lo : 0x80) || d > (i == 1 ? hi : 0xBF)) break;
+    }
+    return i;
+}
+
+// The code point that ends at `end` (exclusive), when the bytes before it form one.
+std::optional<std::pair<char32_t, std::size_t>> last_code_point(std::string_view s, std::size_t end) {
+    for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
+        char32_t cp = 0;
+        if (sequence_at(s, end - len, cp) == len) return std::pair{cp, len};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t p = 0;
+    while (p < s.size()) {
+        char32_t cp = 0;
+        std::size_t n = sequence_at(s, p, cp);
+        if (n > 0) {
+            out.append(s.substr(p, n));
+            p += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            p += bad_run(s, p);
+        }
+    }
+    return out;
+}
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) { return utf8_lossy(as_text(bytes)); }
+
+std::string_view trim(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        char32_t cp = 0;
+        std::size_t n = sequence_at(s, begin, cp);
+        if (n == 0 || !base::is_white_space(cp)) break;
+        begin += n;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        auto last = last_code_point(s, end);
+        if (!last || !base::is_white_space(last->first)) break;
+        end -= last->second;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::string_view trim_nul_end(std::string_view s) {
+    while (!s.empty() && s.back() == '\0') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace zorva::meta::detail
