@@ -1,0 +1,158 @@
+#pragma once
+// The develop document: the whole non-destructive edit of one photo, as one value of 28
+// members in a fixed order. That order is the order of the keys of its JSON form, whose
+// compact text is fingerprinted into every render and cache key, so the description at
+// the end of this file must keep it.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/develop/mask.h"
+#include "zorva/develop/settings/sections.h"
+#include "zorva/geom/orientation.h"
+#include "zorva/json/record.h"
+
+namespace zorva::develop::controls {
+enum class Section : std::uint8_t;
+}
+
+namespace zorva::develop::settings {
+
+// A plain-English failure of a document operation that is not a reading error.
+struct Error {
+    std::string message;
+    friend bool operator==(const Error&, const Error&) = default;
+};
+
+// The two processing generations that render cache keys tell apart.
+enum class Process : std::uint8_t { First, Current };
+
+struct ProcessVersion {
+    static constexpr std::uint32_t FIRST = 1;
+    static constexpr std::uint32_t CURRENT = 2;
+
+    std::uint32_t number = CURRENT;
+
+    // Current above 1; 0 counts as the first processing.
+    constexpr Process process() const { return number > FIRST ? Process::Current : Process::First; }
+
+    friend bool operator==(const ProcessVersion&, const ProcessVersion&) = default;
+};
+
+struct DevelopSettings;
+using SettingsHandle = std::shared_ptr<const DevelopSettings>;
+
+// Default construction gives the neutral default document. Nothing here enforces ranges;
+// sanitize() repairs a document into them.
+struct DevelopSettings {
+    std::uint32_t version = 1;
+    ProcessVersion process;
+    Profile profile;
+    Treatment treatment = Treatment::Color;
+    WhiteBalance wb;
+    Light light;
+    Hdr hdr;
+    ToneCurve curve;
+    ColorAdj color;
+    Mixer mixer;
+    std::vector<PointColor> point_colors;
+    BwMix bw_mix;
+    ColorGrading grading;
+    Effects effects;
+    Vignette vignette;
+    Grain grain;
+    Detail detail;
+    Optics optics;
+    Geometry geometry;
+    Crop crop;
+    geom::Orientation orientation = geom::Orientation::Normal;
+    std::vector<Mask> masks;
+    std::vector<Spot> spots;
+    std::vector<RedEye> red_eye;
+    LensBlur lens_blur;
+    Enhance enhance;
+    Calibration calibration;
+    std::vector<std::string> disabled_sections;
+
+    static DevelopSettings defaults() { return {}; }
+    // The starting document of a raw photo: its as-shot temperature and tint (stored as
+    // given), with raw sharpening and colour noise reduction.
+    static DevelopSettings for_raw(double temp, double tint);
+    // What a reader starts from: the default document, but at the first processing, which
+    // is what a document written without "process" was made with.
+    static DevelopSettings json_default();
+
+    // ---- JSON (document_json.cpp) ----
+    // The JSON value form (keys sorted); null should the value writer fail.
+    nlohmann::json to_json() const;
+    // Reads a document from a JSON value and repairs it; a reading error repairs nothing.
+    static json::Result<DevelopSettings> from_json(const nlohmann::json& value);
+
+    // ---- repair (sanitize.cpp) ----
+    void sanitize();
+
+    // ---- queries and section switches (queries.cpp) ----
+    // Untouched apart from white balance and processing generation.
+    bool is_unedited() const;
+    // One more than the largest mask id, 1 without masks; refused when the largest id is
+    // the last one a 32-bit id can hold, so that an id in use is never handed out again.
+    std::expected<std::uint32_t, Error> next_mask_id() const;
+    // Machine-learning denoise strength 0..1; 0 is none.
+    float denoise_amount() const;
+    bool section_enabled(std::string_view name) const;
+    void set_section_enabled(std::string_view name, bool enabled);
+    void reset_section(controls::Section section);
+
+    // ---- derived documents (derived.cpp): the same handle, or a changed copy ----
+    // Switched-off "light", "color" and "detail" sections neutralised.
+    static SettingsHandle effective(const SettingsHandle& doc);
+    // The SDR rendition of an HDR edit: HDR off, its SDR adjustments folded in.
+    static SettingsHandle sdr_rendition(const SettingsHandle& doc);
+
+    // ---- merge and fingerprint (merge.cpp) ----
+    // A partial document merged in, read back, repaired and brought into control ranges.
+    json::Result<DevelopSettings> merged(const nlohmann::json& partial) const;
+    // FNV-1a of the compact text.
+    std::uint64_t hash64() const;
+
+    friend bool operator==(const DevelopSettings&, const DevelopSettings&) = default;
+};
+
+// The JSON form: keys in member order; "process" left out at 1 and "hdr" while it is the
+// HDR default. A missing member reads from json_default(); "process" reads leniently.
+constexpr auto json_record(std::type_identity<DevelopSettings>) {
+    using D = DevelopSettings;
+    using json::field;
+    return json::record(
+        "DevelopSettings", field("version", &D::version),
+        field("process", &D::process).omit_when([](const ProcessVersion& p) { return p.number == ProcessVersion::FIRST; }),
+        field("profile", &D::profile), field("treatment", &D::treatment), field("wb", &D::wb),
+        field("light", &D::light), field("hdr", &D::hdr).omit_when([](const Hdr& h) { return h.is_default(); }),
+        field("curve", &D::curve), field("color", &D::color), field("mixer", &D::mixer),
+        field("point_colors", &D::point_colors), field("bw_mix", &D::bw_mix), field("grading", &D::grading),
+        field("effects", &D::effects), field("vignette", &D::vignette), field("grain", &D::grain),
+        field("detail", &D::detail), field("optics", &D::optics), field("geometry", &D::geometry),
+        field("crop", &D::crop), field("orientation", &D::orientation), field("masks", &D::masks),
+        field("spots", &D::spots), field("red_eye", &D::red_eye), field("lens_blur", &D::lens_blur),
+        field("enhance", &D::enhance), field("calibration", &D::calibration),
+        field("disabled_sections", &D::disabled_sections));
+}
+
+}  // namespace zorva::develop::settings
+
+// Written as the plain number; read leniently: anything that is not a whole number in
+// 0..4294967295 reads as 1, and reading it never fails on a well-formed value.
+template <>
+struct zorva::json::Codec<zorva::develop::settings::ProcessVersion> {
+    using ProcessVersion = zorva::develop::settings::ProcessVersion;
+    static void write(Writer& w, const ProcessVersion& v) { w.u64(v.number); }
+    static nlohmann::json to_value(const ProcessVersion& v) { return static_cast<std::uint64_t>(v.number); }
+    static Result<void> read(Source& s, ProcessVersion& out);
+};
