@@ -1,6 +1,9 @@
 #include "zorva/raw/demosaic_ahd.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -34,7 +37,11 @@ struct Scratch {
     // Per direction: R, G, B and L, a, b planes.
     std::vector<float> rgb[2][3];
     std::vector<float> lab[2][3];
-    std::vector<std::uint8_t> homogeneity[2] = {std::vector<std::uint8_t>(CELLS), std::vector<std::uint8_t>(CELLS)};
+    // Horizontal minus vertical homogeneity, and its sums over three columns.
+    std::vector<std::int8_t> lead = std::vector<std::int8_t>(CELLS);
+    std::vector<std::int8_t> lead3 = std::vector<std::int8_t>(CELLS);
+    // One output row, channel by channel.
+    std::vector<float> picked[3] = {std::vector<float>(TILE), std::vector<float>(TILE), std::vector<float>(TILE)};
     Scratch() {
         for (auto& d : rgb)
             for (auto& p : d) p.assign(CELLS, 0.0f);
@@ -85,32 +92,65 @@ void directional_green(const TileGeometry& t, Scratch& sc) {
         float* gv = sc.green[1].data() + j * w;
         for (std::size_t i = 3; i + 3 < w; ++i) {
             const float v = s[i];
-            if (c[i] == 1) {
-                gh[i] = v;
-                gv[i] = v;
-                continue;
-            }
             const float l = s[i - 1], r = s[i + 1];
             const float h = (l + r) * 0.5f + ((2.0f * v - s[i - 2]) - s[i + 2]) * 0.25f;
-            gh[i] = std::clamp(h, std::min(l, r), std::max(l, r));
             const float u = s[i - w], d = s[i + w];
             const float e = (u + d) * 0.5f + ((2.0f * v - s[i - 2 * w]) - s[i + 2 * w]) * 0.25f;
-            gv[i] = std::clamp(e, std::min(u, d), std::max(u, d));
+            const bool green = c[i] == 1;
+            gh[i] = green ? v : std::clamp(h, std::min(l, r), std::max(l, r));
+            gv[i] = green ? v : std::clamp(e, std::min(u, d), std::max(u, d));
         }
     }
 }
 
-float lab_f(float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 0.13793103f; }
+// The cube root rounded correctly to single precision (no difference from the rounded
+// double-precision root over a sweep of every third float above the CIELab knee): a first guess
+// from the bits, then two Halley steps in double precision. Branch-free, so that CIELab rows
+// vectorise.
+inline float cube_root(float t) {
+    const float a = std::min(t, std::numeric_limits<float>::max());
+    const std::int32_t bits = std::bit_cast<std::int32_t>(a);
+    const auto guess = static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f)) + 0x2a5137a0;
+    double y = std::bit_cast<float>(guess);
+    const double x = a;
+    for (int k = 0; k < 2; ++k) {
+        const double y3 = y * y * y;
+        y = y * (y3 + 2.0 * x) / (2.0 * y3 + x);
+    }
+    return static_cast<float>(y);
+}
+
+inline float lab_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 0.13793103f; }
+
+// CIELab of n camera-RGB pixels (sRGB primaries, D65 white, Y not normalised).
+void lab_row(const float* __restrict r, const float* __restrict g, const float* __restrict b, float* __restrict l,
+             float* __restrict a, float* __restrict bb, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float X = ((0.4124f * r[i] + 0.3576f * g[i]) + 0.1805f * b[i]) / 0.95047f;
+        const float Y = (0.2126f * r[i] + 0.7152f * g[i]) + 0.0722f * b[i];
+        const float Z = ((0.0193f * r[i] + 0.1192f * g[i]) + 0.9505f * b[i]) / 1.08883f;
+        const float fx = lab_f(X), fy = lab_f(Y), fz = lab_f(Z);
+        l[i] = 116.0f * fy - 16.0f;
+        a[i] = 500.0f * (fx - fy);
+        bb[i] = 200.0f * (fy - fz);
+    }
+}
 
 void colour_and_lab(const TileGeometry& t, Scratch& sc, int d) {
     const std::size_t w = t.ww;
     const float* g = sc.green[d].data();
     const float* s = sc.s.data();
+    float* R = sc.rgb[d][0].data();
+    float* G = sc.rgb[d][1].data();
+    float* B = sc.rgb[d][2].data();
+    float* L = sc.lab[d][0].data();
+    float* A = sc.lab[d][1].data();
+    float* Bb = sc.lab[d][2].data();
+    auto diff = [&](std::size_t n) { return s[n] - g[n]; };
     for (std::size_t j = 4; j + 4 < t.wh; ++j) {
-        for (std::size_t i = 4; i + 4 < w; ++i) {
-            const std::size_t p = j * w + i;
+        const std::size_t row = j * w;
+        for (std::size_t p = row + 4; p + 4 < row + w; ++p) {
             const std::uint8_t k = sc.colour[p];
-            auto diff = [&](std::size_t n) { return s[n] - g[n]; };
             Rgb px{0.0f, 0.0f, 0.0f};
             if (k == 1) {
                 px.g = s[p];
@@ -119,84 +159,102 @@ void colour_and_lab(const TileGeometry& t, Scratch& sc, int d) {
             } else {
                 px.g = g[p];
                 const float diag = g[p] + (((diff(p - w - 1) + diff(p - w + 1)) + diff(p + w - 1)) + diff(p + w + 1)) * 0.25f;
-                if (k == 0) {
-                    px.r = s[p];
-                    px.b = diag;
-                } else {
-                    px.b = s[p];
-                    px.r = diag;
-                }
+                px.r = k == 0 ? s[p] : diag;
+                px.b = k == 0 ? diag : s[p];
             }
-            sc.rgb[d][0][p] = px.r;
-            sc.rgb[d][1][p] = px.g;
-            sc.rgb[d][2][p] = px.b;
-            const float X = ((0.4124f * px.r + 0.3576f * px.g) + 0.1805f * px.b) / 0.95047f;
-            const float Y = (0.2126f * px.r + 0.7152f * px.g) + 0.0722f * px.b;
-            const float Z = ((0.0193f * px.r + 0.1192f * px.g) + 0.9505f * px.b) / 1.08883f;
-            const float fx = lab_f(X), fy = lab_f(Y), fz = lab_f(Z);
-            sc.lab[d][0][p] = 116.0f * fy - 16.0f;
-            sc.lab[d][1][p] = 500.0f * (fx - fy);
-            sc.lab[d][2][p] = 200.0f * (fy - fz);
+            R[p] = px.r;
+            G[p] = px.g;
+            B[p] = px.b;
         }
+        const std::size_t p = row + 4, n = w - 8;
+        lab_row(R + p, G + p, B + p, L + p, A + p, Bb + p, n);
     }
 }
 
+// Per pixel, how many of its four neighbours lie within the thresholds, for the horizontal
+// estimate minus for the vertical one. The pointers are the row's first pixel in each L, a, b
+// plane of the two directions; w the plane stride.
+void lead_row(const float* __restrict lh, const float* __restrict ah, const float* __restrict bh,
+              const float* __restrict lv, const float* __restrict av, const float* __restrict bv,
+              std::int8_t* __restrict lead, std::size_t n, std::size_t w) {
+    for (std::size_t p = 0; p < n; ++p) {
+        const float lh0 = std::fabs(lh[p] - lh[p - 1]), lh1 = std::fabs(lh[p] - lh[p + 1]);
+        const float lh2 = std::fabs(lh[p] - lh[p - w]), lh3 = std::fabs(lh[p] - lh[p + w]);
+        const float lv0 = std::fabs(lv[p] - lv[p - 1]), lv1 = std::fabs(lv[p] - lv[p + 1]);
+        const float lv2 = std::fabs(lv[p] - lv[p - w]), lv3 = std::fabs(lv[p] - lv[p + w]);
+        const float ah0 = ah[p] - ah[p - 1], ah1 = ah[p] - ah[p + 1], ah2 = ah[p] - ah[p - w], ah3 = ah[p] - ah[p + w];
+        const float bh0 = bh[p] - bh[p - 1], bh1 = bh[p] - bh[p + 1], bh2 = bh[p] - bh[p - w], bh3 = bh[p] - bh[p + w];
+        const float av0 = av[p] - av[p - 1], av1 = av[p] - av[p + 1], av2 = av[p] - av[p - w], av3 = av[p] - av[p + w];
+        const float bv0 = bv[p] - bv[p - 1], bv1 = bv[p] - bv[p + 1], bv2 = bv[p] - bv[p - w], bv3 = bv[p] - bv[p + w];
+        const float ch0 = ah0 * ah0 + bh0 * bh0, ch1 = ah1 * ah1 + bh1 * bh1;
+        const float ch2 = ah2 * ah2 + bh2 * bh2, ch3 = ah3 * ah3 + bh3 * bh3;
+        const float cv0 = av0 * av0 + bv0 * bv0, cv1 = av1 * av1 + bv1 * bv1;
+        const float cv2 = av2 * av2 + bv2 * bv2, cv3 = av3 * av3 + bv3 * bv3;
+        const float eps_l = std::min(std::max(lh0, lh1), std::max(lv2, lv3));
+        const float eps_c = std::min(std::max(ch0, ch1), std::max(cv2, cv3));
+        const int hh = int(lh0 <= eps_l && ch0 <= eps_c) + int(lh1 <= eps_l && ch1 <= eps_c) +
+                       int(lh2 <= eps_l && ch2 <= eps_c) + int(lh3 <= eps_l && ch3 <= eps_c);
+        const int hv = int(lv0 <= eps_l && cv0 <= eps_c) + int(lv1 <= eps_l && cv1 <= eps_c) +
+                       int(lv2 <= eps_l && cv2 <= eps_c) + int(lv3 <= eps_l && cv3 <= eps_c);
+        lead[p] = static_cast<std::int8_t>(hh - hv);
+    }
+}
+
+// The lead of every pixel, then summed over three columns.
 void homogeneity(const TileGeometry& t, Scratch& sc) {
     const std::size_t w = t.ww;
-    const float *lh = sc.lab[0][0].data(), *ah = sc.lab[0][1].data(), *bh = sc.lab[0][2].data();
-    const float *lv = sc.lab[1][0].data(), *av = sc.lab[1][1].data(), *bv = sc.lab[1][2].data();
-    auto dl = [](const float* L, std::size_t p, std::size_t n) { return std::fabs(L[p] - L[n]); };
-    auto dc = [](const float* a, const float* b, std::size_t p, std::size_t n) {
-        const float da = a[p] - a[n], db = b[p] - b[n];
-        return da * da + db * db;
-    };
     for (std::size_t j = 5; j + 5 < t.wh; ++j) {
-        for (std::size_t i = 5; i + 5 < w; ++i) {
-            const std::size_t p = j * w + i;
-            const std::size_t n[4] = {p - 1, p + 1, p - w, p + w};
-            float lH[4], lV[4], cH[4], cV[4];
-            for (int k = 0; k < 4; ++k) {
-                lH[k] = dl(lh, p, n[k]);
-                lV[k] = dl(lv, p, n[k]);
-                cH[k] = dc(ah, bh, p, n[k]);
-                cV[k] = dc(av, bv, p, n[k]);
-            }
-            const float eps_l = std::min(std::max(lH[0], lH[1]), std::max(lV[2], lV[3]));
-            const float eps_c = std::min(std::max(cH[0], cH[1]), std::max(cV[2], cV[3]));
-            std::uint8_t hh = 0, hv = 0;
-            for (int k = 0; k < 4; ++k) {
-                hh += static_cast<std::uint8_t>(lH[k] <= eps_l && cH[k] <= eps_c);
-                hv += static_cast<std::uint8_t>(lV[k] <= eps_l && cV[k] <= eps_c);
-            }
-            sc.homogeneity[0][p] = hh;
-            sc.homogeneity[1][p] = hv;
+        const std::size_t p = j * w + 5;
+        lead_row(sc.lab[0][0].data() + p, sc.lab[0][1].data() + p, sc.lab[0][2].data() + p, sc.lab[1][0].data() + p,
+                 sc.lab[1][1].data() + p, sc.lab[1][2].data() + p, sc.lead.data() + p, w - 10, w);
+    }
+    const std::int8_t* lead = sc.lead.data();
+    std::int8_t* lead3 = sc.lead3.data();
+    for (std::size_t j = 5; j + 5 < t.wh; ++j) {
+        const std::size_t row = j * w;
+        for (std::size_t p = row + MARGIN; p + MARGIN < row + w; ++p) {
+            lead3[p] = static_cast<std::int8_t>(lead[p - 1] + lead[p] + lead[p + 1]);
         }
     }
 }
 
-// Writes the tile's output pixels into the image rows (stride = image width) from `out`.
-void select(const TileGeometry& t, const Scratch& sc, Rgb* out, std::size_t stride) {
+// h where `take_h` is all ones, v where `take_v` is, their mean where neither: a select made of
+// bit operations, so that the row loop vectorises.
+inline float pick(std::uint32_t take_h, std::uint32_t take_v, float h, float v) {
+    const float mean = (h + v) * 0.5f;
+    const std::uint32_t take_mean = ~(take_h | take_v);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(h) & take_h) | (std::bit_cast<std::uint32_t>(v) & take_v) |
+                                (std::bit_cast<std::uint32_t>(mean) & take_mean));
+}
+
+// The horizontal estimate where its homogeneity over the 3 x 3 block is larger, the vertical one
+// where that is larger, their mean on a tie. `lead3` points at the row's first pixel of the
+// three-column sums (stride w); the n results go to three channel rows.
+void select_row(const std::int8_t* __restrict lead3, const float* __restrict hr, const float* __restrict hg,
+                const float* __restrict hb, const float* __restrict vr, const float* __restrict vg,
+                const float* __restrict vb, float* __restrict r, float* __restrict g, float* __restrict b,
+                std::size_t n, std::size_t w) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const int lead = lead3[i - w] + lead3[i] + lead3[i + w];
+        const std::uint32_t take_h = 0u - std::uint32_t(lead > 0), take_v = 0u - std::uint32_t(lead < 0);
+        r[i] = pick(take_h, take_v, hr[i], vr[i]);
+        g[i] = pick(take_h, take_v, hg[i], vg[i]);
+        b[i] = pick(take_h, take_v, hb[i], vb[i]);
+    }
+}
+
+// Writes the tile's pixels into the image rows (stride = image width).
+void select(const TileGeometry& t, Scratch& sc, Rgb* out, std::size_t stride) {
     const std::size_t w = t.ww;
+    float* r = sc.picked[0].data();
+    float* g = sc.picked[1].data();
+    float* b = sc.picked[2].data();
     for (std::size_t j = MARGIN; j < MARGIN + t.th; ++j) {
+        const std::size_t p = j * w + MARGIN;
+        select_row(sc.lead3.data() + p, sc.rgb[0][0].data() + p, sc.rgb[0][1].data() + p, sc.rgb[0][2].data() + p,
+                   sc.rgb[1][0].data() + p, sc.rgb[1][1].data() + p, sc.rgb[1][2].data() + p, r, g, b, t.tw, w);
         Rgb* row = out + (j - MARGIN) * stride + t.x0;
-        for (std::size_t i = MARGIN; i < MARGIN + t.tw; ++i) {
-            const std::size_t p = j * w + i;
-            unsigned sh = 0, sv = 0;
-            for (std::size_t q = p - w; q <= p + w; q += w) {
-                sh += unsigned{sc.homogeneity[0][q - 1]} + sc.homogeneity[0][q] + sc.homogeneity[0][q + 1];
-                sv += unsigned{sc.homogeneity[1][q - 1]} + sc.homogeneity[1][q] + sc.homogeneity[1][q + 1];
-            }
-            Rgb px;
-            if (sh > sv) {
-                px = {sc.rgb[0][0][p], sc.rgb[0][1][p], sc.rgb[0][2][p]};
-            } else if (sv > sh) {
-                px = {sc.rgb[1][0][p], sc.rgb[1][1][p], sc.rgb[1][2][p]};
-            } else {
-                px = {(sc.rgb[0][0][p] + sc.rgb[1][0][p]) * 0.5f, (sc.rgb[0][1][p] + sc.rgb[1][1][p]) * 0.5f,
-                      (sc.rgb[0][2][p] + sc.rgb[1][2][p]) * 0.5f};
-            }
-            row[i - MARGIN] = px;
-        }
+        for (std::size_t i = 0; i < t.tw; ++i) row[i] = Rgb{r[i], g[i], b[i]};
     }
 }
 
