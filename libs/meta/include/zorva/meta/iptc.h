@@ -1,0 +1,21 @@
+#pragma once
+// IPTC-IIM datasets (the legacy press metadata) into the metadata record: object name,
+// keywords, by-line, copyright notice, caption and creation date and time.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "zorva/meta/metadata.h"
+
+namespace zorva::meta::iptc {
+
+// A bare dataset stream → a record with only those fields. Never fails: a damaged dataset
+// ends the scan and keeps what came before.
+Metadata parse_iptc(std::span<const std::uint8_t> bytes);
+
+// One dataset's text: UTF-8 when it is valid UTF-8 (trailing NULs dropped); else UTF-8
+// with replacements when the stream declared UTF-8; else ISO 8859-1. Trimmed.
+std::string decode(std::span<const std::uint8_t> data, bool utf8);
+
+}  // namespace zorva::meta::iptc

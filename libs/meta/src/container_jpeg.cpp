@@ -1,0 +1,110 @@
+// The marker walk of a JPEG: APP1 EXIF and XMP, APP2 ICC chunks, APP13 IPTC. The first
+// EXIF, XMP and IPTC win; ICC and extended-XMP chunks accumulate.
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "bytes.h"
+#include "text.h"
+#include "zorva/meta/container.h"
+
+namespace zorva::meta::container {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr char XMP_ID[] = "http://ns.adobe.com/xap/1.0/";                // + NUL: 29 bytes
+constexpr char XMP_EXT_ID[] = "http://ns.adobe.com/xmp/extension/";      // + NUL: 35 bytes
+constexpr char ICC_ID[] = "ICC_PROFILE";                                 // + NUL: 12 bytes
+constexpr char PHOTOSHOP_ID[] = "Photoshop 3.0";                         // + NUL: 14 bytes
+
+// `id` with its terminating NUL at the start of `b`.
+template <std::size_t N>
+bool starts_with_id(Bytes b, const char (&id)[N]) {
+    return b.size() >= N && std::memcmp(b.data(), id, N) == 0;
+}
+
+struct Chunk {
+    std::uint32_t order = 0;
+    Bytes data;
+};
+
+std::vector<std::uint8_t> join(std::vector<Chunk>& chunks) {
+    std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.order < b.order; });
+    std::vector<std::uint8_t> out;
+    for (const auto& c : chunks) out.insert(out.end(), c.data.begin(), c.data.end());
+    return out;
+}
+
+// The IPTC resource (0x0404) among the Photoshop image resources of an APP13 payload.
+std::optional<std::vector<std::uint8_t>> photoshop_iptc(Bytes payload) {
+    if (payload.size() < 26) return std::nullopt;
+    Bytes r = payload.subspan(14);
+    std::size_t p = 0;
+    while (r.size() - p > 11) {
+        if (std::memcmp(r.data() + p, "8BIM", 4) != 0) break;
+        std::uint16_t id = detail::be16(r, p + 4);
+        std::size_t name = r[p + 6] & ~std::size_t{1};
+        if (!detail::fits(p, name + 12, r.size())) break;
+        std::uint32_t size = detail::be32(r, p + name + 8);
+        std::size_t data = p + name + 12;
+        if (!detail::fits(data, size, r.size())) break;
+        if (id == 0x0404) return std::vector<std::uint8_t>(r.begin() + data, r.begin() + data + size);
+        p = data + size + (size & 1);
+        if (p > r.size()) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Embedded jpeg_segments(Bytes b) {
+    Embedded out;
+    if (b.size() < 6 || b[0] != 0xFF || b[1] != 0xD8) return out;
+    std::vector<Chunk> icc, extended;
+    std::size_t p = 2;
+    while (p + 4 <= b.size()) {
+        if (b[p] != 0xFF) break;
+        std::uint8_t m = b[p + 1];
+        if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+            p += 2;
+            continue;
+        }
+        if (m == 0xFF) {
+            p += 1;
+            continue;
+        }
+        if (m == 0xD9 || m == 0xDA) break;
+        std::size_t len = detail::be16(b, p + 2);
+        if (len < 2) break;
+        std::size_t e = p + 2 + len;
+        Bytes payload = b.subspan(p + 4, std::min(e, b.size()) - (p + 4));
+
+        if (m == 0xE1 && payload.size() >= 5) {
+            if (std::memcmp(payload.data(), "Exif", 5) == 0) {
+                if (!out.exif) {
+                    auto rest = payload.size() > 6 ? payload.subspan(6) : Bytes{};
+                    out.exif.emplace(rest.begin(), rest.end());
+                }
+            } else if (starts_with_id(payload, XMP_ID)) {
+                if (!out.xmp) out.xmp = detail::utf8_lossy(payload.subspan(sizeof XMP_ID));
+            } else if (payload.size() >= 75 && starts_with_id(payload, XMP_EXT_ID)) {
+                extended.push_back({detail::be32(payload, 71), payload.subspan(75)});
+            }
+        } else if (m == 0xE2 && payload.size() >= 14 && starts_with_id(payload, ICC_ID)) {
+            icc.push_back({payload[12], payload.subspan(14)});
+        } else if (m == 0xED && !out.iptc && payload.size() >= 14 && starts_with_id(payload, PHOTOSHOP_ID)) {
+            out.iptc = photoshop_iptc(payload);
+        }
+
+        if (e + 4 > b.size()) break;
+        p = e;
+    }
+    if (!icc.empty()) out.icc = join(icc);
+    if (!extended.empty()) out.xmp_extended = detail::utf8_lossy(join(extended));
+    return out;
+}
+
+}  // namespace zorva::meta::container

@@ -1,0 +1,205 @@
+#include "zorva/meta/exif.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "exif_lens.h"
+#include "text.h"
+#include "zorva/meta/container.h"
+#include "zorva/meta/iptc.h"
+#include "zorva/tiff/writer.h"
+
+namespace zorva::meta::exif {
+
+namespace {
+
+using tiff::Ifd;
+
+bool positive(double v) { return std::isfinite(v) && v > 0; }
+
+std::optional<double> positive_of(const Ifd* ifd, std::uint16_t tag) {
+    if (!ifd) return std::nullopt;
+    auto v = ifd->f64(tag);
+    if (v && positive(*v)) return v;
+    return std::nullopt;
+}
+
+// The tag from the EXIF IFD, or from IFD0 when the EXIF IFD lacks it.
+const Ifd* holder(const Ifd* exif, const Ifd* ifd0, std::uint16_t tag) {
+    if (exif && exif->contains(tag)) return exif;
+    return ifd0;
+}
+
+std::optional<double> exposure_time(const Ifd* exif, const Ifd* ifd0) {
+    if (auto v = positive_of(holder(exif, ifd0, 33434), 33434)) return v;
+    if (exif) {
+        if (auto tv = exif->f64(37377); tv && std::abs(*tv) < 64) return std::exp2(-*tv);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> f_number(const Ifd* exif, const Ifd* ifd0) {
+    if (auto v = positive_of(holder(exif, ifd0, 33437), 33437)) return v;
+    if (exif) {
+        if (auto av = exif->f64(37378); av && std::abs(*av) < 64) return std::exp2(*av / 2);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> iso(const Ifd* exif, const Ifd* ifd0) {
+    std::optional<std::uint64_t> sensitivity;
+    if (const Ifd* h = holder(exif, ifd0, 34855)) sensitivity = h->u64(34855);
+    std::optional<std::uint64_t> alternative;
+    if (exif) alternative = exif->contains(34866) ? exif->u64(34866) : exif->u64(34867);
+    bool s_counts = sensitivity && *sensitivity != 0;
+    bool a_counts = alternative && *alternative != 0;
+    std::optional<std::uint64_t> v;
+    if (s_counts) v = (*sensitivity == 65535 && a_counts) ? alternative : sensitivity;
+    else if (a_counts) v = alternative;
+    if (!v) return std::nullopt;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(*v, 0xFFFFFFFFu));
+}
+
+std::optional<datetime::DateTime> date_taken(const Ifd* exif, const Ifd* ifd0) {
+    struct Candidate {
+        const Ifd* ifd;
+        std::uint16_t date, subsec, offset;
+    };
+    const Candidate candidates[] = {{exif, 36867, 37521, 36881}, {exif, 36868, 37522, 36882}, {ifd0, 306, 37520, 36880}};
+    for (const auto& c : candidates) {
+        auto t = text(c.ifd, c.date);
+        if (!t) continue;
+        auto d = datetime::DateTime::parse_exif(*t);
+        if (!d) continue;
+        if (auto sub = text(exif, c.subsec)) *d = d->with_subsec(*sub);
+        d->offset_minutes.reset();
+        if (auto off = text(exif, c.offset)) d->offset_minutes = datetime::DateTime::parse_offset(*off);
+        return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> dimension(const Ifd* exif, const Ifd* ifd0, std::uint16_t exif_tag,
+                                       std::uint16_t ifd0_tag) {
+    if (exif) {
+        if (auto v = exif->u32(exif_tag); v && *v != 0) return v;
+    }
+    if (ifd0) return ifd0->u32(ifd0_tag);
+    return std::nullopt;
+}
+
+// Degrees + minutes / 60 + seconds / 3600 from the first three values.
+std::optional<double> coordinate(const Ifd& gps, std::uint16_t tag) {
+    auto v = gps.f64s(tag);
+    if (!v || v->empty()) return std::nullopt;
+    double parts[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < 3 && i < v->size(); ++i) parts[i] = (*v)[i];
+    double sum = parts[0] + parts[1] / 60 + parts[2] / 3600;
+    if (!std::isfinite(sum)) return std::nullopt;
+    return sum;
+}
+
+bool first_byte_is(const Ifd& ifd, std::uint16_t tag, char c) {
+    auto s = ifd.string(tag);
+    return s && !s->empty() && (*s)[0] == c;
+}
+
+std::optional<GpsPosition> gps_position(const Ifd& gps) {
+    auto lat = coordinate(gps, 2);
+    auto lon = coordinate(gps, 4);
+    if (!lat || !lon) return std::nullopt;
+    if (first_byte_is(gps, 1, 'S')) *lat = -*lat;
+    if (first_byte_is(gps, 3, 'W')) *lon = -*lon;
+    if (std::abs(*lat) > 90 || std::abs(*lon) > 180) return std::nullopt;
+    GpsPosition p{*lat, *lon, std::nullopt};
+    if (auto alt = gps.f64(6); alt && std::isfinite(*alt)) {
+        p.altitude = gps.i64(5) == 1 ? -*alt : *alt;
+    }
+    return p;
+}
+
+std::optional<std::vector<std::uint8_t>> iptc_bytes(const Ifd& ifd0, tiff::ByteOrder order) {
+    const tiff::Value* v = ifd0.value(33723);
+    if (!v) return std::nullopt;
+    if (v->type() == tiff::Type::Byte || v->type() == tiff::Type::Undefined) {
+        auto raw = v->bytes();
+        return std::vector<std::uint8_t>(raw->begin(), raw->end());
+    }
+    return tiff::encode(order, *v);
+}
+
+}  // namespace
+
+std::optional<std::string> text(const Ifd* ifd, std::uint16_t tag) {
+    if (!ifd) return std::nullopt;
+    auto s = ifd->string(tag);
+    if (!s) return std::nullopt;
+    std::string_view t = detail::trim(*s);
+    if (t.empty() || t.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos) return std::nullopt;
+    return std::string(t);
+}
+
+Metadata from_tiff(const tiff::Tiff& t) {
+    Metadata md;
+    const Ifd* ifd0 = t.ifds.empty() ? nullptr : &t.ifds.front();
+    const Ifd* exif = t.exif();
+    const Ifd* gps = t.gps();
+
+    md.make = text(ifd0, 271);
+    md.model = text(ifd0, 272);
+    if (!md.model) md.model = text(ifd0, 50708);
+    md.software = text(ifd0, 305);
+    md.creator = text(ifd0, 315);
+    md.copyright = text(ifd0, 33432);
+    md.description = text(ifd0, 270);
+    md.serial_number = text(exif, 42033);
+    if (!md.serial_number) md.serial_number = text(ifd0, 50735);
+    md.lens_make = text(exif, 42035);
+    md.lens_model = text(exif, 42036);
+    md.lens_serial = text(exif, 42037);
+    md.lens_spec = lens_specification(exif, ifd0, md.make, t.order);
+
+    if (ifd0) {
+        if (auto o = ifd0->u16(274); o && *o >= 1 && *o <= 8) md.orientation = static_cast<geom::Orientation>(*o - 1);
+        if (auto r = ifd0->i64(18246)) md.rating = static_cast<std::int8_t>(*r < 0 ? -1 : (*r > 5 ? 5 : *r));
+    }
+
+    md.exposure_time = exposure_time(exif, ifd0);
+    md.f_number = f_number(exif, ifd0);
+    md.iso = iso(exif, ifd0);
+    md.focal_length = positive_of(holder(exif, ifd0, 37386), 37386);
+    if (exif) {
+        md.focal_length_35mm = positive_of(exif, 41989);
+        if (auto b = exif->f64(37380); b && std::isfinite(*b) && std::abs(*b) < 100) md.exposure_bias = b;
+        md.exposure_program = exif->u16(34850);
+        md.metering_mode = exif->u16(37383);
+        md.white_balance = exif->u16(41987);
+        if (auto f = exif->u16(37385)) md.flash = Flash{*f, (*f & 1) != 0};
+    }
+    md.date_taken = date_taken(exif, ifd0);
+    md.width = dimension(exif, ifd0, 40962, 256);
+    md.height = dimension(exif, ifd0, 40963, 257);
+    if (gps) md.gps = gps_position(*gps);
+
+    if (ifd0) {
+        if (auto block = iptc_bytes(*ifd0, t.order)) md.fill_missing(iptc::parse_iptc(*block));
+        // The XMP packet of tag 700 is merged here once an XMP reader is part of the library.
+    }
+    return md;
+}
+
+std::expected<Metadata, tiff::TiffError> try_read_exif(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 6 && std::memcmp(bytes.data(), "Exif", 5) == 0) bytes = bytes.subspan(6);
+    auto t = tiff::Tiff::parse(bytes);
+    if (!t) return std::unexpected(std::move(t.error()));
+    Metadata md = from_tiff(*t);
+    if (!md.lens_model) md.lens_model = panasonic_maker_note_lens(bytes, *t);
+    return md;
+}
+
+Metadata read_exif(std::span<const std::uint8_t> bytes) {
+    auto md = try_read_exif(bytes);
+    return md ? std::move(*md) : Metadata{};
+}
+
+}  // namespace zorva::meta::exif

@@ -1,0 +1,16 @@
+#pragma once
+// The lens specification: the standard tags, else the lens data of a Nikon maker note.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "zorva/tiff/tiff.h"
+
+namespace zorva::meta::exif {
+
+std::optional<std::array<double, 4>> lens_specification(const tiff::Ifd* exif, const tiff::Ifd* ifd0,
+                                                        const std::optional<std::string>& make,
+                                                        tiff::ByteOrder order);
+
+}  // namespace zorva::meta::exif

@@ -1,0 +1,374 @@
+// exiftool as the reference reader: fixtures written by exiftool (on images made by
+// ImageMagick) and real camera files must give through `extract` the values that
+// `exiftool -j -n` prints.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fixtures.h"
+#include "tools.h"
+#include "zorva/meta/extract.h"
+
+namespace zorva::meta {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::quote;
+using testing::run;
+
+const fs::path SAMPLES = fs::path(ZORVA_SHARED_DIR) / "testdata";
+
+json exiftool_read(const fs::path& file) {
+    auto r = run("exiftool -j -n -G1 -a " + quote(file.string()) + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << file;
+    auto all = json::parse(r.out, nullptr, false);
+    if (!all.is_array() || all.empty()) return json::object();
+    return all[0];
+}
+
+void exiftool_write(const fs::path& file, const std::string& args) {
+    auto r = run("exiftool -q -q -m -overwrite_original " + args + " " + quote(file.string()) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << args << "\n" << r.out;
+}
+
+fs::path base_image(const testing::TempDir& dir, const std::string& name) {
+    fs::path p = dir / name;
+    auto r = run("convert -size 64x48 gradient:red-blue " + quote(p.string()) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return p;
+}
+
+const json* first_of(const json& tags, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (auto it = tags.find(k); it != tags.end()) return &*it;
+    return nullptr;
+}
+
+std::string as_text(const json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<long long>());
+    if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
+    return v.dump();
+}
+
+std::vector<double> numbers(const json& v) {
+    if (v.is_number()) return {v.get<double>()};
+    std::vector<double> out;
+    std::istringstream in(as_text(v));
+    double x = 0;
+    while (in >> x) out.push_back(x);
+    return out;
+}
+
+// "2023:07:14 09:30:05.25+02:00" as an ISO text our parser reads.
+std::optional<datetime::DateTime> exiftool_date(std::string t) {
+    for (int i = 0, n = 0; i < static_cast<int>(t.size()) && n < 2; ++i)
+        if (t[i] == ':') t[i] = '-', ++n;
+    if (auto sp = t.find(' '); sp != std::string::npos) t[sp] = 'T';
+    return datetime::DateTime::parse_iso(t);
+}
+
+void expect_near(double got, double want, const std::string& what) {
+    EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::abs(want))) << what;
+}
+
+template <class T>
+void check_number(const std::optional<T>& got, const json& tags, std::initializer_list<const char*> keys,
+                  const std::string& what) {
+    const json* v = first_of(tags, keys);
+    if (!v) return;
+    ASSERT_TRUE(got.has_value()) << what << " missing; exiftool: " << v->dump();
+    expect_near(static_cast<double>(*got), numbers(*v).at(0), what);
+}
+
+void check_text(const std::optional<std::string>& got, const json& tags, std::initializer_list<const char*> keys,
+                const std::string& what) {
+    const json* v = first_of(tags, keys);
+    if (!v) return;
+    std::string want = as_text(*v);
+    want.erase(0, want.find_first_not_of(' '));
+    want.erase(want.find_last_not_of(' ') + 1);
+    if (want.empty()) {
+        EXPECT_FALSE(got.has_value()) << what << ": a blank text is no text";
+        return;
+    }
+    ASSERT_TRUE(got.has_value()) << what << " missing; exiftool: " << v->dump();
+    EXPECT_EQ(*got, want) << what;
+}
+
+// Every field exiftool shows must come out of `extract` with the same value; `compared`
+// counts the fields so that a fixture can insist on having them all.
+void compare_fields(const fs::path& file, int& compared) {
+    SCOPED_TRACE(file.string());
+    json tags = exiftool_read(file);
+    Metadata md = extract(testing::read_file(file));
+    auto text = [&](const std::optional<std::string>& got, std::initializer_list<const char*> keys, const char* what) {
+        if (first_of(tags, keys)) ++compared;
+        check_text(got, tags, keys, what);
+    };
+    auto number = [&](const auto& got, std::initializer_list<const char*> keys, const char* what) {
+        if (first_of(tags, keys)) ++compared;
+        check_number(got, tags, keys, what);
+    };
+    text(md.make, {"IFD0:Make"}, "make");
+    text(md.model, {"IFD0:Model"}, "model");
+    text(md.software, {"IFD0:Software"}, "software");
+    text(md.creator, {"IFD0:Artist", "IPTC:By-line"}, "creator");
+    text(md.copyright, {"IFD0:Copyright", "IPTC:CopyrightNotice"}, "copyright");
+    text(md.description, {"IFD0:ImageDescription", "IPTC:Caption-Abstract"}, "description");
+    text(md.title, {"IPTC:ObjectName"}, "title");
+    text(md.serial_number, {"ExifIFD:SerialNumber"}, "serial");
+    text(md.lens_make, {"ExifIFD:LensMake"}, "lens make");
+    text(md.lens_model, {"ExifIFD:LensModel", "Panasonic:LensType"}, "lens model");
+    text(md.lens_serial, {"ExifIFD:LensSerialNumber"}, "lens serial");
+    number(md.exposure_time, {"ExifIFD:ExposureTime"}, "exposure time");
+    number(md.f_number, {"ExifIFD:FNumber"}, "f-number");
+    number(md.iso, {"ExifIFD:ISO"}, "iso");
+    number(md.focal_length, {"ExifIFD:FocalLength"}, "focal length");
+    number(md.focal_length_35mm, {"ExifIFD:FocalLengthIn35mmFormat"}, "35mm");
+    number(md.exposure_bias, {"ExifIFD:ExposureCompensation"}, "bias");
+    number(md.exposure_program, {"ExifIFD:ExposureProgram"}, "program");
+    number(md.metering_mode, {"ExifIFD:MeteringMode"}, "metering");
+    number(md.white_balance, {"ExifIFD:WhiteBalance"}, "white balance");
+    number(md.rating, {"IFD0:Rating"}, "rating");
+    number(md.width, {"ExifIFD:ExifImageWidth"}, "width");
+    number(md.height, {"ExifIFD:ExifImageHeight"}, "height");
+    if (const json* f = first_of(tags, {"ExifIFD:Flash"})) {
+        ++compared;
+        ASSERT_TRUE(md.flash);
+        EXPECT_EQ(md.flash->value, f->get<int>());
+        EXPECT_EQ(md.flash->fired, (f->get<int>() & 1) != 0);
+    }
+    if (const json* o = first_of(tags, {"IFD0:Orientation"})) {
+        ++compared;
+        ASSERT_TRUE(md.orientation);
+        EXPECT_EQ(static_cast<int>(*md.orientation) + 1, o->get<int>());
+    }
+    if (const json* spec = first_of(tags, {"ExifIFD:LensInfo", "Nikon:Lens"})) {
+        ++compared;
+        ASSERT_TRUE(md.lens_spec);
+        auto want = numbers(*spec);
+        ASSERT_EQ(want.size(), 4u);
+        for (int i = 0; i < 4; ++i) expect_near((*md.lens_spec)[i], want[i], "lens spec");
+    }
+    if (const json* lat = first_of(tags, {"Composite:GPSLatitude"})) {
+        ++compared;
+        ASSERT_TRUE(md.gps);
+        expect_near(md.gps->latitude, lat->get<double>(), "latitude");
+        expect_near(md.gps->longitude, tags.at("Composite:GPSLongitude").get<double>(), "longitude");
+        if (const json* alt = first_of(tags, {"Composite:GPSAltitude"})) {
+            ASSERT_TRUE(md.gps->altitude);
+            expect_near(*md.gps->altitude, alt->get<double>(), "altitude");
+        }
+    }
+    if (const json* d = first_of(tags, {"Composite:SubSecDateTimeOriginal", "ExifIFD:DateTimeOriginal"})) {
+        ++compared;
+        auto want = exiftool_date(as_text(*d));
+        ASSERT_TRUE(want) << d->dump();
+        ASSERT_TRUE(md.date_taken);
+        EXPECT_EQ(md.date_taken->to_iso(), want->to_iso());
+    } else if (const json* d = first_of(tags, {"IPTC:DateCreated"})) {
+        ++compared;
+        std::string t = as_text(*d);
+        if (const json* tc = first_of(tags, {"IPTC:TimeCreated"})) t += " " + as_text(*tc);
+        auto want = exiftool_date(t);
+        ASSERT_TRUE(md.date_taken);
+        EXPECT_EQ(md.date_taken->to_iso(), want->to_iso());
+    }
+    if (const json* k = first_of(tags, {"IPTC:Keywords"})) {
+        ++compared;
+        std::vector<std::string> want;
+        for (const auto& e : k->is_array() ? *k : json::array({*k})) {
+            std::string s = as_text(e);
+            if (!s.empty() && std::find(want.begin(), want.end(), s) == want.end()) want.push_back(s);
+        }
+        EXPECT_EQ(md.keywords, want);
+    }
+}
+
+int compare(const fs::path& file) {
+    int compared = 0;
+    compare_fields(file, compared);
+    return compared;
+}
+
+class Exiftool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::require_program("exiftool");
+        testing::require_program("convert");
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(Exiftool, ExifWrittenByExiftoolReadsTheSame) {
+    for (const char* ext : {"jpg", "png", "tif", "webp"}) {
+        fs::path f = base_image(dir, std::string("exif.") + ext);
+        exiftool_write(f,
+                       "-Make='  Canon  ' -Model='EOS R5' -Software=Gimp -Artist='Ann Doe' -Copyright='(c) Ann' "
+                       "-ImageDescription='Harbour at dusk' -ExposureTime=1/250 -FNumber=2.8 -ISO=400 "
+                       "-FocalLength=35 -FocalLengthIn35mmFormat=52 -ExposureCompensation=-0.7 -ExposureProgram#=2 "
+                       "-MeteringMode#=5 -WhiteBalance#=1 -ExifIFD:Flash#=25 -Orientation#=6 -IFD0:Rating=4 "
+                       "-DateTimeOriginal='2023:07:14 09:30:05' -SubSecTimeOriginal=25 -OffsetTimeOriginal=+02:00 "
+                       "-LensInfo='24 70 2.8 4' -LensMake=Canon -LensModel='RF24-70mm F2.8 L' "
+                       "-LensSerialNumber=123 -SerialNumber=0042 -ExifImageWidth=6000 -ExifImageHeight=4000 "
+                       "-GPSLatitude=48.5 -GPSLatitudeRef=S -GPSLongitude=2.25 -GPSLongitudeRef=W "
+                       "-GPSAltitude=12 -GPSAltitudeRef#=1");
+        EXPECT_EQ(compare(f), 27) << ext;
+        Metadata md = extract(testing::read_file(f));
+        EXPECT_EQ(md.make, "Canon") << ext;  // trimmed
+        ASSERT_TRUE(md.date_taken) << ext;
+        EXPECT_EQ(md.date_taken->to_iso(), "2023-07-14T09:30:05.250+02:00") << ext;
+        ASSERT_TRUE(md.gps) << ext;
+        EXPECT_EQ(md.gps->altitude, -12.0) << ext;
+    }
+}
+
+TEST_F(Exiftool, SubSecAndOffsetOfTheDigitizedFallback) {
+    fs::path f = base_image(dir, "digitized.jpg");
+    exiftool_write(f, "-CreateDate='2021:01:02 03:04:05' -SubSecTimeDigitized=7 -OffsetTimeDigitized=-08:00 "
+                      "-SubSecTimeOriginal=99 -OffsetTimeOriginal=+05:00");
+    EXPECT_EQ(extract(testing::read_file(f)).date_taken->to_iso(), "2021-01-02T03:04:05.700-08:00");
+}
+
+TEST_F(Exiftool, IptcUtf8AndLatin1) {
+    fs::path utf8 = base_image(dir, "iptc-utf8.jpg");
+    exiftool_write(utf8, "-charset iptc=UTF8 -IPTC:CodedCharacterSet=UTF8 -IPTC:ObjectName='Zürich Süd' "
+                         "-IPTC:Keywords=sea -IPTC:Keywords=Sea -IPTC:Keywords=sea -IPTC:Keywords='Ōsaka' "
+                         "-IPTC:By-line='Jörg' -IPTC:CopyrightNotice='© Jörg' -IPTC:Caption-Abstract='Café à l’eau' "
+                         "-IPTC:DateCreated=2023:07:14 -IPTC:TimeCreated=09:30:05+02:00");
+    EXPECT_GE(compare(utf8), 6);
+    Metadata md = extract(testing::read_file(utf8));
+    EXPECT_EQ(md.title, "Zürich Süd");
+    EXPECT_EQ(md.keywords, (std::vector<std::string>{"sea", "Sea", "Ōsaka"}));
+    ASSERT_TRUE(md.date_taken);
+    EXPECT_EQ(md.date_taken->to_iso(), "2023-07-14T09:30:05+02:00");
+
+    fs::path latin = base_image(dir, "iptc-latin.jpg");
+    exiftool_write(latin, "-charset iptc=Latin -IPTC:Caption-Abstract='café crème' -IPTC:By-line='Müller'");
+    auto raw = testing::read_file(latin);
+    const testing::Bytes needle{'c', 'a', 'f', 0xE9};
+    EXPECT_NE(std::search(raw.begin(), raw.end(), needle.begin(), needle.end()), raw.end())
+        << "the fixture should hold ISO 8859-1 bytes";
+    EXPECT_GE(compare(latin), 2);
+    EXPECT_EQ(extract(raw).description, "café crème");
+}
+
+TEST_F(Exiftool, ExifWinsOverIptcForTheSameField) {
+    fs::path f = base_image(dir, "both.jpg");
+    exiftool_write(f, "-Artist=Exif -IPTC:By-line=Iptc -IPTC:ObjectName=Title -IPTC:DateCreated=2020:01:01");
+    Metadata md = extract(testing::read_file(f));
+    EXPECT_EQ(md.creator, "Exif");
+    EXPECT_EQ(md.title, "Title");
+    EXPECT_EQ(md.date_taken->to_iso(), "2020-01-01T00:00:00");
+}
+
+// Maker notes cannot be made from nothing by exiftool, so the test writes a minimal one of
+// the maker's layout and lets exiftool rewrite its lens tag in place.
+TEST_F(Exiftool, NikonMakerNoteLens) {
+    // "Nikon", version, then a big-endian TIFF whose IFD lies at 8: version tag and Lens.
+    testing::Bytes note = testing::bytes_of(std::string_view("Nikon\0\x02\x10\0\0MM\0\x2A\0\0\0\x08", 18));
+    testing::put_be16(note, 2);
+    testing::append(note, testing::Bytes{0x00, 0x01, 0x00, 0x07, 0, 0, 0, 4, '0', '2', '1', '0'});
+    testing::append(note, testing::Bytes{0x00, 0x84, 0x00, 0x05, 0, 0, 0, 4});
+    testing::put_be32(note, 8 + 2 + 2 * 12 + 4);
+    testing::put_be32(note, 0);
+    for (std::uint32_t v : {180u, 10u, 550u, 10u, 35u, 10u, 56u, 10u}) testing::put_be32(note, v);
+    tiff::IfdBuilder exif;
+    exif.set(37500, testing::undefined(note));
+    tiff::IfdBuilder ifd0;
+    ifd0.set(271, testing::ascii("NIKON CORPORATION")).set(272, testing::ascii("NIKON D7000"));
+    ifd0.set_child(34665, exif);
+    fs::path f = dir / "nikon.jpg";
+    testing::write_file(f, testing::jpeg({{0xE1, testing::exif_payload(testing::tiff_stream(ifd0))}}));
+    exiftool_write(f, "-Nikon:Lens='24 70 2.8 2.8'");
+    json tags = exiftool_read(f);
+    ASSERT_EQ(tags.value("Nikon:Lens", ""), "24 70 2.8 2.8") << run("exiftool -v3 " + quote(f.string())).out;
+    EXPECT_GE(compare(f), 3);
+
+    exiftool_write(f, "-Nikon:Lens='70 24 2.8 2.8'");
+    EXPECT_FALSE(extract(testing::read_file(f)).lens_spec) << "a reversed focal range is refused";
+}
+
+TEST_F(Exiftool, PanasonicMakerNoteLens) {
+    for (auto order : {tiff::ByteOrder::Little, tiff::ByteOrder::Big}) {
+        // The Panasonic header is followed by a bare IFD whose offsets count from the TIFF header.
+        tiff::IfdBuilder ifd0;
+        ifd0.set(271, testing::ascii("Panasonic")).set(272, testing::ascii("DC-GH5"));
+        testing::Bytes stub = testing::tiff_stream(ifd0, order);
+        fs::path f = dir / "panasonic.jpg";
+        testing::write_file(f, testing::jpeg({{0xE1, testing::exif_payload(stub)}}));
+        // Copy a real Panasonic maker note header layout: "Panasonic\0\0\0" and an IFD.
+        testing::Bytes note = testing::bytes_of(std::string_view("Panasonic\0\0\0", 12));
+        note.insert(note.end(), {1, 0, 0x51, 0, 2, 0, 4, 0, 0, 0, 'X', 'Y', 'Z', 0, 0, 0, 0, 0});
+        if (order == tiff::ByteOrder::Big) {
+            std::swap(note[12], note[13]);
+            std::swap(note[14], note[15]);
+            std::swap(note[16], note[17]);
+            std::swap(note[18], note[21]);
+            std::swap(note[19], note[20]);
+        }
+        tiff::IfdBuilder exif;
+        exif.set(37500, testing::undefined(note));
+        ifd0.set_child(34665, exif);
+        testing::write_file(f, testing::jpeg({{0xE1, testing::exif_payload(testing::tiff_stream(ifd0, order))}}));
+        exiftool_write(f, "-Panasonic:LensType='LUMIX G VARIO 12-60/F3.5-5.6'");
+        json tags = exiftool_read(f);
+        ASSERT_EQ(tags.value("Panasonic:LensType", ""), "LUMIX G VARIO 12-60/F3.5-5.6");
+        EXPECT_GE(compare(f), 3);
+        EXPECT_EQ(extract(testing::read_file(f)).lens_model, "LUMIX G VARIO 12-60/F3.5-5.6");
+    }
+}
+
+TEST_F(Exiftool, CameraSamplesReadTheSame) {
+    std::vector<fs::path> files;
+    for (const char* folder : {"exif-samples/jpg", "exif-samples/jpg/gps", "exif-samples/jpg/orientation",
+                               "exif-samples/jpg/exif-org", "exif-samples/jpg/xmp", "exif-samples/tiff"})
+        for (const auto& e : fs::directory_iterator(SAMPLES / folder))
+            if (e.is_regular_file() && e.path().filename() != "README") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 30u);
+    int compared = 0;
+    for (const auto& f : files) compared += compare(f);
+    EXPECT_GT(compared, 300);
+}
+
+// kimageformats keeps the expected metadata of its test images beside them; the PNG
+// renderings carry the same facts in their eXIf chunk.
+TEST_F(Exiftool, KimageformatsMetadataMatchesItsExpectations) {
+    fs::path png = SAMPLES / "kimageformats/avif__metadata.png";
+    EXPECT_GE(compare(png), 10);
+    auto expected = json::parse(testing::read_file(SAMPLES / "kimageformats/avif__metadata.avif.json"));
+    std::map<std::string, std::string> want;
+    for (const auto& m : expected.at(0).at("metadata")) want[m.at("key")] = m.at("value");
+    Metadata md = extract(testing::read_file(png));
+    EXPECT_EQ(md.creator, want.at("Author"));
+    EXPECT_EQ(md.copyright, want.at("Copyright"));
+    EXPECT_EQ(md.description, want.at("Description"));
+    EXPECT_EQ(md.make, want.at("Manufacturer"));
+    EXPECT_EQ(md.model, want.at("Model"));
+    EXPECT_EQ(md.lens_make, want.at("LensManufacturer"));
+    EXPECT_EQ(md.lens_model, want.at("LensModel"));
+    ASSERT_TRUE(md.gps);
+    EXPECT_NEAR(md.gps->latitude, std::stod(want.at("Latitude")), 1e-9);
+    EXPECT_NEAR(md.gps->longitude, std::stod(want.at("Longitude")), 1e-9);
+    EXPECT_NEAR(*md.gps->altitude, std::stod(want.at("Altitude")), 1e-9);
+    for (const char* other : {"heic__metadata.png", "jxl__compressed_metadata.png"})
+        EXPECT_GE(compare(SAMPLES / "kimageformats" / other), 2) << other;
+}
+
+TEST_F(Exiftool, ContainersWithoutAWalkGiveTheEmptyRecord) {
+    for (const char* f : {"exif-samples/heic/IMG_5195.HEIC", "kimageformats/avif__metadata.avif"})
+        EXPECT_EQ(extract(testing::read_file(SAMPLES / f)), Metadata{}) << f;
+}
+
+}  // namespace
+}  // namespace zorva::meta
