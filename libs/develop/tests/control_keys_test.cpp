@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document_samples.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/json/json.h"
 

@@ -2,7 +2,15 @@
 // A document that uses every kind of member: lists, optional values, masks with shapes,
 // non-default enumerations and numbers that need many digits.
 
+#include <ostream>
+
 #include "zorva/develop/document.h"
+#include "zorva/json/write.h"
+
+namespace zorva::develop::settings {
+// Failures show the document's text.
+inline void PrintTo(const DevelopSettings& d, std::ostream* os) { *os << json::to_text(d); }
+}  // namespace zorva::develop::settings
 
 namespace document_test {
 
