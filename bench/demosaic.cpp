@@ -3,6 +3,7 @@
 //   bilinear   zorva's bilinear (quality 0)
 //   libraw_q3  LibRaw's AHD:      dcraw_emu -q 3 on the same mosaic written as a DNG
 //   libraw_q0  LibRaw's bilinear: dcraw_emu -q 0
+//   fresh_result  allocating a new 24 MP RGB image and writing it once (the floor of any of these)
 // and zorva's AHD and bilinear on one thread for scale.
 //
 // dcraw_emu runs as a child process; its benchmark time is the wall time of the whole run (read,
@@ -209,6 +210,20 @@ void BM_bilinear(benchmark::State& state) {
     set_rate(state);
 }
 
+// The floor of any operation that returns a new 24 MP RGB image: allocating it and writing every
+// pixel once in parallel rows. Without ZORVA_BENCH_RETAIN_MEMORY this is mostly first-touch
+// page faults.
+void BM_fresh_result(benchmark::State& state) {
+    for (auto _ : state) {
+        zorva::raster::PixelVec<zorva::raster::Rgb> out(std::size_t(W) * H);
+        zorva::raster::par_rows(out, W, [](std::size_t, std::span<zorva::raster::Rgb> row) {
+            for (auto& p : row) p = zorva::raster::Rgb{0.0f, 0.0f, 0.0f};
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_rate(state);
+}
+
 void BM_ahd_one_thread(benchmark::State& state) {
     oneapi::tbb::task_arena one(1);
     one.execute([&] { BM_ahd(state); });
@@ -264,6 +279,7 @@ void BM_libraw(benchmark::State& state) {
 
 BENCHMARK(BM_ahd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_bilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_fresh_result)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_libraw)->Name("libraw_q3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_libraw)->Name("libraw_q0")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ahd_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime();
