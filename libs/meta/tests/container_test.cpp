@@ -113,7 +113,8 @@ TEST(Jpeg, WalkEnds) {
     EXPECT_EQ(jpeg_segments(cut).exif, bytes_of("abc"));
     // Fill bytes and markers without length are stepped over.
     Bytes fill{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xD0, 0xFF, 0x01};
-    append(fill, Bytes(testing::jpeg({{0xE1, xmp_segment("<f/>")}}).begin() + 2, testing::jpeg({{0xE1, xmp_segment("<f/>")}}).end()));
+    Bytes body = testing::jpeg({{0xE1, xmp_segment("<f/>")}});
+    append(fill, Bytes(body.begin() + 2, body.end()));
     EXPECT_EQ(jpeg_segments(fill).xmp, "<f/>");
     EXPECT_EQ(jpeg_segments(Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00}), Embedded{});
     // A Photoshop resource whose size runs past its segment gives nothing.
