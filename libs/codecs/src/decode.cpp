@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#include "zorva/codecs/jpeg.h"
+#include "zorva/codecs/png_codec.h"
+#include "zorva/codecs/webp.h"
+
 namespace zorva::codecs {
 
 namespace {
@@ -18,27 +22,23 @@ auto guarded(Format format, const char* detail, Body&& body) -> decltype(body())
     }
 }
 
-// The JPEG decoder arrives in a later change; until then JPEG is refused plainly.
-std::expected<Decoded, Error> jpeg_decode_with_fallback(std::span<const std::uint8_t>, const DecodeOptions&,
-                                                        std::optional<space::NamedSpace>) {
-    return std::unexpected(Error::unsupported(Format::Jpeg, NOT_YET_REASON));
-}
-
 }  // namespace
 
 std::expected<Decoded, Error> decode_unguarded(std::span<const std::uint8_t> bytes, Format format,
                                                const DecodeOptions& options) {
     switch (format) {
         case Format::Jpeg:
-            return jpeg_decode_with_fallback(bytes, options, std::nullopt);
+            return jpeg::decode_with_fallback(bytes, options, std::nullopt);
+        case Format::Png:
+            return png_codec::decode(bytes, options);
+        case Format::WebP:
+            return webp::decode(bytes, options);
         case Format::Avif:
             return std::unexpected(Error::unsupported(format, AVIF_REASON));
         case Format::RawTiffLike:
         case Format::RawOther:
             return std::unexpected(Error::unsupported(format, RAW_REASON));
-        case Format::Png:
         case Format::Tiff:
-        case Format::WebP:
         case Format::Heif:
         case Format::Jxl:
         case Format::Gif:
@@ -57,6 +57,16 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
 }
 
 std::expected<ImageHeader, Error> read_header_unguarded(std::span<const std::uint8_t> bytes, Format format) {
+    switch (format) {
+        case Format::Jpeg:
+            return jpeg::header(bytes);
+        case Format::Png:
+            return png_codec::header(bytes);
+        case Format::WebP:
+            return webp::header(bytes);
+        default:
+            break;
+    }
     // Formats without a header reader of their own (all of them until their decoders
     // arrive) take the header of a decode into a small box.
     const DecodeOptions small{std::uint64_t{1} << 30, std::pair{HEADER_FIT, HEADER_FIT}};
@@ -75,7 +85,7 @@ std::expected<Decoded, Error> decode_jpeg_with_fallback(std::span<const std::uin
                                                         const DecodeOptions& options,
                                                         std::optional<space::NamedSpace> default_space) {
     return guarded(Format::Jpeg, "decoder panicked",
-                   [&] { return jpeg_decode_with_fallback(bytes, options, default_space); });
+                   [&] { return jpeg::decode_with_fallback(bytes, options, default_space); });
 }
 
 }  // namespace zorva::codecs

@@ -72,13 +72,10 @@ TEST(Decode, RefusalsAndTheirTexts) {
 }
 
 TEST(Decode, FormatsWithoutADecoderYetAreRefusedPlainly) {
-    const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
-    const auto d = decode(png, DecodeOptions{});
+    const Bytes gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0};
+    const auto d = decode(gif, DecodeOptions{});
     ASSERT_FALSE(d);
-    EXPECT_EQ(d.error(), Error::unsupported(Format::Png, NOT_YET_REASON));
-    const auto j = decode_jpeg_with_fallback(Bytes{0xFF, 0xD8, 0xFF, 0xE0}, DecodeOptions{}, space::NamedSpace::AdobeRgb);
-    ASSERT_FALSE(j);
-    EXPECT_TRUE(j.error().is<Error::Unsupported>());
+    EXPECT_EQ(d.error(), Error::unsupported(Format::Gif, NOT_YET_REASON));
 }
 
 TEST(Decode, RawProbeSeamReachesTheEntry) {

@@ -1,0 +1,80 @@
+// Benchmarks of zorva_codecs.
+//
+//   jpeg_decode/to_working    a 24-megapixel (6000 x 4000) 4:2:0 JPEG of quality 90, made at
+//                             start from libjxl-testdata's flower photo with ImageMagick,
+//                             decoded and converted to the linear Rec. 2020 working image.
+//   jpeg_decode/decoded_only  the same, to the Decoded image only.
+//   djpeg                     libjpeg-turbo's own djpeg on the same file, to 8-bit RGB (PPM
+//                             written to /dev/null), as a process: the reference.
+//                             Target: jpeg_decode/to_working within 1.5x of djpeg.
+//
+//   build-*/bench_codecs --benchmark_min_time=2
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zorva/codecs/decode.h"
+
+namespace {
+
+const std::filesystem::path& jpeg_file() {
+    static const std::filesystem::path file = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "zorva-bench-codecs-XXXXXX").string();
+        if (!mkdtemp(dir.data())) std::abort();
+        const std::filesystem::path out = std::filesystem::path(dir) / "24mp.jpg";
+        const std::string cmd = "convert /usr/share/libjxl-testdata/jxl/flower/flower.png -resize '6000x4000!' "
+                                "-attenuate 0.4 +noise Gaussian -sampling-factor 2x2 -quality 90 '" +
+                                out.string() + "'";
+        if (std::system(cmd.c_str()) != 0) std::abort();
+        return out;
+    }();
+    return file;
+}
+
+const std::vector<std::uint8_t>& jpeg_bytes() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::ifstream f(jpeg_file(), std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+// `working`: also convert to the linear Rec. 2020 working image.
+void jpeg_decode(benchmark::State& state, bool working) {
+    const auto& bytes = jpeg_bytes();
+    for (auto _ : state) {
+        auto d = zorva::codecs::decode(bytes, zorva::codecs::DecodeOptions{});
+        if (!d) {
+            state.SkipWithError(d.error().message().c_str());
+            break;
+        }
+        if (working) {
+            auto w = d->to_working();
+            benchmark::DoNotOptimize(w);
+        }
+        benchmark::DoNotOptimize(d);
+    }
+}
+BENCHMARK_CAPTURE(jpeg_decode, to_working, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(jpeg_decode, decoded_only, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void djpeg(benchmark::State& state) {
+    const std::string cmd = "djpeg -pnm -outfile /dev/null '" + jpeg_file().string() + "'";
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("djpeg failed (install libjpeg-turbo-progs)");
+            break;
+        }
+    }
+}
+BENCHMARK(djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+// libFuzzer entry for the PNG header read and decoder.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "zorva/codecs/png_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zorva::codecs;
+    const std::span<const std::uint8_t> bytes(data, size);
+    (void)png_codec::header(bytes);
+    (void)png_codec::decode(bytes, DecodeOptions{std::uint64_t{1} << 22, std::nullopt});
+    return 0;
+}

@@ -1,0 +1,60 @@
+// JPEG files: one walk over the marker segments for the metadata and frame facts, a cheap
+// header check, and decoding by the fast path (8-bit grey or RGB at full size) or the
+// general one (CMYK, scaled reads, non-interleaved scans, lossless frames).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zorva/codecs/convert.h"
+#include "zorva/codecs/decoded.h"
+#include "zorva/codecs/error.h"
+#include "zorva/codecs/space.h"
+
+namespace zorva::codecs::jpeg {
+
+struct Markers {
+    std::optional<std::vector<std::uint8_t>> exif;  // TIFF stream after "Exif\0\0"
+    std::optional<std::string> xmp;
+    std::optional<std::vector<std::uint8_t>> icc;  // chunks in sequence order
+    std::optional<std::vector<std::uint8_t>> gain_map_meta;
+    std::uint64_t mpf_pos = 0;  // file offset of the byte after "MPF\0"
+    std::optional<std::vector<std::uint8_t>> mpf;
+    std::uint64_t exif_pos = 0;  // file offset of the EXIF TIFF header
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool adobe = false;
+    std::uint8_t adobe_transform = 0;
+    std::uint8_t components = 0;  // 0: no frame header
+    std::uint8_t precision = 0;
+    std::uint8_t sof = 0;
+    std::uint8_t scan_components = 0;  // of the first scan; 0 when none was reached
+};
+
+// None when the bytes do not start with FF D8 or a segment length is below 2.
+std::optional<Markers> parse_markers(std::span<const std::uint8_t> bytes);
+
+// Size and orientation; checks that the stream is complete without decoding it.
+std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes);
+
+// `default_space` applies when the file has neither an ICC profile nor an EXIF block.
+std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
+                                                   std::optional<space::NamedSpace> default_space);
+
+// 8-bit grey (components 1) or RGB at full size.
+std::expected<convert::Raw, Error> decode_primary(std::span<const std::uint8_t> bytes, std::uint8_t components);
+
+// Everything else; `scale_box` asks for a DCT-scaled read no smaller than the image fitted
+// into the box.
+std::expected<convert::Raw, Error> decode_secondary(std::span<const std::uint8_t> bytes, const Markers& markers,
+                                                    std::optional<std::pair<std::uint32_t, std::uint32_t>> scale_box);
+
+// Little-endian 16-bit samples of `precision` bits, shifted to fill the 16-bit range.
+std::vector<std::uint16_t> lossless_samples(std::span<const std::uint8_t> bytes, std::uint8_t precision);
+
+}  // namespace zorva::codecs::jpeg

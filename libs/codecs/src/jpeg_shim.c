@@ -1,0 +1,128 @@
+#include "jpeg_shim.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <jpeglib.h>
+
+struct zj_decoder {
+    struct jpeg_decompress_struct cinfo;
+    struct jpeg_error_mgr jerr;
+    struct jpeg_progress_mgr progress;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    const unsigned char* data;
+    size_t size;
+    int created;
+};
+
+static void fail(j_common_ptr cinfo) {
+    zj_decoder* d = (zj_decoder*)cinfo->client_data;
+    (*cinfo->err->format_message)(cinfo, d->message);
+    longjmp(d->jump, 1);
+}
+
+/* Warnings (corrupt data, premature end) are not printed; libjpeg carries on. */
+static void quiet(j_common_ptr cinfo) { (void)cinfo; }
+
+/* Each progressive scan makes another pass over the whole coefficient buffer; a file made
+ * of thousands of tiny scans would burn CPU for nothing. */
+static void watch_scans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    j_decompress_ptr dinfo = (j_decompress_ptr)cinfo;
+    if (dinfo->input_scan_number > ZJ_MAX_SCANS) {
+        zj_decoder* d = (zj_decoder*)cinfo->client_data;
+        snprintf(d->message, sizeof d->message, "more than %d progressive scans", ZJ_MAX_SCANS);
+        longjmp(d->jump, 1);
+    }
+}
+
+static int init(zj_decoder* d) {
+    if (setjmp(d->jump)) return -1;
+    jpeg_create_decompress(&d->cinfo);
+    d->created = 1;
+    return 0;
+}
+
+zj_decoder* zj_create(const unsigned char* data, size_t size) {
+    zj_decoder* d = (zj_decoder*)calloc(1, sizeof *d);
+    if (!d) return NULL;
+    d->data = data;
+    d->size = size;
+    d->cinfo.err = jpeg_std_error(&d->jerr);
+    d->jerr.error_exit = fail;
+    d->jerr.output_message = quiet;
+    d->cinfo.client_data = d;
+    if (init(d) != 0) {
+        zj_destroy(d);
+        return NULL;
+    }
+    d->progress.progress_monitor = watch_scans;
+    d->cinfo.progress = &d->progress;
+    return d;
+}
+
+void zj_destroy(zj_decoder* d) {
+    if (!d) return;
+    if (d->created) jpeg_destroy_decompress(&d->cinfo);
+    free(d);
+}
+
+const char* zj_message(const zj_decoder* d) { return d->message; }
+
+int zj_read_header(zj_decoder* d, zj_info* info) {
+    if (setjmp(d->jump)) return -1;
+    jpeg_mem_src(&d->cinfo, d->data, (unsigned long)d->size);
+    if (jpeg_read_header(&d->cinfo, TRUE) != JPEG_HEADER_OK) {
+        snprintf(d->message, sizeof d->message, "no image in the stream");
+        return -1;
+    }
+    info->width = d->cinfo.image_width;
+    info->height = d->cinfo.image_height;
+    info->components = d->cinfo.num_components;
+    info->precision = d->cinfo.data_precision;
+    return 0;
+}
+
+int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, long max_memory, zj_output* out) {
+    if (setjmp(d->jump)) return -1;
+    j_decompress_ptr c = &d->cinfo;
+    c->mem->max_memory_to_use = max_memory;
+    c->out_color_space = space == ZJ_GREY ? JCS_GRAYSCALE : space == ZJ_CMYK ? JCS_CMYK : JCS_RGB;
+    if (min_width > 0 && min_height > 0) {
+        c->scale_denom = 8;
+        for (unsigned n = 1; n <= 8; ++n) {
+            c->scale_num = n;
+            jpeg_calc_output_dimensions(c);
+            if (c->output_width >= min_width && c->output_height >= min_height) break;
+        }
+    }
+    if (!jpeg_start_decompress(c)) {
+        snprintf(d->message, sizeof d->message, "decompression suspended");
+        return -1;
+    }
+    out->width = c->output_width;
+    out->height = c->output_height;
+    out->components = c->output_components;
+    return 0;
+}
+
+int zj_read(zj_decoder* d, unsigned char* dst, size_t stride) {
+    if (setjmp(d->jump)) return -1;
+    j_decompress_ptr c = &d->cinfo;
+    JSAMPROW rows[16];
+    while (c->output_scanline < c->output_height) {
+        const JDIMENSION first = c->output_scanline;
+        JDIMENSION n = c->output_height - first;
+        if (n > 16) n = 16;
+        for (JDIMENSION k = 0; k < n; ++k) rows[k] = dst + (size_t)(first + k) * stride;
+        if (jpeg_read_scanlines(c, rows, n) == 0) {
+            snprintf(d->message, sizeof d->message, "decompression suspended");
+            return -1;
+        }
+    }
+    jpeg_finish_decompress(c);
+    return 0;
+}

@@ -1,0 +1,62 @@
+/* A thin C layer over libpng: libpng reports errors by longjmp, so every call into it
+ * happens here, under a setjmp of this file, and no longjmp ever crosses a C++ frame.
+ * Functions returning int give 0 on success, or -1 with libpng's message in zp_message(). */
+#ifndef ZORVA_CODECS_PNG_SHIM_H
+#define ZORVA_CODECS_PNG_SHIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct zp_reader zp_reader;
+
+typedef struct zp_info {
+    uint32_t width;
+    uint32_t height;
+    int bit_depth;
+    int color_type;
+} zp_info;
+
+typedef struct zp_output {
+    int color_type; /* after expansion: 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA */
+    int bit_depth;
+    size_t rowbytes;
+    int passes;
+} zp_output;
+
+typedef struct zp_text {
+    const char* key;
+    const char* text;
+    size_t length;
+    int itxt; /* 1 for iTXt, 0 for tEXt, -1 for zTXt */
+} zp_text;
+
+/* NULL when memory is short. libpng's allocations together stay within `memory_limit`. */
+zp_reader* zp_create(const unsigned char* data, size_t size, uint64_t memory_limit);
+void zp_destroy(zp_reader* r);
+const char* zp_message(const zp_reader* r);
+
+/* Reads up to the image data; cICP, sRGB, gAMA, cHRM and eXIf are kept as raw chunks. */
+int zp_read_info(zp_reader* r, zp_info* info);
+/* Expands palette, low-depth grey and tRNS; reports the output layout. */
+int zp_prepare(zp_reader* r, zp_output* out);
+/* Decodes the first image into dst, rows `stride` bytes apart. */
+int zp_read_image(zp_reader* r, unsigned char* dst, size_t stride, uint32_t height, int passes);
+/* Reads the chunks after the image data. */
+int zp_read_end(zp_reader* r);
+
+/* The iCCP profile, decompressed: 0 and its bytes, or -1 when there is none. */
+int zp_icc(zp_reader* r, const unsigned char** data, uint32_t* length);
+/* The first raw chunk of that type: 0 and its data, or -1. */
+int zp_chunk(zp_reader* r, const char type[4], const unsigned char** data, size_t* length);
+/* Text chunk `index` in file order; -1 past the last. */
+int zp_text_at(zp_reader* r, int index, zp_text* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
