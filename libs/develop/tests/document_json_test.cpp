@@ -273,4 +273,5 @@ TEST(DocumentReading, DeepNestingIsAnErrorNotACrash) {
     EXPECT_TRUE(zj::from_value<DevelopSettings>(doc));
     doc = {{"masks", std::move(value)}};
     EXPECT_FALSE(zj::from_value<DevelopSettings>(doc));
+    EXPECT_FALSE(DevelopSettings::from_json(doc));
 }
