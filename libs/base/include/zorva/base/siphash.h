@@ -1,0 +1,137 @@
+#pragma once
+
+// SipHash, the one implementation of the program: C compression rounds, D finalisation
+// rounds, 64- or 128-bit output. Hash128 (SipHash-1-3, 128-bit output, the program's fixed
+// key) keys every cache and names files on disk: its key and its text never change.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zorva::base {
+
+struct SipKey {
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+};
+
+// The program's own key, for Hash128 and the display-profile fingerprint.
+inline constexpr SipKey ZORVA_SIP_KEY{0x7a6f7276612d6b30ULL, 0x7a6f7276612d6b31ULL};
+
+// A streaming SipHash state: write() any number of times, then finish() once. The result
+// equals SipHash over all written bytes concatenated. OutBits is 64 or 128; a 128-bit result
+// is two words in output order (the first 8 output bytes are the first word, little-endian).
+template <int C, int D, int OutBits>
+class SipHasher {
+    static_assert(C > 0 && D > 0 && (OutBits == 64 || OutBits == 128));
+
+public:
+    using Result = std::array<std::uint64_t, OutBits / 64>;
+
+    constexpr explicit SipHasher(SipKey key) noexcept
+        : v0_(key.k0 ^ 0x736f6d6570736575ULL),
+          v1_(key.k1 ^ 0x646f72616e646f6dULL),
+          v2_(key.k0 ^ 0x6c7967656e657261ULL),
+          v3_(key.k1 ^ 0x7465646279746573ULL) {
+        if constexpr (OutBits == 128) v1_ ^= 0xee;
+    }
+
+    constexpr void write(std::span<const std::uint8_t> bytes) noexcept {
+        for (std::uint8_t b : bytes) {
+            tail_ |= std::uint64_t{b} << (8 * (length_ % 8));
+            ++length_;
+            if (length_ % 8 == 0) {
+                compress(tail_);
+                tail_ = 0;
+            }
+        }
+    }
+
+    // The value as 8 little-endian bytes.
+    constexpr void write_u64(std::uint64_t v) noexcept {
+        std::array<std::uint8_t, 8> b{};
+        for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        write(b);
+    }
+
+    constexpr Result finish() const noexcept {
+        SipHasher s = *this;
+        s.compress(s.tail_ | (std::uint64_t{s.length_ & 0xff} << 56));
+        s.v2_ ^= OutBits == 128 ? 0xee : 0xff;
+        s.rounds(D);
+        Result out{};
+        out[0] = s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
+        if constexpr (OutBits == 128) {
+            s.v1_ ^= 0xdd;
+            s.rounds(D);
+            out[1] = s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
+        }
+        return out;
+    }
+
+private:
+    constexpr void compress(std::uint64_t m) noexcept {
+        v3_ ^= m;
+        rounds(C);
+        v0_ ^= m;
+    }
+
+    constexpr void rounds(int n) noexcept {
+        for (int i = 0; i < n; ++i) {
+            v0_ += v1_;
+            v1_ = std::rotl(v1_, 13);
+            v1_ ^= v0_;
+            v0_ = std::rotl(v0_, 32);
+            v2_ += v3_;
+            v3_ = std::rotl(v3_, 16);
+            v3_ ^= v2_;
+            v0_ += v3_;
+            v3_ = std::rotl(v3_, 21);
+            v3_ ^= v0_;
+            v2_ += v1_;
+            v1_ = std::rotl(v1_, 17);
+            v1_ ^= v2_;
+            v2_ = std::rotl(v2_, 32);
+        }
+    }
+
+    std::uint64_t v0_, v1_, v2_, v3_;
+    std::uint64_t tail_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+template <int C, int D>
+constexpr std::uint64_t siphash64(SipKey key, std::span<const std::uint8_t> bytes) noexcept {
+    SipHasher<C, D, 64> h(key);
+    h.write(bytes);
+    return h.finish()[0];
+}
+
+template <int C, int D>
+constexpr std::array<std::uint64_t, 2> siphash128(SipKey key, std::span<const std::uint8_t> bytes) noexcept {
+    SipHasher<C, D, 128> h(key);
+    h.write(bytes);
+    return h.finish();
+}
+
+// The content hash: SipHash-1-3, 128-bit output, ZORVA_SIP_KEY.
+struct Hash128 {
+    std::array<std::uint64_t, 2> words{};  // in output order
+
+    // 32 lower-case hexadecimal digits: the 16 output bytes in order.
+    std::string to_hex() const;
+
+    friend bool operator==(const Hash128&, const Hash128&) = default;
+    friend auto operator<=>(const Hash128&, const Hash128&) = default;
+};
+
+using Hash128Hasher = SipHasher<1, 3, 128>;
+
+Hash128 hash_bytes(std::span<const std::uint8_t> bytes) noexcept;
+Hash128 hash_bytes(std::string_view text) noexcept;
+
+}  // namespace zorva::base
