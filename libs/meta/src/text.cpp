@@ -44,32 +44,6 @@ std::size_t sequence_at(std::string_view s, std::size_t p, char32_t& cp) {
     return n;
 }
 
-// Bytes of the maximal subpart of an ill-formed sequence at p (at least 1).
-std::size_t bad_run(std::string_view s, std::size_t p) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char c = b(p);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 1;
-    }
-    std::size_t i = 1;
-    for (; i < n && p + i < s.size(); ++i) {
-        unsigned char d = b(p + i);
-        if (d < (i == 1 ? lo : 0x80) || d > (i == 1 ? hi : 0xBF)) break;
-    }
-    return i;
-}
-
 // The code point that ends at `end` (exclusive), when the bytes before it form one.
 std::optional<std::pair<char32_t, std::size_t>> last_code_point(std::string_view s, std::size_t end) {
     for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
@@ -81,23 +55,7 @@ std::optional<std::pair<char32_t, std::size_t>> last_code_point(std::string_view
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t p = 0;
-    while (p < s.size()) {
-        char32_t cp = 0;
-        std::size_t n = sequence_at(s, p, cp);
-        if (n > 0) {
-            out.append(s.substr(p, n));
-            p += n;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            p += bad_run(s, p);
-        }
-    }
-    return out;
-}
+std::string utf8_lossy(std::string_view s) { return base::to_valid_utf8(s); }
 
 std::string utf8_lossy(std::span<const std::uint8_t> bytes) { return utf8_lossy(as_text(bytes)); }
 

@@ -24,4 +24,8 @@ bool is_white_space(char32_t c);
 // Well-formed UTF-8: no overlong forms, surrogates or values above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
+// The bytes as well-formed UTF-8: each ill-formed sequence (maximal subpart) becomes one
+// U+FFFD, everything else is kept byte for byte. For text read from files.
+std::string to_valid_utf8(std::string_view bytes);
+
 }  // namespace zorva::base

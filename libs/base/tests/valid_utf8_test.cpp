@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "zorva/base/unicode.h"
+
+using zorva::base::is_valid_utf8;
+using zorva::base::to_valid_utf8;
+
+TEST(ValidUtf8, EachMaximalSubpartBecomesOneReplacement) {
+    const std::string R = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xF0\x9F\x93\xB7 ok", "\xF0\x9F\x93\xB7 ok"},
+        {"caf\xE9", "caf" + R},                    // Latin-1 byte
+        {"\xC0\xAF", R + R},                        // overlong: two subparts
+        {"\xED\xA0\x80", R + R + R},                // surrogate
+        {"\xE2\x82", R},                            // cut off at the end
+        {"\xE2\x82x", R + "x"},                     // cut off before ASCII
+        {"\xF4\x90\x80\x80", R + R + R + R},        // above U+10FFFF
+        {"\x80\xBF", R + R},                        // lone continuation bytes
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [in, expected] : cases) {
+        const std::string out = to_valid_utf8(in);
+        EXPECT_EQ(out, expected);
+        EXPECT_TRUE(is_valid_utf8(out));
+    }
+}
