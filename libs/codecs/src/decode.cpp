@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "zorva/codecs/heif.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/codecs/png_codec.h"
 #include "zorva/codecs/webp.h"
@@ -33,13 +34,14 @@ std::expected<Decoded, Error> decode_unguarded(std::span<const std::uint8_t> byt
             return png_codec::decode(bytes, options);
         case Format::WebP:
             return webp::decode(bytes, options);
+        case Format::Heif:
+            return heif::decode(bytes, options);
         case Format::Avif:
             return std::unexpected(Error::unsupported(format, AVIF_REASON));
         case Format::RawTiffLike:
         case Format::RawOther:
             return std::unexpected(Error::unsupported(format, RAW_REASON));
         case Format::Tiff:
-        case Format::Heif:
         case Format::Jxl:
         case Format::Gif:
         case Format::Bmp:
@@ -64,6 +66,8 @@ std::expected<ImageHeader, Error> read_header_unguarded(std::span<const std::uin
             return png_codec::header(bytes);
         case Format::WebP:
             return webp::header(bytes);
+        case Format::Heif:
+            return heif::header(bytes);
         default:
             break;
     }

@@ -10,6 +10,12 @@ import numpy as np
 
 def read_png(path):
     data = open(path, 'rb').read()
+    if data[24] == 8 and data[28] == 0:
+        # 8-bit: Pillow reads these quickly and exactly.
+        from PIL import Image
+        img = Image.open(path)
+        mode = 'RGBA' if img.mode in ('RGBA', 'LA', 'PA') or 'transparency' in img.info else 'RGB'
+        return np.asarray(img.convert(mode)).astype(np.float64)
     assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
     pos, idat, ihdr = 8, b'', None
     while pos < len(data):

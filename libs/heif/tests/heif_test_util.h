@@ -78,10 +78,12 @@ inline void write_pam(const std::filesystem::path& p, const Decoded& d) {
     std::ofstream o(p, std::ios::binary);
     o << "P7\nWIDTH " << d.width << "\nHEIGHT " << d.height << "\nDEPTH " << c << "\nMAXVAL 65535\nTUPLTYPE "
       << (c == 4 ? "RGB_ALPHA" : "RGB") << "\nENDHDR\n";
-    for (const auto v : d.pixels) {
-        o.put(static_cast<char>(v >> 8));
-        o.put(static_cast<char>(v & 255));
+    std::string body(d.pixels.size() * 2, '\0');
+    for (std::size_t i = 0; i < d.pixels.size(); ++i) {
+        body[2 * i] = static_cast<char>(d.pixels[i] >> 8);
+        body[2 * i + 1] = static_cast<char>(d.pixels[i] & 255);
     }
+    o << body;
 }
 
 // The largest difference in 8-bit steps between our decode and a PNG (compare.py).
