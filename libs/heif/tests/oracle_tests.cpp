@@ -195,3 +195,40 @@ TEST(HeifGridFixture, Yuv420TilesEqualEachTileDecodedAlone) {
 
 }  // namespace
 }  // namespace zorva::heif::test
+
+namespace zorva::heif::test {
+namespace {
+
+// An alpha auxiliary image is its luma, scaled to 16 bits; one of another size fails.
+TEST(HeifAlphaFixture, SizeMustMatchThePicture) {
+    require_tool("heif-enc");
+    require_tool("convert");
+    TempDir dir;
+    const auto code = [&](const std::string& name, const std::string& args) {
+        EXPECT_EQ(run("convert " + args + " -depth 8 PNG24:" + (dir / (name + ".png")).string()).status, 0);
+        EXPECT_EQ(run("heif-enc -q 90 -o " + q(dir / (name + ".heic")) + " " + q(dir / (name + ".png"))).status, 0);
+        return extract(read_file(dir / (name + ".heic")));
+    };
+    const Coded1 colour = code("colour", "-size 128x96 xc:orange");
+    const Coded1 white = code("white", "-size 128x96 xc:white");
+    const Coded1 small = code("small", "-size 96x64 xc:white");
+    const auto file = [&](const Coded1& alpha) {
+        TestFile f;
+        f.items.push_back(TestItem{1, "hvc1", colour.data, {colour.hvcc_box, ispe(colour.width, colour.height)}, false, {}});
+        f.items.push_back(TestItem{2, "hvc1", alpha.data,
+                                   {alpha.hvcc_box, ispe(alpha.width, alpha.height), auxc(ALPHA_URN)}, false, {}});
+        f.refs.push_back(TestRef{"auxl", 2, {1}});
+        return build(f);
+    };
+    const auto d = decode(file(white), Options{});
+    ASSERT_TRUE(d) << d.error().text;
+    ASSERT_TRUE(d->has_alpha);
+    ASSERT_EQ(d->pixels.size(), std::size_t{128} * 96 * 4);
+    EXPECT_GE(d->pixels[3], 65535 - 2 * 257);  // white luma, limited range read as full
+    const auto e = decode(file(small), Options{});
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error(), Error::unsupported(ALPHA_SIZE_REASON));
+}
+
+}  // namespace
+}  // namespace zorva::heif::test
