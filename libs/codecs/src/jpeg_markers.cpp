@@ -98,7 +98,7 @@ std::optional<Markers> parse_markers(std::span<const std::uint8_t> b) {
         }
         if (code == 0xD9) break;
         if (code == 0xDA) {
-            m.scan_components = b[i + 4];
+            m.scan_components = i + 4 < b.size() ? b[i + 4] : 0;
             break;
         }
         const std::size_t len = be16(b, i + 2);

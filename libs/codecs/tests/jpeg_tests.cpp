@@ -160,6 +160,10 @@ TEST(JpegMarkers, RefusedStreams) {
     EXPECT_FALSE(jpeg::parse_markers(Bytes{0xFF}));
     EXPECT_FALSE(jpeg::parse_markers(Bytes{0x89, 'P', 'N', 'G', 0, 0, 0, 0}));
     EXPECT_FALSE(jpeg::parse_markers(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 0, 0}));  // length 1
+    // A scan header whose component count lies past the end.
+    const auto cut_scan = jpeg::parse_markers(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xDA, 0x00, 0x0C});
+    ASSERT_TRUE(cut_scan);
+    EXPECT_EQ(cut_scan->scan_components, 0);
     const auto tiny = jpeg::parse_markers(Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0x00});
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->components, 0);
