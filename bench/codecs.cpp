@@ -23,11 +23,24 @@
 
 namespace {
 
-const std::filesystem::path& jpeg_file() {
-    static const std::filesystem::path file = [] {
+// A fresh temporary folder, removed at exit.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
         std::string dir = (std::filesystem::temp_directory_path() / "zorva-bench-codecs-XXXXXX").string();
         if (!mkdtemp(dir.data())) std::abort();
-        const std::filesystem::path out = std::filesystem::path(dir) / "24mp.jpg";
+        path = dir;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path& jpeg_file() {
+    static const TempFolder folder;
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path out = folder.path / "24mp.jpg";
         const std::string cmd = "convert /usr/share/libjxl-testdata/jxl/flower/flower.png -resize '6000x4000!' "
                                 "-attenuate 0.4 +noise Gaussian -sampling-factor 2x2 -quality 90 '" +
                                 out.string() + "'";
