@@ -1,0 +1,57 @@
+#pragma once
+// A develop document as catalog records hold it: immutable and shared by every record
+// that points to it (the photo, its newest history step, a version, a queued edit). A
+// change builds a new document. Records compare documents by value, never by handle.
+//
+// JSON: the document's own form. Reading gives each record a document of its own, so
+// sharing never survives JSON, and repairs it as the document's reader always does.
+
+#include <memory>
+#include <utility>
+
+#include "zorva/develop/document.h"
+#include "zorva/json/codec.h"
+
+namespace zorva::catalog::model {
+
+using develop::settings::DevelopSettings;
+using develop::settings::SettingsHandle;
+
+class SharedSettings {
+public:
+    // The neutral default document.
+    SharedSettings() : doc_(std::make_shared<const DevelopSettings>()) {}
+    explicit SharedSettings(DevelopSettings doc) : doc_(std::make_shared<const DevelopSettings>(std::move(doc))) {}
+    // A null handle stands for the default document.
+    explicit SharedSettings(SettingsHandle doc)
+        : doc_(doc ? std::move(doc) : std::make_shared<const DevelopSettings>()) {}
+
+    const DevelopSettings& operator*() const { return *doc_; }
+    const DevelopSettings* operator->() const { return doc_.get(); }
+    const SettingsHandle& handle() const { return doc_; }
+
+    friend bool operator==(const SharedSettings& a, const SharedSettings& b) {
+        return a.doc_ == b.doc_ || *a.doc_ == *b.doc_;
+    }
+
+private:
+    SettingsHandle doc_;  // never null
+};
+
+}  // namespace zorva::catalog::model
+
+template <>
+struct zorva::json::Codec<zorva::catalog::model::SharedSettings> {
+    using Value = catalog::model::SharedSettings;
+    using Document = catalog::model::DevelopSettings;
+
+    static void write(Writer& w, const Value& v) { Codec<Document>::write(w, *v); }
+    static nlohmann::json to_value(const Value& v) { return Codec<Document>::to_value(*v); }
+    static Result<void> read(Source& s, Value& out) {
+        Document doc;
+        if (auto r = Codec<Document>::read(s, doc); !r) return r;
+        doc.sanitize();
+        out = Value(std::move(doc));
+        return {};
+    }
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "json_inputs.h"
+#include "zorva/catalog/local/fnv.h"
+#include "zorva/catalog/model/analysis.h"
+#include "zorva/catalog/model/source.h"
+#include "zorva/json/json.h"
+
+namespace zj = zorva::json;
+namespace zm = zorva::catalog::model;
+using zorva_test::error_of;
+using zorva_test::read_three_ways;
+
+namespace {
+
+TEST(ModelSource, WritesTagFirst) {
+    EXPECT_EQ(zj::to_text(zm::Source::demo(3)), R"({"type":"demo","scene":3})");
+    EXPECT_EQ(zj::to_text(zm::Source::file("/a/\"b\".jpg")), R"({"type":"file","path":"/a/\"b\".jpg"})");
+}
+
+TEST(ModelSource, HashingSinkSeesTheCompactText) {
+    const std::string text = R"({"type":"demo","scene":3})";
+    zorva::catalog::local::Fnv raw;
+    raw.write(text);
+    EXPECT_EQ(zj::fnv_hash(zm::Source::demo(3)), raw.finish());
+}
+
+TEST(ModelSource, Reading) {
+    struct Case {
+        const char* text;
+        const char* error;  // "" when it reads
+        zm::Source want;
+    };
+    const Case cases[] = {
+        {R"({"path":"/x.jpg","type":"file"})", "", zm::Source::file("/x.jpg")},
+        {R"({"type":"file","path":"/x.jpg","extra":{"a":[1]}})", "", zm::Source::file("/x.jpg")},
+        {R"({"type":"demo","scene":4294967295})", "", zm::Source::demo(4294967295u)},
+        {R"({"type":"demo","scene":4294967296})", "invalid value: integer `4294967296`, expected u32", {}},
+        {R"({"type":"File","path":"/x.jpg"})", "unknown variant `File`, expected `file` or `demo`", {}},
+        {R"({"type":"file"})", "missing field `path`", {}},
+        {R"({"type":"demo"})", "missing field `scene`", {}},
+        {R"({"path":"/x.jpg"})", "missing field `type`", {}},
+        {R"({"type":"file","type":"file","path":"/x.jpg"})", "duplicate field `type`", {}},
+        {R"({"type":"file","path":"/a","path":"/b"})", "duplicate field `path`", {}},
+        {R"({"type":1,"path":"/a"})", "invalid type: integer `1`, expected a string", {}},
+        {R"(["file","/a"])", "invalid type: sequence, expected internally tagged enum Source", {}},
+    };
+    for (const auto& c : cases) {
+        auto r = read_three_ways<zm::Source>(c.text);
+        // A JSON value keeps only the last of a repeated key, so repeats show in text and content.
+        const bool repeats = std::string(c.error).starts_with("duplicate");
+        for (const auto* v : {&r.text, &r.value, &r.content}) {
+            if (repeats && v == &r.value) continue;
+            if (*c.error == '\0') {
+                ASSERT_TRUE(*v) << c.text << ": " << error_of(*v);
+                EXPECT_EQ(**v, c.want) << c.text;
+            } else {
+                EXPECT_TRUE(error_of(*v).starts_with(c.error)) << c.text << ": " << error_of(*v);
+            }
+        }
+    }
+}
+
+TEST(ModelAnalysis, AlwaysWritesFourKeys) {
+    auto a = zm::Analysis::make(0.5f, 2.8f, std::nullopt, false);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(zj::to_text(*a), R"({"sharpness":0.5,"clipped":2.8,"group":null,"best":false})");
+    auto g = zm::Analysis::make(12.0f, 0.0f, 7u, true);
+    EXPECT_EQ(zj::to_text(*g), R"({"sharpness":12.0,"clipped":0.0,"group":7,"best":true})");
+}
+
+TEST(ModelAnalysis, Reading) {
+    struct Case {
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {R"({"sharpness":1,"clipped":0.25,"best":true})", true},
+        {R"({"sharpness":1,"clipped":0.25,"group":null,"best":true,"extra":[{}]})", true},
+        {R"({"sharpness":1,"clipped":0.25,"group":3})", false},
+        {R"({"sharpness":null,"clipped":0.25,"best":true})", false},
+        {R"({"clipped":0.25,"best":true})", false},
+        {R"({"sharpness":1e39,"clipped":0.25,"best":true})", false},  // not a finite 32-bit float
+    };
+    for (const auto& c : cases) {
+        auto r = read_three_ways<zm::Analysis>(c.text);
+        for (const auto* v : {&r.text, &r.value, &r.content}) EXPECT_EQ(v->has_value(), c.reads) << c.text << error_of(*v);
+    }
+    EXPECT_FALSE(zj::from_text<zm::Analysis>(R"({"sharpness":1,"sharpness":1,"clipped":0.25,"best":true})"));
+    auto a = zj::from_text<zm::Analysis>(R"({"best":false,"clipped":3,"sharpness":0.125})");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->sharpness.get(), 0.125f);
+    EXPECT_EQ(a->clipped.get(), 3.0f);
+    EXPECT_FALSE(a->group);
+}
+
+}  // namespace
