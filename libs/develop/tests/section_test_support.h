@@ -51,14 +51,10 @@ inline std::uint64_t fnv1a(std::string_view bytes) {
     return h;
 }
 
-// The type whose description gives T's fields (RedEye keeps its own codec).
+// The type whose description gives T's fields.
 template <class T>
 struct Described {
     using type = T;
-};
-template <>
-struct Described<ds::RedEye> {
-    using type = ds::detail::RedEyeFields;
 };
 
 using ds::debug_detail::is_optional;
@@ -69,10 +65,6 @@ template <class T>
 void fill_floats(T& v, double x) {
     if constexpr (std::is_same_v<T, double>) {
         v = x;
-    } else if constexpr (std::is_same_v<T, ds::RedEye>) {
-        ds::detail::RedEyeFields f{v};
-        fill_floats(f, x);
-        v = f;
     } else if constexpr (is_optional<T>) {
         if (v) fill_floats(*v, x);
     } else if constexpr (is_pair<T>) {

@@ -90,28 +90,15 @@ struct Preset {
     friend bool operator==(const Preset&, const Preset&) = default;
 };
 
-namespace detail {
-// The object form and the writers come from this description; Preset's own codec lets
-// the positional form leave out the last two elements.
-struct PresetFields : Preset {};
-
-constexpr auto json_record(std::type_identity<PresetFields>) {
+// Written as indented text by the preset files (json::to_pretty_text). The positional
+// form may leave the two flags off the end.
+constexpr auto json_record(std::type_identity<Preset>) {
     using json::field;
     return json::record("Preset", field("id", &Preset::id).required(), field("name", &Preset::name).required(),
                         field("group", &Preset::group).required(), field("settings", &Preset::settings).required(),
-                        field("favorite", &Preset::favorite), field("builtin", &Preset::builtin));
+                        field("favorite", &Preset::favorite), field("builtin", &Preset::builtin))
+        .positional_minimum(4);
 }
-}  // namespace detail
 
 }  // namespace zorva::develop::presets
 
-// Written as indented text by the preset files (json::to_pretty_text).
-template <>
-struct zorva::json::Codec<zorva::develop::presets::Preset> {
-    using Preset = zorva::develop::presets::Preset;
-    using Fields = zorva::develop::presets::detail::PresetFields;
-
-    static void write(Writer& w, const Preset& v) { Codec<Fields>::write(w, Fields{v}); }
-    static nlohmann::json to_value(const Preset& v) { return Codec<Fields>::to_value(Fields{v}); }
-    static Result<void> read(Source& s, Preset& out);
-};

@@ -82,13 +82,25 @@ constexpr Field<Owner, M> field(std::string_view name, M Owner::*member) {
 
 template <class... F>
 struct RecordDescription {
+    static constexpr std::size_t ALL_FIELDS = static_cast<std::size_t>(-1);
+
     std::string_view name;
     std::tuple<F...> fields;
+    // How many leading elements a positional array of a record with required keys must
+    // give; by default all of them.
+    std::size_t min_elements = ALL_FIELDS;
+
+    // Lets the positional form leave trailing optional fields off.
+    constexpr RecordDescription positional_minimum(std::size_t k) const {
+        RecordDescription d = *this;
+        d.min_elements = k;
+        return d;
+    }
 };
 
 template <class... F>
 constexpr RecordDescription<F...> record(std::string_view name, F... fields) {
-    return {name, std::tuple<F...>{fields...}};
+    return {name, std::tuple<F...>{fields...}, RecordDescription<F...>::ALL_FIELDS};
 }
 
 // ---- enumerations -----------------------------------------------------------
@@ -125,6 +137,10 @@ struct RecordTraits {
     static constexpr bool any_required = []<std::size_t... I>(std::index_sequence<I...>) {
         return (false || ... || std::get<I>(description.fields).is_required);
     }(std::make_index_sequence<count>{});
+
+    // Elements a positional array must give.
+    static constexpr std::size_t positional_needed =
+        !any_required ? 0 : description.min_elements < count ? description.min_elements : count;
 
     static T default_value() {
         if constexpr (requires { T::json_default(); }) {
@@ -253,7 +269,7 @@ struct Codec<T> {
                 return detail::read_field_at(i, value, out, std::make_index_sequence<n>{});
             });
             if (!r) return r;
-            if (Traits::any_required && count < n)
+            if (count < Traits::positional_needed)
                 return fail(invalid_length(count, detail::struct_with_elements(Traits::description.name, n)));
             return {};
         }

@@ -38,28 +38,14 @@ struct RedEye {
     friend bool operator==(const RedEye&, const RedEye&) = default;
 };
 
-namespace detail {
-// The object form and the writers come from this description; RedEye's own codec only
-// lets the positional form leave out the seventh element (the catchlight).
-struct RedEyeFields : RedEye {};
-
-constexpr auto json_record(std::type_identity<RedEyeFields>) {
+// The positional form may leave the catchlight off the end.
+constexpr auto json_record(std::type_identity<RedEye>) {
     return json::record("RedEye", json::field("center", &RedEye::center).required(),
                         json::field("rx", &RedEye::rx).required(), json::field("ry", &RedEye::ry).required(),
                         json::field("pupil_size", &RedEye::pupil_size).required(),
                         json::field("darken", &RedEye::darken).required(),
-                        json::field("pet", &RedEye::pet).required(), json::field("catchlight", &RedEye::catchlight));
+                        json::field("pet", &RedEye::pet).required(), json::field("catchlight", &RedEye::catchlight))
+        .positional_minimum(6);
 }
-}  // namespace detail
 
 }  // namespace zorva::develop::settings
-
-template <>
-struct zorva::json::Codec<zorva::develop::settings::RedEye> {
-    using RedEye = zorva::develop::settings::RedEye;
-    using Fields = zorva::develop::settings::detail::RedEyeFields;
-
-    static void write(Writer& w, const RedEye& v) { Codec<Fields>::write(w, Fields{v}); }
-    static nlohmann::json to_value(const RedEye& v) { return Codec<Fields>::to_value(Fields{v}); }
-    static Result<void> read(Source& s, RedEye& out);
-};
