@@ -4,7 +4,11 @@
 
 #include "zorva/codecs/heif.h"
 #include "zorva/codecs/jpeg.h"
+#include "zorva/codecs/jxl.h"
+#include "zorva/codecs/other.h"
 #include "zorva/codecs/png_codec.h"
+#include "zorva/codecs/psd.h"
+#include "zorva/codecs/tiff_codec.h"
 #include "zorva/codecs/webp.h"
 
 namespace zorva::codecs {
@@ -36,17 +40,20 @@ std::expected<Decoded, Error> decode_unguarded(std::span<const std::uint8_t> byt
             return webp::decode(bytes, options);
         case Format::Heif:
             return heif::decode(bytes, options);
+        case Format::Psd:
+            return psd::decode(bytes, options);
+        case Format::Tiff:
+            return tiff_codec::decode(bytes, options);
+        case Format::Jxl:
+            return jxl::decode(bytes, options);
+        case Format::Gif:
+        case Format::Bmp:
+            return other::decode(bytes, format, options);
         case Format::Avif:
             return std::unexpected(Error::unsupported(format, AVIF_REASON));
         case Format::RawTiffLike:
         case Format::RawOther:
             return std::unexpected(Error::unsupported(format, RAW_REASON));
-        case Format::Tiff:
-        case Format::Jxl:
-        case Format::Gif:
-        case Format::Bmp:
-        case Format::Psd:
-            break;
     }
     return std::unexpected(Error::unsupported(format, NOT_YET_REASON));
 }
@@ -68,6 +75,10 @@ std::expected<ImageHeader, Error> read_header_unguarded(std::span<const std::uin
             return webp::header(bytes);
         case Format::Heif:
             return heif::header(bytes);
+        case Format::Psd:
+            return psd::header(bytes);
+        case Format::Tiff:
+            return tiff_codec::header(bytes);
         default:
             break;
     }

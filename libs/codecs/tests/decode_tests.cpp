@@ -71,11 +71,14 @@ TEST(Decode, RefusalsAndTheirTexts) {
     }
 }
 
-TEST(Decode, FormatsWithoutADecoderYetAreRefusedPlainly) {
-    const Bytes gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0};
-    const auto d = decode(gif, DecodeOptions{});
-    ASSERT_FALSE(d);
-    EXPECT_EQ(d.error(), Error::unsupported(Format::Gif, NOT_YET_REASON));
+TEST(Decode, HeaderOfAGifIsItsOwnSize) {
+    // A 100 x 70 screen with one 1 x 1 frame: the header read decodes into a 64 x 64 box but
+    // reports the declared size.
+    const Bytes gif{'G', 'I', 'F', '8', '9', 'a', 100, 0, 70, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                    ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, ';'};
+    const auto h = read_header(gif);
+    ASSERT_TRUE(h) << h.error().message();
+    EXPECT_EQ(*h, (ImageHeader{100, 70, 1, Format::Gif}));
 }
 
 TEST(Decode, RawProbeSeamReachesTheEntry) {

@@ -1,0 +1,14 @@
+// libFuzzer entry for the JPEG XL decoder.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "zorva/codecs/jxl.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zorva::codecs;
+    const std::span<const std::uint8_t> bytes(data, size);
+    const DecodeOptions options{std::uint64_t{1} << 22, std::nullopt};
+    (void)jxl::decode(bytes, options);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// What libjxl is given to work with: a memory manager that counts and refuses beyond a
+// limit, and a parallel runner on the data-parallel pool.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <jxl/memory_manager.h>
+#include <jxl/parallel_runner.h>
+
+namespace zorva::codecs::jxl {
+
+class MemoryTracker {
+public:
+    explicit MemoryTracker(std::uint64_t limit) noexcept : limit_(limit) {}
+    MemoryTracker(const MemoryTracker&) = delete;
+    MemoryTracker& operator=(const MemoryTracker&) = delete;
+
+    // Bound to this tracker, which must outlive the decoder.
+    JxlMemoryManager manager() noexcept;
+    bool refused() const noexcept { return refused_.load(); }
+    std::uint64_t limit() const noexcept { return limit_; }
+
+private:
+    static void* alloc(void* opaque, std::size_t size);
+    static void release(void* opaque, void* address);
+
+    std::uint64_t limit_;
+    std::atomic<std::uint64_t> used_{0};
+    std::atomic<bool> refused_{false};
+};
+
+// Runs libjxl's loops with oneTBB on the calling thread's arena.
+JxlParallelRetCode run_parallel(void* runner_opaque, void* jpegxl_opaque, JxlParallelRunInit init,
+                                JxlParallelRunFunction func, std::uint32_t start, std::uint32_t end);
+
+}  // namespace zorva::codecs::jxl

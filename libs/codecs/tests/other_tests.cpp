@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "image_oracle.h"
+#include "tools.h"
+#include "zorva/codecs/decode.h"
+#include "zorva/codecs/other.h"
+
+namespace zorva::codecs {
+namespace {
+
+using test::Bytes;
+
+// A GIF with a two-colour global table and one frame descriptor, without image data.
+Bytes gif_head(std::uint16_t sw, std::uint16_t sh, std::uint16_t fw, std::uint16_t fh) {
+    Bytes b{'G', 'I', 'F', '8', '9', 'a'};
+    const auto u16 = [&](std::uint16_t v) { b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); };
+    u16(sw);
+    u16(sh);
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, ','});
+    u16(0);
+    u16(0);
+    u16(fw);
+    u16(fh);
+    b.insert(b.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
+    return b;
+}
+
+// Compares with ImageMagick's decode; colour is compared only where both see opaque pixels.
+void expect_like_magick(const test::TempDir& dir, const std::string& file, int tolerance) {
+    const auto bytes = test::read_file(file);
+    const auto d = decode(bytes, DecodeOptions{});
+    ASSERT_TRUE(d) << d.error().message();
+    auto ours = test::srgb8_bytes(*d);
+    auto theirs = test::magick_rgba8(dir, file + "[0]");
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); i += 4) {
+        EXPECT_EQ(ours[i + 3] == 0, theirs[i + 3] == 0) << "pixel " << i / 4;
+        if (ours[i + 3] == 0 || theirs[i + 3] == 0) std::fill_n(ours.begin() + i, 4, 0), std::fill_n(theirs.begin() + i, 4, 0);
+    }
+    const auto e = test::diff(ours, theirs);
+    EXPECT_LE(e.max, tolerance) << "mean " << e.mean;
+    const auto h = read_header(bytes);
+    ASSERT_TRUE(h) << h.error().message();
+    EXPECT_EQ(h->width, d->width);
+    EXPECT_EQ(h->height, d->height);
+}
+
+TEST(GifDecode, MatchesImageMagick) {
+    test::require_tool("convert");
+    test::TempDir dir;
+    const std::string src = test::gradient_source(dir, 33, 21, true);
+    struct Case {
+        const char* what;
+        std::string command;  // {src} and {out} are replaced
+    };
+    const std::vector<Case> cases = {
+        {"transparent", "convert {src} {out}"},
+        {"interlaced", "convert {src} -alpha off -interlace GIF {out}"},
+        {"animated: the first frame", "convert {src} -alpha off \\( {src} -negate \\) -loop 0 {out}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = (dir / "made.gif").string();
+        std::string cmd = c.command;
+        for (std::size_t p; (p = cmd.find("{src}")) != std::string::npos;) cmd.replace(p, 5, test::shell_quote(src));
+        cmd.replace(cmd.find("{out}"), 5, test::shell_quote(out));
+        const auto r = test::run(cmd);
+        ASSERT_EQ(r.status, 0) << r.output;
+        expect_like_magick(dir, out, 1);
+    }
+    // A frame of 5 x 4 at (3, 2) on a 12 x 9 screen: transparent around it (ImageMagick's
+    // decode is the frame alone).
+    const auto r = test::run("convert -size 5x4 xc:red -repage 12x9+3+2 " + test::shell_quote(dir / "made.gif"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto d = decode(test::read_file(dir / "made.gif"), DecodeOptions{});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->width, 12u);
+    EXPECT_EQ(d->height, 9u);
+    EXPECT_EQ(d->alpha->pixels()[0], 0.0f);
+    EXPECT_EQ(d->alpha->pixels()[2 * 12 + 3], 1.0f);
+    EXPECT_EQ(d->alpha->pixels()[2 * 12 + 8], 0.0f);
+    EXPECT_EQ(d->rgb.pixels()[2 * 12 + 3].r, 1.0f);
+}
+
+TEST(GifDecode, IccExtension) {
+    test::require_tool("convert");
+    test::TempDir dir;
+    const std::string src = test::gradient_source(dir, 8, 8, false);
+    const auto out = dir / "icc.gif";
+    const std::string profile = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+    const auto r = test::run("convert " + test::shell_quote(src) + " -profile " + profile + " " + test::shell_quote(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto d = decode(test::read_file(out), DecodeOptions{});
+    ASSERT_TRUE(d) << d.error().message();
+    EXPECT_EQ(d->icc, test::read_file(profile));
+}
+
+TEST(GifDecode, Limits) {
+    EXPECT_EQ(decode(gif_head(0, 10, 1, 1), DecodeOptions{}).error().message(), "malformed Gif data: zero dimension");
+    EXPECT_EQ(decode(gif_head(4, 3, 1, 1), DecodeOptions{11, std::nullopt}).error(), Error::too_large(4, 3));
+    // A first frame of 4,000 x 4,000 RGBA pixels takes 64,000,000 bytes.
+    EXPECT_EQ(decode(gif_head(10, 10, 4000, 4000), DecodeOptions{}).error().message(),
+              "malformed Gif data: memory limit of 50000000 bytes exceeded");
+    const auto d = decode(gif_head(2, 1, 1, 1), DecodeOptions{});
+    ASSERT_TRUE(d) << d.error().message();
+    EXPECT_EQ(other::decode(gif_head(2, 1, 1, 1), Format::Png, DecodeOptions{}).error().message(),
+              "Png decoding is not supported: not handled by this decoder");
+}
+
+TEST(BmpDecode, MatchesImageMagick) {
+    test::require_tool("convert");
+    test::TempDir dir;
+    const std::string src = test::gradient_source(dir, 37, 19, true);
+    struct Case {
+        const char* what;
+        std::string options;
+        bool alpha = false;
+        bool grey = false;
+    };
+    const std::vector<Case> cases = {
+        {"24-bit", "-alpha off -type TrueColor bmp3:"},
+        {"32-bit with alpha", "-type TrueColorAlpha bmp:", true},
+        {"8-bit palette", "-alpha off -type Palette bmp3:"},
+        {"8-bit grey palette", "-alpha off -colorspace Gray -type Palette bmp3:", false, true},
+        {"RLE8", "-alpha off -type Palette -compress RLE bmp3:"},
+        {"4-bit", "-alpha off -colors 12 -type Palette bmp3:"},
+        {"1-bit", "-alpha off -monochrome bmp3:", false, true},
+        {"16-bit 565", "-alpha off -define bmp:subtype=RGB565 bmp:"},
+        {"OS/2 core header", "-alpha off -type TrueColor bmp2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = (dir / "made.bmp").string();
+        const auto r = test::run("convert " + test::shell_quote(src) + " " + c.options + test::shell_quote(out));
+        ASSERT_EQ(r.status, 0) << r.output;
+        expect_like_magick(dir, out, 1);
+        const auto d = decode(test::read_file(out), DecodeOptions{});
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->has_alpha, c.alpha);
+        EXPECT_EQ(d->grey, c.grey);
+    }
+}
+
+TEST(BmpDecode, TopDownAndDamage) {
+    test::require_tool("convert");
+    test::TempDir dir;
+    const std::string src = test::gradient_source(dir, 7, 5, false);
+    const auto out = dir / "made.bmp";
+    ASSERT_EQ(test::run("convert " + test::shell_quote(src) + " -type TrueColor bmp3:" + test::shell_quote(out)).status, 0);
+    const Bytes up = test::read_file(out);
+    // The same rows stored top first, the height negated.
+    Bytes down = up;
+    const std::size_t at = up[10] | up[11] << 8, stride = (7 * 3 + 3) / 4 * 4;
+    for (std::size_t y = 0; y < 5; ++y) std::copy_n(up.begin() + at + (4 - y) * stride, stride, down.begin() + at + y * stride);
+    const std::int32_t h = -5;
+    std::memcpy(down.data() + 22, &h, 4);
+    const auto a = decode(up, DecodeOptions{}), b = decode(down, DecodeOptions{});
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(test::srgb8_bytes(*a), test::srgb8_bytes(*b));
+
+    Bytes cut(up.begin(), up.end() - 20);
+    EXPECT_EQ(decode(cut, DecodeOptions{}).error().message(), "malformed Bmp data: truncated pixel data");
+    Bytes zero = up;
+    std::fill_n(zero.begin() + 18, 4, 0);
+    EXPECT_EQ(decode(zero, DecodeOptions{}).error().message(), "malformed Bmp data: zero dimension");
+    Bytes huge = up;
+    const std::int32_t side = 40000;
+    std::memcpy(huge.data() + 18, &side, 4);
+    std::memcpy(huge.data() + 22, &side, 4);
+    EXPECT_EQ(decode(huge, DecodeOptions{}).error(), Error::too_large(40000, 40000));
+}
+
+}  // namespace
+}  // namespace zorva::codecs
