@@ -1,0 +1,112 @@
+#pragma once
+// A small XML event reader for metadata text (XMP packets, sidecars, track logs). It reports
+// tags with the byte offsets of their markup and their raw attribute text, character data
+// with references as separate events, and skips comments, processing instructions and
+// document type declarations without reading them. Entities are never expanded and no DTD is
+// ever read: a reference is handed to the caller by name.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace zorva::meta::xml {
+
+struct Options {
+    // An end tag must name the element it closes. Off, it closes whatever is innermost.
+    bool check_end_names = true;
+};
+
+enum class Kind : std::uint8_t {
+    Start,        // <name ...>
+    Empty,        // <name .../>
+    End,          // </name>
+    Text,         // character data up to the next markup or reference, never empty
+    CData,        // <![CDATA[...]]>
+    Reference,    // &name; in character data
+    Comment,      // <!--...-->
+    Pi,           // <?target ...?>
+    Declaration,  // <?xml ...?>
+    Doctype,      // <!DOCTYPE ...>
+    Eof,
+};
+
+struct Event {
+    Kind kind = Kind::Eof;
+    // The tag name as written; a reference's name; a processing instruction's target.
+    std::string_view name;
+    // Start and Empty: the raw attribute text after the name. Text: the raw bytes (valid
+    // UTF-8). CData, Comment, Pi: what lies inside the markup.
+    std::string_view content;
+    std::size_t start = 0;  // offset of the event's first byte
+    std::size_t end = 0;    // offset just after its last byte
+};
+
+struct Error {
+    std::string message;  // "unclosed tag at byte 12"
+    std::size_t offset = 0;
+};
+
+struct Attribute {
+    std::string_view name;
+    std::string_view value;  // raw, between the quotes, references unresolved
+};
+
+// The attributes of one tag, one at a time in order. A malformed attribute (no value, an
+// unquoted or unclosed value, "<" in a value, a name repeated on the tag) is reported as a
+// message and reading goes on after it.
+class Attributes {
+public:
+    explicit Attributes(std::string_view raw) : raw_(raw) {}
+    // None once the tag has no more attributes.
+    std::optional<std::expected<Attribute, std::string>> next();
+
+private:
+    bool repeated(std::string_view name);
+
+    std::string_view raw_;
+    std::size_t pos_ = 0;
+    std::vector<std::string_view> seen_;
+    std::unordered_set<std::string_view> seen_many_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view text, Options options = {}) : text_(text), options_(options) {}
+
+    // The next event; after the end of input, Eof again; after an error, the same error.
+    // Elements still open at the end of input are the caller's concern.
+    std::expected<Event, Error> next();
+    // Elements open after the last event.
+    std::size_t depth() const { return open_.size(); }
+
+private:
+    std::expected<Event, Error> markup();
+    std::expected<Event, Error> tag(std::size_t close);
+    std::expected<Event, Error> end_tag();
+    std::expected<Event, Error> character_data();
+    std::expected<Event, Error> fail(std::string what, std::size_t at);
+
+    std::string_view text_;
+    Options options_;
+    std::size_t pos_ = 0;
+    std::vector<std::string_view> open_;
+    std::optional<Error> error_;
+};
+
+// The character of "lt", "gt", "amp", "quot", "apos", "#65", "#x41" (a plus sign allowed
+// after "#" or "#x"); none for any other name and for code points XML does not allow.
+std::optional<char32_t> resolve_entity(std::string_view name);
+
+// Attribute text with its references resolved; an unresolved or unterminated reference
+// leaves its ampersand as it is and the rest is read as ordinary text.
+std::string unescape(std::string_view raw);
+
+// UTF-8 of a code point (valid scalar values only).
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace zorva::meta::xml

@@ -1,0 +1,207 @@
+// The properties of an XMP packet that this program understands, into a metadata record.
+
+#include <cmath>
+#include <cstdint>
+
+#include "text.h"
+#include "xmp_ascii.h"
+#include "zorva/meta/xmp.h"
+
+namespace zorva::meta::xmp {
+
+namespace {
+
+using detail::ascii_iequals;
+
+// Truncated toward zero and saturated to 0..max.
+template <class T>
+T saturate(double v, double max) {
+    if (v <= 0) return 0;
+    if (v >= max) return static_cast<T>(max);
+    return static_cast<T>(v);
+}
+
+class Props {
+public:
+    explicit Props(const PropertyMap& map) : map_(map) {}
+
+    const std::vector<std::string>* all(std::string_view path) const {
+        auto it = map_.find(path);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    std::optional<std::string> text(std::string_view path) const {
+        const auto* values = all(path);
+        if (!values || values->empty()) return std::nullopt;
+        std::string_view t = detail::trim(values->front());
+        if (t.empty()) return std::nullopt;
+        return std::string(t);
+    }
+    std::optional<std::string> text(std::string_view first, std::string_view second) const {
+        auto t = text(first);
+        return t ? t : text(second);
+    }
+    std::optional<double> number(std::string_view path) const {
+        auto t = text(path);
+        return t ? parse_number(*t) : std::nullopt;
+    }
+    std::optional<double> positive(std::string_view path) const {
+        auto v = number(path);
+        return v && *v > 0 ? v : std::nullopt;
+    }
+    std::optional<std::uint16_t> code(std::string_view path) const {
+        auto v = number(path);
+        if (!v) return std::nullopt;
+        return saturate<std::uint16_t>(*v, 65535.0);
+    }
+    std::optional<std::uint32_t> count(std::string_view path) const {
+        auto v = number(path);
+        if (!v) return std::nullopt;
+        return saturate<std::uint32_t>(*v, 4294967295.0);
+    }
+    bool truth(std::string_view path) const {
+        auto t = text(path);
+        return t && ascii_iequals(*t, "true");
+    }
+
+private:
+    const PropertyMap& map_;
+};
+
+std::optional<std::uint32_t> count_of(std::optional<double> v) {
+    if (!v) return std::nullopt;
+    return saturate<std::uint32_t>(*v, 4294967295.0);
+}
+
+std::vector<std::string> non_empty(const std::vector<std::string>* values) {
+    std::vector<std::string> out;
+    if (!values) return out;
+    for (const auto& v : *values)
+        if (!v.empty()) out.push_back(v);
+    return out;
+}
+
+std::optional<std::array<double, 4>> lens_spec(const Props& p) {
+    const auto* values = p.all("exifEX:LensSpecification");
+    if (!values || values->size() != 4) return std::nullopt;
+    std::array<double, 4> spec{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto v = parse_number((*values)[i]);
+        if (!v) return std::nullopt;
+        spec[i] = *v;
+    }
+    return spec;
+}
+
+std::optional<std::string> creator(const Props& p) {
+    const auto* values = p.all("dc:creator");
+    if (!values || values->empty()) return std::nullopt;
+    std::string out = values->front();
+    for (std::size_t i = 1; i < values->size(); ++i) out.append("; ").append((*values)[i]);
+    return out;
+}
+
+std::optional<datetime::DateTime> date_taken(const Props& p) {
+    for (auto path : {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate"})
+        if (auto t = p.text(path))
+            if (auto d = datetime::DateTime::parse_iso(*t)) return d;
+    return std::nullopt;
+}
+
+std::optional<Flash> flash(const Props& p) {
+    if (!p.text("exif:Flash/exif:Fired")) return std::nullopt;
+    unsigned value = p.truth("exif:Flash/exif:Fired") ? 1u : 0u;
+    value |= (p.code("exif:Flash/exif:Return").value_or(0) & 3u) << 1;
+    value |= (p.code("exif:Flash/exif:Mode").value_or(0) & 3u) << 3;
+    if (p.truth("exif:Flash/exif:Function")) value |= 32;
+    if (p.truth("exif:Flash/exif:RedEyeMode")) value |= 64;
+    return Flash{static_cast<std::uint16_t>(value), (value & 1) != 0};
+}
+
+std::optional<GpsPosition> gps(const Props& p) {
+    auto coord = [&](std::string_view path, double limit) -> std::optional<double> {
+        auto t = p.text(path);
+        auto v = t ? parse_gps_coord(*t) : std::nullopt;
+        if (v && std::abs(*v) <= limit) return v;
+        return std::nullopt;
+    };
+    const auto lat = coord("exif:GPSLatitude", 90);
+    if (!lat) return std::nullopt;
+    const auto lon = coord("exif:GPSLongitude", 180);
+    if (!lon) return std::nullopt;
+    GpsPosition pos{*lat, *lon, p.number("exif:GPSAltitude")};
+    if (pos.altitude && p.text("exif:GPSAltitudeRef") == "1") *pos.altitude = -*pos.altitude;
+    return pos;
+}
+
+Metadata metadata(const Props& p, const ValueMap& values) {
+    Metadata m;
+    m.make = p.text("tiff:Make");
+    m.model = p.text("tiff:Model");
+    m.serial_number = p.text("exifEX:BodySerialNumber", "aux:SerialNumber");
+    m.software = p.text("xmp:CreatorTool");
+    m.lens_make = p.text("exifEX:LensMake");
+    m.lens_model = p.text("exifEX:LensModel", "aux:Lens");
+    m.lens_serial = p.text("exifEX:LensSerialNumber", "aux:LensSerialNumber");
+    m.exposure_time = p.positive("exif:ExposureTime");
+    m.f_number = p.positive("exif:FNumber");
+    m.focal_length = p.positive("exif:FocalLength");
+    m.focal_length_35mm = p.positive("exif:FocalLengthIn35mmFilm");
+    m.exposure_bias = p.number("exif:ExposureBiasValue");
+    m.exposure_program = p.code("exif:ExposureProgram");
+    m.metering_mode = p.code("exif:MeteringMode");
+    m.white_balance = p.code("exif:WhiteBalance");
+    if (auto o = p.code("tiff:Orientation"); o && *o >= 1 && *o <= 8) m.orientation = static_cast<geom::Orientation>(*o - 1);
+    m.width = p.count("tiff:ImageWidth");
+    if (!m.width) m.width = p.count("exif:PixelXDimension");
+    m.height = p.count("tiff:ImageLength");
+    if (!m.height) m.height = p.count("exif:PixelYDimension");
+    m.title = p.text("dc:title");
+    m.description = p.text("dc:description");
+    m.alt_text = p.text("Iptc4xmpCore:AltTextAccessibility");
+    m.extended_description = p.text("Iptc4xmpCore:ExtDescrAccessibility");
+    m.location = p.text("Iptc4xmpCore:Location");
+    m.city = p.text("photoshop:City");
+    m.state = p.text("photoshop:State");
+    m.country = p.text("photoshop:Country");
+    m.copyright = p.text("dc:rights");
+    if (auto marked = p.text("xmpRights:Marked")) {
+        if (ascii_iequals(*marked, "true")) m.copyright_status = true;
+        else if (ascii_iequals(*marked, "false")) m.copyright_status = false;
+    }
+    m.usage_terms = p.text("xmpRights:UsageTerms");
+    m.copyright_url = p.text("xmpRights:WebStatement");
+    if (auto r = p.number("xmp:Rating")) m.rating = static_cast<std::int8_t>(std::clamp(std::round(*r), -1.0, 5.0));
+    m.label = p.text("xmp:Label");
+    m.iso = count_of(p.positive("exif:ISOSpeedRatings"));
+    if (!m.iso) m.iso = count_of(p.positive("exifEX:PhotographicSensitivity"));
+    m.lens_spec = lens_spec(p);
+    m.creator = creator(p);
+    m.keywords = non_empty(p.all("dc:subject"));
+    m.hierarchical_keywords = non_empty(p.all("lr:hierarchicalSubject"));
+    m.date_taken = date_taken(p);
+    m.flash = flash(p);
+    m.gps = gps(p);
+    m.regions = parse_regions(values);
+    return m;
+}
+
+}  // namespace
+
+std::expected<XmpData, XmpError> parse_xmp(std::string_view text) {
+    auto root = parse_tree(text);
+    if (!root) return std::unexpected(std::move(root.error()));
+    std::vector<const Node*> descriptions;
+    find_descriptions(*root, descriptions);
+    XmpData out;
+    for (const Node* desc : descriptions) {
+        collect_description(*desc, "", out.props);
+        XmpValue s = node_struct(*desc);
+        for (const auto& [name, value] : *s.as_struct()) out.values.insert_or_assign(name, value);
+    }
+    Props props(out.props);
+    out.meta = metadata(props, out.values);
+    if (const auto* settings = props.all("bn:settings"); settings && !settings->empty()) out.settings = settings->front();
+    return out;
+}
+
+}  // namespace zorva::meta::xmp

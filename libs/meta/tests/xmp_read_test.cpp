@@ -1,0 +1,250 @@
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zorva/meta/xmp.h"
+
+namespace zorva::meta::xmp {
+namespace {
+
+// One description holding `body`, every known namespace declared.
+std::string packet(const std::string& body, const std::string& more = "") {
+    std::string decls;
+    for (const auto& ns : NAMESPACES) decls += " xmlns:" + std::string(ns.prefix) + "='" + std::string(ns.uri) + "'";
+    return "<x:xmpmeta" + decls + "><rdf:RDF><rdf:Description rdf:about=''>" + body + "</rdf:Description>" + more +
+           "</rdf:RDF></x:xmpmeta>";
+}
+
+std::string el(const std::string& name, const std::string& text) { return "<" + name + ">" + text + "</" + name + ">"; }
+
+std::string seq(const std::string& name, const std::vector<std::string>& items, const char* kind = "Seq") {
+    std::string s = "<" + name + "><rdf:" + kind + ">";
+    for (const auto& i : items) s += "<rdf:li>" + i + "</rdf:li>";
+    return s + "</rdf:" + kind + "></" + name + ">";
+}
+
+Metadata meta_of(const std::string& body, const std::string& more = "") {
+    auto d = parse_xmp(packet(body, more));
+    EXPECT_TRUE(d) << (d ? "" : d.error().message());
+    return d ? d->meta : Metadata{};
+}
+
+TEST(XmpRead, NoKnownProperty) {
+    auto d = parse_xmp(packet(el("crs:Exposure2012", "+0.5")));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->meta, Metadata{});
+    EXPECT_FALSE(d->settings);
+    EXPECT_EQ(d->props.at("crs:Exposure2012"), std::vector<std::string>{"+0.5"});
+    EXPECT_EQ(d->values.at("crs:Exposure2012").text(), "+0.5");
+}
+
+TEST(XmpRead, Rules) {
+    struct Case {
+        std::string body;
+        std::function<void(const Metadata&)> check;
+    };
+    using O = geom::Orientation;
+    const std::vector<Case> cases = {
+        {el("tiff:Orientation", "6"), [](const Metadata& m) { EXPECT_EQ(m.orientation, O::Rotate90); }},
+        {el("tiff:Orientation", "6.7"), [](const Metadata& m) { EXPECT_EQ(m.orientation, O::Rotate90); }},
+        {el("tiff:Orientation", "0"), [](const Metadata& m) { EXPECT_FALSE(m.orientation); }},
+        {el("tiff:Orientation", "9"), [](const Metadata& m) { EXPECT_FALSE(m.orientation); }},
+        {el("tiff:Orientation", "-1"), [](const Metadata& m) { EXPECT_FALSE(m.orientation); }},
+        {el("xmp:Rating", "4.5"), [](const Metadata& m) { EXPECT_EQ(m.rating, 5); }},
+        {el("xmp:Rating", "-0.4"), [](const Metadata& m) { EXPECT_EQ(m.rating, 0); }},
+        {el("xmp:Rating", "-0.5"), [](const Metadata& m) { EXPECT_EQ(m.rating, -1); }},
+        {el("xmp:Rating", "-3"), [](const Metadata& m) { EXPECT_EQ(m.rating, -1); }},
+        {el("xmp:Rating", "7"), [](const Metadata& m) { EXPECT_EQ(m.rating, 5); }},
+        {el("xmp:Rating", "1e300"), [](const Metadata& m) { EXPECT_EQ(m.rating, 5); }},
+        {el("exif:FNumber", "0") + el("exif:ExposureTime", "-1"),
+         [](const Metadata& m) { EXPECT_FALSE(m.f_number); EXPECT_FALSE(m.exposure_time); }},
+        {el("exif:ExposureBiasValue", "-2/3"), [](const Metadata& m) { EXPECT_NEAR(*m.exposure_bias, -0.667, 1e-3); }},
+        {el("exif:PixelXDimension", "6000") + el("exif:PixelYDimension", "4000"),
+         [](const Metadata& m) { EXPECT_EQ(m.width, 6000u); EXPECT_EQ(m.height, 4000u); }},
+        {el("tiff:ImageWidth", "wide") + el("exif:PixelXDimension", "6000"), [](const Metadata& m) { EXPECT_EQ(m.width, 6000u); }},
+        {el("tiff:ImageWidth", "1e12"), [](const Metadata& m) { EXPECT_EQ(m.width, 4294967295u); }},
+        {el("exif:MeteringMode", "70000") + el("exif:WhiteBalance", "-3") + el("exif:ExposureProgram", "2.9"),
+         [](const Metadata& m) {
+             EXPECT_EQ(m.metering_mode, 65535);
+             EXPECT_EQ(m.white_balance, 0);
+             EXPECT_EQ(m.exposure_program, 2);
+         }},
+        {seq("exif:ISOSpeedRatings", {"0"}) + el("exifEX:PhotographicSensitivity", "200"), [](const Metadata& m) { EXPECT_EQ(m.iso, 200u); }},
+        {seq("exifEX:LensSpecification", {"24/1", "70/1", "28/10", "28/10"}),
+         [](const Metadata& m) { EXPECT_EQ(m.lens_spec, (std::array<double, 4>{24, 70, 2.8, 2.8})); }},
+        {seq("exifEX:LensSpecification", {"24/1", "70/1", "28/10"}), [](const Metadata& m) { EXPECT_FALSE(m.lens_spec); }},
+        {seq("exifEX:LensSpecification", {"24/1", "70/1", "28/10", "wide"}), [](const Metadata& m) { EXPECT_FALSE(m.lens_spec); }},
+        {seq("dc:creator", {"A", "B"}), [](const Metadata& m) { EXPECT_EQ(m.creator, "A; B"); }},
+        {seq("dc:subject", {"a", "", "a"}, "Bag"), [](const Metadata& m) { EXPECT_EQ(m.keywords, (std::vector<std::string>{"a", "a"})); }},
+        {el("exif:DateTimeOriginal", "2023:07:14 09:30:05") + el("xmp:CreateDate", "2023-07-15T10:00:00+02:00"),
+         [](const Metadata& m) { EXPECT_EQ(m.date_taken->to_iso(), "2023-07-15T10:00:00+02:00"); }},
+        {el("exif:DateTimeOriginal", "2023-07-14T09:30:05.25") + el("photoshop:DateCreated", "2020"),
+         [](const Metadata& m) { EXPECT_EQ(m.date_taken->to_iso(), "2023-07-14T09:30:05.250"); }},
+        {el("exifEX:BodySerialNumber", "  ") + el("aux:SerialNumber", "S1") + el("aux:Lens", "L") + el("exifEX:LensSerialNumber", "LS"),
+         [](const Metadata& m) {
+             EXPECT_EQ(m.serial_number, "S1");
+             EXPECT_EQ(m.lens_model, "L");
+             EXPECT_EQ(m.lens_serial, "LS");
+         }},
+        {el("xmpRights:Marked", "FALSE"), [](const Metadata& m) { EXPECT_EQ(m.copyright_status, false); }},
+        {el("xmpRights:Marked", "yes"), [](const Metadata& m) { EXPECT_FALSE(m.copyright_status); }},
+        {"<exif:Flash exif:Fired='False' exif:Return='3' exif:Mode='1' exif:Function='False' exif:RedEyeMode='False'/>",
+         [](const Metadata& m) { EXPECT_EQ(m.flash, (Flash{14, false})); }},
+        {"<exif:Flash rdf:parseType='Resource'><exif:Fired>true</exif:Fired><exif:Function>True</exif:Function>"
+         "<exif:RedEyeMode>TRUE</exif:RedEyeMode><exif:Mode>x</exif:Mode></exif:Flash>",
+         [](const Metadata& m) { EXPECT_EQ(m.flash, (Flash{97, true})); }},
+        {"<exif:Flash exif:Return='3'/>", [](const Metadata& m) { EXPECT_FALSE(m.flash); }},
+        {el("exif:GPSLatitude", "48,51.3N") + el("exif:GPSLongitude", "2,17.4E"),
+         [](const Metadata& m) {
+             ASSERT_TRUE(m.gps);
+             EXPECT_NEAR(m.gps->latitude, 48.855, 1e-9);
+             EXPECT_NEAR(m.gps->longitude, 2.29, 1e-9);
+             EXPECT_FALSE(m.gps->altitude);
+         }},
+        {el("exif:GPSLatitude", "91,0N") + el("exif:GPSLongitude", "2,17.4E"), [](const Metadata& m) { EXPECT_FALSE(m.gps); }},
+        {el("exif:GPSLatitude", "48,51.3N"), [](const Metadata& m) { EXPECT_FALSE(m.gps); }},
+        {el("exif:GPSLatitude", "1N") + el("exif:GPSLongitude", "2E") + el("exif:GPSAltitude", "35/1") + el("exif:GPSAltitudeRef", "1"),
+         [](const Metadata& m) { EXPECT_EQ(m.gps->altitude, -35); }},
+        {el("exif:GPSLatitude", "1N") + el("exif:GPSLongitude", "2E") + el("exif:GPSAltitude", "high"),
+         [](const Metadata& m) {
+             ASSERT_TRUE(m.gps);
+             EXPECT_FALSE(m.gps->altitude);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        c.check(meta_of(c.body));
+    }
+}
+
+TEST(XmpRead, Texts) {
+    Metadata m = meta_of(
+        el("tiff:Make", " Canon ") + el("tiff:Model", "") + el("xmp:CreatorTool", "Tool") + el("photoshop:City", "Paris") +
+        "<dc:description><rdf:Alt><rdf:li xml:lang='fr'>Une</rdf:li><rdf:li xml:lang='x-default'> One </rdf:li></rdf:Alt></dc:description>" +
+        "<dc:title><rdf:Alt><rdf:li xml:lang='fr'>Titre</rdf:li></rdf:Alt></dc:title>" + el("xmp:Label", "Red") +
+        seq("lr:hierarchicalSubject", {"A|B", ""}, "Bag"));
+    EXPECT_EQ(m.make, "Canon");
+    EXPECT_FALSE(m.model);
+    EXPECT_EQ(m.software, "Tool");
+    EXPECT_EQ(m.city, "Paris");
+    EXPECT_EQ(m.description, "One");
+    EXPECT_EQ(m.title, "Titre");
+    EXPECT_EQ(m.label, "Red");
+    EXPECT_EQ(m.hierarchical_keywords, std::vector<std::string>{"A|B"});
+}
+
+TEST(XmpRead, GpsCoordinates) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"48,51.3N", 48.855},       {"33,52,4.8S", -(33 + 52 / 60.0 + 4.8 / 3600)},
+        {" 12.5e ", 12.5},          {"0,7.65w", -0.1275},
+        {"+1.5E", 1.5},             {"1e1N", 10},
+        {"48.8566", std::nullopt},  {"", std::nullopt},
+        {"1,2,3,4N", std::nullopt}, {"1,,2N", std::nullopt},
+        {"1,2X", std::nullopt},     {"1.2.3N", std::nullopt},
+        {"N", std::nullopt},        {"inf N", std::nullopt},
+        {"1e400N", std::nullopt},   {"0x10N", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) {
+        auto got = parse_gps_coord(text);
+        ASSERT_EQ(got.has_value(), want.has_value()) << text;
+        if (want) EXPECT_NEAR(*got, *want, 1e-12) << text;
+    }
+}
+
+std::string region(const std::string& area, const std::string& more = "") {
+    return "<rdf:li rdf:parseType='Resource'><mwg-rs:Area " + area + "/>" + more + "</rdf:li>";
+}
+
+std::string regions(const std::vector<std::string>& items, const std::string& dims = "") {
+    std::string s = "<mwg-rs:Regions rdf:parseType='Resource'>" + dims + "<mwg-rs:RegionList><rdf:Bag>";
+    for (const auto& i : items) s += i;
+    return s + "</rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions>";
+}
+
+TEST(XmpRead, Regions) {
+    const std::string dims = "<mwg-rs:AppliedToDimensions stDim:w='4000' stDim:h='3000' stDim:unit='pixel'/>";
+    const std::string norm = "stArea:x='0.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.4'";
+    const std::string pixel = "stArea:x='2000' stArea:y='1500' stArea:w='400' stArea:h='300' stArea:unit='Pixel'";
+    const geom::Rect face{0.4, 0.3, 0.6, 0.7};
+    struct Case {
+        std::string name;
+        std::string body;
+        std::vector<Region> want;
+    };
+    const std::vector<Case> cases = {
+        {"normalised face",
+         regions({region(norm, el("mwg-rs:Type", "FACE") + el("mwg-rs:Name", " Ann ") + el("mwg-rs:Description", "x"))}),
+         {Region{face, RegionKind::face(), "Ann", "x"}}},
+        {"pixel area", regions({region(pixel, el("mwg-rs:Type", "BarCode"))}, dims),
+         {Region{{0.45, 0.45, 0.55, 0.55}, RegionKind::bar_code(), {}, {}}}},
+        {"pixel area without dimensions", regions({region(pixel)}), {}},
+        {"clamped", regions({region("stArea:x='0.95' stArea:y='0.05' stArea:w='0.2' stArea:h='0.2'", el("mwg-rs:Type", "dog"))}),
+         {Region{{0.85, 0, 1, 0.15}, RegionKind::other("dog"), {}, {}}}},
+        {"outside", regions({region("stArea:x='1.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.2'")}), {}},
+        {"zero size", regions({region("stArea:x='0.5' stArea:y='0.5' stArea:w='0' stArea:h='0.2'")}), {}},
+        {"huge", regions({region("stArea:x='2000000' stArea:y='0.5' stArea:w='0.1' stArea:h='0.2'")}), {}},
+        {"missing field", regions({region("stArea:x='0.5' stArea:y='0.5' stArea:w='0.1'")}), {}},
+        {"rotated a quarter clockwise",
+         regions({region("stArea:x='0.2' stArea:y='0.3' stArea:w='0.1' stArea:h='0.2'", el("mwg-rs:Rotation", "1.5708") + el("mwg-rs:Name", ""))}),
+         {Region{{0.2, 0.75, 0.4, 0.85}, RegionKind::other(""), "", {}}}},
+        {"rotated back", regions({region("stArea:x='0.2' stArea:y='0.3' stArea:w='0.1' stArea:h='0.2'", el("mwg-rs:Rotation", "-1.5708"))}),
+         {Region{{0.6, 0.15, 0.8, 0.25}, RegionKind::other(""), {}, {}}}},
+        {"half turn", regions({region("stArea:x='0.2' stArea:y='0.3' stArea:w='0.1' stArea:h='0.2'", el("mwg-rs:Rotation", "-3.14"))}),
+         {Region{{0.75, 0.6, 0.85, 0.8}, RegionKind::other(""), {}, {}}}},
+        {"single structure instead of a list",
+         "<mwg-rs:Regions rdf:parseType='Resource'><mwg-rs:RegionList rdf:parseType='Resource'><mwg-rs:Area " + norm +
+             "/><mwg-rs:Type>Pet</mwg-rs:Type></mwg-rs:RegionList></mwg-rs:Regions>",
+         {Region{face, RegionKind::pet(), {}, {}}}},
+        {"not a structure", el("mwg-rs:Regions", "x"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Region> got = meta_of(c.body).regions;
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].rect.x0, c.want[i].rect.x0, 1e-4);
+            EXPECT_NEAR(got[i].rect.y0, c.want[i].rect.y0, 1e-4);
+            EXPECT_NEAR(got[i].rect.x1, c.want[i].rect.x1, 1e-4);
+            EXPECT_NEAR(got[i].rect.y1, c.want[i].rect.y1, 1e-4);
+            EXPECT_EQ(got[i].kind, c.want[i].kind);
+            EXPECT_EQ(got[i].name, c.want[i].name);
+            EXPECT_EQ(got[i].description, c.want[i].description);
+        }
+    }
+}
+
+TEST(XmpRead, TwoDescriptions) {
+    const std::string second =
+        "<rdf:Description>" + el("bn:settings", "{\"b\":2}") + el("xmp:Rating", "2") + seq("dc:subject", {"c"}, "Bag") +
+        seq("exifEX:LensSpecification", {"1", "2", "3", "4"}) +
+        regions({region("stArea:x='0.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.2'", el("mwg-rs:Name", "later"))}) +
+        "</rdf:Description>";
+    auto d = parse_xmp(packet(
+        el("bn:settings", " {\"a\":1} ") + el("xmp:Rating", "4") + seq("dc:subject", {"a", "b"}, "Bag") +
+            seq("exifEX:LensSpecification", {"1", "2", "3", "4"}) +
+            regions({region("stArea:x='0.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.2'", el("mwg-rs:Name", "first"))}),
+        second));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->settings, "{\"a\":1}");
+    EXPECT_EQ(d->meta.rating, 4);
+    EXPECT_EQ(d->meta.keywords, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(d->meta.lens_spec);
+    ASSERT_EQ(d->meta.regions.size(), 1u);
+    EXPECT_EQ(d->meta.regions[0].name, "later");
+}
+
+TEST(XmpRead, SettingsAsAttributeKeptAsWritten) {
+    auto d = parse_xmp(packet("", "<rdf:Description bn:settings=' x ' bn:flag='pick'/>"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->settings, " x ");
+    EXPECT_EQ(d->props.at("bn:flag"), std::vector<std::string>{"pick"});
+    auto empty = parse_xmp(packet(el("bn:settings", "")));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->settings, "");
+}
+
+}  // namespace
+}  // namespace zorva::meta::xmp
