@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "zorva/color/matrix.h"
+#include "zorva/raw/gain_table.h"
 #include "zorva/raw/kelvin_presets.h"
 #include "zorva/raw/profile.h"
 
@@ -30,6 +31,7 @@ struct ColorData {
     std::optional<double> baseline_sharpness;
     profile::ProfileLook camera_profile;
     std::optional<kelvin_presets::KelvinPresets> kelvin_presets;
+    std::optional<gaintable::GainTableMap> gain_table_map;
     std::uint16_t calibration_illuminant1 = 0;  // EXIF light-source codes, 0 when absent
     std::uint16_t calibration_illuminant2 = 0;
 

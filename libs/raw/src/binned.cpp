@@ -1,0 +1,153 @@
+// Binned previews: each output pixel is the mean of each colour over one f x f block of the
+// mosaic, or that colour's maximum where it reached the clip level.
+#include "zorva/raw/binned.h"
+
+#include <cmath>
+#include <limits>
+
+#include "zorva/raster/par_rows.h"
+#include "zorva/raw/raw_image.h"
+
+namespace zorva::raw {
+
+binned::BlockLayout binned::block_layout(const Cfa& cfa, std::size_t c0, std::size_t r0, std::size_t f) {
+    BlockLayout l;
+    l.colours.resize(f * f);
+    for (std::size_t k = 0; k < f * f; ++k) {
+        const std::size_t x = (c0 + k % f) % cfa.width, y = (r0 + k / f) % cfa.height;
+        const std::uint8_t c = std::min<std::uint8_t>(cfa.pattern[x + cfa.width * y], 2);
+        l.colours[k] = c;
+        ++l.counts[c];
+    }
+    return l;
+}
+
+bool RawImage::can_bin(std::size_t factor) const {
+    if (!cfa || samples_per_pixel != 1 || factor <= 1) return false;
+    if (!(std::fabs(pixel_aspect - 1.0f) < 0.01f)) return false;
+    const Cfa& p = *cfa;
+    if (p.width < 1 || p.width > 16 || p.height < 1 || p.height > 16 || p.pattern.size() != p.width * p.height)
+        return false;
+    if (p.is_bayer() && factor % 2 == 1) return false;
+    for (std::size_t r0 = 0; r0 < p.height; ++r0)
+        for (std::size_t c0 = 0; c0 < p.width; ++c0) {
+            const auto l = binned::block_layout(p, c0, r0, factor);
+            if (l.counts[0] == 0 || l.counts[1] == 0 || l.counts[2] == 0) return false;
+        }
+    return true;
+}
+
+std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size_t f, bool keep_clipped_maximum,
+                                                                       float clip) const {
+    if (auto ok = check(true); !ok) return std::unexpected(ok.error());
+    if (!can_bin(f) || !opcodes3.empty() || !cfa) return std::optional<Masked>{};
+    const std::size_t aw = active_area.width, ah = active_area.height;
+    const std::size_t ax = active_area.x, ay = active_area.y;
+    Rect region = default_crop.clipped(aw, ah);
+    if (region.width < f || region.height < f) region = {0, 0, aw, ah};
+    if (region.width < f || region.height < f) return std::optional<Masked>{};
+
+    std::optional<Normalized> n;
+    if (!opcodes1.empty() || !opcodes2.empty()) {
+        auto r = normalized();
+        if (!r) return std::unexpected(r.error());
+        n = std::move(*r);
+    }
+    const Cfa pattern = cfa->shifted(ax, ay);
+    const float white0 = white.empty() ? 65535.0f : white[0];
+    const float mean = black.mean();
+    const float scale = white0 - mean > 0 ? 1.0f / (white0 - mean) : 1.0f;
+    const bool uniform = black.delta_h.empty() && black.delta_v.empty() &&
+                         std::ranges::all_of(black.values, [&](float v) { return v == black.values.front(); });
+    const float level = black.values.empty() ? 0.0f : black.values.front();
+
+    struct Phase {
+        binned::BlockLayout layout;
+        std::array<float, 3> weight{};
+    };
+    std::vector<Phase> phases;
+    for (std::size_t r0 = 0; r0 < pattern.height; ++r0)
+        for (std::size_t c0 = 0; c0 < pattern.width; ++c0) {
+            Phase ph{binned::block_layout(pattern, c0, r0, f), {}};
+            for (int c = 0; c < 3; ++c) ph.weight[c] = 1.0f / static_cast<float>(std::max<std::size_t>(ph.layout.counts[c], 1));
+            phases.push_back(std::move(ph));
+        }
+
+    const std::size_t J = region.width / f, K = region.height / f;
+    raster::PixelVec<raster::Rgb> pixels(J * K, raster::Rgb{0, 0, 0});
+    std::vector<std::uint8_t> flags(J * K, 0);
+    const auto* u16 = std::get_if<std::vector<std::uint16_t>>(&data);
+    const auto* f32 = std::get_if<std::vector<float>>(&data);
+    const std::size_t bcols = std::max<std::size_t>(black.repeat_cols, 1), brows = std::max<std::size_t>(black.repeat_rows, 1);
+
+    raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
+        std::vector<float> rows(f * J * f);
+        for (std::size_t a = 0; a < f; ++a) {
+            const std::size_t I = region.y + k * f + a;
+            float* g = rows.data() + a * J * f;
+            for (std::size_t j = 0; j < J * f; ++j) {
+                const std::size_t col = region.x + j;
+                if (n) {
+                    g[j] = n->samples[I * aw + col];
+                    continue;
+                }
+                const std::size_t idx = (ay + I) * width + ax + col;
+                const std::size_t size = u16 ? u16->size() : f32->size();
+                const float v = idx < size ? (u16 ? static_cast<float>((*u16)[idx]) : (*f32)[idx]) : 0.0f;
+                if (u16 && uniform) {
+                    g[j] = (v - level) * scale;
+                } else {
+                    const std::size_t bi = (col % bcols) + bcols * (I % brows);
+                    const float b = (bi < black.values.size() ? black.values[bi]
+                                                               : (black.values.empty() ? 0.0f : black.values[0])) +
+                                    (col < black.delta_h.size() ? black.delta_h[col] : 0.0f) +
+                                    (I < black.delta_v.size() ? black.delta_v[I] : 0.0f);
+                    g[j] = (v - b) * scale;
+                }
+            }
+        }
+        for (std::size_t q = 0; q < J; ++q) {
+            const std::size_t phase = ((region.x + q * f) % pattern.width) +
+                                      pattern.width * ((region.y + k * f) % pattern.height);
+            const Phase& ph = phases[phase];
+            std::array<float, 3> sum{0, 0, 0};
+            std::array<float, 3> max;
+            max.fill(std::numeric_limits<float>::lowest());
+            for (std::size_t a = 0; a < f; ++a)
+                for (std::size_t b = 0; b < f; ++b) {
+                    const std::uint8_t c = ph.layout.colours[a * f + b];
+                    const float v = rows[a * J * f + q * f + b];
+                    sum[c] += v;
+                    if (v > max[c]) max[c] = v;
+                }
+            std::array<float, 3> value{};
+            std::uint8_t flag = 0;
+            for (int c = 0; c < 3; ++c) {
+                if (max[c] >= clip) {
+                    flag |= static_cast<std::uint8_t>(1u << c);
+                    value[c] = keep_clipped_maximum ? max[c] : sum[c] * ph.weight[c];
+                } else {
+                    value[c] = sum[c] * ph.weight[c];
+                }
+            }
+            out[q] = raster::Rgb{value[0], value[1], value[2]};
+            flags[k * J + q] = flag;
+        }
+    });
+    return std::optional<Masked>{Masked{raster::Image<raster::Rgb>(J, K, std::move(pixels)), std::move(flags)}};
+}
+
+std::expected<std::optional<raster::Image<raster::Rgb>>, RawError> RawImage::develop_binned(std::size_t factor,
+                                                                                            float clip) const {
+    auto r = bin(factor, true, clip);
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<raster::Image<raster::Rgb>>{};
+    return std::optional<raster::Image<raster::Rgb>>{std::move((*r)->first)};
+}
+
+std::expected<std::optional<RawImage::Masked>, RawError> RawImage::develop_binned_masked(std::size_t factor,
+                                                                                         float clip) const {
+    return bin(factor, false, clip);
+}
+
+}  // namespace zorva::raw

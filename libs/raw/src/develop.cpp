@@ -1,0 +1,93 @@
+// Normalisation and development of a raw image: black and white levels, opcode lists,
+// demosaicing, crop and pixel aspect.
+#include <algorithm>
+#include <cmath>
+
+#include "zorva/raster/par_rows.h"
+#include "zorva/raster/resample.h"
+#include "zorva/raw/demosaic.h"
+#include "zorva/raw/opcode_apply.h"
+#include "zorva/raw/raw_image.h"
+#include "zorva/raw/warp.h"
+
+namespace zorva::raw {
+namespace {
+
+// The black of active-area column c, row r and plane p, with the model's fallbacks.
+float black_at(const BlackLevel& b, std::size_t c, std::size_t r, std::size_t p, std::size_t spp) {
+    const std::size_t cols = std::max<std::size_t>(b.repeat_cols, 1), rows = std::max<std::size_t>(b.repeat_rows, 1);
+    const std::size_t i = ((c % cols) + cols * (r % rows)) * spp + p;
+    const float v = i < b.values.size() ? b.values[i] : (b.values.empty() ? 0.0f : b.values[0]);
+    return v + (c < b.delta_h.size() ? b.delta_h[c] : 0.0f) + (r < b.delta_v.size() ? b.delta_v[r] : 0.0f);
+}
+
+}  // namespace
+
+std::expected<Normalized, RawError> RawImage::normalized() const {
+    if (auto ok = check(true); !ok) return std::unexpected(ok.error());
+    const std::size_t spp = samples_per_pixel;
+    std::vector<float> staged;
+    if (!opcodes1.empty()) {
+        staged = std::visit([](const auto& v) { return std::vector<float>(v.begin(), v.end()); }, data);
+        opcodes::apply_list(opcodes1, staged, width, height, spp, cfa ? &*cfa : nullptr, 65535.0f);
+    }
+    const float mean = black.mean();
+    std::vector<float> scale(spp);
+    for (std::size_t p = 0; p < spp; ++p) {
+        const float w = white.empty() ? 65535.0f : (p < white.size() ? white[p] : white[0]);
+        scale[p] = w - mean > 0 ? 1.0f / (w - mean) : 1.0f;
+    }
+    const Rect& a = active_area;
+    Normalized n;
+    n.width = a.width;
+    n.height = a.height;
+    n.samples_per_pixel = spp;
+    n.samples.assign(a.width * a.height * spp, 0.0f);
+    const auto fill = [&](const auto& src) {
+        raster::par_rows(n.samples, a.width * spp, [&](std::size_t r, std::span<float> row) {
+            const std::size_t base = ((a.y + r) * width + a.x) * spp;
+            for (std::size_t c = 0; c < a.width; ++c)
+                for (std::size_t p = 0; p < spp; ++p) {
+                    const float v = static_cast<float>(src[base + c * spp + p]);
+                    const float s = (v - black_at(black, c, r, p, spp)) * scale[p];
+                    row[c * spp + p] = std::isfinite(s) ? s : 0.0f;
+                }
+        });
+    };
+    if (!staged.empty())
+        fill(staged);
+    else
+        std::visit(fill, data);
+    if (cfa) n.cfa = cfa->shifted(a.x, a.y);
+    opcodes::apply_list(opcodes2, n.samples, n.width, n.height, spp, n.cfa ? &*n.cfa : nullptr, 1.0f);
+    return n;
+}
+
+std::expected<raster::Image<raster::Rgb>, RawError> RawImage::develop(std::uint8_t quality) const {
+    auto n = normalized();
+    if (!n) return std::unexpected(n.error());
+    return finish_demosaiced(demosaic::demosaic(*n, quality));
+}
+
+raster::Image<raster::Rgb> RawImage::finish_demosaiced(raster::Image<raster::Rgb> image) const {
+    opcodes::apply_list3(opcodes3, image);
+    const std::size_t W = image.width(), H = image.height();
+    const Rect crop = default_crop.clipped(W, H);
+    if (crop.width != 0 && crop.height != 0 && crop != Rect{0, 0, W, H})
+        image = std::move(image).into_crop(crop.x, crop.y, crop.width, crop.height);
+    if (!(std::fabs(pixel_aspect - 1.0f) < 0.01f)) {
+        const double scaled = std::round(static_cast<double>(pixel_aspect) * static_cast<double>(image.height()));
+        const std::size_t h = scaled >= 1.0 ? static_cast<std::size_t>(scaled) : 1;
+        if (h != image.height())
+            image = raster::resize(image, image.width(), h, raster::ResampleFilter::Mitchell);
+    }
+    return image;
+}
+
+Rect RawImage::develop_crop(std::size_t w, std::size_t h) const noexcept {
+    const Rect c = default_crop.clipped(w, h);
+    if (c.width == 0 || c.height == 0) return {0, 0, w, h};
+    return c;
+}
+
+}  // namespace zorva::raw

@@ -1,0 +1,124 @@
+// One strip or tile decoded by its compression: none, deflate, lossless JPEG, lossy JPEG or
+// JPEG XL.
+#include <algorithm>
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include "tiffraw_support.h"
+#include "zorva/raw/jxl.h"
+#include "zorva/raw/ljpeg.h"
+#include "zorva/raw/tiffraw.h"
+
+namespace zorva::raw::tiffraw {
+namespace {
+
+// Inflates a zlib stream into at most `cap` bytes. A stream that ends early keeps what it gave.
+std::expected<std::vector<std::uint8_t>, RawError> inflate_capped(std::span<const std::uint8_t> in, std::uint64_t cap) {
+    std::vector<std::uint8_t> out(cap);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::unexpected(RawError::corrupt("deflate: cannot start the decompressor"));
+    z.next_in = const_cast<Bytef*>(in.data());
+    std::size_t in_left = in.size(), produced = 0;
+    std::optional<std::string> failure;
+    for (;;) {
+        const uInt in_step = static_cast<uInt>(std::min<std::size_t>(in_left, 1u << 30));
+        z.avail_in = in_step;
+        std::uint8_t spill = 0;
+        const bool full = produced == out.size();
+        z.next_out = full ? &spill : out.data() + produced;
+        const uInt out_step = full ? 1u : static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
+        z.avail_out = out_step;
+        const int r = inflate(&z, Z_NO_FLUSH);
+        in_left -= in_step - z.avail_in;
+        if (full && z.avail_out == 0) {
+            failure = "more output than the chunk holds";
+            break;
+        }
+        if (!full) produced += out_step - z.avail_out;
+        if (r == Z_STREAM_END) break;
+        if (r == Z_BUF_ERROR && in_left == 0) break;  // the stream stops early: the rest stays zero
+        if (r != Z_OK && r != Z_BUF_ERROR) {
+            failure = z.msg ? z.msg : fmt::format("zlib error {}", r);
+            break;
+        }
+        if (in_left == 0 && z.avail_in == 0 && r == Z_OK && z.avail_out != 0) break;
+    }
+    inflateEnd(&z);
+    if (failure) return std::unexpected(RawError::corrupt("deflate: " + *failure));
+    return out;
+}
+
+RawError kind_mismatch(std::uint16_t compression) {
+    return RawError::corrupt(fmt::format("TIFF compression {} gives integer samples in a floating-point image", compression));
+}
+
+}  // namespace
+
+std::expected<ChunkPx, RawError> decode_chunk(const Source& src, const tiff::Chunk& chunk) {
+    const tiff::ImageInfo& info = src.info;
+    const auto bytes = tiff::chunk_bytes(src.bytes, chunk);
+    if (!bytes) return std::unexpected(RawError::corrupt("chunk offset past end of file"));
+    const std::uint64_t spp = detail::chunk_samples(info);
+    std::uint64_t c = 0;
+    if (__builtin_mul_overflow(std::uint64_t{chunk.width} * chunk.height, spp, &c) || c > MAX_SAMPLES)
+        return std::unexpected(RawError::limit("chunk too large"));
+    const std::size_t vis_rows = chunk.y < info.height ? std::min<std::size_t>(info.height - chunk.y, chunk.height) : 0;
+    const std::size_t vis_cols = chunk.x < info.width ? std::min<std::size_t>(info.width - chunk.x, chunk.width) : 0;
+    const unsigned bits = info.bits.empty() ? 1 : info.bits[0];
+    const bool flt = detail::is_float(info);
+    const ChunkShape shape{chunk.width, chunk.height, spp, bits, flt, info.predictor};
+
+    switch (info.compression) {
+        case 1: {
+            const std::uint64_t need = c * bits / 8;
+            if (bytes->size() < (std::uint64_t{1} << 58) && bytes->size() * 64 < need)
+                return std::unexpected(RawError::corrupt(
+                    fmt::format("an uncompressed chunk of {} samples has only {} bytes", c, bytes->size())));
+            ChunkShape plain = shape;
+            plain.predictor = 1;
+            return unpack_chunk(*bytes, src.order, src.packing, plain);
+        }
+        case 7: {
+            if (flt) return std::unexpected(kind_mismatch(7));
+            auto img = ljpeg::decode(*bytes, std::max<std::uint64_t>(2 * c, 65536));
+            if (!img) return std::unexpected(img.error());
+            const std::uint64_t g = img->samples.size();
+            const std::uint64_t row = std::uint64_t{chunk.width} * spp;
+            const bool whole_rows = g > 0 && row > 0 && g % row == 0 && g / row >= vis_rows;
+            if (!(g >= c || whole_rows))
+                return std::unexpected(
+                    RawError::corrupt(fmt::format("lossless JPEG tile has {} samples, expected {}", g, c)));
+            img->samples.resize(c, 0);
+            return ChunkPx{std::move(img->samples)};
+        }
+        case 8:
+        case 32946: {
+            const std::uint64_t row_bytes = flt ? std::uint64_t{chunk.width} * spp * ((bits + 7) / 8)
+                                                : (std::uint64_t{chunk.width} * spp * bits + 7) / 8;
+            auto inflated = inflate_capped(*bytes, chunk.height * row_bytes);
+            if (!inflated) return std::unexpected(inflated.error());
+            return unpack_chunk(*inflated, src.order, src.packing, shape);
+        }
+        case 34892: {
+            if (flt) return std::unexpected(kind_mismatch(34892));
+            auto jpeg = lossy_jpeg(*bytes, spp, std::max<std::uint64_t>(std::uint64_t{chunk.width} * chunk.height * 4, 1 << 20));
+            if (!jpeg) return std::unexpected(jpeg.error());
+            std::vector<std::uint16_t> out(c, 0);
+            const std::size_t rows = std::min<std::size_t>(jpeg->height, chunk.height);
+            const std::size_t cols = std::min<std::size_t>(jpeg->width, chunk.width);
+            const std::size_t comps = jpeg->components;
+            for (std::size_t i = 0; i < rows; ++i)
+                for (std::size_t j = 0; j < cols; ++j)
+                    for (std::size_t k = 0; k < spp; ++k)
+                        out[(i * chunk.width + j) * spp + k] =
+                            jpeg->samples[(i * jpeg->width + j) * comps + std::min(comps - 1, k)];
+            return ChunkPx{std::move(out)};
+        }
+        case 52546:
+            return jxl::decode(*bytes, {chunk.width, chunk.height, vis_cols, vis_rows, spp, bits, flt});
+        default:
+            return std::unexpected(RawError::unsupported(fmt::format("TIFF compression {}", info.compression)));
+    }
+}
+
+}  // namespace zorva::raw::tiffraw
