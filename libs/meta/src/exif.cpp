@@ -6,6 +6,7 @@
 #include "exif_lens.h"
 #include "text.h"
 #include "zorva/meta/container.h"
+#include "zorva/meta/focus_sony.h"
 #include "zorva/meta/iptc.h"
 #include "zorva/tiff/writer.h"
 
@@ -194,6 +195,8 @@ std::expected<Metadata, tiff::TiffError> try_read_exif(std::span<const std::uint
     if (!t) return std::unexpected(std::move(t.error()));
     Metadata md = from_tiff(*t);
     if (!md.lens_model) md.lens_model = panasonic_maker_note_lens(bytes, *t);
+    const auto given = [](const std::optional<std::string>& s) { return s && !s->empty() ? s : std::nullopt; };
+    md.focus = focus::read(bytes, *t, given(md.make), given(md.model), md.orientation);
     return md;
 }
 
