@@ -9,6 +9,11 @@ Error not_finite(std::string_view what, double v) {
     return Error{std::string(what) + " must be a finite number, but it is " + shown};
 }
 
+json::Error not_finite_value(double v) {
+    const char* shown = std::isnan(v) ? "NaN" : (v > 0 ? "inf" : "-inf");
+    return json::invalid_value(std::string("floating point `") + shown + "`", "a finite number");
+}
+
 std::expected<FinitePair, Error> finite_pair(double first, double second, std::string_view what) {
     auto a = Finite<double>::make(first, what);
     if (!a) return std::unexpected(a.error());

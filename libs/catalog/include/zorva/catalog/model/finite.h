@@ -38,6 +38,10 @@ private:
     F v_ = 0;
 };
 
+// The reader's error for such a value: "invalid value: floating point `inf`, expected a
+// finite number".
+json::Error not_finite_value(double v);
+
 // Latitude and longitude, temperature and tint: written as a two-number array.
 using FinitePair = std::pair<Finite<double>, Finite<double>>;
 
@@ -55,7 +59,7 @@ struct zorva::json::Codec<zorva::catalog::model::Finite<F>> {
         F x{};
         if (auto r = Codec<F>::read(s, x); !r) return r;
         auto v = Value::make(x, {});
-        if (!v) return fail(invalid_value(describe_float(static_cast<double>(x)), "a finite number"));
+        if (!v) return fail(catalog::model::not_finite_value(static_cast<double>(x)));
         out = *v;
         return {};
     }
