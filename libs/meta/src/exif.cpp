@@ -8,6 +8,7 @@
 #include "zorva/meta/container.h"
 #include "zorva/meta/focus_sony.h"
 #include "zorva/meta/iptc.h"
+#include "zorva/meta/xmp.h"
 #include "zorva/tiff/writer.h"
 
 namespace zorva::meta::exif {
@@ -129,6 +130,13 @@ std::optional<std::vector<std::uint8_t>> iptc_bytes(const Ifd& ifd0, tiff::ByteO
     return tiff::encode(order, *v);
 }
 
+// The packet of tag 700 (BYTE, ASCII or UNDEFINED) as text.
+std::optional<std::string> xmp_packet(const Ifd& ifd0) {
+    auto raw = ifd0.bytes(700);
+    if (!raw) return std::nullopt;
+    return detail::utf8_lossy(*raw);
+}
+
 }  // namespace
 
 std::optional<std::string> text(const Ifd* ifd, std::uint16_t tag) {
@@ -184,7 +192,12 @@ Metadata from_tiff(const tiff::Tiff& t) {
 
     if (ifd0) {
         if (auto block = iptc_bytes(*ifd0, t.order)) md.fill_missing(iptc::parse_iptc(*block));
-        // The XMP packet of tag 700 is merged here once an XMP reader is part of the library.
+        if (auto packet = xmp_packet(*ifd0)) {
+            if (auto x = xmp::parse_xmp(*packet)) {
+                md.overlay_user_fields(x->meta);
+                md.fill_missing(x->meta);
+            }
+        }
     }
     return md;
 }

@@ -3,6 +3,7 @@
 #include "zorva/meta/container.h"
 #include "zorva/meta/exif.h"
 #include "zorva/meta/iptc.h"
+#include "zorva/meta/xmp.h"
 
 namespace zorva::meta {
 
@@ -10,8 +11,12 @@ Metadata extract(std::span<const std::uint8_t> file) {
     container::Embedded blocks = container::embedded(file);
     Metadata md = blocks.exif ? exif::read_exif(*blocks.exif) : Metadata{};
     if (blocks.iptc) md.fill_missing(iptc::parse_iptc(*blocks.iptc));
-    // The XMP packet (blocks.xmp) overlays the user fields and fills the rest once an XMP
-    // reader is part of the library.
+    if (blocks.xmp) {
+        if (auto x = xmp::parse_xmp(*blocks.xmp)) {
+            md.overlay_user_fields(x->meta);
+            md.fill_missing(x->meta);
+        }
+    }
     return md;
 }
 

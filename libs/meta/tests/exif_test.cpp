@@ -162,5 +162,28 @@ TEST(Exif, NikonLensNeedsTheMake) {
     }
 }
 
+TEST(Exif, XmpPacketOfTag700) {
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'"
+        " xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='5' tiff:Model='From XMP' tiff:Make='From XMP'>"
+        "<dc:creator><rdf:Seq><rdf:li>B</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+    for (bool as_ascii : {false, true}) {
+        Tags t;
+        t.ifd0.set(272, ascii("EOS")).set(315, ascii("A")).set(18246, shorts({2}));
+        t.ifd0.set(700, as_ascii ? ascii(packet) : testing::undefined(testing::bytes_of(packet)));
+        Metadata m = read(t);
+        EXPECT_EQ(m.rating, 5);           // a user field: XMP wins
+        EXPECT_EQ(m.creator, "B");
+        EXPECT_EQ(m.model, "EOS");        // a camera fact: EXIF wins
+        EXPECT_EQ(m.make, "From XMP");    // and XMP fills what EXIF lacks
+    }
+    Tags broken;
+    broken.ifd0.set(18246, shorts({2})).set(700, ascii("<a>1 & 2</a>"));
+    Tags without;
+    without.ifd0.set(18246, shorts({2}));
+    EXPECT_EQ(read(broken), read(without));
+}
+
 }  // namespace
 }  // namespace zorva::meta::exif

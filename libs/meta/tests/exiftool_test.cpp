@@ -121,10 +121,11 @@ void compare_fields(const fs::path& file, int& compared) {
     text(md.make, {"IFD0:Make"}, "make");
     text(md.model, {"IFD0:Model"}, "model");
     text(md.software, {"IFD0:Software"}, "software");
-    text(md.creator, {"IFD0:Artist", "IPTC:By-line"}, "creator");
-    text(md.copyright, {"IFD0:Copyright", "IPTC:CopyrightNotice"}, "copyright");
-    text(md.description, {"IFD0:ImageDescription", "IPTC:Caption-Abstract"}, "description");
-    text(md.title, {"IPTC:ObjectName"}, "title");
+    // The user fields come from XMP when the file has them there.
+    text(md.creator, {"XMP-dc:Creator", "IFD0:Artist", "IPTC:By-line"}, "creator");
+    text(md.copyright, {"XMP-dc:Rights", "IFD0:Copyright", "IPTC:CopyrightNotice"}, "copyright");
+    text(md.description, {"XMP-dc:Description", "IFD0:ImageDescription", "IPTC:Caption-Abstract"}, "description");
+    text(md.title, {"XMP-dc:Title", "IPTC:ObjectName"}, "title");
     text(md.serial_number, {"ExifIFD:SerialNumber"}, "serial");
     text(md.lens_make, {"ExifIFD:LensMake"}, "lens make");
     text(md.lens_model, {"ExifIFD:LensModel", "Panasonic:LensType"}, "lens model");
@@ -138,7 +139,7 @@ void compare_fields(const fs::path& file, int& compared) {
     number(md.exposure_program, {"ExifIFD:ExposureProgram"}, "program");
     number(md.metering_mode, {"ExifIFD:MeteringMode"}, "metering");
     number(md.white_balance, {"ExifIFD:WhiteBalance"}, "white balance");
-    number(md.rating, {"IFD0:Rating"}, "rating");
+    number(md.rating, {"XMP-xmp:Rating", "IFD0:Rating"}, "rating");
     number(md.width, {"ExifIFD:ExifImageWidth"}, "width");
     number(md.height, {"ExifIFD:ExifImageHeight"}, "height");
     if (const json* f = first_of(tags, {"ExifIFD:Flash"})) {
