@@ -29,9 +29,19 @@ inline Value text(std::string s) { return Value::Ascii{std::move(s)}; }
 inline Value rationals(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& v) { return Value::Rational{v}; }
 inline Value floats(std::vector<float> v) { return Value::Float{std::move(v)}; }
 
-// Samples packed most significant bit first, every row starting on a byte.
-inline std::vector<std::uint8_t> pack_msb(const std::vector<std::uint16_t>& s, unsigned bits, std::size_t row_samples) {
+// Samples packed most significant bit first, every row starting on a byte; 16-bit samples as
+// words in the file's byte order.
+inline std::vector<std::uint8_t> pack_msb(const std::vector<std::uint16_t>& s, unsigned bits, std::size_t row_samples,
+                                          ByteOrder order = ByteOrder::Little) {
     std::vector<std::uint8_t> out;
+    if (bits == 16) {
+        for (const auto v : s)
+            if (order == ByteOrder::Little)
+                out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v >> 8));
+            else
+                out.push_back(static_cast<std::uint8_t>(v >> 8)), out.push_back(static_cast<std::uint8_t>(v));
+        return out;
+    }
     for (std::size_t r = 0; r * row_samples < s.size(); ++r) {
         std::uint64_t acc = 0;
         unsigned held = 0;
@@ -58,7 +68,8 @@ inline std::vector<std::uint16_t> ramp(std::size_t n, unsigned bits, unsigned se
 }
 
 // One uncompressed CFA (RGGB) strip image of `bits` that is also IFD0 of a DNG.
-inline IfdBuilder cfa_dng(std::uint32_t w, std::uint32_t h, unsigned bits, const std::vector<std::uint16_t>& samples) {
+inline IfdBuilder cfa_dng(std::uint32_t w, std::uint32_t h, unsigned bits, const std::vector<std::uint16_t>& samples,
+                          ByteOrder order = ByteOrder::Little) {
     IfdBuilder b;
     b.set(50706, bytes_value({1, 4, 0, 0}));
     b.set(254, longs({0}));
@@ -67,7 +78,7 @@ inline IfdBuilder cfa_dng(std::uint32_t w, std::uint32_t h, unsigned bits, const
     b.set(259, shorts({1})).set(262, shorts({32803})).set(277, shorts({1}));
     b.set(271, text("Test")).set(272, text("Camera"));
     b.set(33421, shorts({2, 2})).set(33422, bytes_value({0, 1, 1, 2}));
-    b.set_image(StripData{h, {pack_msb(samples, bits, w)}});
+    b.set_image(StripData{h, {pack_msb(samples, bits, w, order)}});
     return b;
 }
 
