@@ -1,0 +1,59 @@
+// The makers' raw decoders reached through the decode dispatch, and the small structural
+// finders the probe asks. Decoders of formats not decoded yet answer Unsupported.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+
+#include "zorva/raw/raw_image.h"
+#include "zorva/raw/tiffraw.h"
+#include "zorva/tiff/tiff.h"
+
+namespace zorva::raw::vendor {
+
+using Bytes = std::span<const std::uint8_t>;
+using Decoded = std::expected<RawImage, RawError>;
+
+namespace arw { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace cr2 { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace cr3 { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace nef { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace raf { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace orf { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace rw2 { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace pef { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace srw { Decoded decode(Bytes bytes, bool metadata_only); }
+
+namespace erf {
+Decoded decode(Bytes bytes, bool metadata_only);
+// The CFA IFD of a file whose make contains "EPSON".
+const tiff::Ifd* raw_ifd(const tiff::Tiff& tiff, std::uint64_t file_length);
+}  // namespace erf
+
+namespace mef {
+Decoded decode(Bytes bytes, bool metadata_only);
+// A "MAMIYA" file's first 12-bit CFA IFD in one packed strip of exactly width x 1.5 x height bytes.
+const tiff::Ifd* raw_ifd(const tiff::Tiff& tiff, std::uint64_t file_length);
+}  // namespace mef
+
+namespace hasselblad {
+// A CfaTiff file through the DNG reader; `max_bytes` bounds the decoded samples.
+Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES);
+}  // namespace hasselblad
+
+namespace kodak {
+// A "KODAK" file's CFA IFD: one 12-bit, two-component lossless JPEG chunk of half the image
+// width, and a 4096-entry response curve in tag 291.
+const tiff::Ifd* raw_ifd(const tiff::Tiff& tiff, Bytes bytes, std::uint64_t file_length);
+// The Kodak maker IFD at IFD0's tag 33424.
+std::optional<tiff::Ifd> kodak_ifd(Bytes bytes, std::uint64_t file_length, tiff::ByteOrder order,
+                                   const tiff::Ifd& ifd0);
+// Black per 2 x 2 position from the samples' own histogram.
+BlackLevel measured_black(std::span<const std::uint16_t> samples, std::size_t count, std::size_t row_width);
+// The Kodak path of the decode dispatch; `max_bytes` bounds the decoded samples.
+Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes);
+}  // namespace kodak
+
+}  // namespace zorva::raw::vendor
