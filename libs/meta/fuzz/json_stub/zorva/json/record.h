@@ -3,6 +3,7 @@
 // the fuzzed readers never touch JSON. This stands in for it so that the value types
 // (Rect, Orientation, Region) keep their declarations; their JSON forms are not built.
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -27,14 +28,21 @@ struct Field {
     std::string_view name;
     M Owner::*member;
     constexpr Field required() const { return *this; }
+    constexpr Field omit_if_none() const { return *this; }
 };
 template <class Owner, class M>
 constexpr Field<Owner, M> field(std::string_view name, M Owner::*member) {
     return {name, member};
 }
 template <class... F>
+struct RecordDescription {
+    std::string_view name;
+    std::tuple<F...> fields;
+    constexpr RecordDescription positional_minimum(std::size_t) const { return *this; }
+};
+template <class... F>
 constexpr auto record(std::string_view name, F... fields) {
-    return std::pair{name, std::tuple<F...>{fields...}};
+    return RecordDescription<F...>{name, std::tuple<F...>{fields...}};
 }
 template <class E>
 struct EnumName {
