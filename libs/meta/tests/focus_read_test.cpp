@@ -267,6 +267,7 @@ TEST(FocusRead, Jpeg) {
         {"EXIF first", {{0xE1, exif}}, true},
         {"EXIF after an XMP segment", {{0xE1, testing::bytes_of("http://ns.adobe.com/xap/1.0/\0<x/>")}, {0xE1, exif}}, true},
         {"no EXIF", {{0xE0, testing::bytes_of("JFIF")}}, false},
+        {"an identifier and nothing else", {{0xE1, testing::bytes_of(std::string_view("Exif\0", 5))}}, false},
     };
     for (const auto& c : cases) {
         File f(testing::jpeg(c.segments));
