@@ -264,7 +264,7 @@ TEST(AllTags, RawSubIfdCompression) {
 
 TEST(AllTags, PanasonicLensRow) {
     // "Panasonic\0\0\0", then a bare IFD with LensType (0x0051) stored inline.
-    Bytes note = testing::bytes_of(std::string_view("Panasonic\0\0\0\x01\0\x51\0\x02\0\x04\0\0\0G1 \0\0\0\0\0", 32));
+    Bytes note = testing::bytes_of(std::string_view("Panasonic\0\0\0\x01\0\x51\0\x02\0\x04\0\0\0G1 \0\0\0\0", 30));
     tiff::IfdBuilder exif, ifd0;
     exif.set(37500, undefined(note));
     ifd0.set(271, ascii("Panasonic")).set_child(34665, exif);
