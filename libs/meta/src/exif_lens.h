@@ -1,5 +1,5 @@
 #pragma once
-// The lens specification: the standard tags, else the lens data of a Nikon maker note.
+// The lens range (LensSpecification): the standard tags, else the lens data of a Nikon maker note.
 
 #include <array>
 #include <optional>
