@@ -29,7 +29,8 @@ function(zorva_library name)
   if(tests AND ZORVA_BUILD_TESTS)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    # Helpers shared by the tests of several libraries live in tests/support.
+    target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/tests/support")
     target_compile_definitions(${target}_tests PRIVATE
       ZORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       ZORVA_SHARED_DIR="${ZORVA_SHARED_DIR}"
