@@ -1,7 +1,7 @@
 #pragma once
 // Fuzz builds only: the JSON record layer does not compile with clang and libstdc++ 12, and
 // the fuzzed readers never touch JSON. This stands in for it so that the value types
-// (raw colour tables, Rect, Orientation, Region) keep their declarations; their JSON forms
+// (raw colour tables, Rect, Orientation, Region, focus points) keep their declarations; their JSON forms
 // are not built.
 
 #include <expected>
