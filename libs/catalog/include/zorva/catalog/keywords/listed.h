@@ -1,0 +1,47 @@
+#pragma once
+// The keyword list's entries and the keyword tree's nodes.
+//
+// ListedKeyword JSON: {"path":...,"info":{...}}, both keys required, unknown keys skipped.
+// KeywordNode JSON: {"name","path","count","children"}; written, never read.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "zorva/catalog/keywords/keyword_info.h"
+#include "zorva/json/record.h"
+
+namespace zorva::catalog::keywords {
+
+struct ListedKeyword {
+    std::string path;  // clean, in the letter case the list keeps
+    KeywordInfo info;
+    friend bool operator==(const ListedKeyword&, const ListedKeyword&) = default;
+};
+
+constexpr auto json_record(std::type_identity<ListedKeyword>) {
+    using json::field;
+    return json::record("ListedKeyword", field("path", &ListedKeyword::path).required(),
+                        field("info", &ListedKeyword::info).required());
+}
+
+// The keyword list: key (the lower-cased clean path) to entry, in byte order of the keys.
+using KeywordList = std::map<std::string, ListedKeyword>;
+
+struct KeywordNode {
+    std::string name;  // this level, trimmed
+    std::string path;  // the levels from the top down to this one
+    std::vector<KeywordNode> children;
+    std::uint64_t count = 0;  // photos carrying this keyword or one below it, each once
+    friend bool operator==(const KeywordNode&, const KeywordNode&) = default;
+};
+
+constexpr auto json_record(std::type_identity<KeywordNode>) {
+    using json::field;
+    return json::record("KeywordNode", field("name", &KeywordNode::name), field("path", &KeywordNode::path),
+                        field("count", &KeywordNode::count), field("children", &KeywordNode::children));
+}
+
+}  // namespace zorva::catalog::keywords
