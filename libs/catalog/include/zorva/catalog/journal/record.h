@@ -1,0 +1,51 @@
+#pragma once
+// One log line per record: {"seq":N,"crc":C,"op":<op>} with C the CRC-32 (zlib's) of the
+// operation text alone, exactly as stored. The number is not covered by the checksum.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "zorva/catalog/ops/op.h"
+
+namespace zorva::catalog::journal {
+
+std::uint32_t crc32_of(std::string_view bytes);
+
+// The record line for one operation, without its line feed.
+std::string encode_record(std::uint64_t seq, const Op& op);
+
+struct Record {
+    std::uint64_t seq = 0;
+    Op op;
+};
+// A well-formed line with a good checksum whose operation this version can't read:
+// taken to come from a newer version.
+struct NewerChange {
+    std::uint64_t seq = 0;
+};
+struct Malformed {};
+
+using Decoded = std::variant<Record, NewerChange, Malformed>;
+
+// Reads lines with one reusable JSON parser; for replaying a whole log.
+class LineDecoder {
+public:
+    LineDecoder();
+    ~LineDecoder();
+    LineDecoder(LineDecoder&&) noexcept;
+    LineDecoder& operator=(LineDecoder&&) noexcept;
+
+    // `line` has had its line feed and trailing carriage returns cut; nothing else is trimmed.
+    Decoded decode(std::string_view line);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+Decoded decode_line(std::string_view line);
+
+}  // namespace zorva::catalog::journal

@@ -1,0 +1,73 @@
+#pragma once
+// System-call helpers shared by the file store and the atomic file writer.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zorva/catalog/store/out_stream.h"
+
+namespace zorva::catalog::file_io {
+
+using fsx::IoError;
+using fsx::IoResult;
+
+// Owns a file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset();
+    // Closes and reports a failure to close (a late write error on some file systems).
+    IoResult<void> close(std::string_view context);
+
+private:
+    int fd_ = -1;
+};
+
+// New files get 0666 before the process's creation mask.
+inline constexpr int NEW_FILE_MODE = 0666;
+
+IoResult<Fd> create_exclusive(const std::filesystem::path& path);
+IoResult<void> write_all(int fd, std::string_view bytes, std::string_view context);
+IoResult<void> sync_data(int fd, std::string_view context);
+// The whole file; NotFound when it does not exist.
+IoResult<std::string> read_file(const std::filesystem::path& path);
+// Opens the folder and syncs it; every failure is ignored.
+void sync_dir(const std::filesystem::path& folder);
+// The folder a path lies in, "." when it names none.
+std::filesystem::path folder_of(const std::filesystem::path& path);
+
+// A buffered stream over a file that counts the bytes the file accepted.
+class BufferedFile final : public store::OutStream {
+public:
+    static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 20;
+
+    BufferedFile(int fd, std::string context);
+    IoResult<void> write(std::string_view bytes) override;
+    IoResult<void> flush() override;
+    std::uint64_t count() const { return count_; }
+
+private:
+    int fd_;
+    std::string context_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t count_ = 0;
+};
+
+}  // namespace zorva::catalog::file_io

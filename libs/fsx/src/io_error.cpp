@@ -1,0 +1,33 @@
+#include "zorva/fsx/io_error.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace zorva::fsx {
+
+IoKind kind_of_errno(int err) {
+    switch (err) {
+        case ENOENT: return IoKind::NotFound;
+        case EEXIST: return IoKind::AlreadyExists;
+        case ENOSYS:
+        case EOPNOTSUPP:
+#if EOPNOTSUPP != ENOTSUP
+        case ENOTSUP:
+#endif
+            return IoKind::Unsupported;
+        case EINVAL: return IoKind::InvalidInput;
+        case EINTR: return IoKind::Interrupted;
+        default: return IoKind::Other;
+    }
+}
+
+IoError IoError::from_errno(int err, std::string_view context) {
+    std::string text = std::generic_category().message(err);
+    std::string message = context.empty() ? fmt::format("{} (os error {})", text, err)
+                                          : fmt::format("{}: {} (os error {})", context, text, err);
+    return IoError{kind_of_errno(err), err, std::move(message)};
+}
+
+}  // namespace zorva::fsx
