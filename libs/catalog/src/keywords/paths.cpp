@@ -38,6 +38,8 @@ std::string clean(std::string_view path) {
 
 std::string key_of(std::string_view path) { return base::to_lower(path); }
 
+std::string list_key(std::string_view path) { return key_of(clean(path)); }
+
 bool same(std::string_view a, std::string_view b) { return a == b || query::fold_text(a) == query::fold_text(b); }
 
 bool is_under(std::string_view path, std::string_view ancestor) {

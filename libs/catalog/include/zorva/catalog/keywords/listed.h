@@ -1,7 +1,6 @@
 #pragma once
-// The keyword list's entries and the keyword tree's nodes.
+// The keyword list and the keyword tree's nodes.
 //
-// ListedKeyword JSON: {"path":...,"info":{...}}, both keys required, unknown keys skipped.
 // KeywordNode JSON: {"name","path","count","children"}; written, never read.
 
 #include <cstdint>
@@ -10,22 +9,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "zorva/catalog/keywords/keyword_info.h"
+#include "zorva/catalog/keywords/listed_keyword.h"
 #include "zorva/json/record.h"
 
 namespace zorva::catalog::keywords {
-
-struct ListedKeyword {
-    std::string path;  // clean, in the letter case the list keeps
-    KeywordInfo info;
-    friend bool operator==(const ListedKeyword&, const ListedKeyword&) = default;
-};
-
-constexpr auto json_record(std::type_identity<ListedKeyword>) {
-    using json::field;
-    return json::record("ListedKeyword", field("path", &ListedKeyword::path).required(),
-                        field("info", &ListedKeyword::info).required());
-}
 
 // The keyword list: key (the lower-cased clean path) to entry, in byte order of the keys.
 using KeywordList = std::map<std::string, ListedKeyword>;

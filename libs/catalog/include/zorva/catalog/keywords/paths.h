@@ -18,8 +18,11 @@ namespace zorva::catalog::keywords {
 // Every level trimmed of Unicode white space, empty levels dropped, joined with "|".
 std::string clean(std::string_view path);
 
-// The list key of a path: its full Unicode lower case (no cleaning).
+// The full Unicode lower case of a text (no cleaning): the key comparison.
 std::string key_of(std::string_view path);
+
+// The keyword list's key of a path: its clean form, fully lower-cased.
+std::string list_key(std::string_view path);
 
 // Byte-equal, or equal after folding.
 bool same(std::string_view a, std::string_view b);

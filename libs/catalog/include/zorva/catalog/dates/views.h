@@ -1,0 +1,27 @@
+#pragma once
+// The library's capture dates as a year/month/day tree, and the date headers of the grid.
+
+#include <span>
+#include <vector>
+
+#include "zorva/catalog/dates/group_by.h"
+#include "zorva/catalog/library_view.h"
+#include "zorva/catalog/model/album.h"
+#include "zorva/catalog/query/sort_key.h"
+
+namespace zorva::catalog::dates {
+
+// Years newest first, each with its months and days newest first. Photos in Recently
+// Deleted, local photos and photos without a capture time of at least a date are left out.
+std::vector<DateGroup> date_groups(PhotoWalk photos);
+
+// The stack that holds a photo, or none.
+using StackIdOf = json::FunctionRef<std::optional<model::StackId>(model::PhotoId)>;
+
+// The runs of consecutive photos of `ids` (display order) under one date header. Only
+// the three date sort keys group; members of a stack share the key of the first of them
+// met in the list.
+std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<const model::PhotoId> ids,
+                               query::SortKey key, GroupBy group);
+
+}  // namespace zorva::catalog::dates

@@ -1,0 +1,24 @@
+#pragma once
+// The people named on photos: face regions with a name, grouped by the name's lower case.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zorva/catalog/library_view.h"
+#include "zorva/geom/point.h"
+
+namespace zorva::catalog::query {
+
+struct Person {
+    std::string name;  // trimmed, as first met
+    std::uint64_t count = 0;  // photos showing the person
+    model::PhotoId photo;  // the photo with the largest face (in pixels); the lowest id on a tie
+    geom::Rect face;       // that face's region, normalised
+    friend bool operator==(const Person&, const Person&) = default;
+};
+
+// The people on the photos that `take` accepts, most photos first, then by lower-cased name.
+std::vector<Person> people(PhotoWalk photos, json::FunctionRef<bool(const model::Photo&)> take);
+
+}  // namespace zorva::catalog::query
