@@ -18,6 +18,10 @@ namespace zorva::raw::dngwrite::detail {
 // Kinds 0 and 1: the developed picture as 8-bit gamma codes in a three-sample RawImage.
 std::expected<RawImage, RawError> lossy_source(const RawImage& image, const DngWriteOptions& options);
 
+// A LinearRaw record of three samples per pixel: black 0, one white level, the whole image as
+// active area and crop, bits_per_sample 16; the rest left as a new RawImage has it.
+RawImage linear_rgb(RawData data, std::size_t width, std::size_t height, float white);
+
 // IEEE half precision, round to nearest even; too large gives infinity, NaN 0x7E00 (signed).
 std::uint16_t to_half(float v) noexcept;
 

@@ -50,19 +50,25 @@ std::expected<RawImage, RawError> lossy_source(const RawImage& image, const DngW
         }
     });
 
-    RawImage out;
-    out.data = std::move(codes);
-    out.width = w;
-    out.height = h;
-    out.samples_per_pixel = 3;
-    out.black = BlackLevel::uniform(0.0f);
-    out.white = {65535.0f};
-    out.active_area = Rect{0, 0, w, h};
-    out.default_crop = Rect{0, 0, w, h};
+    RawImage out = linear_rgb(std::move(codes), w, h, 65535.0f);
     out.color = image.color;
     out.metadata = image.metadata;
     out.orientation = image.orientation;
     out.wb_multipliers = image.wb_multipliers;
+    return out;
+}
+
+RawImage linear_rgb(RawData data, std::size_t width, std::size_t height, float white) {
+    RawImage out;
+    out.data = std::move(data);
+    out.width = width;
+    out.height = height;
+    out.samples_per_pixel = 3;
+    out.black = BlackLevel::uniform(0.0f);
+    out.white = {white};
+    out.active_area = Rect{0, 0, width, height};
+    out.default_crop = Rect{0, 0, width, height};
+    out.bits_per_sample = 16;
     return out;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "zorva/raw/dngwrite.h"
+#include "dngwrite_detail.h"
 
 namespace zorva::raw::dngwrite {
 namespace {
@@ -46,16 +46,7 @@ std::expected<std::vector<std::uint8_t>, RawError> write_rendered_dng(std::size_
     std::vector<float> samples(values);
     std::ranges::transform(rgb.first(values), samples.begin(), storable);
 
-    RawImage image;
-    image.data = std::move(samples);
-    image.width = width;
-    image.height = height;
-    image.samples_per_pixel = 3;
-    image.black = BlackLevel::uniform(0.0f);
-    image.white = {1.0f};
-    image.active_area = Rect{0, 0, width, height};
-    image.default_crop = Rect{0, 0, width, height};
-    image.bits_per_sample = 16;
+    RawImage image = detail::linear_rgb(std::move(samples), width, height, 1.0f);
     image.metadata = metadata;
     image.color = space_color(space);
 
