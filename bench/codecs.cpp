@@ -2,7 +2,8 @@
 //
 //   jpeg_decode/to_working    a 24-megapixel (6000 x 4000) 4:2:0 JPEG of quality 90, made at
 //                             start from libjxl-testdata's flower photo with ImageMagick,
-//                             decoded and converted to the linear Rec. 2020 working image.
+//                             decoded and converted (in place) to the linear Rec. 2020
+//                             working image.
 //   jpeg_decode/decoded_only  the same, to the Decoded image only.
 //   djpeg                     libjpeg-turbo's own djpeg on the same file, to 8-bit RGB (PPM
 //                             written to /dev/null), as a process: the reference.
@@ -68,7 +69,7 @@ void jpeg_decode(benchmark::State& state, bool working) {
             break;
         }
         if (working) {
-            auto w = d->to_working();
+            auto w = std::move(*d).to_working();
             benchmark::DoNotOptimize(w);
         }
         benchmark::DoNotOptimize(d);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "assemble.h"
 #include "resolve.h"
 #include "samples.h"
 #include "zorva/codecs/exif.h"
@@ -81,6 +82,18 @@ Decoded build(Format format, Raw raw, SourceInfo info, std::uint32_t source_widt
     auto [rgb, space] = detail::resolve_colour(raw, channels, info, profile);
     if (alpha && raw.premultiplied) unpremultiply(rgb, *alpha);
 
+    const SampleKind kind{raw.layout, raw.bit_depth, std::holds_alternative<std::vector<float>>(raw.buf)};
+    return detail::assemble(format, std::move(rgb), std::move(space), std::move(alpha), std::move(info), kind,
+                            source_width, source_height, options);
+}
+
+}  // namespace
+
+namespace detail {
+
+Decoded assemble(Format format, raster::Image<Rgb> rgb, space::SourceSpace space, std::optional<raster::Image<float>> alpha,
+                 SourceInfo info, SampleKind kind, std::uint32_t source_width, std::uint32_t source_height,
+                 const DecodeOptions& options) {
     const std::uint16_t orientation = orientation_of(info);
 
     if (options.fit_within) {
@@ -106,15 +119,15 @@ Decoded build(Format format, Raw raw, SourceInfo info, std::uint32_t source_widt
     d.source_width = source_width;
     d.source_height = source_height;
     d.orientation = orientation;
-    d.float_samples = std::holds_alternative<std::vector<float>>(raw.buf);
-    d.grey = raw.layout == SampleLayout::Grey;
-    d.cmyk = raw.layout == SampleLayout::Cmyk;
+    d.float_samples = kind.float_samples;
+    d.grey = kind.layout == SampleLayout::Grey;
+    d.cmyk = kind.layout == SampleLayout::Cmyk;
     d.format = format;
-    d.bit_depth = raw.bit_depth;
+    d.bit_depth = kind.bit_depth;
     return d;
 }
 
-}  // namespace
+}  // namespace detail
 
 std::expected<Decoded, Error> finish(Format format, Raw raw, SourceInfo info, std::uint32_t source_width,
                                      std::uint32_t source_height, const DecodeOptions& options) {

@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 
+#include "banded.h"
 #include "jpeg_shim.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/raster/par_rows.h"
@@ -100,6 +101,29 @@ void invert(std::vector<std::uint8_t>& s) {
     });
 }
 
+// The common case, 8-bit grey or RGB at full size: rows are made linear band by band while
+// libjpeg decodes the next ones.
+std::expected<Decoded, Error> decode_banded(std::span<const std::uint8_t> bytes, const Markers& m, convert::Extras extras,
+                                            const DecodeOptions& options) {
+    auto opened = open(bytes);
+    if (!opened) return std::unexpected(opened.error());
+    auto& [d, info] = *opened;
+    const bool grey = m.components == 1;
+    zj_output out{};
+    if (zj_start(d.get(), grey ? ZJ_GREY : ZJ_RGB, 0, 0, libjpeg_memory_cap(info), &out) != 0) return malformed(zj_message(d.get()));
+    if (out.width == 0 || out.height == 0) return malformed("no info");
+    if (std::uint64_t{out.width} * out.height * (grey ? 1 : 3) > OUTPUT_BYTE_LIMIT) {
+        return std::unexpected(Error::too_large(out.width, out.height));
+    }
+    const auto read = [&](std::uint8_t* dst, std::size_t stride, std::size_t max_rows) -> std::expected<std::size_t, Error> {
+        unsigned rows = 0;
+        if (zj_read_rows(d.get(), dst, stride, static_cast<unsigned>(max_rows), &rows) != 0) return malformed(zj_message(d.get()));
+        return rows;
+    };
+    return convert::finish_banded(Format::Jpeg, grey ? SampleLayout::Grey : SampleLayout::Rgb, out.width, out.height,
+                                  std::move(extras), m.width, m.height, options, read);
+}
+
 }  // namespace
 
 std::vector<std::uint16_t> lossless_samples(std::span<const std::uint8_t> bytes, std::uint8_t precision) {
@@ -195,8 +219,6 @@ std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t>
     }
     const bool secondary = m.precision > 8 || m.components == 4 || m.sof == 0xC3 || box ||
                            ((m.sof == 0xC0 || m.sof == 0xC1) && m.scan_components < m.components);
-    auto raw = secondary ? decode_secondary(bytes, m, box) : decode_primary(bytes, m.components);
-    if (!raw) return std::unexpected(raw.error());
 
     convert::Extras extras;
     if (!m.icc && !m.exif && default_space) {
@@ -205,6 +227,10 @@ std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t>
     extras.icc = std::move(m.icc);
     extras.exif = std::move(m.exif);
     if (m.xmp) extras.xmp = std::vector<std::uint8_t>(m.xmp->begin(), m.xmp->end());
+    if (!secondary) return decode_banded(bytes, m, std::move(extras), options);
+
+    auto raw = decode_secondary(bytes, m, box);
+    if (!raw) return std::unexpected(raw.error());
     return convert::finish(Format::Jpeg, std::move(*raw), std::move(extras), m.width, m.height, options);
 }
 

@@ -109,20 +109,41 @@ int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, 
     return 0;
 }
 
-int zj_read(zj_decoder* d, unsigned char* dst, size_t stride) {
-    if (setjmp(d->jump)) return -1;
+/* Rows [first, first + count) of the output into dst, where dst holds row `first`. */
+static int read_rows(zj_decoder* d, unsigned char* dst, size_t stride, JDIMENSION count) {
     j_decompress_ptr c = &d->cinfo;
+    const JDIMENSION first = c->output_scanline;
     JSAMPROW rows[16];
-    while (c->output_scanline < c->output_height) {
-        const JDIMENSION first = c->output_scanline;
-        JDIMENSION n = c->output_height - first;
+    while (c->output_scanline < first + count) {
+        const JDIMENSION at = c->output_scanline;
+        JDIMENSION n = first + count - at;
         if (n > 16) n = 16;
-        for (JDIMENSION k = 0; k < n; ++k) rows[k] = dst + (size_t)(first + k) * stride;
+        for (JDIMENSION k = 0; k < n; ++k) rows[k] = dst + (size_t)(at - first + k) * stride;
         if (jpeg_read_scanlines(c, rows, n) == 0) {
             snprintf(d->message, sizeof d->message, "decompression suspended");
             return -1;
         }
     }
-    jpeg_finish_decompress(c);
+    if (c->output_scanline >= c->output_height) jpeg_finish_decompress(c);
+    return 0;
+}
+
+int zj_read(zj_decoder* d, unsigned char* dst, size_t stride) {
+    if (setjmp(d->jump)) return -1;
+    return read_rows(d, dst, stride, d->cinfo.output_height - d->cinfo.output_scanline);
+}
+
+int zj_read_rows(zj_decoder* d, unsigned char* dst, size_t stride, unsigned max_rows, unsigned* rows) {
+    *rows = 0;
+    if (setjmp(d->jump)) return -1;
+    j_decompress_ptr c = &d->cinfo;
+    JDIMENSION left = c->output_height - c->output_scanline;
+    if (left == 0 || max_rows == 0) {
+        snprintf(d->message, sizeof d->message, "no rows left to read");
+        return -1;
+    }
+    if (left > max_rows) left = max_rows;
+    if (read_rows(d, dst, stride, left) != 0) return -1;
+    *rows = left;
     return 0;
 }

@@ -42,6 +42,9 @@ int zj_read_header(zj_decoder* d, zj_info* info);
 int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, long max_memory, zj_output* out);
 /* Reads every output row into dst, rows `stride` bytes apart, then finishes. */
 int zj_read(zj_decoder* d, unsigned char* dst, size_t stride);
+/* Reads the next rows, at most max_rows (at least 1), into dst; finishes after the last row.
+ * *rows is how many were read. */
+int zj_read_rows(zj_decoder* d, unsigned char* dst, size_t stride, unsigned max_rows, unsigned* rows);
 
 #ifdef __cplusplus
 }

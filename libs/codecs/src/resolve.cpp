@@ -47,20 +47,17 @@ std::size_t Raw::channels() const noexcept {
     return colour + (alpha ? 1 : 0);
 }
 
+Lut8 lut8(const std::array<Trc, 3>& c) { return {c[0].lut8(), c[1].lut8(), c[2].lut8()}; }
+
 raster::Image<Rgb> linearize(const Raw& raw, std::size_t channels, const std::array<Trc, 3>& c) {
     const bool grey = raw.layout == SampleLayout::Grey;
     return std::visit(
         [&](const auto& s) -> raster::Image<Rgb> {
             using T = typename std::decay_t<decltype(s)>::value_type;
             if constexpr (std::is_same_v<T, std::uint8_t>) {
-                const std::array<std::array<float, 256>, 3> t{c[0].lut8(), c[1].lut8(), c[2].lut8()};
-                if (grey) {
-                    return per_pixel(raw, channels, s, [&](const T* p) {
-                        const float v = t[1][p[0]];
-                        return Rgb{v, v, v};
-                    });
-                }
-                return per_pixel(raw, channels, s, [&](const T* p) { return Rgb{t[0][p[0]], t[1][p[1]], t[2][p[2]]}; });
+                const Lut8 t = lut8(c);
+                if (grey) return per_pixel(raw, channels, s, [&](const T* p) { return grey8(t, p); });
+                return per_pixel(raw, channels, s, [&](const T* p) { return rgb8(t, p); });
             } else if constexpr (std::is_same_v<T, std::uint16_t>) {
                 if (grey || all_equal(c)) {
                     const std::vector<float> t = c[1].lut16();
@@ -135,6 +132,51 @@ std::optional<raster::Image<Rgb>> through_engine(const Raw& raw, std::size_t cha
 
 }  // namespace
 
+std::optional<LinearPlan> linear_plan(SampleLayout layout, bool float_samples, const SourceInfo& info,
+                                     const std::optional<icc::IccInfo>& profile) {
+    if (info.linear || layout == SampleLayout::Cmyk) return std::nullopt;
+    const LinearPlan assumed_srgb{three(Trc::srgb()), SourceSpace::named_space(NamedSpace::Srgb, SpaceOrigin::IccUnusable)};
+
+    // 3. Grey or RGB without a profile.
+    if (!info.icc) {
+        if (info.declared) {
+            return LinearPlan{info.declared->trc ? *info.declared->trc : three(Trc::srgb()), *info.declared};
+        }
+        const bool adobe = info.exif && exif::summarize(*info.exif).adobe_rgb;
+        SourceSpace s = adobe ? SourceSpace::named_space(NamedSpace::AdobeRgb, SpaceOrigin::Declared)
+                              : SourceSpace::named_space(NamedSpace::Srgb, SpaceOrigin::Assumed);
+        if (float_samples) s.trc = three(Trc::linear());
+        return LinearPlan{*s.trc, s};
+    }
+
+    // 4. A profile that does not parse.
+    if (!profile) return assumed_srgb;
+
+    const bool grey = layout == SampleLayout::Grey;
+    switch (profile->kind.tag) {
+        case icc::IccKind::Tag::Matrix: {
+            // 5. The profile's own curves and matrix (its green curve for grey samples).
+            const auto& k = profile->kind;
+            const std::array<Trc, 3> curves = grey ? three(k.curves[1]) : k.curves;
+            return LinearPlan{curves, SourceSpace{curves, k.to_xyz_d50, profile->named, SpaceOrigin::Icc}};
+        }
+        case icc::IccKind::Tag::Grey: {
+            // 6. A curve-only grey profile suits grey samples only.
+            if (!grey) return assumed_srgb;
+            SourceSpace s = SourceSpace::named_space(NamedSpace::Srgb, SpaceOrigin::Icc);
+            s.trc = three(profile->kind.curve);
+            return LinearPlan{*s.trc, s};
+        }
+        case icc::IccKind::Tag::Unusable:
+            break;
+    }
+    // 7. The engine, when the profile's data space suits the samples.
+    const bool suits = (grey && profile->data_space == icc::IccDataSpace::Grey) ||
+                       (!grey && profile->data_space == icc::IccDataSpace::Rgb);
+    if (suits) return std::nullopt;
+    return assumed_srgb;
+}
+
 Resolved resolve_colour(const Raw& raw, std::size_t channels, const SourceInfo& info,
                         const std::optional<icc::IccInfo>& profile) {
     // 1. The decoder already delivers linear samples.
@@ -154,47 +196,15 @@ Resolved resolve_colour(const Raw& raw, std::size_t channels, const SourceInfo& 
         return {raster::Image<Rgb>(raw.width, raw.height, cmyk(device)), SourceSpace::named_space(NamedSpace::Srgb, origin)};
     }
 
-    // 3. Grey or RGB without a profile.
-    if (!info.icc) {
-        if (info.declared) {
-            const auto curves = info.declared->trc ? *info.declared->trc : three(Trc::srgb());
-            return {linearize(raw, channels, curves), *info.declared};
-        }
-        const bool adobe = info.exif && exif::summarize(*info.exif).adobe_rgb;
-        SourceSpace s = adobe ? SourceSpace::named_space(NamedSpace::AdobeRgb, SpaceOrigin::Declared)
-                              : SourceSpace::named_space(NamedSpace::Srgb, SpaceOrigin::Assumed);
-        if (std::holds_alternative<std::vector<float>>(raw.buf)) s.trc = three(Trc::linear());
-        return {linearize(raw, channels, *s.trc), s};
+    // 3 to 6, and 7 when the profile does not suit: curves alone.
+    const bool float_samples = std::holds_alternative<std::vector<float>>(raw.buf);
+    if (auto plan = linear_plan(raw.layout, float_samples, info, profile)) {
+        return {linearize(raw, channels, plan->curves), std::move(plan->space)};
     }
-
-    // 4. A profile that does not parse.
-    if (!profile) return unusable(raw, channels);
-
+    // 7. The engine; sRGB assumed when it cannot convert.
     const bool grey = raw.layout == SampleLayout::Grey;
-    switch (profile->kind.tag) {
-        case icc::IccKind::Tag::Matrix: {
-            // 5. The profile's own curves and matrix (its green curve for grey samples).
-            const auto& k = profile->kind;
-            const std::array<Trc, 3> curves = grey ? three(k.curves[1]) : k.curves;
-            return {linearize(raw, channels, curves), SourceSpace{curves, k.to_xyz_d50, profile->named, SpaceOrigin::Icc}};
-        }
-        case icc::IccKind::Tag::Grey: {
-            // 6. A curve-only grey profile suits grey samples only.
-            if (!grey) return unusable(raw, channels);
-            SourceSpace s = SourceSpace::named_space(NamedSpace::Srgb, SpaceOrigin::Icc);
-            s.trc = three(profile->kind.curve);
-            return {linearize(raw, channels, *s.trc), s};
-        }
-        case icc::IccKind::Tag::Unusable:
-            break;
-    }
-    // 7. The engine, when the profile's data space suits the samples.
-    const bool suits = (grey && profile->data_space == icc::IccDataSpace::Grey) ||
-                       (!grey && profile->data_space == icc::IccDataSpace::Rgb);
-    if (suits) {
-        if (auto rgb = through_engine(raw, channels, *info.icc, grey ? 1 : 3)) {
-            return {std::move(*rgb), without_curves(SourceSpace::named_space(NamedSpace::Rec2020, SpaceOrigin::IccConverted))};
-        }
+    if (auto rgb = through_engine(raw, channels, *info.icc, grey ? 1 : 3)) {
+        return {std::move(*rgb), without_curves(SourceSpace::named_space(NamedSpace::Rec2020, SpaceOrigin::IccConverted))};
     }
     return unusable(raw, channels);
 }

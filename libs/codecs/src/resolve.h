@@ -14,6 +14,16 @@ struct Resolved {
     space::SourceSpace space;
 };
 
+// The colour of samples that need only three curves: rules 3 to 6, and 7 when the profile
+// does not suit the samples. None when the decoder's samples are linear already, for CMYK,
+// and when the colour engine must convert them.
+struct LinearPlan {
+    std::array<space::Trc, 3> curves;
+    space::SourceSpace space;
+};
+std::optional<LinearPlan> linear_plan(SampleLayout layout, bool float_samples, const SourceInfo& info,
+                                     const std::optional<icc::IccInfo>& profile);
+
 // May throw std::bad_alloc; finish() turns that into an error.
 Resolved resolve_colour(const Raw& raw, std::size_t channels, const SourceInfo& info,
                         const std::optional<icc::IccInfo>& profile);

@@ -9,33 +9,52 @@ namespace zorva::codecs {
 using raster::Rgb;
 using raster::Rgba8;
 
-raster::Image<Rgb> to_working(const Decoded& d) {
-    raster::Image<Rgb> out;
-    if (d.space.named == space::NamedSpace::Rec2020) {
-        out = d.rgb;
-    } else {
-        const color::Mat3f m = d.space.to_space(color::REC2020).to_f32();
-        out = d.rgb.map([&m](const Rgb& p) {
-            const auto v = m.apply({p.r, p.g, p.b});
-            return Rgb{v[0], v[1], v[2]};
-        });
-    }
-    if (d.alpha && d.alpha->width() == out.width() && d.alpha->height() == out.height()) {
-        const float* a = d.alpha->pixels().data();
-        const std::size_t w = out.width();
-        raster::par_rows(out.pixels(), w, [&](std::size_t y, std::span<Rgb> row) {
-            const float* ar = a + y * w;
-            for (std::size_t x = 0; x < row.size(); ++x) {
+namespace {
+
+// Into Rec. 2020 and over white, in place.
+void make_working(raster::Image<Rgb>& img, const Decoded& d) {
+    const bool convert = d.space.named != space::NamedSpace::Rec2020;
+    const color::Mat3f m = convert ? d.space.to_space(color::REC2020).to_f32() : color::Mat3::identity().to_f32();
+    const float* a = d.alpha && d.alpha->width() == img.width() && d.alpha->height() == img.height()
+                         ? d.alpha->pixels().data()
+                         : nullptr;
+    if (!convert && !a) return;
+    const std::size_t w = img.width();
+    raster::par_rows(img.pixels(), w, [&](std::size_t y, std::span<Rgb> row) {
+        const float* ar = a ? a + y * w : nullptr;
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            Rgb p = row[x];
+            if (convert) {
+                const auto v = m.apply({p.r, p.g, p.b});
+                p = Rgb{v[0], v[1], v[2]};
+            }
+            if (ar) {
                 const float k = convert::detail::clamp01(ar[x]);
                 const float rest = 1.0f - k;
-                row[x] = Rgb{row[x].r * k + rest, row[x].g * k + rest, row[x].b * k + rest};
+                p = Rgb{p.r * k + rest, p.g * k + rest, p.b * k + rest};
             }
-        });
-    }
+            row[x] = p;
+        }
+    });
+}
+
+}  // namespace
+
+raster::Image<Rgb> to_working(const Decoded& d) {
+    raster::Image<Rgb> out = d.rgb;
+    make_working(out, d);
     return out;
 }
 
-raster::Image<Rgb> Decoded::to_working() const { return codecs::to_working(*this); }
+raster::Image<Rgb> to_working(Decoded&& d) {
+    raster::Image<Rgb> out = std::move(d.rgb);
+    make_working(out, d);
+    return out;
+}
+
+raster::Image<Rgb> Decoded::to_working() const& { return codecs::to_working(*this); }
+raster::Image<Rgb> Decoded::to_working() && { return codecs::to_working(std::move(*this)); }
+
 
 raster::Image<Rgba8> Decoded::to_srgb8() const {
     const color::Mat3f m = space.to_space(color::SRGB).to_f32();

@@ -6,7 +6,9 @@
 #include "pixel_oracles.h"
 #include "profiles.h"
 #include "tools.h"
+#include "zorva/codecs/convert.h"
 #include "zorva/codecs/decode.h"
+#include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/raw/ljpeg.h"
 
@@ -522,6 +524,62 @@ TEST(JpegDecode, RealWorldFilesMatchDjpeg) {
         EXPECT_EQ(h->height, ref.height);
     }
     EXPECT_GE(n, 10u);
+}
+
+// The full-size 8-bit path makes rows linear band by band while libjpeg decodes; whatever the
+// colour source, the result must be exactly the whole-image conversion of the same samples.
+TEST(JpegDecode, BandedConversionEqualsWholeImageConversion) {
+    const Fixtures fx;
+    test::require_tool("exiftool");
+    // 150 rows: two full bands of 64 and a short one.
+    const auto tall = fx.make("tall.ppm", "convert -seed 11 -size 53x150 plasma:fractal -depth 8");
+    const auto rgb = fx.make("tall.jpg", "cjpeg -quality 90 " + test::shell_quote(tall) + " >");
+    const auto grey = fx.make("tall-grey.jpg", "cjpeg -grayscale " + test::shell_quote(tall) + " >");
+    const auto profile_file = [&](const std::string& name, const Bytes& icc) {
+        const auto out = fx.dir / name;
+        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(icc.data()), static_cast<std::streamsize>(icc.size()));
+        return out;
+    };
+    const Bytes srgb_icc = *icc::write_named(space::NamedSpace::Srgb);
+    const auto flat = profile_file("flat.icc", test::with_tags(srgb_icc, {{"gXYZ", test::tag_data(srgb_icc, "rXYZ")}}));
+    const auto grey_curve = profile_file("grey.icc", test::grey_profile(2.0));
+    const auto tagged = [&](const std::filesystem::path& base, const std::string& name, const std::string& args) {
+        const auto out = fx.dir / name;
+        std::filesystem::copy_file(base, out);
+        const auto r = test::run("exiftool -q -overwrite_original " + args + " " + test::shell_quote(out));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return test::read_file(out);
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        space::SpaceOrigin origin;
+    };
+    using space::SpaceOrigin;
+    const std::vector<Case> cases = {
+        {"untagged RGB", test::read_file(rgb), SpaceOrigin::Assumed},
+        {"matrix profile", tagged(rgb, "prophoto.jpg", "'-ICC_Profile<=/usr/share/color/icc/colord/ProPhotoRGB.icc'"), SpaceOrigin::Icc},
+        {"profile for the colour engine", tagged(rgb, "flat.jpg", "'-ICC_Profile<=" + flat.string() + "'"), SpaceOrigin::IccConverted},
+        {"Adobe RGB by EXIF", tagged(rgb, "adobe.jpg", "-n -ColorSpace=65535 -InteropIndex=R03"), SpaceOrigin::Declared},
+        {"untagged grey", test::read_file(grey), SpaceOrigin::Assumed},
+        {"grey curve profile", tagged(grey, "grey-curve.jpg", "'-ICC_Profile<=" + grey_curve.string() + "'"), SpaceOrigin::Icc},
+    };
+    for (const auto& c : cases) {
+        const auto m = jpeg::parse_markers(c.bytes);
+        ASSERT_TRUE(m) << c.what;
+        auto raw = jpeg::decode_primary(c.bytes, m->components);
+        ASSERT_TRUE(raw) << c.what;
+        convert::SourceInfo info;
+        info.icc = m->icc;
+        info.exif = m->exif;
+        const auto whole = convert::finish(Format::Jpeg, std::move(*raw), info, m->width, m->height, DecodeOptions{});
+        const auto banded = decode(c.bytes, DecodeOptions{});
+        ASSERT_TRUE(whole && banded) << c.what;
+        EXPECT_EQ(banded->space.origin, c.origin) << c.what;
+        EXPECT_EQ(banded->space, whole->space) << c.what;
+        EXPECT_EQ(banded->grey, whole->grey) << c.what;
+        EXPECT_TRUE(banded->rgb == whole->rgb) << c.what;
+    }
 }
 
 }  // namespace

@@ -75,6 +75,29 @@ TEST(Image, SizesFromOutsideAreBoundedBeforeAllocation) {
     EXPECT_EQ(ok->pixel_count(), 6u);
 }
 
+// Buffers from LARGE_BUFFER_BYTES up are mapped apart from the heap; growing across the
+// threshold, copying and moving must keep every pixel and hand each buffer back to the path
+// it came from.
+TEST(Image, LargeBuffersBehaveAsSmallOnes) {
+    constexpr std::size_t large = LARGE_BUFFER_BYTES / sizeof(Rgb) + 1000;
+    PixelVec<Rgb> grown;
+    for (std::size_t k = 0; k < large; ++k) grown.push_back(Rgb{float(k), 0.5f, -float(k)});
+    ASSERT_GE(grown.capacity() * sizeof(Rgb), LARGE_BUFFER_BYTES);
+    EXPECT_EQ(grown[large - 1].r, float(large - 1));
+    EXPECT_EQ(grown[12345].b, -12345.0f);
+
+    const Image<Rgb> img(1000, large / 1000, PixelVec<Rgb>(grown.begin(), grown.begin() + (large / 1000) * 1000));
+    Image<Rgb> copy = img;
+    EXPECT_TRUE(copy == img);
+    copy.pixels()[0].g = 2.0f;
+    EXPECT_FALSE(copy == img);
+    const Image<Rgb> moved = std::move(copy);
+    EXPECT_EQ(moved.pixels()[0].g, 2.0f);
+    grown.resize(10);
+    grown.shrink_to_fit();
+    EXPECT_EQ(grown[9].r, 9.0f);
+}
+
 TEST(Image, MoveLeavesAValidEmptyImage) {
     Image<int> a = numbered(3, 2);
     Image<int> b = std::move(a);

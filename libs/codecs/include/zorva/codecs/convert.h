@@ -3,6 +3,7 @@
 // call before they decode.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -70,6 +71,16 @@ std::vector<float> device_samples(const Raw& raw, std::size_t channels, std::siz
 
 // Naive device CMYK (4 floats per pixel) to linear sRGB.
 raster::PixelVec<raster::Rgb> cmyk(std::span<const float> samples);
+
+// Three curves as tables of the 256 8-bit codes, and one pixel of 8-bit samples through them
+// (grey samples through the second and into all three channels).
+using Lut8 = std::array<std::array<float, 256>, 3>;
+Lut8 lut8(const std::array<space::Trc, 3>& curves);
+inline raster::Rgb rgb8(const Lut8& t, const std::uint8_t* p) noexcept { return {t[0][p[0]], t[1][p[1]], t[2][p[2]]}; }
+inline raster::Rgb grey8(const Lut8& t, const std::uint8_t* p) noexcept {
+    const float v = t[1][p[0]];
+    return {v, v, v};
+}
 
 // Linear RGB through three curves (8-bit and 16-bit samples by tables); grey samples use
 // the second curve and fill all three channels.

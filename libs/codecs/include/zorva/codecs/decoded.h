@@ -31,8 +31,10 @@ struct Decoded {
     Format format = Format::Jpeg;
     std::uint8_t bit_depth = 8;
 
-    // Linear Rec. 2020, composited over white when there is alpha.
-    raster::Image<raster::Rgb> to_working() const;
+    // Linear Rec. 2020, composited over white when there is alpha. The rvalue form converts
+    // the decoded pixels in place instead of copying them.
+    raster::Image<raster::Rgb> to_working() const&;
+    raster::Image<raster::Rgb> to_working() &&;
     // 8-bit sRGB with alpha (colour is not divided by alpha).
     raster::Image<raster::Rgba8> to_srgb8() const;
 };
@@ -40,5 +42,6 @@ struct Decoded {
 // The working image of a decoded one: linear Rec. 2020, three floats per pixel, the alpha
 // (when it has the image's size) composited over white in linear light. Nothing is clamped.
 raster::Image<raster::Rgb> to_working(const Decoded& d);
+raster::Image<raster::Rgb> to_working(Decoded&& d);
 
 }  // namespace zorva::codecs
