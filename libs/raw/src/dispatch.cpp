@@ -47,20 +47,20 @@ std::expected<RawImage, RawError> decode_with(std::span<const std::uint8_t> byte
     using F = RawFormat;
     switch (*format) {
         case F::Dng: return lifted(dng::decode_as(bytes, metadata_only, F::Dng, max_bytes));
-        case F::Cr2: return vendor::cr2::decode(bytes, metadata_only);
-        case F::Cr3: return vendor::cr3::decode(bytes, metadata_only);
+        case F::Cr2: return vendor::cr2::decode(bytes, metadata_only, max_bytes);
+        case F::Cr3: return vendor::cr3::decode(bytes, metadata_only, max_bytes);
         case F::Nef:
-        case F::Nrw: return vendor::nef::decode(bytes, metadata_only);
-        case F::Arw: return vendor::arw::decode(bytes, metadata_only);
-        case F::Raf: return vendor::raf::decode(bytes, metadata_only);
-        case F::Orf: return vendor::orf::decode(bytes, metadata_only);
-        case F::Rw2: return vendor::rw2::decode(bytes, metadata_only);
-        case F::Pef: return vendor::pef::decode(bytes, metadata_only);
-        case F::Srw: return vendor::srw::decode(bytes, metadata_only);
+        case F::Nrw: return vendor::nef::decode(bytes, metadata_only, max_bytes);
+        case F::Arw: return vendor::arw::decode(bytes, metadata_only, max_bytes);
+        case F::Raf: return vendor::raf::decode(bytes, metadata_only, max_bytes);
+        case F::Orf: return vendor::orf::decode(bytes, metadata_only, max_bytes);
+        case F::Rw2: return vendor::rw2::decode(bytes, metadata_only, max_bytes);
+        case F::Pef: return vendor::pef::decode(bytes, metadata_only, max_bytes);
+        case F::Srw: return vendor::srw::decode(bytes, metadata_only, max_bytes);
         case F::CfaTiff: return lifted(vendor::hasselblad::decode(bytes, metadata_only, max_bytes));
         case F::KodakDcs: return vendor::kodak::decode(bytes, metadata_only, max_bytes);
-        case F::Erf: return vendor::erf::decode(bytes, metadata_only);
-        case F::Mef: return vendor::mef::decode(bytes, metadata_only);
+        case F::Erf: return vendor::erf::decode(bytes, metadata_only, max_bytes);
+        case F::Mef: return vendor::mef::decode(bytes, metadata_only, max_bytes);
         case F::Crw:
         case F::Mrw:
         case F::X3f:

@@ -1,4 +1,4 @@
-// The raw-IFD finders of the Epson, Mamiya and Kodak formats, and the CfaTiff path.
+// The raw-IFD finders of the Epson, Mamiya and Kodak formats.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -105,11 +105,5 @@ BlackLevel measured_black(std::span<const std::uint16_t> samples, std::size_t co
     return b;
 }
 }  // namespace kodak
-
-namespace hasselblad {
-Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes) {
-    return dng::decode_as(bytes, metadata_only, RawFormat::CfaTiff, max_bytes);
-}
-}  // namespace hasselblad
 
 }  // namespace zorva::raw::vendor

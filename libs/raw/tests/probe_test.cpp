@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dng_fixture.h"
+#include "zorva/raw/libraw_adapter.h"
 #include "zorva/raw/ljpeg.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/vendor.h"
@@ -73,7 +74,9 @@ TEST(Probe, MagicNumbers) {
     for (const auto& c : cases) EXPECT_EQ(probe(c.bytes), c.expected) << c.name;
     EXPECT_EQ(decode_with(std::vector<std::uint8_t>{1, 2, 3}, false).error(), RawError::not_raw());
     EXPECT_EQ(decode_with(cases[8].bytes, true).error(), RawError::unsupported("Mrw files are not decoded yet"));
-    EXPECT_EQ(decode_with(cases[1].bytes, true).error(), RawError::unsupported("Cr3 files are not decoded yet"));
+    const auto cr3_stub = decode_with(cases[1].bytes, true);
+    ASSERT_FALSE(cr3_stub);
+    EXPECT_NE(cr3_stub.error().kind, RawError::Kind::NotRaw) << "a CR3 header reaches the CR3 decoder";
 }
 
 TEST(Probe, MakerRules) {
@@ -151,8 +154,10 @@ TEST(Probe, MakerRules) {
         }
     }
     const auto err = [](const IfdBuilder& b) { return decode_with(write_tiff({b}), true).error(); };
-    EXPECT_EQ(err(nef), RawError::unsupported("Nef files are not decoded yet"));
-    EXPECT_EQ(err(epson), RawError::unsupported("Erf files are not decoded yet"));
+    // 8 x 8 pictures are too small to be a camera's: LibRaw declines them.
+    const std::string libraw = " file that LibRaw " + libraw::version() + " does not read";
+    EXPECT_EQ(err(nef), RawError::unsupported("Nef" + libraw));
+    EXPECT_EQ(err(epson), RawError::unsupported("Erf" + libraw));
     EXPECT_EQ(err(other), RawError::unsupported("OtherTiff files are not decoded yet"));
     const auto tiff = write_tiff({cfa_tiff});
     const auto decoded = decode(tiff);

@@ -1,5 +1,5 @@
 // The makers' raw decoders reached through the decode dispatch, and the small structural
-// finders the probe asks. Decoders of formats not decoded yet answer Unsupported.
+// finders the probe asks. `max_bytes` bounds a decoder's sample memory.
 #pragma once
 
 #include <cstdint>
@@ -16,30 +16,32 @@ namespace zorva::raw::vendor {
 using Bytes = std::span<const std::uint8_t>;
 using Decoded = std::expected<RawImage, RawError>;
 
-namespace arw { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace cr2 { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace cr3 { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace nef { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace raf { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace orf { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace rw2 { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace pef { Decoded decode(Bytes bytes, bool metadata_only); }
-namespace srw { Decoded decode(Bytes bytes, bool metadata_only); }
+namespace arw { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace cr2 { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace cr3 { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace nef { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace raf { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace orf { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace rw2 { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace pef { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
+namespace srw { Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES); }
 
 namespace erf {
-Decoded decode(Bytes bytes, bool metadata_only);
+Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES);
 // The CFA IFD of a file whose make contains "EPSON".
 const tiff::Ifd* raw_ifd(const tiff::Tiff& tiff, std::uint64_t file_length);
 }  // namespace erf
 
 namespace mef {
-Decoded decode(Bytes bytes, bool metadata_only);
+Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES);
 // A "MAMIYA" file's first 12-bit CFA IFD in one packed strip of exactly width x 1.5 x height bytes.
 const tiff::Ifd* raw_ifd(const tiff::Tiff& tiff, std::uint64_t file_length);
 }  // namespace mef
 
 namespace hasselblad {
-// A CfaTiff file through the DNG reader; `max_bytes` bounds the decoded samples.
+// A CfaTiff file through the DNG reader; a file without colour matrices takes its colour
+// description from the TIFF embedded in IFD0's tag 50459, when there is a usable one.
+// `max_bytes` bounds the decoded samples.
 Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES);
 }  // namespace hasselblad
 
