@@ -11,17 +11,6 @@
 #include "zorva/raw/warp.h"
 
 namespace zorva::raw {
-namespace {
-
-// The black of active-area column c, row r and plane p, with the model's fallbacks.
-float black_at(const BlackLevel& b, std::size_t c, std::size_t r, std::size_t p, std::size_t spp) {
-    const std::size_t cols = std::max<std::size_t>(b.repeat_cols, 1), rows = std::max<std::size_t>(b.repeat_rows, 1);
-    const std::size_t i = ((c % cols) + cols * (r % rows)) * spp + p;
-    const float v = i < b.values.size() ? b.values[i] : (b.values.empty() ? 0.0f : b.values[0]);
-    return v + (c < b.delta_h.size() ? b.delta_h[c] : 0.0f) + (r < b.delta_v.size() ? b.delta_v[r] : 0.0f);
-}
-
-}  // namespace
 
 std::expected<Normalized, RawError> RawImage::normalized() const {
     if (auto ok = check(true); !ok) return std::unexpected(ok.error());
@@ -49,7 +38,7 @@ std::expected<Normalized, RawError> RawImage::normalized() const {
             for (std::size_t c = 0; c < a.width; ++c)
                 for (std::size_t p = 0; p < spp; ++p) {
                     const float v = static_cast<float>(src[base + c * spp + p]);
-                    const float s = (v - black_at(black, c, r, p, spp)) * scale[p];
+                    const float s = (v - black.at(c, r, p, spp)) * scale[p];
                     row[c * spp + p] = std::isfinite(s) ? s : 0.0f;
                 }
         });

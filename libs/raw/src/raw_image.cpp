@@ -26,6 +26,13 @@ float BlackLevel::mean() const noexcept {
     return static_cast<float>(sum / static_cast<double>(values.size()));
 }
 
+float BlackLevel::at(std::size_t c, std::size_t r, std::size_t p, std::size_t spp) const noexcept {
+    const std::size_t cols = std::max<std::size_t>(repeat_cols, 1), rows = std::max<std::size_t>(repeat_rows, 1);
+    const std::size_t i = ((c % cols) + cols * (r % rows)) * spp + p;
+    const float v = i < values.size() ? values[i] : (values.empty() ? 0.0f : values[0]);
+    return v + (c < delta_h.size() ? delta_h[c] : 0.0f) + (r < delta_v.size() ? delta_v[r] : 0.0f);
+}
+
 std::expected<void, RawError> RawImage::check(bool with_data) const {
     if (width == 0 || height == 0 || samples_per_pixel == 0 || samples_per_pixel > 4)
         return std::unexpected(RawError::corrupt("bad dimensions"));

@@ -55,6 +55,10 @@ struct BlackLevel {
     // The arithmetic mean of `values`, 0 when there are none.
     float mean() const noexcept;
 
+    // The black of active-area column c, row r and plane p of spp: an index past `values`
+    // takes the first value (none gives 0), plus the column and row deltas where there are some.
+    float at(std::size_t c, std::size_t r, std::size_t p = 0, std::size_t spp = 1) const noexcept;
+
     friend bool operator==(const BlackLevel&, const BlackLevel&) = default;
 };
 
