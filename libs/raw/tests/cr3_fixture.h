@@ -16,8 +16,6 @@ inline void be16_to(Blob& b, std::uint16_t v) {
     b.push_back(static_cast<std::uint8_t>(v >> 8));
     b.push_back(static_cast<std::uint8_t>(v));
 }
-inline void add(Blob& b, const Blob& more) { b.insert(b.end(), more.begin(), more.end()); }
-inline void add(Blob& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
 
 inline Blob box(std::string_view type, const Blob& body) {
     Blob out;
@@ -40,7 +38,7 @@ inline Blob picture_box(std::string_view type, const Blob& jpeg, std::uint16_t w
 
 struct Cr3File {
     Blob file;
-    std::uint64_t jpeg_at = 0, raw_at = 0, ctmd_at = 0, mdat_at = 0;
+    std::uint64_t jpeg_at = 0, raw_at = 0, ctmd_at = 0, mdat_at = 0, uuid_at = 0;
 };
 
 // `track_jpeg` is the full-size JPEG of the JPEG track; `damage_track` points its sample past
@@ -115,6 +113,7 @@ inline Cr3File cr3_file(const Blob& thumb, const Blob& preview, const Blob& trac
         Blob prvw = preview_uuid;
         prvw.resize(prvw.size() + 8, 0);
         add(prvw, picture_box("PRVW", preview, 1620, 1080));
+        f.uuid_at = file.size();
         add(file, box("uuid", prvw));
         f.mdat_at = file.size();
         Blob mdat;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dng_fixture.h"
@@ -16,6 +17,9 @@
 namespace zorva_raw_test {
 
 using Blob = std::vector<std::uint8_t>;
+
+inline void add(Blob& b, const Blob& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline void add(Blob& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
 
 // Standard output of a program that must exist (standard error dropped).
 inline Blob tool_stdout(const std::string& program, const std::string& args) {
@@ -146,6 +150,28 @@ inline Blob nikon_maker_note(const Blob& preview, std::uint16_t color_space = 0)
     note.insert(note.end(), p.begin(), p.end());
     note.insert(note.end(), preview.begin(), preview.end());
     return note;
+}
+
+// A 16-bit CFA strip image without DNG tags.
+inline IfdBuilder raw_cfa(std::uint32_t w = 64, std::uint32_t h = 64) {
+    IfdBuilder b = cfa_dng(w, h, 16, ramp(std::size_t{w} * h, 16));
+    b.entries.erase(50706);
+    b.entries.erase(271);
+    b.entries.erase(272);
+    return b;
+}
+
+inline IfdBuilder rgb_thumb(std::uint32_t w, std::uint32_t h, std::uint8_t fill) {
+    IfdBuilder b;
+    b.set(254, longs({1})).set(256, longs({w})).set(257, longs({h})).set(258, shorts({8, 8, 8}));
+    b.set(259, shorts({1})).set(262, shorts({2})).set(277, shorts({3})).set(284, shorts({1}));
+    Blob px(std::size_t{w} * h * 3);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(fill + i);
+    // Two strips, to check that they are joined.
+    const std::size_t half = std::size_t{w} * 3 * (h / 2);
+    b.set_image(StripData{h / 2, {Blob(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(half)),
+                                  Blob(px.begin() + static_cast<std::ptrdiff_t>(half), px.end())}});
+    return b;
 }
 
 }  // namespace zorva_raw_test

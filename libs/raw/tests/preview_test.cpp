@@ -17,27 +17,6 @@ using namespace zorva_raw_test;
 
 namespace {
 
-IfdBuilder raw_cfa(std::uint32_t w = 64, std::uint32_t h = 64) {
-    IfdBuilder b = cfa_dng(w, h, 16, ramp(std::size_t{w} * h, 16));
-    b.entries.erase(50706);
-    b.entries.erase(271);
-    b.entries.erase(272);
-    return b;
-}
-
-IfdBuilder rgb_thumb(std::uint32_t w, std::uint32_t h, std::uint8_t fill) {
-    IfdBuilder b;
-    b.set(254, longs({1})).set(256, longs({w})).set(257, longs({h})).set(258, shorts({8, 8, 8}));
-    b.set(259, shorts({1})).set(262, shorts({2})).set(277, shorts({3})).set(284, shorts({1}));
-    Blob px(std::size_t{w} * h * 3);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(fill + i);
-    // Two strips, to check that they are joined.
-    const std::size_t half = std::size_t{w} * 3 * (h / 2);
-    b.set_image(StripData{h / 2, {Blob(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(half)),
-                                  Blob(px.begin() + static_cast<std::ptrdiff_t>(half), px.end())}});
-    return b;
-}
-
 struct Nef {
     Blob file, thumb, preview, full;
 };
