@@ -56,18 +56,19 @@ Blob exiftool_binary(const Blob& file, const std::string& tag, const std::string
     return tool_stdout("exiftool", "-b -" + tag + " '" + path.string() + "'");
 }
 
-// Two JPEGs pointed at by IFD0 and IFD1 with the given stored lengths (the first padded).
-Blob two_jpegs(const Blob& a, std::uint32_t a_length, const Blob& b) {
+// Two JPEGs pointed at by IFD0 and IFD1, each padded with zeros to at least `pad_to` bytes.
+Blob two_jpegs(const Blob& a, const Blob& b, std::size_t pad_to = 0) {
     IfdBuilder i0 = rgb_thumb(4, 4, 1), i1;
     i0.set(271, text("Maker"));
     jpeg_placeholder(i0);
     i1.set(259, shorts({6}));
     jpeg_placeholder(i1);
     Blob file = write_tiff({i0, i1});
-    Blob padded = a;
-    padded.resize(a_length, 0);
-    attach_jpeg(file, 0, padded);
-    attach_jpeg(file, 1, b);
+    for (std::size_t k = 0; k < 2; ++k) {
+        Blob padded = k == 0 ? a : b;
+        padded.resize(std::max(padded.size(), pad_to), 0);
+        attach_jpeg(file, k, padded);
+    }
     return file;
 }
 
@@ -121,20 +122,11 @@ TEST(EmbeddedPreview, EqualLengthsTheLaterWinsAndFillerIsCut) {
     ASSERT_NE(a.size(), b.size());
     const Blob& small = a.size() < b.size() ? a : b;
     const Blob& large = a.size() < b.size() ? b : a;
-    const auto len = static_cast<std::uint32_t>(large.size());
+    const std::size_t len = large.size();
     // The padded one first: the later (unpadded) one wins.
-    EXPECT_EQ(embedded_preview(two_jpegs(small, len, large)), large);
+    EXPECT_EQ(embedded_preview(two_jpegs(small, large, len)), large);
     // The padded one second: it wins and is cut after its end-of-image marker.
-    IfdBuilder i0 = rgb_thumb(4, 4, 1), i1;
-    jpeg_placeholder(i0);
-    i1.set(259, shorts({6}));
-    jpeg_placeholder(i1);
-    Blob file = write_tiff({i0, i1});
-    Blob padded = small;
-    padded.resize(len, 0);
-    attach_jpeg(file, 0, large);
-    attach_jpeg(file, 1, padded);
-    EXPECT_EQ(embedded_preview(file), small);
+    EXPECT_EQ(embedded_preview(two_jpegs(large, small, len)), small);
 }
 
 TEST(EmbeddedPreview, UnusableCodingsAreSkipped) {
@@ -156,7 +148,7 @@ TEST(EmbeddedPreview, UnusableCodingsAreSkipped) {
         {"Huffman progressive JPEG is usable", progressive, progressive.size() >= baseline.size() ? progressive : baseline},
     };
     for (const auto& c : cases) {
-        const Blob file = two_jpegs(baseline, static_cast<std::uint32_t>(baseline.size()), c.big);
+        const Blob file = two_jpegs(baseline, c.big);
         EXPECT_EQ(embedded_preview(file), c.expected) << c.name;
     }
 }
