@@ -1,0 +1,217 @@
+#pragma once
+// The whole library in memory: photos, albums, stacks, custom colour-label names,
+// browsed-folder stamps, the keyword list and folder records, with the counters that
+// hand out ids. It changes only through `apply`, which answers with the operation that
+// undoes the change, or refuses and changes nothing.
+//
+// Photo records are shared: a copy of the catalog (an import scan, the snapshot thread)
+// shares them, and a change copies the record before writing, so no holder ever sees a
+// record change under it.
+//
+// Every change is counted (`op_count`) and the photos each operation touched are kept in
+// a bounded change log, so that views can catch up instead of rebuilding. A view stamps
+// itself with `stamp()`; the stamp also names the catalog's generation, so a view made
+// of one library is never answered from another.
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zorva/catalog/catalog_error.h"
+#include "zorva/catalog/core/aspects.h"
+#include "zorva/catalog/folders/folder_record.h"
+#include "zorva/catalog/index/indexes.h"
+#include "zorva/catalog/keywords/listed_keyword.h"
+#include "zorva/catalog/model/album.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/ops/op.h"
+#include "zorva/catalog/query/filter.h"
+#include "zorva/json/codec.h"
+#include "zorva/json/function_ref.h"
+
+namespace zorva::catalog {
+
+using model::AlbumId;
+using model::PhotoId;
+using model::StackId;
+
+using PhotoPtr = std::shared_ptr<const model::Photo>;
+
+// Where a view stands: the catalog it was made from and that catalog's operation count.
+struct ViewStamp {
+    std::uint64_t generation = 0;
+    std::uint64_t counter = 0;
+    friend bool operator==(const ViewStamp&, const ViewStamp&) = default;
+};
+
+// One change-log entry: the counter the operation will have, the photo, what changed.
+struct Change {
+    std::uint64_t counter = 0;
+    PhotoId photo;
+    Aspects aspects;
+    friend bool operator==(const Change&, const Change&) = default;
+};
+
+// The browser's ordering of two photos (less, equal, greater).
+using PhotoOrder = json::FunctionRef<std::weak_ordering(const model::Photo&, const model::Photo&)>;
+
+class Catalog {
+public:
+    static constexpr std::size_t CHANGE_LOG_LIMIT = 8192;
+    static constexpr std::size_t HISTORY_LIMIT = 200;
+
+    // The catalog of a new library: empty, every id counter at 1.
+    Catalog();
+    // Maps, counters and the change log are copied; photo records are shared; the
+    // derived indexes of the copy start unbuilt.
+    Catalog(const Catalog& other);
+    Catalog& operator=(const Catalog& other);
+    Catalog(Catalog&&) noexcept;
+    Catalog& operator=(Catalog&&) noexcept;
+    ~Catalog();
+
+    // ---- state ----
+    const std::map<PhotoId, PhotoPtr>& photos() const { return photos_; }
+    const std::map<AlbumId, model::Album>& albums() const { return albums_; }
+    const std::map<StackId, model::Stack>& stacks() const { return stacks_; }
+    const std::map<model::ColorLabel, std::string>& label_names() const { return label_names_; }
+    const std::map<std::string, std::string>& browsed() const { return browsed_; }
+    const std::map<std::string, keywords::ListedKeyword>& keyword_list() const { return keyword_list_; }
+    const std::map<std::string, folders::FolderRecord>& folder_records() const { return folder_records_; }
+    std::uint64_t next_photo() const { return next_photo_; }
+    std::uint64_t next_album() const { return next_album_; }
+    std::uint64_t next_stack() const { return next_stack_; }
+
+    // The shared record filed under the id, or null.
+    PhotoPtr photo(PhotoId id) const;
+    const model::Photo* find_photo(PhotoId id) const;
+
+    // Take the next id from a counter (never 0; saturating at the largest value).
+    PhotoId alloc_photo_id();
+    AlbumId alloc_album_id();
+    StackId alloc_stack_id();
+
+    std::optional<std::string> custom_label_name(model::ColorLabel label) const;
+    // The custom name, else the built-in one ("Red").
+    std::string label_name(model::ColorLabel label) const;
+    // The label a typed name means; a custom name wins over a built-in one.
+    std::optional<model::ColorLabel> label_from_name(std::string_view text) const;
+
+    // ---- snapshot object ----
+    // The compact JSON object of the persisted fields.
+    std::string to_snapshot() const;
+    static json::Result<Catalog> from_snapshot(std::string_view text);
+
+    // ---- applying operations ----
+    // Checks the operation, makes the change, counts it and returns the inverse.
+    std::expected<ops::Op, CatalogError> apply(ops::Op op);
+    // The same without counting and without resetting the change log.
+    std::expected<ops::Op, CatalogError> apply_inner(ops::Op op);
+
+    // ---- counting and the change log ----
+    std::uint64_t op_count() const { return op_count_; }
+    // The journal sets it back to 0 once it has replayed its log.
+    void set_op_count(std::uint64_t count) { op_count_ = count; }
+    // Fresh for each new or read catalog, kept by copies.
+    std::uint64_t generation() const { return generation_; }
+    ViewStamp stamp() const { return {generation_, op_count_}; }
+
+    // What changed since counter c, or none when the log cannot tell.
+    std::optional<Aspects> aspects_since(std::uint64_t c) const;
+    std::optional<std::vector<PhotoId>> touched_since(std::uint64_t c) const;
+    // As above, also none when the stamp was made from another catalog.
+    std::optional<Aspects> aspects_since(ViewStamp stamp) const;
+    std::optional<std::vector<PhotoId>> touched_since(ViewStamp stamp) const;
+
+    const std::deque<Change>& changes() const { return changes_; }
+
+    // ---- photo queries ----
+    // The photos that match the filter, in the order given; equal photos by id.
+    std::vector<PhotoId> query(const query::Filter& filter, PhotoOrder order) const;
+    // Also the held photos that match the keep filter (a photo the user is looking at
+    // stays while it still fits).
+    std::vector<PhotoId> query_keeping(const query::Filter& filter, PhotoOrder order,
+                                       const std::unordered_set<PhotoId>& held, const query::Filter& keep) const;
+    std::size_t count(const query::Filter& filter) const;
+    // A previous result of the same filter, order and keep filter brought up to date for
+    // the touched photos (ascending, as touched_since gives them), without walking the
+    // catalog.
+    std::vector<PhotoId> follow(const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
+                                const query::Filter& filter, PhotoOrder order,
+                                const query::Filter* keep = nullptr) const;
+
+    // ---- album membership (derived indexes) ----
+    bool album_contains(AlbumId album, const model::Photo& photo) const;
+    std::vector<AlbumId> albums_of(PhotoId photo) const;
+    std::size_t album_count(AlbumId album) const;
+
+    // ---- stacks ----
+    const model::Stack* stack(StackId id) const;
+    std::optional<StackId> stack_id_of(PhotoId photo) const;
+    std::optional<std::pair<StackId, const model::Stack*>> stack_of(PhotoId photo) const;
+
+    // ---- albums ----
+    const model::Album* album(AlbumId id) const;
+
+    // Equal persisted state: photo records by value; counters, logs and indexes aside.
+    friend bool operator==(const Catalog& a, const Catalog& b);
+
+private:
+    friend struct CatalogAccess;
+    friend struct json::Codec<Catalog>;
+
+    // Records a change-log entry for the id, then the record for writing (copied first
+    // when shared), or NoSuchPhoto.
+    std::expected<model::Photo*, CatalogError> photo_mut(PhotoId id);
+    std::uint64_t next_counter() const;
+    void record_change(PhotoId id, Aspects aspects);
+    void raise_floor();
+    void reset_change_log();
+    bool log_answers(std::uint64_t c) const;
+
+    std::expected<ops::Op, CatalogError> apply_one(ops::Op& op);
+
+    index::Indexes& indexes() const { return *indexes_; }
+
+    std::map<PhotoId, PhotoPtr> photos_;
+    std::map<AlbumId, model::Album> albums_;
+    std::uint64_t next_photo_ = 1;
+    std::uint64_t next_album_ = 1;
+    std::map<StackId, model::Stack> stacks_;
+    std::uint64_t next_stack_ = 1;
+    std::map<model::ColorLabel, std::string> label_names_;
+    std::map<std::string, std::string> browsed_;
+    std::map<std::string, keywords::ListedKeyword> keyword_list_;
+    std::map<std::string, folders::FolderRecord> folder_records_;
+
+    std::uint64_t op_count_ = 0;
+    std::uint64_t generation_ = 0;
+    std::deque<Change> changes_;
+    std::uint64_t changes_floor_ = 0;
+    std::uint64_t changes_base_ = 0;
+    std::uint64_t changes_sync_ = 0;
+    Aspects pending_aspects_;
+
+    std::unique_ptr<index::Indexes> indexes_;
+};
+
+}  // namespace zorva::catalog
+
+template <>
+struct zorva::json::Codec<zorva::catalog::Catalog> {
+    static void write(Writer& w, const catalog::Catalog& v);
+    static nlohmann::json to_value(const catalog::Catalog& v);
+    static Result<void> read(Source& s, catalog::Catalog& out);
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The catalog's derived caches: the photo set of every album's hand-made list, and the
+// stack that holds each photo. Each is built on first use under a one-time guard, so
+// read-only lookups may run on several threads over one catalog; the catalog keeps
+// built caches current as operations apply, and leaves unbuilt ones unbuilt.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zorva/catalog/model/album.h"
+#include "zorva/catalog/model/ids.h"
+
+namespace zorva::catalog::index {
+
+using AlbumLists = std::unordered_map<model::AlbumId, std::unordered_set<model::PhotoId>>;
+// None when stored stacks share a photo: lookups then walk the stacks.
+using StackCache = std::optional<std::unordered_map<model::PhotoId, model::StackId>>;
+
+class Indexes {
+public:
+    Indexes() = default;
+    // A copy starts unbuilt.
+    Indexes(const Indexes&) {}
+    Indexes& operator=(const Indexes&) = delete;
+
+    const AlbumLists& album_lists(const std::map<model::AlbumId, model::Album>& albums) const;
+    const StackCache& stack_cache(const std::map<model::StackId, model::Stack>& stacks) const;
+
+    // With exclusive access, after an album's photo list changed (none: the album is gone).
+    void album_changed(model::AlbumId id, const std::vector<model::PhotoId>* photos);
+    // With exclusive access, after a stack's photo list changed.
+    void stack_changed(model::StackId id, std::span<const model::PhotoId> old_photos,
+                       std::span<const model::PhotoId> new_photos);
+
+private:
+    mutable std::once_flag albums_once_;
+    mutable bool albums_built_ = false;
+    mutable AlbumLists albums_;
+    mutable std::once_flag stacks_once_;
+    mutable bool stacks_built_ = false;
+    mutable StackCache stacks_;
+};
+
+}  // namespace zorva::catalog::index

@@ -1,0 +1,83 @@
+#include <algorithm>
+
+#include "core/filter_seam.h"
+#include "zorva/catalog/catalog.h"
+
+namespace zorva::catalog {
+namespace {
+
+using Entry = std::pair<PhotoId, const model::Photo*>;
+
+std::vector<PhotoId> sorted_ids(std::vector<Entry>& taken, PhotoOrder order) {
+    // Taken in id order; a stable sort keeps equal photos that way.
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](const Entry& a, const Entry& b) { return order(*a.second, *b.second) < 0; });
+    std::vector<PhotoId> out;
+    out.reserve(taken.size());
+    for (const auto& e : taken) out.push_back(e.first);
+    return out;
+}
+
+}  // namespace
+
+std::vector<PhotoId> Catalog::query(const query::Filter& filter, PhotoOrder order) const {
+    return query_keeping(filter, order, {}, filter);
+}
+
+std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, PhotoOrder order,
+                                            const std::unordered_set<PhotoId>& held,
+                                            const query::Filter& keep) const {
+    const seam::Prepared prepared = seam::prepare(filter);
+    const seam::Prepared keep_prepared = seam::prepare(keep);
+    std::vector<Entry> taken;
+    for (const auto& [id, p] : photos_) {
+        if (seam::matches_in(filter, *p, *this, prepared) ||
+            (!held.empty() && held.contains(id) && seam::matches_in(keep, *p, *this, keep_prepared)))
+            taken.emplace_back(id, p.get());
+    }
+    return sorted_ids(taken, order);
+}
+
+std::size_t Catalog::count(const query::Filter& filter) const {
+    const seam::Prepared prepared = seam::prepare(filter);
+    std::size_t n = 0;
+    for (const auto& [id, p] : photos_)
+        if (seam::matches_in(filter, *p, *this, prepared)) ++n;
+    return n;
+}
+
+std::vector<PhotoId> Catalog::follow(const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
+                                     const query::Filter& filter, PhotoOrder order,
+                                     const query::Filter* keep) const {
+    const auto is_touched = [&](PhotoId id) { return std::binary_search(touched.begin(), touched.end(), id); };
+    std::unordered_set<PhotoId> was_visible;
+    std::vector<PhotoId> result;
+    result.reserve(previous.size() + touched.size());
+    for (PhotoId id : previous) {
+        if (is_touched(id)) {
+            was_visible.insert(id);
+        } else {
+            result.push_back(id);
+        }
+    }
+    const seam::Prepared prepared = seam::prepare(filter);
+    std::optional<seam::Prepared> keep_prepared;
+    if (keep) keep_prepared = seam::prepare(*keep);
+    for (PhotoId t : touched) {
+        const model::Photo* photo = find_photo(t);
+        if (!photo) continue;
+        const bool in = seam::matches_in(filter, *photo, *this, prepared) ||
+                        (keep && was_visible.contains(t) && seam::matches_in(*keep, *photo, *this, *keep_prepared));
+        if (!in) continue;
+        // The first place whose photo does not sort strictly before t's; a photo gone
+        // from the catalog counts as not before it.
+        auto at = std::partition_point(result.begin(), result.end(), [&](PhotoId e) {
+            const model::Photo* other = find_photo(e);
+            return other && order(*other, *photo) < 0;
+        });
+        result.insert(at, t);
+    }
+    return result;
+}
+
+}  // namespace zorva::catalog

@@ -1,0 +1,49 @@
+#include "zorva/catalog/index/indexes.h"
+
+namespace zorva::catalog::index {
+
+const AlbumLists& Indexes::album_lists(const std::map<model::AlbumId, model::Album>& albums) const {
+    std::call_once(albums_once_, [&] {
+        for (const auto& [id, album] : albums) albums_[id] = {album.photos.begin(), album.photos.end()};
+        albums_built_ = true;
+    });
+    return albums_;
+}
+
+const StackCache& Indexes::stack_cache(const std::map<model::StackId, model::Stack>& stacks) const {
+    std::call_once(stacks_once_, [&] {
+        std::unordered_map<model::PhotoId, model::StackId> map;
+        bool usable = true;
+        for (const auto& [id, stack] : stacks) {
+            for (model::PhotoId p : stack.photos) {
+                auto [it, inserted] = map.try_emplace(p, id);
+                if (!inserted && it->second != id) usable = false;
+            }
+            if (!usable) break;
+        }
+        if (usable) stacks_ = std::move(map);
+        stacks_built_ = true;
+    });
+    return stacks_;
+}
+
+void Indexes::album_changed(model::AlbumId id, const std::vector<model::PhotoId>* photos) {
+    if (!albums_built_) return;
+    if (photos) {
+        albums_[id] = {photos->begin(), photos->end()};
+    } else {
+        albums_.erase(id);
+    }
+}
+
+void Indexes::stack_changed(model::StackId id, std::span<const model::PhotoId> old_photos,
+                            std::span<const model::PhotoId> new_photos) {
+    if (!stacks_built_ || !stacks_) return;
+    for (model::PhotoId p : old_photos) {
+        auto it = stacks_->find(p);
+        if (it != stacks_->end() && it->second == id) stacks_->erase(it);
+    }
+    for (model::PhotoId p : new_photos) (*stacks_)[p] = id;
+}
+
+}  // namespace zorva::catalog::index

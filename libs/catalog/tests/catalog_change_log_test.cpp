@@ -1,0 +1,222 @@
+// The change log and the photo queries that follow it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "catalog_samples.h"
+
+namespace zorva_test {
+namespace {
+
+using zc::Aspects;
+namespace zq = zorva::catalog::query;
+
+TEST(CatalogChangeLog, AnswersForTheCountersItKnows) {
+    zc::Catalog fresh;
+    EXPECT_EQ(fresh.aspects_since(0), std::optional(Aspects{}));
+    EXPECT_EQ(fresh.touched_since(0), std::optional(std::vector<zm::PhotoId>{}));
+    EXPECT_EQ(fresh.aspects_since(1), std::nullopt);
+
+    auto c = *zc::Catalog::from_snapshot(catalog_with_photos({1, 2, 3, 4, 5}).to_snapshot());
+    must_apply(c, zo::SetRating{zm::PhotoId{5}, 2});
+    must_apply(c, zo::SetFlag{zm::PhotoId{3}, zm::Flag::Pick});
+    EXPECT_EQ(c.aspects_since(0), std::optional(Aspects{Aspects::RATING | Aspects::FLAG}));
+    EXPECT_EQ(c.aspects_since(1), std::optional(Aspects{Aspects::FLAG}));
+    EXPECT_EQ(c.aspects_since(2), std::optional(Aspects{}));
+    EXPECT_EQ(c.touched_since(0), std::optional(std::vector{zm::PhotoId{3}, zm::PhotoId{5}}));
+
+    must_apply(c, zo::SetLabel{zm::PhotoId{1}, zm::ColorLabel::Red});
+    must_apply(c, zo::AddAlbum{plain_album(1, "a")});
+    EXPECT_EQ(c.aspects_since(3), std::nullopt);
+    EXPECT_EQ(c.aspects_since(0), std::nullopt);
+    EXPECT_EQ(c.aspects_since(4), std::optional(Aspects{}));
+    must_apply(c, zo::SetDeleted{zm::PhotoId{2}, true});
+    EXPECT_EQ(c.aspects_since(4), std::optional(Aspects{Aspects::ALL}));
+}
+
+TEST(CatalogChangeLog, RefusedOperationsStillLeaveTheirTouch) {
+    zc::Catalog c = catalog_with_photos({1});
+    const std::uint64_t at = c.op_count();
+    ASSERT_FALSE(c.apply(zo::SetLabel{zm::PhotoId{9}, zm::ColorLabel::Red}));
+    must_apply(c, zo::SetRating{zm::PhotoId{1}, 1});
+    ASSERT_GE(c.changes().size(), 2u);
+    const auto& last = c.changes()[c.changes().size() - 1];
+    const auto& refused = c.changes()[c.changes().size() - 2];
+    EXPECT_EQ(refused.photo, zm::PhotoId{9});
+    EXPECT_EQ(refused.counter, last.counter);
+    EXPECT_EQ(c.touched_since(at), std::optional(std::vector{zm::PhotoId{1}, zm::PhotoId{9}}));
+}
+
+TEST(CatalogChangeLog, TheLimitDropsTheOldestEntries) {
+    zc::Catalog c = *zc::Catalog::from_snapshot(catalog_with_photos({1}).to_snapshot());
+    for (std::size_t i = 0; i < zc::Catalog::CHANGE_LOG_LIMIT + 1; ++i)
+        must_apply(c, zo::SetRating{zm::PhotoId{1}, static_cast<std::uint8_t>(i % 6)});
+    EXPECT_EQ(c.changes().size(), zc::Catalog::CHANGE_LOG_LIMIT);
+    EXPECT_EQ(c.touched_since(0), std::nullopt);
+    EXPECT_EQ(c.touched_since(1), std::optional(std::vector{zm::PhotoId{1}}));
+    EXPECT_EQ(c.aspects_since(1), std::optional(Aspects{Aspects::RATING}));
+
+    // One batch larger than the limit: all its entries share one counter.
+    zo::Batch big;
+    for (std::size_t i = 0; i < zc::Catalog::CHANGE_LOG_LIMIT + 10; ++i) big.ops.push_back(zo::SetFlag{zm::PhotoId{1}, zm::Flag::Pick});
+    const std::uint64_t at = c.op_count();
+    must_apply(c, big);
+    EXPECT_EQ(c.touched_since(at), std::nullopt);
+    EXPECT_EQ(c.touched_since(at + 1), std::optional(std::vector<zm::PhotoId>{}));
+}
+
+TEST(CatalogChangeLog, AfterOpeningTheLogAnswersNothingUntilTheNextChange) {
+    zc::Catalog c = catalog_with_photos({1, 2});
+    c.set_op_count(0);  // as the journal does after replaying
+    EXPECT_EQ(c.aspects_since(0), std::nullopt);
+    must_apply(c, zo::SetRating{zm::PhotoId{2}, 5});
+    EXPECT_EQ(c.op_count(), 1u);
+    EXPECT_EQ(c.touched_since(0), std::optional(std::vector{zm::PhotoId{2}}));
+}
+
+TEST(CatalogChangeLog, AStampOfAnotherCatalogIsNeverAnswered) {
+    zc::Catalog first = catalog_with_photos({1, 2});
+    const zc::ViewStamp stamp = first.stamp();
+    zc::Catalog second = catalog_with_photos({1, 2});  // same counter, another library
+    ASSERT_EQ(second.op_count(), stamp.counter);
+    EXPECT_EQ(second.touched_since(stamp.counter), std::optional(std::vector<zm::PhotoId>{}));
+    EXPECT_EQ(second.touched_since(stamp), std::nullopt);
+    EXPECT_EQ(second.aspects_since(stamp), std::nullopt);
+    EXPECT_EQ(first.aspects_since(stamp), std::optional(Aspects{}));
+    const zc::Catalog copy = first;  // a copy carries the log, and follows
+    EXPECT_EQ(copy.touched_since(stamp), std::optional(std::vector<zm::PhotoId>{}));
+}
+
+// What the log should say, worked out from the operations themselves.
+struct Reference {
+    struct Touch {
+        std::uint64_t counter;
+        zm::PhotoId photo;
+        std::uint16_t bits;
+    };
+    std::vector<Touch> touches;
+    std::uint64_t floor = 0;
+
+    static std::optional<std::uint16_t> bits_of(const zo::Op& op) {
+        static const std::map<std::size_t, std::uint16_t> table = {
+            {0, Aspects::ALL},      {1, Aspects::ALL},       {2, Aspects::RATING},  {3, Aspects::FLAG},
+            {4, Aspects::LABEL},    {5, Aspects::DEVELOP},   {6, Aspects::META},    {7, Aspects::ALL},
+            {8, Aspects::ALL},      {9, Aspects::DEVELOP},   {10, Aspects::DEVELOP}, {11, Aspects::DEVELOP},
+            {12, Aspects::DEVELOP}, {24, Aspects::CAPTURED}, {25, Aspects::ANALYSIS}, {26, Aspects::FILE},
+            {27, Aspects::FILE},    {28, Aspects::ALL},      {29, Aspects::ALL},    {30, Aspects::ALL}};
+        auto it = table.find(op.index());
+        if (it == table.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void note(const zo::Op& op, std::uint64_t counter) {
+        if (const auto* batch = std::get_if<zo::Batch>(&op.value)) {
+            for (const auto& m : batch->ops) note(m, counter);
+            return;
+        }
+        if (auto bits = bits_of(op)) {
+            zm::PhotoId id;
+            op.photo_ids([&](zm::PhotoId p) { id = p; });
+            touches.push_back({counter, id, *bits});
+        } else {
+            floor = counter;
+        }
+    }
+
+    std::optional<std::pair<std::uint16_t, std::set<zm::PhotoId>>> since(std::uint64_t c) const {
+        if (c < floor) return std::nullopt;
+        std::uint16_t bits = 0;
+        std::set<zm::PhotoId> ids;
+        for (const auto& t : touches)
+            if (t.counter > c) {
+                bits |= t.bits;
+                ids.insert(t.photo);
+            }
+        return std::pair{bits, ids};
+    }
+};
+
+// Rating descending, then id: a total order, so following and querying agree exactly.
+const auto by_rating = [](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
+    if (a.rating != b.rating) return b.rating <=> a.rating;
+    return a.id <=> b.id;
+};
+
+TEST(CatalogChangeLog, LogAndFollowingAgreeWithAFullRecount) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        RandomCatalog r(seed);
+        zc::Catalog c = *zc::Catalog::from_snapshot(r.make().to_snapshot());
+        zq::Filter filter;
+        filter.rating = 3;
+        zq::Filter keep;
+        keep.rating = 1;
+
+        const zc::ViewStamp start = c.stamp();
+        std::vector<zm::PhotoId> view = c.query(filter, by_rating);
+        std::vector<zm::PhotoId> kept_view = view;
+        Reference ref;
+        static constexpr std::size_t KINDS[] = {0, 1, 2, 2, 2, 3, 4, 5, 7, 8, 11, 24, 26, 28, 35, 17, 31};
+        for (int step = 0; step < 120; ++step) {
+            const zc::ViewStamp before = c.stamp();
+            zo::Op op = r.op_of_kind(KINDS[r.below(std::size(KINDS))], c);
+            if (!c.apply(op)) continue;
+            ref.note(op, c.op_count());
+
+            for (std::uint64_t at = start.counter; at <= c.op_count(); at += 7) {
+                auto expected = ref.since(at);
+                auto aspects = c.aspects_since(zc::ViewStamp{start.generation, at});
+                auto touched = c.touched_since(zc::ViewStamp{start.generation, at});
+                ASSERT_EQ(aspects.has_value(), expected.has_value()) << seed << "/" << step << " at " << at;
+                if (!expected) continue;
+                EXPECT_EQ(aspects->bits, expected->first);
+                EXPECT_EQ(std::set(touched->begin(), touched->end()), expected->second);
+            }
+
+            auto touched = c.touched_since(before);
+            if (!touched) {
+                // The log can't tell (an album or name changed): views rebuild.
+                view = c.query(filter, by_rating);
+                kept_view = c.query_keeping(filter, by_rating, {kept_view.begin(), kept_view.end()}, keep);
+                continue;
+            }
+            const std::unordered_set<zm::PhotoId> held(kept_view.begin(), kept_view.end());
+            view = c.follow(view, *touched, filter, by_rating);
+            ASSERT_EQ(view, c.query(filter, by_rating)) << seed << "/" << step;
+            kept_view = c.follow(kept_view, *touched, filter, by_rating, &keep);
+            ASSERT_EQ(kept_view, c.query_keeping(filter, by_rating, held, keep)) << seed << "/" << step;
+        }
+        EXPECT_EQ(c.count(filter), c.query(filter, by_rating).size());
+    }
+}
+
+TEST(CatalogQueries, OrderTiesAndFollowing) {
+    zc::Catalog c = catalog_with_photos({4, 2, 9, 7});
+    const auto same = [](const zm::Photo&, const zm::Photo&) { return std::weak_ordering::equivalent; };
+    EXPECT_EQ(c.query(zq::Filter{}, same), (std::vector{zm::PhotoId{2}, zm::PhotoId{4}, zm::PhotoId{7}, zm::PhotoId{9}}));
+    EXPECT_TRUE(zc::Catalog().query(zq::Filter{}, same).empty());
+
+    zq::Filter picks;
+    picks.flag = zm::Flag::Pick;
+    must_apply(c, zo::SetFlag{zm::PhotoId{4}, zm::Flag::Pick});
+    must_apply(c, zo::SetFlag{zm::PhotoId{9}, zm::Flag::Pick});
+    std::vector<zm::PhotoId> view = c.query(picks, same);
+    const zc::ViewStamp at = c.stamp();
+    must_apply(c, zo::SetFlag{zm::PhotoId{7}, zm::Flag::Pick});  // newly matches
+    must_apply(c, zo::RemovePhoto{zm::PhotoId{9}});              // gone
+    view = c.follow(view, *c.touched_since(at), picks, same);
+    // A followed photo goes in front of the photos it ties with.
+    EXPECT_EQ(view, (std::vector{zm::PhotoId{7}, zm::PhotoId{4}}));
+
+    zq::Filter rated;
+    rated.rating = 1;
+    const zc::ViewStamp at2 = c.stamp();
+    must_apply(c, zo::SetFlag{zm::PhotoId{4}, zm::Flag::None});
+    EXPECT_EQ(c.follow(view, *c.touched_since(at2), picks, same), std::vector{zm::PhotoId{7}});
+    must_apply(c, zo::SetRating{zm::PhotoId{4}, 1});
+    zq::Filter keep = picks;
+    keep.flag.reset();
+    EXPECT_EQ(c.follow(view, *c.touched_since(at2), picks, same, &keep), (std::vector{zm::PhotoId{4}, zm::PhotoId{7}}));
+}
+
+}  // namespace
+}  // namespace zorva_test
