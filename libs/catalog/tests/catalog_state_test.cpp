@@ -64,7 +64,9 @@ TEST(CatalogState, ReadingTakesWhatIsThereAndChecksNoInvariant) {
     for (const auto& k : cases) {
         auto c = zc::Catalog::from_snapshot(k.text);
         EXPECT_EQ(c.has_value(), k.ok) << k.text;
-        if (!c && !k.error_part.empty()) EXPECT_NE(c.error().message.find(k.error_part), std::string::npos) << c.error().message;
+        if (!c && !k.error_part.empty()) {
+            EXPECT_NE(c.error().message.find(k.error_part), std::string::npos) << c.error().message;
+        }
     }
     // A missing "next_stack" reads as 0; the first stack id is then 1.
     auto c = zc::Catalog::from_snapshot(cases[0].text);
