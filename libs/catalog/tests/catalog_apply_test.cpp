@@ -31,7 +31,9 @@ TEST(CatalogApply, EveryKindIsUndoneByItsInverse) {
             while (adds && expected.next_album() < c.next_album()) expected.alloc_album_id();
             while (adds && expected.next_stack() < c.next_stack()) expected.alloc_stack_id();
             EXPECT_EQ(c, expected) << op_text << "\nundone by " << inverse_text;
-            if (!adds) EXPECT_EQ(c.to_snapshot(), before) << op_text;
+            if (!adds) {
+                EXPECT_EQ(c.to_snapshot(), before) << op_text;
+            }
             // The copy taken before never saw a change.
             EXPECT_EQ(untouched.to_snapshot(), before) << op_text;
             // Redoing with the inverse's inverse gives the state after the operation.

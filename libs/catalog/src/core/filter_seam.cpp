@@ -1,6 +1,9 @@
 #include "core/filter_seam.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "utf8_scan.h"
@@ -27,7 +30,43 @@ std::optional<std::string_view> path_of(const model::Photo& photo) {
 thread_local std::vector<AlbumId> evaluating;
 constexpr std::size_t MAX_NESTED = 32;
 
+// An album rule's value as an album id: a finite, whole, non-negative number, also
+// when written as a string; beyond the range, the largest id.
+std::optional<AlbumId> album_rule_id(const nlohmann::json& value) {
+    double n = 0;
+    if (value.is_number()) {
+        n = value.get<double>();
+    } else if (value.is_string()) {
+        const std::string text(detail::trim_white(value.get_ref<const std::string&>()));
+        char* end = nullptr;
+        n = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(n) || n < 0 || n != std::floor(n)) return std::nullopt;
+    if (n >= 18446744073709551615.0) return AlbumId{std::numeric_limits<std::uint64_t>::max()};
+    return AlbumId{static_cast<std::uint64_t>(n)};
+}
+
+void rule_albums(const rules::RuleSet& set, std::vector<AlbumId>& out) {
+    for (const rules::Rule& rule : set.rules) {
+        if (const auto* group = std::get_if<rules::Rule::Group>(&rule.body)) {
+            rule_albums(group->group, out);
+        } else if (const auto* field = std::get_if<rules::Rule::Field>(&rule.body); field && field->field == "album") {
+            if (auto id = album_rule_id(field->value)) out.push_back(*id);
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<AlbumId> albums_tested(const query::Filter& filter) {
+    std::vector<AlbumId> out;
+    if (filter.album) out.push_back(*filter.album);
+    if (filter.rule_set) rule_albums(*filter.rule_set, out);
+    return out;
+}
 
 Prepared prepare(const query::Filter& filter) {
     Prepared p{library_key_of(filter), std::nullopt};

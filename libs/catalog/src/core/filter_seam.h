@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/json/function_ref.h"
@@ -24,6 +25,10 @@ Prepared prepare_for_album(const query::Filter& filter);
 
 bool matches_in(const query::Filter& filter, const model::Photo& photo, const Catalog& catalog,
                 const Prepared& prepared);
+
+// The albums a filter tests: its album term, then the album rules of its rule set,
+// depth first, repeats kept.
+std::vector<AlbumId> albums_tested(const query::Filter& filter);
 
 // Whether a smart album holds a photo, with the guard that stops albums that include
 // themselves (directly or through other smart albums).

@@ -152,6 +152,20 @@ public:
                                 const query::Filter& filter, PhotoOrder order,
                                 const query::Filter* keep = nullptr) const;
 
+    // ---- repair and permanent deletion ----
+    // Puts right what a damaged or hand-edited snapshot may hold (misfiled records,
+    // broken stacks, albums in missing or looping folders, counters behind the ids in
+    // use) and says what it changed, in order. Never deletes a photo or an album.
+    std::vector<std::string> repair();
+
+    struct PermanentDeletion {
+        ops::Op batch;                 // album edits, stack edits, then removals by ascending id
+        std::vector<PhotoId> skipped;  // ids that name no photo, ascending
+    };
+    // The batch that removes the photos for good and takes them out of albums and
+    // stacks. Changes nothing itself.
+    PermanentDeletion delete_photos_permanently_ops(std::span<const PhotoId> ids) const;
+
     // ---- album membership (derived indexes) ----
     bool album_contains(AlbumId album, const model::Photo& photo) const;
     std::vector<AlbumId> albums_of(PhotoId photo) const;
@@ -161,9 +175,36 @@ public:
     const model::Stack* stack(StackId id) const;
     std::optional<StackId> stack_id_of(PhotoId photo) const;
     std::optional<std::pair<StackId, const model::Stack*>> stack_of(PhotoId photo) const;
+    // Each stacked photo's stack and place in it (0: the top), made afresh.
+    std::unordered_map<PhotoId, std::pair<StackId, std::size_t>> stack_index() const;
+    // A sorted view in stack order: a stack stands where its first photo in the view
+    // stands, with its photos in the view (only the first when collapsed).
+    std::vector<PhotoId> arrange_stacks(const std::vector<PhotoId>& photos) const;
+
+    // Stack builders: operations for the engine to apply as one undo step. Those that
+    // may make a stack take its id from the counter when they build.
+    std::optional<ops::Op> group_ops(PhotoId top, std::span<const PhotoId> photos, bool collapsed);
+    // A merge result stacked (collapsed) on top of its sources.
+    std::optional<ops::Op> stack_with_ops(PhotoId result, std::span<const PhotoId> sources);
+    // Splits the photo's stack before the photo.
+    std::optional<ops::Op> split_stack_ops(PhotoId photo);
+    std::optional<ops::Op> set_top_ops(PhotoId photo) const;
+    // Moves the photo by `offset` places within its stack, clamped to the ends.
+    std::optional<ops::Op> move_in_stack_ops(PhotoId photo, std::int64_t offset) const;
+    std::vector<ops::Op> ungroup_ops(std::span<const PhotoId> photos) const;
+    std::vector<ops::Op> set_collapsed_ops(std::span<const StackId> stacks, bool collapsed) const;
+    std::vector<ops::Op> remove_from_stacks_ops(std::span<const PhotoId> photos) const;
 
     // ---- albums ----
     const model::Album* album(AlbumId id) const;
+    // The albums under a folder (none: the top level) in sibling order: folders first,
+    // hand-set places next in their order, then by lower-cased name, then by id.
+    std::vector<const model::Album*> album_children(std::optional<AlbumId> parent) const;
+    std::unordered_map<std::optional<AlbumId>, std::vector<const model::Album*>> album_children_by_parent() const;
+    bool album_children_are_ordered(std::optional<AlbumId> parent) const;
+    std::optional<AlbumId> quick_collection() const;
+    // Whether `target` is reached from `from` through the albums smart filters test.
+    bool album_reaches(AlbumId from, AlbumId target) const;
 
     // Equal persisted state: photo records by value; counters, logs and indexes aside.
     friend bool operator==(const Catalog& a, const Catalog& b);

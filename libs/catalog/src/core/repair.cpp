@@ -1,0 +1,140 @@
+#include <limits>
+#include <set>
+#include <unordered_set>
+
+#include "zorva/catalog/catalog.h"
+
+namespace zorva::catalog {
+namespace {
+
+constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+
+template <class Map>
+std::uint64_t needed(const Map& map) {
+    if (map.empty()) return 1;
+    const std::uint64_t top = map.rbegin()->first.value;
+    return top == U64_MAX ? U64_MAX : top + 1;
+}
+
+std::string num(std::uint64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+std::vector<std::string> Catalog::repair() {
+    std::vector<std::string> messages;
+
+    for (auto& [key, photo] : photos_) {
+        if (photo->id == key) continue;
+        messages.push_back("photo " + num(photo->id.value) + " was filed as " + num(key.value));
+        auto fixed = std::make_shared<model::Photo>(*photo);
+        fixed->id = key;
+        photo = std::move(fixed);
+    }
+
+    for (auto& [key, album] : albums_) {
+        if (album.id == key) continue;
+        messages.push_back("album " + num(album.id.value) + " was filed as " + num(key.value));
+        album.id = key;
+    }
+
+    for (auto it = stacks_.begin(); it != stacks_.end();) {
+        const StackId key = it->first;
+        model::Stack& stack = it->second;
+        if (stack.id != key) {
+            messages.push_back("stack " + num(stack.id.value) + " was filed as " + num(key.value));
+            stack.id = key;
+        }
+        std::unordered_set<PhotoId> seen;
+        std::vector<PhotoId> kept;
+        for (PhotoId p : stack.photos)
+            if (photos_.contains(p) && seen.insert(p).second) kept.push_back(p);
+        if (const std::size_t n = stack.photos.size() - kept.size(); n > 0)
+            messages.push_back("stack " + num(key.value) + ": " + num(n) + " missing or repeated photo(s) left out");
+        stack.photos = std::move(kept);
+        if (stack.photos.size() < 2) {
+            messages.push_back("stack " + num(key.value) + " had fewer than two photos: removed");
+            it = stacks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    std::unordered_set<PhotoId> claimed;
+    for (auto it = stacks_.begin(); it != stacks_.end();) {
+        model::Stack& stack = it->second;
+        std::vector<PhotoId> kept;
+        for (PhotoId p : stack.photos)
+            if (claimed.insert(p).second) kept.push_back(p);
+        if (const std::size_t n = stack.photos.size() - kept.size(); n > 0)
+            messages.push_back("stack " + num(it->first.value) + ": " + num(n) +
+                               " photo(s) already in another stack left out");
+        stack.photos = std::move(kept);
+        it = stack.photos.size() < 2 ? stacks_.erase(it) : std::next(it);
+    }
+
+    for (auto& [id, album] : albums_) {
+        if (!album.parent) continue;
+        const AlbumId parent = *album.parent;
+        bool bad = false;
+        std::size_t steps = 0;
+        AlbumId at = parent;
+        while (true) {
+            const model::Album* here = this->album(at);
+            if (at == id || steps > albums_.size() || !here || !here->folder) {
+                bad = true;
+                break;
+            }
+            ++steps;
+            if (!here->parent) break;
+            at = *here->parent;
+        }
+        if (!bad) continue;
+        messages.push_back("album " + num(id.value) + ": its folder " + num(parent.value) +
+                           " is missing, not a folder or inside it: moved to the top level");
+        album.parent.reset();
+    }
+
+    const std::uint64_t photo_need = needed(photos_);
+    const std::uint64_t album_need = needed(albums_);
+    const std::uint64_t stack_need = needed(stacks_);
+    if (next_photo_ < photo_need || next_album_ < album_need || next_stack_ < stack_need) {
+        messages.push_back("id counters behind the ids in use: moved past them");
+        next_photo_ = std::max(next_photo_, photo_need);
+        next_album_ = std::max(next_album_, album_need);
+        next_stack_ = std::max(next_stack_, stack_need);
+    }
+
+    if (!messages.empty()) indexes_ = std::make_unique<index::Indexes>();
+    return messages;
+}
+
+Catalog::PermanentDeletion Catalog::delete_photos_permanently_ops(std::span<const PhotoId> ids) const {
+    // A photo already gone must not sink the deletion of the others: it is left out
+    // and reported.
+    std::set<PhotoId> doomed;
+    std::set<PhotoId> skipped;
+    for (PhotoId id : ids) (photos_.contains(id) ? doomed : skipped).insert(id);
+
+    ops::Batch batch;
+    for (const auto& [id, album] : albums_) {
+        std::vector<PhotoId> rest;
+        for (PhotoId p : album.photos)
+            if (!doomed.contains(p)) rest.push_back(p);
+        if (rest.size() != album.photos.size()) batch.ops.emplace_back(ops::SetAlbumPhotos{id, std::move(rest)});
+    }
+    for (const auto& [id, stack] : stacks_) {
+        std::vector<PhotoId> rest;
+        for (PhotoId p : stack.photos)
+            if (!doomed.contains(p)) rest.push_back(p);
+        if (rest.size() == stack.photos.size()) continue;
+        if (rest.size() >= 2) {
+            batch.ops.emplace_back(ops::SetStack{id, std::move(rest), stack.collapsed});
+        } else {
+            batch.ops.emplace_back(ops::RemoveStack{id});
+        }
+    }
+    for (PhotoId id : doomed) batch.ops.emplace_back(ops::RemovePhoto{id});
+    return PermanentDeletion{std::move(batch), {skipped.begin(), skipped.end()}};
+}
+
+}  // namespace zorva::catalog
