@@ -40,6 +40,9 @@ inline constexpr std::uint64_t MAX_CELLS = 2'097'152;
 // The fewest neutral preview pixels an estimate from the preview needs.
 inline constexpr std::size_t MIN_NEUTRAL_PIXELS = 64;
 
+// From the file: the smallest embedded JPEG preview through from_rgb, else the grey world.
+std::optional<Multipliers> as_shot(std::span<const std::uint8_t> file, const RawArea& area);
+
 // from_rgb on a decoded preview (RGB8, interleaved), else the grey world.
 std::optional<Multipliers> as_shot_rgb(std::span<const std::uint8_t> rgb, std::size_t width, std::size_t height,
                                        const RawArea& area);
