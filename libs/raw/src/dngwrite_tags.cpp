@@ -109,7 +109,10 @@ void set_levels(tiff::IfdBuilder& ifd, const RawImage& image, bool float_samples
     std::vector<double> whites(spp);
     for (std::size_t j = 0; j < spp; ++j)
         whites[j] = j < image.white.size() ? image.white[j] : image.white.empty() ? 65535.0 : image.white.front();
-    if (float_samples) {
+    // The tag's types are SHORT and LONG: float images keep RATIONAL only for a white level
+    // that no whole number can carry.
+    const bool whole = std::ranges::all_of(whites, [](double w) { return w >= 0 && w <= 4294967295.0 && w == std::floor(w); });
+    if (float_samples && !whole) {
         ifd.set(50717, rationals(whites));
     } else {
         Value::Long levels;

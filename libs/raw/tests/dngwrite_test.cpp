@@ -404,8 +404,14 @@ TEST(DngWrite, LevelAndAreaTags) {
     odd.white = {1000.5f, 5e9f};
     const Tiff o = parsed(written(odd, options(kPlain)));
     EXPECT_EQ(*o.ifds[0].value(50717), Value(Value::Long{{1001, 4294967295u, 1001}}));
-    const Tiff f = parsed(written(float_image(4, 4, 3), options(kPlain)));
-    EXPECT_EQ(*f.ifds[0].value(50717), Value(Value::Rational{{{1, 1}, {1, 1}, {1, 1}}}));
+    // Floats: whole white levels as LONG (the tag's own type), others as RATIONAL.
+    RawImage floats = float_image(4, 4, 3);
+    const Tiff f = parsed(written(floats, options(kPlain)));
+    EXPECT_EQ(*f.ifds[0].value(50717), Value(Value::Long{{1, 1, 1}}));
+    floats.white = {1.0f, 0.5f};
+    const Tiff half = parsed(written(floats, options(kPlain)));
+    EXPECT_EQ(*half.ifds[0].value(50717), Value(Value::Rational{{{1, 1}, zorva::tiff::rational(0.5), {1, 1}}}));
+    EXPECT_EQ(read_back(written(floats, options(kDeflate))).white, (std::vector<float>{1.0f, 0.5f, 1.0f}));
 }
 
 TEST(DngWrite, CfaPatternIsStoredForTheActiveArea) {
@@ -637,7 +643,7 @@ TEST(DngWrite, RenderedDng) {
     EXPECT_EQ(ifd.u16(259), 8);
     EXPECT_EQ(ifd.u16(317), 3);
     EXPECT_EQ(ifd.u32(322), 256u);
-    EXPECT_EQ(*ifd.value(50717), Value(Value::Rational{{{1, 1}, {1, 1}, {1, 1}}}));
+    EXPECT_EQ(*ifd.value(50717), Value(Value::Long{{1, 1, 1}}));
     EXPECT_EQ(ifd.f64s(50714), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(ifd.u64s(50829), (std::vector<std::uint64_t>{0, 0, 1, 3}));
     EXPECT_EQ(ifd.f64s(50940), (std::vector<double>{0, 0, 1, 1}));
