@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,29 @@ inline Ran run_tool(const std::string& program, const std::string& args) {
         r.ok = pclose(p) == 0;
     }
     return r;
+}
+
+inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The first group of `pattern`'s first match in a program's output.
+inline std::optional<std::string> match(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex(pattern))) return m[1].str();
+    return std::nullopt;
+}
+
+// The samples of a 16-bit binary PGM or PPM (big-endian) and its width and height.
+inline std::vector<std::uint16_t> read_pnm16(const std::filesystem::path& p, std::size_t& w, std::size_t& h) {
+    const auto bytes = read_file(p);
+    std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
+    std::string magic;
+    std::size_t maxval = 0;
+    header >> magic >> w >> h >> maxval;
+    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+    std::vector<std::uint16_t> s(w * h * (magic == "P6" ? 3 : 1));
+    for (std::size_t i = 0; i < s.size() && start + 2 * i + 1 < bytes.size(); ++i)
+        s[i] = static_cast<std::uint16_t>(bytes[start + 2 * i] << 8 | bytes[start + 2 * i + 1]);
+    return s;
 }
 
 }  // namespace zorva_raw_test

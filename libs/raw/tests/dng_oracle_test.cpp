@@ -5,8 +5,6 @@
 
 #include <bit>
 #include <cstring>
-#include <regex>
-#include <sstream>
 #include <zlib.h>
 
 #include "dng_fixture.h"
@@ -19,28 +17,6 @@ using namespace zorva_raw_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::optional<std::string> match(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    if (std::regex_search(text, m, std::regex(pattern))) return m[1].str();
-    return std::nullopt;
-}
-
-// The samples of a 16-bit binary PGM (big-endian).
-std::vector<std::uint16_t> read_pgm16(const fs::path& p, std::size_t& w, std::size_t& h) {
-    const auto bytes = read_file(p);
-    std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
-    std::string magic;
-    std::size_t maxval = 0;
-    header >> magic >> w >> h >> maxval;
-    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
-    std::vector<std::uint16_t> s(w * h);
-    for (std::size_t i = 0; i < s.size() && start + 2 * i + 1 < bytes.size(); ++i)
-        s[i] = static_cast<std::uint16_t>(bytes[start + 2 * i] << 8 | bytes[start + 2 * i + 1]);
-    return s;
-}
 
 // LibRaw and dcraw read the same image from the file as we do.
 void agree_with_libraw(const fs::path& file, const RawImage& ours, bool compare_samples = true) {
@@ -64,7 +40,7 @@ void agree_with_libraw(const fs::path& file, const RawImage& ours, bool compare_
     const auto un = run_tool("unprocessed_raw", quoted(file));
     ASSERT_TRUE(un.ok) << un.out;
     std::size_t w = 0, h = 0;
-    const auto theirs = read_pgm16(fs::path(file.string() + ".pgm"), w, h);
+    const auto theirs = read_pnm16(fs::path(file.string() + ".pgm"), w, h);
     EXPECT_EQ(w, ours.width);
     EXPECT_EQ(h, ours.height);
     EXPECT_EQ(theirs, std::get<std::vector<std::uint16_t>>(ours.data));
