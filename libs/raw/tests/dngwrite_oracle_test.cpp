@@ -10,7 +10,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "dng_fixture.h"
+#include "dngwrite_fixture.h"
 #include "zorva/raw/dng.h"
 #include "zorva/raw/dngwrite.h"
 
@@ -22,35 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Four decimals, as LibRaw prints them.
-const Mat3 kMatrix1{{0.6722, -0.0635, -0.0963, -0.4287, 1.2460, 0.2028, -0.0908, 0.2162, 0.5668}};
-const Mat3 kMatrix2{{0.7034, -0.0804, -0.1014, -0.4420, 1.1564, 0.3205, -0.0922, 0.1720, 0.6312}};
-
+// A GBRG image with the given active area and a default crop one pixel inside it.
 RawImage camera_image(bool floats, Rect area) {
-    RawImage img;
-    img.width = 64;
-    img.height = 48;
+    RawImage img = cfa_image(64, 48, 14, 11);
     if (floats) {
-        std::vector<float> v(64 * 48);  // k / 2048: exact in half precision too
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>((i * 7 + i / 5) % 2048) / 2048.0f;
-        img.data = std::move(v);
+        img.data = half_exact(64 * 48);
+        img.black = BlackLevel::uniform(0);
         img.white = {1.0f};
-    } else {
-        img.data = ramp(64 * 48, 14, 11);
-        img.black = BlackLevel::uniform(512);
-        img.white = {16383};
     }
-    img.bits_per_sample = 14;
     img.cfa = Cfa::bayer_static("GBRG");
     img.active_area = area;
     img.default_crop = {1, 1, area.width - 2, area.height - 2};
-    img.metadata.make = "Test";
-    img.metadata.model = "Camera One";
-    img.color.color_matrix1 = kMatrix1;
-    img.color.calibration_illuminant1 = 17;
-    img.color.color_matrix2 = kMatrix2;
-    img.color.calibration_illuminant2 = 21;
-    img.color.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.625};
     return img;
 }
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <zlib.h>
 
-#include "dng_fixture.h"
+#include "dngwrite_fixture.h"
 #include "zorva/raw/dng.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/meta/xmp_write.h"
@@ -25,30 +25,6 @@ namespace {
 
 constexpr std::uint32_t kLossy = 0, kReduced = 1, kPlain = 2, kLossless = 3, kDeflate = 4;
 
-const Mat3 kMatrix1{{0.6722, -0.0635, -0.0963, -0.4287, 1.2460, 0.2028, -0.0908, 0.2162, 0.5668}};
-const Mat3 kMatrix2{{0.7034, -0.0804, -0.1014, -0.4420, 1.1564, 0.3205, -0.0922, 0.1720, 0.6312}};
-
-RawImage cfa_image(std::size_t w, std::size_t h, unsigned bits = 14, unsigned seed = 3) {
-    RawImage img;
-    img.width = w;
-    img.height = h;
-    img.data = ramp(w * h, bits, seed);
-    img.cfa = Cfa::bayer_static("RGGB");
-    img.bits_per_sample = bits;
-    img.black = BlackLevel::uniform(512);
-    img.white = {static_cast<float>((1u << bits) - 1)};
-    img.active_area = {0, 0, w, h};
-    img.default_crop = {0, 0, w, h};
-    img.metadata.make = "Test";
-    img.metadata.model = "Camera One";
-    img.color.color_matrix1 = kMatrix1;
-    img.color.calibration_illuminant1 = 17;
-    img.color.color_matrix2 = kMatrix2;
-    img.color.calibration_illuminant2 = 21;
-    img.color.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.625};
-    return img;
-}
-
 RawImage rgb_image(std::size_t w, std::size_t h) {
     RawImage img = cfa_image(w, h);
     img.cfa.reset();
@@ -61,9 +37,7 @@ RawImage rgb_image(std::size_t w, std::size_t h) {
 // Floats k / 2048: exact in half precision too.
 RawImage float_image(std::size_t w, std::size_t h, std::size_t spp) {
     RawImage img = spp == 1 ? cfa_image(w, h) : rgb_image(w, h);
-    std::vector<float> v(w * h * spp);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>((i * 7 + i / 5) % 2048) / 2048.0f;
-    img.data = std::move(v);
+    img.data = half_exact(w * h * spp);
     img.black = BlackLevel::uniform(0);
     img.white = {1.0f};
     return img;
