@@ -187,14 +187,16 @@ TEST(DngWriteOracle, EveryStorageKindAsOtherProgramsReadIt) {
         const char* name;
         RawImage image;
         std::uint32_t kind;
-        std::uint32_t tile;
+        std::uint32_t tile;  // lossless JPEG: the tile side asked for
         unsigned checks;
     };
     const Case cases[] = {
         {"uncompressed", camera_image(false, even), 2, 32, LibRawMeta | LibRawSamples | DcrawSamples | Rawspeed},
-        // LibRaw 0.20's unprocessed_raw misplaces the rows of two-component tiles; dcraw and
-        // rawspeed read every sample.
+        // LibRaw 0.20's unprocessed_raw misplaces rows of two-component tiles that reach past
+        // the frame (here the bottom ones); dcraw and rawspeed read every sample. Tiles that
+        // fit the frame LibRaw reads too.
         {"lossless_jpeg", camera_image(false, even), 3, 32, LibRawMeta | DcrawSamples | Rawspeed},
+        {"lossless_jpeg_fitting_tiles", camera_image(false, even), 3, 16, LibRawMeta | LibRawSamples | Rawspeed},
         {"deflate", camera_image(false, even), 4, 32, LibRawMeta | Tifffile},
         {"deflate_float32", camera_image(true, even), 4, 32, LibRawMeta | Rawspeed},
         {"deflate_float16", camera_image(true, even), 4, 33, LibRawMeta | Rawspeed},
@@ -207,7 +209,7 @@ TEST(DngWriteOracle, EveryStorageKindAsOtherProgramsReadIt) {
         SCOPED_TRACE(c.name);
         DngWriteOptions o;
         o.kind = c.kind;
-        o.size = c.kind == 1 ? 40 : 32;
+        o.size = c.kind == 1 ? 40 : c.kind == 3 ? c.tile : 32;
         o.tile = c.tile;
         o.quality = 92;
         const auto bytes = write_dng(c.image, o);
