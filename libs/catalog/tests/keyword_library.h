@@ -2,7 +2,9 @@
 // ascending by id, with the walk and find functions the views take.
 #pragma once
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,14 @@
 #include "zorva/catalog/model/photo.h"
 
 namespace zorva_test {
+
+// The hand-made keyword list of tests/data, in the form our writer gives it.
+inline std::string keyword_list_fixture() {
+    std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/keyword_list.txt", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 namespace zc = zorva::catalog;
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,13 +15,7 @@ namespace kw = zorva::catalog::keywords;
 namespace ops = zorva::catalog::ops;
 using zorva_test::TestLibrary;
 
-std::string fixture() {
-    std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/keyword_list.txt", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << "keyword list fixture missing";
-    return s.str();
-}
+std::string fixture() { return zorva_test::keyword_list_fixture(); }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -57,7 +49,7 @@ void apply_list(kw::KeywordList& list, const ops::Batch& batch) {
 
 TEST(KeywordListText, ReadsTheFixture) {
     auto entries = kw::parse_keyword_list(fixture());
-    ASSERT_TRUE(entries) << entries.error().message;
+    ASSERT_TRUE(entries) << entries.error().message();
     const std::vector<kw::ListEntry> expected = {
         {"Animals", with_synonyms({"Fauna"})},
         {"Animals|Birds", {}},
@@ -86,7 +78,7 @@ TEST(KeywordListText, ReadsTheFixture) {
          {"\xEF\xBB\xBF" + lf, replace_all(lf, "\n", "\r\n"), replace_all(lf, "\n", "\r"),
           "\xEF\xBB\xBF" + replace_all(lf, "\n", "\r")}) {
         auto again = kw::parse_keyword_list(variant);
-        ASSERT_TRUE(again) << again.error().message;
+        ASSERT_TRUE(again) << again.error().message();
         EXPECT_EQ(*again, expected);
     }
 }
@@ -156,10 +148,10 @@ TEST(KeywordListText, ReadingRules) {
         auto read = kw::parse_keyword_list(c.text);
         if (!c.error.empty()) {
             ASSERT_FALSE(read);
-            EXPECT_EQ(read.error().message, c.error);
+            EXPECT_EQ(read.error().message(), "invalid: " + c.error);
             continue;
         }
-        ASSERT_TRUE(read) << read.error().message;
+        ASSERT_TRUE(read) << read.error().message();
         if (c.text == deep) {
             ASSERT_EQ(read->size(), 64u);
             EXPECT_EQ(read->back().path, deepest_path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "catalog_walk.h"
+#include "core/filter_seam.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 
@@ -56,5 +58,15 @@ std::vector<Person> people(PhotoWalk photos, json::FunctionRef<bool(const model:
     for (auto& e : entries) out.push_back(std::move(e.person));
     return out;
 }
+
+std::vector<Person> people_in(const Catalog& catalog, const Filter& filter) {
+    Filter scope = filter;
+    scope.person.reset();  // choosing one person still lists everyone in scope
+    const auto prepared = seam::prepare(scope);
+    auto take = [&](const model::Photo& p) { return seam::matches_in(scope, p, catalog, prepared); };
+    return people(catalog::detail::walk_of(catalog), take);
+}
+
+std::vector<Person> people(const Catalog& catalog) { return people_in(catalog, Filter{}); }
 
 }  // namespace zorva::catalog::query

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "catalog_walk.h"
 #include "utf8_scan.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
@@ -80,6 +81,14 @@ std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<con
         runs.push_back({std::move(k), std::move(label), i, 1});
     }
     return runs;
+}
+
+std::vector<DateGroup> date_groups(const Catalog& catalog) { return date_groups(catalog::detail::walk_of(catalog)); }
+
+std::vector<DateRun> date_runs(const Catalog& catalog, std::span<const model::PhotoId> ids, query::SortKey key,
+                               GroupBy group) {
+    auto stack_of = [&catalog](model::PhotoId id) { return catalog.stack_id_of(id); };
+    return date_runs(catalog::detail::find_of(catalog), stack_of, ids, key, group);
 }
 
 }  // namespace zorva::catalog::dates

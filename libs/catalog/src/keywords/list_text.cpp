@@ -131,7 +131,7 @@ struct Writer {
 
 }  // namespace
 
-std::expected<std::vector<ListEntry>, Error> parse_keyword_list(std::string_view text) {
+std::expected<std::vector<ListEntry>, CatalogError> parse_keyword_list(std::string_view text) {
     if (text.size() > 2 && text.starts_with(BOM)) text.remove_prefix(BOM.size());
     const std::string unified = unify_line_ends(text);
     const std::string_view all = unified;
@@ -145,7 +145,7 @@ std::expected<std::vector<ListEntry>, Error> parse_keyword_list(std::string_view
         start = end + 1;
         if (catalog::detail::trim_white(line).empty()) continue;
         if (auto why = reader.line(line); !why.empty())
-            return std::unexpected(Error{fmt::format("line {}: {}", number, why)});
+            return std::unexpected(CatalogError::invalid(fmt::format("line {}: {}", number, why)));
     }
     return std::move(reader.entries);
 }

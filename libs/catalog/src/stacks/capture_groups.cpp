@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "catalog_walk.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/text.h"
@@ -136,6 +137,25 @@ std::vector<Group> bracket_sets(PhotoFind find, StackOf stack_of, std::span<cons
     }
     if (!candidates.empty()) close_run(begin, candidates.size());
     return sets;
+}
+
+namespace {
+
+auto stack_of_in(const Catalog& catalog) {
+    return [&catalog](model::PhotoId id) -> const model::Stack* {
+        const auto found = catalog.stack_of(id);
+        return found ? found->second : nullptr;
+    };
+}
+
+}  // namespace
+
+std::vector<Group> auto_stack_groups(const Catalog& catalog, std::span<const model::PhotoId> ids, double gap) {
+    return auto_stack_groups(catalog::detail::find_of(catalog), stack_of_in(catalog), ids, gap);
+}
+
+std::vector<Group> bracket_sets(const Catalog& catalog, std::span<const model::PhotoId> ids) {
+    return bracket_sets(catalog::detail::find_of(catalog), stack_of_in(catalog), ids);
 }
 
 }  // namespace zorva::catalog::stacks

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "zorva/catalog/catalog.h"
 #include "zorva/catalog/dates/group_by.h"
 #include "zorva/catalog/library_view.h"
 #include "zorva/catalog/model/album.h"
@@ -23,5 +24,10 @@ using StackIdOf = json::FunctionRef<std::optional<model::StackId>(model::PhotoId
 // met in the list.
 std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<const model::PhotoId> ids,
                                query::SortKey key, GroupBy group);
+
+// The same over a catalog and its stacks.
+std::vector<DateGroup> date_groups(const Catalog& catalog);
+std::vector<DateRun> date_runs(const Catalog& catalog, std::span<const model::PhotoId> ids, query::SortKey key,
+                               GroupBy group);
 
 }  // namespace zorva::catalog::dates

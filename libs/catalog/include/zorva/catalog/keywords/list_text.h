@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/catalog/error.h"
+#include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/keywords/listed.h"
 
 namespace zorva::catalog::keywords {
@@ -25,9 +25,9 @@ struct ListEntry {
     friend bool operator==(const ListEntry&, const ListEntry&) = default;
 };
 
-// The keywords in order of first appearance, or the first bad line as "line N: why".
-// Accepts a leading byte order mark and CR, LF or CRLF line ends.
-std::expected<std::vector<ListEntry>, Error> parse_keyword_list(std::string_view text);
+// The keywords in order of first appearance, or the first bad line as an Invalid error
+// "line N: why". Accepts a leading byte order mark and CR, LF or CRLF line ends.
+std::expected<std::vector<ListEntry>, CatalogError> parse_keyword_list(std::string_view text);
 
 struct KeywordListFile {
     std::string text;                     // LF after every line, no byte order mark

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "zorva/catalog/catalog.h"
 #include "zorva/catalog/library_view.h"
+#include "zorva/catalog/query/filter.h"
 #include "zorva/geom/point.h"
 
 namespace zorva::catalog::query {
@@ -20,5 +22,10 @@ struct Person {
 
 // The people on the photos that `take` accepts, most photos first, then by lower-cased name.
 std::vector<Person> people(PhotoWalk photos, json::FunctionRef<bool(const model::Photo&)> take);
+
+// The people on the photos the filter matches, whichever person the filter names.
+std::vector<Person> people_in(const Catalog& catalog, const Filter& filter);
+// The people of every photo an empty filter matches.
+std::vector<Person> people(const Catalog& catalog);
 
 }  // namespace zorva::catalog::query

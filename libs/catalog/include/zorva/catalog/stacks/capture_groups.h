@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "zorva/catalog/catalog.h"
 #include "zorva/catalog/library_view.h"
 #include "zorva/catalog/model/album.h"
 
@@ -23,5 +24,9 @@ std::vector<Group> auto_stack_groups(PhotoFind find, StackOf stack_of, std::span
 // The stacks the given photos lie in (without merge results), then runs of the other
 // photos taken at most ceil(shutter) + 1 s apart whose exposures spread 0.5 EV or more.
 std::vector<Group> bracket_sets(PhotoFind find, StackOf stack_of, std::span<const model::PhotoId> ids);
+
+// The same over a catalog and its stacks.
+std::vector<Group> auto_stack_groups(const Catalog& catalog, std::span<const model::PhotoId> ids, double gap);
+std::vector<Group> bracket_sets(const Catalog& catalog, std::span<const model::PhotoId> ids);
 
 }  // namespace zorva::catalog::stacks
