@@ -132,8 +132,9 @@ void BM_QueryRating(benchmark::State& state) {
     const zc::Catalog& c = library().catalog;
     zorva::catalog::query::Filter filter;
     filter.rating = 3;
+    // Newest capture first, as the browser shows by default.
     const auto by_capture = [](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
-        return a.captured.value_or("") <=> b.captured.value_or("");
+        return b.captured <=> a.captured;
     };
     std::size_t found = 0;
     for (auto _ : state) {
@@ -143,6 +144,18 @@ void BM_QueryRating(benchmark::State& state) {
     }
     state.counters["photos"] = static_cast<double>(c.photos().size());
     state.counters["found"] = static_cast<double>(found);
+}
+
+// The same filter in rating order: the sort reads only what the filter has already
+// brought into the cache.
+void BM_QueryRatingByRating(benchmark::State& state) {
+    const zc::Catalog& c = library().catalog;
+    zorva::catalog::query::Filter filter;
+    filter.rating = 3;
+    const auto by_rating = [](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
+        return b.rating <=> a.rating;
+    };
+    for (auto _ : state) benchmark::DoNotOptimize(c.query(filter, by_rating));
 }
 
 void BM_CountRating(benchmark::State& state) {
@@ -163,6 +176,7 @@ BENCHMARK(BM_ApplyRating)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyFlag)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyDevelop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryRating)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryRatingByRating)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountRating)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -68,7 +68,10 @@ std::expected<model::Photo*, CatalogError> Catalog::photo_mut(PhotoId id) {
     auto it = photos_.find(id);
     if (it == photos_.end()) return std::unexpected(CatalogError::no_such_photo(id));
     // Records are made here, never const, so the only owner may write in place.
-    if (it->second.use_count() != 1) it->second = std::make_shared<model::Photo>(*it->second);
+    if (it->second.use_count() != 1) {
+        it->second = std::make_shared<model::Photo>(*it->second);
+        indexes().photo_replaced(id, it->second.get());
+    }
     return const_cast<model::Photo*>(it->second.get());
 }
 

@@ -19,6 +19,7 @@ Applied CatalogAccess::on(ops::AddPhoto& op) {
     if (c.photos_.contains(id)) return refuse(CatalogError::invalid("photo " + model::to_string(id) + " exists"));
     if (c.next_photo_ <= id.value) c.next_photo_ = id.value == U64_MAX ? U64_MAX : id.value + 1;
     c.photos_.emplace(id, std::make_shared<model::Photo>(std::move(*op.photo)));
+    c.indexes().photos_added_or_removed();
     return ops::RemovePhoto{id};
 }
 
@@ -27,6 +28,7 @@ Applied CatalogAccess::on(ops::RemovePhoto& op) {
     if (it == c.photos_.end()) return refuse(CatalogError::no_such_photo(op.id));
     ops::AddPhoto inverse{ops::Box<model::Photo>(*it->second)};
     c.photos_.erase(it);
+    c.indexes().photos_added_or_removed();
     return inverse;
 }
 

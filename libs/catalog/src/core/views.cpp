@@ -18,6 +18,22 @@ std::vector<PhotoId> sorted_ids(std::vector<Entry>& taken, PhotoOrder order) {
     return out;
 }
 
+// Calls f(id, photo) for every photo in id order. The records lie far apart in memory,
+// so the ones a few steps ahead are fetched early: the fields every filter reads.
+template <class F>
+void walk(const index::PhotoList& list, F&& f) {
+    constexpr std::size_t AHEAD = 8;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + AHEAD < n) {
+            const model::Photo* next = list[i + AHEAD].second;
+            __builtin_prefetch(&next->rating);
+            __builtin_prefetch(&next->deleted);
+        }
+        f(list[i].first, *list[i].second);
+    }
+}
+
 }  // namespace
 
 std::vector<PhotoId> Catalog::query(const query::Filter& filter, PhotoOrder order) const {
@@ -30,19 +46,20 @@ std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, PhotoOr
     const seam::Prepared prepared = seam::prepare(filter);
     const seam::Prepared keep_prepared = seam::prepare(keep);
     std::vector<Entry> taken;
-    for (const auto& [id, p] : photos_) {
-        if (seam::matches_in(filter, *p, *this, prepared) ||
-            (!held.empty() && held.contains(id) && seam::matches_in(keep, *p, *this, keep_prepared)))
-            taken.emplace_back(id, p.get());
-    }
+    walk(indexes().photo_list(photos_), [&](PhotoId id, const model::Photo& p) {
+        if (seam::matches_in(filter, p, *this, prepared) ||
+            (!held.empty() && held.contains(id) && seam::matches_in(keep, p, *this, keep_prepared)))
+            taken.emplace_back(id, &p);
+    });
     return sorted_ids(taken, order);
 }
 
 std::size_t Catalog::count(const query::Filter& filter) const {
     const seam::Prepared prepared = seam::prepare(filter);
     std::size_t n = 0;
-    for (const auto& [id, p] : photos_)
-        if (seam::matches_in(filter, *p, *this, prepared)) ++n;
+    walk(indexes().photo_list(photos_), [&](PhotoId, const model::Photo& p) {
+        if (seam::matches_in(filter, p, *this, prepared)) ++n;
+    });
     return n;
 }
 

@@ -1,6 +1,30 @@
 #include "zorva/catalog/index/indexes.h"
 
+#include <algorithm>
+
 namespace zorva::catalog::index {
+
+const PhotoList& Indexes::photo_list(
+    const std::map<model::PhotoId, std::shared_ptr<const model::Photo>>& photos) const {
+    Photos& p = *photos_;
+    std::call_once(p.once, [&] {
+        p.list.reserve(photos.size());
+        for (const auto& [id, record] : photos) p.list.emplace_back(id, record.get());
+        p.built = true;
+    });
+    return p.list;
+}
+
+void Indexes::photos_added_or_removed() {
+    if (photos_->built) photos_ = std::make_unique<Photos>();
+}
+
+void Indexes::photo_replaced(model::PhotoId id, const model::Photo* record) {
+    if (!photos_->built) return;
+    auto& list = photos_->list;
+    auto it = std::lower_bound(list.begin(), list.end(), id, [](const auto& e, model::PhotoId v) { return e.first < v; });
+    if (it != list.end() && it->first == id) it->second = record;
+}
 
 const AlbumLists& Indexes::album_lists(const std::map<model::AlbumId, model::Album>& albums) const {
     std::call_once(albums_once_, [&] {
