@@ -259,16 +259,22 @@ struct Maker {
     bool exact;
 };
 
-}  // namespace
+// The samples every file below holds, 12-bit or 14-bit.
+const std::vector<std::uint16_t>& samples12() {
+    static const auto s = ramp(W * H, 12, 7);
+    return s;
+}
+const std::vector<std::uint16_t>& samples14() {
+    static const auto s = ramp(W * H, 14, 8);
+    return s;
+}
 
-TEST(MakerFiles, HeaderLayoutsProbeAndOpen) {
-    const auto s12 = ramp(W * H, 12, 7);
-    const auto s14 = ramp(W * H, 14, 8);
+std::vector<Maker> maker_files() {
+    const auto& s12 = samples12();
+    const auto& s14 = samples14();
     const Cfa rggb = Cfa::bayer_static("RGGB");
-
     IfdBuilder mef = named(raw_ifd(12, s12), "Mamiya-OP Co.,Ltd.", "ZD");
-
-    const std::vector<Maker> makers = {
+    return {
         {"NEF: preview over the raw image", write_tiff({preview_over(raw_ifd(16, s12), "NIKON CORPORATION", "NIKON D700")}),
          RawFormat::Nef, "NIKON CORPORATION", rggb, true},
         {"NRW: one raw IFD", write_tiff({named(raw_ifd(16, s12), "NIKON CORPORATION", "NIKON D3")}),
@@ -287,6 +293,14 @@ TEST(MakerFiles, HeaderLayoutsProbeAndOpen) {
         {"RAF, Bayer", raf_file(s14, false), RawFormat::Raf, "FUJIFILM", rggb, true},
         {"RAF, X-Trans", raf_file(s14, true), RawFormat::Raf, "FUJIFILM", Cfa::xtrans(), true},
     };
+}
+
+}  // namespace
+
+TEST(MakerFiles, HeaderLayoutsProbeAndOpen) {
+    const auto& s12 = samples12();
+    const auto& s14 = samples14();
+    const auto makers = maker_files();
     for (const Maker& m : makers) {
         SCOPED_TRACE(m.name);
         ASSERT_EQ(probe(m.file), m.format);
@@ -328,4 +342,31 @@ TEST(MakerFiles, Cr3OpensWithoutSamples) {
     // error value or a checked image of the full size, never a crash.
     if (const auto full = decode_with(file, false))
         EXPECT_EQ(std::get<std::vector<std::uint16_t>>(full->data).size(), std::size_t{W} * H);
+}
+
+// Cut and corrupted copies of every file: each answer is an error value or an image that passes
+// the model's check, never a crash or an exception.
+TEST(MakerFiles, DamagedFilesGiveErrorsOrCheckedImages) {
+    auto files = maker_files();
+    files.push_back({"CR3", cr3_file(), RawFormat::Cr3, "Canon", Cfa::bayer_static("RGGB"), false});
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Maker& m : files) {
+        SCOPED_TRACE(m.name);
+        std::vector<std::vector<std::uint8_t>> damaged;
+        for (const std::size_t keep : {std::size_t{16}, std::size_t{120}, m.file.size() / 3, m.file.size() - 7})
+            damaged.emplace_back(m.file.begin(), m.file.begin() + static_cast<std::ptrdiff_t>(keep));
+        for (int i = 0; i < 24; ++i) {
+            auto f = m.file;
+            // Mostly the structure at the front: offsets, sizes, counts.
+            const std::size_t span = i % 2 ? f.size() : std::min<std::size_t>(f.size(), 600);
+            for (int k = 0; k < 4; ++k) f[next() % span] = static_cast<std::uint8_t>(next() >> 24);
+            damaged.push_back(std::move(f));
+        }
+        for (const auto& f : damaged)
+            for (const bool metadata_only : {true, false}) {
+                const auto r = decode_with(f, metadata_only);
+                if (r) EXPECT_TRUE(r->check(!metadata_only));
+            }
+    }
 }
