@@ -1,5 +1,6 @@
 #include "zorva/catalog/query/text.h"
 
+#include "query/folded_search.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::catalog::query {
@@ -7,7 +8,7 @@ namespace zorva::catalog::query {
 std::string fold_text(std::string_view text) { return base::to_lower(base::nfc(text)); }
 
 bool text_matches(const PhotoText& photo, std::string_view folded_word) {
-    const auto hit = [&](std::string_view text) { return fold_text(text).find(folded_word) != std::string::npos; };
+    const auto hit = [&](std::string_view text) { return detail::contains_folded(text, folded_word); };
     for (std::string_view text :
          {photo.file_name, photo.title, photo.caption, photo.camera, photo.lens, photo.location, photo.format})
         if (hit(text)) return true;

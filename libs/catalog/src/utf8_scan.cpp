@@ -46,4 +46,23 @@ std::string_view trim_white(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_white(std::string_view s) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0, pos = 0;
+    while (pos < s.size()) {
+        const std::size_t next = next_boundary(s, pos);
+        const auto b = static_cast<unsigned char>(s[pos]);
+        // ASCII bytes are decided without the property table.
+        const bool white = b < 0x80 ? (b == ' ' || (b >= 0x09 && b <= 0x0D))
+                                    : base::is_white_space(decode(s, pos, next));
+        if (white) {
+            if (pos > start) words.push_back(s.substr(start, pos - start));
+            start = next;
+        }
+        pos = next;
+    }
+    if (pos > start) words.push_back(s.substr(start, pos - start));
+    return words;
+}
+
 }  // namespace zorva::catalog::detail

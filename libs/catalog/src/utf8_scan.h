@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace zorva::catalog::detail {
 
@@ -15,5 +16,8 @@ inline bool on_boundary(std::string_view s, std::size_t pos) {
 // The text without Unicode white space at either end. Bytes that are not
 // well-formed UTF-8 count as non-white.
 std::string_view trim_white(std::string_view s);
+
+// The runs of characters between Unicode white space, in order.
+std::vector<std::string_view> split_white(std::string_view s);
 
 }  // namespace zorva::catalog::detail

@@ -17,10 +17,17 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/labels.h"
+#include "zorva/catalog/query/prepared.h"
 #include "zorva/catalog/rules/rule_set.h"
 #include "zorva/json/record.h"
 
+namespace zorva::catalog::model {
+struct Photo;
+}  // namespace zorva::catalog::model
+
 namespace zorva::catalog::query {
+
+class CatalogContext;
 
 // How a photo's rating is compared with the filter's `rating`.
 enum class RatingOp : std::uint8_t { AtLeast, Exactly, AtMost };
@@ -56,6 +63,26 @@ struct Filter {
     std::optional<std::string> folder;
     bool subfolders = false;
     std::optional<rules::RuleSet> rule_set;
+
+    // ---- matching (query/match.cpp) ----
+    // What one query needs once: the library folder's key, the id set, the searched
+    // words folded, and the present when the filter's answer depends on it (the fixed
+    // present of a NowScope when one is living, else the system clock).
+    Prepared prepare() const;
+    // The same with the present given: "YYYY-MM-DDTHH:MM:SS".
+    Prepared prepare(std::string now) const;
+    // Whether the photo passes every condition, tested in a fixed order that stops at
+    // the first failure. The catalog is read only by the album and rule-set conditions.
+    bool matches_in(const model::Photo& photo, const CatalogContext& catalog, const Prepared& prepared) const;
+
+    // ---- description (query/describe.cpp) ----
+    // "rating ≥ 3, keyword travel", or "all photos".
+    std::string describe_in(const CatalogContext& catalog) const;
+    std::string describe_with(const CatalogContext& catalog) const { return describe_in(catalog); }
+    // The filter's album, then the albums its rules name; repeats kept.
+    std::vector<model::AlbumId> albums_tested() const;
+    // Whether a rule compares dates with the present, so that the answer changes with time.
+    bool depends_on_now() const;
 
     // Lists compare in order: the same ids in another order make another filter.
     friend bool operator==(const Filter&, const Filter&) = default;

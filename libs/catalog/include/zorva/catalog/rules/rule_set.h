@@ -8,8 +8,11 @@
 // told apart by the keys present, a group first.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -17,8 +20,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/catalog/model/ids.h"
+#include "zorva/catalog/rules/problem.h"
 #include "zorva/json/codec.h"
 #include "zorva/json/record.h"
+
+namespace zorva::catalog::model {
+struct Photo;
+}  // namespace zorva::catalog::model
+
+namespace zorva::catalog::query {
+class CatalogContext;
+}  // namespace zorva::catalog::query
 
 namespace zorva::catalog::rules {
 
@@ -38,6 +51,31 @@ struct Rule;
 struct RuleSet {
     Match mode = Match::All;
     std::vector<Rule> rules;
+
+    // ---- evaluation (rules/evaluate.cpp) ----
+    // Whether the photo satisfies the rules; relative dates use rules::now().
+    bool matches(const model::Photo& photo, const query::CatalogContext& catalog) const;
+    // The same with the present fixed for this evaluation and the smart albums it reaches.
+    bool matches(const model::Photo& photo, const query::CatalogContext& catalog, std::string_view now) const;
+    // Whether some rule, at any depth, compares dates with the present ("inLast", "notInLast").
+    bool depends_on_now() const;
+    // The albums named by album rules, depth first in rule order, repeats kept.
+    std::vector<model::AlbumId> albums_tested() const;
+
+    // ---- validation (rules/check.cpp) ----
+    std::vector<Problem> check(const query::CatalogContext& catalog) const;
+    // With an album, album rules are also tested for making that album include itself.
+    std::vector<Problem> check_for(const query::CatalogContext& catalog, std::optional<model::AlbumId> album) const;
+    void check_into(const query::CatalogContext& catalog, std::optional<model::AlbumId> album,
+                    std::vector<std::size_t>& path, std::vector<Problem>& out) const;
+    // Rewrites album rules of the older form (any operator but "is" and "isNot" meant
+    // "isNot") at every depth; nothing else changes.
+    void upgrade();
+
+    // ---- description (rules/describe.cpp) ----
+    // One line of English; albums are named when a catalog is given.
+    std::string describe_in(const query::CatalogContext* catalog) const;
+    std::string describe_with(const query::CatalogContext& catalog) const { return describe_in(&catalog); }
 
     friend bool operator==(const RuleSet& a, const RuleSet& b);
 };
@@ -63,6 +101,10 @@ struct Rule {
     }
     const Group* as_group() const { return std::get_if<Group>(&body); }
     const Field* as_field() const { return std::get_if<Field>(&body); }
+    Group* as_group() { return std::get_if<Group>(&body); }
+    Field* as_field() { return std::get_if<Field>(&body); }
+
+    bool matches(const model::Photo& photo, const query::CatalogContext& catalog) const;
 
     friend bool operator==(const Rule&, const Rule&) = default;
 };

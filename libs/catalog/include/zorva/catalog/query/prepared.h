@@ -1,0 +1,27 @@
+#pragma once
+// What a filter works out once per query, before it is tested against every photo.
+// Every part is optional: a record built by hand with only some of it (as the catalog's
+// smart-album test builds one) gives the same answers, only more slowly.
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zorva/catalog/model/ids.h"
+
+namespace zorva::catalog::query {
+
+struct Prepared {
+    // The folder key of a library folder that is not blank; made from the untrimmed text.
+    std::optional<std::string> library_key;
+    // The ids of a non-empty `only` list.
+    std::optional<std::unordered_set<model::PhotoId>> only_ids;
+    // The words of the searched text: as typed, and folded.
+    std::optional<std::vector<std::pair<std::string, std::string>>> words;
+    // The present every photo of the query sees.
+    std::optional<std::string> now;
+};
+
+}  // namespace zorva::catalog::query

@@ -1,0 +1,60 @@
+#pragma once
+// The browser's sort: which photo comes first. Every key falls back on the file name
+// and then the id, so two different photos never compare equal and any sort algorithm
+// gives the same order.
+//
+// JSON: {"key", "ascending", "group", "seed"} in that order; every key optional, unknown
+// keys skipped, a repeated key refused; also the positional array of up to four values.
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "zorva/catalog/dates/group_by.h"
+#include "zorva/catalog/model/ids.h"
+#include "zorva/json/record.h"
+
+namespace zorva::catalog::model {
+struct Photo;
+}  // namespace zorva::catalog::model
+
+namespace zorva::catalog::query {
+
+enum class SortKey : std::uint8_t { CaptureDate, ImportDate, EditDate, FileName, Rating, FileSize, Random };
+
+constexpr auto json_enum(std::type_identity<SortKey>) {
+    return std::array{json::name(SortKey::CaptureDate, "captureDate"), json::name(SortKey::ImportDate, "importDate"),
+                      json::name(SortKey::EditDate, "editDate"),       json::name(SortKey::FileName, "fileName"),
+                      json::name(SortKey::Rating, "rating"),           json::name(SortKey::FileSize, "fileSize"),
+                      json::name(SortKey::Random, "random")};
+}
+
+struct Sort {
+    SortKey key = SortKey::CaptureDate;
+    bool ascending = false;  // the default shows the newest capture first
+    dates::GroupBy group = dates::GroupBy::Auto;  // headers of the grid; no part in the order
+    std::uint64_t seed = 0;  // fixes the random order's shuffle
+
+    // Less puts `a` before `b`.
+    std::strong_ordering order(const model::Photo& a, const model::Photo& b) const;
+
+    friend bool operator==(const Sort&, const Sort&) = default;
+};
+
+constexpr auto json_record(std::type_identity<Sort>) {
+    using json::field;
+    return json::record("Sort", field("key", &Sort::key), field("ascending", &Sort::ascending),
+                        field("group", &Sort::group), field("seed", &Sort::seed));
+}
+
+// Texts compared character by character after each character's full lower-case
+// mapping, by code point; a prefix comes first. Nothing else is normalised: "IMG_10"
+// sorts before "IMG_9", "Ä" after "A".
+std::strong_ordering cmp_name(std::string_view a, std::string_view b);
+
+// The random order's key of a photo: SplitMix64's finaliser over the seed, then over the id.
+std::uint64_t random_key(std::uint64_t seed, model::PhotoId id);
+
+}  // namespace zorva::catalog::query

@@ -1,0 +1,14 @@
+#pragma once
+// Looking for an already folded word in the folded form of a text, without folding
+// (or copying) texts that are plain ASCII.
+
+#include <string_view>
+
+namespace zorva::catalog::query::detail {
+
+bool is_ascii(std::string_view s);
+
+// Whether fold_text(haystack) contains `folded_word`.
+bool contains_folded(std::string_view haystack, std::string_view folded_word);
+
+}  // namespace zorva::catalog::query::detail
