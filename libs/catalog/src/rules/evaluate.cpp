@@ -110,7 +110,7 @@ std::string searchable_text(const Photo& p) {
     const std::string people = join_blank(p.people());
     const std::array<std::string_view, 14> pieces{p.file_name, m.title,    m.caption, m.camera,  m.lens,
                                                   m.location,  m.city,     m.state,   m.country, m.alt_text,
-                                                  p.format,    keywords,   people,    p.copy_name ? *p.copy_name : ""};
+                                                  p.format,    keywords,   people,    p.copy_name ? std::string_view(*p.copy_name) : std::string_view()};
     return join_blank(pieces);
 }
 
