@@ -4,19 +4,10 @@
 namespace zorva::catalog::query {
 namespace {
 
-std::string_view lower_name(model::Flag f) {
-    static constexpr std::array<std::string_view, 3> NAMES{"none", "pick", "reject"};
-    return NAMES[static_cast<std::size_t>(f)];
-}
-
-std::string_view lower_name(model::ColorLabel l) {
-    static constexpr std::array<std::string_view, 5> NAMES{"red", "yellow", "green", "blue", "purple"};
-    return NAMES[static_cast<std::size_t>(l)];
-}
-
-std::string_view lower_name(model::MediaKind k) {
-    static constexpr std::array<std::string_view, 3> NAMES{"image", "raw", "video"};
-    return NAMES[static_cast<std::size_t>(k)];
+// The JSON names are the words descriptions use.
+template <class E>
+std::string_view lower_name(E value) {
+    return json::Codec<E>::name_of(value);
 }
 
 }  // namespace

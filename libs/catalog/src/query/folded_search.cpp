@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/ascii.h"
+#include "zorva/catalog/keywords/paths.h"
 #include "zorva/catalog/query/text.h"
 
 namespace zorva::catalog::query::detail {
@@ -21,6 +22,14 @@ bool contains_folded(std::string_view haystack, std::string_view folded_word) {
     const auto equal = [](char a, char b) { return model::detail::ascii_lower(a) == b; };
     return std::search(haystack.begin(), haystack.end(), folded_word.begin(), folded_word.end(), equal) !=
            haystack.end();
+}
+
+bool keyword_under(std::string_view keyword, std::string_view parent) {
+    if (!is_ascii(keyword) || !is_ascii(parent)) return keywords::is_under(keyword, parent);
+    // Folding ASCII text only lower-cases its letters.
+    if (keyword.size() < parent.size()) return false;
+    if (!model::detail::equal_ignoring_ascii_case(keyword.substr(0, parent.size()), parent)) return false;
+    return keyword.size() == parent.size() || keyword[parent.size()] == '|';
 }
 
 }  // namespace zorva::catalog::query::detail

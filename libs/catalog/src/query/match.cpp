@@ -132,7 +132,7 @@ bool Filter::matches_in(const model::Photo& photo, const CatalogContext& catalog
     if (imported_from && photo.imported < *imported_from) return false;
     if (keyword) {
         const auto& kws = photo.meta.keywords;
-        if (std::none_of(kws.begin(), kws.end(), [&](const std::string& k) { return keyword_is_under(k, *keyword); }))
+        if (std::none_of(kws.begin(), kws.end(), [&](const std::string& k) { return detail::keyword_under(k, *keyword); }))
             return false;
     }
     if (person && !has_person(photo, *person)) return false;

@@ -49,30 +49,7 @@ bool compare_f32(float x, const Comparison& c) {
 
 bool yes(std::string_view v) { return v == "yes" || v == "true"; }
 
-std::string_view label_name(model::ColorLabel l) {
-    static constexpr std::array<std::string_view, 5> NAMES{"red", "yellow", "green", "blue", "purple"};
-    return NAMES[static_cast<std::size_t>(l)];
-}
-
-std::string_view kind_name(model::MediaKind k) {
-    static constexpr std::array<std::string_view, 3> NAMES{"image", "raw", "video"};
-    return NAMES[static_cast<std::size_t>(k)];
-}
-
 }  // namespace
-
-bool keyword_is_under(std::string_view keyword, std::string_view parent) {
-    const auto under = [](std::string_view k, std::string_view p) {
-        return k == p || (k.size() > p.size() && k.starts_with(p) && k[p.size()] == '|');
-    };
-    if (detail::is_ascii(keyword) && detail::is_ascii(parent)) {
-        // Folding ASCII text only lower-cases its letters.
-        if (keyword.size() < parent.size()) return false;
-        if (!equal_ignoring_ascii_case(keyword.substr(0, parent.size()), parent)) return false;
-        return keyword.size() == parent.size() || keyword[parent.size()] == '|';
-    }
-    return under(fold_text(keyword), fold_text(parent));
-}
 
 bool has_person(const model::Photo& photo, std::string_view name) {
     const std::string wanted = base::to_lower(catalog::detail::trim_white(name));
@@ -105,15 +82,15 @@ bool token_matches(const model::Photo& photo, std::string_view word, std::string
         }
         if (key == "kw" || key == "keyword")
             return std::any_of(m.keywords.begin(), m.keywords.end(),
-                               [&](const std::string& k) { return keyword_is_under(k, value); });
+                               [&](const std::string& k) { return detail::keyword_under(k, value); });
         if (key == "who" || key == "person") return has_person(photo, value);
         if (key == "flag") {
             const auto flag = model::parse_flag(value);
             return flag && *flag == photo.flag;
         }
         if (key == "label" || key == "color")
-            return photo.label && equal_ignoring_ascii_case(label_name(*photo.label), value);
-        if (key == "type" || key == "kind") return equal_ignoring_ascii_case(kind_name(photo.kind), value);
+            return photo.label && equal_ignoring_ascii_case(json::Codec<model::ColorLabel>::name_of(*photo.label), value);
+        if (key == "type" || key == "kind") return equal_ignoring_ascii_case(json::Codec<model::MediaKind>::name_of(photo.kind), value);
         if (key == "date") {
             // The date is compared as typed: stored times carry an upper-case "T", which
             // folding would have turned into "t".

@@ -67,29 +67,13 @@ bool bool_is(const nlohmann::json& value, bool photo) {
     return (b == BoolValue::Yes) == photo;
 }
 
-std::string_view flag_key(model::Flag f) {
-    switch (f) {
-        case model::Flag::Pick: return "pick";
-        case model::Flag::Reject: return "reject";
-        case model::Flag::None: break;
-    }
-    return "none";
+// A photo's choice keys are the JSON names of its values; no label reads "none".
+template <class E>
+std::string_view choice_key(E value) {
+    return json::Codec<E>::name_of(value);
 }
 
-std::string_view label_key(std::optional<model::ColorLabel> l) {
-    if (!l) return "none";
-    static constexpr std::array<std::string_view, 5> KEYS{"red", "yellow", "green", "blue", "purple"};
-    return KEYS[static_cast<std::size_t>(*l)];
-}
-
-std::string_view kind_key(model::MediaKind k) {
-    switch (k) {
-        case model::MediaKind::Raw: return "raw";
-        case model::MediaKind::Video: return "video";
-        case model::MediaKind::Image: break;
-    }
-    return "image";
-}
+std::string_view label_key(std::optional<model::ColorLabel> l) { return l ? choice_key(*l) : "none"; }
 
 // Texts joined with single blanks, empty ones included (so the blanks stay).
 template <class Range>
@@ -167,7 +151,7 @@ bool field_matches(const Rule::Field& r, Eval& e) {
         case FieldId::Rating: return number_field(r, e, static_cast<double>(p.rating));
         case FieldId::Flag: {
             const std::string n = needle(r.value);
-            const auto key = flag_key(p.flag);
+            const auto key = choice_key(p.flag);
             const bool eq = key == n || (key == "pick" && n == "picked") || (key == "reject" && n == "rejected");
             return choice_is(r.op, eq);
         }
@@ -199,7 +183,7 @@ bool field_matches(const Rule::Field& r, Eval& e) {
             const auto* file = p.source.as_file();
             return path_op(r.op, file ? std::string_view(file->path) : std::string_view(), needle(r.value));
         }
-        case FieldId::Kind: return choice_is(r.op, kind_key(p.kind) == needle(r.value));
+        case FieldId::Kind: return choice_is(r.op, choice_key(p.kind) == needle(r.value));
         case FieldId::Format: return text_op(r.op, p.format, needle(r.value));
         case FieldId::Duration: {
             std::optional<double> d;

@@ -6,7 +6,6 @@
 // JSON: {"key", "ascending", "group", "seed"} in that order; every key optional, unknown
 // keys skipped, a repeated key refused; also the positional array of up to four values.
 
-#include <array>
 #include <compare>
 #include <cstdint>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "zorva/catalog/dates/group_by.h"
 #include "zorva/catalog/model/ids.h"
+#include "zorva/catalog/query/sort_key.h"
 #include "zorva/json/record.h"
 
 namespace zorva::catalog::model {
@@ -21,15 +21,6 @@ struct Photo;
 }  // namespace zorva::catalog::model
 
 namespace zorva::catalog::query {
-
-enum class SortKey : std::uint8_t { CaptureDate, ImportDate, EditDate, FileName, Rating, FileSize, Random };
-
-constexpr auto json_enum(std::type_identity<SortKey>) {
-    return std::array{json::name(SortKey::CaptureDate, "captureDate"), json::name(SortKey::ImportDate, "importDate"),
-                      json::name(SortKey::EditDate, "editDate"),       json::name(SortKey::FileName, "fileName"),
-                      json::name(SortKey::Rating, "rating"),           json::name(SortKey::FileSize, "fileSize"),
-                      json::name(SortKey::Random, "random")};
-}
 
 struct Sort {
     SortKey key = SortKey::CaptureDate;

@@ -20,8 +20,4 @@ bool token_matches(const model::Photo& photo, std::string_view word, std::string
 // Whether one of the photo's people is named `name` (trimmed; case ignored; whole names).
 bool has_person(const model::Photo& photo, std::string_view name);
 
-// Whether the keyword is `parent` or lies below it ("Places|Europe" under "places"),
-// both compared folded.
-bool keyword_is_under(std::string_view keyword, std::string_view parent);
-
 }  // namespace zorva::catalog::query
