@@ -1,18 +1,13 @@
-#include "core/filter_seam.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/query/catalog_reader.h"
+#include "zorva/catalog/query/smart_album.h"
 
 namespace zorva::catalog {
 
 bool Catalog::album_contains(AlbumId id, const model::Photo& photo) const {
     const model::Album* a = album(id);
     if (!a) return false;
-    if (a->smart) {
-        if (photo.deleted) return false;
-        const query::Filter& filter = *a->smart;
-        return seam::smart_album_holds(id, photo.id, [&] {
-            return seam::matches_in(filter, photo, *this, seam::prepare_for_album(filter));
-        });
-    }
+    if (a->smart) return query::smart_album_contains(*a, photo, query::CatalogReader(*this));
     const index::AlbumLists& lists = indexes().album_lists(albums_);
     auto it = lists.find(id);
     return it != lists.end() && it->second.contains(photo.id);
@@ -32,13 +27,9 @@ std::size_t Catalog::album_count(AlbumId id) const {
     if (!a) return 0;
     std::size_t n = 0;
     if (a->smart) {
-        const query::Filter& filter = *a->smart;
-        const seam::Prepared prepared = seam::prepare(filter);
-        for (const auto& [pid, p] : photos_) {
-            if (p->deleted) continue;
-            if (seam::smart_album_holds(id, pid, [&] { return seam::matches_in(filter, *p, *this, prepared); }))
-                ++n;
-        }
+        const query::CatalogReader reader(*this);
+        for (const auto& [pid, p] : photos_)
+            if (!p->deleted && query::smart_album_contains(*a, *p, reader)) ++n;
         return n;
     }
     for (PhotoId pid : a->photos) {
