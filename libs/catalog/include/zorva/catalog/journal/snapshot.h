@@ -1,0 +1,58 @@
+#pragma once
+// The snapshot file: {"format":"brennil-catalog","version":9,"seq":N,"catalog":{...}} and a
+// line feed, streamed through a 1 MiB buffer, never built whole in memory. And the
+// catalog errors the journal makes of file and version problems.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/catalog/catalog_error.h"
+#include "zorva/catalog/store/out_stream.h"
+#include "zorva/json/json.h"
+
+namespace zorva::catalog::journal {
+
+// Read first, with every other key skipped unread.
+struct SnapHeader {
+    std::string format;
+    std::uint32_t version = 0;
+};
+// Read second, the header keys skipped.
+struct SnapFile {
+    std::uint64_t seq = 0;
+    Catalog catalog;
+};
+
+constexpr auto json_record(std::type_identity<SnapHeader>) {
+    return json::record("SnapHeader", json::field("format", &SnapHeader::format).required(),
+                        json::field("version", &SnapHeader::version).required());
+}
+constexpr auto json_record(std::type_identity<SnapFile>) {
+    return json::record("SnapFile", json::field("seq", &SnapFile::seq).required(),
+                        json::field("catalog", &SnapFile::catalog).required());
+}
+
+// Streams the snapshot for `seq` into `out`; the milliseconds spent go to `serialize_ms`.
+store::IoResult<void> write_snapshot(store::OutStream& out, std::uint64_t seq, const Catalog& catalog,
+                                     double& serialize_ms);
+// The same bytes as one text (a new library's tiny snapshot).
+std::string snapshot_text(std::uint64_t seq, const Catalog& catalog);
+
+// A snapshot as read: its version, its number and the catalog (not yet repaired).
+struct LoadedSnapshot {
+    std::uint32_t version = 0;
+    std::uint64_t seq = 0;
+    Catalog catalog;
+};
+// Applies the reading rules in order: header, format tag, version, body, number.
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string_view bytes);
+
+// An input/output error as a storage error carrying its message.
+CatalogError io(const fsx::IoError& error);
+// "{text}; this version reads catalog format v9 and older" as a newer-version error.
+CatalogError newer(std::string_view text);
+
+}  // namespace zorva::catalog::journal
