@@ -274,7 +274,7 @@ const std::string EMPTY_CATALOG = R"({"photos":{},"albums":{},"next_photo":1,"ne
 INSTANTIATE_TEST_SUITE_P(
     Cases, JournalRefusesToOpen,
     ::testing::Values(
-        Refusal{"Version10", snap_with(R"("format":"brennil-catalog","version":10,"seq":0)", "[1,2"), log_of(2),
+        Refusal{"Version10", snap_with(R"("format":"brennil-catalog","version":10,"seq":0)", "[1,2]"), log_of(2),
                 NEWER_PREFIX + "catalog.snap is catalog format v10; this version reads catalog format v9 and older" +
                     NEWER_SUFFIX},
         Refusal{"FormatTagInOtherCase", snap_with(R"("format":"Brennil-Catalog","version":9,"seq":0)", EMPTY_CATALOG),
