@@ -133,9 +133,7 @@ void BM_QueryRating(benchmark::State& state) {
     zorva::catalog::query::Filter filter;
     filter.rating = 3;
     // Newest capture first, as the browser shows by default.
-    const auto by_capture = [](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
-        return b.captured <=> a.captured;
-    };
+    const zorva::catalog::query::Sort by_capture;
     std::size_t found = 0;
     for (auto _ : state) {
         auto ids = c.query(filter, by_capture);

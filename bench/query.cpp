@@ -91,8 +91,7 @@ void filter_and_sort(benchmark::State& state, zq::Filter filter) {
         const auto prepared = filter.prepare();
         for (const auto& p : photos)
             if (filter.matches_in(p, catalog, prepared)) shown.push_back(&p);
-        std::stable_sort(shown.begin(), shown.end(),
-                         [&](const zm::Photo* a, const zm::Photo* b) { return sort.order(*a, *b) < 0; });
+        sort.arrange(shown);
         benchmark::DoNotOptimize(shown.data());
     }
     state.counters["shown"] = static_cast<double>(shown.size());

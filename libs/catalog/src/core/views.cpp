@@ -8,16 +8,6 @@ namespace {
 
 using Entry = std::pair<PhotoId, const model::Photo*>;
 
-std::vector<PhotoId> sorted_ids(std::vector<Entry>& taken, PhotoOrder order) {
-    // Taken in id order; a stable sort keeps equal photos that way.
-    std::stable_sort(taken.begin(), taken.end(),
-                     [&](const Entry& a, const Entry& b) { return order(*a.second, *b.second) < 0; });
-    std::vector<PhotoId> out;
-    out.reserve(taken.size());
-    for (const auto& e : taken) out.push_back(e.first);
-    return out;
-}
-
 // Calls f(id, photo) for every photo in id order. The records lie far apart in memory,
 // so the ones a few steps ahead are fetched early: the fields every filter reads.
 template <class F>
@@ -40,9 +30,8 @@ std::vector<PhotoId> Catalog::query(const query::Filter& filter, PhotoOrder orde
     return query_keeping(filter, order, {}, filter);
 }
 
-std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, PhotoOrder order,
-                                            const std::unordered_set<PhotoId>& held,
-                                            const query::Filter& keep) const {
+std::vector<Entry> Catalog::matching(const query::Filter& filter, const std::unordered_set<PhotoId>& held,
+                                     const query::Filter& keep) const {
     const seam::Prepared prepared = seam::prepare(filter);
     const seam::Prepared keep_prepared = seam::prepare(keep);
     std::vector<Entry> taken;
@@ -51,7 +40,37 @@ std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, PhotoOr
             (!held.empty() && held.contains(id) && seam::matches_in(keep, p, *this, keep_prepared)))
             taken.emplace_back(id, &p);
     });
-    return sorted_ids(taken, order);
+    return taken;
+}
+
+std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, PhotoOrder order,
+                                            const std::unordered_set<PhotoId>& held,
+                                            const query::Filter& keep) const {
+    auto taken = matching(filter, held, keep);
+    // Taken in id order; a stable sort keeps equal photos that way.
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](const Entry& a, const Entry& b) { return order(*a.second, *b.second) < 0; });
+    std::vector<PhotoId> out;
+    out.reserve(taken.size());
+    for (const auto& e : taken) out.push_back(e.first);
+    return out;
+}
+
+std::vector<PhotoId> Catalog::query(const query::Filter& filter, const query::Sort& sort) const {
+    return query_keeping(filter, sort, {}, filter);
+}
+
+std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const query::Sort& sort,
+                                            const std::unordered_set<PhotoId>& held,
+                                            const query::Filter& keep) const {
+    const auto taken = matching(filter, held, keep);
+    std::vector<const model::Photo*> photos;
+    photos.reserve(taken.size());
+    for (const auto& e : taken) photos.push_back(e.second);
+    std::vector<PhotoId> out;
+    out.reserve(taken.size());
+    for (std::size_t k : sort.arrangement(photos)) out.push_back(taken[k].first);
+    return out;
 }
 
 std::size_t Catalog::count(const query::Filter& filter) const {

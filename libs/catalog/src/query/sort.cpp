@@ -1,5 +1,9 @@
 #include "zorva/catalog/query/sort.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "model/ascii.h"
 #include "query/folded_search.h"
 #include "utf8_scan.h"
@@ -44,6 +48,37 @@ std::strong_ordering optional_order(const std::optional<T>& a, const std::option
     return *a <=> *b;
 }
 
+// Up to 24 leading bytes of a text as three big-endian words, zero-padded. Truncating and
+// padding keep the text order: a difference in the words is the texts' difference, and equal
+// words leave the decision to the texts themselves.
+using Words = std::array<std::uint64_t, 3>;
+
+Words prefix_words(std::string_view s) {
+    Words w{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(s.size(), 24); ++i) {
+        w[i / 8] |= std::uint64_t{static_cast<unsigned char>(s[i])} << (56 - 8 * (i % 8));
+    }
+    return w;
+}
+
+// The name as cmp_name compares it.
+Words name_words(std::string_view name) {
+    if (!detail::is_ascii(name.substr(0, std::min<std::size_t>(name.size(), 24)))) {
+        return prefix_words(lowered_by_character(name));
+    }
+    Words w{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(name.size(), 24); ++i) {
+        const auto c = static_cast<unsigned char>(model::detail::ascii_lower(name[i]));
+        w[i / 8] |= std::uint64_t{c} << (56 - 8 * (i % 8));
+    }
+    return w;
+}
+
+struct Keyed {
+    std::array<std::uint64_t, 4> key;
+    std::size_t position;
+};
+
 }  // namespace
 
 std::strong_ordering cmp_name(std::string_view a, std::string_view b) {
@@ -82,6 +117,46 @@ std::strong_ordering Sort::order(const model::Photo& a, const model::Photo& b) c
     if (o == 0) o = a.id <=> b.id;
     if (ascending) return o;
     return 0 <=> o;
+}
+
+void Sort::arrange(std::span<const model::Photo*> photos) const {
+    const std::vector<const model::Photo*> before(photos.begin(), photos.end());
+    const auto positions = arrangement(before);
+    for (std::size_t i = 0; i < positions.size(); ++i) photos[i] = before[positions[i]];
+}
+
+std::vector<std::size_t> Sort::arrangement(std::span<const model::Photo* const> photos) const {
+    const auto key_of = [&](const model::Photo& p) -> std::array<std::uint64_t, 4> {
+        const auto with = [](std::uint64_t first, const Words& w) { return std::array{first, w[0], w[1], w[2]}; };
+        switch (key) {
+            case SortKey::CaptureDate: return with(p.captured ? 1 : 0, p.captured ? prefix_words(*p.captured) : Words{});
+            case SortKey::ImportDate: return with(0, prefix_words(p.imported));
+            case SortKey::EditDate: return with(p.edited ? 1 : 0, p.edited ? prefix_words(*p.edited) : Words{});
+            case SortKey::FileName: return with(0, name_words(p.file_name));
+            case SortKey::Rating: return with(p.rating, name_words(p.file_name));
+            case SortKey::FileSize: return with(p.file_size, name_words(p.file_name));
+            case SortKey::Random: return {random_key(seed, p.id), 0, 0, 0};
+        }
+        return {};
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        auto k = key_of(*photos[i]);
+        if (!ascending) {
+            for (auto& w : k) w = ~w;
+        }
+        keyed.push_back(Keyed{k, i});
+    }
+    // order() is total (the id decides last), so an unstable sort gives its one result.
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return order(*photos[a.position], *photos[b.position]) < 0;
+    });
+    std::vector<std::size_t> out;
+    out.reserve(keyed.size());
+    for (const auto& k : keyed) out.push_back(k.position);
+    return out;
 }
 
 }  // namespace zorva::catalog::query

@@ -38,6 +38,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/query/filter.h"
+#include "zorva/catalog/query/sort.h"
 #include "zorva/json/codec.h"
 #include "zorva/json/function_ref.h"
 
@@ -144,6 +145,11 @@ public:
     // stays while it still fits).
     std::vector<PhotoId> query_keeping(const query::Filter& filter, PhotoOrder order,
                                        const std::unordered_set<PhotoId>& held, const query::Filter& keep) const;
+    // The same with the browser's sort, ordered on keys taken once per photo (much faster
+    // than a comparator on large results).
+    std::vector<PhotoId> query(const query::Filter& filter, const query::Sort& sort) const;
+    std::vector<PhotoId> query_keeping(const query::Filter& filter, const query::Sort& sort,
+                                       const std::unordered_set<PhotoId>& held, const query::Filter& keep) const;
     std::size_t count(const query::Filter& filter) const;
     // A previous result of the same filter, order and keep filter brought up to date for
     // the touched photos (ascending, as touched_since gives them), without walking the
@@ -225,6 +231,10 @@ private:
     std::expected<ops::Op, CatalogError> apply_one(ops::Op& op);
 
     index::Indexes& indexes() const { return *indexes_; }
+    // The photos of a query, in id order.
+    std::vector<std::pair<PhotoId, const model::Photo*>> matching(const query::Filter& filter,
+                                                                  const std::unordered_set<PhotoId>& held,
+                                                                  const query::Filter& keep) const;
 
     std::map<PhotoId, PhotoPtr> photos_;
     std::map<AlbumId, model::Album> albums_;

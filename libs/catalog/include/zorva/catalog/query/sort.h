@@ -8,8 +8,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "zorva/catalog/dates/group_by.h"
 #include "zorva/catalog/model/ids.h"
@@ -30,6 +32,12 @@ struct Sort {
 
     // Less puts `a` before `b`.
     std::strong_ordering order(const model::Photo& a, const model::Photo& b) const;
+
+    // The photos put in this order: the result of sorting by order(), with compact keys taken
+    // from each record once, so that most comparisons never reach the scattered records.
+    void arrange(std::span<const model::Photo*> photos) const;
+    // The same as positions: the first photo in this order is photos[result[0]].
+    std::vector<std::size_t> arrangement(std::span<const model::Photo* const> photos) const;
 
     friend bool operator==(const Sort&, const Sort&) = default;
 };
