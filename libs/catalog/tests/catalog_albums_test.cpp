@@ -70,6 +70,61 @@ TEST(CatalogAlbums, QuickCollectionAndReach) {
     EXPECT_FALSE(c.album_reaches(zm::AlbumId{10}, zm::AlbumId{3}));
 }
 
+TEST(CatalogAlbums, SelfIncludingFiltersAndSmartAlbumProblems) {
+    zc::Catalog c;
+    must_apply(c, zo::AddAlbum{plain_album(3, "plain")});
+    // Smart albums 10 -> 11 -> 12 -> 10 through album rules; 20 names itself in its album term.
+    const auto album_rule = [](std::uint64_t to) {
+        zorva::catalog::query::Filter f;
+        zorva::catalog::rules::RuleSet set;
+        set.rules.push_back(zorva::catalog::rules::Rule{zorva::catalog::rules::Rule::Field{"album", "is", to}});
+        f.rule_set = set;
+        return f;
+    };
+    for (auto [id, to] : {std::pair{10, 11}, std::pair{11, 12}, std::pair{12, 10}}) {
+        zm::Album a = plain_album(id, "s");
+        a.smart = album_rule(to);
+        must_apply(c, zo::AddAlbum{a});
+    }
+    zm::Album self = plain_album(20, "self");
+    self.smart = zorva::catalog::query::Filter{};
+    self.smart->album = zm::AlbumId{20};
+    must_apply(c, zo::AddAlbum{self});
+
+    const auto filter_on = [](std::uint64_t album) {
+        zorva::catalog::query::Filter f;
+        f.album = zm::AlbumId{album};
+        return f;
+    };
+    struct Case {
+        std::uint64_t named;
+        std::optional<std::uint64_t> editing;
+        bool problem;
+    };
+    for (const Case& k : {Case{20, 20, true}, Case{10, 12, true}, Case{12, 11, true}, Case{3, 3, true},
+                          Case{3, 10, false}, Case{10, std::nullopt, false}, Case{10, 3, false}}) {
+        const auto editing = k.editing ? std::optional{zm::AlbumId{*k.editing}} : std::nullopt;
+        const auto p = c.album_filter_problem(filter_on(k.named), editing);
+        ASSERT_EQ(p.has_value(), k.problem) << k.named;
+        if (!p) continue;
+        EXPECT_TRUE(p->path.empty());
+        EXPECT_EQ(p->field, "album");
+        EXPECT_EQ(p->code, 19);
+        EXPECT_EQ(p->message, "its album filter (album " + std::to_string(k.named) + ") would make this album include itself");
+    }
+
+    EXPECT_TRUE(c.smart_album_problems(zm::AlbumId{3}).empty());   // not smart
+    EXPECT_TRUE(c.smart_album_problems(zm::AlbumId{99}).empty());  // missing
+    const auto own = c.smart_album_problems(zm::AlbumId{20});
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].message, "its album filter (album 20) would make this album include itself");
+    const auto looped = c.smart_album_problems(zm::AlbumId{10});
+    ASSERT_FALSE(looped.empty());
+    EXPECT_EQ(looped[0].code, 19);
+    EXPECT_EQ(looped[0].path, std::vector<std::size_t>{0});
+    EXPECT_EQ(c.album(zm::AlbumId{10})->smart, album_rule(11));  // the stored rules are not changed
+}
+
 TEST(CatalogAlbums, MembershipAndCounts) {
     zc::Catalog c = catalog_with_photos({1, 2, 3, 4});
     must_apply(c, zo::SetRating{zm::PhotoId{2}, 4});

@@ -211,6 +211,11 @@ public:
     std::optional<AlbumId> quick_collection() const;
     // Whether `target` is reached from `from` through the albums smart filters test.
     bool album_reaches(AlbumId from, AlbumId target) const;
+    // With an album being edited: the problem when the filter's album term would make that
+    // album include itself; none otherwise.
+    std::optional<rules::Problem> album_filter_problem(const query::Filter& filter, std::optional<AlbumId> editing) const;
+    // What is wrong with a smart album's filter and (upgraded) rules; empty for other albums.
+    std::vector<rules::Problem> smart_album_problems(AlbumId id) const;
 
     // Equal persisted state: photo records by value; counters, logs and indexes aside.
     friend bool operator==(const Catalog& a, const Catalog& b);
