@@ -1,9 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "zorva/base/unicode.h"
 
 using zorva::base::is_valid_utf8;
 using zorva::base::to_valid_utf8;
+
+TEST(AppendUtf8, EncodingBoundaries) {
+    const std::vector<std::pair<char32_t, std::string>> cases = {
+        {U'A', "A"},          {0x7F, "\x7F"},        {0x80, "\xC2\x80"},         {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"}, {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [c, bytes] : cases) {
+        std::string out = "x";
+        zorva::base::append_utf8(out, c);
+        EXPECT_EQ(out, "x" + bytes) << static_cast<std::uint32_t>(c);
+        EXPECT_TRUE(zorva::base::is_valid_utf8(out));
+    }
+}
 
 TEST(ValidUtf8, EachMaximalSubpartBecomesOneReplacement) {
     const std::string R = "\xEF\xBF\xBD";

@@ -28,4 +28,8 @@ bool is_valid_utf8(std::string_view bytes);
 // U+FFFD, everything else is kept byte for byte. For text read from files.
 std::string to_valid_utf8(std::string_view bytes);
 
+// Appends the UTF-8 of a Unicode scalar value (callers pass no surrogates or values above
+// U+10FFFF).
+void append_utf8(std::string& out, char32_t c);
+
 }  // namespace zorva::base

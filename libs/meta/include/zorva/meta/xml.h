@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zorva/base/unicode.h"
+
 namespace zorva::meta::xml {
 
 struct Options {
@@ -107,6 +109,6 @@ std::optional<char32_t> resolve_entity(std::string_view name);
 std::string unescape(std::string_view raw);
 
 // UTF-8 of a code point (valid scalar values only).
-void append_utf8(std::string& out, char32_t c);
+using base::append_utf8;
 
 }  // namespace zorva::meta::xml
