@@ -19,12 +19,12 @@ using develop::settings::SettingsHandle;
 
 class SharedSettings {
 public:
-    // The neutral default document.
-    SharedSettings() : doc_(std::make_shared<const DevelopSettings>()) {}
+    // The neutral default document: one immutable copy serves every record that holds it.
+    SharedSettings() : doc_(neutral()) {}
     explicit SharedSettings(DevelopSettings doc) : doc_(std::make_shared<const DevelopSettings>(std::move(doc))) {}
     // A null handle stands for the default document.
     explicit SharedSettings(SettingsHandle doc)
-        : doc_(doc ? std::move(doc) : std::make_shared<const DevelopSettings>()) {}
+        : doc_(doc ? std::move(doc) : neutral()) {}
 
     const DevelopSettings& operator*() const { return *doc_; }
     const DevelopSettings* operator->() const { return doc_.get(); }
@@ -35,6 +35,11 @@ public:
     }
 
 private:
+    static const SettingsHandle& neutral() {
+        static const SettingsHandle doc = std::make_shared<const DevelopSettings>();
+        return doc;
+    }
+
     SettingsHandle doc_;  // never null
 };
 
