@@ -7,14 +7,18 @@ namespace zorva::catalog::query {
 
 std::string fold_text(std::string_view text) { return base::to_lower(base::nfc(text)); }
 
-bool text_matches(const PhotoText& photo, std::string_view folded_word) {
-    const auto hit = [&](std::string_view text) { return detail::contains_folded(text, folded_word); };
+bool detail::text_matches(const PhotoText& photo, const Needle& folded_word) {
+    const auto hit = [&](std::string_view text) { return contains_folded(text, folded_word); };
     for (std::string_view text :
          {photo.file_name, photo.title, photo.caption, photo.camera, photo.lens, photo.location, photo.format})
         if (hit(text)) return true;
     for (const auto& keyword : photo.keywords)
         if (hit(keyword)) return true;
     return false;
+}
+
+bool text_matches(const PhotoText& photo, std::string_view folded_word) {
+    return detail::text_matches(photo, detail::Needle(std::string(folded_word)));
 }
 
 std::optional<std::string_view> merged_kind(std::string_view file_name) {

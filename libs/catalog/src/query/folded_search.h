@@ -1,17 +1,55 @@
 #pragma once
 // Looking for an already folded word in the folded form of a text, without folding
-// (or copying) texts that are plain ASCII.
+// (or copying) texts that are plain ASCII: folding ASCII text only lower-cases its
+// letters, and a text with any other byte is folded as usual.
 
+#include <string>
 #include <string_view>
+
+namespace zorva::catalog::query {
+struct PhotoText;
+}  // namespace zorva::catalog::query
 
 namespace zorva::catalog::query::detail {
 
 bool is_ascii(std::string_view s);
 
+// Where `lower` (holding no ASCII capital) first occurs in the ASCII text `hay` with its
+// letters lower-cased; npos when nowhere. An empty `lower` occurs at 0.
+std::size_t find_ascii_lower(std::string_view hay, std::string_view lower);
+
+// Whether `text`, its ASCII letters lower-cased, starts or ends with `lower`.
+bool starts_ascii_lower(std::string_view text, std::string_view lower);
+bool ends_ascii_lower(std::string_view text, std::string_view lower);
+
+// A folded word, with what every search for it needs worked out once.
+struct Needle {
+    std::string text;
+    bool ascii = true;
+    explicit Needle(std::string folded) : text(std::move(folded)), ascii(is_ascii(text)) {}
+};
+
 // Whether fold_text(haystack) contains `folded_word`.
 bool contains_folded(std::string_view haystack, std::string_view folded_word);
+bool contains_folded(std::string_view haystack, const Needle& folded_word);
 
-// keywords::is_under, without folding copies when both texts are ASCII.
-bool keyword_under(std::string_view keyword, std::string_view parent);
+// text_matches with the word's ASCII test made once.
+bool text_matches(const PhotoText& photo, const Needle& folded_word);
+
+// keywords::is_under of each keyword and one parent, the parent folded once.
+class KeywordParent {
+public:
+    explicit KeywordParent(std::string_view parent);
+    bool holds(std::string_view keyword) const;
+
+private:
+    std::string raw_;
+    std::string folded_;
+    bool ascii_;
+};
+
+// Whether base::to_lower(haystack) contains `lower` (already lower-cased), copying only
+// texts that are not ASCII.
+bool contains_lowered(std::string_view haystack, const Needle& lower);
 
 }  // namespace zorva::catalog::query::detail

@@ -2,6 +2,8 @@
 
 #include "model/ascii.h"
 #include "query/folded_search.h"
+#include "query/prepared_texts.h"
+#include "query/search_word.h"
 #include "rules/borrowed_now.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
@@ -23,11 +25,12 @@ std::optional<std::string> library_key_of(const Filter& f) {
     return folder_key(*f.library_folder);
 }
 
-bool lens_contains(std::string_view lens, std::string_view wanted) {
-    return base::to_lower(lens).find(base::to_lower(wanted)) != std::string::npos;
-}
-
 bool words_match(const model::Photo& photo, const Filter& f, const Prepared& prepared) {
+    if (prepared.texts) {
+        for (const auto& word : prepared.texts->words)
+            if (!word.matches(photo)) return false;
+        return true;
+    }
     if (prepared.words) {
         for (const auto& [word, folded] : *prepared.words)
             if (!token_matches(photo, word, folded)) return false;
@@ -42,6 +45,13 @@ bool should_fix_now(const Filter& f) { return f.depends_on_now() || f.album || (
 
 }  // namespace
 
+detail::PreparedTexts::PreparedTexts(const Filter& f) {
+    for (const auto word : catalog::detail::split_white(f.text)) words.emplace_back(word, fold_text(word));
+    if (f.keyword) keyword.emplace(*f.keyword);
+    if (f.person) person.emplace(*f.person);
+    if (f.lens) lens.emplace(base::to_lower(*f.lens));
+}
+
 Prepared Filter::prepare() const {
     Prepared p;
     p.library_key = library_key_of(*this);
@@ -50,6 +60,7 @@ Prepared Filter::prepare() const {
     for (const auto word : catalog::detail::split_white(text)) folded.emplace_back(word, fold_text(word));
     p.words = std::move(folded);
     if (should_fix_now(*this)) p.now = rules::now();
+    p.texts = std::make_shared<const detail::PreparedTexts>(*this);
     return p;
 }
 
@@ -118,7 +129,11 @@ bool Filter::matches_in(const model::Photo& photo, const CatalogContext& catalog
             cut = cut.substr(0, date_to->size());
         if (cut > *date_to) return false;
     }
-    if (lens && !lens_contains(photo.meta.lens, *lens)) return false;
+    if (lens) {
+        const bool holds = prepared.texts ? detail::contains_lowered(photo.meta.lens, *prepared.texts->lens)
+                                          : detail::contains_lowered(photo.meta.lens, detail::Needle(base::to_lower(*lens)));
+        if (!holds) return false;
+    }
     if (date && (!photo.captured || !std::string_view(*photo.captured).starts_with(*date))) return false;
     // 17: the library folder.
     if (prepared.library_key) {
@@ -132,10 +147,12 @@ bool Filter::matches_in(const model::Photo& photo, const CatalogContext& catalog
     if (imported_from && photo.imported < *imported_from) return false;
     if (keyword) {
         const auto& kws = photo.meta.keywords;
-        if (std::none_of(kws.begin(), kws.end(), [&](const std::string& k) { return detail::keyword_under(k, *keyword); }))
-            return false;
+        std::optional<detail::KeywordParent> own;
+        const auto& parent = prepared.texts ? *prepared.texts->keyword : own.emplace(*keyword);
+        if (std::none_of(kws.begin(), kws.end(), [&](const std::string& k) { return parent.holds(k); })) return false;
     }
-    if (person && !has_person(photo, *person)) return false;
+    if (person && !(prepared.texts ? prepared.texts->person->named_in(photo) : has_person(photo, *person)))
+        return false;
     if (camera && !model::detail::equal_ignoring_ascii_case(photo.meta.camera, *camera)) return false;
     // 23: every searched word.
     return words_match(photo, *this, prepared);

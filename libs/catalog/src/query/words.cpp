@@ -6,21 +6,17 @@
 #include "decimal.h"
 #include "model/ascii.h"
 #include "query/folded_search.h"
+#include "query/search_word.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/query/text.h"
 
 namespace zorva::catalog::query {
+namespace detail {
 namespace {
 
 using model::detail::equal_ignoring_ascii_case;
-
-// "<3", "=3", ">3" or "3": the comparison and the number.
-struct Comparison {
-    char op = '=';
-    double n = 0;
-};
 
 std::optional<Comparison> comparison(std::string_view value) {
     Comparison c;
@@ -49,60 +45,107 @@ bool compare_f32(float x, const Comparison& c) {
 
 bool yes(std::string_view v) { return v == "yes" || v == "true"; }
 
+// Whether base::to_lower(text) equals `lower`, copying only texts that are not ASCII.
+bool lowered_equals(std::string_view text, const Needle& lower) {
+    if (!is_ascii(text)) return base::to_lower(text) == lower.text;
+    return lower.ascii && text.size() == lower.text.size() && starts_ascii_lower(text, lower.text);
+}
+
 }  // namespace
 
-bool has_person(const model::Photo& photo, std::string_view name) {
-    const std::string wanted = base::to_lower(catalog::detail::trim_white(name));
+PersonName::PersonName(std::string_view name) : wanted_(base::to_lower(catalog::detail::trim_white(name))) {}
+
+bool PersonName::named_in(const model::Photo& photo) const {
+    if (photo.meta.regions.empty()) return false;
     for (const auto person : photo.people())
-        if (base::to_lower(person) == wanted) return true;
+        if (lowered_equals(person, wanted_)) return true;
     return false;
 }
 
-bool token_matches(const model::Photo& photo, std::string_view word, std::string_view folded) {
+SearchWord::SearchWord(std::string_view word, std::string folded) : folded_(std::move(folded)) {
+    const std::string_view f = folded_.text;
+    const auto colon = f.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view key = f.substr(0, colon);
+    const std::string_view value = f.substr(colon + 1);
+    const auto compared = [&](Test test) {
+        const auto c = comparison(value);
+        if (!c) return Test::Never;
+        comparison_ = *c;
+        return test;
+    };
+    const auto looked_for = [&](Test test) {
+        needle_.emplace(std::string(value));
+        return test;
+    };
+    if (key == "rating" || key == "stars") {
+        test_ = compared(Test::Rating);
+    } else if (key == "iso") {
+        test_ = compared(Test::Iso);
+    } else if (key == "f" || key == "aperture") {
+        test_ = compared(Test::Aperture);
+    } else if (key == "focal") {
+        test_ = compared(Test::Focal);
+    } else if (key == "kw" || key == "keyword") {
+        test_ = Test::Keyword;
+        keyword_.emplace(value);
+    } else if (key == "who" || key == "person") {
+        test_ = Test::Person;
+        person_.emplace(value);
+    } else if (key == "flag") {
+        flag_ = model::parse_flag(value);
+        test_ = flag_ ? Test::Flag : Test::Never;
+    } else if (key == "label" || key == "color") {
+        test_ = Test::Label;
+        value_ = value;
+    } else if (key == "type" || key == "kind") {
+        test_ = Test::Kind;
+        value_ = value;
+    } else if (key == "date") {
+        // The date is compared as typed: stored times carry an upper-case "T", which
+        // folding would have turned into "t".
+        test_ = Test::Date;
+        const auto raw_colon = word.find(':');
+        value_ = raw_colon == std::string_view::npos ? value : word.substr(raw_colon + 1);
+    } else if (key == "name" || key == "file") {
+        test_ = looked_for(Test::Name);
+    } else if (key == "lens") {
+        test_ = looked_for(Test::Lens);
+    } else if (key == "camera") {
+        test_ = looked_for(Test::Camera);
+    } else if (key == "edited") {
+        test_ = Test::Edited;
+        yes_ = yes(value);
+    } else if (key == "copy" || key == "virtual") {
+        test_ = Test::Copy;
+        yes_ = yes(value);
+    }
+}
+
+bool SearchWord::matches(const model::Photo& photo) const {
     const auto& m = photo.meta;
-    const auto colon = folded.find(':');
-    if (colon != std::string_view::npos) {
-        const std::string_view key = folded.substr(0, colon);
-        const std::string_view value = folded.substr(colon + 1);
-        if (key == "rating" || key == "stars") {
-            const auto c = comparison(value);
-            return c && compare_f64(photo.rating, *c);
-        }
-        if (key == "iso") {
-            const auto c = comparison(value);
-            return m.iso && c && compare_f64(*m.iso, *c);
-        }
-        if (key == "f" || key == "aperture") {
-            const auto c = comparison(value);
-            return m.aperture && c && compare_f32(*m.aperture, *c);
-        }
-        if (key == "focal") {
-            const auto c = comparison(value);
-            return m.focal_mm && c && compare_f32(*m.focal_mm, *c);
-        }
-        if (key == "kw" || key == "keyword")
+    switch (test_) {
+        case Test::Never: return false;
+        case Test::Rating: return compare_f64(photo.rating, comparison_);
+        case Test::Iso: return m.iso && compare_f64(*m.iso, comparison_);
+        case Test::Aperture: return m.aperture && compare_f32(*m.aperture, comparison_);
+        case Test::Focal: return m.focal_mm && compare_f32(*m.focal_mm, comparison_);
+        case Test::Keyword:
             return std::any_of(m.keywords.begin(), m.keywords.end(),
-                               [&](const std::string& k) { return detail::keyword_under(k, value); });
-        if (key == "who" || key == "person") return has_person(photo, value);
-        if (key == "flag") {
-            const auto flag = model::parse_flag(value);
-            return flag && *flag == photo.flag;
-        }
-        if (key == "label" || key == "color")
-            return photo.label && equal_ignoring_ascii_case(json::Codec<model::ColorLabel>::name_of(*photo.label), value);
-        if (key == "type" || key == "kind") return equal_ignoring_ascii_case(json::Codec<model::MediaKind>::name_of(photo.kind), value);
-        if (key == "date") {
-            // The date is compared as typed: stored times carry an upper-case "T", which
-            // folding would have turned into "t".
-            const auto raw_colon = word.find(':');
-            const std::string_view raw = raw_colon == std::string_view::npos ? value : word.substr(raw_colon + 1);
-            return photo.captured && std::string_view(*photo.captured).starts_with(raw);
-        }
-        if (key == "name" || key == "file") return detail::contains_folded(photo.file_name, value);
-        if (key == "lens") return detail::contains_folded(m.lens, value);
-        if (key == "camera") return detail::contains_folded(m.camera, value);
-        if (key == "edited") return yes(value) == photo.is_edited();
-        if (key == "copy" || key == "virtual") return yes(value) == photo.copy_of.has_value();
+                               [&](const std::string& k) { return keyword_->holds(k); });
+        case Test::Person: return person_->named_in(photo);
+        case Test::Flag: return *flag_ == photo.flag;
+        case Test::Label:
+            return photo.label &&
+                   equal_ignoring_ascii_case(json::Codec<model::ColorLabel>::name_of(*photo.label), value_);
+        case Test::Kind: return equal_ignoring_ascii_case(json::Codec<model::MediaKind>::name_of(photo.kind), value_);
+        case Test::Date: return photo.captured && std::string_view(*photo.captured).starts_with(value_);
+        case Test::Name: return contains_folded(photo.file_name, *needle_);
+        case Test::Lens: return contains_folded(m.lens, *needle_);
+        case Test::Camera: return contains_folded(m.camera, *needle_);
+        case Test::Edited: return yes_ == photo.is_edited();
+        case Test::Copy: return yes_ == photo.copy_of.has_value();
+        case Test::Text: break;
     }
     const PhotoText text{.file_name = photo.file_name,
                          .title = m.title,
@@ -112,7 +155,15 @@ bool token_matches(const model::Photo& photo, std::string_view word, std::string
                          .location = m.location,
                          .format = photo.format,
                          .keywords = m.keywords};
-    return text_matches(text, folded);
+    return text_matches(text, folded_);
+}
+
+}  // namespace detail
+
+bool has_person(const model::Photo& photo, std::string_view name) { return detail::PersonName(name).named_in(photo); }
+
+bool token_matches(const model::Photo& photo, std::string_view word, std::string_view folded) {
+    return detail::SearchWord(word, std::string(folded)).matches(photo);
 }
 
 }  // namespace zorva::catalog::query
