@@ -5,6 +5,7 @@
 #include "query/prepared_texts.h"
 #include "query/search_word.h"
 #include "rules/borrowed_now.h"
+#include "rules/prepared_rules.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/album.h"
@@ -61,12 +62,14 @@ Prepared Filter::prepare() const {
     p.words = std::move(folded);
     if (should_fix_now(*this)) p.now = rules::now();
     p.texts = std::make_shared<const detail::PreparedTexts>(*this);
+    if (rule_set) p.rules = std::make_shared<const rules::detail::PreparedRules>(*rule_set, p.now);
     return p;
 }
 
 Prepared Filter::prepare(std::string now) const {
     Prepared p = prepare();
     p.now = std::move(now);
+    if (rule_set) p.rules = std::make_shared<const rules::detail::PreparedRules>(*rule_set, p.now);
     return p;
 }
 
@@ -99,8 +102,14 @@ bool Filter::matches_in(const model::Photo& photo, const CatalogContext& catalog
     if (edited && *edited != photo.is_edited()) return false;
     // 8: the rules, with the query's present also fixed for the smart albums they reach.
     if (rule_set) {
-        const bool holds =
-            prepared.now ? rule_set->matches(photo, catalog, *prepared.now) : rule_set->matches(photo, catalog);
+        bool holds;
+        if (prepared.rules) {
+            std::optional<rules::detail::BorrowedNow> fixed;
+            if (prepared.now) fixed.emplace(*prepared.now);
+            holds = prepared.rules->matches(photo, catalog);
+        } else {
+            holds = prepared.now ? rule_set->matches(photo, catalog, *prepared.now) : rule_set->matches(photo, catalog);
+        }
         if (!holds) return false;
     }
     // 9-12
