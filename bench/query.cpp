@@ -1,6 +1,7 @@
 // Filtering and sorting a library of 500,000 photos on one core: a text search, a
 // rating filter, a keyword filter and a smart album of five rules, each followed by the
-// default sort (newest capture first). Times are for one whole filter plus sort.
+// default sort (newest capture first). Times are for one whole filter plus sort; the
+// filter_only cases time the matching alone.
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +98,22 @@ void filter_and_sort(benchmark::State& state, zq::Filter filter) {
     state.counters["shown"] = static_cast<double>(shown.size());
 }
 
+// The filter alone, to tell matching from sorting.
+void filter_only(benchmark::State& state, zq::Filter filter) {
+    const auto& photos = library();
+    const NoAlbums catalog;
+    std::vector<const zm::Photo*> shown;
+    shown.reserve(photos.size());
+    for (auto _ : state) {
+        shown.clear();
+        const auto prepared = filter.prepare();
+        for (const auto& p : photos)
+            if (filter.matches_in(p, catalog, prepared)) shown.push_back(&p);
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["shown"] = static_cast<double>(shown.size());
+}
+
 zq::Filter text_search() {
     zq::Filter f;
     f.text = "beach eos";
@@ -139,5 +156,12 @@ BENCHMARK_CAPTURE(filter_and_sort, keyword, keyword())->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(filter_and_sort, smart_album_5_rules, smart_album())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filter_and_sort, search_words, words())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filter_and_sort, everything, zq::Filter{})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(filter_only, text_search, text_search())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_only, rating, rating())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_only, keyword, keyword())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_only, smart_album_5_rules, smart_album())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_only, search_words, words())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_only, everything, zq::Filter{})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

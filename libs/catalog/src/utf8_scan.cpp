@@ -28,19 +28,27 @@ std::size_t previous_boundary(std::string_view s, std::size_t end) {
     return pos;
 }
 
+// Whether the character s[pos, next) is Unicode white space; ASCII bytes are decided
+// without the property table.
+bool white_at(std::string_view s, std::size_t pos, std::size_t next) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    return base::is_white_space(decode(s, pos, next));
+}
+
 }  // namespace
 
 std::string_view trim_white(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         const std::size_t next = next_boundary(s, begin);
-        if (!base::is_white_space(decode(s, begin, next))) break;
+        if (!white_at(s, begin, next)) break;
         begin = next;
     }
     std::size_t end = s.size();
     while (end > begin) {
         const std::size_t prev = previous_boundary(s, end);
-        if (prev < begin || !base::is_white_space(decode(s, prev, end))) break;
+        if (prev < begin || !white_at(s, prev, end)) break;
         end = prev;
     }
     return s.substr(begin, end - begin);
@@ -51,11 +59,7 @@ std::vector<std::string_view> split_white(std::string_view s) {
     std::size_t start = 0, pos = 0;
     while (pos < s.size()) {
         const std::size_t next = next_boundary(s, pos);
-        const auto b = static_cast<unsigned char>(s[pos]);
-        // ASCII bytes are decided without the property table.
-        const bool white = b < 0x80 ? (b == ' ' || (b >= 0x09 && b <= 0x0D))
-                                    : base::is_white_space(decode(s, pos, next));
-        if (white) {
+        if (white_at(s, pos, next)) {
             if (pos > start) words.push_back(s.substr(start, pos - start));
             start = next;
         }

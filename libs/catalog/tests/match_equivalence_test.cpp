@@ -18,6 +18,7 @@
 
 #include "query_fixture.h"
 #include "zorva/catalog/query/filter.h"
+#include "zorva/catalog/query/text.h"
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/catalog/rules/fields.h"
 #include "zorva/catalog/rules/rule_set.h"
@@ -414,6 +415,28 @@ TEST(MatchEquivalence, FilterTexts) {
             std::vector<bool> bits;
             for (const auto& p : table) bits.push_back(f.matches_in(p, cat, prep));
             answers.check(std::string("filter ") + field + " " + t, bits, {t});
+        }
+    }
+}
+
+// The search of one folded word in a text, on texts where an ASCII hit is not a hit of
+// the folded text (a combining mark after it) and where folding makes ASCII out of other
+// characters; the reference folds the whole text and looks.
+TEST(MatchEquivalence, FoldedSearchAgainstFoldingTheWholeText) {
+    const std::vector<std::string> texts = {
+        "Cafe\u0301",      "Cafe\u0301 cafe", "CAFE\u0301CAFE", "x<\u0338y",     "a\u212a",        "ABC\xff",
+        "abc\xcc",         "\xcc\x81abc",    "\u0130stanbul",  "\u03a3\u0391\u03a3", "plain text", "",
+        "e\u0301e",        "\u00e9",          "E\u0301",        "ae\u0301ae",     "Stra\u00dfe STRASSE",
+    };
+    const std::vector<std::string> words = {"cafe", "caf\u00e9", "<", "\u226e", "ak", "abc", "i", "i\u0307",
+                                            "\u03c3", "\u03c2", "e", "\u00e9", "ae", "plain", "", "strasse",
+                                            "stra\u00dfe", "text x"};
+    for (const auto& t : texts) {
+        for (const auto& w : words) {
+            const std::string folded = zq::fold_text(w);
+            const bool expected = zq::fold_text(t).find(folded) != std::string::npos;
+            const zq::PhotoText text{.file_name = t};
+            EXPECT_EQ(zq::text_matches(text, folded), expected) << "\"" << t << "\" with \"" << w << "\"";
         }
     }
 }

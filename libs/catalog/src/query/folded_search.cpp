@@ -63,10 +63,16 @@ bool ends_ascii_lower(std::string_view text, std::string_view lower) {
 }
 
 bool contains_folded(std::string_view haystack, const Needle& folded_word) {
-    if (!is_ascii(haystack)) return fold_text(haystack).find(folded_word.text) != std::string::npos;
-    // An ASCII haystack folds to ASCII: it never holds a word with other bytes.
-    if (!folded_word.ascii) return false;
-    return find_ascii_lower(haystack, folded_word.text) != std::string_view::npos;
+    const std::string_view word = folded_word.text;
+    if (folded_word.ascii && !word.empty() && !(word.front() >= 'A' && word.front() <= 'Z')) {
+        const Scan scan = scan_ascii_lower(haystack, folded_word.text);
+        if (scan != Scan::Undecided) return scan == Scan::Found;
+    } else if (is_ascii(haystack)) {
+        // An ASCII haystack folds to ASCII: it never holds a word with other bytes.
+        if (!folded_word.ascii) return false;
+        return find_ascii_lower(haystack, folded_word.text) != std::string_view::npos;
+    }
+    return fold_text(haystack).find(folded_word.text) != std::string::npos;
 }
 
 bool contains_folded(std::string_view haystack, std::string_view folded_word) {

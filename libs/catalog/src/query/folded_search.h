@@ -33,6 +33,37 @@ struct Needle {
 bool contains_folded(std::string_view haystack, std::string_view folded_word);
 bool contains_folded(std::string_view haystack, const Needle& folded_word);
 
+enum class Scan : unsigned char { Absent, Found, Undecided };
+
+// One pass over `hay` looking for the ASCII word `lower` (not empty, no capitals) among
+// its bytes with the letters lower-cased. Found: the folded text holds the word too,
+// for the hit is ASCII and followed by ASCII or the end, and folding keeps such a run as
+// it is but for its letters' case (composition never joins an ASCII character to the
+// character before it, and a character after it could join it only if it is not ASCII).
+// Absent: the text is ASCII and does not hold the word. Undecided: it is not ASCII.
+inline Scan scan_ascii_lower(std::string_view hay, std::string_view lower) {
+    const char first = lower.front();
+    const char first_capital = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::size_t n = lower.size();
+    bool other = false;
+    for (std::size_t i = 0; i < hay.size(); ++i) {
+        const char c = hay[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            other = true;
+            continue;
+        }
+        if ((c != first && c != first_capital) || hay.size() - i < n) continue;
+        std::size_t k = 1;
+        while (k < n) {
+            const char h = hay[i + k];
+            if ((h >= 'A' && h <= 'Z' ? static_cast<char>(h - 'A' + 'a') : h) != lower[k]) break;
+            ++k;
+        }
+        if (k == n && (i + n == hay.size() || static_cast<unsigned char>(hay[i + n]) < 0x80)) return Scan::Found;
+    }
+    return other ? Scan::Undecided : Scan::Absent;
+}
+
 // text_matches with the word's ASCII test made once.
 bool text_matches(const PhotoText& photo, const Needle& folded_word);
 
