@@ -427,10 +427,13 @@ TEST(MatchEquivalence, FoldedSearchAgainstFoldingTheWholeText) {
         "Cafe\u0301",      "Cafe\u0301 cafe", "CAFE\u0301CAFE", "x<\u0338y",     "a\u212a",        "ABC\xff",
         "abc\xcc",         "\xcc\x81abc",    "\u0130stanbul",  "\u03a3\u0391\u03a3", "plain text", "",
         "e\u0301e",        "\u00e9",          "E\u0301",        "ae\u0301ae",     "Stra\u00dfe STRASSE",
+        // Words across eight-byte runs, and the bytes next to the capitals, which stay.
+        "xxxxxxxCAFE",      "abcdefghCafeXYZ",  "0123456@[`{ABCZaz", "PLAIN TEXT PLAIN TEXT PLAIN TEX\u00e9",
+        std::string("nul\0cafe", 8),
     };
     const std::vector<std::string> words = {"cafe", "caf\u00e9", "<", "\u226e", "ak", "abc", "i", "i\u0307",
                                             "\u03c3", "\u03c2", "e", "\u00e9", "ae", "plain", "", "strasse",
-                                            "stra\u00dfe", "text x"};
+                                            "stra\u00dfe", "text x", "@[", "`{", "abcz", "@", "`", "{", "text pl", "cafexyz", "tex\u00e9"};
     for (const auto& t : texts) {
         for (const auto& w : words) {
             const std::string folded = zq::fold_text(w);

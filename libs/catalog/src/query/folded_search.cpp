@@ -64,7 +64,7 @@ bool ends_ascii_lower(std::string_view text, std::string_view lower) {
 
 bool contains_folded(std::string_view haystack, const Needle& folded_word) {
     const std::string_view word = folded_word.text;
-    if (folded_word.ascii && !word.empty() && !(word.front() >= 'A' && word.front() <= 'Z')) {
+    if (folded_word.ascii && !word.empty() && word.front() != '\0' && !(word.front() >= 'A' && word.front() <= 'Z')) {
         const Scan scan = scan_ascii_lower(haystack, folded_word.text);
         if (scan != Scan::Undecided) return scan == Scan::Found;
     } else if (is_ascii(haystack)) {

@@ -3,6 +3,10 @@
 // (or copying) texts that are plain ASCII: folding ASCII text only lower-cases its
 // letters, and a text with any other byte is folded as usual.
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,31 +39,41 @@ bool contains_folded(std::string_view haystack, const Needle& folded_word);
 
 enum class Scan : unsigned char { Absent, Found, Undecided };
 
-// One pass over `hay` looking for the ASCII word `lower` (not empty, no capitals) among
+// One pass over `hay` looking for the ASCII word `lower` (not empty, not starting with
+// a NUL byte, no capitals) among
 // its bytes with the letters lower-cased. Found: the folded text holds the word too,
 // for the hit is ASCII and followed by ASCII or the end, and folding keeps such a run as
 // it is but for its letters' case (composition never joins an ASCII character to the
 // character before it, and a character after it could join it only if it is not ASCII).
 // Absent: the text is ASCII and does not hold the word. Undecided: it is not ASCII.
 inline Scan scan_ascii_lower(std::string_view hay, std::string_view lower) {
-    const char first = lower.front();
-    const char first_capital = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    // Eight bytes at a time: capitals lower-cased, bytes equal to the word's first one
+    // marked, each mark then checked byte by byte.
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
     const std::size_t n = lower.size();
+    const std::uint64_t first = ONES * static_cast<unsigned char>(lower.front());
+    const auto lower_byte = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     bool other = false;
-    for (std::size_t i = 0; i < hay.size(); ++i) {
-        const char c = hay[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            other = true;
-            continue;
+    for (std::size_t pos = 0; pos < hay.size(); pos += 8) {
+        const std::size_t len = std::min<std::size_t>(8, hay.size() - pos);
+        std::uint64_t w = 0;  // missing bytes are 0, which the first byte never is
+        std::memcpy(&w, hay.data() + pos, len);
+        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+        if (w & HIGH) other = true;
+        const std::uint64_t seven = w & LOW7;
+        const std::uint64_t capitals = (seven + ONES * (0x80 - 'A')) & ~(seven + ONES * (0x80 - 'Z' - 1)) & ~w & HIGH;
+        const std::uint64_t x = (w | (capitals >> 2)) ^ first;
+        std::uint64_t marks = ~(((x & LOW7) + LOW7) | x | LOW7);
+        while (marks) {
+            const std::size_t i = pos + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            marks &= marks - 1;
+            if (hay.size() - i < n) break;
+            std::size_t k = 1;
+            while (k < n && lower_byte(hay[i + k]) == lower[k]) ++k;
+            if (k == n && (i + n == hay.size() || static_cast<unsigned char>(hay[i + n]) < 0x80)) return Scan::Found;
         }
-        if ((c != first && c != first_capital) || hay.size() - i < n) continue;
-        std::size_t k = 1;
-        while (k < n) {
-            const char h = hay[i + k];
-            if ((h >= 'A' && h <= 'Z' ? static_cast<char>(h - 'A' + 'a') : h) != lower[k]) break;
-            ++k;
-        }
-        if (k == n && (i + n == hay.size() || static_cast<unsigned char>(hay[i + n]) < 0x80)) return Scan::Found;
     }
     return other ? Scan::Undecided : Scan::Absent;
 }
