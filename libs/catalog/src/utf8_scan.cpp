@@ -32,13 +32,13 @@ std::size_t previous_boundary(std::string_view s, std::size_t end) {
 // without the property table.
 bool white_at(std::string_view s, std::size_t pos, std::size_t next) {
     const auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    if (b < 0x80) return ascii_white(s[pos]);
     return base::is_white_space(decode(s, pos, next));
 }
 
 }  // namespace
 
-std::string_view trim_white(std::string_view s) {
+std::string_view trim_white_ends(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         const std::size_t next = next_boundary(s, begin);

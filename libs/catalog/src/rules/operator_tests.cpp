@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ranges>
 #include <utility>
 
 #include "query/folded_search.h"
@@ -104,22 +105,25 @@ NamesTest::NamesTest(std::string_view op, std::string needle)
     : op_(op_of(op)),
       two_letters_(op.size() == 2),
       needle_(needle),
+      needle_bar_(needle_.find('|') != std::string::npos),
       contains_(Op::Contains, needle),
       text_(op_, std::move(needle)) {}
 
 // Whether the name, lower-cased, or one of its "|" levels equals the needle (each trimmed).
 bool NamesTest::piece_is(std::string_view name) const {
-    std::string lowered;
-    const bool ascii = is_ascii(name);
-    if (!ascii) {
-        lowered = base::to_lower(name);
-        name = lowered;
+    if (!is_ascii(name)) {
+        const std::string lowered = base::to_lower(name);
+        const auto same = [&](std::string_view piece) { return catalog::detail::trim_white(piece) == needle_; };
+        return same(lowered) || std::ranges::any_of(std::views::split(std::string_view(lowered), '|'), [&](auto piece) {
+                   return same(std::string_view(piece.begin(), piece.end()));
+               });
     }
     const auto same = [&](std::string_view piece) {
-        piece = catalog::detail::trim_white(piece);
-        return ascii ? equal_ascii_lower(piece, needle_) : piece == needle_;
+        return equal_ascii_lower(catalog::detail::trim_white(piece), needle_);
     };
-    if (same(name)) return true;
+    // A level holds no "|": a needle with one can only be the whole name, and a needle
+    // without one is the whole name only when that is a single level.
+    if (needle_bar_) return same(name);
     std::size_t start = 0;
     while (true) {
         const auto bar = name.find('|', start);

@@ -47,6 +47,7 @@ private:
     Op op_;
     bool two_letters_;
     std::string needle_;
+    bool needle_bar_;
     TextTest contains_;
     TextTest text_;
 };
