@@ -46,6 +46,20 @@ enum class Scan : unsigned char { Absent, Found, Undecided };
 // it is but for its letters' case (composition never joins an ASCII character to the
 // character before it, and a character after it could join it only if it is not ASCII).
 // Absent: the text is ASCII and does not hold the word. Undecided: it is not ASCII.
+// Up to eight bytes of `p` as one little-endian word, missing bytes 0; read with loads of
+// fixed sizes (overlapping where needed) so that the word never goes through memory.
+inline std::uint64_t load_short(const char* p, std::size_t n) {
+    const auto load = [](const char* q, auto word) {
+        std::memcpy(&word, q, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+        return static_cast<std::uint64_t>(word);
+    };
+    if (n >= 8) return load(p, std::uint64_t{});
+    if (n >= 4) return load(p, std::uint32_t{}) | load(p + n - 4, std::uint32_t{}) << (8 * (n - 4));
+    if (n >= 2) return load(p, std::uint16_t{}) | load(p + n - 2, std::uint16_t{}) << (8 * (n - 2));
+    return n == 1 ? static_cast<unsigned char>(*p) : 0;
+}
+
 inline Scan scan_ascii_lower(std::string_view hay, std::string_view lower) {
     // Eight bytes at a time: capitals lower-cased, bytes equal to the word's first one
     // marked, each mark then checked byte by byte.
@@ -56,11 +70,8 @@ inline Scan scan_ascii_lower(std::string_view hay, std::string_view lower) {
     const std::uint64_t first = ONES * static_cast<unsigned char>(lower.front());
     const auto lower_byte = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     bool other = false;
-    for (std::size_t pos = 0; pos < hay.size(); pos += 8) {
-        const std::size_t len = std::min<std::size_t>(8, hay.size() - pos);
-        std::uint64_t w = 0;  // missing bytes are 0, which the first byte never is
-        std::memcpy(&w, hay.data() + pos, len);
-        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+    // The eight bytes (or fewer, padded with 0, which the first byte never is) from `pos`.
+    const auto found_in = [&](std::size_t pos, std::uint64_t w) {
         if (w & HIGH) other = true;
         const std::uint64_t seven = w & LOW7;
         const std::uint64_t capitals = (seven + ONES * (0x80 - 'A')) & ~(seven + ONES * (0x80 - 'Z' - 1)) & ~w & HIGH;
@@ -69,11 +80,23 @@ inline Scan scan_ascii_lower(std::string_view hay, std::string_view lower) {
         while (marks) {
             const std::size_t i = pos + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
             marks &= marks - 1;
-            if (hay.size() - i < n) break;
+            if (hay.size() - i < n) return false;
             std::size_t k = 1;
             while (k < n && lower_byte(hay[i + k]) == lower[k]) ++k;
-            if (k == n && (i + n == hay.size() || static_cast<unsigned char>(hay[i + n]) < 0x80)) return Scan::Found;
+            if (k == n && (i + n == hay.size() || static_cast<unsigned char>(hay[i + n]) < 0x80)) return true;
         }
+        return false;
+    };
+    const std::size_t size = hay.size();
+    std::size_t pos = 0;
+    for (; pos + 8 <= size; pos += 8)
+        if (found_in(pos, load_short(hay.data() + pos, 8))) return Scan::Found;
+    if (pos < size) {
+        // The last bytes: the final eight again when the text has them (bytes seen twice
+        // change nothing), else the short rest.
+        const bool whole = size >= 8;
+        const std::size_t from = whole ? size - 8 : pos;
+        if (found_in(from, load_short(hay.data() + from, size - from))) return Scan::Found;
     }
     return other ? Scan::Undecided : Scan::Absent;
 }
