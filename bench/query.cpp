@@ -81,7 +81,8 @@ const std::vector<zm::Photo>& library() {
     return photos;
 }
 
-void filter_and_sort(benchmark::State& state, zq::Filter filter) {
+// One whole query: prepare, test every photo, and (unless timing the filter alone) sort.
+void query(benchmark::State& state, const zq::Filter& filter, bool sorted) {
     const auto& photos = library();
     const NoAlbums catalog;
     const zq::Sort sort;
@@ -92,27 +93,16 @@ void filter_and_sort(benchmark::State& state, zq::Filter filter) {
         const auto prepared = filter.prepare();
         for (const auto& p : photos)
             if (filter.matches_in(p, catalog, prepared)) shown.push_back(&p);
-        sort.arrange(shown);
+        if (sorted) sort.arrange(shown);
         benchmark::DoNotOptimize(shown.data());
     }
     state.counters["shown"] = static_cast<double>(shown.size());
 }
 
+void filter_and_sort(benchmark::State& state, zq::Filter filter) { query(state, filter, true); }
+
 // The filter alone, to tell matching from sorting.
-void filter_only(benchmark::State& state, zq::Filter filter) {
-    const auto& photos = library();
-    const NoAlbums catalog;
-    std::vector<const zm::Photo*> shown;
-    shown.reserve(photos.size());
-    for (auto _ : state) {
-        shown.clear();
-        const auto prepared = filter.prepare();
-        for (const auto& p : photos)
-            if (filter.matches_in(p, catalog, prepared)) shown.push_back(&p);
-        benchmark::DoNotOptimize(shown.data());
-    }
-    state.counters["shown"] = static_cast<double>(shown.size());
-}
+void filter_only(benchmark::State& state, zq::Filter filter) { query(state, filter, false); }
 
 zq::Filter text_search() {
     zq::Filter f;
