@@ -53,25 +53,28 @@ detail::PreparedTexts::PreparedTexts(const Filter& f) {
     if (f.lens) lens.emplace(base::to_lower(*f.lens));
 }
 
-Prepared Filter::prepare() const {
+namespace {
+
+Prepared prepared_with(const Filter& f, std::optional<std::string> now) {
     Prepared p;
-    p.library_key = library_key_of(*this);
-    if (!only.empty()) p.only_ids.emplace(only.begin(), only.end());
+    p.library_key = library_key_of(f);
+    if (!f.only.empty()) p.only_ids.emplace(f.only.begin(), f.only.end());
     std::vector<std::pair<std::string, std::string>> folded;
-    for (const auto word : catalog::detail::split_white(text)) folded.emplace_back(word, fold_text(word));
+    for (const auto word : catalog::detail::split_white(f.text)) folded.emplace_back(word, fold_text(word));
     p.words = std::move(folded);
-    if (should_fix_now(*this)) p.now = rules::now();
-    p.texts = std::make_shared<const detail::PreparedTexts>(*this);
-    if (rule_set) p.rules = std::make_shared<const rules::detail::PreparedRules>(*rule_set, p.now);
+    p.now = std::move(now);
+    p.texts = std::make_shared<const detail::PreparedTexts>(f);
+    if (f.rule_set) p.rules = std::make_shared<const rules::detail::PreparedRules>(*f.rule_set, p.now);
     return p;
 }
 
-Prepared Filter::prepare(std::string now) const {
-    Prepared p = prepare();
-    p.now = std::move(now);
-    if (rule_set) p.rules = std::make_shared<const rules::detail::PreparedRules>(*rule_set, p.now);
-    return p;
+}  // namespace
+
+Prepared Filter::prepare() const {
+    return prepared_with(*this, should_fix_now(*this) ? std::optional<std::string>(rules::now()) : std::nullopt);
 }
+
+Prepared Filter::prepare(std::string now) const { return prepared_with(*this, std::move(now)); }
 
 bool Filter::matches_in(const model::Photo& photo, const CatalogContext& catalog, const Prepared& prepared) const {
     // 1-2: the trash and the folder decide first.

@@ -23,16 +23,16 @@ void collect_albums(const RuleSet& set, std::vector<model::AlbumId>& out) {
 }  // namespace
 
 bool RuleSet::matches(const model::Photo& photo, const query::CatalogContext& catalog) const {
-    return detail::PreparedRules(*this, std::nullopt).matches(photo, catalog);
+    return detail::matches_once(mode, rules, photo, catalog, std::nullopt);
 }
 
 bool RuleSet::matches(const model::Photo& photo, const query::CatalogContext& catalog, std::string_view now) const {
     const detail::BorrowedNow fixed(now);
-    return detail::PreparedRules(*this, now).matches(photo, catalog);
+    return detail::matches_once(mode, rules, photo, catalog, now);
 }
 
 bool Rule::matches(const model::Photo& photo, const query::CatalogContext& catalog) const {
-    return detail::PreparedRules(Match::All, std::span<const Rule>(this, 1), std::nullopt).matches(photo, catalog);
+    return detail::matches_once(Match::All, std::span<const Rule>(this, 1), photo, catalog, std::nullopt);
 }
 
 bool RuleSet::depends_on_now() const { return detail::any_relative(rules); }

@@ -290,6 +290,43 @@ PreparedRules::PreparedRules(Match mode, std::span<const Rule> rules, Present no
     }
 }
 
+namespace {
+
+// The present of a single evaluation: looked up only when a relative date needs it.
+struct LazyPresent {
+    std::optional<std::string_view> fixed;
+    std::optional<std::string> looked_up;
+
+    std::string_view get() {
+        if (fixed) return *fixed;
+        if (!looked_up) looked_up = rules::now();
+        return *looked_up;
+    }
+};
+
+bool combine_once(Match mode, std::span<const Rule> rules, const Photo& photo, const query::CatalogContext& catalog,
+                  LazyPresent& now) {
+    const auto holds = [&](const Rule& r) {
+        if (const auto* g = r.as_group()) return combine_once(g->group.mode, g->group.rules, photo, catalog, now);
+        const auto& f = *r.as_field();
+        return FieldTest(f, DateTest::relative(op_of(f.op)) ? now.get() : std::string_view()).matches(photo, catalog);
+    };
+    switch (mode) {
+        case Match::All: return std::all_of(rules.begin(), rules.end(), holds);
+        case Match::Any: return std::any_of(rules.begin(), rules.end(), holds);
+        case Match::None: return std::none_of(rules.begin(), rules.end(), holds);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool matches_once(Match mode, std::span<const Rule> rules, const Photo& photo, const query::CatalogContext& catalog,
+                  std::optional<std::string_view> now) {
+    LazyPresent present{now, std::nullopt};
+    return combine_once(mode, rules, photo, catalog, present);
+}
+
 PreparedRules::~PreparedRules() = default;
 PreparedRules::PreparedRules(PreparedRules&&) noexcept = default;
 

@@ -18,6 +18,11 @@ class FieldTest;
 // Whether some field rule, at any depth, compares dates with the present.
 bool any_relative(std::span<const Rule> rules);
 
+// One photo tested without preparing the rules for more: each rule is read as it is
+// reached, and the present (none: rules::now()) is looked up only if a rule needs it.
+bool matches_once(Match mode, std::span<const Rule> rules, const model::Photo& photo,
+                  const query::CatalogContext& catalog, std::optional<std::string_view> now);
+
 class PreparedRules {
 public:
     // `now` is the present of relative dates; none looks it up (rules::now()) when a
