@@ -184,6 +184,15 @@ TEST(CatalogChangeLog, LogAndFollowingAgreeWithAFullRecount) {
             ASSERT_EQ(view, c.query(filter, by_rating)) << seed << "/" << step;
             kept_view = c.follow(kept_view, *touched, filter, by_rating, &keep);
             ASSERT_EQ(kept_view, c.query_keeping(filter, by_rating, held, keep)) << seed << "/" << step;
+            // The browser's sort, on compact keys, gives what sorting by its order gives.
+            for (auto key : {zq::SortKey::CaptureDate, zq::SortKey::FileName, zq::SortKey::Random}) {
+                const zq::Sort sort{key, step % 2 == 0, {}, seed};
+                const auto order = [&](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
+                    return sort.order(a, b);
+                };
+                ASSERT_EQ(c.query_keeping(filter, sort, held, keep), c.query_keeping(filter, order, held, keep))
+                    << seed << "/" << step << " key " << static_cast<int>(key);
+            }
         }
         EXPECT_EQ(c.count(filter), c.query(filter, by_rating).size());
     }

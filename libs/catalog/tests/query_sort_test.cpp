@@ -97,37 +97,71 @@ TEST(SortOrder, NeverEqualForDifferentPhotos) {
 }
 
 // arrange() decides most pairs on compact keys; it must give exactly the order of order(),
-// also where keys tie (same second, long names alike in their first 24 bytes, case and
-// non-ASCII names, missing dates).
+// also where keys tie (same second, long names alike in their first 24 bytes, names of
+// exactly 24 bytes, NUL bytes, case and non-ASCII names, missing dates), in short runs and
+// in long ones.
 TEST(SortArrange, SameResultAsSortingByOrder) {
+    using namespace std::string_literals;
     std::mt19937_64 rng(5);
     const std::vector<std::string> names = {"IMG_0001.CR3", "img_0001.cr3", "IMG_0002.CR3", "Ärger.jpg", "ärger.jpg",
                                             "Zebra.jpg", "a-very-long-file-name-shared-prefix-1.jpg",
                                             "a-very-long-file-name-shared-prefix-2.jpg", "A-VERY-LONG-FILE-NAME-SHARED-PREFIX-0.jpg",
-                                            "\xCE\xA3\xCE\xB9.jpg", "\xCF\x83\xCE\xB9.jpg", ""};
+                                            "exactly-twenty-four-.jpg", "exactly-twenty-four-.jpgx", "exactly-twenty-four-.jp",
+                                            "nul"s, "nul\0"s, "nul\0x"s, "\xCE\xA3\xCE\xB9.jpg", "\xCF\x83\xCE\xB9.jpg", ""};
     const std::vector<std::optional<std::string>> dates = {std::nullopt, "2024-05-17T10:00:00", "2024-05-17T10:00:00",
-                                                           "2024-05-17T10:00:00.123+02:00", "2023-01-01T00:00:00",
-                                                           "2024-05-17"};
-    std::vector<zm::Photo> photos;
-    for (std::uint64_t id = 1; id <= 400; ++id) {
-        zm::Photo p = make(id, names[rng() % names.size()], dates[rng() % dates.size()],
-                           rng() % 2 ? "2025-01-01T00:00:00" : "2025-01-02T00:00:00");
-        p.rating = static_cast<std::uint8_t>(rng() % 3);
-        p.file_size = rng() % 3 * 1000;
-        if (rng() % 2) p.edited = dates[1 + rng() % (dates.size() - 1)];
-        photos.push_back(std::move(p));
+                                                           "2024-05-17T10:00:00.123+02:00", "2024-05-17T10:00:00.123+01:00",
+                                                           "2023-01-01T00:00:00", "2024-05-17", ""};
+    for (std::uint64_t count : {400, 6000}) {
+        std::vector<zm::Photo> photos;
+        for (std::uint64_t id = 1; id <= count; ++id) {
+            zm::Photo p = make(id, names[rng() % names.size()], dates[rng() % dates.size()],
+                               rng() % 2 ? "2025-01-01T00:00:00" : "2025-01-02T00:00:00");
+            p.rating = static_cast<std::uint8_t>(rng() % 3);
+            p.file_size = rng() % 3 * 1000;
+            if (rng() % 2) p.edited = dates[1 + rng() % (dates.size() - 1)];
+            photos.push_back(std::move(p));
+        }
+        for (auto key : {SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate, SortKey::FileName,
+                         SortKey::Rating, SortKey::FileSize, SortKey::Random}) {
+            for (bool asc : {true, false}) {
+                const Sort s{key, asc, {}, 9};
+                std::vector<const zm::Photo*> arranged;
+                for (const auto& p : photos) arranged.push_back(&p);
+                std::shuffle(arranged.begin(), arranged.end(), rng);
+                s.arrange(arranged);
+                std::vector<std::uint64_t> ids;
+                for (const auto* p : arranged) ids.push_back(p->id.value);
+                EXPECT_EQ(ids, sorted_ids(photos, s)) << count << " photos, key " << static_cast<int>(key)
+                                                      << " ascending " << asc;
+            }
+        }
     }
-    for (auto key : {SortKey::CaptureDate, SortKey::ImportDate, SortKey::EditDate, SortKey::FileName, SortKey::Rating,
-                     SortKey::FileSize, SortKey::Random}) {
-        for (bool asc : {true, false}) {
-            const Sort s{key, asc, {}, 9};
-            std::vector<const zm::Photo*> arranged;
-            for (const auto& p : photos) arranged.push_back(&p);
-            std::shuffle(arranged.begin(), arranged.end(), rng);
-            s.arrange(arranged);
-            std::vector<std::uint64_t> ids;
-            for (const auto* p : arranged) ids.push_back(p->id.value);
-            EXPECT_EQ(ids, sorted_ids(photos, s)) << static_cast<int>(key) << " ascending " << asc;
+}
+
+// Where every name runs past the kept bytes with the same start, nothing but order() can
+// decide; where the texts differ only past them, neither can the words.
+TEST(SortArrange, LongTextsAlikeInTheirKeptBytes) {
+    const std::string start = "holiday-in-the-mountains-2024-";
+    const std::vector<std::vector<std::string>> cases = {
+        {start + "b.jpg", start + "a.jpg", start + "C.jpg", start + "a.jpg"},
+        {start + "b.jpg", "short.jpg", start + "a.jpg", start + "A.JPG"},
+    };
+    for (const auto& names : cases) {
+        std::vector<zm::Photo> photos;
+        for (std::uint64_t id = 1; id <= 600; ++id) {
+            photos.push_back(make(id, names[id % names.size()] + std::to_string(id % 7), "2024-05-17T10:00:00",
+                                  "2025-01-01T00:00:00." + std::string(id % 3 + 8, '0') + "1Z"));
+        }
+        for (auto key : {SortKey::FileName, SortKey::CaptureDate, SortKey::ImportDate}) {
+            for (bool asc : {true, false}) {
+                const Sort s{key, asc};
+                std::vector<const zm::Photo*> arranged;
+                for (const auto& p : photos) arranged.push_back(&p);
+                s.arrange(arranged);
+                std::vector<std::uint64_t> ids;
+                for (const auto* p : arranged) ids.push_back(p->id.value);
+                EXPECT_EQ(ids, sorted_ids(photos, s)) << names[0] << " key " << static_cast<int>(key) << " " << asc;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/filter_seam.h"
+#include "query/sort_keys.h"
 #include "zorva/catalog/catalog.h"
 
 namespace zorva::catalog {
@@ -8,20 +9,29 @@ namespace {
 
 using Entry = std::pair<PhotoId, const model::Photo*>;
 
+constexpr std::size_t AHEAD = 8;
+
 // Calls f(id, photo) for every photo in id order. The records lie far apart in memory,
-// so the ones a few steps ahead are fetched early: the fields every filter reads.
-template <class F>
-void walk(const index::PhotoList& list, F&& f) {
-    constexpr std::size_t AHEAD = 8;
+// so the ones a few steps ahead are fetched early: the fields every filter reads, and
+// whatever `fetch(photo, steps)` asks for, `steps` = AHEAD and 2 * AHEAD photos ahead.
+template <class F, class Fetch>
+void walk(const index::PhotoList& list, F&& f, Fetch&& fetch) {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * AHEAD < n) fetch(*list[i + 2 * AHEAD].second, 2 * AHEAD);
         if (i + AHEAD < n) {
             const model::Photo* next = list[i + AHEAD].second;
             __builtin_prefetch(&next->rating);
             __builtin_prefetch(&next->deleted);
+            fetch(*next, AHEAD);
         }
         f(list[i].first, *list[i].second);
     }
+}
+
+template <class F>
+void walk(const index::PhotoList& list, F&& f) {
+    walk(list, std::forward<F>(f), [](const model::Photo&, std::size_t) {});
 }
 
 }  // namespace
@@ -63,13 +73,28 @@ std::vector<PhotoId> Catalog::query(const query::Filter& filter, const query::So
 std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const query::Sort& sort,
                                             const std::unordered_set<PhotoId>& held,
                                             const query::Filter& keep) const {
-    const auto taken = matching(filter, held, keep);
-    std::vector<const model::Photo*> photos;
-    photos.reserve(taken.size());
-    for (const auto& e : taken) photos.push_back(e.second);
+    const seam::Prepared prepared = seam::prepare(filter);
+    const seam::Prepared keep_prepared = seam::prepare(keep);
+    const auto& list = indexes().photo_list(photos_);
+    // Sort keys are taken from each record while the walk has it at hand.
+    query::detail::SortKeys keys(sort, list.size());
+    walk(
+        list,
+        [&](PhotoId id, const model::Photo& p) {
+            if (seam::matches_in(filter, p, *this, prepared) ||
+                (!held.empty() && held.contains(id) && seam::matches_in(keep, p, *this, keep_prepared)))
+                keys.add(p);
+        },
+        [&](const model::Photo& p, std::size_t steps) {
+            if (steps == AHEAD) {
+                keys.fetch_texts(p);
+            } else {
+                keys.fetch_record(p);
+            }
+        });
     std::vector<PhotoId> out;
-    out.reserve(taken.size());
-    for (std::size_t k : sort.arrangement(photos)) out.push_back(taken[k].first);
+    out.reserve(keys.size());
+    for (std::uint32_t k : keys.arrangement()) out.push_back(keys.id(k));
     return out;
 }
 

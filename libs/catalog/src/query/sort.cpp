@@ -1,13 +1,12 @@
 #include "zorva/catalog/query/sort.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "model/ascii.h"
 #include "query/folded_search.h"
-#include "utf8_scan.h"
-#include "zorva/base/unicode.h"
+#include "query/lowered.h"
+#include "query/sort_keys.h"
 #include "zorva/catalog/model/photo.h"
 
 namespace zorva::catalog::query {
@@ -21,63 +20,12 @@ constexpr std::uint64_t mix(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
-// Each character replaced by its own lower-case mapping, with no context (a capital
-// sigma always becomes the medial form). UTF-8 keeps code point order byte for byte.
-std::string lowered_by_character(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        std::size_t next = pos + 1;
-        while (next < s.size() && !catalog::detail::on_boundary(s, next)) ++next;
-        const auto b = static_cast<unsigned char>(s[pos]);
-        if (b < 0x80) {
-            out += model::detail::ascii_lower(s[pos]);
-        } else {
-            out += base::to_lower(s.substr(pos, next - pos));
-        }
-        pos = next;
-    }
-    return out;
-}
-
 template <class T>
 std::strong_ordering optional_order(const std::optional<T>& a, const std::optional<T>& b) {
     if (a.has_value() != b.has_value()) return a.has_value() ? std::strong_ordering::greater : std::strong_ordering::less;
     if (!a) return std::strong_ordering::equal;
     return *a <=> *b;
 }
-
-// Up to 24 leading bytes of a text as three big-endian words, zero-padded. Truncating and
-// padding keep the text order: a difference in the words is the texts' difference, and equal
-// words leave the decision to the texts themselves.
-using Words = std::array<std::uint64_t, 3>;
-
-Words prefix_words(std::string_view s) {
-    Words w{};
-    for (std::size_t i = 0; i < std::min<std::size_t>(s.size(), 24); ++i) {
-        w[i / 8] |= std::uint64_t{static_cast<unsigned char>(s[i])} << (56 - 8 * (i % 8));
-    }
-    return w;
-}
-
-// The name as cmp_name compares it.
-Words name_words(std::string_view name) {
-    if (!detail::is_ascii(name.substr(0, std::min<std::size_t>(name.size(), 24)))) {
-        return prefix_words(lowered_by_character(name));
-    }
-    Words w{};
-    for (std::size_t i = 0; i < std::min<std::size_t>(name.size(), 24); ++i) {
-        const auto c = static_cast<unsigned char>(model::detail::ascii_lower(name[i]));
-        w[i / 8] |= std::uint64_t{c} << (56 - 8 * (i % 8));
-    }
-    return w;
-}
-
-struct Keyed {
-    std::array<std::uint64_t, 4> key;
-    std::size_t position;
-};
 
 }  // namespace
 
@@ -91,7 +39,7 @@ std::strong_ordering cmp_name(std::string_view a, std::string_view b) {
         }
         return a.size() <=> b.size();
     }
-    return lowered_by_character(a).compare(lowered_by_character(b)) <=> 0;
+    return detail::lowered_by_character(a).compare(detail::lowered_by_character(b)) <=> 0;
 }
 
 std::uint64_t random_key(std::uint64_t seed, model::PhotoId id) {
@@ -126,37 +74,16 @@ void Sort::arrange(std::span<const model::Photo*> photos) const {
 }
 
 std::vector<std::size_t> Sort::arrangement(std::span<const model::Photo* const> photos) const {
-    const auto key_of = [&](const model::Photo& p) -> std::array<std::uint64_t, 4> {
-        const auto with = [](std::uint64_t first, const Words& w) { return std::array{first, w[0], w[1], w[2]}; };
-        switch (key) {
-            case SortKey::CaptureDate: return with(p.captured ? 1 : 0, p.captured ? prefix_words(*p.captured) : Words{});
-            case SortKey::ImportDate: return with(0, prefix_words(p.imported));
-            case SortKey::EditDate: return with(p.edited ? 1 : 0, p.edited ? prefix_words(*p.edited) : Words{});
-            case SortKey::FileName: return with(0, name_words(p.file_name));
-            case SortKey::Rating: return with(p.rating, name_words(p.file_name));
-            case SortKey::FileSize: return with(p.file_size, name_words(p.file_name));
-            case SortKey::Random: return {random_key(seed, p.id), 0, 0, 0};
-        }
-        return {};
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(photos.size());
+    constexpr std::size_t TEXTS_AHEAD = 8;
+    constexpr std::size_t RECORDS_AHEAD = 16;
+    detail::SortKeys keys(*this, photos.size());
     for (std::size_t i = 0; i < photos.size(); ++i) {
-        auto k = key_of(*photos[i]);
-        if (!ascending) {
-            for (auto& w : k) w = ~w;
-        }
-        keyed.push_back(Keyed{k, i});
+        if (i + RECORDS_AHEAD < photos.size()) keys.fetch_record(*photos[i + RECORDS_AHEAD]);
+        if (i + TEXTS_AHEAD < photos.size()) keys.fetch_texts(*photos[i + TEXTS_AHEAD]);
+        keys.add(*photos[i]);
     }
-    // order() is total (the id decides last), so an unstable sort gives its one result.
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return order(*photos[a.position], *photos[b.position]) < 0;
-    });
-    std::vector<std::size_t> out;
-    out.reserve(keyed.size());
-    for (const auto& k : keyed) out.push_back(k.position);
-    return out;
+    const auto order = keys.arrangement();
+    return {order.begin(), order.end()};
 }
 
 }  // namespace zorva::catalog::query

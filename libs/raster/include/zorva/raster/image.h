@@ -25,52 +25,18 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/large_pages.h"
 #include "zorva/raster/error.h"
-#include "zorva/raster/large_pages.h"
 #include "zorva/raster/orientation.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/pixel.h"
 
 namespace zorva::raster {
 
-// An allocator whose value-less construct() default-initialises: a vector of a trivial pixel
-// type sized with PixelVec<P>(n) is not zero-filled, so the row kernels that write every
-// pixel of a result also touch its pages first, in parallel. Everything else (copies,
-// PixelVec<P>(n, P{}), push_back) behaves as with std::allocator. Large buffers come from
-// allocate_large (huge pages where the system offers them).
-template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
-    using std::allocator<T>::allocator;
-    template <class U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    DefaultInitAllocator() noexcept = default;
-    template <class U>
-    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-    [[nodiscard]] T* allocate(std::size_t n) {
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        if (n * sizeof(T) >= LARGE_BUFFER_BYTES && alignof(T) <= 4096) {
-            return static_cast<T*>(allocate_large(n * sizeof(T)));
-        }
-        return std::allocator<T>::allocate(n);
-    }
-    void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) >= LARGE_BUFFER_BYTES && alignof(T) <= 4096) {
-            deallocate_large(p, n * sizeof(T));
-            return;
-        }
-        std::allocator<T>::deallocate(p, n);
-    }
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
+// Pixel buffers are not zero-filled on sizing, so the row kernels that write every pixel of a
+// result also touch its pages first, in parallel; large ones come with huge pages.
+using base::DefaultInitAllocator;
+using base::LARGE_BUFFER_BYTES;
 
 // The pixel vector of an Image.
 template <class P>

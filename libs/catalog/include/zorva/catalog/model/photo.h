@@ -43,38 +43,40 @@ struct ShownSize {
 };
 
 struct Photo {
+    // What filters and the sort read of every photo comes first, so that a walk over many
+    // records touches few cache lines of each.
     PhotoId id;
-    Source source;
-    std::string file_name;  // the last component of the file's path
-    MediaKind kind = MediaKind::Image;
-    std::string format;  // "CR3", "JPG": the extension in upper case at import
-    std::uint32_t width = 0;  // as decoded, before orientation and crop
-    std::uint32_t height = 0;
-    std::uint64_t file_size = 0;  // 0: not measured
-    std::optional<std::string> captured;  // the metadata's date-time text
-    std::string imported;  // UTC, 19 characters
-    Meta meta;
     std::uint8_t rating = 0;  // 0: no rating
     Flag flag = Flag::None;
     std::optional<ColorLabel> label;
-    SharedSettings develop;
+    MediaKind kind = MediaKind::Image;
+    bool deleted = false;  // in Recently Deleted
+    bool local = false;    // known only from a browsed folder
+    std::uint32_t width = 0;  // as decoded, before orientation and crop
+    std::uint32_t height = 0;
+    std::uint64_t file_size = 0;  // 0: not measured
+    std::string file_name;  // the last component of the file's path
+    std::optional<std::string> captured;  // the metadata's date-time text
+    std::string imported;  // UTC, 19 characters
     std::optional<std::string> edited;  // UTC time of the latest develop edit
+    std::optional<PhotoId> copy_of;  // set on a virtual copy
+    std::string format;  // "CR3", "JPG": the extension in upper case at import
+    Source source;
+    SharedSettings develop;
+    Meta meta;
     std::vector<Version> versions;  // oldest first
     std::vector<HistoryStep> history;  // oldest first
     std::optional<std::uint64_t> history_cursor;  // none: the newest step
-    bool deleted = false;  // in Recently Deleted
-    bool local = false;    // known only from a browsed folder
     std::optional<Finite<double>> duration;  // a video's running time
     std::optional<FinitePair> as_shot_wb;  // temperature in kelvin, tint
     std::optional<std::string> content_hash;  // 32 lower-case hex digits
-    std::optional<EmbeddedLens> embedded_lens;
-    std::optional<PhotoId> copy_of;  // set on a virtual copy
     std::optional<std::string> copy_name;
     std::optional<SharedSettings> import_look;
     std::optional<Analysis> analysis;
     std::optional<std::string> preview_only;  // why only the embedded preview can be shown
     std::string preview_checked;  // the program version that decided preview_only
     std::optional<std::uint64_t> local_baseline;  // fingerprint when first recorded
+    std::optional<EmbeddedLens> embedded_lens;
 
     // A new record: the given facts, everything else empty (an image with the default
     // metadata and a new default document).

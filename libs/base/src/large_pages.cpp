@@ -1,11 +1,11 @@
-#include "zorva/raster/large_pages.h"
+#include "zorva/base/large_pages.h"
 
 #include <cstdint>
 #include <new>
 
 #include <sys/mman.h>
 
-namespace zorva::raster {
+namespace zorva::base {
 
 namespace {
 
@@ -35,4 +35,4 @@ void* allocate_large(std::size_t bytes) {
 
 void deallocate_large(void* p, std::size_t bytes) noexcept { munmap(p, round_up(bytes)); }
 
-}  // namespace zorva::raster
+}  // namespace zorva::base

@@ -1,0 +1,67 @@
+#pragma once
+// Memory for large buffers (pixels, a sort's scratch). Writing a fresh buffer of hundreds of
+// megabytes costs one page fault per 4 KiB page, which on a virtual machine dominates a pass
+// over it; these buffers are mapped on their own and offered transparent huge pages, so a
+// 24 MP float image takes a few hundred faults instead of tens of thousands.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace zorva::base {
+
+// Buffers from this size up take the large-page path.
+inline constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t{8} << 20;
+
+// Like ::operator new(bytes): never null, throws std::bad_alloc when the memory cannot be had.
+void* allocate_large(std::size_t bytes);
+// `bytes` must be the size given to allocate_large.
+void deallocate_large(void* p, std::size_t bytes) noexcept;
+
+// An allocator whose value-less construct() default-initialises: a vector of a trivial type
+// sized with vector(n) is not zero-filled, so the pass that writes every element also
+// touches its pages first. Everything else (copies, vector(n, T{}), push_back) behaves as
+// with std::allocator. Large buffers come from allocate_large.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() noexcept = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    [[nodiscard]] T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        if (n * sizeof(T) >= LARGE_BUFFER_BYTES && alignof(T) <= 4096) {
+            return static_cast<T*>(allocate_large(n * sizeof(T)));
+        }
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) >= LARGE_BUFFER_BYTES && alignof(T) <= 4096) {
+            deallocate_large(p, n * sizeof(T));
+            return;
+        }
+        std::allocator<T>::deallocate(p, n);
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A vector that is not zero-filled on sizing and takes large buffers from allocate_large.
+template <class T>
+using ScratchVec = std::vector<T, DefaultInitAllocator<T>>;
+
+}  // namespace zorva::base
