@@ -174,11 +174,11 @@ Applied CatalogAccess::on(ops::SetEmbeddedLens& op) {
     auto p = c.photo_mut(op.id);
     if (!p) return refuse(p.error());
     model::Photo& photo = **p;
-    std::optional<model::EmbeddedLens> old = std::move(photo.embedded_lens);
+    std::optional<model::Shared<model::EmbeddedLens>> old = std::move(photo.embedded_lens);
     photo.embedded_lens.reset();
     if (op.lens) photo.embedded_lens = std::move(**op.lens);
     ops::SetEmbeddedLens inverse{op.id, std::nullopt};
-    if (old) inverse.lens = ops::Box<model::EmbeddedLens>(std::move(*old));
+    if (old) inverse.lens = ops::Box<model::EmbeddedLens>(**old);
     return inverse;
 }
 

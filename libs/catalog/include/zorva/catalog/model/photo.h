@@ -25,6 +25,7 @@
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/model/meta.h"
 #include "zorva/catalog/model/record_json.h"
+#include "zorva/catalog/model/shared.h"
 #include "zorva/catalog/model/shared_settings.h"
 #include "zorva/catalog/model/source.h"
 #include "zorva/catalog/model/version.h"
@@ -76,7 +77,7 @@ struct Photo {
     std::optional<std::string> preview_only;  // why only the embedded preview can be shown
     std::string preview_checked;  // the program version that decided preview_only
     std::optional<std::uint64_t> local_baseline;  // fingerprint when first recorded
-    std::optional<EmbeddedLens> embedded_lens;
+    std::optional<Shared<EmbeddedLens>> embedded_lens;
 
     // A new record: the given facts, everything else empty (an image with the default
     // metadata and a new default document).
