@@ -131,14 +131,32 @@ const fs::path& large_library() {
 }
 
 // Opening never rewrites this library (version 9, a clean log), so every round reads the same files.
+// Each round also reads the snapshot's bytes alone, so the ratio compares rounds run under the
+// same load. Only the open is timed: dropping the opened catalog afterwards is not part of it.
 void BM_OpenLibrary(benchmark::State& state) {
     const fs::path& dir = large_library();
+    zc::store::FsStore store(dir);
+    double read_ms = 0, open_ms = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            auto bytes = store.read("catalog.snap");
+            benchmark::DoNotOptimize(bytes);
+            read_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        }
+        t0 = Clock::now();
         auto opened = zjn::Journal::open(std::make_unique<zc::store::FsStore>(dir));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        open_ms += ms;
+        state.SetIterationTime(ms / 1000);
         if (!opened || opened->report.replayed != LOG_RECORDS) state.SkipWithError("open failed");
         benchmark::DoNotOptimize(opened);
     }
+    const auto rounds = static_cast<double>(state.iterations());
     state.counters["snapshot_bytes"] = static_cast<double>(fs::file_size(dir / "catalog.snap"));
+    state.counters["read_bytes_ms"] = read_ms / rounds;
+    state.counters["open_ms"] = open_ms / rounds;
+    state.counters["open_over_read"] = open_ms / read_ms;
 }
 
 void BM_ReadSnapshotBytes(benchmark::State& state) {
@@ -152,7 +170,7 @@ void BM_ReadSnapshotBytes(benchmark::State& state) {
 
 BENCHMARK(BM_JournalAppendSingleOp)->Iterations(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqliteCommitOneRow)->Iterations(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ReadSnapshotBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

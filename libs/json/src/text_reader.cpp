@@ -15,6 +15,8 @@ namespace zorva::json {
 
 namespace od = simdjson::ondemand;
 
+static_assert(TEXT_PADDING >= simdjson::SIMDJSON_PADDING);
+
 namespace {
 
 Error parse_error(simdjson::error_code code) {
@@ -42,7 +44,7 @@ struct Number {
 template <class V>
 class TextSource final : public Source {
 public:
-    TextSource(V& v, int depth) : v_(v), depth_(depth) {}
+    TextSource(V& v, int depth, ReadContext* context) : v_(v), depth_(depth), context_(context) {}
 
     bool consumed() const { return consumed_; }
 
@@ -132,7 +134,7 @@ public:
             if (auto e = std::move(item).get(field)) return fail(parse_error(e));
             std::string_view key;
             if (auto e = field.unescaped_key().get(key)) return fail(parse_error(e));
-            TextSource<od::value> child(field.value(), depth_ + 1);
+            TextSource<od::value> child(field.value(), depth_ + 1, context_);
             if (auto r = visit(key, child); !r) return r;
             if (!child.consumed())
                 if (auto r = skip(child); !r) return r;
@@ -149,13 +151,32 @@ public:
         for (auto item : array) {
             od::value value;
             if (auto e = std::move(item).get(value)) return fail(parse_error(e));
-            TextSource<od::value> child(value, depth_ + 1);
+            TextSource<od::value> child(value, depth_ + 1, context_);
             if (auto r = visit(i++, child); !r) return r;
             if (!child.consumed())
                 if (auto r = skip(child); !r) return r;
         }
         return {};
     }
+
+    Result<std::optional<TextSpan>> take_span() override {
+        auto k = kind();
+        if (!k) return fail(k.error());
+        if (*k != Kind::Object && *k != Kind::Array) return std::optional<TextSpan>{};
+        consumed_ = true;
+        std::string_view text;
+        if (*k == Kind::Object) {
+            od::object object;
+            if (auto e = v_.get_object().get(object)) return fail(parse_error(e));
+            if (auto e = object.raw_json().get(text)) return fail(parse_error(e));
+        } else {
+            od::array array;
+            if (auto e = v_.get_array().get(array)) return fail(parse_error(e));
+            if (auto e = array.raw_json().get(text)) return fail(parse_error(e));
+        }
+        return std::optional<TextSpan>{TextSpan{text, depth_}};
+    }
+    ReadContext* context() override { return context_; }
 
     Result<Content> take_content() override { return detail::walk_content(*this); }
     Result<nlohmann::json> take_value() override { return detail::walk_value(*this); }
@@ -211,6 +232,7 @@ public:
 private:
     V& v_;
     int depth_;
+    ReadContext* context_;
     bool consumed_ = false;
     std::optional<Kind> kind_;
     std::optional<Number> number_;
@@ -245,20 +267,36 @@ TextReader::~TextReader() = default;
 TextReader::TextReader(TextReader&&) noexcept = default;
 TextReader& TextReader::operator=(TextReader&&) noexcept = default;
 
-Result<void> TextReader::read(std::string_view text, RootReader reader) {
+Result<void> TextReader::read(std::string_view text, RootReader reader) { return read(text, reader, nullptr, false); }
+
+Result<void> TextReader::read(std::string_view text, RootReader reader, ReadContext* context, bool padded) {
     Impl& im = *impl_;
     if (text.size() > im.max_bytes)
         return fail(fmt::format("JSON text of {} bytes is larger than the {} bytes allowed", text.size(), im.max_bytes));
-    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+    if (padded) return parse(text, 1, reader, context);
+    const std::size_t needed = text.size() + TEXT_PADDING;
     if (needed > im.capacity) {
-        im.buffer = std::make_unique<char[]>(needed);
+        im.buffer = std::make_unique_for_overwrite<char[]>(needed);
         im.capacity = needed;
     }
     std::memcpy(im.buffer.get(), text.data(), text.size());
-    std::memset(im.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    std::memset(im.buffer.get() + text.size(), 0, TEXT_PADDING);
+    return parse(std::string_view(im.buffer.get(), text.size()), 1, reader, context);
+}
 
+Result<void> TextReader::read(TextSpan span, RootReader reader, ReadContext* context) {
+    if (span.text.size() > impl_->max_bytes)
+        return fail(fmt::format("JSON text of {} bytes is larger than the {} bytes allowed", span.text.size(),
+                                impl_->max_bytes));
+    return parse(span.text, span.depth, reader, context);
+}
+
+// `text` is followed by TEXT_PADDING readable bytes.
+Result<void> TextReader::parse(std::string_view text, int depth, RootReader reader, ReadContext* context) {
+    Impl& im = *impl_;
+    const char* base = text.data();
     od::document doc;
-    if (auto e = im.parser.iterate(im.buffer.get(), text.size(), im.capacity).get(doc)) {
+    if (auto e = im.parser.iterate(base, text.size(), text.size() + TEXT_PADDING).get(doc)) {
         Error err = parse_error(e);
         err.message += position_suffix(text, text.size());
         return fail(std::move(err));
@@ -268,20 +306,20 @@ Result<void> TextReader::read(std::string_view text, RootReader reader) {
         const char* at = nullptr;
         std::size_t offset = text.size();
         if (doc.current_location().get(at) == simdjson::SUCCESS && at != nullptr)
-            offset = static_cast<std::size_t>(at - im.buffer.get());
+            offset = static_cast<std::size_t>(at - base);
         while (offset > 0 && (text[offset - 1] == ' ' || text[offset - 1] == '\n' || text[offset - 1] == '\r' ||
                               text[offset - 1] == '\t'))
             --offset;
         return offset;
     };
 
-    TextSource<od::document> root(doc, 1);
+    TextSource<od::document> root(doc, depth, context);
     Result<void> r = reader(root);
     if (r && !root.consumed()) r = TextSource<od::document>::skip(root);
     if (r) {
         const char* at = nullptr;
         if (doc.current_location().get(at) == simdjson::SUCCESS && at != nullptr) {
-            std::size_t offset = static_cast<std::size_t>(at - im.buffer.get()) + 1;
+            std::size_t offset = static_cast<std::size_t>(at - base) + 1;
             return fail(Error{"trailing characters" + position_suffix(text, offset)});
         }
     }

@@ -1,7 +1,9 @@
 #include <array>
 #include <bitset>
+#include <vector>
 
 #include "core/access.h"
+#include "core/photo_workers.h"
 #include "zorva/json/json.h"
 
 namespace zorva::catalog {
@@ -13,10 +15,34 @@ constexpr std::array<std::string_view, 10> KEYS = {"photos",     "albums",      
 // "photos", "albums", "next_photo" and "next_album" must be present.
 constexpr std::size_t REQUIRED = 4;
 
+// The records' texts taken in order, read by the workers, filed in the same order.
+json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<PhotoId, PhotoPtr>& out) {
+    std::vector<PhotoWorkers::Pending> pending;
+    auto r = s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
+        auto id = model::detail::IdKeys<PhotoId>::parse(key);
+        if (!id) return json::fail(std::move(id.error()));
+        auto text = value.take_span();
+        if (!text) return json::fail(std::move(text.error()));
+        if (*text) {
+            pending.push_back({*id, **text, nullptr});
+            return {};
+        }
+        auto photo = std::make_shared<model::Photo>();
+        if (auto read = json::Codec<model::Photo>::read(value, *photo); !read) return read;
+        pending.push_back({*id, {}, std::move(photo)});
+        return {};
+    });
+    if (!r) return r;
+    if (auto read = workers.read(pending); !read) return read;
+    for (auto& p : pending) out.insert_or_assign(out.end(), p.id, std::move(p.photo));
+    return {};
+}
+
 json::Result<void> read_photos(json::Source& s, std::map<PhotoId, PhotoPtr>& out) {
     auto kind = s.kind();
     if (!kind) return json::fail(kind.error());
     if (*kind != json::Kind::Object) return json::fail(json::invalid_type(s.found(), "a map"));
+    if (auto* workers = dynamic_cast<PhotoWorkers*>(s.context())) return read_photos(s, *workers, out);
     return s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
         auto id = model::detail::IdKeys<PhotoId>::parse(key);
         if (!id) return json::fail(std::move(id.error()));

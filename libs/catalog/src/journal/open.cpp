@@ -203,7 +203,7 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
     std::uint32_t version = 0;
     std::uint64_t snap_seq = 0;
     if (snap->has_value()) {
-        auto loaded = read_snapshot(**snap);
+        auto loaded = read_snapshot(std::move(**snap));
         if (!loaded) return std::unexpected(std::move(loaded.error()));
         version = loaded->version;
         snap_seq = loaded->seq;

@@ -1,11 +1,18 @@
 #include "zorva/catalog/journal/snapshot.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/photo_workers.h"
 #include "zorva/catalog/journal/files.h"
 
 namespace zorva::catalog::journal {
@@ -73,20 +80,89 @@ std::string snapshot_text(std::uint64_t seq, const Catalog& catalog) {
     return out;
 }
 
-std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string_view bytes) {
+namespace {
+
+// Both records of the two reading passes at once.
+struct Whole {
+    SnapHeader header;
+    SnapFile body;
+};
+
+constexpr std::array<std::string_view, 4> WHOLE_KEYS = {"format", "version", "seq", "catalog"};
+
+json::Result<void> read_whole(json::Source& s, Whole& out) {
+    auto kind = s.kind();
+    if (!kind) return json::fail(kind.error());
+    if (*kind != json::Kind::Object) return json::fail(json::Error{"not an object"});
+    std::bitset<WHOLE_KEYS.size()> seen;
+    auto r = s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
+        const auto i = static_cast<std::size_t>(std::find(WHOLE_KEYS.begin(), WHOLE_KEYS.end(), key) - WHOLE_KEYS.begin());
+        if (i == WHOLE_KEYS.size()) return {};
+        if (seen[i]) return json::fail(json::duplicate_field(key));
+        seen[i] = true;
+        switch (i) {
+            case 0: return json::Codec<std::string>::read(value, out.header.format);
+            case 1: return json::Codec<std::uint32_t>::read(value, out.header.version);
+            case 2: return json::Codec<std::uint64_t>::read(value, out.body.seq);
+            default: return json::Codec<Catalog>::read(value, out.body.catalog);
+        }
+    });
+    if (!r) return r;
+    if (!seen.all()) return json::fail(json::Error{"a key is missing"});
+    return {};
+}
+
+std::size_t usable_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
+}
+
+// A header that passes the format tag and the version, or why not.
+std::optional<CatalogError> header_problem(const SnapHeader& header) {
+    if (header.format != FORMAT_TAG)
+        return CatalogError::corrupt(
+            fmt::format("{}: not a Kelvara Zorva catalog (format {})", SNAP_FILE, json::quoted(header.format)));
+    if (header.version > FORMAT_VERSION) return newer(fmt::format("{} is catalog format v{}", SNAP_FILE, header.version));
+    return std::nullopt;
+}
+
+std::expected<LoadedSnapshot, CatalogError> loaded(std::uint32_t version, SnapFile& body) {
+    if (body.seq >= SEQ_LIMIT)
+        return std::unexpected(CatalogError::corrupt(fmt::format("{}: seq {} is out of range", SNAP_FILE, body.seq)));
+    return LoadedSnapshot{version, body.seq, std::move(body.catalog)};
+}
+
+// The header pass, the checks between the passes, the body pass and the number check.
+std::expected<LoadedSnapshot, CatalogError> read_in_two_passes(std::string_view bytes) {
     json::TextReader reader;
     auto header = reader.parse<SnapHeader>(bytes);
     if (!header) return std::unexpected(CatalogError::corrupt(file_error(header.error())));
-    if (header->format != FORMAT_TAG)
-        return std::unexpected(CatalogError::corrupt(
-            fmt::format("{}: not a Kelvara Zorva catalog (format {})", SNAP_FILE, json::quoted(header->format))));
-    if (header->version > FORMAT_VERSION)
-        return std::unexpected(newer(fmt::format("{} is catalog format v{}", SNAP_FILE, header->version)));
+    if (auto problem = header_problem(*header)) return std::unexpected(std::move(*problem));
     auto body = reader.parse<SnapFile>(bytes);
     if (!body) return std::unexpected(CatalogError::corrupt(file_error(body.error())));
-    if (body->seq >= SEQ_LIMIT)
-        return std::unexpected(CatalogError::corrupt(fmt::format("{}: seq {} is out of range", SNAP_FILE, body->seq)));
-    return LoadedSnapshot{header->version, body->seq, std::move(body->catalog)};
+    return loaded(header->version, *body);
+}
+
+}  // namespace
+
+// One pass reads what both passes read, the photo records on worker threads. When it
+// succeeds, each pass alone would have succeeded with the same values, so the checks
+// decide as after the two passes; when it fails, the two passes run to give the exact
+// error. A failing snapshot is rare; a large one is read once.
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {
+    const std::size_t size = bytes.size();
+    bytes.resize(size + json::TEXT_PADDING);
+    const std::string_view text(bytes.data(), size);
+    const std::size_t threads = std::min<std::size_t>(how.threads != 0 ? how.threads : usable_cpus(), 8);
+    PhotoWorkers workers(threads, how.min_parallel);
+    Whole whole;
+    json::TextReader reader;
+    auto r = reader.read(text, [&](json::Source& s) { return read_whole(s, whole); }, &workers, true);
+    if (!r) return read_in_two_passes(text);
+    if (auto problem = header_problem(whole.header)) return std::unexpected(std::move(*problem));
+    return loaded(whole.header.version, whole.body);
 }
 
 CatalogError io(const fsx::IoError& error) { return CatalogError::storage(error.message); }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zorva/json/read.h"
+
 namespace zorva::catalog::file_io {
 
 void Fd::reset() {
@@ -51,7 +53,10 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
     if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno, path.native()));
     std::string out;
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    // With room for a JSON parser's padding after the bytes, so that a snapshot is
+    // parsed where it stands rather than copied first.
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        out.reserve(static_cast<std::size_t>(st.st_size) + json::TEXT_PADDING);
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);

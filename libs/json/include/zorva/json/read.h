@@ -20,6 +20,9 @@ inline constexpr std::size_t DEFAULT_MAX_TEXT_BYTES = std::size_t{1} << 30;
 
 using RootReader = FunctionRef<Result<void>(Source& root)>;
 
+// Readable bytes a parser may need after the end of the text it parses in place.
+inline constexpr std::size_t TEXT_PADDING = 64;
+
 // Reads JSON text with a reusable parser: a caller that reads many texts (log lines,
 // messages) keeps one. Not for use by two threads at once.
 class TextReader {
@@ -33,6 +36,13 @@ public:
     // nesting deeper than MAX_DEPTH and anything after the value. Errors end with
     // " at line L column C".
     Result<void> read(std::string_view text, RootReader reader);
+    // As read, with `context` handed to the readers. With `padded`, TEXT_PADDING bytes
+    // after the text are readable (not written) and the text is parsed where it stands
+    // instead of being copied first: a large text is read without a second copy.
+    Result<void> read(std::string_view text, RootReader reader, ReadContext* context, bool padded = false);
+    // A value taken from a text read with padding (or from a span of it): parsed where it
+    // stands, at its own depth. Positions in errors count from the span's start.
+    Result<void> read(TextSpan span, RootReader reader, ReadContext* context = nullptr);
 
     template <Encodable T>
     Result<T> parse(std::string_view text) {
@@ -43,6 +53,8 @@ public:
     }
 
 private:
+    Result<void> parse(std::string_view text, int depth, RootReader reader, ReadContext* context);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

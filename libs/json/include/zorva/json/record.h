@@ -161,16 +161,23 @@ Result<void> read_field(Source& s, T& out) {
     return F::codec::read(s, out.*(f.member));
 }
 
+// One reader per field, by index: a field is read through one indirect call.
 template <class T, std::size_t... I>
-Result<void> read_field_at(std::size_t index, Source& s, T& out, std::index_sequence<I...>) {
-    Result<void> result;
-    ((index == I ? (result = read_field<T, I>(s, out), true) : false) || ...);
-    return result;
+constexpr auto field_readers(std::index_sequence<I...>) {
+    return std::array<Result<void> (*)(Source&, T&), sizeof...(I)>{&read_field<T, I>...};
 }
 
+template <class T, std::size_t... I>
+Result<void> read_field_at(std::size_t index, Source& s, T& out, std::index_sequence<I...> seq) {
+    static constexpr auto readers = field_readers<T>(seq);
+    return readers[index](s, out);
+}
+
+// Keys mostly come in the order written, so the one after the last found is tried first.
 template <class T>
-std::size_t field_index(std::string_view key) {
+std::size_t field_index(std::string_view key, std::size_t expected = 0) {
     const auto& names = RecordTraits<T>::names;
+    if (expected < names.size() && names[expected] == key) return expected;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == key) return i;
     return names.size();
@@ -236,9 +243,11 @@ struct Codec<T> {
         out = Traits::default_value();
         if (*kind == Kind::Object) {
             std::bitset<n == 0 ? 1 : n> seen;
+            std::size_t expected = 0;
             auto r = s.for_each_field([&](std::string_view key, Source& value) -> Result<void> {
-                std::size_t i = detail::field_index<T>(key);
+                std::size_t i = detail::field_index<T>(key, expected);
                 if (i == n) return {};
+                expected = i + 1;
                 if (seen[i]) return fail(duplicate_field(key));
                 seen[i] = true;
                 return detail::read_field_at(i, value, out, std::make_index_sequence<n>{});

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,20 @@ enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Ar
 
 // Nesting deeper than this is refused with an error, never a stack overflow.
 inline constexpr int MAX_DEPTH = 128;
+
+// What the caller of a read hands down to the readers below it (a cache kept across the
+// values of one read, say); a reader finds its own kind with dynamic_cast.
+class ReadContext {
+public:
+    virtual ~ReadContext() = default;
+};
+
+// A value's own JSON text inside the text being read, and the nesting depth it stands at
+// there (the root is at depth 1), so that reading it again keeps the same nesting cap.
+struct TextSpan {
+    std::string_view text;
+    int depth = 1;
+};
 
 class Source;
 using FieldVisitor = FunctionRef<Result<void>(std::string_view key, Source& value)>;
@@ -49,6 +64,12 @@ public:
     // The value taken whole, as buffered content or as a JSON value.
     virtual Result<Content> take_content() = 0;
     virtual Result<nlohmann::json> take_value() = 0;
+
+    // An object or array of JSON text taken whole, unread: its text, valid as long as
+    // get_string's. None for other values and other inputs, which are left to read.
+    virtual Result<std::optional<TextSpan>> take_span() { return std::optional<TextSpan>{}; }
+    // What the caller of the read handed down; null when nothing.
+    virtual ReadContext* context() { return nullptr; }
 
     // How the value met is named in errors ("integer `5`", "map"); takes the value.
     virtual std::string found() = 0;

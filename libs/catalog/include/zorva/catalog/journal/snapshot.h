@@ -3,6 +3,7 @@
 // line feed, streamed through a 1 MiB buffer, never built whole in memory. And the
 // catalog errors the journal makes of file and version problems.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -47,8 +48,15 @@ struct LoadedSnapshot {
     std::uint64_t seq = 0;
     Catalog catalog;
 };
-// Applies the reading rules in order: header, format tag, version, body, number.
-std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string_view bytes);
+// How a snapshot is read: the photo records on up to `threads` threads in all (0: as many
+// as this process may run at once, at most 8), from `min_parallel` records on.
+struct SnapshotReading {
+    std::size_t threads = 0;
+    std::size_t min_parallel = 1024;
+};
+// Applies the reading rules in order: header, format tag, version, body, number. The
+// bytes are read where they stand (after room for the parser's padding is made).
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how = {});
 
 // An input/output error as a storage error carrying its message.
 CatalogError io(const fsx::IoError& error);

@@ -3,8 +3,10 @@
 // that points to it (the photo, its newest history step, a version, a queued edit). A
 // change builds a new document. Records compare documents by value, never by handle.
 //
-// JSON: the document's own form. Reading gives each record a document of its own, so
-// sharing never survives JSON, and repairs it as the document's reader always does.
+// JSON: the document's own form, repaired on reading as the document's reader always does.
+// Reading gives each record a document of its own, except inside a read that shares
+// documents of identical text (a whole snapshot, see SharedDocuments): equality is by
+// value, so the sharing is invisible.
 
 #include <memory>
 #include <utility>
@@ -52,11 +54,5 @@ struct zorva::json::Codec<zorva::catalog::model::SharedSettings> {
 
     static void write(Writer& w, const Value& v) { Codec<Document>::write(w, *v); }
     static nlohmann::json to_value(const Value& v) { return Codec<Document>::to_value(*v); }
-    static Result<void> read(Source& s, Value& out) {
-        Document doc;
-        if (auto r = Codec<Document>::read(s, doc); !r) return r;
-        doc.sanitize();
-        out = Value(std::move(doc));
-        return {};
-    }
+    static Result<void> read(Source& s, Value& out);
 };

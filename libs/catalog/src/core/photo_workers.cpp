@@ -1,0 +1,77 @@
+#include "core/photo_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace zorva::catalog {
+namespace {
+
+// Records per claim: large enough that claiming costs nothing, small enough to balance.
+constexpr std::size_t CHUNK = 64;
+
+struct Failure {
+    std::size_t index;
+    json::Error error;
+};
+
+}  // namespace
+
+json::Result<void> PhotoWorkers::read(std::vector<Pending>& pending) {
+    const std::size_t chunks = (pending.size() + CHUNK - 1) / CHUNK;
+    const std::size_t threads =
+        pending.size() < min_photos_ ? 1 : std::clamp<std::size_t>(threads_, 1, std::max<std::size_t>(chunks, 1));
+    std::atomic<std::size_t> next{0};
+    // The lowest failing record so far: chunks after it are not worth reading, chunks
+    // before it still are (one of them may hold an earlier failure).
+    std::atomic<std::size_t> failed_at{pending.size()};
+    std::vector<std::optional<Failure>> failures(threads);
+
+    const auto work = [&](std::size_t worker) {
+        try {
+            model::SharedDocuments documents;
+            json::TextReader reader;
+            for (std::size_t c = next++; c < chunks && c * CHUNK < failed_at; c = next++) {
+                for (std::size_t i = c * CHUNK; i < std::min(pending.size(), (c + 1) * CHUNK); ++i) {
+                    Pending& p = pending[i];
+                    if (p.photo) continue;
+                    auto photo = std::make_shared<model::Photo>();
+                    auto r = reader.read(
+                        p.text, [&](json::Source& s) { return json::Codec<model::Photo>::read(s, *photo); },
+                        &documents);
+                    if (!r) {
+                        failures[worker] = Failure{i, std::move(r.error())};
+                        for (std::size_t at = failed_at; i < at && !failed_at.compare_exchange_weak(at, i);) {
+                        }
+                        return;
+                    }
+                    p.photo = std::move(photo);
+                }
+            }
+        } catch (const std::exception& e) {
+            failures[worker] = Failure{0, json::Error{std::string("reading photos failed: ") + e.what()}};
+            failed_at = 0;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t w = 1; w < threads; ++w) {
+            try {
+                helpers.emplace_back(work, w);
+            } catch (const std::system_error&) {
+                break;  // no thread: only parallelism is lost
+            }
+        }
+        work(0);
+    }  // every helper joined here
+    const Failure* first = nullptr;
+    for (const auto& f : failures)
+        if (f && (!first || f->index < first->index)) first = &*f;
+    if (first) return json::fail(first->error);
+    return {};
+}
+
+}  // namespace zorva::catalog
