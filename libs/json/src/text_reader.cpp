@@ -174,6 +174,9 @@ public:
             if (auto e = v_.get_array().get(array)) return fail(parse_error(e));
             if (auto e = array.raw_json().get(text)) return fail(parse_error(e));
         }
+        // The parser's span runs on to the next token; the white space before it is no part of the value.
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+            text.remove_suffix(1);
         return std::optional<TextSpan>{TextSpan{text, depth_}};
     }
     ReadContext* context() override { return context_; }

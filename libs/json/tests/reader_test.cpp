@@ -109,3 +109,45 @@ TEST(ValueInput, DeepInMemoryValuesAreRefusedNotOverflowed) {
     nlohmann::json shallow = nlohmann::json::parse(R"({"a":[1,{"b":null}]})");
     EXPECT_EQ(zj::value_text(zj::from_value<nlohmann::json>(shallow).value()), R"({"a":[1,{"b":null}]})");
 }
+
+TEST(TextReader, SpansAreTakenWholeAndReadAgainAtTheirDepth) {
+    // Padded text is read where it stands; the object's span is its exact text.
+    std::string text = R"({"a": {"temp": 5, "x": [1, "}"]} , "b": 3})";
+    const std::size_t size = text.size();
+    text.resize(size + zj::TEXT_PADDING);
+    zj::TextReader outer;
+    std::optional<zj::TextSpan> span;
+    auto r = outer.read(
+        std::string_view(text.data(), size),
+        [&](zj::Source& root) {
+            return root.for_each_field([&](std::string_view key, zj::Source& value) -> zj::Result<void> {
+                auto taken = value.take_span();
+                if (!taken) return zj::fail(taken.error());
+                if (key == "a") span = *taken;
+                if (key == "b" && *taken) return zj::fail(zj::Error{"a number has no span"});
+                return {};
+            });
+        },
+        nullptr, true);
+    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->text, R"({"temp": 5, "x": [1, "}"]})");
+    EXPECT_EQ(span->depth, 2);
+    zj::TextReader inner;
+    sample::Balance b;
+    auto again = inner.read(*span, [&](zj::Source& s) { return zj::Codec<sample::Balance>::read(s, b); });
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(b.temp, 5);
+
+    // A span keeps the depth it stood at: the nesting cap counts from the root it came from.
+    const std::string near_cap(zj::MAX_DEPTH - 1, '[');
+    const std::string deep = near_cap + std::string(zj::MAX_DEPTH - 1, ']');
+    std::string padded = deep + std::string(zj::TEXT_PADDING, ' ');
+    const auto take = [](zj::Source& s) -> zj::Result<void> {
+        auto v = s.take_value();
+        if (!v) return zj::fail(v.error());
+        return {};
+    };
+    EXPECT_TRUE(inner.read(zj::TextSpan{std::string_view(padded.data(), deep.size()), 1}, take));
+    EXPECT_FALSE(inner.read(zj::TextSpan{std::string_view(padded.data(), deep.size()), 3}, take));
+}

@@ -1,0 +1,146 @@
+// Reading a snapshot in one pass, the photo records on worker threads with develop
+// documents shared by text, must give exactly what the two plain passes give: the same
+// catalog, and for a damaged file the same error.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_samples.h"
+#include "model_samples.h"
+#include "zorva/catalog/journal/snapshot.h"
+#include "zorva/json/json.h"
+
+namespace {
+
+using namespace zorva_test;
+namespace zjn = zorva::catalog::journal;
+
+constexpr std::uint64_t PHOTOS = 600;
+// Every record on a worker, several workers.
+constexpr zjn::SnapshotReading WORKERS{4, 1};
+
+// Photos with a few documents many share, documents of their own, every optional value
+// somewhere, and the other parts of a catalog around them.
+zc::Catalog varied_catalog() {
+    zc::Catalog c;
+    for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
+        zm::Photo p = photo_with_id(id);
+        if (id % 50 == 0) {
+            p = full_photo();
+            p.id = zm::PhotoId{id};
+            p.copy_of = std::nullopt;
+        }
+        if (id % 3 == 0) p.develop = edited_document(static_cast<double>(id % 4) / 2);
+        if (id % 11 == 0) p.develop = edited_document(static_cast<double>(id) / 1000);
+        p.rating = static_cast<std::uint8_t>(id % 6);
+        must_apply(c, zo::AddPhoto{std::move(p)});
+    }
+    must_apply(c, zo::AddAlbum{plain_album(1, "Trip", {zm::PhotoId{2}, zm::PhotoId{3}})});
+    must_apply(c, zo::AddAlbum{smart_album(2, "Best", 5)});
+    must_apply(c, zo::SetKeyword{"Places|Iceland", zorva::catalog::keywords::KeywordInfo{}});
+    return c;
+}
+
+// The reading rules done the plain way: header pass, then body pass.
+std::expected<zjn::SnapFile, std::string> two_passes(std::string_view text) {
+    const auto corrupt = [](const zj::Error& e) {
+        return zc::CatalogError::corrupt("catalog.snap: " + e.message).message();
+    };
+    auto header = zj::from_text<zjn::SnapHeader>(text);
+    if (!header) return std::unexpected(corrupt(header.error()));
+    auto body = zj::from_text<zjn::SnapFile>(text);
+    if (!body) return std::unexpected(corrupt(body.error()));
+    return std::move(*body);
+}
+
+// `text` with the first `from` inside photo `id`'s record replaced by `to`.
+std::string damage(std::string text, std::uint64_t id, std::string_view from, std::string_view to) {
+    const std::string start = "\"" + std::to_string(id) + "\":{\"id\":" + std::to_string(id) + ",";
+    const auto record = text.find(start);
+    const auto at = text.find(from, record);
+    if (record == std::string::npos || at == std::string::npos) throw std::runtime_error("no such text to damage");
+    return text.replace(at, from.size(), to);
+}
+
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(SnapshotRead, WorkersReadTheSameCatalogAsThePlainPasses) {
+    const zc::Catalog catalog = varied_catalog();
+    const std::string text = zjn::snapshot_text(42, catalog);
+    for (const auto& how : {WORKERS, zjn::SnapshotReading{1, 1}, zjn::SnapshotReading{}}) {
+        auto fast = zjn::read_snapshot(text, how);
+        ASSERT_TRUE(fast) << fast.error().message();
+        EXPECT_EQ(fast->seq, 42u);
+        EXPECT_EQ(fast->version, 9u);
+        EXPECT_TRUE(fast->catalog == catalog);
+        EXPECT_EQ(fast->catalog.to_snapshot(), catalog.to_snapshot());
+    }
+}
+
+TEST(SnapshotRead, IdenticalDocumentsAreSharedAndStillRepaired) {
+    // Two records with the same document text, out of range and with a key nobody knows:
+    // both get the repaired document, one copy of it when one worker reads them both.
+    std::string text = zjn::snapshot_text(1, varied_catalog());
+    for (std::uint64_t id : {7, 499})
+        text = damage(text, id, "\"exposure\":0.0", "\"exposure\":99.0,\"someday\":[1,{\"x\":null}]");
+    auto fast = zjn::read_snapshot(text, zjn::SnapshotReading{1, 1});
+    auto plain = two_passes(text);
+    ASSERT_TRUE(fast) << fast.error().message();
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_TRUE(fast->catalog == plain->catalog);
+    auto workers = zjn::read_snapshot(text, WORKERS);
+    ASSERT_TRUE(workers) << workers.error().message();
+    EXPECT_TRUE(workers->catalog == plain->catalog);
+    const auto a = fast->catalog.photo(zm::PhotoId{7});
+    const auto b = fast->catalog.photo(zm::PhotoId{499});
+    EXPECT_EQ(a->develop, plain->catalog.photo(zm::PhotoId{7})->develop);
+    EXPECT_NE(a->develop->light.exposure, 99.0);
+    EXPECT_EQ(a->develop.handle(), b->develop.handle());
+}
+
+TEST(SnapshotRead, ADamagedSnapshotGivesThePlainPassesError) {
+    const std::string good = zjn::snapshot_text(3, varied_catalog());
+    const auto photos_at = good.find("\"photos\":{");
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a value of the wrong type in a middle record", damage(good, 299, "\"width\":6000", "\"width\":-1")},
+        {"two bad records: the first one counts",
+         damage(damage(good, 555, "\"rating\":", "\"rating\":\"x\",\"q\":"), 120, "\"height\":4000",
+                "\"height\":true")},
+        {"malformed text inside a record", damage(good, 301, "\"format\":\"JPG\"", "\"format\":JPG\"")},
+        {"a key given twice inside a record", damage(good, 302, "\"rating\":", "\"rating\":1,\"rating\":")},
+        {"a required key missing", damage(good, 303, "\"imported\":", "\"imported_not\":")},
+        {"a record that is not an object", damage(good, 304, "{\"id\":304,", "7,\"304b\":{\"id\":304,")},
+        {"a photo key that is no id", damage(good, 305, "\"305\":{", "\"x305\":{")},
+        {"nesting too deep inside a document",
+         damage(good, 306, "\"exposure\":0.0", "\"exposure\":0.0,\"deep\":" + nested_arrays(130))},
+        {"nesting deep but allowed inside a document",
+         damage(good, 307, "\"exposure\":0.0", "\"exposure\":0.0,\"deep\":" + nested_arrays(100))},
+        {"a number beyond any double", damage(good, 308, "\"exposure\":0.0", "\"exposure\":1e999")},
+        {"invalid UTF-8 inside a record", damage(good, 309, "\"/p/309.jpg\"", "\"/p/\xff.jpg\"")},
+        {"a repeated catalog key", good.substr(0, good.size() - 2) + ",\"catalog\":{}}\n"},
+        {"trailing characters", good + "x"},
+        {"the photos object missing",
+         good.substr(0, photos_at) + "\"photoz\":" + good.substr(photos_at + std::string_view("\"photos\":").size())},
+        {"a record cut short", good.substr(0, good.find("\"400\":{") + 200)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto plain = two_passes(k.text);
+        auto fast = zjn::read_snapshot(k.text, WORKERS);
+        if (plain) {
+            ASSERT_TRUE(fast) << fast.error().message();
+            EXPECT_TRUE(fast->catalog == plain->catalog);
+        } else {
+            ASSERT_FALSE(fast);
+            EXPECT_EQ(fast.error().message(), plain.error());
+        }
+    }
+}
+
+}  // namespace
