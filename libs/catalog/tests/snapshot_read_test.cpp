@@ -66,6 +66,14 @@ std::string damage(std::string text, std::uint64_t id, std::string_view from, st
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// Read by one worker, two records with the same document text share it: the read did not
+// fall back to the plain passes, which give each record its own.
+bool shared_by_one_worker(const std::string& text) {
+    auto one = zjn::read_snapshot(text, zjn::SnapshotReading{1, 1});
+    return one && one->catalog.photo(zm::PhotoId{1})->develop.handle() ==
+                      one->catalog.photo(zm::PhotoId{2})->develop.handle();
+}
+
 TEST(SnapshotRead, WorkersReadTheSameCatalogAsThePlainPasses) {
     const zc::Catalog catalog = varied_catalog();
     const std::string text = zjn::snapshot_text(42, catalog);
@@ -77,6 +85,21 @@ TEST(SnapshotRead, WorkersReadTheSameCatalogAsThePlainPasses) {
         EXPECT_TRUE(fast->catalog == catalog);
         EXPECT_EQ(fast->catalog.to_snapshot(), catalog.to_snapshot());
     }
+    EXPECT_TRUE(shared_by_one_worker(text));
+}
+
+TEST(SnapshotRead, ASnapshotTheScanCannotOutlineIsReadWholeAlike) {
+    // An escaped root key stops the scan that takes the photo records out; the one pass
+    // then takes each record's text as it meets it.
+    const zc::Catalog catalog = varied_catalog();
+    std::string text = zjn::snapshot_text(5, catalog);
+    text.replace(text.find("\"seq\""), 5, "\"s\\u0065q\"");
+    ASSERT_NE(text.find("s\\u0065q"), std::string::npos);
+    auto fast = zjn::read_snapshot(text, WORKERS);
+    ASSERT_TRUE(fast) << fast.error().message();
+    EXPECT_EQ(fast->seq, 5u);
+    EXPECT_TRUE(fast->catalog == catalog);
+    EXPECT_TRUE(shared_by_one_worker(text));
 }
 
 TEST(SnapshotRead, IdenticalDocumentsAreSharedAndStillRepaired) {

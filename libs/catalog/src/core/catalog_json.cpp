@@ -24,7 +24,9 @@ json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<
         auto text = value.take_span();
         if (!text) return json::fail(std::move(text.error()));
         if (*text) {
-            pending.push_back({*id, **text, nullptr});
+            auto own = workers.record_text(pending.size(), **text);
+            if (!own) return json::fail(std::move(own.error()));
+            pending.push_back({*id, *own, nullptr});
             return {};
         }
         auto photo = std::make_shared<model::Photo>();
@@ -33,6 +35,7 @@ json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<
         return {};
     });
     if (!r) return r;
+    if (auto met = workers.all_met(pending.size()); !met) return met;
     if (auto read = workers.read(pending); !read) return read;
     for (auto& p : pending) out.insert_or_assign(out.end(), p.id, std::move(p.photo));
     return {};

@@ -18,7 +18,22 @@ struct Failure {
     json::Error error;
 };
 
+json::Error not_the_outline() { return {"the photos met are not the outline's"}; }
+
 }  // namespace
+
+json::Result<json::TextSpan> PhotoWorkers::record_text(std::size_t index, json::TextSpan met) const {
+    if (!outline_) return met;
+    if (index >= outline_->holes.size() || met.text.data() != outline_->rest.data() + outline_->holes[index] ||
+        met.text.size() != 2)
+        return json::fail(not_the_outline());
+    return json::TextSpan{outline_->values[index], met.depth};
+}
+
+json::Result<void> PhotoWorkers::all_met(std::size_t count) const {
+    if (outline_ && count != outline_->holes.size()) return json::fail(not_the_outline());
+    return {};
+}
 
 json::Result<void> PhotoWorkers::read(std::vector<Pending>& pending) {
     const std::size_t chunks = (pending.size() + CHUNK - 1) / CHUNK;

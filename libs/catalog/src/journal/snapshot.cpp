@@ -151,15 +151,28 @@ std::expected<LoadedSnapshot, CatalogError> read_in_two_passes(std::string_view 
 // succeeds, each pass alone would have succeeded with the same values, so the checks
 // decide as after the two passes; when it fails, the two passes run to give the exact
 // error. A failing snapshot is rare; a large one is read once.
+//
+// The photo records are first taken out of the text by a plain scan, so the one pass
+// reads a small text and the workers read each record's own text; a snapshot the scan
+// can't outline is read whole, each record's text taken as the pass meets it.
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {
     const std::size_t size = bytes.size();
     bytes.resize(size + json::TEXT_PADDING);
     const std::string_view text(bytes.data(), size);
     const std::size_t threads = std::min<std::size_t>(how.threads != 0 ? how.threads : usable_cpus(), 8);
-    PhotoWorkers workers(threads, how.min_parallel);
+    constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
+    auto outline = json::outline(text, PHOTOS_PATH);
+    // Both texts are read where they stand: the holes are checked by where they are met.
+    std::string_view read_text = text;
+    if (outline) {
+        const std::size_t rest = outline->rest.size();
+        outline->rest.resize(rest + json::TEXT_PADDING);
+        read_text = std::string_view(outline->rest.data(), rest);
+    }
+    PhotoWorkers workers(threads, how.min_parallel, outline ? &*outline : nullptr);
     Whole whole;
     json::TextReader reader;
-    auto r = reader.read(text, [&](json::Source& s) { return read_whole(s, whole); }, &workers, true);
+    auto r = reader.read(read_text, [&](json::Source& s) { return read_whole(s, whole); }, &workers, true);
     if (!r) return read_in_two_passes(text);
     if (auto problem = header_problem(whole.header)) return std::unexpected(std::move(*problem));
     return loaded(whole.header.version, whole.body);

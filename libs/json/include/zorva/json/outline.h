@@ -1,0 +1,31 @@
+#pragma once
+// The members of one object deep inside a large JSON text, taken out by a plain scan so
+// that their values can be read apart (on several threads, say) and the rest read quickly.
+//
+// The scan checks and decodes nothing. A caller that trusts the outcome reads `rest` with
+// a real reader, checks that each hole is met where it stands as that object's next
+// member value, and reads each value taken out whole; then the outcome is what reading
+// the whole text would have given.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva::json {
+
+struct Outline {
+    std::string rest;                      // the text with each taken value replaced by "[]"
+    std::vector<std::size_t> holes;        // where those "[]" stand in `rest`, in order
+    std::vector<std::string_view> values;  // the values taken out, in order (views of the text)
+};
+
+// `path`: the keys from the root object down to the object whose member values are taken
+// out. None when the scan meets what it does not expect: an escape in a key of an object
+// on the path, a member value there that is not an object or an array, the text ending
+// early. The caller then reads the whole text.
+std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path);
+
+}  // namespace zorva::json
