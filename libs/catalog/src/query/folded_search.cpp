@@ -12,19 +12,6 @@ namespace zorva::catalog::query::detail {
 
 using model::detail::ascii_lower;
 
-bool is_ascii(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t seen = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        seen |= w;
-    }
-    for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
-    return (seen & 0x8080808080808080ull) == 0;
-}
-
 std::size_t find_ascii_lower(std::string_view hay, std::string_view lower) {
     if (lower.empty()) return 0;
     if (lower.size() > hay.size()) return std::string_view::npos;

@@ -16,7 +16,18 @@ struct PhotoText;
 
 namespace zorva::catalog::query::detail {
 
-bool is_ascii(std::string_view s);
+inline bool is_ascii(std::string_view s) {
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t seen = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        seen |= w;
+    }
+    for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
+    return (seen & 0x8080808080808080ull) == 0;
+}
 
 // Where `lower` (holding no ASCII capital) first occurs in the ASCII text `hay` with its
 // letters lower-cased; npos when nowhere. An empty `lower` occurs at 0.
