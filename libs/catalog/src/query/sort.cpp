@@ -67,22 +67,32 @@ std::strong_ordering Sort::order(const model::Photo& a, const model::Photo& b) c
     return 0 <=> o;
 }
 
-void Sort::arrange(std::span<const model::Photo*> photos) const {
-    const std::vector<const model::Photo*> before(photos.begin(), photos.end());
-    const auto positions = arrangement(before);
-    for (std::size_t i = 0; i < positions.size(); ++i) photos[i] = before[positions[i]];
-}
+namespace {
 
-std::vector<std::size_t> Sort::arrangement(std::span<const model::Photo* const> photos) const {
+// The sort keys of the photos, taken in one pass; the records lie far apart in memory, so
+// those a few photos ahead are fetched early, their texts a few photos less ahead.
+detail::SortKeys keys_of(const Sort& sort, std::span<const model::Photo* const> photos) {
     constexpr std::size_t TEXTS_AHEAD = 8;
     constexpr std::size_t RECORDS_AHEAD = 16;
-    detail::SortKeys keys(*this, photos.size());
+    detail::SortKeys keys(sort, photos.size());
     for (std::size_t i = 0; i < photos.size(); ++i) {
         if (i + RECORDS_AHEAD < photos.size()) keys.fetch_record(*photos[i + RECORDS_AHEAD]);
         if (i + TEXTS_AHEAD < photos.size()) keys.fetch_texts(*photos[i + TEXTS_AHEAD]);
         keys.add(*photos[i]);
     }
+    return keys;
+}
+
+}  // namespace
+
+void Sort::arrange(std::span<const model::Photo*> photos) const {
+    const detail::SortKeys keys = keys_of(*this, photos);
     const auto order = keys.arrangement();
+    for (std::size_t i = 0; i < order.size(); ++i) photos[i] = keys.photo(order[i]);
+}
+
+std::vector<std::size_t> Sort::arrangement(std::span<const model::Photo* const> photos) const {
+    const auto order = keys_of(*this, photos).arrangement();
     return {order.begin(), order.end()};
 }
 

@@ -29,6 +29,7 @@ public:
     // The photo stays alive and unchanged until arrangement() returns.
     void add(const model::Photo& photo);
     std::size_t size() const { return photos_.size(); }
+    const model::Photo* photo(std::size_t i) const { return photos_[i]; }
     // The id of the photo added i-th.
     model::PhotoId id(std::size_t i) const { return model::PhotoId{rows_[(i + 1) * width_ - 1] ^ flip_}; }
 

@@ -26,25 +26,25 @@ void deallocate_large(void* p, std::size_t bytes) noexcept;
 // sized with vector(n) is not zero-filled, so the pass that writes every element also
 // touches its pages first. Everything else (copies, vector(n, T{}), push_back) behaves as
 // with std::allocator. Large buffers come from allocate_large.
-template <class T>
+template <class T, std::size_t LARGE = LARGE_BUFFER_BYTES>
 struct DefaultInitAllocator : std::allocator<T> {
     using std::allocator<T>::allocator;
     template <class U>
     struct rebind {
-        using other = DefaultInitAllocator<U>;
+        using other = DefaultInitAllocator<U, LARGE>;
     };
     DefaultInitAllocator() noexcept = default;
     template <class U>
-    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    DefaultInitAllocator(const DefaultInitAllocator<U, LARGE>&) noexcept {}
     [[nodiscard]] T* allocate(std::size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        if (n * sizeof(T) >= LARGE_BUFFER_BYTES && alignof(T) <= 4096) {
+        if (n * sizeof(T) >= LARGE && alignof(T) <= 4096) {
             return static_cast<T*>(allocate_large(n * sizeof(T)));
         }
         return std::allocator<T>::allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) >= LARGE_BUFFER_BYTES && alignof(T) <= 4096) {
+        if (n * sizeof(T) >= LARGE && alignof(T) <= 4096) {
             deallocate_large(p, n * sizeof(T));
             return;
         }
@@ -60,8 +60,9 @@ struct DefaultInitAllocator : std::allocator<T> {
     }
 };
 
-// A vector that is not zero-filled on sizing and takes large buffers from allocate_large.
+// A vector that is not zero-filled on sizing, for a pass's working memory: from 1 MiB up it
+// takes a mapping of its own (a fault per 2 MiB, where small pages cost one per 4 KiB).
 template <class T>
-using ScratchVec = std::vector<T, DefaultInitAllocator<T>>;
+using ScratchVec = std::vector<T, DefaultInitAllocator<T, std::size_t{1} << 20>>;
 
 }  // namespace zorva::base
