@@ -34,6 +34,29 @@ void walk(const index::PhotoList& list, F&& f) {
     walk(list, std::forward<F>(f), [](const model::Photo&, std::size_t) {});
 }
 
+// What a view shows: the photos the filter matches, and those it holds that still match
+// the keeping filter.
+class Shown {
+public:
+    Shown(const Catalog& catalog, const query::Filter& filter, const std::unordered_set<PhotoId>& held,
+          const query::Filter& keep)
+        : catalog_(catalog), filter_(filter), held_(held), keep_(keep), prepared_(seam::prepare(filter)),
+          keep_prepared_(seam::prepare(keep)) {}
+
+    bool operator()(PhotoId id, const model::Photo& p) const {
+        return seam::matches_in(filter_, p, catalog_, prepared_) ||
+               (!held_.empty() && held_.contains(id) && seam::matches_in(keep_, p, catalog_, keep_prepared_));
+    }
+
+private:
+    const Catalog& catalog_;
+    const query::Filter& filter_;
+    const std::unordered_set<PhotoId>& held_;
+    const query::Filter& keep_;
+    seam::Prepared prepared_;
+    seam::Prepared keep_prepared_;
+};
+
 }  // namespace
 
 std::vector<PhotoId> Catalog::query(const query::Filter& filter, PhotoOrder order) const {
@@ -42,13 +65,10 @@ std::vector<PhotoId> Catalog::query(const query::Filter& filter, PhotoOrder orde
 
 std::vector<Entry> Catalog::matching(const query::Filter& filter, const std::unordered_set<PhotoId>& held,
                                      const query::Filter& keep) const {
-    const seam::Prepared prepared = seam::prepare(filter);
-    const seam::Prepared keep_prepared = seam::prepare(keep);
+    const Shown shown(*this, filter, held, keep);
     std::vector<Entry> taken;
     walk(indexes().photo_list(photos_), [&](PhotoId id, const model::Photo& p) {
-        if (seam::matches_in(filter, p, *this, prepared) ||
-            (!held.empty() && held.contains(id) && seam::matches_in(keep, p, *this, keep_prepared)))
-            taken.emplace_back(id, &p);
+        if (shown(id, p)) taken.emplace_back(id, &p);
     });
     return taken;
 }
@@ -73,17 +93,14 @@ std::vector<PhotoId> Catalog::query(const query::Filter& filter, const query::So
 std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const query::Sort& sort,
                                             const std::unordered_set<PhotoId>& held,
                                             const query::Filter& keep) const {
-    const seam::Prepared prepared = seam::prepare(filter);
-    const seam::Prepared keep_prepared = seam::prepare(keep);
+    const Shown shown(*this, filter, held, keep);
     const auto& list = indexes().photo_list(photos_);
     // Sort keys are taken from each record while the walk has it at hand.
     query::detail::SortKeys keys(sort, list.size());
     walk(
         list,
         [&](PhotoId id, const model::Photo& p) {
-            if (seam::matches_in(filter, p, *this, prepared) ||
-                (!held.empty() && held.contains(id) && seam::matches_in(keep, p, *this, keep_prepared)))
-                keys.add(p);
+            if (shown(id, p)) keys.add(p);
         },
         [&](const model::Photo& p, std::size_t steps) {
             if (steps == AHEAD) {
