@@ -6,8 +6,7 @@
 #include <set>
 
 #include "catalog_walk.h"
-#include "utf8_scan.h"
-#include "zorva/base/unicode.h"
+#include "query/lowered.h"
 #include "zorva/catalog/query/text.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
 
@@ -22,25 +21,11 @@ struct Candidate {
     double exposure = 0;
 };
 
-// Each character lower-cased on its own (no final-sigma context), so the order compares
-// the characters' own lower-case forms.
-std::string lower_each(std::string_view name) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < name.size()) {
-        std::size_t end = start + 1;
-        while (end < name.size() && !catalog::detail::on_boundary(name, end)) ++end;
-        out += base::to_lower(name.substr(start, end - start));
-        start = end;
-    }
-    return out;
-}
-
 std::optional<Candidate> candidate(const model::Photo& p) {
     if (!p.captured) return std::nullopt;
     const auto second = iso_seconds(*p.captured);
     if (!second) return std::nullopt;
-    return Candidate{*second, lower_each(p.file_name), p.id};
+    return Candidate{*second, query::detail::lowered_by_character(p.file_name), p.id};
 }
 
 // Capture second, file name, id; a photo given twice is kept once.
