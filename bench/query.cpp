@@ -1,17 +1,20 @@
 // Filtering and sorting a library of 500,000 photos on one core: a text search, a
 // rating filter, a keyword filter and a smart album of five rules, each followed by the
-// default sort (newest capture first). Times are for one whole filter plus sort; the
-// filter_only cases time the matching alone.
+// default sort (newest capture first). The filter_and_sort cases time one whole query
+// through the catalog, as the browser runs it; the filter_only cases time the matching
+// alone.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/album.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/query/catalog_context.h"
@@ -24,6 +27,8 @@ namespace {
 namespace zm = zorva::catalog::model;
 namespace zq = zorva::catalog::query;
 namespace zr = zorva::catalog::rules;
+namespace zc = zorva::catalog;
+namespace zo = zorva::catalog::ops;
 
 constexpr std::size_t PHOTOS = 500'000;
 
@@ -81,11 +86,34 @@ const std::vector<zm::Photo>& library() {
     return photos;
 }
 
-// One whole query: prepare, test every photo, and (unless timing the filter alone) sort.
-void query(benchmark::State& state, const zq::Filter& filter, bool sorted) {
+// The same library in a catalog, each photo added by its own edit.
+const zc::Catalog& catalog() {
+    static const std::unique_ptr<zc::Catalog> catalog = [] {
+        auto c = std::make_unique<zc::Catalog>();
+        for (const auto& p : library()) (void)c->apply(zo::AddPhoto{p});
+        return c;
+    }();
+    return *catalog;
+}
+
+// What the browser runs: the catalog's own query, filter and default sort together.
+void filter_and_sort(benchmark::State& state, zq::Filter filter) {
+    const auto& c = catalog();
+    const zq::Sort sort;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const auto ids = c.query(filter, sort);
+        shown = ids.size();
+        benchmark::DoNotOptimize(ids.data());
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+}
+
+// The matching alone, over records side by side in one array, to tell matching from
+// sorting and from the catalog's own layout.
+void filter_only(benchmark::State& state, zq::Filter filter) {
     const auto& photos = library();
     const NoAlbums catalog;
-    const zq::Sort sort;
     std::vector<const zm::Photo*> shown;
     shown.reserve(photos.size());
     for (auto _ : state) {
@@ -93,16 +121,10 @@ void query(benchmark::State& state, const zq::Filter& filter, bool sorted) {
         const auto prepared = filter.prepare();
         for (const auto& p : photos)
             if (filter.matches_in(p, catalog, prepared)) shown.push_back(&p);
-        if (sorted) sort.arrange(shown);
         benchmark::DoNotOptimize(shown.data());
     }
     state.counters["shown"] = static_cast<double>(shown.size());
 }
-
-void filter_and_sort(benchmark::State& state, zq::Filter filter) { query(state, filter, true); }
-
-// The filter alone, to tell matching from sorting.
-void filter_only(benchmark::State& state, zq::Filter filter) { query(state, filter, false); }
 
 zq::Filter text_search() {
     zq::Filter f;

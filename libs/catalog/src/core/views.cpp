@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/filter_seam.h"
+#include "query/prepared_texts.h"
 #include "query/sort_keys.h"
 #include "zorva/catalog/catalog.h"
 
@@ -29,10 +30,24 @@ void walk(const index::PhotoList& list, F&& f, Fetch&& fetch) {
     }
 }
 
-template <class F>
-void walk(const index::PhotoList& list, F&& f) {
-    walk(list, std::forward<F>(f), [](const model::Photo&, std::size_t) {});
-}
+// What the filter reads of each photo, fetched ahead: the record's fields, then the
+// texts they point to.
+class FilterFetch {
+public:
+    explicit FilterFetch(const seam::Prepared& prepared) {
+        if (prepared.texts) reads_ = prepared.texts->reads;
+    }
+    void operator()(const model::Photo& p, std::size_t steps) const {
+        if (steps == AHEAD) {
+            reads_.fetch_texts(p);
+        } else {
+            reads_.fetch_record(p);
+        }
+    }
+
+private:
+    query::detail::Reads reads_;
+};
 
 // What a view shows: the photos the filter matches, and those it holds that still match
 // the keeping filter.
@@ -42,6 +57,8 @@ public:
           const query::Filter& keep)
         : catalog_(catalog), filter_(filter), held_(held), keep_(keep), prepared_(seam::prepare(filter)),
           keep_prepared_(seam::prepare(keep)) {}
+
+    const seam::Prepared& prepared() const { return prepared_; }
 
     bool operator()(PhotoId id, const model::Photo& p) const {
         return seam::matches_in(filter_, p, catalog_, prepared_) ||
@@ -67,9 +84,12 @@ std::vector<Entry> Catalog::matching(const query::Filter& filter, const std::uno
                                      const query::Filter& keep) const {
     const Shown shown(*this, filter, held, keep);
     std::vector<Entry> taken;
-    walk(indexes().photo_list(photos_), [&](PhotoId id, const model::Photo& p) {
-        if (shown(id, p)) taken.emplace_back(id, &p);
-    });
+    walk(
+        indexes().photo_list(photos_),
+        [&](PhotoId id, const model::Photo& p) {
+            if (shown(id, p)) taken.emplace_back(id, &p);
+        },
+        FilterFetch(shown.prepared()));
     return taken;
 }
 
@@ -97,12 +117,14 @@ std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const q
     const auto& list = indexes().photo_list(photos_);
     // Sort keys are taken from each record while the walk has it at hand.
     query::detail::SortKeys keys(sort, list.size());
+    const FilterFetch fetch(shown.prepared());
     walk(
         list,
         [&](PhotoId id, const model::Photo& p) {
             if (shown(id, p)) keys.add(p);
         },
         [&](const model::Photo& p, std::size_t steps) {
+            fetch(p, steps);
             if (steps == AHEAD) {
                 keys.fetch_texts(p);
             } else {
@@ -118,9 +140,12 @@ std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const q
 std::size_t Catalog::count(const query::Filter& filter) const {
     const seam::Prepared prepared = seam::prepare(filter);
     std::size_t n = 0;
-    walk(indexes().photo_list(photos_), [&](PhotoId, const model::Photo& p) {
-        if (seam::matches_in(filter, p, *this, prepared)) ++n;
-    });
+    walk(
+        indexes().photo_list(photos_),
+        [&](PhotoId, const model::Photo& p) {
+            if (seam::matches_in(filter, p, *this, prepared)) ++n;
+        },
+        FilterFetch(prepared));
     return n;
 }
 

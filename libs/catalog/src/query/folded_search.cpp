@@ -49,12 +49,8 @@ bool ends_ascii_lower(std::string_view text, std::string_view lower) {
     return text.size() >= lower.size() && equal_ascii_lower(text.substr(text.size() - lower.size()), lower);
 }
 
-bool contains_folded(std::string_view haystack, const Needle& folded_word) {
-    const std::string_view word = folded_word.text;
-    if (folded_word.ascii && !word.empty() && word.front() != '\0' && !(word.front() >= 'A' && word.front() <= 'Z')) {
-        const Scan scan = scan_ascii_lower(haystack, folded_word.text);
-        if (scan != Scan::Undecided) return scan == Scan::Found;
-    } else if (is_ascii(haystack)) {
+bool contains_folded_slowly(std::string_view haystack, const Needle& folded_word) {
+    if (!folded_word.scannable && is_ascii(haystack)) {
         // An ASCII haystack folds to ASCII: it never holds a word with other bytes.
         if (!folded_word.ascii) return false;
         return find_ascii_lower(haystack, folded_word.text) != std::string_view::npos;

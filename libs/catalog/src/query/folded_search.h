@@ -41,12 +41,17 @@ bool ends_ascii_lower(std::string_view text, std::string_view lower);
 struct Needle {
     std::string text;
     bool ascii = true;
-    explicit Needle(std::string folded) : text(std::move(folded)), ascii(is_ascii(text)) {}
+    // ASCII, not empty, starting with neither a NUL byte nor a capital: one pass of
+    // scan_ascii_lower decides every ASCII text.
+    bool scannable = false;
+    explicit Needle(std::string folded)
+        : text(std::move(folded)), ascii(is_ascii(text)),
+          scannable(ascii && !text.empty() && text.front() != '\0' && !(text.front() >= 'A' && text.front() <= 'Z')) {}
 };
 
 // Whether fold_text(haystack) contains `folded_word`.
 bool contains_folded(std::string_view haystack, std::string_view folded_word);
-bool contains_folded(std::string_view haystack, const Needle& folded_word);
+inline bool contains_folded(std::string_view haystack, const Needle& folded_word);
 
 enum class Scan : unsigned char { Absent, Found, Undecided };
 
@@ -110,6 +115,19 @@ inline Scan scan_ascii_lower(std::string_view hay, std::string_view lower) {
         if (found_in(from, load_short(hay.data() + from, size - from))) return Scan::Found;
     }
     return other ? Scan::Undecided : Scan::Absent;
+}
+
+// contains_folded for the texts a single scan does not decide.
+bool contains_folded_slowly(std::string_view haystack, const Needle& folded_word);
+
+// Inline: the free-text search calls it for every text of every photo, and most of
+// those are short ASCII texts a single scan decides.
+inline bool contains_folded(std::string_view haystack, const Needle& folded_word) {
+    if (folded_word.scannable) {
+        const Scan scan = scan_ascii_lower(haystack, folded_word.text);
+        if (scan != Scan::Undecided) return scan == Scan::Found;
+    }
+    return contains_folded_slowly(haystack, folded_word);
 }
 
 // text_matches with the word's ASCII test made once.

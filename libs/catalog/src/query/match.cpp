@@ -47,10 +47,22 @@ bool should_fix_now(const Filter& f) { return f.depends_on_now() || f.album || (
 }  // namespace
 
 detail::PreparedTexts::PreparedTexts(const Filter& f) {
-    for (const auto word : catalog::detail::split_white(f.text)) words.emplace_back(word, fold_text(word));
+    using detail::Part;
+    for (const auto word : catalog::detail::split_white(f.text)) {
+        words.emplace_back(word, fold_text(word));
+        reads.add(words.back().reads());
+    }
     if (f.keyword) keyword.emplace(*f.keyword);
     if (f.person) person.emplace(*f.person);
     if (f.lens) lens.emplace(base::to_lower(*f.lens));
+    if (f.folder || f.library_folder) reads.add(Part::Source);
+    if (f.merged) reads.add(Part::FileName);
+    if (f.date_from || f.date_to || f.date) reads.add(Part::Captured);
+    if (f.lens) reads.add(Part::Lens);
+    if (f.imported || f.imported_from) reads.add(Part::Imported);
+    if (f.keyword) reads.add(Part::Keywords);
+    if (f.person) reads.add(Part::Regions);
+    if (f.camera) reads.add(Part::Camera);
 }
 
 namespace {
@@ -63,8 +75,12 @@ Prepared prepared_with(const Filter& f, std::optional<std::string> now) {
     for (const auto word : catalog::detail::split_white(f.text)) folded.emplace_back(word, fold_text(word));
     p.words = std::move(folded);
     p.now = std::move(now);
-    p.texts = std::make_shared<const detail::PreparedTexts>(f);
-    if (f.rule_set) p.rules = std::make_shared<const rules::detail::PreparedRules>(*f.rule_set, p.now);
+    auto texts = std::make_shared<detail::PreparedTexts>(f);
+    if (f.rule_set) {
+        p.rules = std::make_shared<const rules::detail::PreparedRules>(*f.rule_set, p.now);
+        texts->reads.add(p.rules->reads());
+    }
+    p.texts = std::move(texts);
     return p;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "query/folded_search.h"
+#include "query/reads.h"
 #include "query/search_word.h"
 
 namespace zorva::catalog::query {
@@ -21,6 +22,8 @@ public:
     std::optional<KeywordParent> keyword;
     std::optional<PersonName> person;
     std::optional<Needle> lens;  // lower-cased
+    // What the whole filter, rules included, reads of a photo: for fetching records ahead.
+    Reads reads;
 };
 
 }  // namespace zorva::catalog::query::detail

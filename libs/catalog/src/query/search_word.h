@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "query/folded_search.h"
+#include "query/reads.h"
 #include "zorva/catalog/model/labels.h"
 
 namespace zorva::catalog::model {
@@ -37,6 +38,7 @@ public:
     // `folded` is fold_text of `word`.
     SearchWord(std::string_view word, std::string folded);
     bool matches(const model::Photo& photo) const;
+    Reads reads() const;
 
 private:
     enum class Test : std::uint8_t {

@@ -122,6 +122,22 @@ SearchWord::SearchWord(std::string_view word, std::string folded) : folded_(std:
     }
 }
 
+Reads SearchWord::reads() const {
+    switch (test_) {
+        case Test::Text: return Reads::search_texts();
+        case Test::Iso:
+        case Test::Aperture:
+        case Test::Focal: return {Part::Numbers};
+        case Test::Keyword: return {Part::Keywords};
+        case Test::Person: return {Part::Regions};
+        case Test::Date: return {Part::Captured};
+        case Test::Name: return {Part::FileName};
+        case Test::Lens: return {Part::Lens};
+        case Test::Camera: return {Part::Camera};
+        default: return {};
+    }
+}
+
 bool SearchWord::matches(const model::Photo& photo) const {
     const auto& m = photo.meta;
     switch (test_) {

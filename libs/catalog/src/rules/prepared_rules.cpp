@@ -232,6 +232,8 @@ public:
         return false;
     }
 
+    query::detail::Reads reads() const { return id_ ? query::detail::reads_of(*id_) : query::detail::Reads{}; }
+
 private:
     // "is" answers the equality, every other operator its negation.
     bool choice(bool equal) const { return is_ ? equal : !equal; }
@@ -338,6 +340,12 @@ bool PreparedRules::matches(const Photo& photo, const query::CatalogContext& cat
         case Match::None: return std::none_of(nodes_.begin(), nodes_.end(), holds);
     }
     return false;
+}
+
+query::detail::Reads PreparedRules::reads() const {
+    query::detail::Reads r;
+    for (const auto& n : nodes_) r.add(n.group ? n.group->reads() : n.field->reads());
+    return r;
 }
 
 }  // namespace zorva::catalog::rules::detail

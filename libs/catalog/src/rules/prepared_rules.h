@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "query/reads.h"
 #include "zorva/catalog/rules/rule_set.h"
 
 namespace zorva::catalog::rules::detail {
@@ -33,6 +34,8 @@ public:
     PreparedRules(PreparedRules&&) noexcept;
 
     bool matches(const model::Photo& photo, const query::CatalogContext& catalog) const;
+    // What the rules read of a photo.
+    query::detail::Reads reads() const;
 
 private:
     struct Node {

@@ -3,9 +3,10 @@
 // rights, keywords, marked regions and the camera's focus point. Plain data; the default
 // record has empty texts, nothing optional set and an unknown copyright status.
 //
-// JSON: keys in field order. "copyright_status" is left out while unknown, "usage_terms"
-// and "copyright_url" while empty, "regions" while the list is empty and "focus" while
-// absent; everything else is always written. Every key is optional on reading.
+// JSON: keys in the order of json_record below. "copyright_status" is left out while
+// unknown, "usage_terms" and "copyright_url" while empty, "regions" while the list is
+// empty and "focus" while absent; everything else is always written. Every key is
+// optional on reading.
 
 #include <cstdint>
 #include <optional>
@@ -24,20 +25,23 @@
 namespace zorva::catalog::model {
 
 struct Meta {
+    // The texts the free-text search looks in come first, side by side, so that a search
+    // over many records reads few cache lines of each. The JSON keys keep their own order.
     std::string camera;  // make and model as one display text
     std::string lens;
+    std::string location;
+    std::string title;
+    std::string caption;
+    std::vector<std::string> keywords;  // hierarchy levels joined by '|'
     std::optional<float> focal_mm;
     std::optional<float> aperture;  // f-number
-    std::string shutter;            // "1/250", "2"
     std::optional<std::uint32_t> iso;
-    std::string location;
+    std::string shutter;            // "1/250", "2"
     std::string city;
     std::string state;
     std::string country;
     // Latitude, longitude in decimal degrees; see finite_pair().
     std::optional<FinitePair> gps;
-    std::string title;
-    std::string caption;
     std::string alt_text;
     std::string extended_description;
     std::string copyright;
@@ -45,7 +49,6 @@ struct Meta {
     std::string usage_terms;
     std::string copyright_url;
     std::string creator;
-    std::vector<std::string> keywords;  // hierarchy levels joined by '|'
     std::vector<meta::Region> regions;
     std::optional<meta::focus::FocusPoint> focus;
 

@@ -62,9 +62,9 @@ struct Photo {
     std::optional<std::string> edited;  // UTC time of the latest develop edit
     std::optional<PhotoId> copy_of;  // set on a virtual copy
     std::string format;  // "CR3", "JPG": the extension in upper case at import
+    Meta meta;
     Source source;
     SharedSettings develop;
-    Meta meta;
     std::vector<Version> versions;  // oldest first
     std::vector<HistoryStep> history;  // oldest first
     std::optional<std::uint64_t> history_cursor;  // none: the newest step
