@@ -126,7 +126,8 @@ Reads reads_of(rules::FieldId field) {
         case F::Caption: return {Part::Caption};
         case F::AltText:
         case F::Creator:
-        case F::Copyright: return {Part::OtherTexts};
+        case F::Copyright:
+        case F::CopyrightStatus: return {Part::OtherTexts};
         case F::Camera: return {Part::Camera};
         case F::Lens: return {Part::Lens};
         case F::FocalLength:

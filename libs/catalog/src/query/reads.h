@@ -16,6 +16,8 @@ enum class FieldId : std::uint8_t;
 
 namespace zorva::catalog::query::detail {
 
+// Place: city, state and country. OtherTexts: alt text, creator, copyright and its status.
+// Numbers: focal length, aperture, shutter, ISO and GPS position.
 enum class Part : std::uint8_t {
     FileName, Format, Captured, Imported, Edited, CopyName, Source, Camera, Lens, Location, Place, Title,
     Caption, OtherTexts, Numbers, Keywords, Regions,
