@@ -52,16 +52,22 @@ detail::PreparedTexts::PreparedTexts(const Filter& f) {
         words.emplace_back(word, fold_text(word));
         reads.add(words.back().reads());
     }
-    if (f.keyword) keyword.emplace(*f.keyword);
-    if (f.person) person.emplace(*f.person);
-    if (f.lens) lens.emplace(base::to_lower(*f.lens));
+    if (f.keyword) {
+        keyword.emplace(*f.keyword);
+        reads.add(Part::Keywords);
+    }
+    if (f.person) {
+        person.emplace(*f.person);
+        reads.add(Part::Regions);
+    }
+    if (f.lens) {
+        lens.emplace(base::to_lower(*f.lens));
+        reads.add(Part::Lens);
+    }
     if (f.folder || f.library_folder) reads.add(Part::Source);
     if (f.merged) reads.add(Part::FileName);
     if (f.date_from || f.date_to || f.date) reads.add(Part::Captured);
-    if (f.lens) reads.add(Part::Lens);
     if (f.imported || f.imported_from) reads.add(Part::Imported);
-    if (f.keyword) reads.add(Part::Keywords);
-    if (f.person) reads.add(Part::Regions);
     if (f.camera) reads.add(Part::Camera);
 }
 
