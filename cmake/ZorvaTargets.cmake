@@ -33,7 +33,6 @@ function(zorva_library name)
     target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/tests/support")
     target_compile_definitions(${target}_tests PRIVATE
       ZORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      ZORVA_SHARED_DIR="${ZORVA_SHARED_DIR}"
       ZORVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
                          PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")

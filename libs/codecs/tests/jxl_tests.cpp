@@ -15,7 +15,7 @@ namespace {
 
 using test::Bytes;
 
-std::string shared(const std::string& rel) { return std::string(ZORVA_SHARED_DIR) + "/testdata/" + rel; }
+std::string shared(const std::string& rel) { return std::string(ZORVA_SOURCE_DIR) + "/tests/data/" + rel; }
 
 void run_ok(const std::string& cmd) {
     const auto r = test::run(cmd);

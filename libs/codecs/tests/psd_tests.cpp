@@ -447,7 +447,7 @@ TEST(PsdRead, MatchesImageMagickOnItsOwnFiles) {
 namespace zorva::codecs {
 namespace {
 
-std::string shared(const std::string& rel) { return std::string(ZORVA_SHARED_DIR) + "/testdata/" + rel; }
+std::string shared(const std::string& rel) { return std::string(ZORVA_SOURCE_DIR) + "/tests/data/" + rel; }
 
 TEST(PsdRead, RealFiles) {
     test::require_tool("convert");

@@ -387,7 +387,7 @@ TEST(TiffDecode, MatchesFilesRewrittenByTiffcp) {
 TEST(TiffDecode, RealFiles) {
     test::require_tool("convert");
     test::TempDir dir;
-    const std::string root = std::string(ZORVA_SHARED_DIR) + "/testdata/oiio-images/libtiffpic/";
+    const std::string root = std::string(ZORVA_SOURCE_DIR) + "/tests/data/oiio-images/libtiffpic/";
     struct Case {
         const char* file;
         int tolerance;

@@ -5,7 +5,7 @@
 namespace zorva::heif::test {
 namespace {
 
-const std::filesystem::path SHARED = ZORVA_SHARED_DIR "/testdata";
+const std::filesystem::path DATA = ZORVA_SOURCE_DIR "/tests/data";
 
 Decoded decode_path(const std::filesystem::path& p) {
     const auto d = decode(read_file(p), Options{});
@@ -14,7 +14,7 @@ Decoded decode_path(const std::filesystem::path& p) {
 }
 
 TEST(HeifRealFiles, KimageformatsPairs) {
-    const auto dir = SHARED / "kimageformats";
+    const auto dir = DATA / "kimageformats";
     ASSERT_TRUE(std::filesystem::exists(dir)) << dir;
     TempDir tmp;
     int compared = 0;
@@ -34,7 +34,7 @@ TEST(HeifRealFiles, KimageformatsPairs) {
 
 TEST(HeifRealFiles, OtherCodecsAreRefused) {
     for (const char* name : {"heif__uncompressed.heif", "heif__jpeg.heif", "heif__zlib.heif"}) {
-        const auto d = decode(read_file(SHARED / "kimageformats" / name), Options{});
+        const auto d = decode(read_file(DATA / "kimageformats" / name), Options{});
         ASSERT_FALSE(d) << name;
         EXPECT_EQ(d.error(), Error::unsupported(NOT_HEVC_REASON)) << name;
     }
@@ -43,8 +43,8 @@ TEST(HeifRealFiles, OtherCodecsAreRefused) {
 TEST(HeifRealFiles, CameraFilesMatchHeifConvert) {
     require_tool("heif-convert");
     TempDir tmp;
-    for (const auto& p : {SHARED / "exif-samples/heic/IMG_5195.HEIC", SHARED / "exif-samples/heic/samplefilehub.heif",
-                          SHARED / "oiio-images/heif/sewing-threads.heic"}) {
+    for (const auto& p : {DATA / "exif-samples/heic/IMG_5195.HEIC", DATA / "exif-samples/heic/samplefilehub.heif",
+                          DATA / "oiio-images/heif/sewing-threads.heic"}) {
         ASSERT_TRUE(std::filesystem::exists(p)) << p;
         const Decoded d = decode_path(p);
         EXPECT_TRUE(d.exif.has_value()) << p;
@@ -56,7 +56,7 @@ TEST(HeifRealFiles, CameraFilesMatchHeifConvert) {
 }
 
 TEST(HeifRealFiles, ProbeOfAnIphonePhoto) {
-    const auto p = probe(read_file(SHARED / "exif-samples/heic/IMG_5195.HEIC"));
+    const auto p = probe(read_file(DATA / "exif-samples/heic/IMG_5195.HEIC"));
     ASSERT_TRUE(p) << p.error().text;
     EXPECT_EQ(p->width, 2566u);
     EXPECT_EQ(p->height, 3313u);

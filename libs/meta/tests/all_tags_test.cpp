@@ -280,7 +280,7 @@ TEST(AllTags, CameraFilesListWhatExiftoolLists) {
     testing::require_program("exiftool");
     namespace fs = std::filesystem;
     using TagSet = std::set<std::pair<std::string, int>>;
-    const fs::path dir = fs::path(ZORVA_SHARED_DIR) / "testdata/exif-samples/jpg";
+    const fs::path dir = fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg";
     const std::map<std::string, std::string> groups = {
         {"IFD0", "TIFF"}, {"ExifIFD", "EXIF"}, {"InteropIFD", "Interop"}, {"GPS", "GPS"}};
     // One exiftool run over the folder; "======== path" opens each file's lines.

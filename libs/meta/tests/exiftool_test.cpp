@@ -24,7 +24,7 @@ using nlohmann::json;
 using testing::quote;
 using testing::run;
 
-const fs::path SAMPLES = fs::path(ZORVA_SHARED_DIR) / "testdata";
+const fs::path SAMPLES = fs::path(ZORVA_SOURCE_DIR) / "tests/data";
 
 json exiftool_read(const fs::path& file) {
     auto r = run("exiftool -j -n -G1 -a " + quote(file.string()) + " 2>/dev/null");

@@ -28,7 +28,7 @@ using nlohmann::json;
 using testing::quote;
 using testing::run;
 
-const fs::path SAMPLES = fs::path(ZORVA_SHARED_DIR) / "testdata/exif-samples/jpg/xmp";
+const fs::path SAMPLES = fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/xmp";
 
 json exiftool_xmp(const fs::path& file) {
     auto r = run("exiftool -xmp:all -j -n -struct " + quote(file.string()) + " 2>/dev/null");

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "zorva/raw/color.h"
 #include "zorva/raw/spectral.h"
@@ -226,4 +231,21 @@ TEST(SpectralRecord, AsShotWhiteThroughTheRecord) {
     EXPECT_EQ(*as_shot_white_through(c, d, m), color::neutral_to_xy(filled, {0.5, 1, 0.7}));
     d.as_shot_xy = zorva::color::Xy{0.33, 0.34};
     EXPECT_EQ(*as_shot_white_through(c, d, m), (zorva::color::Xy{0.33, 0.34}));
+}
+
+// The table is generated from spectral data kept in the repository: running the generator
+// there gives the checked-in source byte for byte.
+TEST(SpectralTable, RegeneratesFromTheDataInTheRepository) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "install python3 and python3-numpy (scripts/install-deps)";
+    const std::string root = ZORVA_SOURCE_DIR;
+    const std::string cmd = "cd '" + root + "' && /usr/bin/python3 libs/raw/tools/gen_spectral_cameras.py 2>&1";
+    std::string generated;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) generated.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << generated;
+    std::ifstream in(root + "/libs/raw/src/spectral_cameras.cpp", std::ios::binary);
+    const std::string checked_in{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(generated == checked_in) << "libs/raw/src/spectral_cameras.cpp is not what the generator writes";
 }

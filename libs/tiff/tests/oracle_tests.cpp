@@ -161,8 +161,8 @@ TEST(Oracle, FilesMadeByTiffcpAndImageMagick) {
     EXPECT_EQ(Tiff::parse(read_file(dir / "lzw.tif"))->ifds[0].image()->compression, 5);
 }
 
-TEST(Oracle, SharedPictureFiles) {
-    const fs::path root = ZORVA_SHARED_DIR "/testdata";
+TEST(Oracle, RealPictureFiles) {
+    const fs::path root = ZORVA_SOURCE_DIR "/tests/data";
     std::vector<fs::path> files;
     for (const fs::path& folder : {root / "oiio-images/libtiffpic", root / "exif-samples/tiff"})
         for (const auto& e : fs::directory_iterator(folder))
