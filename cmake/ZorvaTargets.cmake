@@ -6,9 +6,10 @@
 #
 #   A benchmark program bench/<name>.cpp, when it exists, becomes bench_<name>,
 #   linked with the library (BENCH_DEPS adds more, e.g. a peer to compare with).
+#   BENCHES names more programs of the library, bench/<bench>.cpp each becoming bench_<bench>.
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
@@ -38,9 +39,11 @@ function(zorva_library name)
                          PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
   endif()
 
-  set(bench_source "${CMAKE_SOURCE_DIR}/bench/${name}.cpp")
-  if(ZORVA_BUILD_BENCH AND EXISTS "${bench_source}")
-    add_executable(bench_${name} "${bench_source}")
-    target_link_libraries(bench_${name} PRIVATE ${target} ${ARG_BENCH_DEPS} benchmark::benchmark)
-  endif()
+  foreach(bench IN LISTS name ARG_BENCHES)
+    set(bench_source "${CMAKE_SOURCE_DIR}/bench/${bench}.cpp")
+    if(ZORVA_BUILD_BENCH AND EXISTS "${bench_source}")
+      add_executable(bench_${bench} "${bench_source}")
+      target_link_libraries(bench_${bench} PRIVATE ${target} ${ARG_BENCH_DEPS} benchmark::benchmark)
+    endif()
+  endforeach()
 endfunction()
