@@ -207,6 +207,7 @@ std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t>
     if (std::uint64_t{m.width} * m.height * per_pixel > OUTPUT_BYTE_LIMIT) {
         return std::unexpected(Error::too_large(m.width, m.height));
     }
+    if (auto r = readable(bytes, m); !r) return std::unexpected(r.error());
 
     std::optional<std::pair<std::uint32_t, std::uint32_t>> box;
     if (options.fit_within && options.fit_within->first > 0 && options.fit_within->second > 0) {

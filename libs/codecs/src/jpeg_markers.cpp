@@ -99,6 +99,7 @@ std::optional<Markers> parse_markers(std::span<const std::uint8_t> b) {
         if (code == 0xD9) break;
         if (code == 0xDA) {
             m.scan_components = i + 4 < b.size() ? b[i + 4] : 0;
+            m.scan_data = i + 2 + be16(b, i + 2);
             break;
         }
         const std::size_t len = be16(b, i + 2);
@@ -116,31 +117,12 @@ std::optional<Markers> parse_markers(std::span<const std::uint8_t> b) {
     return m;
 }
 
-namespace {
-
-// Follows segments and entropy-coded data to an end-of-image marker.
-bool complete(Bytes b) {
-    std::size_t i = 2;
-    while (true) {
-        while (i < b.size() && b[i] != 0xFF) ++i;
-        if (i + 1 >= b.size()) return false;
-        const std::uint8_t next = b[i + 1];
-        if (next == 0x00 || next == 0x01 || (next >= 0xD0 && next <= 0xD8)) {
-            i += 2;
-        } else if (next == 0xFF) {
-            i += 1;
-        } else if (next == 0xD9) {
-            return true;
-        } else {
-            if (i + 4 > b.size()) return false;
-            const std::size_t len = be16(b, i + 2);
-            if (len < 2 || i + 2 + len > b.size()) return false;
-            i += 2 + len;
-        }
+std::expected<void, Error> readable(std::span<const std::uint8_t> bytes, const Markers& markers) {
+    if (markers.scan_components == 0 || markers.scan_data >= bytes.size()) {
+        return std::unexpected(Error::malformed(Format::Jpeg, "truncated: the file ends before its image data"));
     }
+    return {};
 }
-
-}  // namespace
 
 std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
     const auto m = parse_markers(bytes);
@@ -156,10 +138,7 @@ std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
     if (m->components != 1 && m->components != 3 && m->components != 4) {
         return std::unexpected(Error::malformed(Format::Jpeg, std::to_string(m->components) + " colour components"));
     }
-    if (m->scan_components == 0 || !complete(bytes)) {
-        return std::unexpected(
-            Error::malformed(Format::Jpeg, "truncated: the image data doesn't end with an end-of-image marker"));
-    }
+    if (auto r = readable(bytes, *m); !r) return std::unexpected(r.error());
     std::uint16_t orientation = 1;
     if (m->exif) orientation = exif::summarize(*m->exif).orientation.value_or(1);
     return ImageHeader{m->width, m->height, orientation, Format::Jpeg};

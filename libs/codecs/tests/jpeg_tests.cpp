@@ -188,15 +188,19 @@ TEST(JpegHeader, Errors) {
         {"arithmetic coding", stream({segment(0xC9, sof(8, 64, 48, 3))}),
          Error::unsupported(Format::Jpeg, "arithmetic-coded or hierarchical JPEG")},
         {"two components", stream({segment(0xC0, sof(8, 64, 48, 2))}, 2), Error::malformed(Format::Jpeg, "2 colour components")},
-        {"no EOI", stream({frame}, 3, false),
-         Error::malformed(Format::Jpeg, "truncated: the image data doesn't end with an end-of-image marker")},
         {"no scan", [&] {
              Bytes b{0xFF, 0xD8};
              b.insert(b.end(), frame.begin(), frame.end());
              b.insert(b.end(), {0xFF, 0xD9});
              return b;
          }(),
-         Error::malformed(Format::Jpeg, "truncated: the image data doesn't end with an end-of-image marker")},
+         Error::malformed(Format::Jpeg, "truncated: the file ends before its image data")},
+        {"a scan header and nothing after it", [&] {
+             Bytes b = stream({frame}, 3, false);
+             b.resize(b.size() - 7);
+             return b;
+         }(),
+         Error::malformed(Format::Jpeg, "truncated: the file ends before its image data")},
     };
     for (const auto& c : cases) {
         const auto h = jpeg::header(c.bytes);
@@ -204,9 +208,11 @@ TEST(JpegHeader, Errors) {
         EXPECT_EQ(h.error(), c.error) << c.what << ": " << h.error().message();
     }
     EXPECT_EQ(jpeg::header(stream({segment(0xC0, sof(8, 40000, 30000, 3))})).error().message(), "image too large: 40000×30000");
-    const auto ok = jpeg::header(stream({frame}));
-    ASSERT_TRUE(ok) << ok.error().message();
-    EXPECT_EQ(*ok, (ImageHeader{64, 48, 1, Format::Jpeg}));
+    for (const bool eoi : {true, false}) {
+        const auto ok = jpeg::header(stream({frame}, 3, eoi));
+        ASSERT_TRUE(ok) << ok.error().message();
+        EXPECT_EQ(*ok, (ImageHeader{64, 48, 1, Format::Jpeg}));
+    }
 }
 
 TEST(JpegHeader, SizeAndOrientationAsExiftoolReadsThem) {
@@ -232,12 +238,52 @@ TEST(JpegHeader, SizeAndOrientationAsExiftoolReadsThem) {
         EXPECT_EQ(h->orientation, orientation) << file;
         EXPECT_EQ(h->format, Format::Jpeg);
     }
-    // Cut inside the entropy-coded data: the header read refuses, the decoder copes.
-    Bytes cut = test::read_file(base);
-    cut.resize(cut.size() * 2 / 3);
-    EXPECT_EQ(read_header(cut).error(),
-              Error::malformed(Format::Jpeg, "truncated: the image data doesn't end with an end-of-image marker"));
-    EXPECT_TRUE(decode(cut, DecodeOptions{}));
+}
+
+// Header reading and decoding agree on what is a readable file: a file without its
+// end-of-image marker, or cut inside its image data, decodes as far as its data goes, and
+// its header reads; one that ends before any image data does neither.
+TEST(JpegHeader, AgreesWithDecodingOnCutFiles) {
+    const Fixtures fx;
+    const Bytes base = test::read_file(fx.cjpeg("base.jpg", "-quality 90"));
+    const Bytes prog = test::read_file(fx.cjpeg("prog.jpg", "-progressive"));
+    const auto scan_data = [](const Bytes& b) {
+        for (std::size_t i = 2; i + 3 < b.size(); ++i) {
+            if (b[i] == 0xFF && b[i + 1] == 0xDA) return i + 2 + (std::size_t{b[i + 2]} << 8 | b[i + 3]);
+        }
+        return b.size();
+    };
+    struct Case {
+        const char* what;
+        const Bytes& file;
+        std::size_t keep;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"whole", base, base.size(), true},
+        {"no end-of-image marker", base, base.size() - 2, true},
+        {"cut inside the image data", base, base.size() * 2 / 3, true},
+        {"progressive without its last scans", prog, prog.size() * 2 / 3, true},
+        {"one byte of image data", base, scan_data(base) + 1, true},
+        {"cut right after the scan header", base, scan_data(base), false},
+        {"cut inside the scan header", base, scan_data(base) - 3, false},
+        {"cut before the scan", base, scan_data(base) - 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes cut(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        const auto h = read_header(cut);
+        const auto d = decode(cut, DecodeOptions{});
+        ASSERT_EQ(h.has_value(), c.readable) << (h ? "" : h.error().message());
+        ASSERT_EQ(d.has_value(), c.readable) << (d ? "" : d.error().message());
+        if (c.readable) {
+            EXPECT_EQ(h->width, d->source_width);
+            EXPECT_EQ(h->height, d->source_height);
+        } else {
+            EXPECT_EQ(h.error(), d.error());
+            EXPECT_EQ(h.error().message(), "malformed Jpeg data: truncated: the file ends before its image data");
+        }
+    }
 }
 
 // ---- pixels

@@ -34,12 +34,18 @@ struct Markers {
     std::uint8_t precision = 0;
     std::uint8_t sof = 0;
     std::uint8_t scan_components = 0;  // of the first scan; 0 when none was reached
+    std::uint64_t scan_data = 0;       // file offset of the first scan's data, after its header
 };
 
 // None when the bytes do not start with FF D8 or a segment length is below 2.
 std::optional<Markers> parse_markers(std::span<const std::uint8_t> bytes);
 
-// Size and orientation; checks that the stream is complete without decoding it.
+// What header reading and decoding both ask of a file: a whole scan header with image data
+// after it (`readable` needs only the file's length beside the markers). A file cut later (no end-of-image marker, or cut inside its entropy-coded data)
+// decodes as far as its data goes. Malformed "truncated: the file ends before its image data".
+std::expected<void, Error> readable(std::span<const std::uint8_t> bytes, const Markers& markers);
+
+// Size and orientation, with the checks decoding makes before it reads any pixel.
 std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes);
 
 // `default_space` applies when the file has neither an ICC profile nor an EXIF block.
