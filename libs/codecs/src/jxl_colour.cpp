@@ -25,14 +25,15 @@ float pq(float v) {
     return static_cast<float>(y * PQ_PEAK / REFERENCE_WHITE);
 }
 
+// HLG as BT.2100 displays it on its nominal 1,000 cd/m² peak: the inverse OETF per channel,
+// then the OOTF, which raises luminance to the system gamma 1.2. Reference white (75 %
+// signal) comes out at 0.203 of the peak, so dividing by 0.203 gives 1.0 at 203 cd/m².
+constexpr double HLG_GAMMA = 1.2;
+constexpr double HLG_REFERENCE = 0.203;
+
 double hlg_inverse(double v) {
     constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
     return v <= 0.5 ? v * v / 3.0 : (std::exp((v - c) / a) + b) / 12.0;
-}
-
-float hlg(float v) {
-    static const double white = hlg_inverse(0.75);
-    return static_cast<float>(hlg_inverse(v) / white);
 }
 
 // Odd extension below zero, as the other curves of the system.
@@ -76,7 +77,7 @@ void to_linear_rec2020(std::span<float> samples, std::size_t stride, std::size_t
             case JXL_TRANSFER_FUNCTION_LINEAR: return v;
             case JXL_TRANSFER_FUNCTION_709: return odd(bt709, v);
             case JXL_TRANSFER_FUNCTION_PQ: return odd(pq, v);
-            case JXL_TRANSFER_FUNCTION_HLG: return odd(hlg, v);
+            case JXL_TRANSFER_FUNCTION_HLG: return odd([](float x) { return static_cast<float>(hlg_inverse(x)); }, v);
             case JXL_TRANSFER_FUNCTION_DCI: return odd([](float x) { return std::pow(x, 2.6f); }, v);
             case JXL_TRANSFER_FUNCTION_GAMMA: {
                 const float g = e.gamma > 0 ? static_cast<float>(1.0 / e.gamma) : 1.0f;
@@ -86,11 +87,19 @@ void to_linear_rec2020(std::span<float> samples, std::size_t stride, std::size_t
         }
     };
     const bool rgb = colours >= 3;
-    const color::Mat3f m = space_of(e).to_space(color::REC2020).to_f32();
+    const color::RgbSpace space = space_of(e);
+    const color::Mat3f m = space.to_space(color::REC2020).to_f32();
+    const bool hlg = e.transfer_function == JXL_TRANSFER_FUNCTION_HLG;
+    const auto luma = space.luma();
     raster::par_rows(samples, CHUNK * stride, [&](std::size_t, std::span<float> part) {
         for (std::size_t i = 0; i + stride <= part.size(); i += stride) {
             float* p = part.data() + i;
             for (std::size_t c = 0; c < colours; ++c) p[c] = curve(p[c]);
+            if (hlg) {
+                const double y = rgb ? luma[0] * p[0] + luma[1] * p[1] + luma[2] * p[2] : p[0];
+                const double gain = (y > 0 ? std::pow(y, HLG_GAMMA - 1.0) : 0.0) / HLG_REFERENCE;
+                for (std::size_t c = 0; c < colours; ++c) p[c] = static_cast<float>(p[c] * gain);
+            }
             if (!rgb) continue;
             const auto out = m.apply({p[0], p[1], p[2]});
             std::copy(out.begin(), out.end(), p);

@@ -120,11 +120,17 @@ std::expected<void, Error> on_basic_info(JxlDecoder* dec, State& s, const Decode
     return {};
 }
 
-// A genuine embedded profile describes the samples; otherwise libjxl is asked for linear
-// light, and whatever encoding it renders in is made linear Rec. 2020 by us.
+// A genuine embedded profile describes the samples. Otherwise the samples come in an
+// encoding we make linear ourselves: an image stored as it is arrives in its own encoding,
+// and an XYB-coded one is asked for its original encoding too, so that both forms of a file
+// give the same light (libjxl's own linear output of PQ and HLG would follow the file's
+// intensity target instead of the system's reference white). Only an XYB image whose
+// original colour is an ICC profile is asked for linear sRGB.
 void on_colour(JxlDecoder* dec, State& s) {
     JxlColorEncoding original{};
-    if (JxlDecoderGetColorAsEncodedProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) != JXL_DEC_SUCCESS) {
+    const bool encoded =
+        JxlDecoderGetColorAsEncodedProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) == JXL_DEC_SUCCESS;
+    if (!encoded) {
         std::size_t size = 0;
         if (JxlDecoderGetICCProfileSize(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) == JXL_DEC_SUCCESS &&
             size > 0) {
@@ -136,12 +142,15 @@ void on_colour(JxlDecoder* dec, State& s) {
         }
     }
     if (!s.info.uses_original_profile) {
-        JxlColorEncoding want{};
-        want.color_space = s.colours == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
-        want.white_point = JXL_WHITE_POINT_D65;
-        want.primaries = JXL_PRIMARIES_SRGB;
-        want.transfer_function = JXL_TRANSFER_FUNCTION_LINEAR;
-        want.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+        JxlColorEncoding want = original;
+        if (!encoded) {
+            want = JxlColorEncoding{};
+            want.color_space = s.colours == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+            want.white_point = JXL_WHITE_POINT_D65;
+            want.primaries = JXL_PRIMARIES_SRGB;
+            want.transfer_function = JXL_TRANSFER_FUNCTION_LINEAR;
+            want.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+        }
         JxlDecoderSetPreferredColorProfile(dec, &want);
     }
     JxlColorEncoding data{};
@@ -189,15 +198,15 @@ std::expected<void, Error> run(JxlDecoder* dec, State& s, const DecodeOptions& o
             case JXL_DEC_COLOR_ENCODING:
                 on_colour(dec, s);
                 break;
-            case JXL_DEC_FRAME:
-                // Only the first frame is rendered.
-                if (s.have_image) JxlDecoderSkipCurrentFrame(dec);
-                break;
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
                 if (auto r = on_out_buffer(dec, s); !r) return r;
                 break;
             case JXL_DEC_FULL_IMAGE:
+                // Only the first frame is rendered: the frames of an animation after it are
+                // passed over (libjxl would otherwise render each into the same buffer, leaving
+                // the last), while the boxes after them are still read.
                 s.have_image = true;
+                JxlDecoderSkipFrames(dec, std::numeric_limits<std::size_t>::max());
                 break;
             case JXL_DEC_BOX:
                 finish_box(dec, s);
@@ -226,7 +235,7 @@ std::expected<Decoded, Error> decode_with_memory_limit(std::span<const std::uint
     const JxlMemoryManager manager = memory.manager();
     std::unique_ptr<JxlDecoder, DecoderDeleter> dec(JxlDecoderCreate(&manager));
     if (!dec) return std::unexpected(err("cannot create the decoder"));
-    const int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE | JXL_DEC_BOX;
+    const int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE | JXL_DEC_BOX;
     if (JxlDecoderSubscribeEvents(dec.get(), events) != JXL_DEC_SUCCESS ||
         JxlDecoderSetParallelRunner(dec.get(), run_parallel, nullptr) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(dec.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {

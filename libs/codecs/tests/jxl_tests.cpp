@@ -130,6 +130,101 @@ TEST(JxlDecode, LossyXybMatchesDjxl) {
     EXPECT_LE(e.mean, 0.6);
 }
 
+// Of an animation only the first frame is the photo; the frames after it must not be
+// rendered over it.
+TEST(JxlDecode, AnimationGivesItsFirstFrame) {
+    test::require_tool("cjxl");
+    test::require_tool("convert");
+    test::TempDir dir;
+    const auto gif = dir / "frames.gif";
+    const auto jxl = dir / "frames.jxl";
+    run_ok("convert -size 16x12 xc:red xc:lime xc:blue -set delay 10 -loop 0 " + test::shell_quote(gif));
+    run_ok("cjxl -d 0 " + test::shell_quote(gif) + " " + test::shell_quote(jxl));
+    const auto d = decode(test::read_file(jxl), DecodeOptions{});
+    ASSERT_TRUE(d) << d.error().message();
+    ASSERT_EQ(d->width, 16u);
+    ASSERT_EQ(d->height, 12u);
+    const auto img = d->to_srgb8();
+    for (const auto& p : {img.pixels().front(), img.pixels().back()}) {
+        EXPECT_EQ(p.r, 255);
+        EXPECT_EQ(p.g, 0);
+        EXPECT_EQ(p.b, 0);
+    }
+}
+
+// Every colour encoding a JPEG XL file can name becomes the same light whether the file is
+// stored as it is or XYB-coded, and that light is libjxl's own conversion: djxl renders the
+// XYB file in linear Rec. 2020 (1.0 at the file's intensity target), which for PQ and HLG is
+// rescaled to the system's 1.0 at 203 cd/m² (HLG shown on a 1,000 cd/m² peak).
+TEST(JxlDecode, ColourEncodingsGiveLibjxlsLight) {
+    test::require_tool("cjxl");
+    test::require_tool("djxl");
+    test::require_tool("convert");
+    test::TempDir dir;
+    // Red rises, green falls and blue stays at a half, so that HLG's luminance-dependent
+    // gain sees colours as well as greys.
+    constexpr std::size_t W = 64, H = 4;
+    const auto ppm = dir / "ramp.ppm";
+    {
+        std::string b = "P6 " + std::to_string(W) + " " + std::to_string(H) + " 65535\n";
+        for (std::size_t y = 0; y < H; ++y) {
+            for (std::size_t x = 0; x < W; ++x) {
+                const unsigned r = unsigned(x * 65535 / (W - 1)), g = 65535 - r, bl = 32768;
+                for (unsigned v : {r, g, bl}) b += {char(v >> 8), char(v & 255)};
+            }
+        }
+        test::write_file(ppm, Bytes(b.begin(), b.end()));
+    }
+    struct Case {
+        const char* name;      // libjxl's name of the transfer function
+        unsigned nits;         // intensity target given to cjxl (0: none)
+        double scale;          // our value for 1.0 of libjxl's linear output
+    };
+    const std::vector<Case> cases = {
+        {"PeQ", 10000, 10000 / 203.0}, {"HLG", 1000, 1000 / 203.0}, {"SRG", 0, 1},
+        {"Lin", 0, 1},                 {"709", 0, 1},               {"g0.45455", 0, 1},
+        {"DCI", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string encoding = std::string("RGB_D65_202_Rel_") + c.name;
+        std::string flags = " -x color_space=" + encoding + " ";
+        if (c.nits) flags += "--intensity_target=" + std::to_string(c.nits) + " ";
+        const auto stored = dir / "stored.jxl", xyb = dir / "xyb.jxl", back = dir / "back.png", raw = dir / "back.rgb";
+        run_ok("cjxl -d 0" + flags + test::shell_quote(ppm) + " " + test::shell_quote(stored));
+        run_ok("cjxl -d 0.3" + flags + test::shell_quote(ppm) + " " + test::shell_quote(xyb));
+        run_ok("djxl " + test::shell_quote(xyb) + " " + test::shell_quote(back) +
+               " --color_space=RGB_D65_202_Rel_Lin --bits_per_sample=16");
+        run_ok("convert " + test::shell_quote(back) + " -depth 16 -endian LSB rgb:" + test::shell_quote(raw));
+        const Bytes theirs = test::read_file(raw);
+        ASSERT_EQ(theirs.size(), W * H * 6);
+
+        const auto a = decode(test::read_file(xyb), DecodeOptions{});
+        const auto b = decode(test::read_file(stored), DecodeOptions{});
+        ASSERT_TRUE(a) << a.error().message();
+        ASSERT_TRUE(b) << b.error().message();
+        const auto ours = a->to_working(), whole = b->to_working();
+        double worst = 0, differ = 0, total = 0;
+        for (std::size_t i = 0; i < W * H; ++i) {
+            const auto& p = ours.pixels()[i];
+            const auto& q = whole.pixels()[i];
+            const float mine[3] = {p.r, p.g, p.b}, kept[3] = {q.r, q.g, q.b};
+            for (int k = 0; k < 3; ++k) {
+                const unsigned code = theirs[6 * i + 2 * k] | theirs[6 * i + 2 * k + 1] << 8;
+                // djxl's 16-bit output is clipped to 0..1: those samples say nothing.
+                if (code > 0 && code < 65535) {
+                    const double want = code / 65535.0 * c.scale;
+                    worst = std::max(worst, std::abs(mine[k] - want) / (want + 0.01 * c.scale));
+                }
+                differ += std::abs(mine[k] - kept[k]);
+                total += std::abs(kept[k]);
+            }
+        }
+        EXPECT_LT(worst, 0.005) << "XYB against djxl";
+        EXPECT_LT(differ / total, 0.02) << "XYB against the file stored as it is";
+    }
+}
+
 TEST(JxlDecode, ExifAndXmpBoxes) {
     test::require_tool("cjxl");
     test::require_tool("exiftool");
