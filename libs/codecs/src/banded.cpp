@@ -44,6 +44,7 @@ std::expected<Decoded, Error> finish_banded(Format format, SampleLayout layout, 
     const auto pixels = raster::checked_pixel_count(width, height);
     if (!pixels) return std::unexpected(Error::too_large(width, height));
     const std::size_t stride = width * channels;
+    if (auto m = check_memory(width, height, *pixels * channels, false); !m) return std::unexpected(m.error());
 
     std::optional<icc::IccInfo> profile;
     if (info.icc) profile = icc::parse(*info.icc);

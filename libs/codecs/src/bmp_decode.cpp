@@ -189,6 +189,10 @@ std::expected<Decoded, Error> decode_bmp(std::span<const std::uint8_t> b, const 
     const std::size_t channels = grey ? 1 : alpha ? 4 : 3;
 
     const std::uint64_t stride = (std::uint64_t{h.width} * h.bpp + 31) / 32 * 4;
+    // A few kilobytes of RLE runs can declare a picture of half a gigapixel.
+    if (auto m = convert::check_memory(h.width, h.height, pixels * channels + (rle ? pixels : 0), alpha); !m) {
+        return std::unexpected(m.error());
+    }
     Bytes indices;
     if (rle) {
         auto z = convert::zeroed_bytes(Format::Bmp, pixels);
@@ -231,6 +235,8 @@ std::expected<Decoded, Error> decode_bmp(std::span<const std::uint8_t> b, const 
             if (alpha) px[3] = opacity(v);
         }
     });
+
+    indices = Bytes();
 
     convert::Raw raw;
     raw.buf = std::move(*out);

@@ -5,11 +5,10 @@
 #include <new>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include "assemble.h"
 #include "resolve.h"
 #include "samples.h"
+#include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/exif.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/resample.h"
@@ -27,13 +26,13 @@ std::size_t sample_count(const Buf& buf) {
     return std::visit([](const auto& v) { return v.size(); }, buf);
 }
 
-// Total physical memory, or the largest size when it cannot be asked: a request beyond it
-// cannot be had, and trying could get the process killed on an overcommitting system.
-std::uint64_t physical_memory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page <= 0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+// What building a Decoded image takes a pixel besides the decoder's samples: the linear RGB
+// floats (12 bytes) and, through the colour engine, up to four floats of device samples.
+constexpr std::uint64_t CONVERSION_BYTES = 12 + 16;
+constexpr std::uint64_t ALPHA_BYTES = 4;
+
+std::size_t sample_bytes(const Buf& buf) {
+    return std::visit([](const auto& v) { return v.size() * sizeof(v[0]); }, buf);
 }
 
 raster::Image<float> extract_alpha(const Raw& raw, std::size_t channels) {
@@ -139,6 +138,7 @@ std::expected<Decoded, Error> finish(Format format, Raw raw, SourceInfo info, st
     }
     const std::size_t width = raw.width, height = raw.height;
     if (n > raster::MAX_PIXELS) return std::unexpected(Error::too_large(width, height));
+    if (auto m = check_memory(width, height, sample_bytes(raw.buf), raw.alpha); !m) return std::unexpected(m.error());
     try {
         return build(format, std::move(raw), std::move(info), source_width, source_height, options);
     } catch (const std::bad_alloc&) {
@@ -156,6 +156,17 @@ std::expected<void, Error> check_size(Format format, std::size_t width, std::siz
     return {};
 }
 
+std::expected<void, Error> check_memory(std::size_t width, std::size_t height, std::uint64_t decoder_bytes, bool alpha) {
+    const std::uint64_t per_pixel = CONVERSION_BYTES + (alpha ? ALPHA_BYTES : 0);
+    std::uint64_t pixels = 0, need = 0;
+    if (__builtin_mul_overflow(std::uint64_t{width}, std::uint64_t{height}, &pixels) ||
+        __builtin_mul_overflow(pixels, per_pixel, &need) || __builtin_add_overflow(need, decoder_bytes, &need) ||
+        need > base::decode_allowance()) {
+        return std::unexpected(Error::too_large(width, height));
+    }
+    return {};
+}
+
 std::expected<std::vector<std::uint8_t>, Error> zeroed_bytes(Format format, std::size_t n) {
     std::vector<std::uint8_t> out;
     if (n == 0) return out;
@@ -163,7 +174,7 @@ std::expected<std::vector<std::uint8_t>, Error> zeroed_bytes(Format format, std:
         return std::unexpected(
             Error::malformed(format, "not enough memory for a " + std::to_string(n) + "-byte image buffer"));
     };
-    if (n > out.max_size() || n > physical_memory()) return refuse();
+    if (n > out.max_size() || n > base::physical_memory()) return refuse();
     try {
         out.reserve(n);
     } catch (const std::bad_alloc&) {

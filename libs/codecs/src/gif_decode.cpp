@@ -104,6 +104,7 @@ std::expected<Decoded, Error> decode_gif(std::span<const std::uint8_t> bytes, co
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : g->SColorMap;
     if (!map || !map->Colors) return std::unexpected(Error::malformed(Format::Gif, "no colour table for the first frame"));
 
+    if (auto m = convert::check_memory(sw, sh, sw * sh * 4, true); !m) return std::unexpected(m.error());
     auto canvas = convert::zeroed_bytes(Format::Gif, sw * sh * 4);
     if (!canvas) return std::unexpected(canvas.error());
     std::vector<GifPixelType> line(std::max<std::size_t>(fw, 1));

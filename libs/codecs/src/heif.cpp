@@ -43,6 +43,8 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
         }
     }
     if (!picture) {
+        // The decoded planes (up to three 16-bit ones) and the 16-bit RGBA picture made of them.
+        if (auto m = convert::check_memory(W, H, std::uint64_t{W} * H * (6 + 8), true); !m) return std::unexpected(m.error());
         auto full = zh::decode(bytes, hopts);
         if (!full) return std::unexpected(mapped(full.error()));
         picture = std::move(*full);

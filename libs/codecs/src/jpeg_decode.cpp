@@ -48,6 +48,7 @@ std::expected<std::vector<std::uint8_t>, Error> decode_into(zj_decoder* d, const
         return malformed("buffer size overflow");
     }
     if (total > OUTPUT_BYTE_LIMIT) return std::unexpected(Error::too_large(out.width, out.height));
+    if (auto m = convert::check_memory(out.width, out.height, total, false); !m) return std::unexpected(m.error());
     auto buf = convert::zeroed_bytes(Format::Jpeg, total);
     if (!buf) return std::unexpected(buf.error());
     if (zj_read(d, buf->data(), stride) != 0) return malformed(zj_message(d));

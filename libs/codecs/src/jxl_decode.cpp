@@ -117,6 +117,8 @@ std::expected<void, Error> on_basic_info(JxlDecoder* dec, State& s, const Decode
     // libjxl 0.7 takes little of its memory through the manager: its frame buffers, about the
     // size of the output twice over, are counted against the limit here.
     if (2 * buffer > memory.limit()) return std::unexpected(memory_error(memory));
+    const std::uint64_t output = std::uint64_t{s.width} * s.height * (s.colours + (s.alpha ? 1 : 0)) * 4;
+    if (auto m = convert::check_memory(s.width, s.height, 2 * buffer + output, s.alpha); !m) return std::unexpected(m.error());
     return {};
 }
 

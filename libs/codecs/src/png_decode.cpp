@@ -141,6 +141,11 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
         return std::unexpected(err("buffer size overflow"));
     }
     if (total > BYTE_LIMIT) return std::unexpected(Error::too_large(info.width, info.height));
+    // 16-bit rows are copied once more into samples.
+    const bool alpha = out.color_type == 4 || out.color_type == 6;
+    if (auto m = convert::check_memory(info.width, info.height, out.bit_depth == 16 ? 2 * total : total, alpha); !m) {
+        return std::unexpected(m.error());
+    }
     auto buf = convert::zeroed_bytes(Format::Png, total);
     if (!buf) return std::unexpected(buf.error());
     if (zp_read_image(r.get(), buf->data(), out.rowbytes, info.height, out.passes) != 0) {

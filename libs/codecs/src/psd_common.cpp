@@ -2,9 +2,8 @@
 #include <new>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include "utf8_lossy.h"
+#include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/psd.h"
 
 namespace zorva::codecs::psd {
@@ -124,10 +123,7 @@ template <class T>
 std::expected<std::vector<T>, Error> zeroed(std::size_t count, std::uint64_t width, std::uint64_t height) {
     // Beyond physical memory a request cannot be had, and on an overcommitting system trying
     // could get the process killed instead of failing.
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-    const std::uint64_t physical = pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page)
-                                                         : std::numeric_limits<std::uint64_t>::max();
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T) || count * sizeof(T) > physical) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T) || count * sizeof(T) > base::physical_memory()) {
         return std::unexpected(Error::too_large(width, height));
     }
     try {

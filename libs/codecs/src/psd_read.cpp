@@ -160,9 +160,15 @@ std::uint64_t row_count(std::span<const std::uint8_t> table, std::size_t r, std:
                       : std::uint64_t{e[0]} << 24 | std::uint64_t{e[1]} << 16 | std::uint64_t{e[2]} << 8 | e[3];
 }
 
-// The planes to read, one after another, each width x height x bytes samples.
-std::expected<std::vector<std::uint8_t>, Error> unpack_planes(Rd& rd, const Head& h, std::size_t bytes,
-                                                              std::size_t planes) {
+// The packed rows of the planes to read and where each starts, checked against the RLE
+// table before anything is allocated for them.
+struct PackedRows {
+    std::vector<std::uint64_t> starts;
+    std::span<const std::uint8_t> packed;
+    std::uint64_t row_bytes = 0;
+};
+
+std::expected<PackedRows, Error> packed_rows(Rd& rd, const Head& h, std::size_t bytes, std::size_t planes) {
     const std::size_t entry = h.version == 2 ? 4 : 2;
     const std::uint64_t rows = std::uint64_t{h.channels} * h.height;
     const auto table = rd.take(rows * entry);
@@ -183,11 +189,18 @@ std::expected<std::vector<std::uint8_t>, Error> unpack_planes(Rd& rd, const Head
     starts.push_back(sum);
     if (sum > rd.left()) return std::unexpected(err("truncated"));
     const auto packed = rd.take(sum);
-    auto out = zeroed<std::uint8_t>(static_cast<std::size_t>(row_bytes * wanted), h.width, h.height);
+    if (!packed) return fail(packed);
+    return PackedRows{std::move(starts), *packed, row_bytes};
+}
+
+// The planes to read, one after another, each width x height x bytes samples.
+std::expected<std::vector<std::uint8_t>, Error> unpack_planes(const PackedRows& rows, const Head& h) {
+    const std::size_t wanted = rows.starts.size() - 1;
+    auto out = zeroed<std::uint8_t>(static_cast<std::size_t>(rows.row_bytes * wanted), h.width, h.height);
     if (!out) return out;
     std::atomic<bool> overrun{false};
-    raster::par_rows(*out, static_cast<std::size_t>(row_bytes), [&](std::size_t r, std::span<std::uint8_t> row) {
-        const auto src = packed->subspan(starts[r], starts[r + 1] - starts[r]);
+    raster::par_rows(*out, static_cast<std::size_t>(rows.row_bytes), [&](std::size_t r, std::span<std::uint8_t> row) {
+        const auto src = rows.packed.subspan(rows.starts[r], rows.starts[r + 1] - rows.starts[r]);
         if (!unpackbits(src, row)) overrun.store(true, std::memory_order_relaxed);
     });
     if (overrun.load()) return std::unexpected(err("RLE row overruns its width"));
@@ -269,20 +282,30 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
         total > MAX_DECODED_BYTES) {
         return std::unexpected(Error::too_large(h.width, h.height));
     }
-
     std::vector<std::uint8_t> unpacked;
     std::span<const std::uint8_t> data;
+    std::optional<PackedRows> rows;
     if (layout->compression == 0) {
         const auto raw = rd.take(total);
         if (!raw) return fail(raw);
         data = *raw;
     } else if (layout->compression == 1) {
-        auto u = unpack_planes(rd, h, *bytes_per, planes);
+        auto r = packed_rows(rd, h, *bytes_per, planes);
+        if (!r) return fail(r);
+        rows = std::move(*r);
+    } else {
+        return std::unexpected(Error::unsupported(Format::Psd, ZIP));
+    }
+    // The unpacked planes, then the interleaved samples (an indexed image's as RGB).
+    const std::uint64_t samples = mode->indexed ? std::uint64_t{h.width} * h.height * 3 : total;
+    if (auto m = convert::check_memory(h.width, h.height, (rows ? total : 0) + samples, alpha); !m) {
+        return std::unexpected(m.error());
+    }
+    if (rows) {
+        auto u = unpack_planes(*rows, h);
         if (!u) return fail(u);
         unpacked = std::move(*u);
         data = unpacked;
-    } else {
-        return std::unexpected(Error::unsupported(Format::Psd, ZIP));
     }
 
     convert::Raw raw;

@@ -216,6 +216,10 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
         return std::unexpected(Error::too_large(o.width, o.height));
     }
     const bool alpha = !c.palette && c.samples > c.colours;
+    // The file's bytes, then the samples made from them (a palette's as 16-bit RGB).
+    if (auto m = convert::check_memory(o.width, o.height, 2 * total + (c.palette ? pixels * 6 : 0), alpha); !m) {
+        return std::unexpected(m.error());
+    }
     const bool premultiplied = alpha && extra && !extra->empty() && extra->front() == EXTRASAMPLE_ASSOCALPHA;
 
     if (c.ycbcr) TIFFSetField(o.reader->handle(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

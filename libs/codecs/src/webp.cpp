@@ -132,6 +132,7 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
     std::size_t total = 0;
     if (__builtin_mul_overflow(std::size_t{w} * h, channels, &total)) return malformed("buffer size overflow");
     if (total > BYTE_LIMIT) return std::unexpected(Error::too_large(w, h));
+    if (auto m = convert::check_memory(w, h, total, alpha); !m) return std::unexpected(m.error());
     auto buf = convert::zeroed_bytes(Format::WebP, total);
     if (!buf) return std::unexpected(buf.error());
 

@@ -50,7 +50,8 @@ struct SourceInfo {
 using Extras = SourceInfo;
 
 // The Decoded image of a decoder's samples. Errors: Malformed "sample buffer too short";
-// TooLarge or Malformed when memory for the result cannot be had.
+// TooLarge beyond the decode allowance; TooLarge or Malformed when memory for the result
+// cannot be had.
 std::expected<Decoded, Error> finish(Format format, Raw raw, SourceInfo info, std::uint32_t source_width,
                                      std::uint32_t source_height, const DecodeOptions& options);
 
@@ -61,6 +62,11 @@ inline std::expected<void, Error> check_size(Format format, std::size_t width, s
                                              const DecodeOptions& options) {
     return check_size(format, width, height, options.max_pixels);
 }
+
+// Before allocating a decoded image: the bytes of the decoder's own buffers
+// (`decoder_bytes`) and those finish() takes to build the Decoded image from them, against
+// the process's decode allowance (zorva/base/memory_allowance.h). TooLarge beyond it.
+std::expected<void, Error> check_memory(std::size_t width, std::size_t height, std::uint64_t decoder_bytes, bool alpha);
 
 // n zero bytes, or Malformed "not enough memory for a <n>-byte image buffer" instead of
 // ending the process.

@@ -1,0 +1,118 @@
+// Every decoder compares what a file would take with the process's decode allowance before
+// it allocates the picture, counting the buffers that build the decoded image too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tools.h"
+#include "zorva/base/memory_allowance.h"
+#include "zorva/codecs/decode.h"
+
+namespace zorva::codecs {
+namespace {
+
+using test::Bytes;
+
+// Sets the allowance for one test and restores the default after it.
+struct Allowance {
+    explicit Allowance(std::uint64_t bytes) { base::set_decode_allowance(bytes); }
+    ~Allowance() { base::set_decode_allowance(0); }
+    Allowance(const Allowance&) = delete;
+    Allowance& operator=(const Allowance&) = delete;
+};
+
+void run_ok(const std::string& cmd) {
+    const auto r = test::run(cmd);
+    ASSERT_EQ(r.status, 0) << cmd << "\n" << r.output;
+}
+
+// An 8-bit RLE BMP of `width` x `height` whose few runs fill the first rows and then end
+// the bitmap: a few kilobytes that declare as many pixels as they like.
+Bytes rle_bmp(std::int32_t width, std::int32_t height) {
+    Bytes pixels;
+    for (int row = 0; row < 8; ++row) {
+        for (int run = 0; run < 200; ++run) pixels.insert(pixels.end(), {255, static_cast<std::uint8_t>(run)});
+        pixels.insert(pixels.end(), {0, 0});  // end of line
+    }
+    pixels.insert(pixels.end(), {0, 1});  // end of bitmap
+    const std::uint32_t palette = 256 * 4, data_at = 14 + 40 + palette;
+    Bytes b(data_at, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, data_at + static_cast<std::uint32_t>(pixels.size()), 4);
+    put(10, data_at, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(30, 1, 4);  // RLE8
+    put(34, static_cast<std::uint32_t>(pixels.size()), 4);
+    put(46, 256, 4);
+    for (std::uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101u, 4);
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+TEST(DecodeMemory, ASmallFileDeclaringAHugeBitmapIsRefusedBeforeAllocating) {
+    const Bytes file = rle_bmp(131168, 4096);
+    ASSERT_LT(file.size(), 6000u);
+    // 537 megapixels: about 8.4 GB of samples and float pixels, refused within 4 GB.
+    const Allowance allowance(std::uint64_t{4} << 30);
+    const auto d = decode(file, DecodeOptions{});
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error(), Error::too_large(131168, 4096));
+    EXPECT_EQ(d.error().message(), "image too large: 131168\u00D74096");
+    // The same runs in a picture that fits decode.
+    const auto small = decode(rle_bmp(400, 10), DecodeOptions{});
+    ASSERT_TRUE(small) << small.error().message();
+    EXPECT_EQ(small->width, 400u);
+}
+
+TEST(DecodeMemory, EveryDecoderCountsTheDecodedImage) {
+    for (const char* tool : {"convert", "cjxl", "cwebp", "heif-enc"}) test::require_tool(tool);
+    test::TempDir dir;
+    constexpr std::uint32_t W = 320, H = 240;
+    const auto src = dir / "src.png";
+    run_ok("convert -size " + std::to_string(W) + "x" + std::to_string(H) + " gradient:red-blue " + test::shell_quote(src));
+    struct Case {
+        const char* name;
+        std::string command;  // {src} and {out} are replaced
+    };
+    const std::vector<Case> cases = {
+        {"out.jpg", "convert {src} {out}"},
+        {"out.png", "convert {src} {out}"},
+        {"out.gif", "convert {src} {out}"},
+        {"out.bmp", "convert {src} bmp3:{out}"},
+        {"out.tif", "convert {src} {out}"},
+        {"out.psd", "convert {src} {out}"},
+        {"out.webp", "cwebp -quiet {src} -o {out}"},
+        {"out.jxl", "cjxl {src} {out}"},
+        {"out.heic", "heif-enc {src} -o {out}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = dir / c.name;
+        std::string cmd = c.command;
+        cmd.replace(cmd.find("{src}"), 5, test::shell_quote(src));
+        cmd.replace(cmd.find("{out}"), 5, test::shell_quote(out));
+        run_ok(cmd);
+        const Bytes file = test::read_file(out);
+        {
+            // Room for the float pixels alone, not for what builds them.
+            const Allowance allowance(std::uint64_t{W} * H * 12);
+            const auto d = decode(file, DecodeOptions{});
+            ASSERT_FALSE(d);
+            EXPECT_EQ(d.error(), Error::too_large(W, H)) << d.error().message();
+        }
+        const Allowance allowance(std::uint64_t{W} * H * 96);
+        const auto d = decode(file, DecodeOptions{});
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(d->width, W);
+    }
+}
+
+}  // namespace
+}  // namespace zorva::codecs
