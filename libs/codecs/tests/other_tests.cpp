@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "image_oracle.h"
+#include "python_ref.h"
 #include "tools.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/other.h"
@@ -80,6 +81,17 @@ TEST(GifDecode, MatchesImageMagick) {
     EXPECT_EQ(d->alpha->pixels()[2 * 12 + 3], 1.0f);
     EXPECT_EQ(d->alpha->pixels()[2 * 12 + 8], 0.0f);
     EXPECT_EQ(d->rgb.pixels()[2 * 12 + 3].r, 1.0f);
+}
+
+// An encoder may keep using a full 4,096-code LZW table without a clear code; ImageMagick
+// (and Pillow, and giflib's own tools) read such a file.
+TEST(GifDecode, FullCodeTableWithoutClear) {
+    test::require_tool("convert");
+    test::TempDir dir;
+    const auto out = (dir / "full.gif").string();
+    std::string log;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/lzw_full_gif.py", test::shell_quote(out), log));
+    expect_like_magick(dir, out, 0);
 }
 
 TEST(GifDecode, IccExtension) {
