@@ -1,0 +1,36 @@
+#pragma once
+// Reading a command's parameters. Parameters are a JSON object; a key that is absent, or
+// parameters that are not an object, read as absent.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/error.h"
+
+namespace zorva::engine::cmd {
+
+// The invalid-parameters error of the command.
+EngineError bad(std::string_view command, std::string message);
+
+// The value at the key; null when absent.
+const nlohmann::json* param(const nlohmann::json& params, std::string_view key);
+
+// The text at the key when it is a JSON string.
+std::optional<std::string_view> str_param(const nlohmann::json& params, std::string_view key);
+
+// Any JSON number at the key; else "missing number `{key}`".
+std::expected<double, EngineError> f64_req(const nlohmann::json& params, std::string_view key,
+                                           std::string_view command);
+
+// A non-negative whole number at the key: an unsigned integer as it is; a float only when
+// whole and from 0 to 4294967295. Else "missing number `{key}`" or "`{key}` must be a
+// whole number from 0, not {value}".
+std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params, std::string_view key,
+                                                    std::string_view command);
+
+}  // namespace zorva::engine::cmd

@@ -1,0 +1,63 @@
+#pragma once
+// The panic guard that commands and background jobs share, and the process-wide panic
+// hook. A "panic" here is an exception that escapes a piece of work: the guard turns it
+// into the text "{job} failed unexpectedly: {message}", logs it and reports it to the
+// hook, so a fault in one job never takes the program down.
+
+#include <cstdint>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace zorva::engine::guard {
+
+// What the hook learns of one panic. An exception carries no place of its own, so the
+// place is where it was caught.
+struct PanicInfo {
+    std::string_view message;
+    std::string_view file;
+    std::uint32_t line = 0;
+};
+
+// The text of a caught exception: what() of a std::exception, a thrown string or C
+// string as it is, otherwise "unknown panic".
+std::string panic_message(const std::exception_ptr& payload);
+
+// Runs the installed hook for one panic (the standard report on standard error when
+// none was installed). Safe from any thread.
+void report(const PanicInfo& info);
+
+// Installs a hook that first runs the one installed before and then appends
+// "{seconds} [{thread}] panic at {file}:{line}: {message}" to `path`, creating the file
+// when missing. A file that cannot be opened or written is passed over silently. The
+// first call also routes exceptions that escape a thread entirely to the hook.
+void install_hook(std::filesystem::path path);
+
+namespace detail {
+// Reports, logs and returns the failure text for a caught panic.
+std::string caught(std::string_view job, const std::exception_ptr& payload, const std::source_location& where);
+}  // namespace detail
+
+// Runs `work`; its value, or the failure text when it panicked.
+template <class F>
+auto catch_panic(std::string_view job, F&& work, std::source_location where = std::source_location::current())
+    -> std::expected<std::invoke_result_t<F&&>, std::string> {
+    using R = std::invoke_result_t<F&&>;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            std::forward<F>(work)();
+            return {};
+        } else {
+            return std::forward<F>(work)();
+        }
+    } catch (...) {
+        return std::unexpected(detail::caught(job, std::current_exception(), where));
+    }
+}
+
+}  // namespace zorva::engine::guard

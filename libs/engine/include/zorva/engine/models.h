@@ -1,0 +1,28 @@
+#pragma once
+// Where the session's machine-learning features find their models: the parts of the
+// segmenter and of the denoise state that the session's set-up writes.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace zorva::engine::segment {
+
+struct Segmenter {
+    std::optional<std::filesystem::path> model_dir;
+    std::optional<std::filesystem::path> mirrors_file;
+};
+
+}  // namespace zorva::engine::segment
+
+namespace zorva::engine::denoise {
+
+struct State {
+    std::optional<std::filesystem::path> models_dir;
+    // When the active model was last refreshed; none forces the next refresh.
+    std::optional<std::chrono::steady_clock::time_point> last_refresh;
+    // The next pump rebuilds the index of denoised pictures.
+    bool rescan = true;
+};
+
+}  // namespace zorva::engine::denoise

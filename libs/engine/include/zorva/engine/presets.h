@@ -1,0 +1,24 @@
+#pragma once
+// The session's develop preset list and the process-wide counter whose values mark
+// each change of a preset list.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "zorva/develop/presets.h"
+
+namespace zorva::engine::presets {
+
+// Starts at 1; whoever changes a preset list takes its next value.
+extern std::atomic<std::uint64_t> PRESET_GENERATION;
+
+// The counter's value before this call advances it.
+inline std::uint64_t take_preset_generation() { return PRESET_GENERATION.fetch_add(1, std::memory_order_relaxed); }
+
+struct PresetList {
+    std::vector<develop::presets::Preset> presets;  // built-in first, then the user's
+    std::uint64_t generation = 0;
+};
+
+}  // namespace zorva::engine::presets

@@ -1,0 +1,47 @@
+#include "zorva/engine/cmd/params.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace zorva::engine::cmd {
+
+EngineError bad(std::string_view command, std::string message) {
+    return EngineError::BadParams{std::string(command), std::move(message)};
+}
+
+const nlohmann::json* param(const nlohmann::json& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    const auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+std::optional<std::string_view> str_param(const nlohmann::json& params, std::string_view key) {
+    const auto* value = param(params, key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return std::string_view(value->get_ref<const std::string&>());
+}
+
+std::expected<double, EngineError> f64_req(const nlohmann::json& params, std::string_view key,
+                                           std::string_view command) {
+    const auto* value = param(params, key);
+    if (!value || !value->is_number()) return std::unexpected(bad(command, fmt::format("missing number `{}`", key)));
+    return value->get<double>();
+}
+
+std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params, std::string_view key,
+                                                    std::string_view command) {
+    const auto* value = param(params, key);
+    if (!value || !value->is_number()) return std::unexpected(bad(command, fmt::format("missing number `{}`", key)));
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (value->is_number_integer()) {
+        // Integers made in code are signed even when not negative.
+        if (const auto n = value->get<std::int64_t>(); n >= 0) return static_cast<std::uint64_t>(n);
+    } else {
+        const auto x = value->get<double>();
+        if (x >= 0.0 && x <= 4294967295.0 && std::floor(x) == x) return static_cast<std::uint64_t>(x);
+    }
+    return std::unexpected(bad(command, fmt::format("`{}` must be a whole number from 0, not {}", key, value->dump())));
+}
+
+}  // namespace zorva::engine::cmd

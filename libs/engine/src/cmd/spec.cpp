@@ -1,0 +1,84 @@
+#include "zorva/engine/cmd/spec.h"
+
+#include <algorithm>
+
+#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::cmd {
+namespace {
+
+std::vector<CommandSpec> build_table() {
+    std::vector<CommandSpec> table;
+    const auto append = [&table](std::vector<CommandSpec> group) {
+        table.insert(table.end(), group.begin(), group.end());
+    };
+    // The groups in their fixed order; the feature modules of other groups take their
+    // places between these as they are built.
+    append(edit::specs());
+    append(activity::specs());
+    return table;
+}
+
+std::unexpected<std::string> reason(const char* text) { return std::unexpected(std::string(text)); }
+
+}  // namespace
+
+CommandInfo CommandSpec::info(const Session& session) const {
+    CommandInfo out;
+    out.id = id;
+    out.label = label;
+    out.menu.assign(menu.begin(), menu.end());
+    if (shortcut) out.shortcut = std::string(*shortcut);
+    out.params = params;
+    auto enabled_now = enabled(session);
+    out.enabled = enabled_now.has_value();
+    if (!enabled_now) out.disabled_reason = std::move(enabled_now.error());
+    return out;
+}
+
+std::span<const CommandSpec> command_specs() {
+    static const std::vector<CommandSpec> TABLE = build_table();
+    return TABLE;
+}
+
+Enabled always(const Session&) { return {}; }
+
+Enabled has_active(const Session& s) {
+    if (s.active()) return {};
+    return reason("no photo selected");
+}
+
+Enabled has_selection(const Session& s) {
+    if (!s.view.selection.empty() || s.view.active) return {};
+    return reason("no photos selected");
+}
+
+Enabled has_clipboard(const Session& s) {
+    if (auto selection = has_selection(s); !selection) return selection;
+    if (!s.develop_clipboard) return reason("no settings copied");
+    return {};
+}
+
+Enabled has_library_selection(const Session& s) {
+    if (auto selection = has_selection(s); !selection) return selection;
+    const auto photos = s.selected();
+    const bool any_in_library = std::any_of(photos.begin(), photos.end(), [&](PhotoId id) {
+        const auto* photo = s.catalog.find_photo(id);
+        return !photo || !photo->local;
+    });
+    if (any_in_library) return {};
+    return reason("only Local photos: albums hold library photos (Add to My Photos first)");
+}
+
+Enabled can_undo(const Session& s) {
+    if (!s.stacks.undo.empty()) return {};
+    return reason("nothing to undo");
+}
+
+Enabled can_redo(const Session& s) {
+    if (!s.stacks.redo.empty()) return {};
+    return reason("nothing to redo");
+}
+
+}  // namespace zorva::engine::cmd

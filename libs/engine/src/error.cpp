@@ -1,0 +1,41 @@
+#include "zorva/engine/error.h"
+
+#include <fmt/format.h>
+
+namespace zorva::engine {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+std::string EngineError::message() const {
+    return std::visit(
+        Overloaded{
+            [](const UnknownCommand& e) { return fmt::format("unknown command `{}`", e.id); },
+            [](const Unavailable& e) {
+                return fmt::format("command `{}` is not available right now: {}", e.id, e.reason);
+            },
+            [](const BadParams& e) { return fmt::format("invalid parameters for `{}`: {}", e.id, e.message); },
+            [](const catalog::CatalogError& e) { return e.message(); },
+            [](const NotSaved& e) {
+                return fmt::format("saved in memory but not written to disk: {}; Kelvara Zorva will retry", e.message);
+            },
+            [](const Message& e) { return e.message; },
+            [](const LightroomCatalog& e) {
+                return fmt::format(
+                    "{} is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara Zorva "
+                    "library with File \u25b8 Import Lightroom Catalog\u2026{}",
+                    e.path, e.detail ? fmt::format(" ({})", *e.detail) : std::string());
+            },
+            [](const Other& e) { return e.message; },
+            [](const NeedsModel& e) { return e.message; },
+            [](const Failed& e) { return e.message; },
+        },
+        value_);
+}
+
+}  // namespace zorva::engine

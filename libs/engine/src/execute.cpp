@@ -1,0 +1,78 @@
+// Running a command: the one door through which every command passes, and the work that
+// follows the outermost command of each user action.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "zorva/engine/guard.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine {
+namespace {
+
+// Parameters naming photos explicitly: a non-null "ids" or "id".
+bool names_photos(const nlohmann::json& params) {
+    if (!params.is_object()) return false;
+    for (const char* key : {"ids", "id"}) {
+        const auto it = params.find(key);
+        if (it != params.end() && !it->is_null()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+cmd::Outcome Session::execute(std::string_view id, nlohmann::json params) {
+    return execute_from(cmd::command_specs(), id, std::move(params));
+}
+
+cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std::string_view id,
+                                   nlohmann::json params) {
+    const auto spec = std::find_if(table.begin(), table.end(), [&](const cmd::CommandSpec& s) { return s.id == id; });
+    if (spec == table.end()) return std::unexpected(EngineError::UnknownCommand{std::string(id)});
+    if (!(spec->by_ids && names_photos(params))) {
+        if (auto enabled = spec->enabled(*this); !enabled)
+            return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error())});
+    }
+    if (params.is_null()) params = nlohmann::json::object();
+    std::optional<nlohmann::json> journal_params;
+    if (spec->record) journal_params = params;
+    const auto run = spec->run;
+    auto outcome = run_command(id, std::move(journal_params),
+                               [run, &params](Session& session) { return run(session, params); });
+    if (!outcome) {
+        if (auto* bad = outcome.error().get_if<EngineError::BadParams>(); bad && bad->id.empty()) bad->id = id;
+    }
+    return outcome;
+}
+
+cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work) {
+    const auto active_before = active();
+
+    ++depth_;
+    auto guarded = guard::catch_panic(fmt::format("`{}`", name), [&] { return work(*this); });
+    --depth_;
+    cmd::Outcome outcome = guarded ? std::move(*guarded) : std::unexpected(EngineError::Failed{std::move(guarded.error())});
+    if (depth_ != 0) return outcome;
+
+    // The photo the user left gets its automatic version, whatever the outcome.
+    if (active_before && (!view.active || *view.active != *active_before || !catalog.find_photo(*active_before))) {
+        last_photo_left = active_before;
+        auto_version(*active_before);
+    }
+
+    if (outcome && journal_params) {
+        if (journal_.size() >= JOURNAL_LIMIT) {
+            journal_.erase(journal_.begin(), journal_.begin() + static_cast<std::ptrdiff_t>(JOURNAL_TRIM));
+        }
+        journal_.push_back({std::string(name), std::move(*journal_params)});
+    }
+
+    // The skip-sidecar flag lives for one outermost command.
+    skip_sidecar = false;
+
+    return outcome;
+}
+
+}  // namespace zorva::engine

@@ -1,0 +1,54 @@
+#include "zorva/engine/session.h"
+
+#include "zorva/engine/config.h"
+#include "zorva/engine/import.h"
+
+namespace zorva::engine {
+
+std::atomic<std::uint64_t> LIBRARY_GEN{1};
+
+Session::Session() : copy_groups(develop::presets::default_copy()), clock_([] { return std::string(FIXED_TIME); }) {}
+
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+Session::~Session() = default;
+
+Session Session::with_system_clock() && {
+    clock_ = import::system_clock;
+    return std::move(*this);
+}
+
+Session Session::with_default_sam3_model() && {
+    segmenter.model_dir = config::default_sam3_dir();
+    const auto config = config::config_dir();
+    segmenter.mirrors_file = config ? std::optional(*config / "models" / "sam3-mirrors.txt") : std::nullopt;
+    return std::move(*this);
+}
+
+Session Session::with_default_denoise_models() && {
+    denoise.models_dir = config::default_denoise_models_dir();
+    denoise.last_refresh.reset();
+    denoise.rescan = true;
+    return std::move(*this);
+}
+
+std::vector<cmd::CommandInfo> Session::commands() const {
+    const auto table = cmd::command_specs();
+    std::vector<cmd::CommandInfo> out;
+    out.reserve(table.size());
+    for (const auto& spec : table) out.push_back(spec.info(*this));
+    return out;
+}
+
+std::vector<PhotoId> Session::selected() const {
+    if (!view.selection.empty()) return view.selection;
+    if (view.active) return {*view.active};
+    return {};
+}
+
+std::optional<PhotoId> Session::active() const {
+    if (view.active && catalog.find_photo(*view.active)) return view.active;
+    return std::nullopt;
+}
+
+}  // namespace zorva::engine

@@ -1,0 +1,98 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine_samples.h"
+#include "zorva/base/log_capture.h"
+#include "zorva/base/thread_name.h"
+#include "zorva/engine/guard.h"
+
+namespace {
+
+using samples::fresh_dir;
+namespace fs = std::filesystem;
+namespace guard = zorva::engine::guard;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Guard, WorkThatReturnsGivesItsValue) {
+    EXPECT_EQ(guard::catch_panic("job", [] { return 7; }), 7);
+    int touched = 0;
+    EXPECT_TRUE(guard::catch_panic("job", [&] { touched = 1; }).has_value());
+    EXPECT_EQ(touched, 1);
+}
+
+TEST(Guard, PanicBecomesTheJobsFailureTextAndIsLogged) {
+    zorva::base::log::Capture log;
+    auto r = guard::catch_panic("export", []() -> int { throw std::runtime_error("disk on fire"); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "export failed unexpectedly: disk on fire");
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("ERROR"));
+    EXPECT_THAT(lines[0], HasSubstr("zorva_engine::guard: export failed unexpectedly: disk on fire"));
+}
+
+TEST(Guard, PanicMessageOfEachKindOfPayload) {
+    const auto of = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return guard::panic_message(std::current_exception());
+        }
+    };
+    EXPECT_EQ(of(std::logic_error("broken rule")), "broken rule");
+    EXPECT_EQ(of(std::string("owned text")), "owned text");
+    EXPECT_EQ(of("static text"), "static text");
+    EXPECT_EQ(of(42), "unknown panic");
+    EXPECT_EQ(guard::panic_message(nullptr), "unknown panic");
+}
+
+TEST(Guard, HookAppendsOneLinePerPanicAfterTheStandardReport) {
+    const auto dir = fresh_dir("hook");
+    const auto log_file = dir / "zorva-panics.log";
+    guard::install_hook(log_file);
+
+    testing::internal::CaptureStderr();
+    std::thread([] {
+        zorva::base::set_current_thread_name("zorva-job-3");
+        (void)guard::catch_panic("render", [] { throw std::runtime_error("bad pixel"); });
+    }).join();
+    (void)guard::catch_panic("scan", [] { throw std::runtime_error("second"); });
+    const auto err = testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(err, HasSubstr("thread 'zorva-job-3' panicked at "));
+    EXPECT_THAT(err, HasSubstr("bad pixel"));
+    const auto text = read_file(log_file);
+    EXPECT_THAT(text, MatchesRegex("[0-9]+ \\[zorva-job-3\\] panic at .*guard_test\\.cpp:[0-9]+: bad pixel\n"
+                                   "[0-9]+ \\[unnamed\\] panic at .*guard_test\\.cpp:[0-9]+: second\n"));
+    fs::remove_all(dir);
+}
+
+TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
+    const auto dir = fresh_dir("unwritable");
+    const auto log_file = dir / "no-such-folder" / "zorva-panics.log";
+    guard::install_hook(log_file);
+    testing::internal::CaptureStderr();
+    auto r = guard::catch_panic("import", [] { throw std::runtime_error("lost"); });
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.error(), "import failed unexpectedly: lost");
+    EXPECT_THAT(err, HasSubstr("panicked at "));
+    EXPECT_THAT(err, HasSubstr("lost"));
+    EXPECT_FALSE(fs::exists(log_file));
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine_samples.h"
+#include "zorva/engine/import.h"
+#include "zorva/engine/open_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace open_path = zorva::engine::open_path;
+
+TEST(ImportTypes, The36PhotoExtensionsInAnyCase) {
+    for (const char* name : {"a.jpg", "a.JPEG", "b.Cr3", "c.NEF", "d.heic", "e.3fr", "f.x3f", "dir.v2/g.dng", "h.tar.TIF"})
+        EXPECT_TRUE(zorva::engine::import::is_supported(name)) << name;
+    for (const char* name : {"notes.txt", "jpg", ".jpg", "a.", "a.jpg.pdf", "a.mov", "raw"})
+        EXPECT_FALSE(zorva::engine::import::is_supported(name)) << name;
+}
+
+class Openable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = samples::fresh_dir("open");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path file(const std::string& name) {
+        std::ofstream(dir_ / name) << "x";
+        return dir_ / name;
+    }
+    fs::path dir_;
+};
+
+TEST_F(Openable, PhotoFileIsAnsweredWithItsPath) {
+    const auto raw = file("IMG_0001.CR3");
+    EXPECT_EQ(open_path::openable(raw.string(), "IMG_0001.CR3"), raw.string());
+}
+
+TEST_F(Openable, RefusalsNameTheFile) {
+    const auto text = file("notes.txt");
+    EXPECT_EQ(open_path::openable(text.string(), "").error(),
+              "notes.txt isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
+    EXPECT_EQ(open_path::openable(text.string(), "  My Notes \t").error(),
+              "My Notes isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
+
+    const auto gone = dir_ / "deleted.jpg";
+    EXPECT_EQ(open_path::openable(gone.string(), "deleted.jpg").error(),
+              "the original is missing: " + gone.string() + " (No such file or directory)");
+
+    fs::create_directories(dir_ / "album.jpg");
+    EXPECT_EQ(open_path::openable((dir_ / "album.jpg").string(), "").error(),
+              "album.jpg isn't a file, so it isn't handed to another application");
+
+    const auto pdf = file("document.pdf");
+    fs::create_symlink(pdf, dir_ / "looks-like.jpg");
+    EXPECT_EQ(open_path::openable((dir_ / "looks-like.jpg").string(), "").error(),
+              "looks-like.jpg points at " + fs::canonical(pdf).string() + ", which isn't a file type Kelvara Zorva reads");
+}
+
+TEST_F(Openable, LinkToAPhotoIsAnsweredUnresolved) {
+    const auto photo = file("real.nef");
+    fs::create_symlink(photo, dir_ / "link.NEF");
+    EXPECT_EQ(open_path::openable((dir_ / "link.NEF").string(), ""), (dir_ / "link.NEF").string());
+}
+
+TEST_F(Openable, RelativePathBecomesAbsoluteAgainstTheCurrentFolder) {
+    file("rel.png");
+    const auto old = fs::current_path();
+    fs::current_path(dir_);
+    const auto answer = open_path::openable("rel.png", "");
+    fs::current_path(old);
+    EXPECT_EQ(answer, (dir_ / "rel.png").string());
+}
+
+}  // namespace
