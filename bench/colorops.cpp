@@ -1,0 +1,164 @@
+// The finish stage's per-pixel colour work on a 2560 x 1707 picture (a large preview), on
+// all threads through par_rows, beside a parallel memcpy of the same bytes:
+//   colorops_fast  ColorOps::apply with vibrance and saturation only (no hue angle work)
+//   colorops_full  the mixer, eight point colours and colour grading
+//   lut3d_33       Lut3d::apply with a random size-33 table
+// Each writes into a buffer allocated once, as the copy does.
+//
+// Counters: MP/s and x_memcpy, the time divided by that of the parallel copy measured in the
+// same run. Target: colorops_fast within 3x of the copy.
+//
+//   build/libs/pipeline/bench_colorops --benchmark_min_time=0.5
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "zorva/develop/document.h"
+#include "zorva/pipeline/colorops.h"
+#include "zorva/pipeline/lut.h"
+#include "zorva/raster/image.h"
+
+using namespace zorva;
+using raster::Rgb;
+
+namespace {
+
+constexpr std::size_t W = 2560, H = 1707;
+constexpr double MEGAPIXELS = static_cast<double>(W * H) / 1e6;
+
+const raster::RgbImage& source() {
+    static const raster::RgbImage img = [] {
+        std::vector<Rgb> px(W * H);
+        std::minstd_rand rng(7);
+        std::uniform_real_distribution<float> d(0.0f, 1.0f);
+        for (auto& p : px) p = {d(rng), d(rng), d(rng)};
+        return raster::RgbImage(W, H, px);
+    }();
+    return img;
+}
+
+// Each row of dst computed from the same row of the source.
+template <class RowOp>
+void rows(raster::RgbImage& dst, RowOp&& op) {
+    const Rgb* src = source().pixels().data();
+    raster::par_rows(dst.pixels(), W, [&](std::size_t y, std::span<Rgb> row) { op(src + y * W, row); });
+}
+
+void copy_rows(raster::RgbImage& dst) {
+    rows(dst, [](const Rgb* s, std::span<Rgb> row) { std::memcpy(row.data(), s, row.size_bytes()); });
+}
+
+// Seconds of one parallel copy: the median of 21 after a warm-up, so that a shared, busy
+// machine slows the copy as much as the operations it is compared with.
+double memcpy_seconds() {
+    static const double median = [] {
+        raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
+        copy_rows(dst);
+        std::vector<double> t;
+        for (int i = 0; i < 21; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            copy_rows(dst);
+            t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            benchmark::DoNotOptimize(dst.pixels().data());
+        }
+        std::nth_element(t.begin(), t.begin() + 10, t.end());
+        return t[10];
+    }();
+    return median;
+}
+
+template <class PixelOp>
+void run(benchmark::State& state, PixelOp op) {
+    const double copy_s = memcpy_seconds();
+    raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rows(dst, [&](const Rgb* s, std::span<Rgb> row) {
+            for (std::size_t x = 0; x < row.size(); ++x) row[x] = op(s[x]);
+        });
+        benchmark::DoNotOptimize(dst.pixels().data());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double per_iter = total / static_cast<double>(state.iterations());
+    state.counters["MP/s"] = MEGAPIXELS / per_iter;
+    state.counters["x_memcpy"] = per_iter / copy_s;
+    state.counters["memcpy_ms"] = copy_s * 1e3;
+}
+
+template <class Ops>
+void run_ops(benchmark::State& state, const Ops& ops) {
+    run(state, [&](const Rgb& p) {
+        const auto o = ops.apply({p.r, p.g, p.b}, 0.0f, 0.0f);
+        return Rgb{o[0], o[1], o[2]};
+    });
+}
+
+void BM_memcpy(benchmark::State& state) {
+    raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
+    for (auto _ : state) {
+        copy_rows(dst);
+        benchmark::DoNotOptimize(dst.pixels().data());
+    }
+    const double bytes = static_cast<double>(W * H * sizeof(Rgb));
+    state.counters["GB/s"] =
+        benchmark::Counter(bytes * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+}
+
+void BM_colorops_fast(benchmark::State& state) {
+    develop::settings::DevelopSettings doc;
+    doc.color.vibrance = 30;
+    doc.color.saturation = 15;
+    run_ops(state, pipeline::colorops::ColorOps::make(doc));
+}
+
+void BM_colorops_full(benchmark::State& state) {
+    develop::settings::DevelopSettings doc;
+    doc.color.vibrance = 30;
+    doc.color.saturation = 15;
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto& band = doc.mixer.band(i);
+        band.hue = 10.0 * static_cast<double>(i) - 35.0;
+        band.sat = 20.0 - 5.0 * static_cast<double>(i);
+        band.lum = 8.0;
+        develop::settings::PointColor p;
+        p.lum = 0.3 + 0.05 * static_cast<double>(i);
+        p.chroma = 0.08;
+        p.hue = 45.0 * static_cast<double>(i);
+        p.hue_shift = 20;
+        p.sat_shift = -15;
+        p.lum_shift = 10;
+        doc.point_colors.push_back(p);
+    }
+    doc.grading.shadows = {210, 30, -5};
+    doc.grading.midtones = {120, 10, 0};
+    doc.grading.highlights = {40, 25, 5};
+    doc.grading.global = {300, 5, 0};
+    run_ops(state, pipeline::colorops::ColorOps::make(doc));
+}
+
+void BM_lut3d_33(benchmark::State& state) {
+    pipeline::lut::Lut3d lut;
+    lut.size = 33;
+    std::minstd_rand rng(3);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    lut.data.resize(33 * 33 * 33);
+    for (auto& row : lut.data) row = {d(rng), d(rng), d(rng)};
+    run(state, [&](const Rgb& p) {
+        const auto o = lut.apply({p.r, p.g, p.b});
+        return Rgb{o[0], o[1], o[2]};
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_colorops_fast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_colorops_full)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_lut3d_33)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

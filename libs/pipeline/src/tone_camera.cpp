@@ -1,0 +1,58 @@
+// Validation and evaluation of a camera look's tone curve.
+
+#include <cmath>
+
+#include "zorva/develop/settings/debug_text.h"
+#include "zorva/pipeline/tone.h"
+
+namespace zorva::pipeline::tone {
+
+std::optional<CameraTone> CameraTone::make(const Knots& knots) {
+    float px = 0.0f;
+    float py = 0.0f;
+    for (const auto& [x, y] : knots) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !(x > px) || y < py || !(y < 1.0f)) return std::nullopt;
+        px = x;
+        py = y;
+    }
+    CameraTone t;
+    t.knots_ = knots;
+    return t;
+}
+
+std::optional<CameraTone> CameraTone::with_chroma(const Chroma& chroma) const {
+    for (float v : chroma)
+        if (!(v >= 0.0f && v <= 4.0f)) return std::nullopt;
+    CameraTone t = *this;
+    t.chroma_ = chroma;
+    return t;
+}
+
+float CameraTone::apply(float x) const noexcept {
+    if (!std::isfinite(x) || x <= 0.0f) return 0.0f;
+    const auto& k = knots_;
+    if (x <= k[0].first) return k[0].second * x / k[0].first;
+    for (std::size_t i = 1; i < KNOT_COUNT; ++i) {
+        if (x <= k[i].first) {
+            const auto [x0, y0] = k[i - 1];
+            const auto [x1, y1] = k[i];
+            return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+        }
+    }
+    // Past the last knot an exponential shoulder approaches 1 with the last segment's slope.
+    const auto [x30, y30] = k[KNOT_COUNT - 2];
+    const auto [x31, y31] = k[KNOT_COUNT - 1];
+    const float m = std::fmin(std::fmax((y31 - y30) / (x31 - x30), 0.1f), 16.0f);
+    return 1.0f - (1.0f - y31) * std::exp(-(x - x31) * m / std::fmax(1.0f - y31, 0.01f));
+}
+
+std::string debug_text(const CameraTone& tone) {
+    std::string out = "CameraTone { knots: ";
+    develop::settings::append_debug_text(out, tone.knots());
+    out += ", chroma: ";
+    develop::settings::append_debug_text(out, tone.chroma());
+    out += " }";
+    return out;
+}
+
+}  // namespace zorva::pipeline::tone
