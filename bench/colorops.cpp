@@ -1,7 +1,9 @@
 // The finish stage's per-pixel colour work on a 2560 x 1707 picture (a large preview), on
 // all threads through par_rows, beside a parallel memcpy of the same bytes:
-//   colorops_fast  ColorOps::apply with vibrance and saturation only (no hue angle work)
-//   colorops_full  the mixer, eight point colours and colour grading
+//   colorops_fast        ColorOps::apply_many with vibrance and saturation only (no hue
+//                        angle work: four pixels at a time)
+//   colorops_fast_pixel  the same through ColorOps::apply, one pixel at a time
+//   colorops_full        the mixer, eight point colours and colour grading
 //   lut3d_33       Lut3d::apply with a random size-33 table
 // Each writes into a buffer allocated once, as the copy does.
 //
@@ -71,16 +73,15 @@ double memcpy_seconds() {
     return median;
 }
 
-template <class PixelOp>
-void run(benchmark::State& state, PixelOp op) {
+// Times `fill(dst)` into a picture allocated once.
+template <class Fill>
+void timed(benchmark::State& state, Fill fill) {
     const double copy_s = memcpy_seconds();
     raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        rows(dst, [&](const Rgb* s, std::span<Rgb> row) {
-            for (std::size_t x = 0; x < row.size(); ++x) row[x] = op(s[x]);
-        });
+        fill(dst);
         benchmark::DoNotOptimize(dst.pixels().data());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
@@ -90,11 +91,32 @@ void run(benchmark::State& state, PixelOp op) {
     state.counters["memcpy_ms"] = copy_s * 1e3;
 }
 
-template <class Ops>
-void run_ops(benchmark::State& state, const Ops& ops) {
-    run(state, [&](const Rgb& p) {
-        const auto o = ops.apply({p.r, p.g, p.b}, 0.0f, 0.0f);
-        return Rgb{o[0], o[1], o[2]};
+// Pixel by pixel.
+template <class PixelOp>
+void run(benchmark::State& state, PixelOp op) {
+    timed(state, [&](raster::RgbImage& dst) {
+        rows(dst, [&](const Rgb* s, std::span<Rgb> row) {
+            for (std::size_t x = 0; x < row.size(); ++x) row[x] = op(s[x]);
+        });
+    });
+}
+
+// Whole rows through apply_many, or pixel by pixel through apply.
+void run_ops(benchmark::State& state, const pipeline::colorops::ColorOps& ops, bool per_pixel) {
+    using Px = std::array<float, 3>;
+    static_assert(sizeof(Px) == sizeof(Rgb));
+    if (per_pixel) {
+        run(state, [&](const Rgb& p) {
+            const auto o = ops.apply({p.r, p.g, p.b}, 0.0f, 0.0f);
+            return Rgb{o[0], o[1], o[2]};
+        });
+        return;
+    }
+    timed(state, [&](raster::RgbImage& dst) {
+        rows(dst, [&](const Rgb* s, std::span<Rgb> row) {
+            ops.apply_many(std::span(reinterpret_cast<const Px*>(s), row.size()),
+                           std::span(reinterpret_cast<Px*>(row.data()), row.size()));
+        });
     });
 }
 
@@ -109,12 +131,16 @@ void BM_memcpy(benchmark::State& state) {
         benchmark::Counter(bytes * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
 }
 
-void BM_colorops_fast(benchmark::State& state) {
+pipeline::colorops::ColorOps fast_ops() {
     develop::settings::DevelopSettings doc;
     doc.color.vibrance = 30;
     doc.color.saturation = 15;
-    run_ops(state, pipeline::colorops::ColorOps::make(doc));
+    return pipeline::colorops::ColorOps::make(doc);
 }
+
+void BM_colorops_fast(benchmark::State& state) { run_ops(state, fast_ops(), false); }
+
+void BM_colorops_fast_pixel(benchmark::State& state) { run_ops(state, fast_ops(), true); }
 
 void BM_colorops_full(benchmark::State& state) {
     develop::settings::DevelopSettings doc;
@@ -138,7 +164,7 @@ void BM_colorops_full(benchmark::State& state) {
     doc.grading.midtones = {120, 10, 0};
     doc.grading.highlights = {40, 25, 5};
     doc.grading.global = {300, 5, 0};
-    run_ops(state, pipeline::colorops::ColorOps::make(doc));
+    run_ops(state, pipeline::colorops::ColorOps::make(doc), false);
 }
 
 void BM_lut3d_33(benchmark::State& state) {
@@ -158,6 +184,7 @@ void BM_lut3d_33(benchmark::State& state) {
 
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_colorops_fast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_colorops_fast_pixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_colorops_full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_lut3d_33)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,57 +1,60 @@
 // OkLab of linear Rec. 2020 in 32-bit floats, shared by the colour operations, the
-// calibration matrix and the point-colour overlay.
+// calibration matrix and the point-colour overlay. Written over lanes (lanes.h): one pixel
+// or four at a time give the same bits.
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
+#include "fastmath.h"
 #include "zorva/color/perceptual.h"
 
 namespace zorva::pipeline::oklab {
 
 using Vec3 = std::array<float, 3>;
 
-// (m0·x + m1·y) + m2·z per row, each product and sum rounded on its own.
-inline Vec3 mul(const std::array<float, 9>& m, const Vec3& v) noexcept {
-    return {(m[0] * v[0] + m[1] * v[1]) + m[2] * v[2], (m[3] * v[0] + m[4] * v[1]) + m[5] * v[2],
-            (m[6] * v[0] + m[7] * v[1]) + m[8] * v[2]};
-}
+template <class V>
+using Vec3Of = std::array<V, 3>;
 
-// Real cube root with the sign kept, within one unit in the last place: the inverse cube root from a bit-level first guess and three division-free Newton steps (in
-// double, which costs no more than float here), times x². Far cheaper per pixel than libm's
-// cbrtf. Zero, subnormal, infinite and NaN inputs take the library routine.
-inline float cbrt(float x) noexcept {
-    const float ax = x < 0.0f ? -x : x;
-    if (!(ax >= 1.17549435e-38f && ax <= 3.40282347e+38f)) return std::cbrt(x);
-    double r = std::bit_cast<float>(0x54a2fa8cu - std::bit_cast<std::uint32_t>(ax) / 3u);
-    const double third = static_cast<double>(ax) * (1.0 / 3.0);
-    for (int i = 0; i < 3; ++i) r = r * ((4.0 / 3.0) - third * (r * r * r));
-    const auto y = static_cast<float>(static_cast<double>(ax) * (r * r));
-    return x < 0.0f ? -y : y;
+// (m0·x + m1·y) + m2·z per row, each product and sum rounded on its own.
+template <class V>
+inline Vec3Of<V> mul(const std::array<float, 9>& m, const Vec3Of<V>& v) {
+    using lanes::splat;
+    return {(splat<V>(m[0]) * v[0] + splat<V>(m[1]) * v[1]) + splat<V>(m[2]) * v[2],
+            (splat<V>(m[3]) * v[0] + splat<V>(m[4]) * v[1]) + splat<V>(m[5]) * v[2],
+            (splat<V>(m[6]) * v[0] + splat<V>(m[7]) * v[1]) + splat<V>(m[8]) * v[2]};
 }
 
 // Linear Rec. 2020 -> OkLab (L, a, b).
-inline Vec3 from_rgb(const Vec3& rgb) noexcept {
+template <class V>
+inline Vec3Of<V> from_rgb(const Vec3Of<V>& rgb) {
     const color::OkMats& k = color::mats();
-    const Vec3 lms = mul(k.rgb_to_lms, rgb);
-    return mul(k.lms_to_lab, {cbrt(lms[0]), cbrt(lms[1]), cbrt(lms[2])});
+    const Vec3Of<V> lms = mul(k.rgb_to_lms, rgb);
+    return mul(k.lms_to_lab, Vec3Of<V>{lanes::cbrt(lms[0]), lanes::cbrt(lms[1]), lanes::cbrt(lms[2])});
 }
+inline Vec3 from_rgb(const Vec3& rgb) { return from_rgb<float>(rgb); }
 
 // OkLab -> linear Rec. 2020.
-inline Vec3 to_rgb(const Vec3& lab) noexcept {
+template <class V>
+inline Vec3Of<V> to_rgb(const Vec3Of<V>& lab) {
     const color::OkMats& k = color::mats();
-    const Vec3 l = mul(k.lab_to_lms, lab);
-    return mul(k.lms_to_rgb, {l[0] * l[0] * l[0], l[1] * l[1] * l[1], l[2] * l[2] * l[2]});
+    const Vec3Of<V> l = mul(k.lab_to_lms, lab);
+    return mul(k.lms_to_rgb, Vec3Of<V>{l[0] * l[0] * l[0], l[1] * l[1] * l[1], l[2] * l[2] * l[2]});
 }
+inline Vec3 to_rgb(const Vec3& lab) { return to_rgb<float>(lab); }
 
 inline constexpr float PI = 3.14159265358979323846f;
 inline constexpr float TWO_PI = 6.28318530717958647692f;
 
-// The larger of a number and a bound; NaN gives the bound (as fmax does), without a call.
-inline float max_of(float v, float bound) noexcept { return v > bound ? v : bound; }
-inline float min_of(float v, float bound) noexcept { return v < bound ? v : bound; }
+// The larger of a number and a bound; NaN gives the bound (as fmax does).
+template <class V>
+inline V max_of(V v, V bound) {
+    return lanes::select(v > bound, v, bound);
+}
+template <class V>
+inline V min_of(V v, V bound) {
+    return lanes::select(v < bound, v, bound);
+}
 
 // The remainder of x by m taken in 0..m.
 inline float rem_euclid(float x, float m) noexcept {
@@ -62,11 +65,14 @@ inline float rem_euclid(float x, float m) noexcept {
 // An angle brought into -π..π.
 inline float wrap(float a) noexcept { return rem_euclid(a + PI, TWO_PI) - PI; }
 
-// t²(3 − 2t) with t = (x − e0)/(e1 − e0) clamped to 0..1.
-inline float smoothstep(float e0, float e1, float x) noexcept {
-    float t = (x - e0) / (e1 - e0);
-    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
-    return t * t * (3.0f - 2.0f * t);
+// t²(3 − 2t) with t = (x − e0)/(e1 − e0) held to 0..1 (NaN to 0).
+template <class V>
+inline V smoothstep(V e0, V e1, V x) {
+    using lanes::splat;
+    V t = (x - e0) / (e1 - e0);
+    t = lanes::select(t > splat<V>(0.0f), lanes::select(t < splat<V>(1.0f), t, splat<V>(1.0f)), splat<V>(0.0f));
+    return t * t * (splat<V>(3.0f) - splat<V>(2.0f) * t);
 }
+inline float smoothstep(float e0, float e1, float x) { return smoothstep<float>(e0, e1, x); }
 
 }  // namespace zorva::pipeline::oklab

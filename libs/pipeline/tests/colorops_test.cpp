@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -253,6 +254,57 @@ TEST(ColorOps, LocalChangesApplyWithoutGlobalControls) {
         const Lch turned = lch(ops.apply(p, 0, 0.3f));
         EXPECT_NEAR(turned.l, a.l, 2e-6);
         if (a.c > 1e-2) EXPECT_NEAR(std::remainder(turned.h - a.h, 2 * PI), 0.3, 2e-4);
+    }
+}
+
+// Many pixels at once give exactly what one at a time gives, whatever the controls, the
+// local changes and the values (negative, above 1, zero, not a number, subnormal).
+TEST(ColorOps, ApplyManyEqualsApply) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> d(-0.3f, 1.5f);
+    std::vector<Px> in(1003);
+    for (Px& p : in) p = {d(rng), d(rng), d(rng)};
+    in[0] = {0, 0, 0};
+    in[1] = {NAN, 0.5f, 0.5f};
+    in[2] = {1e-40f, 1e-39f, 0};
+    in[3] = {INFINITY, 1, 1};
+    in[4] = oklab_grey(0.5f);
+    std::vector<float> sat(in.size()), hue(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        sat[i] = i % 3 == 0 ? 0.4f : (i % 7 == 0 ? -2.0f : 0.0f);
+        hue[i] = i % 50 == 0 ? 0.25f : 0.0f;
+    }
+    const std::vector<std::function<void(ds::DevelopSettings&)>> edits{
+        [](ds::DevelopSettings&) {},
+        [](ds::DevelopSettings& d) { d.color = {35, 20}; },
+        [](ds::DevelopSettings& d) { d.color = {-60, 0}; },
+        [](ds::DevelopSettings& d) { d.color.saturation = -100; },
+        [](ds::DevelopSettings& d) {
+            d.grading.shadows = {210, 40, -10};
+            d.grading.highlights = {40, 30, 10};
+            d.grading.balance = -30;
+        },
+        [](ds::DevelopSettings& d) {
+            d.color = {20, 10};
+            d.mixer.orange = {20, -30, 10};
+        },
+        [](ds::DevelopSettings& d) { d.point_colors = {active_point(40)}; },
+        [](ds::DevelopSettings& d) { d.treatment = ds::Treatment::Bw; },
+    };
+    for (std::size_t e = 0; e < edits.size(); ++e) {
+        const ColorOps ops = ops_of(edits[e]);
+        for (const bool locals : {false, true}) {
+            std::vector<Px> many(in.size());
+            if (locals) {
+                ops.apply_many(in, many, sat, hue);
+            } else {
+                ops.apply_many(in, many);
+            }
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                const Px one = locals ? ops.apply(in[i], sat[i], hue[i]) : ops.apply(in[i], 0, 0);
+                ASSERT_EQ(std::memcmp(one.data(), many[i].data(), sizeof(Px)), 0) << "edit " << e << " pixel " << i;
+            }
+        }
     }
 }
 

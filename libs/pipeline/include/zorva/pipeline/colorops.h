@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zorva/color/matrix.h"
@@ -84,7 +85,19 @@ struct ColorOps {
     // The last step of apply: grading of an OkLab (L, a, b), back to linear Rec. 2020.
     std::array<float, 3> grade(const std::array<float, 3>& lab) const noexcept;
 
+    // apply over many pixels, with exactly its results: out[i] = apply(in[i], local_sat[i],
+    // local_hue[i]), a missing local value counting as 0. Without hue work the pixels go
+    // four at a time through one lane-parallel computation.
+    void apply_many(std::span<const std::array<float, 3>> in, std::span<std::array<float, 3>> out,
+                    std::span<const float> local_sat = {}, std::span<const float> local_hue = {}) const noexcept;
+
     friend bool operator==(const ColorOps&, const ColorOps&) = default;
+
+private:
+    // The mixer, point colours or black and white need the hue angle.
+    bool hue_work() const noexcept;
+    // Nothing applies to a pixel with these local changes: apply hands it back as it is.
+    bool leaves(float local_sat, float local_hue) const noexcept;
 };
 
 // The OkLCh hue (radians, -π..π) at the centre of each band, built once per process.

@@ -1,0 +1,65 @@
+// Cube root, arctangent and exponential for the per-pixel colour work, written once over
+// lanes (one float, or four) so that every lane width gives the same bits.
+#pragma once
+
+#include "lanes.h"
+
+namespace zorva::pipeline::lanes {
+
+// Real cube root with the sign kept, within about one unit in the last place: the inverse
+// cube root from a bit-level guess refined by three division-free Newton steps, times x²,
+// then one Newton step on the root itself. Zero, infinities and NaN come back unchanged;
+// subnormal inputs are scaled into range first.
+template <class V>
+inline V cbrt(V x) {
+    const V ax = abs(x);
+    const auto tiny = ax < splat<V>(1.17549435e-38f);
+    const V xs = select(tiny, ax * splat<V>(16777216.0f), ax);
+    const Int<V> guess = 0x54a2fa8c - to_int(to_float<V>(bits(xs)) * splat<V>(1.0f / 3.0f));
+    V r = from_bits<V>(guess);
+    const V third = xs * splat<V>(1.0f / 3.0f);
+    for (int i = 0; i < 3; ++i) r = r * (splat<V>(4.0f / 3.0f) - third * (r * r * r));
+    V y = xs * (r * r);
+    y = y - (y * y * y - xs) / (splat<V>(3.0f) * (y * y));
+    y = select(tiny, y * splat<V>(1.0f / 256.0f), y);
+    y = select((ax > splat<V>(0.0f)) & (ax <= splat<V>(3.40282347e+38f)), y, ax);
+    return copysign(y, x);
+}
+
+// atan2(y, x) in -π..π from a rational range reduction and a degree-9 odd polynomial,
+// within about 1e-7 radians; atan2(0, 0) is 0.
+template <class V>
+inline V atan2(V y, V x) {
+    const V ay = abs(y), ax = abs(x);
+    const auto big = ay > splat<V>(2.414213562373095f) * ax;
+    const auto mid = ay > splat<V>(0.4142135623730950f) * ax;
+    const V num = select(big, -ax, select(mid, ay - ax, ay));
+    const V den = select(big, ay, select(mid, ay + ax, ax));
+    const V t = num / den;
+    const V base = select(big, splat<V>(1.57079632679489662f), select(mid, splat<V>(0.78539816339744831f), splat<V>(0.0f)));
+    const V z = t * t;
+    const V p = (((splat<V>(8.05374449538e-2f) * z - splat<V>(1.38776856032e-1f)) * z + splat<V>(1.99777106478e-1f)) * z -
+                 splat<V>(3.33329491539e-1f)) * z * t + t;
+    V a = base + p;
+    a = select(x < splat<V>(0.0f), splat<V>(3.14159265358979324f) - a, a);
+    a = select(den == splat<V>(0.0f), splat<V>(0.0f), a);
+    return copysign(a, y);
+}
+
+// e^x for x <= 0 (down to e^-87, below which it stays there), within about two units in the
+// last place.
+template <class V>
+inline V exp_neg(V x) {
+    x = select(x < splat<V>(-87.0f), splat<V>(-87.0f), x);
+    const V fx = x * splat<V>(1.44269504088896341f) + splat<V>(0.5f);
+    V n = to_float<V>(to_int(fx));
+    n = select(n > fx, n - splat<V>(1.0f), n);
+    const V r = x - n * splat<V>(0.693359375f) - n * splat<V>(-2.12194440e-4f);
+    const V z = r * r;
+    const V p = (((((splat<V>(1.9875691500e-4f) * r + splat<V>(1.3981999507e-3f)) * r + splat<V>(8.3334519073e-3f)) * r +
+                   splat<V>(4.1665795894e-2f)) * r + splat<V>(1.6666665459e-1f)) * r + splat<V>(5.0000001201e-1f)) * z +
+                r + splat<V>(1.0f);
+    return p * from_bits<V>((to_int(n) + 127) << 23);
+}
+
+}  // namespace zorva::pipeline::lanes
