@@ -1,20 +1,49 @@
-// The geometry of a render, per output pixel: Warp::to_source for each of the three
-// channels of a 2560-pixel output row, through three warps of growing cost:
+// The geometry of a render.
+//
+// BM_ToSource: Warp::to_source for each of the three channels of a 2560-pixel output row,
+// single-threaded, through three warps of growing cost:
 //   perspective   a perspective correction only
 //   lens          the same plus a camera-embedded global lens warp
 //   stages        the same plus three per-channel warp stages and chromatic aberration
-// Single-threaded. Counter per_px: time per output pixel (three channel mappings).
+// Counter per_px: time per output pixel (three channel mappings).
 //
-//   build/bench_geometry --benchmark_min_time=0.5
+// BM_Sample and BM_Defringe, on all threads: the sample stage to 2560 x 1707
+//   affine        from a 2560 x 1707 source, 3° straighten (one bilinear resample)
+//   warped        from a 2560 x 1707 source, perspective, a lens model with three stages and
+//                 chromatic aberration (red and blue sampled at their own points)
+//   preshrink     from a 24 MP (6000 x 4000) source, 3° straighten: Lanczos-3 to 2560 x 1707 first
+// and defringe of a 24 MP picture in place. Counters: ms per run and x_memcpy, the run's
+// time over that of a parallel memcpy moving as many bytes (each copied byte is read once
+// and written once, so the copy is of half the bytes the operation reads plus writes),
+// measured in the same run. Target: affine within 3x of memcpy.
+//
+//   build/libs/pipeline/bench_geometry --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <oneapi/tbb/parallel_for.h>
+
+#include "zorva/develop/document.h"
 #include "zorva/geom/affine.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/pipeline/optics/defringe.h"
 #include "zorva/pipeline/optics/warp.h"
 
 using namespace zorva::pipeline::optics;
+using zorva::develop::settings::DevelopSettings;
+using zorva::pipeline::geometry::Frame;
+using zorva::raster::Rgb;
+using zorva::raster::RgbImage;
 
 namespace {
 
@@ -90,10 +119,117 @@ void BM_ToSource(benchmark::State& state, int level) {
                                                       benchmark::Counter::kInvert);
 }
 
+// A smooth picture with noise and some hard edges, so that defringing has work to do.
+RgbImage picture(std::size_t w, std::size_t h) {
+    std::vector<Rgb> px(w * h);
+    std::uint32_t state = 1;
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const float n = static_cast<float>(state >> 8) / 16777216.0f;
+            const float g = static_cast<float>(x + y) / static_cast<float>(w + h);
+            const bool bar = (x / 97) % 2 == 0;
+            px[y * w + x] = bar ? Rgb{0.6f * g + 0.05f * n, 0.2f * g, 0.8f - 0.3f * g}
+                                : Rgb{0.05f + 0.02f * n, 0.05f, 0.06f};
+        }
+    }
+    return RgbImage(w, h, px);
+}
+
+const RgbImage& source(std::size_t w, std::size_t h) {
+    static std::map<std::pair<std::size_t, std::size_t>, RgbImage> made;
+    auto it = made.find({w, h});
+    if (it == made.end()) it = made.emplace(std::pair{w, h}, picture(w, h)).first;
+    return it->second;
+}
+
+// Seconds of a parallel copy of `bytes` (best of 5 after a warm-up).
+double memcpy_seconds(std::size_t bytes) {
+    static std::map<std::size_t, double> cached;
+    if (const auto it = cached.find(bytes); it != cached.end()) return it->second;
+    std::vector<char> src(bytes, 1), dst(bytes, 2);
+    constexpr std::size_t CHUNK = std::size_t{1} << 20;
+    double best = 1e30;
+    for (int i = 0; i < 6; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        oneapi::tbb::parallel_for(std::size_t{0}, (bytes + CHUNK - 1) / CHUNK, [&](std::size_t c) {
+            const std::size_t off = c * CHUNK;
+            std::memcpy(dst.data() + off, src.data() + off, std::min(CHUNK, bytes - off));
+        });
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(dst.data());
+        if (i > 0) best = std::min(best, t);
+    }
+    return cached[bytes] = best;
+}
+
+template <class Op>
+void timed(benchmark::State& state, std::size_t bytes_read, std::size_t bytes_written, Op op) {
+    const double copy_s = memcpy_seconds((bytes_read + bytes_written) / 2);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        op();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double per_run = total / static_cast<double>(state.iterations());
+    state.counters["ms"] = per_run * 1e3;
+    state.counters["x_memcpy"] = per_run / copy_s;
+    state.counters["memcpy_ms"] = copy_s * 1e3;
+}
+
+constexpr std::uint32_t SAMPLE_W = 2560, SAMPLE_H = 1707;
+
+void BM_Sample(benchmark::State& state, int kind) {
+    const bool large = kind == 2;
+    const RgbImage& src = large ? source(6000, 4000) : source(SAMPLE_W, SAMPLE_H);
+    DevelopSettings s;
+    std::optional<EmbeddedLens> lens;
+    if (kind == 1) {
+        s.geometry.vertical = 15;
+        s.geometry.horizontal = -8;
+        s.optics.lens_profile = true;
+        s.optics.ca_red = 20;
+        s.optics.ca_blue = -15;
+        lens = make_warp(2).lens;
+    } else {
+        s.crop.geometry = zorva::geom::crop::crop_fit_angle(std::nullopt, static_cast<double>(src.width()),
+                                                            static_cast<double>(src.height()), 3);
+    }
+    const Frame f = Frame::with_lens(static_cast<std::uint32_t>(src.width()), static_cast<std::uint32_t>(src.height()),
+                                     s, true, lens);
+    const auto plan = f.sample_plan(static_cast<std::uint32_t>(src.width()), static_cast<std::uint32_t>(src.height()),
+                                    SAMPLE_W, SAMPLE_H);
+    const char* modes[] = {"Identity", "Affine", "Warped"};
+    state.SetLabel(std::string(modes[static_cast<int>(plan.mode)]) + (plan.resize ? " after pre-shrink" : ""));
+    const std::size_t written = std::size_t{SAMPLE_W} * SAMPLE_H * sizeof(Rgb);
+    timed(state, src.pixel_count() * sizeof(Rgb), written, [&] {
+        const RgbImage out = f.sample(src, SAMPLE_W, SAMPLE_H);
+        benchmark::DoNotOptimize(out.pixels().data());
+    });
+}
+
+void BM_Defringe(benchmark::State& state) {
+    const RgbImage& src = source(6000, 4000);
+    DevelopSettings s;
+    s.optics.defringe_purple_amount = 5;
+    s.optics.defringe_green_amount = 3;
+    RgbImage img = src;
+    const std::size_t bytes = src.pixel_count() * sizeof(Rgb);
+    timed(state, bytes, bytes, [&] {
+        defringe(img, s, 6000.0 / 4000.0);
+        benchmark::DoNotOptimize(img.pixels().data());
+    });
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_ToSource, perspective, 0);
 BENCHMARK_CAPTURE(BM_ToSource, lens, 1);
 BENCHMARK_CAPTURE(BM_ToSource, stages, 2);
+BENCHMARK_CAPTURE(BM_Sample, affine, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sample, warped, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sample, preshrink, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Defringe)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,134 @@
+// The sample stage: the decoded source, oriented and (for strong reductions) pre-shrunk
+// with Lanczos-3, then left as it is, resampled bilinearly through an affine, or resampled
+// through the lens and perspective warp.
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/raster/resample.h"
+
+namespace zorva::pipeline::geometry {
+
+using raster::Rgb;
+using raster::RgbImage;
+
+namespace {
+
+// Above this many oriented source pixels per output pixel across, the source is first
+// shrunk so that the bilinear step skips none.
+constexpr double PRESHRINK_ABOVE = 1.25;
+
+RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uint32_t out_w, std::uint32_t out_h) {
+    raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
+    const geom::Affine m = plan.out_to_src;
+    raster::par_rows(std::span<Rgb>(out), out_w, [&](std::size_t y, std::span<Rgb> row) {
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const geom::Point p = m.apply(static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5);
+            row[x] = working.sample_bilinear(static_cast<float>(p.x), static_cast<float>(p.y));
+        }
+    });
+    return RgbImage(out_w, out_h, std::move(out));
+}
+
+RgbImage sample_warped(const RgbImage& working, const optics::Warp& warp, const SamplePlan& plan,
+                       std::uint32_t out_w, std::uint32_t out_h) {
+    raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
+    const auto [sx, sy] = plan.scale;
+    const bool per_channel = warp.per_channel();
+    const bool shades = warp.shades();
+    const auto at = [&](double x, double y) {
+        return working.sample_bilinear(static_cast<float>(x * sx), static_cast<float>(y * sy));
+    };
+    raster::par_rows(std::span<Rgb>(out), out_w, [&](std::size_t y, std::span<Rgb> row) {
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const auto mapped = warp.frame(plan.out_to_src, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            if (!mapped) {
+                row[x] = BLANK;
+                continue;
+            }
+            const geom::Point g = mapped->source;
+            Rgb px = at(g.x, g.y);
+            if (per_channel) {
+                const geom::Point c = mapped->corrected;
+                const auto red = warp.corrected_to_source_real(0, c.x, c.y);
+                const auto blue = warp.corrected_to_source_real(2, c.x, c.y);
+                px.r = at(red.x, red.y).r;
+                px.b = at(blue.x, blue.y).b;
+            }
+            if (shades) px = px * warp.gain(g.x, g.y);
+            row[x] = px;
+        }
+    });
+    return RgbImage(out_w, out_h, std::move(out));
+}
+
+}  // namespace
+
+SamplePlan Frame::sample_plan(std::uint32_t src_w, std::uint32_t src_h, std::uint32_t out_w,
+                              std::uint32_t out_h) const {
+    SamplePlan plan;
+    const bool swap = geom::exchanges_width_height(orient);
+    plan.oriented_w = swap ? src_h : src_w;
+    plan.oriented_h = swap ? src_w : src_h;
+    const double W = plan.oriented_w, H = plan.oriented_h;
+    std::uint32_t work_w = plan.oriented_w, work_h = plan.oriented_h;
+
+    const double e = W * (crop.rect.x1 - crop.rect.x0) / out_w;
+    if (e > PRESHRINK_ABOVE) {
+        const auto side = [](double v) { return static_cast<std::uint32_t>(std::max(1.0, std::round(v))); };
+        work_w = side(W / e);
+        work_h = side(H / e);
+        plan.resize = std::pair{work_w, work_h};
+        plan.scale = {work_w / W, work_h / H};
+    }
+
+    // The frame's own composite, for the size being planned.
+    Frame sized;
+    sized.ow = W;
+    sized.oh = H;
+    sized.crop = crop;
+    sized.flip_h = flip_h;
+    sized.flip_v = flip_v;
+    const geom::Affine m = sized.out_to_transformed(out_w, out_h);
+    if (warp) {
+        plan.mode = SampleMode::Warped;
+        plan.out_to_src = m;
+        return plan;
+    }
+    const bool full = crop.angle == 0 && crop.rect == geom::Rect{0, 0, 1, 1} && !flip_h && !flip_v;
+    if (full && out_w == work_w && out_h == work_h) {
+        plan.mode = SampleMode::Identity;
+        return plan;
+    }
+    const auto [kx, ky] = plan.scale;
+    plan.mode = SampleMode::Affine;
+    plan.out_to_src = {m.a * kx, m.b * ky, m.c * kx, m.d * ky, m.e * kx, m.f * ky};
+    return plan;
+}
+
+RgbImage Frame::sample(const RgbImage& source, std::uint32_t out_w, std::uint32_t out_h) const {
+    const SamplePlan plan = sample_plan(static_cast<std::uint32_t>(source.width()),
+                                        static_cast<std::uint32_t>(source.height()), out_w, out_h);
+    // Copies are made only where a step changes the pixels.
+    std::optional<RgbImage> turned;
+    if (orient != geom::Orientation::Normal) turned = source.oriented(orient);
+    const RgbImage& oriented = turned ? *turned : source;
+    std::optional<RgbImage> shrunk;
+    if (plan.resize)
+        shrunk = raster::resize(oriented, plan.resize->first, plan.resize->second, raster::ResampleFilter::Lanczos3);
+    const RgbImage& working = shrunk ? *shrunk : oriented;
+    switch (plan.mode) {
+        case SampleMode::Identity:
+            if (shrunk) return std::move(*shrunk);
+            if (turned) return std::move(*turned);
+            return source;
+        case SampleMode::Affine: return sample_affine(working, plan, out_w, out_h);
+        case SampleMode::Warped: break;
+    }
+    return sample_warped(working, *warp, plan, out_w, out_h);
+}
+
+}  // namespace zorva::pipeline::geometry
