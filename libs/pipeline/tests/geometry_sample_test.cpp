@@ -56,6 +56,15 @@ TEST(SamplePlan, FullFrameAtSourceSizeIsTheSourceItself) {
     EXPECT_EQ(f.sample(src, 64, 48), src);
 }
 
+TEST(Sample, AnEmptySourceGivesABlankPicture) {
+    DevelopSettings s;
+    s.crop.geometry.angle = 5;
+    const Frame f = Frame::with_lens(0, 0, s, true, std::nullopt);
+    EXPECT_EQ(f.sample(RgbImage{}, 8, 6), RgbImage::filled(8, 6, BLANK));
+    s.geometry.vertical = 20;
+    EXPECT_EQ(Frame::with_lens(0, 0, s, true, std::nullopt).sample(RgbImage{}, 8, 6), RgbImage::filled(8, 6, BLANK));
+}
+
 TEST(SamplePlan, PreShrinkAndModes) {
     DevelopSettings s;
     s.crop.geometry.rect = {0.25, 0.25, 0.75, 0.75};

@@ -110,6 +110,8 @@ SamplePlan Frame::sample_plan(std::uint32_t src_w, std::uint32_t src_h, std::uin
 }
 
 RgbImage Frame::sample(const RgbImage& source, std::uint32_t out_w, std::uint32_t out_h) const {
+    // Nothing to sample: every output pixel falls outside.
+    if (source.empty()) return RgbImage::filled(out_w, out_h, BLANK);
     const SamplePlan plan = sample_plan(static_cast<std::uint32_t>(source.width()),
                                         static_cast<std::uint32_t>(source.height()), out_w, out_h);
     // Copies are made only where a step changes the pixels.
