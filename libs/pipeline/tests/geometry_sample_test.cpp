@@ -117,6 +117,35 @@ TEST(Sample, IdentityOfAnOrientedSourceIsTheTurnedSource) {
               src.oriented(zorva::geom::Orientation::Transverse));
 }
 
+// Affine: each output pixel is the bilinear sample of the working picture at the plan's
+// affine image of its centre; warped: of the green source point, scaled.
+TEST(Sample, PixelsAreBilinearSamplesOfTheWorkingPicture) {
+    const RgbImage src = noise(200, 150);
+    DevelopSettings s;
+    s.crop.geometry = {{-0.05, 0.1, 0.95, 1.02}, 9};
+    const Frame f = Frame::with_lens(200, 150, s, true, std::nullopt);
+    const auto plan = f.sample_plan(200, 150, 190, 120);
+    ASSERT_EQ(plan.mode, SampleMode::Affine);
+    const RgbImage want = RgbImage::from_fn(190, 120, [&](std::size_t x, std::size_t y) {
+        const auto p = plan.out_to_src.apply(x + 0.5, y + 0.5);
+        return src.sample_bilinear(static_cast<float>(p.x), static_cast<float>(p.y));
+    });
+    EXPECT_EQ(f.sample(src, 190, 120), want);
+
+    s.geometry.horizontal = 25;
+    const Frame g = Frame::with_lens(200, 150, s, true, std::nullopt);
+    const auto warped = g.sample_plan(200, 150, 190, 120);
+    ASSERT_EQ(warped.mode, SampleMode::Warped);
+    const RgbImage got = g.sample(src, 190, 120);
+    for (std::uint32_t y = 0; y < 120; ++y)
+        for (std::uint32_t x = 0; x < 190; ++x) {
+            const auto m = g.warp->frame(warped.out_to_src, x, y);
+            const Rgb expected =
+                m ? src.sample_bilinear(static_cast<float>(m->source.x), static_cast<float>(m->source.y)) : BLANK;
+            ASSERT_EQ(got(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST(Sample, FlipHMirrorsTheOutputWhateverTheAngle) {
     const RgbImage src = noise(160, 120);
     for (const double angle : {0.0, 11.0}) {
