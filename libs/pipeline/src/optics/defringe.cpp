@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "zorva/color/perceptual.h"
+#include "../oklab.h"
 #include "zorva/develop/document.h"
 
 namespace zorva::pipeline::optics {
@@ -57,14 +57,9 @@ float smoothstep(float t) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-std::array<float, 3> apply(const std::array<float, 9>& m, float a, float b, float c) {
-    return {m[0] * a + m[1] * b + m[2] * c, m[3] * a + m[4] * b + m[5] * c, m[6] * a + m[7] * b + m[8] * c};
-}
-
-// Cube-rooted LMS of a pixel, its channels clamped below at 0.
-std::array<float, 3> lms_root(const color::OkMats& m, const Rgb& p) {
-    const auto lms = apply(m.rgb_to_lms, std::max(p.r, 0.0f), std::max(p.g, 0.0f), std::max(p.b, 0.0f));
-    return {std::cbrt(lms[0]), std::cbrt(lms[1]), std::cbrt(lms[2])};
+// OkLab of a pixel, its channels clamped below at 0.
+oklab::Vec3 lab_of(const Rgb& p) {
+    return oklab::from_rgb(oklab::Vec3{std::max(p.r, 0.0f), std::max(p.g, 0.0f), std::max(p.b, 0.0f)});
 }
 
 struct HueRange {
@@ -109,15 +104,7 @@ void defringe(raster::RgbImage& image, const develop::settings::DevelopSettings&
         std::isfinite(r) ? std::clamp(r, 1.0, static_cast<double>(std::max(w, h))) : 1.0);
 
     // OkLab lightness of every pixel; a and b are worked out again for the few edge pixels.
-    const auto& m = color::mats();
-    const auto oklab = [&m](const Rgb& p) {
-        const auto l = lms_root(m, p);
-        return apply(m.lms_to_lab, l[0], l[1], l[2]);
-    };
-    const raster::Plane lightness = image.map([&](const Rgb& p) {
-        const auto l = lms_root(m, p);
-        return m.lms_to_lab[0] * l[0] + m.lms_to_lab[1] * l[1] + m.lms_to_lab[2] * l[2];
-    });
+    const raster::Plane lightness = image.map([](const Rgb& p) { return lab_of(p)[0]; });
     const raster::Plane lmin = min_filter(lightness, radius, false);
     const raster::Plane lmax = min_filter(lightness, radius, true);
 
@@ -131,18 +118,16 @@ void defringe(raster::RgbImage& image, const develop::settings::DevelopSettings&
             const std::size_t i = y * w + x;
             const float e = smoothstep((lmax.pixels()[i] - lmin.pixels()[i] - 0.08f) / 0.17f);
             if (!(e > 0)) continue;
-            const auto [L, a, b] = oklab(row[x]);
+            const auto [L, a, b] = lab_of(row[x]);
             const float chroma = std::sqrt(a * a + b * b);
             const float c = smoothstep((chroma - 0.015f) / 0.035f);
             if (!(c > 0)) continue;
-            float hue = std::fmod(std::atan2(b, a) * (180.0f / 3.14159265358979f), 360.0f);
+            float hue = std::fmod(std::atan2(b, a) * (180.0f / oklab::PI), 360.0f);
             if (hue < 0) hue += 360.0f;
             const float weight = std::max(purple.weight(hue), green.weight(hue)) * e * c;
             if (!(weight > 0)) continue;
             const float k = 1.0f - std::min(weight, 1.0f);
-            const auto lms = apply(m.lab_to_lms, L, k * a, k * b);
-            const auto rgb = apply(m.lms_to_rgb, lms[0] * lms[0] * lms[0], lms[1] * lms[1] * lms[1],
-                                   lms[2] * lms[2] * lms[2]);
+            const auto rgb = oklab::to_rgb(oklab::Vec3{L, k * a, k * b});
             row[x] = {std::max(rgb[0], 0.0f), std::max(rgb[1], 0.0f), std::max(rgb[2], 0.0f)};
         }
     });
