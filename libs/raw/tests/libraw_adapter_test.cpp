@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dng_fixture.h"
+#include "same_raw.h"
 #include "zorva/raw/dng.h"
 #include "zorva/raw/libraw_adapter.h"
 #include "zorva/raw/ljpeg.h"
@@ -142,12 +143,15 @@ TEST(LibRawAdapter, DngsMapLikeOurOwnReader) {
         ASSERT_TRUE(lr) << lr.error().message();
         expect_same_description(*ours, *lr);
         EXPECT_EQ(std::get<std::vector<std::uint16_t>>(lr->data), samples);
+        // LibRaw in its helper and in this process give one answer.
+        expect_same_result(lr, libraw::decode_in_process(file, false, RawFormat::Arw));
 
         // Metadata-only: the same description without samples.
         const auto info = libraw::decode(file, true, RawFormat::Arw);
         ASSERT_TRUE(info) << info.error().message();
         EXPECT_TRUE(std::get<std::vector<std::uint16_t>>(info->data).empty());
         expect_same_description(*ours, *info);
+        expect_same_result(info, libraw::decode_in_process(file, true, RawFormat::Arw));
     }
 }
 
@@ -159,6 +163,7 @@ TEST(LibRawAdapter, FailuresAreErrorValues) {
     const auto limited = libraw::decode(file, false, RawFormat::Nef, 1000);
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error().kind, RawError::Kind::Limit);
+    expect_same_result(limited, libraw::decode_in_process(file, false, RawFormat::Nef, 1000));
     EXPECT_TRUE(libraw::decode(file, true, RawFormat::Nef, 1u << 20)) << "metadata-only needs no sample memory";
 
     struct Case {
@@ -179,6 +184,7 @@ TEST(LibRawAdapter, FailuresAreErrorValues) {
         for (const bool metadata_only : {false, true}) {
             const auto r = libraw::decode(c.bytes, metadata_only, RawFormat::Pef);
             EXPECT_FALSE(r) << c.name;
+            expect_same_result(r, libraw::decode_in_process(c.bytes, metadata_only, RawFormat::Pef));
         }
 
     // A file cut inside its samples decodes or fails, as LibRaw decides, but never crashes and
@@ -186,6 +192,7 @@ TEST(LibRawAdapter, FailuresAreErrorValues) {
     for (const std::size_t keep : {file.size() / 2, file.size() - 1}) {
         const auto r = libraw::decode(std::span(file).first(keep), false, RawFormat::Orf);
         if (r) EXPECT_TRUE(r->check(true));
+        expect_same_result(r, libraw::decode_in_process(std::span(file).first(keep), false, RawFormat::Orf));
     }
 }
 

@@ -1,0 +1,195 @@
+// The helper process behind the makers' decoders: a crash, a hang or a runaway allocation in
+// LibRaw costs an error on that one file, and this test process goes on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "maker_fixture.h"
+#include "same_raw.h"
+#include "zorva/raw/libraw_adapter.h"
+#include "zorva/raw/probe.h"
+#include "zorva/raw/rawd.h"
+
+using namespace zorva::raw;
+using namespace zorva_raw_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint64_t ALLOWANCE = std::uint64_t{256} << 20;
+
+rawd::PoolOptions options() {
+    rawd::PoolOptions o;
+    o.program = rawd::locate().value_or(std::filesystem::path{});
+    o.keep_warm = 1;
+    return o;
+}
+
+// The small CR3 with its CMP1 tile width claiming far more than the image: LibRaw 0.20.2's CRX
+// decoder writes past its buffers on it.
+Bytes cr3_with_wild_tile_width() {
+    Bytes f = cr3_file();
+    f.at(cmp1_body(f) + 16) = 0xF5;  // the tile width's top byte
+    return f;
+}
+
+bool ended(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+const Maker& nef() {
+    static const std::vector<Maker> files = maker_files();
+    return files.front();
+}
+
+}  // namespace
+
+TEST(RawHelper, IsFoundInTheBuildTree) {
+    const auto program = rawd::locate();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->filename(), "zorva-rawd");
+}
+
+TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
+    rawd::Pool pool(options());
+    ASSERT_TRUE(pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE));
+    const auto before = pool.idle_helpers();
+    ASSERT_EQ(before.size(), 1u);
+
+    const Bytes bad = cr3_with_wild_tile_width();
+    const auto r = pool.decode(bad, false, RawFormat::Cr3, ALLOWANCE);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, RawError::Kind::Corrupt);
+    EXPECT_EQ(r.error().message(), "corrupt raw data: the raw decoder stopped on this file (segmentation fault)");
+    // The helper that took the file died and was reaped; this process is the one reading this.
+    EXPECT_TRUE(pool.idle_helpers().empty());
+    EXPECT_TRUE(ended(before.front()));
+
+    // The next file goes to a new helper and decodes as before.
+    const auto again = pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE);
+    ASSERT_TRUE(again) << again.error().message();
+    const auto after = pool.idle_helpers();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after.front(), before.front());
+    expect_same_result(again, libraw::decode_in_process(nef().file, false, RawFormat::Nef, ALLOWANCE));
+
+    // Through the program's own path the file is Corrupt too. (Whether LibRaw crashes on it
+    // or first notices the damage depends on what its helper decoded before.)
+    const auto dispatched = decode_with(bad, false);
+    ASSERT_FALSE(dispatched);
+    EXPECT_EQ(dispatched.error().kind, RawError::Kind::Corrupt);
+}
+
+TEST(RawHelper, LimitsEndRunawayHelpers) {
+    struct Case {
+        const char* name;
+        rawd::TestRequest request;
+        std::uint64_t amount;
+        std::chrono::milliseconds timeout;
+        std::uint32_t cpu_seconds;
+        std::uint64_t address_space;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a helper asleep past the caller's patience", rawd::TestRequest::Sleep, 60'000, 300ms, 60, 2ull << 30,
+         "limit exceeded: the raw decoder took longer than 300 ms on this file"},
+        {"a helper busy past its processor time", rawd::TestRequest::Spin, 60'000, 30'000ms, 1, 2ull << 30,
+         "limit exceeded: the raw decoder used more than 1 s of processor time on this file"},
+        {"a helper allocating past its address space", rawd::TestRequest::Allocate, 64ull << 30, 30'000ms, 60,
+         512ull << 20, "limit exceeded: out of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rawd::PoolOptions o = options();
+        o.test_requests = true;
+        o.limits = {c.timeout, c.cpu_seconds, c.address_space};
+        rawd::Pool pool(o);
+        ASSERT_TRUE(pool.test_request(rawd::TestRequest::Sleep, 1));
+        const auto r = pool.test_request(c.request, c.amount);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, RawError::Kind::Limit);
+        EXPECT_EQ(r.error().message(), c.message);
+        // A new helper serves the next request.
+        EXPECT_TRUE(pool.test_request(rawd::TestRequest::Sleep, 1));
+    }
+
+    // The program's helpers serve no test request.
+    rawd::Pool plain(options());
+    const auto refused = plain.test_request(rawd::TestRequest::Sleep, 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, RawError::Kind::Unsupported);
+}
+
+TEST(RawHelper, HelpersHoldOnlyTheirOwnDescriptorsAndAreConfined) {
+    // A descriptor this process opened without close-on-exec must not reach the helper.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 0);
+    rawd::Pool pool(options());
+    ASSERT_TRUE(pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE));
+    const auto idle = pool.idle_helpers();
+    ASSERT_EQ(idle.size(), 1u);
+    const std::filesystem::path proc = "/proc/" + std::to_string(idle.front());
+
+    std::set<int> fds;
+    for (const auto& e : std::filesystem::directory_iterator(proc / "fd")) fds.insert(std::stoi(e.path().filename()));
+    EXPECT_EQ(fds, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "0"), "/dev/null");
+    EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "1"), "/dev/null");
+    EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "4").filename().string().rfind("memfd:", 0), 0u);
+
+    std::ifstream status(proc / "status");
+    std::string line, seccomp, no_new_privs;
+    while (std::getline(status, line)) {
+        if (line.rfind("Seccomp:", 0) == 0) seccomp = line;
+        if (line.rfind("NoNewPrivs:", 0) == 0) no_new_privs = line;
+    }
+    EXPECT_EQ(seccomp, "Seccomp:\t2") << "a system-call filter";
+    EXPECT_EQ(no_new_privs, "NoNewPrivs:\t1");
+    ::close(stray);
+}
+
+TEST(RawHelper, CallersDecodeAtOnce) {
+    const auto files = maker_files();
+    std::vector<std::expected<RawImage, RawError>> expected;
+    rawd::Pool one(options());
+    for (const Maker& m : files) expected.push_back(one.decode(m.file, false, *probe(m.file), ALLOWANCE));
+
+    rawd::PoolOptions o = options();
+    o.keep_warm = 2;
+    rawd::Pool pool(o);
+    std::vector<std::thread> callers;
+    for (std::size_t t = 0; t < 6; ++t)
+        callers.emplace_back([&, t] {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const std::size_t k = (i + t) % files.size();
+                expect_same_result(pool.decode(files[k].file, false, *probe(files[k].file), ALLOWANCE), expected[k]);
+            }
+        });
+    for (auto& c : callers) c.join();
+    EXPECT_LE(pool.idle_helpers().size(), 2u);
+}
+
+// A damaged CR2 on which LibRaw leaves pixels unwritten without a word: through the helper they
+// are zeros, the same in a fresh helper as in one that decoded other files before.
+TEST(RawHelper, PixelsLibRawLeavesUnwrittenAreZeros) {
+    Bytes f = cr2_file(samples14());
+    for (const auto& [at, value] : {std::pair{163, 51}, {201, 78}, {423, 58}, {461, 207}})
+        f[at] = static_cast<std::uint8_t>(value);
+    rawd::Pool warm(options());
+    for (const Maker& m : maker_files()) (void)warm.decode(m.file, false, *probe(m.file), ALLOWANCE);
+    const auto a = warm.decode(f, false, RawFormat::Cr2, ALLOWANCE);
+    rawd::Pool fresh(options());
+    const auto b = fresh.decode(f, false, RawFormat::Cr2, ALLOWANCE);
+    ASSERT_TRUE(a && b);
+    expect_same_result(a, b);
+    EXPECT_EQ(std::get<std::vector<std::uint16_t>>(a->data).front(), 0);
+}
