@@ -12,6 +12,13 @@
 //                 and dcraw_emu -q 0 (bilinear development to a PPM) on the same files, each
 //                 run as a process: their times include reading the file and writing the output.
 //
+//   libraw_*_in_process, libraw_*_helper  a 24-megapixel maker-format file decoded by LibRaw
+//                 (libraw::decode: samples, levels, colour and our own metadata) in this process
+//                 and through its helper process (zorva-rawd, warm: the first iteration starts it),
+//                 in the same run: a CR2 holding the lossless JPEG stream above (6000 x 4000,
+//                 14-bit) and an uncompressed 16-bit NEF of 6000 x 4000. Target: the helper at
+//                 most 10% more wall time than the same decode in this process.
+//
 //   build-*/bench_raw --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
@@ -25,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "zorva/raw/libraw_adapter.h"
 #include "zorva/raw/ljpeg.h"
 #include "zorva/raw/probe.h"
 #include "zorva/tiff/writer.h"
@@ -200,6 +210,98 @@ BENCHMARK(libraw_unprocessed_raw_uncompressed14)->Unit(benchmark::kMillisecond)-
 BENCHMARK(libraw_unprocessed_raw_ljpeg14)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(dcraw_emu_q0_uncompressed14)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(dcraw_emu_q0_ljpeg14)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- 24-megapixel makers' files through LibRaw ----
+
+zorva::tiff::IfdBuilder named(zorva::tiff::IfdBuilder b, const char* make, const char* model) {
+    using zorva::tiff::Value;
+    b.set(271, Value::Ascii{make}).set(272, Value::Ascii{model}).set(274, Value::Short{{1}});
+    return b;
+}
+
+// CR2: "CR" after the TIFF header, IFD3 holding the raw image as one two-component lossless
+// JPEG of half the image width (as Canon writes it), its offset repeated at byte 12.
+std::vector<std::uint8_t> cr2_24mp() {
+    using zorva::tiff::Value;
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0};
+    zorva::tiff::IfdBuilder preview = named({}, "Canon", "Canon EOS 5D Mark II");
+    preview.set(256, Value::Long{{kWidth * kComponents}}).set(257, Value::Long{{kHeight}}).set(259, Value::Short{{6}});
+    zorva::tiff::IfdBuilder thumb;
+    thumb.set(259, Value::Short{{6}});
+    zorva::tiff::IfdBuilder rgb;
+    rgb.set(256, Value::Long{{8}}).set(257, Value::Long{{6}}).set(258, Value::Short{{16, 16, 16}});
+    rgb.set(259, Value::Short{{1}}).set(262, Value::Short{{2}}).set(277, Value::Short{{3}});
+    rgb.set_image(zorva::tiff::StripData{6, {std::vector<std::uint8_t>(8 * 6 * 6, 1)}});
+    zorva::tiff::IfdBuilder raw;
+    raw.set(259, Value::Short{{6}});
+    raw.set_image(zorva::tiff::StripData{kHeight, {stream()}});
+    const zorva::tiff::TiffWriter w{};
+    std::uint64_t link = 4;
+    std::uint32_t pos = 0;
+    for (const auto* b : {&preview, &thumb, &rgb, &raw}) {
+        const auto written = w.write_ifd(out, *b, 0).value();
+        pos = static_cast<std::uint32_t>(written.position);
+        std::memcpy(out.data() + link, &pos, 4);
+        link = written.next_field;
+    }
+    std::memcpy(out.data() + 12, &pos, 4);
+    return out;
+}
+
+// NEF: a small RGB preview as IFD0, the raw image (16-bit, uncompressed) in its sub-IFD.
+std::vector<std::uint8_t> nef_24mp() {
+    using zorva::tiff::Value;
+    const auto mosaic = mosaic14();
+    zorva::tiff::IfdBuilder raw;
+    raw.set(254, Value::Long{{0}}).set(256, Value::Long{{kDngWidth}}).set(257, Value::Long{{kDngHeight}});
+    raw.set(258, Value::Short{{16}}).set(259, Value::Short{{1}}).set(262, Value::Short{{32803}});
+    raw.set(277, Value::Short{{1}}).set(33421, Value::Short{{2, 2}}).set(33422, Value::Byte{{0, 1, 1, 2}});
+    std::vector<std::uint8_t> strip(mosaic.size() * 2);
+    std::memcpy(strip.data(), mosaic.data(), strip.size());
+    raw.set_image(zorva::tiff::StripData{kDngHeight, {std::move(strip)}});
+    zorva::tiff::IfdBuilder top = named({}, "NIKON CORPORATION", "NIKON D700");
+    top.set(254, Value::Long{{1}}).set(256, Value::Long{{16}}).set(257, Value::Long{{12}});
+    top.set(258, Value::Short{{8, 8, 8}}).set(259, Value::Short{{1}}).set(262, Value::Short{{2}});
+    top.set(277, Value::Short{{3}});
+    top.set_image(zorva::tiff::StripData{12, {std::vector<std::uint8_t>(16 * 12 * 3, 90)}});
+    top.sub_ifds = {std::move(raw)};
+    return zorva::tiff::TiffWriter{}.write({top}).value();
+}
+
+const std::vector<std::uint8_t>& cr2_file() {
+    static const auto f = cr2_24mp();
+    return f;
+}
+const std::vector<std::uint8_t>& nef_file() {
+    static const auto f = nef_24mp();
+    return f;
+}
+
+template <bool Helper>
+void libraw_decode(benchmark::State& state, const std::vector<std::uint8_t>& file, zorva::raw::RawFormat format) {
+    if (Helper) (void)zorva::raw::libraw::decode(file, true, format);  // a helper started and waiting
+    for (auto _ : state) {
+        auto img = Helper ? zorva::raw::libraw::decode(file, false, format)
+                          : zorva::raw::libraw::decode_in_process(file, false, format);
+        if (!img) {
+            state.SkipWithError(img.error().message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(img);
+    }
+    state.counters["MP/s"] = benchmark::Counter(24.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+
+using zorva::raw::RawFormat;
+void libraw_cr2_in_process(benchmark::State& s) { libraw_decode<false>(s, cr2_file(), RawFormat::Cr2); }
+void libraw_cr2_helper(benchmark::State& s) { libraw_decode<true>(s, cr2_file(), RawFormat::Cr2); }
+void libraw_nef_in_process(benchmark::State& s) { libraw_decode<false>(s, nef_file(), RawFormat::Nef); }
+void libraw_nef_helper(benchmark::State& s) { libraw_decode<true>(s, nef_file(), RawFormat::Nef); }
+BENCHMARK(libraw_cr2_in_process)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(libraw_cr2_helper)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(libraw_nef_in_process)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(libraw_nef_helper)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

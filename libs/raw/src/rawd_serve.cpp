@@ -83,20 +83,12 @@ void decode(const wire::Request& r, Memory& m, wire::Answer& a) {
     a.samples = r.metadata_only ? 0 : samples;
 }
 
-// The test requests: a sleep past the caller's patience, a busy loop past the processor limit,
-// allocations (each page touched) past the address-space limit.
+// The test requests: a sleep, and allocations (each page touched) past the address-space limit.
 void test_request(const wire::Request& r, wire::Answer& a) {
-    using namespace std::chrono;
     switch (static_cast<TestRequest>(r.kind)) {
         case TestRequest::Sleep: {
             const timespec t{static_cast<time_t>(r.amount / 1000), static_cast<long>(r.amount % 1000) * 1'000'000};
             ::nanosleep(&t, nullptr);
-            break;
-        }
-        case TestRequest::Spin: {
-            const auto end = steady_clock::now() + milliseconds(r.amount);
-            volatile std::uint64_t x = 0;
-            while (steady_clock::now() < end) x = x + 1;
             break;
         }
         case TestRequest::Allocate: {

@@ -36,11 +36,37 @@ rawd::PoolOptions options() {
     return o;
 }
 
-// The small CR3 with its CMP1 tile width claiming far more than the image: LibRaw 0.20.2's CRX
-// decoder writes past its buffers on it.
-Bytes cr3_with_wild_tile_width() {
+// Files that crash LibRaw 0.20.2 in process, each one byte away from a small test file (found by
+// fuzzing LibRaw through the helper).
+struct Crashing {
+    const char* name;
+    Bytes file;
+    RawFormat format;
+    bool on_open;  // a metadata-only read crashes too
+};
+
+std::vector<Crashing> crashing_files() {
+    // The CR3's CMP1 tile width, far larger than the image: the CRX decoder writes past its rows.
+    Bytes cr3 = cr3_file();
+    cr3.at(cmp1_body(cr3) + 16) = 0xF5;
+    // The ARW's CFAPattern entry counting 36 colours for its 2 x 2 repeat: LibRaw's TIFF parser.
+    Bytes arw = maker_files().at(2).file;
+    const std::uint8_t entry[] = {0x8E, 0x82, 1, 0, 4, 0, 0, 0};
+    const auto at = std::search(arw.begin(), arw.end(), std::begin(entry), std::end(entry));
+    EXPECT_NE(at, arw.end());
+    if (at != arw.end()) at[4] = 36;
+    return {{"a CR3 whose tile is wider than its image", cr3, RawFormat::Cr3, false},
+            {"an ARW whose CFA pattern counts 36 colours", arw, RawFormat::Arw, true}};
+}
+
+// The CR3 whose hdlr box has size 1 (a 64-bit size follows, here the box's own type): LibRaw
+// 0.20.2 opens it without end.
+Bytes looping_cr3() {
     Bytes f = cr3_file();
-    f.at(cmp1_body(f) + 16) = 0xF5;  // the tile width's top byte
+    const std::string_view tag("hdlr");
+    const auto at = std::search(f.begin(), f.end(), tag.begin(), tag.end());
+    EXPECT_NE(at, f.end());
+    if (at != f.end()) std::copy_n("\0\0\0\1", 4, at - 4);
     return f;
 }
 
@@ -60,52 +86,59 @@ TEST(RawHelper, IsFoundInTheBuildTree) {
 }
 
 TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
-    rawd::Pool pool(options());
-    ASSERT_TRUE(pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE));
-    const auto before = pool.idle_helpers();
-    ASSERT_EQ(before.size(), 1u);
+    for (const Crashing& c : crashing_files())
+        for (const bool metadata_only : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (metadata_only ? ", metadata only" : ""));
+            rawd::Pool pool(options());
+            ASSERT_TRUE(pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE));
+            const auto before = pool.idle_helpers();
+            ASSERT_EQ(before.size(), 1u);
 
-    const Bytes bad = cr3_with_wild_tile_width();
-    const auto r = pool.decode(bad, false, RawFormat::Cr3, ALLOWANCE);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, RawError::Kind::Corrupt);
-    EXPECT_EQ(r.error().message(), "corrupt raw data: the raw decoder stopped on this file (segmentation fault)");
-    // The helper that took the file died and was reaped; this process is the one reading this.
-    EXPECT_TRUE(pool.idle_helpers().empty());
-    EXPECT_TRUE(ended(before.front()));
+            const auto r = pool.decode(c.file, metadata_only, c.format, ALLOWANCE);
+            if (metadata_only && !c.on_open) {
+                EXPECT_EQ(pool.idle_helpers(), before) << "the headers alone are read safely";
+                continue;
+            }
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(),
+                      "corrupt raw data: the raw decoder stopped on this file (segmentation fault)");
+            // The helper that took the file died and was reaped; this process reads on.
+            EXPECT_TRUE(pool.idle_helpers().empty());
+            EXPECT_TRUE(ended(before.front()));
 
-    // The next file goes to a new helper and decodes as before.
-    const auto again = pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE);
-    ASSERT_TRUE(again) << again.error().message();
-    const auto after = pool.idle_helpers();
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_NE(after.front(), before.front());
-    expect_same_result(again, libraw::decode_in_process(nef().file, false, RawFormat::Nef, ALLOWANCE));
+            // The next file goes to a new helper and decodes as before.
+            const auto again = pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE);
+            ASSERT_TRUE(again) << again.error().message();
+            const auto after = pool.idle_helpers();
+            ASSERT_EQ(after.size(), 1u);
+            EXPECT_NE(after.front(), before.front());
+            expect_same_result(again, libraw::decode_in_process(nef().file, false, RawFormat::Nef, ALLOWANCE));
 
-    // Through the program's own path the file is Corrupt too. (Whether LibRaw crashes on it
-    // or first notices the damage depends on what its helper decoded before.)
-    const auto dispatched = decode_with(bad, false);
-    ASSERT_FALSE(dispatched);
-    EXPECT_EQ(dispatched.error().kind, RawError::Kind::Corrupt);
+            // Through the program's own path the file is Corrupt too. (Whether LibRaw crashes on
+            // it or first notices the damage may depend on what its helper decoded before.)
+            const auto dispatched = decode_with(c.file, metadata_only);
+            ASSERT_FALSE(dispatched);
+            EXPECT_EQ(dispatched.error().kind, RawError::Kind::Corrupt);
+        }
 }
 
 TEST(RawHelper, LimitsEndRunawayHelpers) {
     struct Case {
         const char* name;
-        rawd::TestRequest request;
-        std::uint64_t amount;
         std::chrono::milliseconds timeout;
         std::uint32_t cpu_seconds;
         std::uint64_t address_space;
+        std::optional<Bytes> file;  // else the test request
         std::string message;
     };
     const Case cases[] = {
-        {"a helper asleep past the caller's patience", rawd::TestRequest::Sleep, 60'000, 300ms, 60, 2ull << 30,
-         "limit exceeded: the raw decoder took longer than 300 ms on this file"},
-        {"a helper busy past its processor time", rawd::TestRequest::Spin, 60'000, 30'000ms, 1, 2ull << 30,
+        {"a file LibRaw opens without end, past the caller's patience", 1000ms, 60, 2ull << 30, looping_cr3(),
+         "limit exceeded: the raw decoder took longer than 1000 ms on this file"},
+        {"a file LibRaw opens without end, past the processor time", 60'000ms, 1, 2ull << 30, looping_cr3(),
          "limit exceeded: the raw decoder used more than 1 s of processor time on this file"},
-        {"a helper allocating past its address space", rawd::TestRequest::Allocate, 64ull << 30, 30'000ms, 60,
-         512ull << 20, "limit exceeded: out of memory"},
+        // No file found makes LibRaw allocate without bound: a test request does.
+        {"allocations past the address space", 60'000ms, 60, 512ull << 20, std::nullopt,
+         "limit exceeded: out of memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,13 +146,19 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
         o.test_requests = true;
         o.limits = {c.timeout, c.cpu_seconds, c.address_space};
         rawd::Pool pool(o);
-        ASSERT_TRUE(pool.test_request(rawd::TestRequest::Sleep, 1));
-        const auto r = pool.test_request(c.request, c.amount);
+        const auto r = [&]() -> std::expected<void, RawError> {
+            if (!c.file) return pool.test_request(rawd::TestRequest::Allocate, 64ull << 30);
+            const auto d = pool.decode(*c.file, true, RawFormat::Cr3, ALLOWANCE);
+            if (!d) return std::unexpected(d.error());
+            return {};
+        }();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().kind, RawError::Kind::Limit);
         EXPECT_EQ(r.error().message(), c.message);
-        // A new helper serves the next request.
-        EXPECT_TRUE(pool.test_request(rawd::TestRequest::Sleep, 1));
+        // A helper stopped on a file was killed (one refused memory answered and lives on).
+        if (c.file) EXPECT_TRUE(pool.idle_helpers().empty());
+        // A helper serves the next file.
+        EXPECT_TRUE(pool.decode(nef().file, true, RawFormat::Nef, ALLOWANCE));
     }
 
     // The program's helpers serve no test request.

@@ -38,9 +38,9 @@ struct PoolOptions {
     bool test_requests = false;
 };
 
-// Requests that only a test pool's helpers answer: they show the limits hold without a file
-// that trips them. `amount` is milliseconds for Sleep and Spin, bytes for Allocate.
-enum class TestRequest : std::uint32_t { Sleep = 101, Spin = 102, Allocate = 103 };
+// Requests that only a test pool's helpers answer: Sleep (`amount` milliseconds) and Allocate
+// (`amount` bytes, each page touched), for the limits no known file trips.
+enum class TestRequest : std::uint32_t { Sleep = 101, Allocate = 103 };
 
 class Pool {
 public:
