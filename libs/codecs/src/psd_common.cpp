@@ -5,13 +5,11 @@
 #include "utf8_lossy.h"
 #include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/psd.h"
+#include "zorva/meta/photoshop.h"
 
 namespace zorva::codecs::psd {
 
 namespace {
-
-// The minimal record: "8BIM", id, an empty name (2 bytes) and the data size.
-constexpr std::size_t MIN_RECORD = 12;
 
 std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -48,18 +46,7 @@ std::expected<std::uint64_t, Error> Rd::u64() {
 
 Resources resources(std::span<const std::uint8_t> s) {
     Resources r;
-    std::size_t at = 0;
-    while (s.size() - at >= MIN_RECORD) {
-        if (s[at] != '8' || s[at + 1] != 'B' || s[at + 2] != 'I' || s[at + 3] != 'M') break;
-        const std::uint16_t id = static_cast<std::uint16_t>(s[at + 4] << 8 | s[at + 5]);
-        // The name: a length byte and its text, padded to an even size as a whole.
-        const std::size_t name = (std::size_t{s[at + 6]} + 2) & ~std::size_t{1};
-        std::size_t p = at + 6 + name;
-        if (p > s.size() || s.size() - p < 4) break;
-        const std::uint32_t size = be32(s, p);
-        p += 4;
-        if (size > s.size() - p) break;
-        const auto data = s.subspan(p, size);
+    for (const auto& [id, data] : meta::photoshop::resources(s)) {
         switch (id) {
             case 1039:
                 r.icc.emplace(data.begin(), data.end());
@@ -79,9 +66,6 @@ Resources resources(std::span<const std::uint8_t> s) {
             default:
                 break;
         }
-        p += size + (size & 1);
-        if (p >= s.size()) break;
-        at = p;
     }
     return r;
 }

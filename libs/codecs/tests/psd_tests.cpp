@@ -242,6 +242,17 @@ TEST(PsdResources, ParsingAndTheExifPrefix) {
     EXPECT_EQ(r.icc, Bytes{2});
     sec.resize(sec.size() - 2);
     EXPECT_EQ(psd::resources(sec).icc, Bytes{1});
+    // Other programs' records ("PHUT", "MeSa") are stepped over by their size, not read.
+    sec.clear();
+    psd::resource_section(sec, 1039, Bytes{9, 9});
+    std::copy_n("PHUT", 4, sec.begin());
+    const std::size_t at = sec.size();
+    psd::resource_section(sec, 1058, Bytes{'M', 'M', 0, 42});
+    std::copy_n("MeSa", 4, sec.begin() + static_cast<std::ptrdiff_t>(at));
+    psd::resource_section(sec, 1039, Bytes{1, 2, 3});
+    r = psd::resources(sec);
+    EXPECT_EQ(r.icc, (Bytes{1, 2, 3}));
+    EXPECT_FALSE(r.exif);
 }
 
 TEST(PsdUnpack, Rows) {

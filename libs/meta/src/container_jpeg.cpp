@@ -1,5 +1,6 @@
 // The marker walk of a JPEG: APP1 EXIF and XMP, APP2 ICC chunks, APP13 IPTC. The first
-// EXIF, XMP and IPTC win; ICC and extended-XMP chunks accumulate.
+// EXIF, XMP and IPTC win; ICC and extended-XMP chunks accumulate, and so do the APP13
+// segments of a Photoshop resource block split across several.
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "bytes.h"
 #include "text.h"
 #include "zorva/meta/container.h"
+#include "zorva/meta/photoshop.h"
 
 namespace zorva::meta::container {
 
@@ -38,22 +40,10 @@ std::vector<std::uint8_t> join(std::vector<Chunk>& chunks) {
     return out;
 }
 
-// The IPTC resource (0x0404) among the Photoshop image resources of an APP13 payload.
-std::optional<std::vector<std::uint8_t>> photoshop_iptc(Bytes payload) {
-    if (payload.size() < 26) return std::nullopt;
-    Bytes r = payload.subspan(14);
-    std::size_t p = 0;
-    while (r.size() - p > 11) {
-        if (std::memcmp(r.data() + p, "8BIM", 4) != 0) break;
-        std::uint16_t id = detail::be16(r, p + 4);
-        std::size_t name = r[p + 6] & ~std::size_t{1};
-        if (!detail::fits(p, name + 12, r.size())) break;
-        std::uint32_t size = detail::be32(r, p + name + 8);
-        std::size_t data = p + name + 12;
-        if (!detail::fits(data, size, r.size())) break;
-        if (id == 0x0404) return std::vector<std::uint8_t>(r.begin() + data, r.begin() + data + size);
-        p = data + size + (size & 1);
-        if (p > r.size()) break;
+// The IPTC resource (0x0404) among Photoshop image resources.
+std::optional<std::vector<std::uint8_t>> photoshop_iptc(Bytes block) {
+    for (const auto& r : photoshop::resources(block)) {
+        if (r.id == 0x0404) return std::vector<std::uint8_t>(r.data.begin(), r.data.end());
     }
     return std::nullopt;
 }
@@ -64,6 +54,8 @@ Embedded jpeg_segments(Bytes b) {
     Embedded out;
     if (b.size() < 6 || b[0] != 0xFF || b[1] != 0xD8) return out;
     std::vector<Chunk> icc, extended;
+    // A resource block longer than one segment continues in the next APP13 segment.
+    std::vector<std::uint8_t> photoshop;
     std::size_t p = 2;
     while (p + 4 <= b.size()) {
         if (b[p] != 0xFF) break;
@@ -89,21 +81,22 @@ Embedded jpeg_segments(Bytes b) {
                     out.exif.emplace(rest.begin(), rest.end());
                 }
             } else if (starts_with_id(payload, XMP_ID)) {
-                if (!out.xmp) out.xmp = detail::utf8_lossy(payload.subspan(sizeof XMP_ID));
+                if (!out.xmp) out.xmp = detail::xmp_text(payload.subspan(sizeof XMP_ID));
             } else if (payload.size() >= 75 && starts_with_id(payload, XMP_EXT_ID)) {
                 extended.push_back({detail::be32(payload, 71), payload.subspan(75)});
             }
         } else if (m == 0xE2 && payload.size() >= 14 && starts_with_id(payload, ICC_ID)) {
             icc.push_back({payload[12], payload.subspan(14)});
-        } else if (m == 0xED && !out.iptc && payload.size() >= 14 && starts_with_id(payload, PHOTOSHOP_ID)) {
-            out.iptc = photoshop_iptc(payload);
+        } else if (m == 0xED && payload.size() >= 14 && starts_with_id(payload, PHOTOSHOP_ID)) {
+            photoshop.insert(photoshop.end(), payload.begin() + 14, payload.end());
         }
 
         if (e + 4 > b.size()) break;
         p = e;
     }
+    if (!photoshop.empty()) out.iptc = photoshop_iptc(photoshop);
     if (!icc.empty()) out.icc = join(icc);
-    if (!extended.empty()) out.xmp_extended = detail::utf8_lossy(join(extended));
+    if (!extended.empty()) out.xmp_extended = detail::xmp_text(join(extended));
     return out;
 }
 

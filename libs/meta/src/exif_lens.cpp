@@ -58,6 +58,7 @@ std::optional<std::array<double, 4>> lens_specification(const tiff::Ifd* exif, c
                                                         tiff::ByteOrder order) {
     std::optional<std::vector<double>> spec;
     if (exif && exif->contains(42034)) spec = exif->f64s(42034);
+    else if (ifd0 && ifd0->contains(42034)) spec = ifd0->f64s(42034);  // put in IFD0 by some programs
     else if (ifd0) spec = ifd0->f64s(50736);
     if (spec && spec->size() == 4 && positive((*spec)[0])) return std::array<double, 4>{(*spec)[0], (*spec)[1], (*spec)[2], (*spec)[3]};
     if (is_nikon(make)) {

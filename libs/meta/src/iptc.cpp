@@ -36,6 +36,15 @@ std::optional<datetime::DateTime> creation_date(std::string_view date, const std
     return datetime::DateTime::parse_iso(iso);
 }
 
+// Windows-1252, the character set of IPTC texts that declare none in practice: its 0x80 to
+// 0x9F are printable (curly quotes, dashes, the euro sign); the five it leaves undefined
+// keep their ISO 8859-1 meaning, as exiftool reads them.
+constexpr char16_t CP1252_80[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
 }  // namespace
 
 std::string decode(std::span<const std::uint8_t> data, bool utf8) {
@@ -45,17 +54,10 @@ std::string decode(std::span<const std::uint8_t> data, bool utf8) {
         std::string text = detail::utf8_lossy(raw);
         return std::string(detail::trim(text));
     }
-    std::string latin;
-    latin.reserve(raw.size() * 2);
-    for (unsigned char c : raw) {
-        if (c < 0x80) {
-            latin += static_cast<char>(c);
-        } else {
-            latin += static_cast<char>(0xC0 | (c >> 6));
-            latin += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return std::string(detail::trim(latin));
+    std::string text;
+    text.reserve(raw.size() * 3);
+    for (unsigned char c : raw) base::append_utf8(text, c >= 0x80 && c < 0xA0 ? CP1252_80[c - 0x80] : c);
+    return std::string(detail::trim(text));
 }
 
 Metadata parse_iptc(std::span<const std::uint8_t> b) {

@@ -59,6 +59,67 @@ std::string utf8_lossy(std::string_view s) { return base::to_valid_utf8(s); }
 
 std::string utf8_lossy(std::span<const std::uint8_t> bytes) { return utf8_lossy(as_text(bytes)); }
 
+namespace {
+
+enum class Wide { None, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+
+// The encoding of a packet: its byte-order mark, else where the NULs stand around "<".
+std::pair<Wide, std::size_t> wide_encoding(std::string_view s) {
+    const auto at = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0x100u; };
+    if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0xFE && at(3) == 0xFF) return {Wide::Utf32Be, 4};
+    if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0x00 && at(3) == 0x00) return {Wide::Utf32Le, 4};
+    if (at(0) == 0xFE && at(1) == 0xFF) return {Wide::Utf16Be, 2};
+    if (at(0) == 0xFF && at(1) == 0xFE) return {Wide::Utf16Le, 2};
+    if (at(0) == '<' && at(1) == 0 && at(2) == 0 && at(3) == 0) return {Wide::Utf32Le, 0};
+    if (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) == '<') return {Wide::Utf32Be, 0};
+    if (at(0) == '<' && at(1) == 0) return {Wide::Utf16Le, 0};
+    if (at(0) == 0 && at(1) == '<') return {Wide::Utf16Be, 0};
+    return {Wide::None, 0};
+}
+
+std::string from_wide(std::string_view s, Wide w) {
+    const bool be = w == Wide::Utf16Be || w == Wide::Utf32Be;
+    const std::size_t unit = w == Wide::Utf16Le || w == Wide::Utf16Be ? 2 : 4;
+    const auto read = [&](std::size_t i) {
+        char32_t v = 0;
+        for (std::size_t k = 0; k < unit; ++k) {
+            const auto byte = static_cast<unsigned char>(s[i + (be ? k : unit - 1 - k)]);
+            v = (v << 8) | byte;
+        }
+        return v;
+    };
+    std::string out;
+    out.reserve(s.size() / unit * 3);
+    for (std::size_t i = 0; i + unit <= s.size(); i += unit) {
+        char32_t c = read(i);
+        if (unit == 2 && c >= 0xD800 && c < 0xDC00 && i + 2 * unit <= s.size()) {
+            const char32_t low = read(i + unit);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += unit;
+            }
+        }
+        if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
+        base::append_utf8(out, c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> wide_text(std::string_view s) {
+    const auto [wide, mark] = wide_encoding(s);
+    if (wide == Wide::None) return std::nullopt;
+    return from_wide(s.substr(mark), wide);
+}
+
+std::string xmp_text(std::string_view s) {
+    auto wide = wide_text(s);
+    return wide ? std::move(*wide) : utf8_lossy(s);
+}
+
+std::string xmp_text(std::span<const std::uint8_t> bytes) { return xmp_text(as_text(bytes)); }
+
 std::string_view trim(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {

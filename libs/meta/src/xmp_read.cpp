@@ -1,5 +1,6 @@
 // The properties of an XMP packet that this program understands, into a metadata record.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -80,16 +81,32 @@ std::vector<std::string> non_empty(const std::vector<std::string>* values) {
     return out;
 }
 
-std::optional<std::array<double, 4>> lens_spec(const Props& p) {
-    const auto* values = p.all("exifEX:LensSpecification");
-    if (!values || values->size() != 4) return std::nullopt;
+// Four numbers, each a decimal or a fraction.
+std::optional<std::array<double, 4>> four_numbers(const std::vector<std::string>& values) {
+    if (values.size() != 4) return std::nullopt;
     std::array<double, 4> spec{};
     for (std::size_t i = 0; i < 4; ++i) {
-        auto v = parse_number((*values)[i]);
+        auto v = parse_number(values[i]);
         if (!v) return std::nullopt;
         spec[i] = *v;
     }
     return spec;
+}
+
+// exifEX:LensSpecification, else aux:LensInfo: the same four numbers in one text, apart by
+// spaces ("24/1 70/1 28/10 28/10"), as Camera Raw and Lightroom write them.
+std::optional<std::array<double, 4>> lens_spec(const Props& p) {
+    if (const auto* values = p.all("exifEX:LensSpecification")) return four_numbers(*values);
+    const auto info = p.text("aux:LensInfo");
+    if (!info) return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while ((at = info->find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = std::min(info->find(' ', at), info->size());
+        parts.emplace_back(info->substr(at, end - at));
+        at = end;
+    }
+    return four_numbers(parts);
 }
 
 std::optional<std::string> creator(const Props& p) {
@@ -190,6 +207,7 @@ Metadata metadata(const Props& p, const ValueMap& values) {
 std::expected<XmpData, XmpError> parse_xmp(std::string_view text) {
     auto root = parse_tree(text);
     if (!root) return std::unexpected(std::move(root.error()));
+    resolve_node_ids(*root);
     std::vector<const Node*> descriptions;
     find_descriptions(*root, descriptions);
     XmpData out;

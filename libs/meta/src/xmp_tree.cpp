@@ -21,7 +21,10 @@ void close_innermost(std::vector<Node>& open) {
 
 }  // namespace
 
-std::expected<Node, XmpError> parse_tree(std::string_view text) {
+std::expected<Node, XmpError> parse_tree(std::string_view packet) {
+    // A packet read as bytes may be UTF-16 or UTF-32 (a sidecar saved so, say).
+    const std::optional<std::string> converted = detail::wide_text(packet);
+    std::string_view text = converted ? std::string_view(*converted) : packet;
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     xml::Reader reader(text, {.check_end_names = false});
     Scopes scopes;

@@ -123,9 +123,105 @@ TEST(Jpeg, WalkEnds) {
     EXPECT_FALSE(jpeg_segments(testing::jpeg({{0xED, bad}})).iptc);
 }
 
+// A resource block longer than a segment continues in the next APP13 segment; resources of
+// other programs' signatures are stepped over by their size.
+TEST(Jpeg, PhotoshopResourcesAcrossSegmentsAndSignatures) {
+    Bytes iptc(300, 0);
+    for (std::size_t i = 0; i < iptc.size(); ++i) iptc[i] = static_cast<std::uint8_t>(i);
+    Bytes block = resource(0x0403, "", Bytes(10, 1));
+    append(block, resource(0x0404, "", iptc));
+    const Bytes id = bytes_of(std::string("Photoshop 3.0") + '\0');
+    const std::size_t cut = 120;  // inside the IPTC data
+    Bytes first = id, second = id;
+    first.insert(first.end(), block.begin(), block.begin() + cut);
+    second.insert(second.end(), block.begin() + cut, block.end());
+    EXPECT_EQ(jpeg_segments(testing::jpeg({{0xED, first}, {0xE1, xmp_segment("<x/>")}, {0xED, second}})).iptc, iptc);
+    EXPECT_FALSE(jpeg_segments(testing::jpeg({{0xED, first}})).iptc);
+
+    Bytes other = resource(0x0404, "", bytes_of("not IPTC"));
+    std::copy_n("PHUT", 4, other.begin());
+    EXPECT_EQ(jpeg_segments(testing::jpeg({{0xED, app13({other, resource(0x0404, "", bytes_of("IPTC"))})}})).iptc,
+              bytes_of("IPTC"));
+    std::copy_n("ZZZZ", 4, other.begin());
+    EXPECT_FALSE(jpeg_segments(testing::jpeg({{0xED, app13({other, resource(0x0404, "", bytes_of("IPTC"))})}})).iptc);
+}
+
 TEST(Jpeg, InvalidUtf8InXmpIsReplaced) {
     Embedded e = jpeg_segments(testing::jpeg({{0xE1, xmp_segment("a\xFF" "b\xE2\x82")}}));
     EXPECT_EQ(e.xmp, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+// ImageMagick's raw profiles: used where the PNG has no chunk of its own for the block, read
+// as far as their hexadecimal goes, and a damaged compressed one gives nothing.
+TEST(Png, RawProfiles) {
+    const auto profile = [](const std::string& name, const std::string& body) {
+        return bytes_of("Raw profile type " + name + std::string("\0", 1) + body);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> chunks;
+        Embedded want;
+    };
+    Embedded exif_only;
+    exif_only.exif = Bytes{0x49, 0x49, 0x2A, 0x00};
+    Embedded iptc_only;
+    iptc_only.iptc = Bytes{0x1C, 0x02, 0x78};
+    Embedded own_exif;
+    own_exif.exif = bytes_of("own");
+    Embedded short_hex;
+    short_hex.iptc = Bytes{0x1C, 0x02};
+    Bytes resources = resource(0x0404, "", Bytes{0x1C, 0x02, 0x78});
+    std::string resources_hex;
+    for (std::uint8_t b : resources) resources_hex += "0123456789abcdef"[b >> 4], resources_hex += "0123456789abcdef"[b & 15];
+    Bytes bad_zlib = bytes_of(std::string("Raw profile type iptc\0\0", 23));
+    append(bad_zlib, Bytes{0x78, 0x9C, 0x01, 0x02});
+    const std::vector<Case> cases = {
+        {"EXIF with its identifier, over two lines", {{"tEXt", profile("exif", "\nexif\n      10\n45786966\n000049492a00\n")}}, exif_only},
+        {"EXIF as APP1", {{"tEXt", profile("APP1", "\nAPP1\n      10\n457869660000\n49492a00\n")}}, exif_only},
+        {"the PNG's own EXIF wins", {{"eXIf", bytes_of("own")}, {"tEXt", profile("exif", "\nexif\n 4\n49492a00\n")}}, own_exif},
+        {"IPTC datasets", {{"tEXt", profile("iptc", "\niptc\n       3\n1c0278\n")}}, iptc_only},
+        {"IPTC in Photoshop resources",
+         {{"tEXt", profile("8bim", "\n8bim\n " + std::to_string(resources.size()) + "\n" + resources_hex + "\n")}},
+         iptc_only},
+        {"a count beyond the hexadecimal", {{"tEXt", profile("iptc", "\niptc\n 9\n1c02\n")}}, short_hex},
+        {"hexadecimal ended by other text", {{"tEXt", profile("iptc", "\niptc\n 3\n1c02zz78\n")}}, short_hex},
+        {"no count", {{"tEXt", profile("iptc", "\niptc\n")}}, Embedded{}},
+        {"damaged compression", {{"zTXt", bad_zlib}}, Embedded{}},
+        {"another keyword", {{"tEXt", bytes_of(std::string("Comment\0\niptc\n 3\n1c0278\n", 24))}}, Embedded{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(png_chunks(testing::png(c.chunks)), c.want) << c.what;
+}
+
+// JPEG XL container boxes: the first EXIF and XML boxes, past the codestream boxes; a box
+// that runs past the end, or a damaged compressed one, gives nothing of its own.
+TEST(Jxl, Boxes) {
+    const auto box = [](const std::string& type, const Bytes& data, bool large = false) {
+        Bytes b;
+        put_be32(b, large ? 1u : static_cast<std::uint32_t>(data.size() + 8));
+        append(b, type);
+        if (large) put_be32(b, 0), put_be32(b, static_cast<std::uint32_t>(data.size() + 16));
+        append(b, data);
+        return b;
+    };
+    const auto file = [&](const std::vector<Bytes>& boxes) {
+        Bytes f{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+        append(f, box("ftyp", bytes_of(std::string("jxl \0\0\0\0jxl ", 12))));
+        for (const auto& b : boxes) append(f, b);
+        return f;
+    };
+    Bytes exif{0, 0, 0, 2, 'x', 'x', 'I', 'I', 0x2A, 0};
+    const Embedded e = embedded(file({box("jxlc", Bytes(20, 0xFF)), box("Exif", exif, true), box("xml ", bytes_of("<a/>")),
+                                      box("xml ", bytes_of("<b/>"))}));
+    EXPECT_EQ(e.exif, (Bytes{'I', 'I', 0x2A, 0}));
+    EXPECT_EQ(e.xmp, "<a/>");
+    Bytes brob = bytes_of("xml ");
+    append(brob, Bytes{0x1B, 0xFF, 0xFF});
+    EXPECT_FALSE(embedded(file({box("brob", brob)})).xmp);
+    Bytes cut = file({box("xml ", bytes_of("<a/>"))});
+    cut.resize(cut.size() - 1);
+    EXPECT_FALSE(embedded(cut).xmp);
+    Bytes bad_offset{0, 0, 0, 9, 'I', 'I', 0x2A, 0};
+    EXPECT_FALSE(embedded(file({box("Exif", bad_offset)})).exif);
 }
 
 TEST(Png, Chunks) {

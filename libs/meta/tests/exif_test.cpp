@@ -145,6 +145,43 @@ TEST(Exif, Gps) {
     }
 }
 
+// Blank GPS tags, as some cameras and programs write them, must not place a photo at 0, 0:
+// a coordinate counts only with its reference, and coordinates without values are none.
+TEST(Exif, BlankGpsTagsAreNoPosition) {
+    using R = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    struct Case {
+        const char* name;
+        R lat, lon;
+        const char* lat_ref;  // nullptr: no tag
+        const char* lon_ref;
+        std::optional<std::pair<double, double>> want;
+    };
+    const R zero{{0, 1}, {0, 1}, {0, 1}};
+    const std::vector<Case> cases = {
+        {"zero without references", zero, zero, nullptr, nullptr, std::nullopt},
+        {"a place without references", {{48, 1}}, {{2, 1}}, nullptr, nullptr, std::nullopt},
+        {"no longitude reference", {{48, 1}}, {{2, 1}}, "N", nullptr, std::nullopt},
+        {"blank references", zero, zero, "  ", "", std::nullopt},
+        {"no values", {}, {}, "N", "E", std::nullopt},
+        {"zero with references is the place where the lines cross", zero, zero, "N", "E", std::pair{0.0, 0.0}},
+        {"south and west", {{48, 1}, {30, 1}}, {{2, 1}}, "S", "W", std::pair{-48.5, -2.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tags t;
+        t.with_gps = true;
+        t.gps.set(2, rationals(c.lat)).set(4, rationals(c.lon));
+        if (c.lat_ref) t.gps.set(1, ascii(c.lat_ref));
+        if (c.lon_ref) t.gps.set(3, ascii(c.lon_ref));
+        const Metadata m = read(t);
+        ASSERT_EQ(m.gps.has_value(), c.want.has_value());
+        if (m.gps) {
+            EXPECT_DOUBLE_EQ(m.gps->latitude, c.want->first);
+            EXPECT_DOUBLE_EQ(m.gps->longitude, c.want->second);
+        }
+    }
+}
+
 TEST(Exif, NikonLensNeedsTheMake) {
     Bytes note = testing::bytes_of(std::string_view("Nikon\0\x02\x10\0\0MM\0\x2A\0\0\0\x08", 18));
     testing::put_be16(note, 1);

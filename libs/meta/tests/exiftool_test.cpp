@@ -14,6 +14,7 @@
 
 #include "fixtures.h"
 #include "tools.h"
+#include "zorva/meta/container.h"
 #include "zorva/meta/extract.h"
 
 namespace zorva::meta {
@@ -128,7 +129,7 @@ void compare_fields(const fs::path& file, int& compared) {
     text(md.title, {"XMP-dc:Title", "IPTC:ObjectName"}, "title");
     text(md.serial_number, {"ExifIFD:SerialNumber"}, "serial");
     text(md.lens_make, {"ExifIFD:LensMake"}, "lens make");
-    text(md.lens_model, {"ExifIFD:LensModel", "Panasonic:LensType"}, "lens model");
+    text(md.lens_model, {"ExifIFD:LensModel", "Panasonic:LensType", "XMP-exifEX:LensModel", "XMP-aux:Lens"}, "lens model");
     text(md.lens_serial, {"ExifIFD:LensSerialNumber"}, "lens serial");
     number(md.exposure_time, {"ExifIFD:ExposureTime"}, "exposure time");
     number(md.f_number, {"ExifIFD:FNumber"}, "f-number");
@@ -153,7 +154,7 @@ void compare_fields(const fs::path& file, int& compared) {
         ASSERT_TRUE(md.orientation);
         EXPECT_EQ(static_cast<int>(*md.orientation) + 1, o->get<int>());
     }
-    if (const json* spec = first_of(tags, {"ExifIFD:LensInfo", "Nikon:Lens"})) {
+    if (const json* spec = first_of(tags, {"ExifIFD:LensInfo", "Nikon:Lens", "XMP-exifEX:LensInfo", "XMP-aux:LensInfo"})) {
         ++compared;
         ASSERT_TRUE(md.lens_spec);
         auto want = numbers(*spec);
@@ -233,6 +234,165 @@ TEST_F(Exiftool, ExifWrittenByExiftoolReadsTheSame) {
     }
 }
 
+// exiftool writes coordinates without their references when asked for the coordinates
+// alone; neither exiftool nor we make a position of them.
+TEST_F(Exiftool, BlankGpsTagsGiveNoPosition) {
+    const fs::path file = base_image(dir, "blank-gps.jpg");
+    exiftool_write(file, "-GPSLatitude=0 -GPSLongitude=0 -GPSAltitude=0");
+    const json tags = exiftool_read(file);
+    ASSERT_TRUE(tags.contains("GPS:GPSLatitude"));
+    EXPECT_FALSE(tags.contains("Composite:GPSLatitude"));
+    EXPECT_FALSE(extract(testing::read_file(file)).gps);
+    exiftool_write(file, "-GPSLatitudeRef=N -GPSLongitudeRef=E");
+    const auto md = extract(testing::read_file(file));
+    ASSERT_TRUE(md.gps);
+    EXPECT_EQ(md.gps->latitude, 0.0);
+    EXPECT_GE(compare(file), 1);
+}
+
+// Tags written into the other main directory (camera facts in IFD0, the camera's name in
+// the EXIF directory), as some programs do: exiftool finds them wherever they are, and so
+// must we.
+TEST_F(Exiftool, TagsInTheOtherDirectory) {
+    const fs::path file = base_image(dir, "moved.jpg");
+    exiftool_write(file, "-ExifIFD:Make=Zorvacam -ExifIFD:Model='Z 1' -ExifIFD:Artist='Ada Zorva' -ExifIFD:Software=Dravik "
+                         "-IFD0:ExposureTime=0.01 -IFD0:FNumber=4 -IFD0:ISO=400 -IFD0:FocalLength=35 "
+                         "-IFD0:FocalLengthIn35mmFormat=52 -IFD0:ExposureCompensation=-0.7 -IFD0:Flash#=16 "
+                         "-IFD0:WhiteBalance#=1 -IFD0:MeteringMode#=5 -IFD0:ExposureProgram#=2 -IFD0:LensModel='Zorva 35' "
+                         "-IFD0:LensMake=Zorva -IFD0:DateTimeOriginal='2020:01:02 03:04:05' -IFD0:SubSecTimeOriginal=25");
+    auto r = run("exiftool -j -n " + quote(file.string()));
+    ASSERT_EQ(r.status, 0);
+    const json tags = json::parse(r.out)[0];
+    const Metadata md = extract(testing::read_file(file));
+    EXPECT_EQ(md.make, tags.at("Make").get<std::string>());
+    EXPECT_EQ(md.model, tags.at("Model").get<std::string>());
+    EXPECT_EQ(md.creator, tags.at("Artist").get<std::string>());
+    EXPECT_EQ(md.software, tags.at("Software").get<std::string>());
+    EXPECT_EQ(md.lens_model, tags.at("LensModel").get<std::string>());
+    EXPECT_EQ(md.lens_make, tags.at("LensMake").get<std::string>());
+    ASSERT_TRUE(md.exposure_time && md.f_number && md.iso && md.focal_length && md.focal_length_35mm);
+    expect_near(*md.exposure_time, tags.at("ExposureTime").get<double>(), "exposure time");
+    expect_near(*md.f_number, tags.at("FNumber").get<double>(), "f-number");
+    EXPECT_EQ(*md.iso, tags.at("ISO").get<unsigned>());
+    expect_near(*md.focal_length, tags.at("FocalLength").get<double>(), "focal length");
+    expect_near(*md.focal_length_35mm, tags.at("FocalLengthIn35mmFormat").get<double>(), "35 mm");
+    ASSERT_TRUE(md.exposure_bias && md.flash);
+    expect_near(*md.exposure_bias, tags.at("ExposureCompensation").get<double>(), "bias");
+    EXPECT_EQ(md.flash->value, tags.at("Flash").get<int>());
+    EXPECT_EQ(md.white_balance, tags.at("WhiteBalance").get<int>());
+    EXPECT_EQ(md.metering_mode, tags.at("MeteringMode").get<int>());
+    EXPECT_EQ(md.exposure_program, tags.at("ExposureProgram").get<int>());
+    ASSERT_TRUE(md.date_taken);
+    EXPECT_EQ(md.date_taken->to_iso(), exiftool_date(tags.at("SubSecDateTimeOriginal").get<std::string>())->to_iso());
+}
+
+// A Panasonic RW2 keeps its ISO in its own raw IFD (tag 0x0017), where exiftool reads it.
+TEST_F(Exiftool, PanasonicRw2Iso) {
+    tiff::IfdBuilder ifd0;
+    ifd0.set(0x0001, testing::undefined(testing::bytes_of("0470")))
+        .set(0x0002, testing::shorts({32}))
+        .set(0x0003, testing::shorts({24}))
+        .set(0x0017, testing::shorts({800}))
+        .set(271, testing::ascii("Panasonic"))
+        .set(272, testing::ascii("DC-G9"));
+    testing::Bytes rw2 = testing::tiff_stream(ifd0);
+    rw2[2] = 0x55;  // "IIU\0", the RW2 signature
+    const fs::path file = dir / "tiny.rw2";
+    testing::write_file(file, rw2);
+    auto r = run("exiftool -j -n " + quote(file.string()));
+    ASSERT_EQ(r.status, 0);
+    const json tags = json::parse(r.out)[0];
+    const Metadata md = extract(rw2);
+    EXPECT_EQ(md.make, "Panasonic");
+    ASSERT_TRUE(md.iso);
+    EXPECT_EQ(*md.iso, tags.at("ISO").get<unsigned>());
+    EXPECT_EQ(*md.iso, 800u);
+}
+
+// IPTC of more than 64 KB: exiftool splits the Photoshop resource block over several APP13
+// segments, which are read as one.
+TEST_F(Exiftool, IptcAcrossSeveralApp13Segments) {
+    const fs::path file = base_image(dir, "long-iptc.jpg");
+    std::string args = "-charset iptc=UTF8 -IPTC:CodedCharacterSet=UTF8";
+    for (int i = 0; i < 1200; ++i) args += " -IPTC:Keywords=keyword-" + std::to_string(i) + "-" + std::string(48, 'k');
+    exiftool_write(file, args);
+    const auto raw = testing::read_file(file);
+    const testing::Bytes app13{0xFF, 0xED};
+    const auto first = std::search(raw.begin(), raw.end(), app13.begin(), app13.end());
+    ASSERT_NE(first, raw.end());
+    ASSERT_NE(std::search(first + 2, raw.end(), app13.begin(), app13.end()), raw.end()) << "one APP13 segment only";
+    EXPECT_EQ(extract(raw).keywords.size(), 1200u);
+    EXPECT_GE(compare(file), 1);
+}
+
+// The lens range of XMP as Camera Raw writes it (aux:LensInfo).
+TEST_F(Exiftool, XmpAuxLensInfo) {
+    const fs::path file = base_image(dir, "aux-lens.jpg");
+    exiftool_write(file, "-XMP-aux:LensInfo='24 70 2.8 4' -XMP-aux:Lens='Zorva 24-70'");
+    EXPECT_GE(compare(file), 2);
+    const auto md = extract(testing::read_file(file));
+    EXPECT_EQ(md.lens_spec, (std::array<double, 4>{24, 70, 2.8, 4}));
+}
+
+// A JPEG whose XMP segment holds `packet` as given (any encoding).
+testing::Bytes jpeg_with_xmp(const std::string& packet) {
+    testing::Bytes app1 = testing::bytes_of(std::string("http://ns.adobe.com/xap/1.0/") + '\0');
+    testing::append(app1, packet);
+    return testing::jpeg({{0xE1, app1}});
+}
+
+// A packet of the given body (attributes and elements of one description) with `more`
+// descriptions after it.
+std::string xmp_packet(const std::string& body, const std::string& more = "") {
+    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+           "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>" +
+           body + "</rdf:Description>" + more + "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
+// XMP in UTF-16, which the format allows and exiftool reads (exiftool 12.57 mangles
+// characters beyond ASCII in it, so the texts here are ASCII; XmpRead.WideEncodings checks
+// the others).
+TEST_F(Exiftool, XmpInUtf16) {
+    const std::string utf8 = xmp_packet("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dusk</rdf:li>"
+                                        "</rdf:Alt></dc:title><xmp:Rating>4</xmp:Rating>");
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const char32_t v = c < 0x80 ? c : ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+        i += c < 0x80 ? 1 : 2;
+        utf16 += static_cast<char>(v & 0xFF);
+        utf16 += static_cast<char>(v >> 8);
+    }
+    const fs::path file = dir / "utf16.jpg";
+    testing::write_file(file, jpeg_with_xmp(utf16));
+    EXPECT_GE(compare(file), 2);
+    const auto md = extract(testing::read_file(file));
+    EXPECT_EQ(md.title, "Harbour at dusk");
+    EXPECT_EQ(md.rating, 4);
+}
+
+// Structures given as blank nodes (rdf:nodeID): exiftool reads the flash and the title
+// through them, and so must we.
+TEST_F(Exiftool, XmpBlankNodes) {
+    const std::string packet = xmp_packet(
+        "<exif:Flash rdf:nodeID='f1'/><dc:title rdf:nodeID='t1'/>",
+        "<rdf:Description rdf:nodeID='f1' xmlns:exif='http://ns.adobe.com/exif/1.0/'><exif:Fired>True</exif:Fired>"
+        "<exif:Return>0</exif:Return><exif:Mode>1</exif:Mode><exif:Function>False</exif:Function>"
+        "<exif:RedEyeMode>False</exif:RedEyeMode></rdf:Description>"
+        "<rdf:Description rdf:nodeID='t1'><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dusk</rdf:li></rdf:Alt>"
+        "</rdf:Description>");
+    const fs::path file = dir / "blank-nodes.jpg";
+    testing::write_file(file, jpeg_with_xmp(packet));
+    const json tags = exiftool_read(file);
+    EXPECT_GE(compare(file), 1);
+    const auto md = extract(testing::read_file(file));
+    EXPECT_EQ(md.title, tags.at("XMP-dc:Title").get<std::string>());
+    ASSERT_TRUE(md.flash);
+    EXPECT_EQ(md.flash->value, tags.at("Composite:Flash").get<int>());
+}
+
 TEST_F(Exiftool, SubSecAndOffsetOfTheDigitizedFallback) {
     fs::path f = base_image(dir, "digitized.jpg");
     exiftool_write(f, "-CreateDate='2021:01:02 03:04:05' -SubSecTimeDigitized=7 -OffsetTimeDigitized=-08:00 "
@@ -261,6 +421,17 @@ TEST_F(Exiftool, IptcUtf8AndLatin1) {
         << "the fixture should hold ISO 8859-1 bytes";
     EXPECT_GE(compare(latin), 2);
     EXPECT_EQ(extract(raw).description, "café crème");
+
+    // Windows-1252's printable characters at 0x80 to 0x9F: exiftool writes them as single
+    // bytes and reads them back as the same characters.
+    fs::path quotes = base_image(dir, "iptc-cp1252.jpg");
+    exiftool_write(quotes, "-charset iptc=Latin -IPTC:Caption-Abstract='“Dock” – 5 € … it’s' -IPTC:ObjectName='Œuvre'");
+    raw = testing::read_file(quotes);
+    const testing::Bytes curly{0x93, 'D', 'o', 'c', 'k', 0x94};
+    EXPECT_NE(std::search(raw.begin(), raw.end(), curly.begin(), curly.end()), raw.end())
+        << "the fixture should hold Windows-1252 bytes";
+    EXPECT_GE(compare(quotes), 2);
+    EXPECT_EQ(extract(raw).description, "“Dock” – 5 € … it’s");
 }
 
 TEST_F(Exiftool, ExifWinsOverIptcForTheSameField) {
@@ -366,9 +537,120 @@ TEST_F(Exiftool, KimageformatsMetadataMatchesItsExpectations) {
         EXPECT_GE(compare(SAMPLES / "kimageformats" / other), 2) << other;
 }
 
-TEST_F(Exiftool, ContainersWithoutAWalkGiveTheEmptyRecord) {
-    for (const char* f : {"exif-samples/heic/IMG_5195.HEIC", "kimageformats/avif__metadata.avif"})
-        EXPECT_EQ(extract(testing::read_file(SAMPLES / f)), Metadata{}) << f;
+// A PNG chunk of `type` and `data` with its CRC.
+testing::Bytes png_chunk(const std::string& type, const std::string& data) {
+    testing::Bytes out;
+    testing::put_be32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = type + data;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : body) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    testing::append(out, body);
+    testing::put_be32(out, crc ^ 0xFFFFFFFFu);
+    return out;
+}
+
+// ImageMagick keeps IPTC and XMP of a PNG in text chunks of its own ("Raw profile type
+// iptc", "... xmp", compressed), and older versions the EXIF too ("Raw profile type exif");
+// exiftool reads them there, and so must we.
+TEST_F(Exiftool, PngRawProfiles) {
+    const fs::path jpg = base_image(dir, "source.jpg");
+    exiftool_write(jpg, "-Make=Zorvacam -Model='Z 1' -ISO=400 -Artist='Ada Zorva' -IPTC:Keywords=sea "
+                        "-IPTC:Keywords=dusk -IPTC:Caption-Abstract=Harbour -XMP-dc:Creator=Ada -XMP-xmp:Rating=3");
+    const fs::path png = dir / "profiles.png";
+    auto r = run("convert " + quote(jpg.string()) + " -define png:exclude-chunk=eXIf " + quote(png.string()) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The EXIF as ImageMagick 6 wrote it before PNG had an EXIF chunk.
+    const auto exif = container::jpeg_segments(testing::read_file(jpg)).exif;
+    ASSERT_TRUE(exif);
+    std::string hex = "\nexif\n" + std::string(8 - std::to_string(exif->size() + 6).size(), ' ') +
+                      std::to_string(exif->size() + 6) + "\n";
+    const std::string full = std::string("Exif\0\0", 6) + std::string(exif->begin(), exif->end());
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        static constexpr char DIGITS[] = "0123456789abcdef";
+        hex += DIGITS[static_cast<unsigned char>(full[i]) >> 4];
+        hex += DIGITS[static_cast<unsigned char>(full[i]) & 15];
+        if (i % 36 == 35) hex += '\n';
+    }
+    testing::Bytes bytes = testing::read_file(png);
+    const testing::Bytes chunk = png_chunk("tEXt", std::string("Raw profile type exif\0", 22) + hex + "\n");
+    bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());  // after IHDR
+    testing::write_file(png, bytes);
+
+    const json tags = exiftool_read(png);
+    ASSERT_TRUE(tags.contains("IFD0:Make")) << "exiftool should read the raw EXIF profile";
+    ASSERT_TRUE(tags.contains("IPTC:Keywords"));
+    ASSERT_TRUE(tags.contains("XMP-dc:Creator"));
+    EXPECT_GE(compare(png), 6);
+    const Metadata md = extract(bytes);
+    EXPECT_EQ(md.iso, 400u);
+    EXPECT_EQ(md.keywords, (std::vector<std::string>{"sea", "dusk"}));
+    EXPECT_EQ(md.creator, "Ada");
+    EXPECT_EQ(md.rating, 3);
+}
+
+// One call gives a photo's metadata whatever its container: HEIF, AVIF, JPEG XL and PSD
+// files as exiftool reads them (files of our own, made from one JPEG, and real ones).
+TEST_F(Exiftool, EveryContainerGivesItsMetadata) {
+    for (const char* tool : {"heif-enc", "cjxl"}) testing::require_program(tool);
+    const fs::path jpg = base_image(dir, "source.jpg");
+    const std::string camera = "-Make=Zorvacam -Model='Z 1' -ISO=400 -ExposureTime=0.01 -FNumber=4 "
+                               "-DateTimeOriginal='2023:07:14 09:30:05' -Artist='Ada Zorva' -GPSLatitude=48.5 "
+                               "-GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E -XMP-dc:Title=Harbour "
+                               "-XMP-xmp:Rating=4 ";
+    exiftool_write(jpg, camera);
+    const Metadata from_jpg = extract(testing::read_file(jpg));
+    ASSERT_TRUE(from_jpg.make && from_jpg.gps && from_jpg.title);
+    const auto made = [&](const std::string& name, const std::string& command) {
+        const fs::path out = dir / name;
+        auto r = run(command + " " + quote(out.string()) + " 2>&1");
+        EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
+        return out;
+    };
+    // HEIF carries the EXIF and XMP of the JPEG it was made from.
+    const fs::path heic = made("made.heic", "heif-enc " + quote(jpg.string()) + " -o");
+    // A JPEG recompressed into JPEG XL keeps them in Brotli-compressed boxes, which exiftool
+    // 12.57 does not read; they must give what the JPEG gives.
+    const fs::path jxl_brob = made("brob.jxl", "cjxl " + quote(jpg.string()));
+    EXPECT_EQ(extract(testing::read_file(jxl_brob)), from_jpg);
+    // Plain EXIF and XML boxes, written by exiftool into a JPEG XL made from a PNG.
+    const fs::path png = base_image(dir, "plain.png");
+    const fs::path jxl = made("plain.jxl", "cjxl " + quote(png.string()));
+    exiftool_write(jxl, "-tagsFromFile " + quote(jpg.string()) + " -all:all");
+    // PSD image resources: EXIF, XMP and IPTC.
+    const fs::path psd = made("made.psd", "convert " + quote(png.string()));
+    exiftool_write(psd, "-tagsFromFile " + quote(jpg.string()) + " -all:all -IPTC:Keywords=sea -IPTC:Keywords=dusk");
+    for (const fs::path& f : {heic, jxl, psd}) {
+        EXPECT_GE(compare(f), 8) << f;
+        const Metadata md = extract(testing::read_file(f));
+        EXPECT_EQ(md.make, from_jpg.make) << f;
+        EXPECT_EQ(md.title, from_jpg.title) << f;
+        EXPECT_EQ(md.rating, from_jpg.rating) << f;
+    }
+    EXPECT_EQ(extract(testing::read_file(psd)).keywords, (std::vector<std::string>{"sea", "dusk"}));
+
+    // Real files: an iPhone HEIC, and kimageformats' AVIF, HEIC and JPEG XL with metadata
+    // (the AVIF against its own expectations too).
+    for (const char* f : {"exif-samples/heic/IMG_5195.HEIC", "kimageformats/avif__metadata.avif",
+                          "kimageformats/heic__metadata.heic", "kimageformats/psd__metadata.psd"}) {
+        EXPECT_GE(compare(SAMPLES / f), 2) << f;
+    }
+    auto expected = json::parse(testing::read_file(SAMPLES / "kimageformats/avif__metadata.avif.json"));
+    std::map<std::string, std::string> want;
+    for (const auto& m : expected.at(0).at("metadata")) want[m.at("key")] = m.at("value");
+    const Metadata avif = extract(testing::read_file(SAMPLES / "kimageformats/avif__metadata.avif"));
+    EXPECT_EQ(avif.make, want.at("Manufacturer"));
+    EXPECT_EQ(avif.model, want.at("Model"));
+    EXPECT_EQ(avif.creator, want.at("Author"));
+    ASSERT_TRUE(avif.gps);
+    EXPECT_NEAR(avif.gps->latitude, std::stod(want.at("Latitude")), 1e-9);
+    // GIMP's JPEG XL keeps its metadata in Brotli-compressed boxes only.
+    const Metadata gimp = extract(testing::read_file(SAMPLES / "kimageformats/jxl__gimp_exif.jxl"));
+    EXPECT_EQ(gimp.software, "GIMP 3.0.0-RC2");
+    EXPECT_EQ(gimp.rating, 4);
+    EXPECT_EQ(gimp.keywords, (std::vector<std::string>{"kde", "w11"}));
 }
 
 }  // namespace

@@ -61,6 +61,23 @@ TEST(Iptc, TextDecoding) {
     EXPECT_EQ(decode(testing::bytes_of("Zürich"), false), "Zürich");
 }
 
+// Texts without a declared character set that are not UTF-8 are Windows-1252, as the
+// programs that write them (and exiftool) take them: 0x80 to 0x9F are not control codes.
+TEST(Iptc, UndeclaredTextIsWindows1252) {
+    struct Case {
+        const char* bytes;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"\x93quoted\x94 \x96 5 \x80", "\u201Cquoted\u201D \u2013 5 \u20AC"},
+        {"it\x92s \x85", "it\u2019s \u2026"},
+        {"\x8A\x9A\x8E\x9E\x9F", "\u0160\u0161\u017D\u017E\u0178"},
+        {"caf\xE9 \xA9", "caf\u00E9 \u00A9"},
+        {"the five undefined: \x81\x8D\x8F\x90\x9D", "the five undefined: \u0081\u008D\u008F\u0090\u009D"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_iptc(dataset(2, 120, c.bytes)).description, c.text) << c.text;
+}
+
 TEST(Iptc, Dates) {
     struct Case {
         std::string date;

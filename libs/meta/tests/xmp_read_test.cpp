@@ -77,6 +77,12 @@ TEST(XmpRead, Rules) {
          [](const Metadata& m) { EXPECT_EQ(m.lens_spec, (std::array<double, 4>{24, 70, 2.8, 2.8})); }},
         {seq("exifEX:LensSpecification", {"24/1", "70/1", "28/10"}), [](const Metadata& m) { EXPECT_FALSE(m.lens_spec); }},
         {seq("exifEX:LensSpecification", {"24/1", "70/1", "28/10", "wide"}), [](const Metadata& m) { EXPECT_FALSE(m.lens_spec); }},
+        // The lens range as Camera Raw writes it: one text of four numbers.
+        {el("aux:LensInfo", " 24/1 70/1  28/10 4/1 "),
+         [](const Metadata& m) { EXPECT_EQ(m.lens_spec, (std::array<double, 4>{24, 70, 2.8, 4})); }},
+        {el("aux:LensInfo", "24/1 70/1 28/10"), [](const Metadata& m) { EXPECT_FALSE(m.lens_spec); }},
+        {seq("exifEX:LensSpecification", {"1", "2", "3", "4"}) + el("aux:LensInfo", "24/1 70/1 28/10 4/1"),
+         [](const Metadata& m) { EXPECT_EQ(m.lens_spec, (std::array<double, 4>{1, 2, 3, 4})); }},
         {seq("dc:creator", {"A", "B"}), [](const Metadata& m) { EXPECT_EQ(m.creator, "A; B"); }},
         {seq("dc:subject", {"a", "", "a"}, "Bag"), [](const Metadata& m) { EXPECT_EQ(m.keywords, (std::vector<std::string>{"a", "a"})); }},
         {el("exif:DateTimeOriginal", "2023:07:14 09:30:05") + el("xmp:CreateDate", "2023-07-15T10:00:00+02:00"),
@@ -244,6 +250,100 @@ TEST(XmpRead, SettingsAsAttributeKeptAsWritten) {
     auto empty = parse_xmp(packet(el("bn:settings", "")));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->settings, "");
+}
+
+}  // namespace
+}  // namespace zorva::meta::xmp
+
+namespace zorva::meta::xmp {
+namespace {
+
+// UTF-8 text as UTF-16 or UTF-32 bytes (characters of the Basic Multilingual Plane and
+// beyond), optionally behind a byte-order mark.
+std::string wide(const std::string& utf8, int unit, bool big_endian, bool mark) {
+    std::u32string chars;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t v = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        chars.push_back(v);
+        i += static_cast<std::size_t>(n);
+    }
+    if (mark) chars.insert(chars.begin(), 0xFEFF);
+    std::string out;
+    const auto put = [&](char32_t v) {
+        for (int k = 0; k < unit; ++k) out += static_cast<char>(v >> (8 * (big_endian ? unit - 1 - k : k)));
+    };
+    for (char32_t c : chars) {
+        if (unit == 2 && c > 0xFFFF) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// The XMP format allows packets in UTF-16 and UTF-32.
+TEST(XmpRead, WideEncodings) {
+    const std::string text = packet(seq("dc:title", {"Zürich \u65E5\u672C \U0001F30A"}, "Alt") + el("xmp:Rating", "3"));
+    struct Case {
+        const char* name;
+        int unit;
+        bool big_endian, mark;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16 little-endian with a mark", 2, false, true}, {"UTF-16 big-endian with a mark", 2, true, true},
+        {"UTF-16 little-endian", 2, false, false},            {"UTF-16 big-endian", 2, true, false},
+        {"UTF-32 little-endian with a mark", 4, false, true}, {"UTF-32 big-endian", 4, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = parse_xmp(wide(text, c.unit, c.big_endian, c.mark));
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(d->meta.title, "Zürich \u65E5\u672C \U0001F30A");
+        EXPECT_EQ(d->meta.rating, 3);
+    }
+    // An unpaired surrogate becomes U+FFFD.
+    std::string lone = wide(packet(el("dc:title", "a")), 2, false, true);
+    const std::size_t at = lone.find(std::string(">\0a\0<", 5));
+    ASSERT_NE(at, std::string::npos);
+    lone[at + 2] = '\x00', lone[at + 3] = '\xD8';
+    const auto d = parse_xmp(lone);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->meta.title, "\uFFFD");
+}
+
+// Structures and arrays given as blank nodes (rdf:nodeID), as RDF serialisers may write them.
+TEST(XmpRead, BlankNodes) {
+    const std::string flash = "<rdf:Description rdf:nodeID='f1'>" + el("exif:Fired", "True") + el("exif:Mode", "1") +
+                              el("exif:Return", "0") + "</rdf:Description>";
+    const std::string title =
+        "<rdf:Description rdf:nodeID='t1'><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li></rdf:Alt></rdf:Description>";
+    const std::string keywords = "<rdf:Bag rdf:nodeID='k1'><rdf:li>sea</rdf:li><rdf:li>dusk</rdf:li></rdf:Bag>";
+    const std::string area = "<rdf:Description rdf:nodeID='a1' stArea:x='0.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.4'/>";
+    const std::string region = "<rdf:Description rdf:nodeID='r1'>" + el("mwg-rs:Type", "Face") + el("mwg-rs:Name", "Ada") +
+                               "<mwg-rs:Area rdf:nodeID='a1'/></rdf:Description>";
+    const std::string regions = "<mwg-rs:Regions rdf:parseType='Resource'><mwg-rs:RegionList><rdf:Bag>"
+                                "<rdf:li rdf:nodeID='r1'/></rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions>";
+    // A description that names itself must not recurse.
+    const std::string loop = "<rdf:Description rdf:nodeID='l1'><exif:UserComment rdf:nodeID='l1'/></rdf:Description>";
+    auto d = parse_xmp(packet("<exif:Flash rdf:nodeID='f1'/><dc:title rdf:nodeID='t1'/><dc:subject rdf:nodeID='k1'/>" +
+                                  regions + "<exif:UserComment rdf:nodeID='l1'/>",
+                              flash + title + keywords + area + region + loop));
+    ASSERT_TRUE(d) << d.error().message();
+    EXPECT_EQ(d->meta.flash, (Flash{9, true}));
+    EXPECT_EQ(d->meta.title, "Harbour");
+    EXPECT_EQ(d->meta.keywords, (std::vector<std::string>{"sea", "dusk"}));
+    ASSERT_EQ(d->meta.regions.size(), 1u);
+    EXPECT_EQ(d->meta.regions[0].name, "Ada");
+    EXPECT_NEAR(d->meta.regions[0].rect.y0, 0.3, 1e-9);
+    // The blank nodes are values, not descriptions of the photo.
+    EXPECT_FALSE(d->props.contains("exif:Fired"));
+    EXPECT_FALSE(d->props.contains("mwg-rs:Name"));
+    EXPECT_TRUE(d->props.contains("exif:Flash/exif:Fired"));
 }
 
 }  // namespace

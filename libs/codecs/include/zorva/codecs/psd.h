@@ -44,6 +44,7 @@ struct Resources {
 };
 
 // The resources of an image resource section; parsing stops at the first damaged record.
+// Records of other programs' signatures than "8BIM" are stepped over.
 Resources resources(std::span<const std::uint8_t> section);
 
 // Appends one record (empty name, data padded to an even size).

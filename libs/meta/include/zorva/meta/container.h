@@ -21,7 +21,9 @@ struct Embedded {
     friend bool operator==(const Embedded&, const Embedded&) = default;
 };
 
-// Picks the walk by the leading bytes: Fujifilm raw, CR3, JPEG, PNG, WebP, else TIFF.
+// Picks the walk by the leading bytes: Fujifilm raw, CR3, JPEG, PNG, WebP, the JPEG XL
+// container, PSD, HEIF and AVIF (an "ftyp" box first), else TIFF. PNG text chunks of
+// ImageMagick's raw profiles are read where the PNG has no eXIf or XMP chunk of its own.
 Embedded embedded(std::span<const std::uint8_t> bytes);
 Embedded jpeg_segments(std::span<const std::uint8_t> bytes);
 Embedded png_chunks(std::span<const std::uint8_t> bytes);

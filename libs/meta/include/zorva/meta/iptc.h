@@ -15,7 +15,8 @@ namespace zorva::meta::iptc {
 Metadata parse_iptc(std::span<const std::uint8_t> bytes);
 
 // One dataset's text: UTF-8 when it is valid UTF-8 (trailing NULs dropped); else UTF-8
-// with replacements when the stream declared UTF-8; else ISO 8859-1. Trimmed.
+// with replacements when the stream declared UTF-8; else Windows-1252 (ISO 8859-1 with
+// printable characters at 0x80 to 0x9F). Trimmed.
 std::string decode(std::span<const std::uint8_t> data, bool utf8);
 
 }  // namespace zorva::meta::iptc

@@ -113,6 +113,10 @@ std::optional<char32_t> entity(std::string_view name);
 // RDF and XML syntax attributes, which are never properties.
 bool is_rdf_meta_attr(std::string_view name);
 
+// Properties that name a blank node (rdf:nodeID) get a copy of that top-level description or
+// container as their content; the nodes so used are taken out of the tree's top level.
+void resolve_node_ids(Node& root);
+
 // Every rdf:Description of the subtree not inside another one, in document order.
 void find_descriptions(const Node& node, std::vector<const Node*>& out);
 
