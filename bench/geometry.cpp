@@ -15,8 +15,8 @@
 // and defringe of a 24 MP picture in place. Counters: ms, the best run, and x_memcpy, that
 // time over the best of a parallel memcpy moving as many bytes (each copied byte is read
 // once and written once, so the copy is of half the bytes the operation reads plus
-// writes), measured in the same run. Best runs, because other work on a shared machine
-// only ever adds time. Target: affine within 3x of memcpy.
+// writes), run after each run of the operation. Best runs, because other work on a shared
+// machine only ever adds time. Target: affine within 3x of memcpy.
 //
 //   build/libs/pipeline/bench_geometry --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
@@ -144,38 +144,44 @@ const RgbImage& source(std::size_t w, std::size_t h) {
     return it->second;
 }
 
-// Seconds of a parallel copy of `bytes` (best of 5 after a warm-up).
-double memcpy_seconds(std::size_t bytes) {
-    static std::map<std::size_t, double> cached;
-    if (const auto it = cached.find(bytes); it != cached.end()) return it->second;
-    std::vector<char> src(bytes, 1), dst(bytes, 2);
-    constexpr std::size_t CHUNK = std::size_t{1} << 20;
-    double best = 1e30;
-    for (int i = 0; i < 6; ++i) {
+// A parallel copy of `bytes` between two buffers kept for the run.
+class Copy {
+public:
+    explicit Copy(std::size_t bytes) : src_(bytes, 1), dst_(bytes, 2) {}
+    double seconds() {
+        constexpr std::size_t CHUNK = std::size_t{1} << 20;
+        const std::size_t bytes = src_.size();
         const auto t0 = std::chrono::steady_clock::now();
         oneapi::tbb::parallel_for(std::size_t{0}, (bytes + CHUNK - 1) / CHUNK, [&](std::size_t c) {
             const std::size_t off = c * CHUNK;
-            std::memcpy(dst.data() + off, src.data() + off, std::min(CHUNK, bytes - off));
+            std::memcpy(dst_.data() + off, src_.data() + off, std::min(CHUNK, bytes - off));
         });
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(dst.data());
-        if (i > 0) best = std::min(best, t);
+        benchmark::DoNotOptimize(dst_.data());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    return cached[bytes] = best;
-}
 
+private:
+    std::vector<char> src_, dst_;
+};
+
+// Each iteration runs the operation and then the copy, so that both meet the same
+// conditions; the best of each is kept.
 template <class Op>
 void timed(benchmark::State& state, std::size_t bytes_read, std::size_t bytes_written, Op op) {
-    const double copy_s = memcpy_seconds((bytes_read + bytes_written) / 2);
-    double best = 1e30;
+    Copy copy((bytes_read + bytes_written) / 2);
+    copy.seconds();  // warm-up: the copy's pages
+    double best = 1e30, best_copy = 1e30;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         op();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        best_copy = std::min(best_copy, copy.seconds());
+        state.ResumeTiming();
     }
     state.counters["ms"] = best * 1e3;
-    state.counters["x_memcpy"] = best / copy_s;
-    state.counters["memcpy_ms"] = copy_s * 1e3;
+    state.counters["x_memcpy"] = best / best_copy;
+    state.counters["memcpy_ms"] = best_copy * 1e3;
 }
 
 constexpr std::uint32_t SAMPLE_W = 2560, SAMPLE_H = 1707;
