@@ -16,7 +16,8 @@
 // time over the best of a parallel memcpy moving as many bytes (each copied byte is read
 // once and written once, so the copy is of half the bytes the operation reads plus
 // writes), run after each run of the operation. Best runs, because other work on a shared
-// machine only ever adds time. Target: affine within 3x of memcpy.
+// machine only ever adds time. Each on all threads (wall time) and on one thread (its CPU
+// time, which other programs do not inflate). Target: affine within 3x of memcpy.
 //
 //   build/libs/pipeline/bench_geometry --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "zorva/develop/document.h"
 #include "zorva/geom/affine.h"
@@ -145,19 +148,27 @@ const RgbImage& source(std::size_t w, std::size_t h) {
 }
 
 // A parallel copy of `bytes` between two buffers kept for the run.
+// Wall time on all threads; on one thread, the thread's own CPU time, which time taken by
+// other programs on a shared machine does not inflate.
+double now(bool one_thread) {
+    if (!one_thread) return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A copy of `bytes` between two buffers kept for the run, in 1 MiB pieces on the pool.
 class Copy {
 public:
     explicit Copy(std::size_t bytes) : src_(bytes, 1), dst_(bytes, 2) {}
-    double seconds() {
+    void run() {
         constexpr std::size_t CHUNK = std::size_t{1} << 20;
         const std::size_t bytes = src_.size();
-        const auto t0 = std::chrono::steady_clock::now();
         oneapi::tbb::parallel_for(std::size_t{0}, (bytes + CHUNK - 1) / CHUNK, [&](std::size_t c) {
             const std::size_t off = c * CHUNK;
             std::memcpy(dst_.data() + off, src_.data() + off, std::min(CHUNK, bytes - off));
         });
         benchmark::DoNotOptimize(dst_.data());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
 private:
@@ -165,23 +176,29 @@ private:
 };
 
 // Each iteration runs the operation and then the copy, so that both meet the same
-// conditions; the best of each is kept.
+// conditions; the best of each is kept. state.range(0) = 1 runs both on one thread.
 template <class Op>
-void timed(benchmark::State& state, std::size_t bytes_read, std::size_t bytes_written, Op op) {
+void timed(benchmark::State& state, const std::string& label, std::size_t bytes_read, std::size_t bytes_written,
+           Op op) {
+    const bool one = state.range(0) != 0;
+    oneapi::tbb::task_arena arena(one ? 1 : oneapi::tbb::task_arena::automatic);
     Copy copy((bytes_read + bytes_written) / 2);
-    copy.seconds();  // warm-up: the copy's pages
+    arena.execute([&] { copy.run(); });  // warm-up: the copy's pages
     double best = 1e30, best_copy = 1e30;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        op();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        state.PauseTiming();
-        best_copy = std::min(best_copy, copy.seconds());
-        state.ResumeTiming();
+        arena.execute([&] {
+            const double t0 = now(one);
+            op();
+            const double t1 = now(one);
+            copy.run();
+            best = std::min(best, t1 - t0);
+            best_copy = std::min(best_copy, now(one) - t1);
+        });
     }
     state.counters["ms"] = best * 1e3;
     state.counters["x_memcpy"] = best / best_copy;
     state.counters["memcpy_ms"] = best_copy * 1e3;
+    state.SetLabel(label + (one ? " one thread (CPU time)" : " all threads"));
 }
 
 constexpr std::uint32_t SAMPLE_W = 2560, SAMPLE_H = 1707;
@@ -207,9 +224,9 @@ void BM_Sample(benchmark::State& state, int kind) {
     const auto plan = f.sample_plan(static_cast<std::uint32_t>(src.width()), static_cast<std::uint32_t>(src.height()),
                                     SAMPLE_W, SAMPLE_H);
     const char* modes[] = {"Identity", "Affine", "Warped"};
-    state.SetLabel(std::string(modes[static_cast<int>(plan.mode)]) + (plan.resize ? " after pre-shrink" : ""));
+    const std::string label = std::string(modes[static_cast<int>(plan.mode)]) + (plan.resize ? " after pre-shrink," : ",");
     const std::size_t written = std::size_t{SAMPLE_W} * SAMPLE_H * sizeof(Rgb);
-    timed(state, src.pixel_count() * sizeof(Rgb), written, [&] {
+    timed(state, label, src.pixel_count() * sizeof(Rgb), written, [&] {
         const RgbImage out = f.sample(src, SAMPLE_W, SAMPLE_H);
         benchmark::DoNotOptimize(out.pixels().data());
     });
@@ -222,7 +239,7 @@ void BM_Defringe(benchmark::State& state) {
     s.optics.defringe_green_amount = 3;
     RgbImage img = src;
     const std::size_t bytes = src.pixel_count() * sizeof(Rgb);
-    timed(state, bytes, bytes, [&] {
+    timed(state, "in place,", bytes, bytes, [&] {
         defringe(img, s, 6000.0 / 4000.0);
         benchmark::DoNotOptimize(img.pixels().data());
     });
@@ -233,9 +250,9 @@ void BM_Defringe(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_ToSource, perspective, 0);
 BENCHMARK_CAPTURE(BM_ToSource, lens, 1);
 BENCHMARK_CAPTURE(BM_ToSource, stages, 2);
-BENCHMARK_CAPTURE(BM_Sample, affine, 0)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(BM_Sample, warped, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sample, preshrink, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Defringe)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sample, affine, 0)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_Sample, warped, 1)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sample, preshrink, 2)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Defringe)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
