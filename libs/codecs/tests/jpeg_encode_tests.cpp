@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "pixel_oracles.h"
+#include "tools.h"
+#include "zorva/codecs/jpeg.h"
+#include "zorva/codecs/jpeg_encode.h"
+
+namespace zorva::codecs {
+namespace {
+
+using test::Bytes;
+
+// A smooth gradient with some texture, three or four channels per pixel.
+Bytes gradient(std::uint32_t w, std::uint32_t h, std::uint8_t channels, std::uint8_t fourth = 255) {
+    Bytes px(std::size_t{w} * h * channels);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (std::size_t{y} * w + x) * channels;
+            p[0] = static_cast<std::uint8_t>(x * 255 / w);
+            p[1] = static_cast<std::uint8_t>(y * 255 / h);
+            p[2] = static_cast<std::uint8_t>(128 + 60 * std::sin(0.2 * x + 0.1 * y));
+            if (channels == 4) p[3] = fourth;
+        }
+    }
+    return px;
+}
+
+// The bytes of the first segment with marker `code` after its length, or empty.
+Bytes segment_payload(const Bytes& jpeg, std::uint8_t code) {
+    for (std::size_t i = 2; i + 4 <= jpeg.size();) {
+        if (jpeg[i] != 0xFF) return {};
+        const std::uint8_t marker = jpeg[i + 1];
+        const std::size_t length = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+        if (marker == code) return Bytes(jpeg.begin() + i + 4, jpeg.begin() + i + 2 + length);
+        if (marker == 0xDA) return {};
+        i += 2 + length;
+    }
+    return {};
+}
+
+TEST(JpegEncode, BaselineJfifWithChromaSubsampledTwoByTwo) {
+    const Bytes px = gradient(67, 45, 3);
+    const auto jpeg = jpeg::encode_baseline({px, 67, 45, 3}, 90);
+    ASSERT_TRUE(jpeg) << jpeg.error().message();
+    const Bytes app0 = segment_payload(*jpeg, 0xE0);
+    ASSERT_GE(app0.size(), 5u);
+    EXPECT_EQ(std::string(app0.begin(), app0.begin() + 5), std::string("JFIF\0", 5));
+    const Bytes sof = segment_payload(*jpeg, 0xC0);  // baseline DCT frame
+    ASSERT_EQ(sof.size(), 6u + 3 * 3);
+    EXPECT_EQ(sof[0], 8);  // precision
+    EXPECT_EQ((sof[1] << 8) | sof[2], 45);
+    EXPECT_EQ((sof[3] << 8) | sof[4], 67);
+    EXPECT_EQ(sof[6 + 1], 0x22);
+    EXPECT_EQ(sof[9 + 1], 0x11);
+    EXPECT_EQ(sof[12 + 1], 0x11);
+}
+
+TEST(JpegEncode, DecodesCloseToTheSource) {
+    test::TempDir dir;
+    test::require_tool("djpeg");
+    const Bytes px = gradient(96, 64, 3);
+    const auto jpeg = jpeg::encode_baseline({px, 96, 64, 3}, 90);
+    ASSERT_TRUE(jpeg) << jpeg.error().message();
+    test::write_file(dir / "a.jpg", *jpeg);
+    const auto ref = test::run_and_read_pnm("djpeg -pnm " + test::shell_quote(dir / "a.jpg") + " > " + test::shell_quote(dir / "a.ppm"),
+                                          dir / "a.ppm");
+    ASSERT_EQ(ref.width, 96u);
+    ASSERT_EQ(ref.height, 64u);
+    double sum = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) sum += std::abs(static_cast<double>(ref.samples[i]) - px[i]);
+    EXPECT_LT(sum / static_cast<double>(px.size()), 2.0);
+
+    const auto ours = jpeg::decode_primary(*jpeg, 3);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(ours->buf).size(), px.size());
+}
+
+TEST(JpegEncode, FourthChannelIsDroppedNotBlended) {
+    const Bytes opaque = gradient(40, 30, 4, 255);
+    const Bytes clear = gradient(40, 30, 4, 0);
+    const Bytes rgb = gradient(40, 30, 3);
+    const auto a = jpeg::encode_baseline({opaque, 40, 30, 4}, 90);
+    const auto b = jpeg::encode_baseline({clear, 40, 30, 4}, 90);
+    const auto c = jpeg::encode_baseline({rgb, 40, 30, 3}, 90);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(*a, *c);
+}
+
+TEST(JpegEncode, QualityChangesTheSize) {
+    const Bytes px = gradient(128, 128, 3);
+    const auto low = jpeg::encode_baseline({px, 128, 128, 3}, 20);
+    const auto high = jpeg::encode_baseline({px, 128, 128, 3}, 95);
+    ASSERT_TRUE(low && high);
+    EXPECT_LT(low->size(), high->size());
+}
+
+TEST(JpegEncode, Refusals) {
+    const Bytes px = gradient(8, 8, 3);
+    struct Case {
+        const char* name;
+        jpeg::Rgb8View image;
+        int quality;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zero_width", {px, 0, 8, 3}, 90, "encode error: zero dimension"},
+        {"zero_height", {px, 8, 0, 3}, 90, "encode error: zero dimension"},
+        {"too_wide", {px, 70000, 1, 3}, 90, "encode error: a JPEG side is at most 65535 pixels"},
+        {"two_channels", {px, 8, 8, 2}, 90, "encode error: unsupported channel count 2"},
+        {"quality_zero", {px, 8, 8, 3}, 0, "encode error: quality 0 is outside 1 to 100"},
+        {"quality_above", {px, 8, 8, 3}, 101, "encode error: quality 101 is outside 1 to 100"},
+        {"short_buffer", {px, 8, 9, 3}, 90, "encode error: sample buffer too short: 192 < 216"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = jpeg::encode_baseline(c.image, c.quality);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace zorva::codecs
