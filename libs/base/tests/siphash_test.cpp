@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace zorva::base {
@@ -92,11 +94,58 @@ TEST(SipHash, WritesInPiecesEqualOneWrite) {
     EXPECT_EQ(with_length.finish()[0], (siphash64<1, 3>(ZORVA_SIP_KEY, message(8))));
 }
 
-// Files on disk are named by this text: it never changes.
+// Files on disk are named by this text: it never changes. It is the value (first output word
+// plus the second times 2^64) printed most significant digit first.
 TEST(Hash128, GoldenTextOfEmptyInput) {
-    EXPECT_EQ(hash_bytes("").to_hex(), "94d2a268f7820ca915c07d84eb4990d5");
+    EXPECT_EQ(hash_bytes("").to_hex(), "d59049eb847dc015a90c82f768a2d294");
     EXPECT_EQ(hash_bytes(std::string_view("abc")), hash_bytes(std::vector<std::uint8_t>{'a', 'b', 'c'}));
     EXPECT_NE(hash_bytes("abc"), hash_bytes("abd"));
+}
+
+TEST(Hash128, TextFormIsTheValueInThirtyTwoDigits) {
+    const struct {
+        const char* name;
+        Hash128 value;
+        const char* text;
+    } cases[] = {
+        {"zero", Hash128{{0, 0}}, "00000000000000000000000000000000"},
+        {"low_word_only", Hash128{{0xabcULL, 0}}, "00000000000000000000000000000abc"},
+        {"below_two_to_124", Hash128{{0x0123456789abcdefULL, 0x0fedcba987654321ULL}},
+         "0fedcba9876543210123456789abcdef"},
+        {"all_ones", Hash128{{~0ULL, ~0ULL}}, "ffffffffffffffffffffffffffffffff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value.to_hex(), c.text);
+        EXPECT_EQ(Hash128::parse(c.text), c.value);
+    }
+    EXPECT_EQ(Hash128::parse("0FEDCBA9876543210123456789ABCDEF"), cases[2].value);
+}
+
+TEST(Hash128, ParseRefusesAnythingButThirtyTwoHexDigits) {
+    const std::string good = "d59049eb847dc015a90c82f768a2d294";
+    const std::map<std::string, std::string> bad = {
+        {"empty", ""},
+        {"thirty_one", good.substr(1)},
+        {"thirty_three", good + "0"},
+        {"space", " " + good.substr(1)},
+        {"letter_g", "g" + good.substr(1)},
+        {"sign", "+" + good.substr(1)},
+        {"prefix", "0x" + good.substr(2)},
+        {"nul", std::string(1, '\0') + good.substr(1)},
+        {"high_byte", "\xe9" + good.substr(1)},
+    };
+    ASSERT_TRUE(Hash128::parse(good));
+    for (const auto& [name, text] : bad) EXPECT_FALSE(Hash128::parse(text)) << name;
+}
+
+TEST(Hash128, OrdersAndHashesByValue) {
+    const Hash128 small{{~0ULL, 0}}, large{{0, 1}};
+    EXPECT_LT(small, large);  // the second word is the high one
+    EXPECT_LT(small.to_hex(), large.to_hex());
+    std::unordered_set<Hash128> set{small, large, small};
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_TRUE(set.contains(Hash128{{0, 1}}));
 }
 
 }  // namespace

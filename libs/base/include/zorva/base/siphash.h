@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,15 +120,22 @@ constexpr std::array<std::uint64_t, 2> siphash128(SipKey key, std::span<const st
     return h.finish();
 }
 
-// The content hash: SipHash-1-3, 128-bit output, ZORVA_SIP_KEY.
+// The content hash: SipHash-1-3, 128-bit output, ZORVA_SIP_KEY. The value is the first output
+// word plus the second times 2^64; it orders and prints as that number.
 struct Hash128 {
-    std::array<std::uint64_t, 2> words{};  // in output order
+    std::array<std::uint64_t, 2> words{};  // in output order: low word, high word
 
-    // 32 lower-case hexadecimal digits: the 16 output bytes in order.
+    // 32 lower-case hexadecimal digits of the value, most significant first, zero-padded.
     std::string to_hex() const;
 
+    // The value of exactly 32 hexadecimal digits of either case; none for any other text.
+    static std::optional<Hash128> parse(std::string_view text) noexcept;
+
     friend bool operator==(const Hash128&, const Hash128&) = default;
-    friend auto operator<=>(const Hash128&, const Hash128&) = default;
+    friend constexpr auto operator<=>(const Hash128& a, const Hash128& b) noexcept {
+        if (auto c = a.words[1] <=> b.words[1]; c != 0) return c;
+        return a.words[0] <=> b.words[0];
+    }
 };
 
 using Hash128Hasher = SipHasher<1, 3, 128>;
@@ -135,3 +144,11 @@ Hash128 hash_bytes(std::span<const std::uint8_t> bytes) noexcept;
 Hash128 hash_bytes(std::string_view text) noexcept;
 
 }  // namespace zorva::base
+
+// The words are already uniformly mixed: folding them is enough for hash tables.
+template <>
+struct std::hash<zorva::base::Hash128> {
+    std::size_t operator()(const zorva::base::Hash128& h) const noexcept {
+        return static_cast<std::size_t>(h.words[0] ^ (h.words[1] * 0x9e3779b97f4a7c15ULL));
+    }
+};
