@@ -1,5 +1,5 @@
-// Shared test helpers: a fresh temporary folder, running oracle programs, and a small
-// builder of TIFF streams (EXIF blocks, raw-or-rendered TIFF files).
+// Test helpers: the shared temporary folder and oracle runner, and a small builder of TIFF
+// streams (EXIF blocks, raw-or-rendered TIFF files).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,63 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "shared_tools.h"
+
 namespace zorva::codecs::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zorva-codecs-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-struct RunResult {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-// Oracle programs are installed by scripts/install-deps; a missing one fails the test.
-inline void require_tool(const std::string& name) {
-    ASSERT_EQ(run("command -v " + name + " >/dev/null").status, 0) << name << " is missing: run scripts/install-deps";
-}
-
-inline Bytes read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-inline std::string shell_quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using zorva_test::read_file;
+using zorva_test::require_tool;
+using zorva_test::run;
+using zorva_test::RunResult;
+using zorva_test::shell_quote;
+using zorva_test::TempDir;
+using zorva_test::write_file;
 
 // ---- TIFF streams
 

@@ -13,64 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "shared_tools.h"
 #include "zorva/heif/decode.h"
 
 namespace zorva::heif::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zorva-heif-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+using zorva_test::read_file;
+using zorva_test::require_tool;
+using zorva_test::run;
+using zorva_test::RunResult;
+using zorva_test::TempDir;
+using zorva_test::write_file;
 
-private:
-    std::filesystem::path path_;
-};
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-// Oracle programs come from scripts/install-deps; a missing one fails the test.
-inline void require_tool(const std::string& name) {
-    ASSERT_EQ(run("command -v " + name + " >/dev/null").status, 0) << name << " is missing: run scripts/install-deps";
-}
-
-inline Bytes read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-inline std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string q(const std::filesystem::path& p) { return zorva_test::shell_quote(p); }
 
 // Our 16-bit output as a PAM file, for the comparison script.
 inline void write_pam(const std::filesystem::path& p, const Decoded& d) {
