@@ -19,7 +19,8 @@ struct BufferFree {
 
 std::expected<std::vector<std::uint8_t>, Error> encode_baseline(const Rgb8View& image, int quality) {
     if (image.width == 0 || image.height == 0) return failure("zero dimension");
-    if (image.width > 65535 || image.height > 65535) return failure("a JPEG side is at most 65535 pixels");
+    // libjpeg's JPEG_MAX_DIMENSION.
+    if (image.width > 65500 || image.height > 65500) return failure("a JPEG side is at most 65500 pixels");
     if (image.channels != 3 && image.channels != 4) {
         return failure("unsupported channel count " + std::to_string(image.channels));
     }

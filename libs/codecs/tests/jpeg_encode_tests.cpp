@@ -110,7 +110,7 @@ TEST(JpegEncode, Refusals) {
     const Case cases[] = {
         {"zero_width", {px, 0, 8, 3}, 90, "encode error: zero dimension"},
         {"zero_height", {px, 8, 0, 3}, 90, "encode error: zero dimension"},
-        {"too_wide", {px, 70000, 1, 3}, 90, "encode error: a JPEG side is at most 65535 pixels"},
+        {"too_wide", {px, 65501, 1, 3}, 90, "encode error: a JPEG side is at most 65500 pixels"},
         {"two_channels", {px, 8, 8, 2}, 90, "encode error: unsupported channel count 2"},
         {"quality_zero", {px, 8, 8, 3}, 0, "encode error: quality 0 is outside 1 to 100"},
         {"quality_above", {px, 8, 8, 3}, 101, "encode error: quality 101 is outside 1 to 100"},

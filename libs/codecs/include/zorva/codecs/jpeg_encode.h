@@ -20,7 +20,7 @@ struct Rgb8View {
 };
 
 // A baseline JFIF JPEG at `quality` (1 to 100), chroma subsampled 2 x 2 (4:2:0). Errors
-// (Encode): "zero dimension", "a JPEG side is at most 65535 pixels", "unsupported channel
+// (Encode): "zero dimension", "a JPEG side is at most 65500 pixels", "unsupported channel
 // count <n>", "quality <q> is outside 1 to 100", "sample buffer too short: <len> < <needed>",
 // or the JPEG library's own message.
 std::expected<std::vector<std::uint8_t>, Error> encode_baseline(const Rgb8View& image, int quality);

@@ -1,0 +1,105 @@
+// The preview cache: finished display renders (RGBA8) by Hash128 in a bounded least-recently-used
+// memory level over an optional disk thumbnail cache. A generation number, read when a job is
+// built and passed back when it runs, keeps results of jobs started before a clear, or for a
+// retired cache, from ever being stored.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <utility>
+
+#include "zorva/preview/channel.h"
+#include "zorva/preview/disk.h"
+#include "zorva/preview/hash.h"
+#include "zorva/preview/lru.h"
+#include "zorva/raster/image.h"
+
+namespace zorva::preview {
+
+using SharedImage = std::shared_ptr<const raster::Rgba8Image>;
+
+// Deferred disk writes wait for the writer thread up to this many bytes of image cost.
+inline constexpr std::uint64_t PENDING_LIMIT = 134'217'728;
+// The generation a retired cache reports.
+inline constexpr std::uint64_t RETIRED = ~std::uint64_t{0};
+
+// width x height x 4 + 64 bytes.
+std::size_t image_cost(const raster::Rgba8Image& image);
+
+// Whether a deferred write of `cost` may join `pending` bytes of waiting writes (the sum,
+// saturating, at most PENDING_LIMIT).
+bool fits_backlog(std::uint64_t pending, std::uint64_t cost) noexcept;
+
+// The generation after `g`: one more, wrapping from RETIRED - 1 to 0.
+std::uint64_t next_generation(std::uint64_t g) noexcept;
+
+// Always held by shared_ptr (the writer thread keeps a weak reference); made by the factories.
+class PreviewCache : public std::enable_shared_from_this<PreviewCache> {
+    struct Key {};
+
+public:
+    static std::shared_ptr<PreviewCache> memory(std::size_t budget);
+    static std::shared_ptr<PreviewCache> with_disk(std::size_t budget, std::filesystem::path folder,
+                                                   std::uint64_t disk_budget);
+    static std::shared_ptr<PreviewCache> create(std::size_t budget, std::shared_ptr<disk::DiskCache> disk);
+
+    PreviewCache(Key, std::size_t budget, std::shared_ptr<disk::DiskCache> disk);
+    PreviewCache(const PreviewCache&) = delete;
+    PreviewCache& operator=(const PreviewCache&) = delete;
+    // Joins nothing: it may run on the writer thread itself.
+    ~PreviewCache();
+
+    // The current generation, or RETIRED.
+    std::uint64_t generation() const;
+
+    SharedImage get(const Hash128& key);
+    // Memory first, then disk (a disk hit enters memory); none when `generation` is not current.
+    SharedImage get_at(std::uint64_t generation, const Hash128& key);
+    // Writes to disk now, on the calling thread, then to memory.
+    void put_at(std::uint64_t generation, const Hash128& key, SharedImage image);
+    // Memory now; the disk write goes to the "zorva-preview-write" thread, in put order.
+    void put_deferred_at(std::uint64_t generation, const Hash128& key, SharedImage image);
+
+    // Next generation (wrapping before RETIRED to 0), memory emptied, disk folder emptied.
+    void clear();
+    // No generation any more, memory emptied, disk untouched. Final.
+    void retire();
+
+    // (entries, bytes)
+    std::pair<std::size_t, std::size_t> mem_usage() const;
+    std::optional<std::uint64_t> oldest_tick() const;
+    std::optional<std::size_t> evict_oldest();
+    void set_mem_budget(std::size_t bytes);
+
+    const std::shared_ptr<disk::DiskCache>& disk() const noexcept { return disk_; }
+    // Cost of the deferred writes not yet finished.
+    std::uint64_t pending() const noexcept { return pending_->load(); }
+
+private:
+    struct Write {
+        Hash128 key;
+        std::size_t cost = 0;
+        SharedImage image;
+        std::uint64_t generation = 0;
+    };
+
+    static void write_behind(std::weak_ptr<PreviewCache> cache, std::shared_ptr<std::atomic<std::uint64_t>> pending,
+                             channel::Receiver<Write> requests);
+
+    std::shared_ptr<disk::DiskCache> disk_;
+    mutable std::shared_mutex generation_lock_;
+    std::optional<std::uint64_t> generation_{0};
+    mutable std::mutex lru_lock_;
+    lru::Lru<Hash128, SharedImage> lru_;
+    std::shared_ptr<std::atomic<std::uint64_t>> pending_;
+    std::mutex writer_lock_;
+    channel::Sender<Write> writer_;
+};
+
+}  // namespace zorva::preview

@@ -1,0 +1,301 @@
+#include "zorva/preview/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zorva/base/log_capture.h"
+
+namespace zorva::preview::pool {
+namespace {
+
+using namespace std::chrono_literals;
+using Pool = JobPool<int, std::string>;
+using DoneT = Pool::DoneT;
+
+// Long enough never to pass on a loaded machine: a receive that waits this long has failed.
+constexpr auto PATIENCE = 60s;
+
+DoneT next_done(Pool& pool) {
+    auto d = pool.done().recv_for(PATIENCE);
+    if (!d) throw std::runtime_error("no Done record arrived");
+    return std::move(*d);
+}
+
+// Waits until every worker of the pool has ended.
+void wait_for_workers_to_end(Pool& pool) {
+    auto& s = *pool.shared();
+    std::unique_lock live(s.live_lock);
+    ASSERT_TRUE(s.ended.wait_for(live, PATIENCE, [&] { return s.live.empty(); }));
+}
+
+// A job that occupies its worker until released.
+struct Blocker {
+    std::latch started{1};
+    std::latch release{1};
+    Job<std::string> job(std::string result) {
+        return [this, result] {
+            started.count_down();
+            release.wait();
+            return result;
+        };
+    }
+};
+
+// A one-worker pool whose worker is busy until release(): submissions wait in the queue.
+struct BusyPool {
+    Pool pool{1};
+    Blocker blocker;
+    BusyPool() {
+        pool.submit(-1, 0, 0, blocker.job("blocker"));
+        blocker.started.wait();
+    }
+    // Lets the worker go on and takes the blocker's own Done.
+    void release() {
+        blocker.release.count_down();
+        EXPECT_EQ(next_done(pool).result, "blocker");
+    }
+};
+
+// A job whose running and destruction can be observed.
+struct Watched {
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+    std::atomic<bool> ran = false;
+    Job<std::string> job() {
+        return [token = token, this] {
+            ran = true;
+            return std::string("ran");
+        };
+    }
+    bool destroyed() const { return token.use_count() == 1; }
+};
+
+TEST(JobPool, NewerSubmissionReplacesTheWaitingOneOfItsSlot) {
+    BusyPool busy;
+    Pool& pool = busy.pool;
+    Watched first;
+    pool.submit(7, 1, 1, first.job());
+    EXPECT_FALSE(first.destroyed());
+    pool.submit(7, 2, 1, [] { return std::string("second"); });
+    EXPECT_TRUE(first.destroyed());
+    EXPECT_EQ(pool.queued(), 1u);
+    busy.release();
+    const DoneT second = next_done(pool);
+    EXPECT_EQ(second.slot, 7);
+    EXPECT_EQ(second.tag, 2u);
+    EXPECT_EQ(second.result, "second");
+    EXPECT_GE(second.milliseconds, 0.0);
+    EXPECT_TRUE(pool.stop(PATIENCE));
+    EXPECT_FALSE(pool.done().try_recv());
+    EXPECT_FALSE(first.ran);
+}
+
+TEST(JobPool, ASlotsNextJobWaitsForItsRunningJobEvenWithIdleWorkers) {
+    Pool pool(3);
+    Blocker blocker;
+    pool.submit(4, 1, 1, blocker.job("first"));
+    blocker.started.wait();
+    pool.submit(4, 2, 1, [] { return std::string("second"); });
+    // Two workers are idle, and still the job waits for its slot.
+    EXPECT_TRUE(pool.is_queued(4));
+    EXPECT_FALSE(pool.is_queued(5));
+    EXPECT_EQ(pool.queued(), 1u);
+    blocker.release.count_down();
+    EXPECT_EQ(next_done(pool).result, "first");
+    EXPECT_EQ(next_done(pool).result, "second");
+}
+
+TEST(JobPool, HigherPriorityFirstThenTheNewerSubmission) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::uint32_t>> submitted;  // in submission order
+        std::vector<std::string> run_order;
+    };
+    const Case cases[] = {
+        {"equal_priorities_newest_first", {{"A", 1}, {"B", 3}, {"C", 3}}, {"C", "B", "A"}},
+        {"largest_priority_is_unsigned", {{"low", 1}, {"top", 4'294'967'295u}}, {"top", "low"}},
+        {"zero_last", {{"zero", 0}, {"one", 1}, {"two", 2}}, {"two", "one", "zero"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusyPool busy;
+        int slot = 0;
+        for (const auto& [name, priority] : c.submitted) busy.pool.submit(slot++, 0, priority, [name] { return name; });
+        busy.release();
+        std::vector<std::string> order;
+        for (std::size_t i = 0; i < c.run_order.size(); ++i) order.push_back(next_done(busy.pool).result);
+        EXPECT_EQ(order, c.run_order);
+    }
+}
+
+TEST(JobPool, SubmissionAfterStopIsDestroyedUnrun) {
+    Pool pool(2);
+    pool.submit(1, 1, 1, [] { return std::string("before"); });
+    EXPECT_EQ(next_done(pool).result, "before");
+    EXPECT_TRUE(pool.stop(PATIENCE));
+    Watched late;
+    pool.submit(2, 2, 1, late.job());
+    EXPECT_TRUE(late.destroyed());
+    EXPECT_EQ(pool.queued(), 0u);
+    EXPECT_FALSE(pool.done().try_recv());
+    EXPECT_FALSE(late.ran);
+}
+
+TEST(JobPool, StopOfAPoolThatNeverStartedIsImmediate) {
+    Pool pool(4);
+    EXPECT_TRUE(pool.stop(0ns));
+    EXPECT_TRUE(pool.shared()->live.empty());
+}
+
+TEST(JobPool, StopDropsWaitingJobsUnrun) {
+    BusyPool busy;
+    Pool& pool = busy.pool;
+    Watched waiting;
+    pool.submit(1, 1, 1, waiting.job());
+    std::atomic<bool> stopped = false;
+    std::jthread owner([&] {
+        EXPECT_TRUE(pool.stop(PATIENCE));
+        stopped = true;
+    });
+    // The waiting job goes at once; the running one finishes before stop returns.
+    while (!waiting.destroyed()) std::this_thread::yield();
+    EXPECT_FALSE(stopped);
+    busy.release();
+    owner.join();
+    EXPECT_FALSE(waiting.ran);
+    EXPECT_FALSE(pool.done().try_recv());
+}
+
+TEST(JobPool, StopFromAWorkerNeitherWaitsForNorJoinsIt) {
+    auto pool = std::make_unique<Pool>(2);
+    Pool* p = pool.get();
+    pool->submit(0, 9, 1, [p] { return std::string(p->stop(PATIENCE) ? "stopped" : "stuck"); });
+    const DoneT done = next_done(*pool);
+    EXPECT_EQ(done.tag, 9u);
+    EXPECT_EQ(done.result, "stopped");  // the other worker ended; the caller was not waited for
+    wait_for_workers_to_end(*pool);
+    EXPECT_TRUE(pool->stopped());
+    pool.reset();  // stopped already: the destructor waits for nothing
+}
+
+TEST(JobPool, StopTimeoutLeavesTheStuckWorkerAndSaysSo) {
+    base::log::Capture log;
+    Pool pool(1);
+    Blocker blocker;
+    pool.submit(3, 5, 1, blocker.job("late"));
+    blocker.started.wait();
+    EXPECT_FALSE(pool.stop(50ms));
+    bool warned = false;
+    for (const auto& line : log.lines()) {
+        warned |= line.find("job pool: 1 job(s) still running after 50ms; not waiting for them") != std::string::npos;
+    }
+    EXPECT_TRUE(warned);
+    // The stuck worker finishes its job, still reports it, and ends.
+    blocker.release.count_down();
+    EXPECT_EQ(next_done(pool).result, "late");
+    wait_for_workers_to_end(pool);
+}
+
+TEST(JobPool, ReprioritizeRemovesRejectedEntriesAndGivesTheirSlots) {
+    BusyPool busy;
+    Pool& pool = busy.pool;
+    Watched rejected;
+    pool.submit(3, 0, 1, rejected.job());
+    pool.submit(1, 0, 5, [] { return std::string("one"); });
+    pool.submit(2, 0, 1, [] { return std::string("two"); });
+    pool.submit(4, 0, 9, [] { return std::string("four"); });
+
+    EXPECT_EQ(pool.reprioritize([](int slot) { return slot % 2 == 0; }), (std::vector<int>{3, 1}));
+    EXPECT_TRUE(rejected.destroyed());
+    EXPECT_EQ(pool.queued(), 2u);
+    busy.release();
+    EXPECT_EQ(next_done(pool).result, "four");  // kept entries keep their priority
+    EXPECT_EQ(next_done(pool).result, "two");
+    EXPECT_FALSE(rejected.ran);
+}
+
+TEST(JobPool, ReprioritizeRejectingEverythingEmptiesTheQueue) {
+    BusyPool busy;
+    Pool& pool = busy.pool;
+    for (int slot : {5, 3, 8}) pool.submit(slot, 0, 1, [] { return std::string("never"); });
+    EXPECT_EQ(pool.reprioritize([](int) { return false; }), (std::vector<int>{5, 3, 8}));
+    EXPECT_EQ(pool.queued(), 0u);
+    EXPECT_TRUE(pool.reprioritize([](int) { return false; }).empty());
+    busy.release();
+    EXPECT_TRUE(pool.stop(PATIENCE));
+    EXPECT_FALSE(pool.done().try_recv());
+}
+
+TEST(JobPool, AThrowingJobEndsOnlyItsWorkerAndFreesItsSlot) {
+    base::log::Capture log;
+    Pool pool(2);
+    std::latch thrown(1);
+    pool.submit(6, 1, 1, [&]() -> std::string {
+        thrown.count_down();
+        throw std::runtime_error("render failed");
+    });
+    thrown.wait();
+    // The same slot runs again on the remaining worker: the failed job released it.
+    pool.submit(6, 2, 1, [] { return std::string("after"); });
+    const DoneT done = next_done(pool);
+    EXPECT_EQ(done.tag, 2u);
+    EXPECT_EQ(done.result, "after");
+    {
+        auto& s = *pool.shared();
+        std::unique_lock live(s.live_lock);
+        ASSERT_TRUE(s.ended.wait_for(live, PATIENCE, [&] { return s.live.size() == 1; }));
+    }
+    bool logged = false;
+    for (const auto& line : log.lines()) {
+        logged |= line.find("ERROR") != std::string::npos && line.find("render failed") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(pool.stop(PATIENCE));
+    EXPECT_FALSE(pool.done().try_recv());  // no Done for the failed job
+}
+
+TEST(JobPool, JobsOfDifferentSlotsRunInParallel) {
+    Pool pool(3);
+    std::latch all_running(3);
+    for (int slot = 0; slot < 3; ++slot) {
+        pool.submit(slot, 0, 1, [&] {
+            all_running.arrive_and_wait();  // only returns when three jobs run at once
+            return std::string("done");
+        });
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(next_done(pool).result, "done");
+}
+
+TEST(JobPool, ResultsOfOneSlotArriveInSubmissionOrder) {
+    Pool pool(4);
+    for (int i = 0; i < 50; ++i) {
+        auto ran = std::make_shared<std::latch>(1);
+        pool.submit(1, static_cast<std::uint64_t>(i), 1, [ran, i] {
+            ran->count_down();
+            return std::to_string(i);
+        });
+        ran->wait();  // so that no submission replaces a waiting one
+    }
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(next_done(pool).tag, static_cast<std::uint64_t>(i));
+}
+
+TEST(JobPool, DurationText) {
+    const struct {
+        const char* name;
+        std::chrono::nanoseconds d;
+        const char* text;
+    } cases[] = {{"two_seconds", 2s, "2s"},    {"fraction", 1500ms, "1.5s"}, {"millis", 50ms, "50ms"},
+                 {"micros", 40us, "40µs"},     {"nanos", 7ns, "7ns"},        {"zero", 0ns, "0ns"},
+                 {"fine", 1000001us, "1.000001s"}};
+    for (const auto& c : cases) EXPECT_EQ(duration_text(c.d), c.text) << c.name;
+}
+
+}  // namespace
+}  // namespace zorva::preview::pool
