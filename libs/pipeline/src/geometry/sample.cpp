@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
+#include "../lanes.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/raster/resample.h"
 
@@ -22,7 +25,7 @@ namespace {
 constexpr double PRESHRINK_ABOVE = 1.25;
 
 // Image::sample_bilinear, with its clamping skipped for points whose four neighbours all lie
-// inside the picture: the same arithmetic, so the same values, a quarter faster.
+// inside the picture: the same arithmetic, so the same values.
 class Bilinear {
 public:
     explicit Bilinear(const RgbImage& img)
@@ -35,31 +38,80 @@ public:
     Rgb operator()(float x, float y) const {
         if (!(x >= 0.5f && x < hi_x_ && y >= 0.5f && y < hi_y_)) return img_.sample_bilinear(x, y);
         const float X = x - 0.5f, Y = y - 0.5f;
-        const auto xi = static_cast<std::size_t>(X), yi = static_cast<std::size_t>(Y);
-        const float tx = X - static_cast<float>(xi), ty = Y - static_cast<float>(yi);
-        const Rgb* top = d_ + yi * w_ + xi;
-        const Rgb* bottom = top + w_;
-        const auto lerp = [](float a, float b, float t) { return a + t * (b - a); };
+        const auto xi = static_cast<std::int32_t>(X), yi = static_cast<std::int32_t>(Y);
+        return lerp(corner(xi, yi), X - static_cast<float>(xi), Y - static_cast<float>(yi));
+    }
+
+    // Four output pixels at once (x and y of each in the lanes); the same values as four
+    // calls. Points near the edges go one by one.
+    void four(lanes::F4 x, lanes::F4 y, Rgb* out) const {
+        // One row is kept clear of the bottom so that the 16-byte reads below stay inside.
+        const auto in = (x >= 0.5f) & (x < hi_x_) & (y >= 0.5f) & (y < hi_y_ - 1.0f);
+        if (!(in[0] & in[1] & in[2] & in[3])) {
+            for (int k = 0; k < 4; ++k) out[k] = (*this)(x[k], y[k]);
+            return;
+        }
+        const lanes::F4 X = x - 0.5f, Y = y - 0.5f;
+        const lanes::I4 xi = __builtin_convertvector(X, lanes::I4), yi = __builtin_convertvector(Y, lanes::I4);
+        const lanes::F4 tx = X - __builtin_convertvector(xi, lanes::F4);
+        const lanes::F4 ty = Y - __builtin_convertvector(yi, lanes::F4);
+        for (int k = 0; k < 4; ++k) {
+            // Each pixel's three channels in the lanes of a vector (the fourth lane is the
+            // next pixel's red, unused).
+            const Rgb* p = d_ + static_cast<std::size_t>(yi[k]) * w_ + static_cast<std::size_t>(xi[k]);
+            lanes::F4 c00, c10, c01, c11;
+            std::memcpy(&c00, p, sizeof c00);
+            std::memcpy(&c10, p + 1, sizeof c10);
+            std::memcpy(&c01, p + w_, sizeof c01);
+            std::memcpy(&c11, p + w_ + 1, sizeof c11);
+            const lanes::F4 top = c00 + tx[k] * (c10 - c00);
+            const lanes::F4 bottom = c01 + tx[k] * (c11 - c01);
+            const lanes::F4 v = top + ty[k] * (bottom - top);
+            out[k] = {v[0], v[1], v[2]};
+        }
+    }
+
+private:
+    struct Corners {
+        const Rgb* top;
+        const Rgb* bottom;
+    };
+    Corners corner(std::int32_t xi, std::int32_t yi) const {
+        const Rgb* top = d_ + static_cast<std::size_t>(yi) * w_ + static_cast<std::size_t>(xi);
+        return {top, top + w_};
+    }
+    static Rgb lerp(const Corners& c, float tx, float ty) {
+        const auto mix = [](float a, float b, float t) { return a + t * (b - a); };
         const auto ch = [&](float Rgb::*m) {
-            return lerp(lerp(top[0].*m, top[1].*m, tx), lerp(bottom[0].*m, bottom[1].*m, tx), ty);
+            return mix(mix(c.top[0].*m, c.top[1].*m, tx), mix(c.bottom[0].*m, c.bottom[1].*m, tx), ty);
         };
         return {ch(&Rgb::r), ch(&Rgb::g), ch(&Rgb::b)};
     }
 
-private:
     const RgbImage& img_;
     const Rgb* d_;
     std::size_t w_;
     float hi_x_, hi_y_;
 };
 
+using D4 = double __attribute__((vector_size(32)));
+
 RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uint32_t out_w, std::uint32_t out_h) {
     raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
     const geom::Affine m = plan.out_to_src;
     const Bilinear at(working);
     raster::par_rows(std::span<Rgb>(out), out_w, [&](std::size_t y, std::span<Rgb> row) {
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            const geom::Point p = m.apply(static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5);
+        // Affine::apply of each pixel centre, four at a time: the same operations lane by lane.
+        const double v = static_cast<double>(y) + 0.5;
+        const D4 centre{0.5, 1.5, 2.5, 3.5};
+        std::size_t x = 0;
+        for (; x + 4 <= row.size(); x += 4) {
+            const D4 u = static_cast<double>(x) + centre;
+            at.four(__builtin_convertvector(m.a * u + m.c * v + m.e, lanes::F4),
+                    __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F4), &row[x]);
+        }
+        for (; x < row.size(); ++x) {
+            const geom::Point p = m.apply(static_cast<double>(x) + 0.5, v);
             row[x] = at(static_cast<float>(p.x), static_cast<float>(p.y));
         }
     });
