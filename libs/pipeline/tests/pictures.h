@@ -3,18 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "python_ref.h"
+#include "shared_tools.h"
 #include "zorva/raster/image.h"
 
 namespace zorva_test {
@@ -27,11 +27,11 @@ struct DrawnPicture {
 };
 
 inline DrawnPicture draw_with_python(const std::string& script, const std::string& args) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("zorva-pipeline-" + std::to_string(::getpid()) + "-" + script + ".f32");
+    const TempDir dir;
+    const auto path = dir / (script + ".f32");
     std::string out;
     DrawnPicture result;
-    if (!run_python(std::string(ZORVA_TEST_DIR) + "/py/" + script, "'" + path.string() + "' " + args, out)) {
+    if (!run_python(std::string(ZORVA_TEST_DIR) + "/py/" + script, shell_quote(path) + " " + args, out)) {
         return result;
     }
     result.values = parse_named(out);
@@ -41,11 +41,13 @@ inline DrawnPicture draw_with_python(const std::string& script, const std::strin
         return result;
     }
     const std::size_t w = static_cast<std::size_t>(size[0]), h = static_cast<std::size_t>(size[1]);
+    const std::vector<std::uint8_t> bytes = read_file(path);
+    if (bytes.size() != w * h * sizeof(float)) {
+        ADD_FAILURE() << script << " wrote " << bytes.size() << " bytes for a " << w << " x " << h << " picture";
+        return result;
+    }
     std::vector<float> data(w * h);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size() * sizeof(float)));
-    if (!in) ADD_FAILURE() << "could not read the picture " << script << " wrote";
-    std::filesystem::remove(path);
+    std::memcpy(data.data(), bytes.data(), bytes.size());
     result.plane = zorva::raster::Plane(w, h, data);
     return result;
 }
