@@ -1,11 +1,14 @@
 // The disk thumbnail cache against the bare work it wraps, on the same 512 px pictures in the
-// same run: put beside encode-and-write, get beside read-and-decode. Rates are files per second
-// (items_per_second); the cache's own work (folders, temporary file and rename, the size tally,
-// header check, widening to RGBA) should add at most 20 %.
+// same run: put beside encode-and-write, get beside read-and-decode, in files per second of the
+// thread's processor time (and of wall-clock time). The cache's own work (folders, temporary
+// file and rename, the size tally, the header check) should add at most 20 %
+// (cache_extra_pct).
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <time.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -94,57 +97,85 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
     return bytes;
 }
 
-void BM_EncodeAndWrite(benchmark::State& state) {
-    auto& s = setup();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        write_file(s.bare(i % PICTURES), encode(s.pictures[i % PICTURES]));
-        ++i;
+// Seconds of processor time the calling thread has used (user and system), which other programs
+// on a busy machine do not inflate; and wall-clock seconds.
+struct Clocks {
+    double cpu = 0;
+    double wall = 0;
+    static Clocks now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return {static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9,
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()};
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(i));
-}
+};
 
-void BM_CachePut(benchmark::State& state) {
+struct Tally {
+    Clocks bare, cache;
+    std::size_t files = 0;
+
+    void add(Clocks& total, const Clocks& from, const Clocks& to) {
+        total.cpu += to.cpu - from.cpu;
+        total.wall += to.wall - from.wall;
+    }
+    void report(benchmark::State& state) const {
+        const double n = static_cast<double>(files);
+        state.counters["bare_files_per_s"] = n / bare.cpu;
+        state.counters["cache_files_per_s"] = n / cache.cpu;
+        state.counters["cache_extra_pct"] = (cache.cpu / bare.cpu - 1) * 100;
+        state.counters["bare_wall_files_per_s"] = n / bare.wall;
+        state.counters["cache_wall_files_per_s"] = n / cache.wall;
+    }
+};
+
+// Each iteration stores one picture both ways, one after the other, so that both meet the same
+// conditions.
+void BM_PutBesideEncodeAndWrite(benchmark::State& state) {
     auto& s = setup();
     DiskCache cache(s.dir / "thumbs", std::uint64_t{1} << 40);
-    std::size_t i = 0;
+    Tally t;
     for (auto _ : state) {
-        cache.put(s.keys[i % PICTURES], s.pictures[i % PICTURES]);
-        ++i;
+        const std::size_t i = t.files++ % PICTURES;
+        const Clocks a = Clocks::now();
+        write_file(s.bare(i), encode(s.pictures[i]));
+        const Clocks b = Clocks::now();
+        cache.put(s.keys[i], s.pictures[i]);
+        const Clocks c = Clocks::now();
+        t.add(t.bare, a, b);
+        t.add(t.cache, b, c);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(i));
+    t.report(state);
+    state.SetItemsProcessed(static_cast<std::int64_t>(t.files));
 }
 
-void BM_ReadAndDecode(benchmark::State& state) {
+// Each iteration reads one picture both ways: the bare way decodes to RGB, the cache to RGBA.
+void BM_GetBesideReadAndDecode(benchmark::State& state) {
     auto& s = setup();
-    for (std::size_t i = 0; i < PICTURES; ++i) write_file(s.bare(i), encode(s.pictures[i]));
-    std::size_t i = 0;
+    DiskCache cache(s.dir / "thumbs", std::uint64_t{1} << 40);
+    for (std::size_t i = 0; i < PICTURES; ++i) {
+        write_file(s.bare(i), encode(s.pictures[i]));
+        cache.put(s.keys[i], s.pictures[i]);
+    }
+    Tally t;
     for (auto _ : state) {
-        auto raw = zorva::codecs::jpeg::decode_primary(read_file(s.bare(i % PICTURES)), 3);
+        const std::size_t i = t.files++ % PICTURES;
+        const Clocks a = Clocks::now();
+        auto raw = zorva::codecs::jpeg::decode_primary(read_file(s.bare(i)), 3);
         benchmark::DoNotOptimize(raw);
-        ++i;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(i));
-}
-
-void BM_CacheGet(benchmark::State& state) {
-    auto& s = setup();
-    DiskCache cache(s.dir / "thumbs", std::uint64_t{1} << 40);
-    for (std::size_t i = 0; i < PICTURES; ++i) cache.put(s.keys[i], s.pictures[i]);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        auto image = cache.get(s.keys[i % PICTURES]);
+        const Clocks b = Clocks::now();
+        auto image = cache.get(s.keys[i]);
         if (!image) state.SkipWithError("a thumbnail was missing");
         benchmark::DoNotOptimize(image);
-        ++i;
+        const Clocks c = Clocks::now();
+        t.add(t.bare, a, b);
+        t.add(t.cache, b, c);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(i));
+    t.report(state);
+    state.SetItemsProcessed(static_cast<std::int64_t>(t.files));
 }
 
-BENCHMARK(BM_EncodeAndWrite)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_CachePut)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_CacheGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PutBesideEncodeAndWrite)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(BM_GetBesideReadAndDecode)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 
 }  // namespace
 

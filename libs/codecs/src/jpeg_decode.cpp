@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -155,6 +156,22 @@ std::expected<Raw, Error> decode_primary(std::span<const std::uint8_t> bytes, st
     r.bit_depth = 8;
     r.buf = std::move(*buf);
     return r;
+}
+
+std::expected<void, Error> decode_rgba8_into(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                             std::uint32_t height, std::span<std::uint8_t> out) {
+    if (out.size() / 4 / std::max<std::uint32_t>(width, 1) < height) return malformed("output buffer too small");
+    auto opened = open(bytes);
+    if (!opened) return std::unexpected(opened.error());
+    auto& [d, info] = *opened;
+    if (info.components != 1 && info.components != 3) {
+        return malformed(std::to_string(info.components) + " colour components");
+    }
+    zj_output o{};
+    if (zj_start(d.get(), ZJ_RGBA, 0, 0, libjpeg_memory_cap(info), &o) != 0) return malformed(zj_message(d.get()));
+    if (o.width != width || o.height != height || o.components != 4) return malformed("size differs from the header's");
+    if (zj_read(d.get(), out.data(), std::size_t{width} * 4) != 0) return malformed(zj_message(d.get()));
+    return {};
 }
 
 std::expected<Raw, Error> decode_secondary(std::span<const std::uint8_t> bytes, const Markers& m,

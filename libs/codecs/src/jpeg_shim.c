@@ -90,7 +90,10 @@ int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, 
     if (setjmp(d->jump)) return -1;
     j_decompress_ptr c = &d->cinfo;
     c->mem->max_memory_to_use = max_memory;
-    c->out_color_space = space == ZJ_GREY ? JCS_GRAYSCALE : space == ZJ_CMYK ? JCS_CMYK : JCS_RGB;
+    c->out_color_space = space == ZJ_GREY   ? JCS_GRAYSCALE
+                         : space == ZJ_CMYK ? JCS_CMYK
+                         : space == ZJ_RGBA ? JCS_EXT_RGBA
+                                            : JCS_RGB;
     if (min_width > 0 && min_height > 0) {
         c->scale_denom = 8;
         for (unsigned n = 1; n <= 8; ++n) {

@@ -25,7 +25,8 @@ typedef struct zj_output {
     int components;
 } zj_output;
 
-enum zj_space { ZJ_GREY = 1, ZJ_RGB = 2, ZJ_CMYK = 4 };
+/* ZJ_RGBA: RGB with a fourth byte of 255, filled in by the library. */
+enum zj_space { ZJ_GREY = 1, ZJ_RGB = 2, ZJ_CMYK = 4, ZJ_RGBA = 8 };
 
 /* Progressive files with more scans than this are refused. */
 #define ZJ_MAX_SCANS 500

@@ -126,3 +126,46 @@ TEST(JpegEncode, Refusals) {
 
 }  // namespace
 }  // namespace zorva::codecs
+
+namespace zorva::codecs {
+namespace {
+
+TEST(JpegRgba8, SameSamplesAsTheRgbDecodeWithOpaqueAlpha) {
+    const test::Bytes px = gradient(50, 31, 3);
+    const auto jpeg = jpeg::encode_baseline({px, 50, 31, 3}, 85);
+    ASSERT_TRUE(jpeg);
+    const auto rgb = jpeg::decode_primary(*jpeg, 3);
+    ASSERT_TRUE(rgb);
+    const auto& rgb_bytes = std::get<std::vector<std::uint8_t>>(rgb->buf);
+    std::vector<std::uint8_t> rgba(50 * 31 * 4, 7);
+    ASSERT_TRUE(jpeg::decode_rgba8_into(*jpeg, 50, 31, rgba));
+    for (std::size_t i = 0; i < 50 * 31; ++i) {
+        ASSERT_EQ(rgba[4 * i], rgb_bytes[3 * i]);
+        ASSERT_EQ(rgba[4 * i + 1], rgb_bytes[3 * i + 1]);
+        ASSERT_EQ(rgba[4 * i + 2], rgb_bytes[3 * i + 2]);
+        ASSERT_EQ(rgba[4 * i + 3], 255);
+    }
+}
+
+TEST(JpegRgba8, GreyFilesAndRefusals) {
+    test::TempDir dir;
+    test::require_tool("convert");
+    const auto grey_path = dir / "grey.jpg";
+    ASSERT_EQ(test::run("convert -size 24x16 gradient:black-white -colorspace Gray " + test::shell_quote(grey_path)).status, 0);
+    const auto grey = test::read_file(grey_path);
+    std::vector<std::uint8_t> out(24 * 16 * 4);
+    ASSERT_TRUE(jpeg::decode_rgba8_into(grey, 24, 16, out));
+    EXPECT_EQ(out[4 * 200], out[4 * 200 + 1]);
+    EXPECT_EQ(out[4 * 200], out[4 * 200 + 2]);
+    EXPECT_EQ(out[4 * 200 + 3], 255);
+
+    const auto cmyk_path = dir / "cmyk.jpg";
+    ASSERT_EQ(test::run("convert -size 24x16 xc:red -colorspace CMYK " + test::shell_quote(cmyk_path)).status, 0);
+    EXPECT_FALSE(jpeg::decode_rgba8_into(test::read_file(cmyk_path), 24, 16, out));
+    EXPECT_FALSE(jpeg::decode_rgba8_into(grey, 24, 15, out));  // not the file's size
+    std::vector<std::uint8_t> small(24 * 15 * 4);
+    EXPECT_FALSE(jpeg::decode_rgba8_into(grey, 24, 16, small));
+}
+
+}  // namespace
+}  // namespace zorva::codecs

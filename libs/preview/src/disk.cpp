@@ -164,13 +164,17 @@ void DiskCache::put(const Hash128& key, const raster::Rgba8Image& image) {
     if (!bytes) return;
     const std::string text = key.to_hex();
     const std::string sub = text.substr(0, 2);
-    std::error_code ec;
-    const bool root_existed = fs::exists(root_, ec);
-    fs::create_directories(root_ / sub, ec);
-    if (ec) return;
-    const Fd root = files::open_root(root_);
-    const Fd dir = files::open_subfolder(root, sub);
-    if (!dir) return;
+    Fd root = files::open_root(root_);
+    const bool root_existed = static_cast<bool>(root);
+    Fd dir = files::open_subfolder(root, sub);
+    if (!dir) {
+        std::error_code ec;
+        fs::create_directories(root_ / sub, ec);
+        if (ec) return;
+        root = files::open_root(root_);
+        dir = files::open_subfolder(root, sub);
+        if (!dir) return;
+    }
     if (!root_existed) write_small_file(root, TAG_FILE, TAG_TEXT);
 
     const std::string name = file_name(key, CURRENT);

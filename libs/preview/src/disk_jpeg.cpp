@@ -4,7 +4,6 @@
 #include "zorva/codecs/jpeg.h"
 #include "zorva/codecs/jpeg_encode.h"
 #include "zorva/preview/disk.h"
-#include "zorva/raster/par_rows.h"
 
 namespace zorva::preview::disk {
 
@@ -30,21 +29,17 @@ std::optional<std::vector<std::uint8_t>> DiskCache::encode_jpeg(const raster::Rg
 std::optional<raster::Rgba8Image> DiskCache::decode_jpeg(std::span<const std::uint8_t> bytes) {
     const auto header = codecs::jpeg::header(bytes);
     if (!header || header->width > MAX_READ_SIDE || header->height > MAX_READ_SIDE) return std::nullopt;
-    auto raw = codecs::jpeg::decode_primary(bytes, 3);
-    if (!raw) return std::nullopt;
-    const auto* rgb = std::get_if<std::vector<std::uint8_t>>(&raw->buf);
-    const std::size_t w = raw->width, h = raw->height;
-    if (!rgb || w == 0 || h == 0 || rgb->size() < w * h * 3) return std::nullopt;
+    const std::size_t w = header->width, h = header->height;
     raster::PixelVec<raster::Rgba8> pixels;
     try {
         pixels.resize(w * h);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    raster::par_rows(std::span(pixels), w, [&](std::size_t y, std::span<raster::Rgba8> row) {
-        const std::uint8_t* src = rgb->data() + y * w * 3;
-        for (std::size_t x = 0; x < row.size(); ++x) row[x] = {src[3 * x], src[3 * x + 1], src[3 * x + 2], 255};
-    });
+    // The JPEG library writes the opaque RGBA pixels itself.
+    static_assert(sizeof(raster::Rgba8) == 4);
+    const std::span<std::uint8_t> out(reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size() * 4);
+    if (!codecs::jpeg::decode_rgba8_into(bytes, header->width, header->height, out)) return std::nullopt;
     return raster::Rgba8Image(w, h, std::move(pixels));
 }
 

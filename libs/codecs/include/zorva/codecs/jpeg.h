@@ -55,6 +55,12 @@ std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t>
 // 8-bit grey (components 1) or RGB at full size.
 std::expected<convert::Raw, Error> decode_primary(std::span<const std::uint8_t> bytes, std::uint8_t components);
 
+// A grey or RGB file at full size as 8-bit RGBA with alpha 255, written by the JPEG library
+// straight into `out`, which holds width x height x 4 bytes of the size the caller read from
+// header(); a file of another size is Malformed.
+std::expected<void, Error> decode_rgba8_into(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                             std::uint32_t height, std::span<std::uint8_t> out);
+
 // Everything else; `scale_box` asks for a DCT-scaled read no smaller than the image fitted
 // into the box.
 std::expected<convert::Raw, Error> decode_secondary(std::span<const std::uint8_t> bytes, const Markers& markers,
