@@ -32,9 +32,18 @@ function(zorva_library name)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Helpers shared by the tests of several libraries live in tests/support.
     target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/tests/support")
-    target_compile_definitions(${target}_tests PRIVATE
-      ZORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      ZORVA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    # The folders a test reads from are compiled into one small generated unit, not into
+    # every unit's flags: the test sources then compile the same in every clone, and the
+    # compiler cache serves them.
+    set(dirs_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_dirs.cpp")
+    file(CONFIGURE OUTPUT "${dirs_source}" @ONLY CONTENT
+"extern const char zorva_test_source_dir[] = \"@CMAKE_SOURCE_DIR@\";
+extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
+")
+    target_sources(${target}_tests PRIVATE "${dirs_source}")
+    target_compile_options(${target}_tests PRIVATE -include test_dirs.h)
+    # Tests compile lighter than the libraries they test, which keep the build type's flags.
+    target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
                          PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
   endif()

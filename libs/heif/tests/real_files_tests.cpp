@@ -5,7 +5,7 @@
 namespace zorva::heif::test {
 namespace {
 
-const std::filesystem::path DATA = ZORVA_SOURCE_DIR "/tests/data";
+const std::filesystem::path DATA = std::filesystem::path(ZORVA_SOURCE_DIR) / "tests/data";
 
 Decoded decode_path(const std::filesystem::path& p) {
     const auto d = decode(read_file(p), Options{});

@@ -162,7 +162,7 @@ TEST(Oracle, FilesMadeByTiffcpAndImageMagick) {
 }
 
 TEST(Oracle, RealPictureFiles) {
-    const fs::path root = ZORVA_SOURCE_DIR "/tests/data";
+    const fs::path root = fs::path(ZORVA_SOURCE_DIR) / "tests/data";
     std::vector<fs::path> files;
     for (const fs::path& folder : {root / "oiio-images/libtiffpic", root / "exif-samples/tiff"})
         for (const auto& e : fs::directory_iterator(folder))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,8 +17,19 @@ using ContentArray = std::vector<Content>;
 using ContentObject = std::vector<std::pair<std::string, Content>>;
 
 struct Content {
-    std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, ContentArray, ContentObject>
-        value;
+    using Value =
+        std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, ContentArray, ContentObject>;
+    Value value;
+
+    // Declared here and defaulted below, where Content is complete: a compiler may not look
+    // into std::pair<std::string, Content> while Content is still being defined.
+    Content();
+    Content(Value v);
+    Content(const Content&);
+    Content(Content&&) noexcept;
+    Content& operator=(const Content&);
+    Content& operator=(Content&&) noexcept;
+    ~Content();
 
     bool is_null() const { return std::holds_alternative<std::monostate>(value); }
     const ContentObject* object() const { return std::get_if<ContentObject>(&value); }
@@ -26,5 +38,13 @@ struct Content {
     // The value of the first occurrence of `key` in an object, or null.
     const Content* find(std::string_view key) const;
 };
+
+inline Content::Content() = default;
+inline Content::Content(Value v) : value(std::move(v)) {}
+inline Content::Content(const Content&) = default;
+inline Content::Content(Content&&) noexcept = default;
+inline Content& Content::operator=(const Content&) = default;
+inline Content& Content::operator=(Content&&) noexcept = default;
+inline Content::~Content() = default;
 
 }  // namespace zorva::json
