@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/json.h"
+#include "zorva/json/record_codec.h"  // the records below are this program's own
 
 namespace bench_records {
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/album.h"

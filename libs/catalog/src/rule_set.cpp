@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "zorva/json/read.h"
 
@@ -234,15 +235,6 @@ void Codec<RuleSet>::write(Writer& w, const RuleSet& v) {
     w.end_object();
 }
 
-nlohmann::json Codec<RuleSet>::to_value(const RuleSet& v) {
-    nlohmann::json rules = nlohmann::json::array();
-    for (const auto& rule : v.rules) rules.push_back(Codec<Rule>::to_value(rule));
-    nlohmann::json o = nlohmann::json::object();
-    o["match"] = Codec<Match>::to_value(v.mode);
-    o["rules"] = std::move(rules);
-    return o;
-}
-
 Result<void> Codec<RuleSet>::read(Source& s, RuleSet& out) {
     catalog::rules::Nesting nesting;
     return catalog::rules::read_rule_set(s, out, nesting);
@@ -262,18 +254,6 @@ void Codec<Rule>::write(Writer& w, const Rule& v) {
         write_value(w, f->value);
     }
     w.end_object();
-}
-
-nlohmann::json Codec<Rule>::to_value(const Rule& v) {
-    nlohmann::json o = nlohmann::json::object();
-    if (const auto* g = v.as_group()) {
-        o["group"] = Codec<RuleSet>::to_value(g->group);
-    } else if (const auto* f = v.as_field()) {
-        o["field"] = f->field;
-        o["op"] = f->op;
-        o["value"] = f->value;
-    }
-    return o;
 }
 
 Result<void> Codec<Rule>::read(Source& s, Rule& out) {

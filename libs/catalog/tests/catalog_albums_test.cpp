@@ -1,5 +1,6 @@
 // The album tree, album membership and the album tallies.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalog_samples.h"
 #include "zorva/catalog/tally/album_tally.h"

@@ -13,6 +13,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/journal/record.h"
+#include "zorva/json/json.h"
 
 namespace zorva_test {
 

@@ -8,6 +8,7 @@
 
 #include "temp_folder.h"
 #include "zorva/catalog/model/photo.h"
+#include "zorva/json/json.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "query_fixture.h"
 #include "zorva/catalog/query/filter.h"

@@ -81,7 +81,7 @@ TEST(ModelMeta, NumberForms) {
     EXPECT_NE(text.find(R"("iso":4294967295,)"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("gps":[48.85,2.0],)"), std::string::npos) << text;
     const std::string from_value = zj::value_text(zj::to_value(m));
-    EXPECT_NE(from_value.find(R"("aperture":2.799999952316284,)"), std::string::npos) << from_value;
+    EXPECT_NE(from_value.find(R"("aperture":2.8,)"), std::string::npos) << from_value;  // as the text says
     EXPECT_LT(from_value.find("\"alt_text\""), from_value.find("\"aperture\""));  // keys sorted in a value
 }
 

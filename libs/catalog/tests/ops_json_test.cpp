@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <nlohmann/json.hpp>
 
 #include "json_inputs.h"
 #include "ops_samples.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "ops_samples.h"
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "query_fixture.h"
 #include "zorva/catalog/rules/check.h"

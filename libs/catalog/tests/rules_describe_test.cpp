@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "query_fixture.h"
 #include "zorva/catalog/rules/describe.h"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "query_fixture.h"
 #include "zorva/catalog/rules/evaluate.h"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "zorva/catalog/rules/fields.h"
 

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "zorva/develop/controls.h"
 #include "zorva/json/codec.h"
+#include "zorva/json/write.h"
 
 namespace zorva::develop::controls {
 
@@ -89,7 +91,7 @@ nlohmann::json to_json(const Track& track) {
 nlohmann::json to_json(const ControlSpec& spec) {
     return {{"id", std::string(spec.id)},
             {"label", std::string(spec.label)},
-            {"section", json::Codec<Section>::to_value(spec.section)},
+            {"section", json::to_value(spec.section)},
             {"min", spec.min},
             {"max", spec.max},
             {"default", spec.default_value},

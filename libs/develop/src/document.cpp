@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "zorva/json/write.h"
 
 namespace zorva::develop::settings {
@@ -27,6 +29,8 @@ DevelopSettings DevelopSettings::json_default() {
 }  // namespace zorva::develop::settings
 
 namespace zorva::json {
+
+void Codec<develop::settings::ProcessVersion>::write(Writer& w, const ProcessVersion& v) { w.u64(v.number); }
 
 Result<void> Codec<develop::settings::ProcessVersion>::read(Source& s, ProcessVersion& out) {
     constexpr auto max = std::numeric_limits<std::uint32_t>::max();

@@ -1,4 +1,6 @@
 #include "zorva/develop/document.h"
+
+#include <nlohmann/json.hpp>
 #include "zorva/json/read.h"
 
 namespace zorva::develop::settings {

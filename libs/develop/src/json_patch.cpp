@@ -1,6 +1,7 @@
 #include "zorva/develop/json_patch.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace zorva::develop::presets {
 

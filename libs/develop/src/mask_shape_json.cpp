@@ -125,13 +125,6 @@ void Codec<MaskShape>::write(Writer& w, const MaskShape& v) {
     w.end_object();
 }
 
-nlohmann::json Codec<MaskShape>::to_value(const MaskShape& v) {
-    nlohmann::json o = std::visit(
-        [](const auto& alt) { return Codec<std::remove_cvref_t<decltype(alt)>>::to_value(alt); }, v.value);
-    o["kind"] = std::string(v.kind());
-    return o;
-}
-
 Result<void> Codec<MaskShape>::read(Source& s, MaskShape& out) {
     auto kind = s.kind();
     if (!kind) return fail(kind.error());

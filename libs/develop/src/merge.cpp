@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <nlohmann/json.hpp>
 
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/document.h"

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "zorva/develop/json_patch.h"
 #include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva::develop::presets {
 
@@ -22,7 +24,7 @@ void keep_wb_scale(nlohmann::json& scaled, const DevelopSettings& doc) {
     if (!scaled.is_object()) return;
     auto wb = scaled.find("wb");
     if (wb == scaled.end() || !wb->is_object() || wb->contains("scale")) return;
-    if (wb->contains("temp") || wb->contains("tint")) (*wb)["scale"] = json::Codec<settings::WbScale>::to_value(doc.wb.scale);
+    if (wb->contains("temp") || wb->contains("tint")) (*wb)["scale"] = json::to_value(doc.wb.scale);
 }
 
 bool same_mask(const settings::Mask& a, const settings::Mask& b) {

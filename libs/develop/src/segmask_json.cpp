@@ -10,10 +10,6 @@ void DetailCodec::write(json::Writer& w, const std::vector<SegMask>& v) {
     json::Codec<std::vector<SegMask>>::write(w, v);
 }
 
-nlohmann::json DetailCodec::to_value(const std::vector<SegMask>& v) {
-    return json::Codec<std::vector<SegMask>>::to_value(v);
-}
-
 json::Result<void> DetailCodec::read(json::Source& s, std::vector<SegMask>& out) {
     auto kind = s.kind();
     if (!kind) return json::fail(kind.error());
@@ -69,14 +65,6 @@ void Codec<SegMask>::write(Writer& w, const SegMask& v) {
         Codec<std::array<double, 4>>::write(w, *v.rect);
     }
     w.end_object();
-}
-
-nlohmann::json Codec<SegMask>::to_value(const SegMask& v) {
-    nlohmann::json o = nlohmann::json::object();
-    o["side"] = Codec<std::uint32_t>::to_value(v.side);
-    o["data"] = v.data;
-    if (v.rect) o["rect"] = Codec<std::array<double, 4>>::to_value(*v.rect);
-    return o;
 }
 
 // Hand-written rather than described: the array form may stop after the two required

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "mask_json_support.h"
 #include "zorva/develop/brush_stroke.h"
@@ -54,9 +55,9 @@ TEST(BrushStrokeJson, PressureIsLastAndOnlyWhenRecorded) {
     s.pressure = {0.1f};
     EXPECT_EQ(written(s), R"({"points":[{"x":0.25,"y":0.5}],"size":0.03,"feather":50.0,"flow":100.0,)"
                           R"("density":100.0,"erase":false,"auto_mask":false,"pressure":[0.1]})");
-    // The JSON value holds the 64-bit float equal to the 32-bit pressure; both read back alike.
+    // The JSON value holds the number the text shows; both read back alike.
     const nlohmann::json v = zj::to_value(s);
-    EXPECT_EQ(v["pressure"][0].get<double>(), 0.10000000149011612);
+    EXPECT_EQ(v["pressure"][0].get<double>(), 0.1);
     EXPECT_EQ(zj::from_value<BrushStroke>(v).value(), s);
     s.pressure.clear();
     EXPECT_FALSE(zj::to_value(s).contains("pressure"));

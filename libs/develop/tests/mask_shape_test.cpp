@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "mask_json_support.h"
 #include "zorva/develop/mask_shape.h"

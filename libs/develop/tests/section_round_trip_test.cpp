@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "section_test_support.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <nlohmann/json.hpp>
 
 #include "section_test_support.h"
 

@@ -87,11 +87,15 @@ nlohmann::json positional(const T& record) {
     const D v{record};
     nlohmann::json a = nlohmann::json::array();
     constexpr auto d = json_record(std::type_identity<D>{});
-    std::apply(
-        [&](const auto&... f) {
-            (a.push_back(std::remove_cvref_t<decltype(f)>::codec::to_value(v.*(f.member))), ...);
-        },
-        d.fields);
+    // Each value through the field's own codec, as the record writes it.
+    auto value_of = [](const auto& f, const auto& member) {
+        std::string text;
+        zj::StringSink sink(text);
+        zj::Writer w(sink);
+        std::remove_cvref_t<decltype(f)>::codec::write(w, member);
+        return zj::value_of_text(text);
+    };
+    std::apply([&](const auto&... f) { (a.push_back(value_of(f, v.*(f.member))), ...); }, d.fields);
     return a;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "section_test_support.h"
 

@@ -2,6 +2,7 @@
 #include "source_walk.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "zorva/json/read.h"
 

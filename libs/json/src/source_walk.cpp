@@ -1,5 +1,7 @@
 #include "source_walk.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zorva::json::detail {
 
 namespace {

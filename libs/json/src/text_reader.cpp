@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 #include "memory_sources.h"
 #include "source_walk.h"

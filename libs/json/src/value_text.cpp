@@ -1,6 +1,10 @@
 #include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include "zorva/json/codec.h"
+#include "zorva/json/read.h"
 #include "zorva/json/write.h"
 
 namespace zorva::json {
@@ -31,6 +35,18 @@ void write_value(Writer& w, const nlohmann::json& v) {
 }
 
 std::string value_text(const nlohmann::json& value) { return to_text(value); }
+
+nlohmann::json value_of_text(std::string_view text) {
+    auto v = parse_value(text, std::numeric_limits<std::size_t>::max());
+    return v ? std::move(*v) : nlohmann::json();
+}
+
+Result<void> Codec<nlohmann::json>::read(Source& s, nlohmann::json& out) {
+    auto v = s.take_value();
+    if (!v) return fail(v.error());
+    out = std::move(*v);
+    return {};
+}
 
 namespace detail {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zorva/json/json.h"
+#include "zorva/json/record_codec.h"
 
 namespace sample {
 

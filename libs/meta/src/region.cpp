@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "zorva/json/codec.h"
+
 namespace zorva::meta {
 
 RegionKind RegionKind::other(std::string text) {
@@ -52,11 +54,6 @@ void Codec<RegionKind>::write(Writer& w, const RegionKind& v) {
     w.key("Other");
     w.string(v.other_text());
     w.end_object();
-}
-
-nlohmann::json Codec<RegionKind>::to_value(const RegionKind& v) {
-    if (!v.is_other()) return std::string(name_of(v));
-    return nlohmann::json::object({{"Other", v.other_text()}});
 }
 
 Result<void> Codec<RegionKind>::read(Source& s, RegionKind& out) {

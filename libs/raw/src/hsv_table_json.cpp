@@ -4,7 +4,7 @@
 #include <string>
 
 #include "zorva/json/read.h"
-#include "zorva/json/record.h"
+#include "zorva/json/record_codec.h"
 #include "zorva/raw/hsv_table.h"
 
 namespace zorva::raw::profile {
@@ -47,10 +47,6 @@ using zorva::raw::profile::HsvTable;
 
 void Codec<HsvTable>::write(Writer& w, const HsvTable& t) {
     Codec<raw::profile::Form>::write(w, raw::profile::form_of(t));
-}
-
-nlohmann::json Codec<HsvTable>::to_value(const HsvTable& t) {
-    return Codec<raw::profile::Form>::to_value(raw::profile::form_of(t));
 }
 
 Result<void> Codec<HsvTable>::read(Source& s, HsvTable& out) {

@@ -109,29 +109,6 @@ void Codec<Catalog>::write(Writer& w, const Catalog& c) {
     w.end_object();
 }
 
-nlohmann::json Codec<Catalog>::to_value(const Catalog& c) {
-    nlohmann::json o = nlohmann::json::object();
-    nlohmann::json photos = nlohmann::json::object();
-    for (const auto& [id, photo] : c.photos())
-        photos[catalog::model::key_text(id.value)] = Codec<catalog::model::Photo>::to_value(*photo);
-    o["photos"] = std::move(photos);
-    o["albums"] = Codec<std::map<catalog::AlbumId, catalog::model::Album>>::to_value(c.albums());
-    o["next_photo"] = c.next_photo();
-    o["next_album"] = c.next_album();
-    if (!c.stacks().empty()) o["stacks"] = Codec<std::map<catalog::StackId, catalog::model::Stack>>::to_value(c.stacks());
-    o["next_stack"] = c.next_stack();
-    if (!c.label_names().empty())
-        o["label_names"] = Codec<std::map<catalog::model::ColorLabel, std::string>>::to_value(c.label_names());
-    if (!c.browsed().empty()) o["browsed"] = Codec<std::map<std::string, std::string>>::to_value(c.browsed());
-    if (!c.keyword_list().empty())
-        o["keyword_list"] =
-            Codec<std::map<std::string, catalog::keywords::ListedKeyword>>::to_value(c.keyword_list());
-    if (!c.folder_records().empty())
-        o["folder_records"] =
-            Codec<std::map<std::string, catalog::folders::FolderRecord>>::to_value(c.folder_records());
-    return o;
-}
-
 Result<void> Codec<Catalog>::read(Source& s, Catalog& out) {
     auto kind = s.kind();
     if (!kind) return fail(kind.error());

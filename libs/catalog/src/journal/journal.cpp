@@ -13,6 +13,7 @@
 #include "zorva/catalog/journal/files.h"
 #include "zorva/catalog/journal/record.h"
 #include "zorva/catalog/journal/snapshot.h"
+#include "zorva/json/json.h"
 
 namespace zorva::catalog::journal {
 namespace log = base::log;

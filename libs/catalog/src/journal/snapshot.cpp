@@ -14,6 +14,7 @@
 
 #include "core/photo_workers.h"
 #include "zorva/catalog/journal/files.h"
+#include "zorva/json/json.h"
 
 namespace zorva::catalog::journal {
 namespace {

@@ -13,6 +13,7 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/fsx/io_error.h"
+#include "zorva/json/json.h"
 
 namespace zorva::catalog::lock {
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 #include "zorva/catalog/local/fnv.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/query/paths.h"
+#include "zorva/json/codec.h"
+#include "zorva/json/writer.h"
 
 namespace zorva::catalog::model {
 namespace {
@@ -31,6 +33,7 @@ bool untouched_metadata(const Meta& m) {
 std::uint64_t Photo::fingerprint() const {
     // The photo's own compact text, streamed straight into the hash, without the baseline
     // so that storing one leaves the fingerprint as it was.
+    static constexpr auto description = json_record(std::type_identity<Photo>{});
     local::Fnv sink;
     json::Writer w(sink);
     w.begin_object();
@@ -46,7 +49,7 @@ std::uint64_t Photo::fingerprint() const {
                 }(),
                 ...);
         },
-        json::detail::RecordTraits<Photo>::description.fields);
+        description.fields);
     w.end_object();
     return sink.finish();
 }

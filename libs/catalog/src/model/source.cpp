@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "zorva/json/read.h"
+#include "zorva/json/record_fields.h"
 
 namespace zorva::json {
 namespace {
@@ -42,13 +43,6 @@ void Codec<PhotoSource>::write(Writer& w, const PhotoSource& v) {
     w.string(tag_of(v));
     std::visit([&](const auto& variant) { write_fields(w, variant); }, v.value);
     w.end_object();
-}
-
-nlohmann::json Codec<PhotoSource>::to_value(const PhotoSource& v) {
-    nlohmann::json o = nlohmann::json::object();
-    o["type"] = std::string(tag_of(v));
-    std::visit([&](const auto& variant) { add_fields(o, variant); }, v.value);
-    return o;
 }
 
 Result<void> Codec<PhotoSource>::read(json::Source& s, PhotoSource& out) {

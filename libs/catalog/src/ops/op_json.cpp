@@ -10,6 +10,7 @@
 
 #include "zorva/catalog/ops/op.h"
 #include "zorva/json/read.h"
+#include "zorva/json/record_fields.h"
 
 namespace zorva::json {
 
@@ -114,23 +115,6 @@ void Codec<Op>::write(Writer& w, const Op& v) {
         },
         v.value);
     w.end_object();
-}
-
-nlohmann::json Codec<Op>::to_value(const Op& v) {
-    nlohmann::json o = nlohmann::json::object();
-    o["op"] = std::string(v.tag());
-    std::visit(
-        [&](const auto& alt) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(alt)>, Batch>) {
-                nlohmann::json members = nlohmann::json::array();
-                for (const auto& member : alt.ops) members.push_back(to_value(member));
-                o["ops"] = std::move(members);
-            } else {
-                add_fields(o, alt);
-            }
-        },
-        v.value);
-    return o;
 }
 
 Result<void> Codec<Op>::read(Source& s, Op& out) {

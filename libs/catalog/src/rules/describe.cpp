@@ -1,6 +1,7 @@
 #include "zorva/catalog/rules/describe.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"

@@ -1,5 +1,7 @@
 #include "rules/needle.h"
 
+#include <nlohmann/json.hpp>
+
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/json/write.h"

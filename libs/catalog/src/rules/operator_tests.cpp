@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ranges>
 #include <utility>
+#include <nlohmann/json.hpp>
 
 #include "query/folded_search.h"
 #include "utf8_scan.h"

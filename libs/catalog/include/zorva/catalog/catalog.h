@@ -39,7 +39,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/catalog/query/sort.h"
-#include "zorva/json/codec.h"
+#include "zorva/json/describe.h"
 #include "zorva/json/function_ref.h"
 
 namespace zorva::catalog {
@@ -268,6 +268,5 @@ private:
 template <>
 struct zorva::json::Codec<zorva::catalog::Catalog> {
     static void write(Writer& w, const catalog::Catalog& v);
-    static nlohmann::json to_value(const catalog::Catalog& v);
     static Result<void> read(Source& s, catalog::Catalog& out);
 };

@@ -12,12 +12,12 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/develop/mask.h"
 #include "zorva/develop/settings/sections.h"
 #include "zorva/geom/orientation.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::controls {
 enum class Section : std::uint8_t;
@@ -152,7 +152,6 @@ constexpr auto json_record(std::type_identity<DevelopSettings>) {
 template <>
 struct zorva::json::Codec<zorva::develop::settings::ProcessVersion> {
     using ProcessVersion = zorva::develop::settings::ProcessVersion;
-    static void write(Writer& w, const ProcessVersion& v) { w.u64(v.number); }
-    static nlohmann::json to_value(const ProcessVersion& v) { return static_cast<std::uint64_t>(v.number); }
+    static void write(Writer& w, const ProcessVersion& v);
     static Result<void> read(Source& s, ProcessVersion& out);
 };

@@ -2,7 +2,7 @@
 // Merging one JSON value into another, and scaling a partial document towards a
 // document, as presets, pasted settings and partial merges use them.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace zorva::develop::presets {
 

@@ -15,7 +15,7 @@
 
 #include "zorva/develop/local_adjustment.h"
 #include "zorva/develop/mask_shape.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 

@@ -22,8 +22,7 @@
 #include "zorva/develop/brush_stroke.h"
 #include "zorva/develop/segmask.h"
 #include "zorva/geom/point.h"
-#include "zorva/json/codec.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 
@@ -312,7 +311,6 @@ namespace zorva::json {
 template <>
 struct Codec<develop::settings::MaskShape> {
     static void write(Writer& w, const develop::settings::MaskShape& v);
-    static nlohmann::json to_value(const develop::settings::MaskShape& v);
     static Result<void> read(Source& s, develop::settings::MaskShape& out);
 };
 

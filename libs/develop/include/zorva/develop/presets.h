@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/document.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::presets {
 

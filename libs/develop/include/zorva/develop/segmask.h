@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zorva/geom/point.h"
-#include "zorva/json/codec.h"
+#include "zorva/json/describe.h"
 #include "zorva/json/content.h"
 
 namespace zorva::develop::segmask {
@@ -69,7 +69,6 @@ json::Result<std::vector<SegMask>> de_detail(const json::Content& content);
 // The field codec of "detail" lists (written as a plain list).
 struct DetailCodec {
     static void write(json::Writer& w, const std::vector<SegMask>& v);
-    static nlohmann::json to_value(const std::vector<SegMask>& v);
     static json::Result<void> read(json::Source& s, std::vector<SegMask>& out);
 };
 
@@ -81,7 +80,6 @@ namespace zorva::json {
 template <>
 struct Codec<develop::segmask::SegMask> {
     static void write(Writer& w, const develop::segmask::SegMask& v);
-    static nlohmann::json to_value(const develop::segmask::SegMask& v);
     static Result<void> read(Source& s, develop::segmask::SegMask& out);
 };
 

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::engine {
 

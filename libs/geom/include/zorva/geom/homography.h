@@ -7,7 +7,7 @@
 #include <string>
 
 #include "zorva/geom/point.h"
-#include "zorva/json/codec.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::geom::homography {
 
@@ -39,7 +39,6 @@ std::string debug_text(const Homography& h);
 template <>
 struct zorva::json::Codec<zorva::geom::homography::Homography> {
     using H = zorva::geom::homography::Homography;
-    static void write(Writer& w, const H& h) { Codec<std::array<double, 9>>::write(w, h.m); }
-    static nlohmann::json to_value(const H& h) { return Codec<std::array<double, 9>>::to_value(h.m); }
-    static Result<void> read(Source& s, H& out) { return Codec<std::array<double, 9>>::read(s, out.m); }
+    static void write(Writer& w, const H& h);
+    static Result<void> read(Source& s, H& out);
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <type_traits>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::geom {
 

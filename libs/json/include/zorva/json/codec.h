@@ -1,10 +1,11 @@
 #pragma once
-// How each kind of value maps to JSON. `Codec<T>` has three static functions:
+// How each kind of value maps to JSON. `Codec<T>` has two static functions:
 //   void write(Writer&, const T&)            compact or pretty text, into any sink
-//   nlohmann::json to_value(const T&)        the in-memory JSON value
 //   Result<void> read(Source&, T& out)       from text, a JSON value or buffered content
-// Records and enumerations get theirs from their descriptions (record.h); a type with
-// a JSON form of its own specialises Codec.
+// (the in-memory JSON value of anything is the parse of its text: json::to_value).
+// Records and enumerations get theirs from their descriptions (describe.h); a type with
+// a JSON form of its own specialises Codec. A described record's codec is declared here
+// and compiled once, in its library (record_codec.h).
 
 #include <array>
 #include <cmath>
@@ -18,22 +19,19 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "zorva/json/describe.h"
 #include "zorva/json/error.h"
 #include "zorva/json/source.h"
 #include "zorva/json/writer.h"
 
 namespace zorva::json {
 
-template <class T, class Enable = void>
-struct Codec;
-
 // True when Codec<T> is defined.
 template <class T>
 concept Encodable = requires(Writer& w, const T& v, Source& s, T& out) {
     Codec<T>::write(w, v);
-    { Codec<T>::to_value(v) } -> std::same_as<nlohmann::json>;
     { Codec<T>::read(s, out) } -> std::same_as<Result<void>>;
 };
 
@@ -42,7 +40,6 @@ concept Encodable = requires(Writer& w, const T& v, Source& s, T& out) {
 template <>
 struct Codec<bool> {
     static void write(Writer& w, bool v) { w.boolean(v); }
-    static nlohmann::json to_value(bool v) { return v; }
     static Result<void> read(Source& s, bool& out) {
         auto kind = s.kind();
         if (!kind) return fail(kind.error());
@@ -74,14 +71,6 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             w.i64(v);
         } else {
             w.u64(v);
-        }
-    }
-    static nlohmann::json to_value(T v) {
-        if constexpr (std::is_signed_v<T>) {
-            if (v >= 0) return static_cast<std::uint64_t>(v);
-            return static_cast<std::int64_t>(v);
-        } else {
-            return static_cast<std::uint64_t>(v);
         }
     }
     static Result<void> read(Source& s, T& out) {
@@ -116,10 +105,6 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
 template <>
 struct Codec<double> {
     static void write(Writer& w, double v) { w.f64(v); }
-    static nlohmann::json to_value(double v) {
-        if (!std::isfinite(v)) return nullptr;
-        return v;
-    }
     static Result<void> read(Source& s, double& out) {
         auto kind = s.kind();
         if (!kind) return fail(kind.error());
@@ -135,10 +120,6 @@ struct Codec<double> {
 template <>
 struct Codec<float> {
     static void write(Writer& w, float v) { w.f32(v); }
-    static nlohmann::json to_value(float v) {
-        if (!std::isfinite(v)) return nullptr;
-        return static_cast<double>(v);
-    }
     static Result<void> read(Source& s, float& out) {
         auto kind = s.kind();
         if (!kind) return fail(kind.error());
@@ -156,7 +137,6 @@ struct Codec<float> {
 template <>
 struct Codec<std::string> {
     static void write(Writer& w, const std::string& v) { w.string(v); }
-    static nlohmann::json to_value(const std::string& v) { return v; }
     static Result<void> read(Source& s, std::string& out) {
         auto kind = s.kind();
         if (!kind) return fail(kind.error());
@@ -179,7 +159,6 @@ struct Codec<std::optional<T>> {
             w.null();
         }
     }
-    static nlohmann::json to_value(const std::optional<T>& v) { return v ? Codec<T>::to_value(*v) : nullptr; }
     static Result<void> read(Source& s, std::optional<T>& out) {
         auto kind = s.kind();
         if (!kind) return fail(kind.error());
@@ -202,11 +181,6 @@ struct Codec<std::vector<T>> {
         w.begin_array();
         for (const auto& e : v) Codec<T>::write(w, e);
         w.end_array();
-    }
-    static nlohmann::json to_value(const std::vector<T>& v) {
-        nlohmann::json a = nlohmann::json::array();
-        for (const auto& e : v) a.push_back(Codec<T>::to_value(e));
-        return a;
     }
     static Result<void> read(Source& s, std::vector<T>& out) {
         auto kind = s.kind();
@@ -255,11 +229,6 @@ struct Codec<std::array<T, N>> {
         for (const auto& e : v) Codec<T>::write(w, e);
         w.end_array();
     }
-    static nlohmann::json to_value(const std::array<T, N>& v) {
-        nlohmann::json a = nlohmann::json::array();
-        for (const auto& e : v) a.push_back(Codec<T>::to_value(e));
-        return a;
-    }
     static Result<void> read(Source& s, std::array<T, N>& out) {
         return detail::read_fixed(s, N, detail::array_of_length(N),
                                   [&](std::size_t i, Source& e) { return Codec<T>::read(e, out[i]); });
@@ -272,12 +241,6 @@ struct Codec<std::tuple<T...>> {
         w.begin_array();
         std::apply([&](const auto&... e) { (Codec<std::remove_cvref_t<decltype(e)>>::write(w, e), ...); }, v);
         w.end_array();
-    }
-    static nlohmann::json to_value(const std::tuple<T...>& v) {
-        nlohmann::json a = nlohmann::json::array();
-        std::apply([&](const auto&... e) { (a.push_back(Codec<std::remove_cvref_t<decltype(e)>>::to_value(e)), ...); },
-                   v);
-        return a;
     }
     static Result<void> read(Source& s, std::tuple<T...>& out) {
         return detail::read_fixed(s, sizeof...(T), detail::tuple_of_size(sizeof...(T)),
@@ -304,9 +267,6 @@ struct Codec<std::pair<A, B>> {
         Codec<B>::write(w, v.second);
         w.end_array();
     }
-    static nlohmann::json to_value(const std::pair<A, B>& v) {
-        return nlohmann::json::array({Codec<A>::to_value(v.first), Codec<B>::to_value(v.second)});
-    }
     static Result<void> read(Source& s, std::pair<A, B>& out) {
         return detail::read_fixed(s, 2, detail::tuple_of_size(2), [&](std::size_t i, Source& e) {
             return i == 0 ? Codec<A>::read(e, out.first) : Codec<B>::read(e, out.second);
@@ -325,11 +285,6 @@ struct Codec<std::map<std::string, T>> {
             Codec<T>::write(w, e);
         }
         w.end_object();
-    }
-    static nlohmann::json to_value(const std::map<std::string, T>& v) {
-        nlohmann::json o = nlohmann::json::object();
-        for (const auto& [k, e] : v) o[k] = Codec<T>::to_value(e);
-        return o;
     }
     static Result<void> read(Source& s, std::map<std::string, T>& out) {
         auto kind = s.kind();
@@ -352,12 +307,67 @@ void write_value(Writer& w, const nlohmann::json& v);
 template <>
 struct Codec<nlohmann::json> {
     static void write(Writer& w, const nlohmann::json& v) { write_value(w, v); }
-    static nlohmann::json to_value(const nlohmann::json& v) { return v; }
-    static Result<void> read(Source& s, nlohmann::json& out) {
-        auto v = s.take_value();
-        if (!v) return fail(v.error());
-        out = std::move(*v);
+    static Result<void> read(Source& s, nlohmann::json& out);
+};
+
+// ---- described records: compiled once per type (record_codec.h) -------------
+
+template <DescribedRecord T>
+struct Codec<T> {
+    static void write(Writer& w, const T& v);
+    static Result<void> read(Source& s, T& out);
+};
+
+// ---- described enumerations: by name ----------------------------------------
+
+template <DescribedEnum E>
+struct Codec<E> {
+    static constexpr auto names = json_enum(std::type_identity<E>{});
+
+    static std::string_view name_of(E v) {
+        for (const auto& n : names)
+            if (n.value == v) return n.name;
         return {};
+    }
+
+    static void write(Writer& w, E v) { w.string(name_of(v)); }
+
+    static Result<void> read(Source& s, E& out) {
+        auto kind = s.kind();
+        if (!kind) return fail(kind.error());
+        if (*kind == Kind::String) {
+            auto text = s.get_string();
+            if (!text) return fail(text.error());
+            return match(*text, out);
+        }
+        if (*kind == Kind::Object) {
+            std::size_t keys = 0;
+            auto r = s.for_each_field([&](std::string_view key, Source& value) -> Result<void> {
+                if (++keys > 1) return fail(s.enum_map_not_single_key());
+                if (auto m = match(key, out); !m) return m;
+                auto vk = value.kind();
+                if (!vk) return fail(vk.error());
+                if (*vk != Kind::Null) return fail(invalid_type(value.found(), "unit variant"));
+                return value.get_null();
+            });
+            if (!r) return r;
+            if (keys == 0) return fail(s.enum_map_not_single_key());
+            return {};
+        }
+        return fail(s.enum_wrong_type());
+    }
+
+private:
+    static Result<void> match(std::string_view text, E& out) {
+        for (const auto& n : names) {
+            if (n.name == text) {
+                out = n.value;
+                return {};
+            }
+        }
+        std::array<std::string_view, names.size()> all{};
+        for (std::size_t i = 0; i < names.size(); ++i) all[i] = names[i].name;
+        return fail(unknown_variant(text, all));
     }
 };
 

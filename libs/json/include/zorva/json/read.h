@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/json/codec.h"
 #include "zorva/json/content.h"

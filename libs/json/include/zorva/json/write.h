@@ -1,12 +1,14 @@
 #pragma once
 // Writing records: compact text to a byte buffer, a buffered file or the FNV-1a hasher
-// (the same bytes for all three), pretty text, and the in-memory JSON value.
+// (the same bytes for all three), pretty text, and the in-memory JSON value (the parse of
+// the text; a caller that uses it includes <nlohmann/json.hpp>).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/json/codec.h"
 #include "zorva/json/sink.h"
@@ -55,9 +57,14 @@ std::uint64_t fnv_hash(const T& v, std::uint64_t state = Fnv::OFFSET_BASIS) {
     return sink.finish();
 }
 
-template <Encodable T>
-nlohmann::json to_value(const T& v) {
-    return Codec<T>::to_value(v);
+// The JSON value of compact record text (text this layer wrote, so always valid).
+nlohmann::json value_of_text(std::string_view text);
+
+// The value is the parse of the text form, so the two agree (a float's value is the
+// number its text shows).
+template <Encodable T, class Json = nlohmann::json>
+Json to_value(const T& v) {
+    return value_of_text(to_text(v));
 }
 
 // The compact text of a JSON value, numbers in the record form ("1.0", not "1").

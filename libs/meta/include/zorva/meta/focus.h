@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zorva/geom/point.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::meta::focus {
 

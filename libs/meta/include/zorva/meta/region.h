@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "zorva/geom/point.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::meta {
 
@@ -66,7 +66,6 @@ namespace zorva::json {
 template <>
 struct Codec<meta::RegionKind> {
     static void write(Writer& w, const meta::RegionKind& v);
-    static nlohmann::json to_value(const meta::RegionKind& v);
     static Result<void> read(Source& s, meta::RegionKind& out);
 };
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/json/codec.h"
+#include "zorva/json/describe.h"
 #include "zorva/json/error.h"
 
 namespace zorva::raw::profile {
@@ -72,6 +72,5 @@ json::Result<HsvTable> hsv_table_from_json(std::string_view text);
 template <>
 struct zorva::json::Codec<zorva::raw::profile::HsvTable> {
     static void write(Writer& w, const zorva::raw::profile::HsvTable& t);
-    static nlohmann::json to_value(const zorva::raw::profile::HsvTable& t);
     static Result<void> read(Source& s, zorva::raw::profile::HsvTable& out);
 };

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::dates {
 

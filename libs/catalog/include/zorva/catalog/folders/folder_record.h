@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "zorva/catalog/model/labels.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::folders {
 

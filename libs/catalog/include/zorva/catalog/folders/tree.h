@@ -13,7 +13,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/folders/folder_record.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::folders {
 

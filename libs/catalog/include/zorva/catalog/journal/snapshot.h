@@ -12,7 +12,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/store/out_stream.h"
-#include "zorva/json/json.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::journal {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zorva/json/json.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::journal {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorva/catalog/model/record_json.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::keywords {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorva/catalog/keywords/listed_keyword.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::keywords {
 

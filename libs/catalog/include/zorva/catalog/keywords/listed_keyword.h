@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "zorva/catalog/keywords/keyword_info.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::keywords {
 

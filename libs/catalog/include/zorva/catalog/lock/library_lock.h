@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "zorva/json/json.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::lock {
 

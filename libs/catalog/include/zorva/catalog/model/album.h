@@ -18,7 +18,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/record_json.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 
@@ -54,29 +54,16 @@ constexpr auto json_record(std::type_identity<Album>) {
                         field("parent", &A::parent), field("folder", &A::folder), field("photos", &A::photos),
                         field("cover", &A::cover), field("smart", &A::smart).omit_if_none(),
                         field("quick", &A::quick).omit_when(detail::IsFalse{}),
-                        field("order", &A::order).omit_if_none());
+                        field("order", &A::order).omit_if_none())
+        .positional_minimum(2);
 }
 
 constexpr auto json_record(std::type_identity<Stack>) {
     return json::record("Stack", json::field("id", &Stack::id).required(),
                         json::field("photos", &Stack::photos).required(),
-                        json::field("collapsed", &Stack::collapsed));
+                        json::field("collapsed", &Stack::collapsed))
+        .positional_minimum(2);
 }
-
-namespace detail {
-struct AlbumFields : Album {};
-struct StackFields : Stack {};
-constexpr auto json_record(std::type_identity<AlbumFields>) { return json_record(std::type_identity<Album>{}); }
-constexpr auto json_record(std::type_identity<StackFields>) { return json_record(std::type_identity<Stack>{}); }
-}  // namespace detail
 
 }  // namespace zorva::catalog::model
 
-template <>
-struct zorva::json::Codec<zorva::catalog::model::Album>
-    : zorva::catalog::model::detail::ShortArrayCodec<zorva::catalog::model::Album,
-                                                     zorva::catalog::model::detail::AlbumFields, 2> {};
-template <>
-struct zorva::json::Codec<zorva::catalog::model::Stack>
-    : zorva::catalog::model::detail::ShortArrayCodec<zorva::catalog::model::Stack,
-                                                     zorva::catalog::model::detail::StackFields, 2> {};

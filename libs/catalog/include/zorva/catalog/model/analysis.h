@@ -12,7 +12,7 @@
 
 #include "zorva/catalog/error.h"
 #include "zorva/catalog/model/finite.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 

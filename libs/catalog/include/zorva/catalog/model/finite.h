@@ -54,7 +54,6 @@ struct zorva::json::Codec<zorva::catalog::model::Finite<F>> {
     using Value = catalog::model::Finite<F>;
 
     static void write(Writer& w, const Value& v) { Codec<F>::write(w, v.get()); }
-    static nlohmann::json to_value(const Value& v) { return Codec<F>::to_value(v.get()); }
     static Result<void> read(Source& s, Value& out) {
         F x{};
         if (auto r = Codec<F>::read(s, x); !r) return r;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 #include "zorva/meta/focus.h"
 
 namespace zorva::catalog::model::detail {
@@ -26,24 +26,8 @@ constexpr auto json_record(std::type_identity<FocusFields>) {
 struct FocusCodec {
     using Value = std::optional<meta::focus::FocusPoint>;
 
-    static void write(json::Writer& w, const Value& v) {
-        if (!v) return w.null();
-        json::Codec<FocusFields>::write(w, FocusFields{*v});
-    }
-    static nlohmann::json to_value(const Value& v) {
-        if (!v) return nullptr;
-        return json::Codec<FocusFields>::to_value(FocusFields{*v});
-    }
-    static json::Result<void> read(json::Source& s, Value& out) {
-        std::optional<FocusFields> fields;
-        if (auto r = json::Codec<std::optional<FocusFields>>::read(s, fields); !r) return r;
-        if (fields) {
-            out = static_cast<meta::focus::FocusPoint&&>(*fields);
-        } else {
-            out.reset();
-        }
-        return {};
-    }
+    static void write(json::Writer& w, const Value& v);
+    static json::Result<void> read(json::Source& s, Value& out);
 };
 
 }  // namespace zorva::catalog::model::detail

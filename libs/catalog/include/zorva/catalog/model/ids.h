@@ -54,7 +54,6 @@ namespace detail {
 template <class Id>
 struct IdCodec {
     static void write(json::Writer& w, const Id& id) { w.u64(id.value); }
-    static nlohmann::json to_value(const Id& id) { return id.value; }
     static json::Result<void> read(json::Source& s, Id& out) { return json::Codec<std::uint64_t>::read(s, out.value); }
 };
 

@@ -23,11 +23,6 @@ struct KeyedMapCodec {
         }
         w.end_object();
     }
-    static nlohmann::json to_value(const std::map<K, T>& v) {
-        nlohmann::json o = nlohmann::json::object();
-        for (const auto& [k, e] : v) o[Keys::text(k)] = json::Codec<T>::to_value(e);
-        return o;
-    }
     static json::Result<void> read(json::Source& s, std::map<K, T>& out) {
         auto kind = s.kind();
         if (!kind) return json::fail(kind.error());

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "zorva/catalog/model/keyed_map.h"
-#include "zorva/json/record.h"
+#include "zorva/json/codec.h"
 
 namespace zorva::catalog::model {
 

@@ -18,7 +18,7 @@
 #include "zorva/catalog/model/focus_json.h"
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/model/record_json.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 #include "zorva/meta/focus.h"
 #include "zorva/meta/region.h"
 

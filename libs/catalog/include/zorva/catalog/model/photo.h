@@ -30,7 +30,7 @@
 #include "zorva/catalog/model/source.h"
 #include "zorva/catalog/model/version.h"
 #include "zorva/develop/settings/embedded_lens.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 
@@ -153,18 +153,9 @@ constexpr auto json_record(std::type_identity<Photo>) {
         field("copy_name", &P::copy_name).omit_if_none(), field("import_look", &P::import_look).omit_if_none(),
         field("analysis", &P::analysis).omit_if_none(), field("preview_only", &P::preview_only).omit_if_none(),
         field("preview_checked", &P::preview_checked).omit_when(detail::IsEmpty{}),
-        field("local_baseline", &P::local_baseline).omit_if_none());
+        field("local_baseline", &P::local_baseline).omit_if_none())
+        .positional_minimum(15);  // the positional form must reach "develop", the last required value
 }
-
-namespace detail {
-struct PhotoFields : Photo {};
-constexpr auto json_record(std::type_identity<PhotoFields>) { return json_record(std::type_identity<Photo>{}); }
-}  // namespace detail
 
 }  // namespace zorva::catalog::model
 
-// The positional form must reach "develop", the last required value.
-template <>
-struct zorva::json::Codec<zorva::catalog::model::Photo>
-    : zorva::catalog::model::detail::ShortArrayCodec<zorva::catalog::model::Photo,
-                                                     zorva::catalog::model::detail::PhotoFields, 15> {};

@@ -32,7 +32,6 @@ private:
 template <class T>
 struct zorva::json::Codec<zorva::catalog::model::Shared<T>> {
     static void write(Writer& w, const catalog::model::Shared<T>& v) { Codec<T>::write(w, *v); }
-    static nlohmann::json to_value(const catalog::model::Shared<T>& v) { return Codec<T>::to_value(*v); }
     static Result<void> read(Source& s, catalog::model::Shared<T>& out) {
         T value{};
         if (auto r = Codec<T>::read(s, value); !r) return r;

@@ -53,6 +53,5 @@ struct zorva::json::Codec<zorva::catalog::model::SharedSettings> {
     using Document = catalog::model::DevelopSettings;
 
     static void write(Writer& w, const Value& v) { Codec<Document>::write(w, *v); }
-    static nlohmann::json to_value(const Value& v) { return Codec<Document>::to_value(*v); }
     static Result<void> read(Source& s, Value& out);
 };

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 
@@ -49,6 +49,5 @@ template <>
 struct zorva::json::Codec<zorva::catalog::model::Source> {
     using Source = catalog::model::Source;
     static void write(Writer& w, const Source& v);
-    static nlohmann::json to_value(const Source& v);
     static Result<void> read(json::Source& s, Source& out);
 };

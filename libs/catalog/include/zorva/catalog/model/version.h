@@ -11,7 +11,7 @@
 
 #include "zorva/catalog/model/record_json.h"
 #include "zorva/catalog/model/shared_settings.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 
@@ -35,7 +35,8 @@ constexpr auto json_record(std::type_identity<Version>) {
     return json::record("Version", json::field("name", &Version::name).required(),
                         json::field("created", &Version::created).required(),
                         json::field("settings", &Version::settings).required(),
-                        json::field("auto", &Version::automatic));
+                        json::field("auto", &Version::automatic))
+        .positional_minimum(3);  // the positional form may leave off "auto"
 }
 
 constexpr auto json_record(std::type_identity<HistoryStep>) {
@@ -43,15 +44,5 @@ constexpr auto json_record(std::type_identity<HistoryStep>) {
                         json::field("settings", &HistoryStep::settings).required());
 }
 
-namespace detail {
-struct VersionFields : Version {};
-constexpr auto json_record(std::type_identity<VersionFields>) { return json_record(std::type_identity<Version>{}); }
-}  // namespace detail
-
 }  // namespace zorva::catalog::model
 
-// The positional form may leave off "auto".
-template <>
-struct zorva::json::Codec<zorva::catalog::model::Version>
-    : zorva::catalog::model::detail::ShortArrayCodec<zorva::catalog::model::Version,
-                                                     zorva::catalog::model::detail::VersionFields, 3> {};

@@ -17,7 +17,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/box.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::ops {
 

@@ -40,7 +40,6 @@ private:
 template <class T>
 struct zorva::json::Codec<zorva::catalog::ops::Box<T>> {
     static void write(Writer& w, const catalog::ops::Box<T>& v) { Codec<T>::write(w, *v); }
-    static nlohmann::json to_value(const catalog::ops::Box<T>& v) { return Codec<T>::to_value(*v); }
     static Result<void> read(Source& s, catalog::ops::Box<T>& out) {
         T value{};
         if (auto r = Codec<T>::read(s, value); !r) return r;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zorva/catalog/ops/alternatives.h"
-#include "zorva/json/codec.h"
+#include "zorva/json/describe.h"
 #include "zorva/json/function_ref.h"
 
 namespace zorva::catalog::ops {
@@ -76,6 +76,5 @@ using ops::Op;
 template <>
 struct zorva::json::Codec<zorva::catalog::ops::Op> {
     static void write(Writer& w, const catalog::ops::Op& v);
-    static nlohmann::json to_value(const catalog::ops::Op& v);
     static Result<void> read(Source& s, catalog::ops::Op& out);
 };

@@ -19,7 +19,7 @@
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/query/prepared.h"
 #include "zorva/catalog/rules/rule_set.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 struct Photo;

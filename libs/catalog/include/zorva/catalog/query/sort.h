@@ -16,7 +16,7 @@
 #include "zorva/catalog/dates/group_by.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/query/sort_key.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 struct Photo;

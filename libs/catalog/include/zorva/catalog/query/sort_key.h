@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::query {
 

@@ -22,8 +22,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/rules/problem.h"
-#include "zorva/json/codec.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 struct Photo;
@@ -122,13 +121,11 @@ inline constexpr std::string_view UNTAGGED_RULE = "data did not match any varian
 template <>
 struct zorva::json::Codec<zorva::catalog::rules::RuleSet> {
     static void write(Writer& w, const catalog::rules::RuleSet& v);
-    static nlohmann::json to_value(const catalog::rules::RuleSet& v);
     static Result<void> read(Source& s, catalog::rules::RuleSet& out);
 };
 
 template <>
 struct zorva::json::Codec<zorva::catalog::rules::Rule> {
     static void write(Writer& w, const catalog::rules::Rule& v);
-    static nlohmann::json to_value(const catalog::rules::Rule& v);
     static Result<void> read(Source& s, catalog::rules::Rule& out);
 };

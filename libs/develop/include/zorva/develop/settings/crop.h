@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "zorva/geom/crop.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 

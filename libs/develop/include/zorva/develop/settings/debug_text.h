@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "zorva/geom/homography.h"
-#include "zorva/json/record.h"
+#include "zorva/json/codec.h"
 
 namespace zorva::develop::settings {
 

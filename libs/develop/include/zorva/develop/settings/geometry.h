@@ -11,7 +11,7 @@
 
 #include "zorva/geom/homography.h"
 #include "zorva/geom/point.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "zorva/develop/settings/color_bands.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 

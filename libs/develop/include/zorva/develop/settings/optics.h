@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 

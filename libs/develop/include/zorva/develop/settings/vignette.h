@@ -5,7 +5,7 @@
 #include <array>
 #include <type_traits>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::develop::settings {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/error.h"
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::engine {
 class Session;

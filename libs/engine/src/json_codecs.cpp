@@ -1,0 +1,8 @@
+// The engine's record codecs, each compiled here once (see zorva/json/record_codec.h): one
+// line per record type.
+#include "zorva/engine/activity.h"
+#include "zorva/engine/cmd/spec.h"
+#include "zorva/json/record_codec.h"
+
+template struct zorva::json::Codec<zorva::engine::TaskInfo>;
+template struct zorva::json::Codec<zorva::engine::cmd::CommandInfo>;

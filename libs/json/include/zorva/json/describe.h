@@ -1,0 +1,133 @@
+#pragma once
+// Records and enumerations described once, in the type's own namespace:
+//
+//   constexpr auto json_record(std::type_identity<WhiteBalance>) {
+//       return json::record("WhiteBalance",
+//                           json::field("mode", &WhiteBalance::mode),
+//                           json::field("temp", &WhiteBalance::temp),
+//                           json::field("seed", &WhiteBalance::seed).omit_when(is_zero),
+//                           json::field("x", &WhiteBalance::x).required());
+//   }
+//   constexpr auto json_enum(std::type_identity<WbMode>) {
+//       return std::array{json::name(WbMode::AsShot, "asShot"), json::name(WbMode::Auto, "auto")};
+//   }
+//
+// From that description come the writers (fields in declared order, keys left out where
+// a field says so), the readers (object or positional array; defaults for missing keys;
+// repeated keys refused; unknown keys skipped) and the JSON value form. A record's
+// default is T{} unless it offers `static T json_default()`.
+//
+// This header holds the description vocabulary only: a header declaring a record type
+// includes this and nothing heavier. The codec of a record is compiled once, in its
+// library's codec unit (record_codec.h says how).
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "zorva/json/error.h"
+
+namespace zorva::json {
+
+// How a type maps to JSON: codec.h defines it for the standard types and described ones.
+template <class T, class Enable = void>
+struct Codec;
+class Writer;
+class Source;
+
+// ---- fields -----------------------------------------------------------------
+
+struct NeverOmit {
+    template <class M>
+    constexpr bool operator()(const M&) const {
+        return false;
+    }
+};
+
+struct OmitIfNone {
+    template <class M>
+    constexpr bool operator()(const M& v) const {
+        return !v.has_value();
+    }
+};
+
+template <class Owner, class M, class Omit = NeverOmit, class Via = Codec<M>>
+struct Field {
+    using owner_type = Owner;
+    using member_type = M;
+    using codec = Via;
+
+    std::string_view name;
+    M Owner::*member;
+    bool is_required = false;
+    Omit omit{};
+
+    // A missing key is an error instead of the default.
+    constexpr Field required() const {
+        Field f = *this;
+        f.is_required = true;
+        return f;
+    }
+    // The key is left out of written text and values when `pred(value)` holds.
+    template <class Pred>
+    constexpr Field<Owner, M, Pred, Via> omit_when(Pred pred) const {
+        return {name, member, is_required, pred};
+    }
+    constexpr Field<Owner, M, OmitIfNone, Via> omit_if_none() const { return {name, member, is_required, {}}; }
+    // Reads and writes the member with another codec (a lenient reader, say).
+    template <class OtherCodec>
+    constexpr Field<Owner, M, Omit, OtherCodec> via() const {
+        return {name, member, is_required, omit};
+    }
+};
+
+template <class Owner, class M>
+constexpr Field<Owner, M> field(std::string_view name, M Owner::*member) {
+    return {name, member};
+}
+
+template <class... F>
+struct RecordDescription {
+    static constexpr std::size_t ALL_FIELDS = static_cast<std::size_t>(-1);
+
+    std::string_view name;
+    std::tuple<F...> fields;
+    // How many leading elements a positional array of a record with required keys must
+    // give; by default all of them.
+    std::size_t min_elements = ALL_FIELDS;
+
+    // Lets the positional form leave trailing optional fields off.
+    constexpr RecordDescription positional_minimum(std::size_t k) const {
+        RecordDescription d = *this;
+        d.min_elements = k;
+        return d;
+    }
+};
+
+template <class... F>
+constexpr RecordDescription<F...> record(std::string_view name, F... fields) {
+    return {name, std::tuple<F...>{fields...}, RecordDescription<F...>::ALL_FIELDS};
+}
+
+// ---- enumerations -----------------------------------------------------------
+
+template <class E>
+struct EnumName {
+    E value;
+    std::string_view name;
+};
+
+template <class E>
+constexpr EnumName<E> name(E value, std::string_view text) {
+    return {value, text};
+}
+
+template <class T>
+concept DescribedRecord = requires { json_record(std::type_identity<T>{}); };
+
+template <class T>
+concept DescribedEnum = std::is_enum_v<T> && requires { json_enum(std::type_identity<T>{}); };
+
+}  // namespace zorva::json

@@ -1,0 +1,100 @@
+#pragma once
+// A described record's fields at work: its traits, the per-field readers, and
+// write_fields for records tagged by a key of their own. For hand-written codecs built on
+// described records; the record codecs themselves are in record_codec.h.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "zorva/json/codec.h"
+
+namespace zorva::json {
+
+namespace detail {
+
+template <class T>
+struct RecordTraits {
+    static constexpr auto description = json_record(std::type_identity<T>{});
+    using Fields = std::remove_cvref_t<decltype(description.fields)>;
+    static constexpr std::size_t count = std::tuple_size_v<Fields>;
+
+    static constexpr std::array<std::string_view, count> names = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<std::string_view, count>{std::get<I>(description.fields).name...};
+    }(std::make_index_sequence<count>{});
+
+    static constexpr bool any_required = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (false || ... || std::get<I>(description.fields).is_required);
+    }(std::make_index_sequence<count>{});
+
+    // Elements a positional array must give.
+    static constexpr std::size_t positional_needed =
+        !any_required ? 0 : description.min_elements < count ? description.min_elements : count;
+
+    static T default_value() {
+        if constexpr (requires { T::json_default(); }) {
+            return T::json_default();
+        } else {
+            return T{};
+        }
+    }
+};
+
+std::string struct_with_elements(std::string_view name, std::size_t count);
+std::string struct_expectation(std::string_view name);
+
+template <class T, std::size_t I>
+Result<void> read_field(Source& s, T& out) {
+    constexpr auto& f = std::get<I>(RecordTraits<T>::description.fields);
+    using F = std::remove_cvref_t<decltype(f)>;
+    return F::codec::read(s, out.*(f.member));
+}
+
+// One reader per field, by index: a field is read through one indirect call.
+template <class T, std::size_t... I>
+constexpr auto field_readers(std::index_sequence<I...>) {
+    return std::array<Result<void> (*)(Source&, T&), sizeof...(I)>{&read_field<T, I>...};
+}
+
+template <class T, std::size_t... I>
+Result<void> read_field_at(std::size_t index, Source& s, T& out, std::index_sequence<I...> seq) {
+    static constexpr auto readers = field_readers<T>(seq);
+    return readers[index](s, out);
+}
+
+// Keys mostly come in the order written, so the one after the last found is tried first.
+template <class T>
+std::size_t field_index(std::string_view key, std::size_t expected = 0) {
+    const auto& names = RecordTraits<T>::names;
+    if (expected < names.size() && names[expected] == key) return expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == key) return i;
+    return names.size();
+}
+
+}  // namespace detail
+
+// A record's keys and values into an object the caller has opened: for records tagged by
+// a key of their own ({"kind": "radial", ...fields}).
+template <DescribedRecord T>
+void write_fields(Writer& w, const T& v) {
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    using F = std::remove_cvref_t<decltype(f)>;
+                    const auto& m = v.*(f.member);
+                    if (f.omit(m)) return;
+                    w.key(f.name);
+                    F::codec::write(w, m);
+                }(),
+                ...);
+        },
+        detail::RecordTraits<T>::description.fields);
+}
+
+}  // namespace zorva::json
