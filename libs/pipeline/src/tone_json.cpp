@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "zorva/json/record.h"
+#include "zorva/json/record_codec.h"
 
 namespace zorva::pipeline::tone {
 
@@ -31,10 +31,6 @@ using pipeline::tone::StoredTone;
 
 void Codec<pipeline::tone::CameraTone>::write(Writer& w, const CameraTone& v) {
     Codec<StoredTone>::write(w, pipeline::tone::stored(v));
-}
-
-nlohmann::json Codec<pipeline::tone::CameraTone>::to_value(const CameraTone& v) {
-    return Codec<StoredTone>::to_value(pipeline::tone::stored(v));
 }
 
 Result<void> Codec<pipeline::tone::CameraTone>::read(Source& s, CameraTone& out) {

@@ -9,6 +9,7 @@
 #include "oracle_tools.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/space.h"
+#include "zorva/json/json.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/output.h"

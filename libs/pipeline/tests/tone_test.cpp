@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/json/json.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/tone.h"

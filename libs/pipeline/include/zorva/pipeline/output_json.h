@@ -7,7 +7,7 @@
 #include <array>
 #include <type_traits>
 
-#include "zorva/json/record.h"
+#include "zorva/json/describe.h"
 #include "zorva/pipeline/proof.h"
 
 namespace zorva::pipeline::output {

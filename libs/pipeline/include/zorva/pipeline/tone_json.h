@@ -11,6 +11,5 @@ template <>
 struct zorva::json::Codec<zorva::pipeline::tone::CameraTone> {
     using CameraTone = zorva::pipeline::tone::CameraTone;
     static void write(Writer& w, const CameraTone& v);
-    static nlohmann::json to_value(const CameraTone& v);
     static Result<void> read(Source& s, CameraTone& out);
 };
