@@ -1,7 +1,9 @@
 #include "zorva/base/log.h"
+#include "zorva/base/log_install.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -15,9 +17,13 @@
 namespace zorva::base::log {
 namespace {
 
-struct Logger {
+struct Facade {
   std::mutex mutex;
-  std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
+  std::shared_ptr<spdlog::sinks::sink> standard_error;
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;  // standard_error first
+  // Set once, never cleared; the logger outlives every thread that logs.
+  std::atomic<Logger*> installed{nullptr};
+  std::atomic<int> max_level{static_cast<int>(LevelFilter::trace)};
 };
 
 void pass_lines_through(spdlog::sinks::sink& sink) {
@@ -25,13 +31,13 @@ void pass_lines_through(spdlog::sinks::sink& sink) {
   sink.set_level(spdlog::level::trace);
 }
 
-Logger& logger() {
+Facade& logger() {
   // Never destroyed, so threads still running at exit can log.
-  static Logger* const instance = [] {
-    auto* l = new Logger;
-    auto err = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    pass_lines_through(*err);
-    l->sinks.push_back(std::move(err));
+  static Facade* const instance = [] {
+    auto* l = new Facade;
+    l->standard_error = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    pass_lines_through(*l->standard_error);
+    l->sinks.push_back(l->standard_error);
     return l;
   }();
   return *instance;
@@ -48,16 +54,6 @@ bool is_own_target(std::string_view target) {
   });
 }
 
-std::string_view level_text(Level level) {
-  switch (level) {
-    case Level::error: return "ERROR";
-    case Level::warn: return "WARN ";
-    case Level::info: return "INFO ";
-    case Level::debug: return "DEBUG";
-  }
-  return "?????";
-}
-
 spdlog::level::level_enum spdlog_level(Level level) {
   switch (level) {
     case Level::error: return spdlog::level::err;
@@ -68,47 +64,87 @@ spdlog::level::level_enum spdlog_level(Level level) {
   return spdlog::level::err;
 }
 
+// Hands the finished line to the added sinks; with an installed logger the standard-error
+// output is the logger's own business.
+void to_sinks(Facade& l, Level level, std::string_view target, const std::string& line,
+              bool skip_standard_error) {
+  const spdlog::details::log_msg record(spdlog::source_loc{}, target, spdlog_level(level), line);
+  std::lock_guard lock(l.mutex);
+  for (const auto& sink : l.sinks) {
+    if (skip_standard_error && sink == l.standard_error) continue;
+    // A failing sink must not stop the others or reach the caller.
+    try {
+      sink->log(record);
+    } catch (...) {
+    }
+  }
+}
+
 }  // namespace
 
+std::string_view level_text(Level level) {
+  switch (level) {
+    case Level::error: return "ERROR";
+    case Level::warn: return "WARN ";
+    case Level::info: return "INFO ";
+    case Level::debug: return "DEBUG";
+  }
+  return "?????";
+}
+
+bool set_logger(Logger& installed) {
+  Logger* expected = nullptr;
+  return logger().installed.compare_exchange_strong(expected, &installed);
+}
+
+void set_max_level(LevelFilter filter) { logger().max_level.store(static_cast<int>(filter)); }
+
 bool enabled(Level level, std::string_view target) {
+  Facade& l = logger();
+  if (Logger* installed = l.installed.load(std::memory_order_acquire)) {
+    if (!passes(level, static_cast<LevelFilter>(l.max_level.load(std::memory_order_relaxed)))) return false;
+    return installed->enabled(level, target);
+  }
   const Level limit = is_own_target(target) ? Level::info : Level::warn;
   return level <= limit;
 }
 
-std::string format_line(std::chrono::system_clock::time_point time, Level level,
-                        std::string_view thread_name, std::string_view target,
-                        std::string_view message) {
+std::string timestamp(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
   if (time < system_clock::time_point{}) time = system_clock::time_point{};
   const auto day = floor<days>(time);
   const year_month_day date{day};
   const hh_mm_ss clock{floor<milliseconds>(time - day)};
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                     clock.hours().count(), clock.minutes().count(), clock.seconds().count(),
+                     clock.subseconds().count());
+}
+
+std::string format_line(std::chrono::system_clock::time_point time, Level level,
+                        std::string_view thread_name, std::string_view target,
+                        std::string_view message) {
   if (message.ends_with('\n')) message.remove_suffix(1);
   if (thread_name.empty()) thread_name = "?";
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z {} [{}] {}: {}",
-                     static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                     static_cast<unsigned>(date.day()), clock.hours().count(),
-                     clock.minutes().count(), clock.seconds().count(),
-                     clock.subseconds().count(), level_text(level), thread_name, target,
+  return fmt::format("{} {} [{}] {}: {}", timestamp(time), level_text(level), thread_name, target,
                      message);
 }
 
 void log(Level level, std::string_view target, std::string_view message) {
   if (!enabled(level, target)) return;
+  Facade& l = logger();
+  Logger* installed = l.installed.load(std::memory_order_acquire);
   try {
+    if (installed) installed->log({level, target, message});
+    bool any_added;
+    {
+      std::lock_guard lock(l.mutex);
+      any_added = l.sinks.size() > 1 || (!installed && !l.sinks.empty());
+    }
+    if (!any_added) return;
     const std::string line = format_line(std::chrono::system_clock::now(), level,
                                          current_thread_name(), target, message);
-    const spdlog::details::log_msg record(spdlog::source_loc{}, target, spdlog_level(level),
-                                          line);
-    Logger& l = logger();
-    std::lock_guard lock(l.mutex);
-    for (const auto& sink : l.sinks) {
-      // A failing sink must not stop the others or reach the caller.
-      try {
-        sink->log(record);
-      } catch (...) {
-      }
-    }
+    to_sinks(l, level, target, line, installed != nullptr);
   } catch (...) {
     // Out of memory while formatting: the record is lost.
   }
@@ -117,13 +153,13 @@ void log(Level level, std::string_view target, std::string_view message) {
 void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
   if (!sink) return;
   pass_lines_through(*sink);
-  Logger& l = logger();
+  Facade& l = logger();
   std::lock_guard lock(l.mutex);
   l.sinks.push_back(std::move(sink));
 }
 
 void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
-  Logger& l = logger();
+  Facade& l = logger();
   std::lock_guard lock(l.mutex);
   std::erase(l.sinks, sink);
 }

@@ -1,11 +1,14 @@
 #include "zorva/base/log.h"
+#include "zorva/base/log_install.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/base/thread_name.h"
+#include "in_child.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace zorva::base::log {
 namespace {
@@ -103,6 +106,56 @@ TEST(Log, CaptureStopsWhenDestroyed) {
   EXPECT_EQ(outer.lines().size(), 2u);
   Capture later;
   EXPECT_THAT(later.lines(), IsEmpty());
+}
+
+// Installing a logger lasts for the process, so it happens in a child.
+using zorva_test::in_child;
+
+struct Recorder final : Logger {
+  std::string* out;
+  explicit Recorder(std::string* o) : out(o) {}
+  bool enabled(Level level, std::string_view target) const override {
+    return target != "muted" && passes(level, LevelFilter::debug);
+  }
+  void log(const Record& r) override {
+    *out += std::string(level_text(r.level)) + "|" + std::string(r.target) + "|" + std::string(r.message) + "\n";
+  }
+  void flush() override {}
+};
+
+TEST(Log, InstalledLoggerTakesEveryPassingRecord) {
+  const std::string seen = in_child([](std::string& out) {
+    static std::string records;
+    static Recorder recorder(&records);
+    Capture capture;
+    if (!set_logger(recorder)) out += "first install refused\n";
+    static Recorder second(&records);
+    if (set_logger(second)) out += "second install accepted\n";
+    debug("wgpu_core", "debug from a foreign target");  // the logger decides, not the default
+    set_max_level(LevelFilter::debug);
+    debug("muted", "refused by the logger");
+    warn("muted", "refused by the logger");
+    set_max_level(LevelFilter::warn);
+    info("zorva", "above the maximum level");
+    error("zorva", "an error");
+    if (enabled(Level::info, "zorva")) out += "info still enabled\n";
+    out += records;
+    for (const auto& line : capture.lines()) out += "sink: " + line.substr(line.find(' ') + 1) + "\n";
+  });
+  EXPECT_THAT(seen, testing::MatchesRegex("DEBUG\\|wgpu_core\\|debug from a foreign target\n"
+                                          "ERROR\\|zorva\\|an error\n"
+                                          "sink: DEBUG \\[\\?\\] wgpu_core: debug from a foreign target\n"
+                                          "sink: ERROR \\[\\?\\] zorva: an error\n"));
+}
+
+TEST(Log, LevelFilterOrder) {
+  EXPECT_FALSE(passes(Level::error, LevelFilter::off));
+  EXPECT_TRUE(passes(Level::error, LevelFilter::error));
+  EXPECT_FALSE(passes(Level::warn, LevelFilter::error));
+  EXPECT_TRUE(passes(Level::debug, LevelFilter::trace));
+  EXPECT_TRUE(passes(Level::debug, LevelFilter::debug));
+  EXPECT_FALSE(passes(Level::debug, LevelFilter::info));
+  EXPECT_EQ(level_text(Level::warn), "WARN ");
 }
 
 }  // namespace

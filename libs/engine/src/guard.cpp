@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva_engine::guard";
 
-using Hook = std::function<void(const PanicInfo&)>;
-
 std::string thread_label() {
     const auto name = base::current_thread_name();
     return name.empty() ? std::string("unnamed") : std::string(name);
@@ -106,6 +104,13 @@ void install_hook(std::filesystem::path path) {
         s.terminate_routed = true;
         previous_terminate = std::set_terminate(on_terminate);
     }
+}
+
+void wrap_hook(std::function<Hook(Hook previous)> make) {
+    auto& s = slot();
+    std::lock_guard guard(s.lock);
+    Hook previous = [hook = s.hook](const PanicInfo& info) { (*hook)(info); };
+    s.hook = std::make_shared<const Hook>(make(std::move(previous)));
 }
 
 namespace detail {

@@ -95,4 +95,25 @@ TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
     fs::remove_all(dir);
 }
 
+TEST(Guard, WrappedHookRunsAroundTheOneBefore) {
+    std::vector<std::string> order;
+    guard::wrap_hook([&](guard::Hook previous) {
+        return [&order, previous](const guard::PanicInfo& info) {
+            order.push_back("inner");
+            previous(info);
+        };
+    });
+    guard::wrap_hook([&](guard::Hook previous) {
+        return [&order, previous](const guard::PanicInfo& info) {
+            previous(info);
+            order.push_back("outer " + std::string(info.message));
+        };
+    });
+    testing::internal::CaptureStderr();
+    (void)guard::catch_panic("export", [] { throw std::runtime_error("disk full"); });
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(order, ::testing::ElementsAre("inner", "outer disk full"));
+    EXPECT_THAT(err, HasSubstr("disk full"));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ void report(const PanicInfo& info);
 // when missing. A file that cannot be opened or written is passed over silently. The
 // first call also routes exceptions that escape a thread entirely to the hook.
 void install_hook(std::filesystem::path path);
+
+// A panic hook; `wrap_hook` installs one made around the hook installed before it, which
+// it may call (the logger adds its own record after the panic log's line this way).
+using Hook = std::function<void(const PanicInfo&)>;
+void wrap_hook(std::function<Hook(Hook previous)> make);
 
 namespace detail {
 // Reports, logs and returns the failure text for a caught panic.

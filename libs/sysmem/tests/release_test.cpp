@@ -1,0 +1,48 @@
+#include "zorva/sysmem/release.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "in_child.h"
+
+namespace {
+
+// Resident bytes of this process.
+long resident_bytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(ReleaseFreeMemory, FreedSmallBlocksGoBackToTheSystem) {
+    // In a child: the allocator's state of the test program is left alone.
+    const std::string seen = zorva_test::in_child([](std::string& out) {
+        constexpr std::size_t count = 200'000, size = 1000;  // about 200 MB below the mmap threshold
+        std::vector<std::unique_ptr<char[]>> blocks;
+        blocks.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            blocks.emplace_back(new char[size]);
+            for (std::size_t j = 0; j < size; j += 512) blocks.back()[j] = static_cast<char>(j);
+        }
+        // The last block stays, so the heap's top is not free and nothing is trimmed by itself.
+        auto keep = std::move(blocks.back());
+        blocks.pop_back();
+        blocks.clear();
+        blocks.shrink_to_fit();
+        const long before = resident_bytes();
+        zorva_sysmem::release_free_memory();
+        const long after = resident_bytes();
+        out += before - after > 150'000'000 ? "released" : "kept " + std::to_string(before) + " -> " + std::to_string(after);
+    });
+    EXPECT_EQ(seen, "released");
+}
+
+}  // namespace
