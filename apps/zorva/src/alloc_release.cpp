@@ -4,6 +4,6 @@
 
 namespace zorva::app::alloc_release {
 
-void release() { zorva_sysmem::release_free_memory(); }
+void release() { zorva::sysmem::release_free_memory(); }
 
 }  // namespace zorva::app::alloc_release

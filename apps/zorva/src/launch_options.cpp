@@ -26,7 +26,7 @@ constexpr std::string_view USAGE =
     "  ZORVA_CONFIG_DIR=DIR   use this settings folder instead of the platform default (empty = no settings folder).\n"
     "                   Without it, a portable.txt file next to the program puts the folder beside it (Kelvara ZorvaData)\n"
     "  ZORVA_GPU_BACKEND=dx12|vulkan|metal|auto|off   graphics backend (default: DX12 on Windows, Metal on macOS,\n"
-    "                   Vulkan on Linux; off = render on the CPU); else VK_ICD_FILENAMES. ZORVA_GPU=0: CPU rendering.\n"
+    "                   Vulkan on Linux; off = render on the CPU); else WGPU_BACKEND. ZORVA_GPU=0: CPU rendering.\n"
     "  ZORVA_SAM3_DIR=DIR   the SAM 3 model for Object / Describe masks (default: <settings folder>/models/sam3;\n"
     "                   optional: Kelvara Zorva offers to download it when first needed)\n"
     "  ZORVA_SAM3_MIRRORS=URL,…   where to download the SAM 3 model from (base URLs, tried in order)\n"

@@ -12,18 +12,13 @@
 #include <fmt/format.h>
 
 #include "zorva/base/thread_name.h"
+#include "zorva/base/trim.h"
 #include "zorva/engine/guard.h"
 
 namespace zorva::app::logging {
 namespace {
 
-constexpr std::string_view WHITE = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(WHITE);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(WHITE) - first + 1);
-}
+using base::trim;
 
 std::optional<LevelFilter> level_named(std::string_view name) {
     static constexpr std::pair<std::string_view, LevelFilter> names[] = {

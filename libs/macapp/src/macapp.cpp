@@ -11,13 +11,13 @@
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
 
-namespace zorva_macapp {
+namespace zorva::macapp {
 
 std::atomic<bool> QUIT_REQUESTED{false};
 
 namespace {
 
-constexpr std::string_view TARGET = "zorva_macapp::linux";
+constexpr std::string_view TARGET = "zorva::macapp::linux";
 constexpr int QUIT_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 
 struct Opened {
@@ -162,4 +162,4 @@ std::string file_url_path(std::string_view url) {
     return path;
 }
 
-}  // namespace zorva_macapp
+}  // namespace zorva::macapp

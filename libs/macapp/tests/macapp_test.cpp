@@ -34,21 +34,21 @@ TEST(FileUrls, PathsOfFileUrlsOnly) {
         {"nul_byte", "file:///tmp/a%00b", ""},
         {"no_path", "file://", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(zorva_macapp::file_url_path(c.url), c.path) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(zorva::macapp::file_url_path(c.url), c.path) << c.name;
 }
 
 TEST(OpenedFiles, QueueKeepsTheFirstTenThousandFilePathsAndWakes) {
     const std::string seen = zorva_test::in_child([](std::string& out) {
         int wakes = 0;
-        zorva_macapp::set_waker([&] { ++wakes; });
+        zorva::macapp::set_waker([&] { ++wakes; });
         std::vector<std::string> urls{"https://example.com/x.jpg", "file:///a/first.jpg"};
         for (int i = 0; i < 12'000; ++i) urls.push_back("file:///a/" + std::to_string(i) + ".jpg");
-        zorva_macapp::open_urls(urls);
-        zorva_macapp::open_urls(std::vector<std::string>{"file:///a/later.jpg"});
-        zorva_macapp::open_urls(std::vector<std::string>{"file:///a/dropped.jpg"});
-        const auto paths = zorva_macapp::take_opened_files();
+        zorva::macapp::open_urls(urls);
+        zorva::macapp::open_urls(std::vector<std::string>{"file:///a/later.jpg"});
+        zorva::macapp::open_urls(std::vector<std::string>{"file:///a/dropped.jpg"});
+        const auto paths = zorva::macapp::take_opened_files();
         out += std::to_string(paths.size()) + " " + paths.front() + " " + paths.back() + " wakes " +
-               std::to_string(wakes) + " left " + std::to_string(zorva_macapp::take_opened_files().size());
+               std::to_string(wakes) + " left " + std::to_string(zorva::macapp::take_opened_files().size());
     });
     // The URL list is looked at up to 10,000 entries (the web link and "first" are two of
     // them); the queue then has room for one more path, and none after that.
@@ -57,10 +57,10 @@ TEST(OpenedFiles, QueueKeepsTheFirstTenThousandFilePathsAndWakes) {
 
 TEST(OpenedFiles, ANewWakerReplacesTheOldOne) {
     const std::string seen = zorva_test::in_child([](std::string& out) {
-        zorva_macapp::wake();  // none set: nothing happens
-        zorva_macapp::set_waker([&] { out += "old "; });
-        zorva_macapp::set_waker([&] { out += "new "; });
-        zorva_macapp::wake();
+        zorva::macapp::wake();  // none set: nothing happens
+        zorva::macapp::set_waker([&] { out += "old "; });
+        zorva::macapp::set_waker([&] { out += "new "; });
+        zorva::macapp::wake();
     });
     EXPECT_EQ(seen, "new ");
 }
@@ -70,22 +70,22 @@ TEST(QuitSignals, ASignalRequestsQuitAndWakesTheUi) {
         std::mutex m;
         std::condition_variable cv;
         bool woken = false;
-        zorva_macapp::set_waker([&] {
+        zorva::macapp::set_waker([&] {
             std::lock_guard lock(m);
             woken = true;
             cv.notify_all();
         });
-        zorva_macapp::install();
-        zorva_macapp::install();  // a second call changes nothing
+        zorva::macapp::install();
+        zorva::macapp::install();  // a second call changes nothing
         for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
             woken = false;
             ::kill(::getpid(), sig);
             std::unique_lock lock(m);
             if (!cv.wait_for(lock, 5s, [&] { return woken; })) out += "no wake ";
             // The frame logic takes the request.
-            out += zorva_macapp::QUIT_REQUESTED.exchange(false) ? "quit " : "none ";
+            out += zorva::macapp::QUIT_REQUESTED.exchange(false) ? "quit " : "none ";
         }
-        zorva_macapp::set_waker(nullptr);
+        zorva::macapp::set_waker(nullptr);
     });
     EXPECT_EQ(seen, "quit quit quit ");
 }
@@ -93,10 +93,10 @@ TEST(QuitSignals, ASignalRequestsQuitAndWakesTheUi) {
 TEST(QuitSignals, ASecondSignalEndsAProgramThatDoesNotTakeTheFirst) {
     const pid_t pid = fork();
     if (pid == 0) {
-        zorva_macapp::install();
+        zorva::macapp::install();
         ::kill(::getpid(), SIGTERM);
         std::this_thread::sleep_for(200ms);
-        if (!zorva_macapp::QUIT_REQUESTED.load()) _exit(3);
+        if (!zorva::macapp::QUIT_REQUESTED.load()) _exit(3);
         ::kill(::getpid(), SIGTERM);
         std::this_thread::sleep_for(5s);
         _exit(0);
@@ -109,7 +109,7 @@ TEST(QuitSignals, ASecondSignalEndsAProgramThatDoesNotTakeTheFirst) {
 
 TEST(QuitSignals, InstallOffTheMainThreadDoesNothing) {
     const std::string seen = zorva_test::in_child([](std::string& out) {
-        std::thread([] { zorva_macapp::install(); }).join();
+        std::thread([] { zorva::macapp::install(); }).join();
         struct sigaction now {};
         ::sigaction(SIGTERM, nullptr, &now);
         out += now.sa_handler == SIG_DFL ? "default" : "changed";

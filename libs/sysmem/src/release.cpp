@@ -5,7 +5,7 @@
 #include <malloc.h>
 #endif
 
-namespace zorva_sysmem {
+namespace zorva::sysmem {
 
 void release_free_memory() {
 #if defined(__GLIBC__)
@@ -14,4 +14,4 @@ void release_free_memory() {
 #endif
 }
 
-}  // namespace zorva_sysmem
+}  // namespace zorva::sysmem

@@ -38,7 +38,7 @@ TEST(ReleaseFreeMemory, FreedSmallBlocksGoBackToTheSystem) {
         blocks.clear();
         blocks.shrink_to_fit();
         const long before = resident_bytes();
-        zorva_sysmem::release_free_memory();
+        zorva::sysmem::release_free_memory();
         const long after = resident_bytes();
         out += before - after > 150'000'000 ? "released" : "kept " + std::to_string(before) + " -> " + std::to_string(after);
     });

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zorva_macapp {
+namespace zorva::macapp {
 
 // Set by a quit request; the frame logic reads and clears it with one atomic swap.
 extern std::atomic<bool> QUIT_REQUESTED;
@@ -42,4 +42,4 @@ void open_urls(std::span<const std::string> urls);
 // URL, names another host, or decodes to a NUL byte.
 std::string file_url_path(std::string_view url);
 
-}  // namespace zorva_macapp
+}  // namespace zorva::macapp

@@ -1,10 +1,10 @@
 #pragma once
 // Handing freed memory back to the operating system.
 
-namespace zorva_sysmem {
+namespace zorva::sysmem {
 
 // Asks the system allocator to return the free memory of all its arenas to the operating
 // system. What it gives back is not reported.
 void release_free_memory();
 
-}  // namespace zorva_sysmem
+}  // namespace zorva::sysmem

@@ -1,0 +1,173 @@
+#pragma once
+// Which graphics backends the GPU work may use and which renderers the window tries, both
+// decided from the environment; the GPU API's instance flags and backend options; and the
+// start-up crash marker, a file that exists only while a GPU device or its kernels are
+// being created, so that a driver crash in that time is noticed at the next start.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zorva::gpu::backend {
+
+// The GPU API's name in messages, and its own environment variables, read beside ours.
+inline constexpr std::string_view API_NAME = "Vulkan";
+inline constexpr const char* API_BACKEND_VARIABLE = "WGPU_BACKEND";
+inline constexpr const char* API_VALIDATION_VARIABLE = "WGPU_VALIDATION_INDIRECT_CALL";
+inline constexpr const char* API_DX12_COMPILER_VARIABLE = "WGPU_DX12_COMPILER";
+
+// The one-word names of the two renderers that draw the window outside the GPU API.
+inline constexpr std::string_view DIRECT_GL_WORD = "glow";
+inline constexpr std::string_view SOFTWARE_WORD = "software";
+
+enum class Backend : std::uint8_t { vulkan = 1, metal = 2, dx12 = 4, gl = 8, webgpu = 16 };
+
+struct Backends {
+    std::uint8_t bits = 0;
+
+    static constexpr Backends of(Backend b) { return {static_cast<std::uint8_t>(b)}; }
+    constexpr bool empty() const { return bits == 0; }
+    constexpr bool contains(Backend b) const { return bits & static_cast<std::uint8_t>(b); }
+    constexpr bool within(Backends other) const { return (bits & ~other.bits) == 0; }
+    constexpr Backends operator&(Backends o) const { return {static_cast<std::uint8_t>(bits & o.bits)}; }
+    constexpr Backends operator|(Backends o) const { return {static_cast<std::uint8_t>(bits | o.bits)}; }
+    constexpr bool operator==(const Backends&) const = default;
+    // The single member, when there is exactly one.
+    std::optional<Backend> single() const;
+    // "{vulkan, gl}"
+    std::string text() const;
+};
+
+inline constexpr Backends ALL_BACKENDS{31};
+// The backends this build has: GPU compute runs on Vulkan here.
+inline constexpr Backends BUILD_BACKENDS = Backends::of(Backend::vulkan);
+
+std::string_view backend_name(Backend b);
+
+// The environment's verdict.
+struct Auto {
+    bool operator==(const Auto&) const = default;
+};
+struct Off {
+    bool operator==(const Off&) const = default;
+};
+struct Listed {
+    Backends set;
+    bool operator==(const Listed&) const = default;
+};
+using BackendChoice = std::variant<Auto, Off, Listed>;
+
+// "off", "auto", "metal,vulkan"…; none when the text names nothing known.
+std::optional<BackendChoice> parse_backends(std::string_view text);
+
+// Warnings found while choosing, in order (each also logged by the callers below).
+struct Chosen {
+    BackendChoice choice;
+    std::vector<std::string> warnings;
+};
+// From ZORVA_GPU_BACKEND (`primary`) and the API's variable (`secondary`).
+Chosen choose(std::optional<std::string_view> primary, std::optional<std::string_view> secondary);
+
+// The process's choice and whether GPU rendering is switched off by the environment
+// (ZORVA_GPU), worked out once on first use.
+const BackendChoice& env_choice();
+bool env_disabled();
+// `ZORVA_GPU` alone: "0", "no", "off" or "false" after trimming, as written.
+bool gpu_switched_off(std::optional<std::string_view> zorva_gpu);
+
+// Where compute devices are made: none when off, else a non-empty part of the build's set.
+std::optional<Backends> compute_backends(const BackendChoice& choice, std::vector<std::string>* warnings = nullptr);
+std::optional<Backends> compute_backends();
+// The backends the window may draw with through the GPU API.
+Backends window_backends(const BackendChoice& choice, std::vector<std::string>* warnings = nullptr);
+Backends window_backends();
+
+// How the window draws itself: through the GPU API on one backend, through OpenGL directly
+// ("glow"), or with the software painter ("software", Linux).
+struct WindowRenderer {
+    enum class Kind : std::uint8_t { gpu_api, direct_gl, software };
+    Kind kind = Kind::direct_gl;
+    Backends backends;  // for gpu_api
+
+    static WindowRenderer gpu_api(Backends b) { return {Kind::gpu_api, b}; }
+    static WindowRenderer direct_gl() { return {Kind::direct_gl, {}}; }
+    static WindowRenderer software() { return {Kind::software, {}}; }
+    bool operator==(const WindowRenderer&) const = default;
+
+    // "glow", "software", or one backend's name; anything else is none.
+    static std::optional<WindowRenderer> parse(std::string_view text);
+    // "glow", "software", the single backend's name, or "gpuapi".
+    std::string name() const;
+};
+
+// The first of the two texts that parses as a window renderer.
+std::optional<WindowRenderer> forced_window_renderer(std::optional<std::string_view> first,
+                                                     std::optional<std::string_view> second);
+
+// The renderers to try, in order: the forced one, the system's GPU-API backends, the direct
+// OpenGL renderer, the software painter where it is built, and the one that failed last
+// time at the end; only usable ones, each once.
+std::vector<WindowRenderer> window_renderer_order(std::optional<WindowRenderer> forced,
+                                                  std::optional<WindowRenderer> failed, std::string_view os,
+                                                  Backends available, bool direct_gl_allowed,
+                                                  bool software_allowed = false);
+
+// The GPU API's instance flags: the indirect-call validation flag follows its variable.
+inline constexpr std::uint32_t VALIDATION_INDIRECT_CALL = 1u << 3;
+std::uint32_t instance_flags_from_env(std::uint32_t flags);
+std::uint32_t instance_flags_from(std::uint32_t flags, std::optional<std::string_view> validation);
+
+enum class Dx12Compiler { fxc, dxc };
+struct BackendOptions {
+    Dx12Compiler dx12_compiler = Dx12Compiler::fxc;
+    bool operator==(const BackendOptions&) const = default;
+};
+BackendOptions backend_options();
+// With the compiler variable's value; a refused value adds its warning.
+BackendOptions backend_options_from(std::optional<std::string_view> compiler, std::vector<std::string>* warnings);
+
+// ---- the start-up crash marker ----
+
+// Where marked sections write the marker; none switches markers off.
+void set_init_marker(std::optional<std::filesystem::path> path);
+// The file's text trimmed of white space (maybe empty); none when missing, unreadable or
+// not UTF-8.
+std::optional<std::string> read_init_marker(const std::filesystem::path& path);
+// The same, and the file is deleted when it gave a text.
+std::optional<std::string> take_init_marker(const std::filesystem::path& path);
+
+// One marked section: the first of overlapping sections writes the marker, the last to end
+// removes it, also when the work throws.
+class Armed {
+public:
+    Armed(std::optional<std::filesystem::path> path, std::string_view label);
+    ~Armed();
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+
+private:
+    std::optional<std::filesystem::path> path_;
+};
+
+// Arms a section at the marker path set now (nothing when none).
+Armed arm(std::string_view label);
+
+template <class Work>
+auto with_marker(std::string_view label, Work&& work) {
+    const Armed armed = arm(label);
+    return std::forward<Work>(work)();
+}
+
+std::string init_label(Backends backends);
+
+template <class Work>
+auto with_init_marker(Backends backends, Work&& work) {
+    return with_marker(init_label(backends), std::forward<Work>(work));
+}
+
+}  // namespace zorva::gpu::backend

@@ -1,0 +1,356 @@
+#include "zorva/gpu/backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/base/trim.h"
+#include "zorva/base/unicode.h"
+
+namespace zorva::gpu::backend {
+namespace {
+
+constexpr std::string_view TARGET = "zorva_gpu::backend";
+
+constexpr std::pair<std::string_view, Backend> NAMES[] = {
+    {"vulkan", Backend::vulkan}, {"metal", Backend::metal}, {"dx12", Backend::dx12},
+    {"gl", Backend::gl},         {"webgpu", Backend::webgpu},
+};
+
+using base::trim;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The API's comma-separated list; unknown names are passed over.
+Backends parse_list(std::string_view text) {
+    Backends set;
+    while (true) {
+        const auto comma = text.find(',');
+        const auto name = trim(text.substr(0, comma));
+        for (const auto& [n, b] : NAMES)
+            if (name == n) set = set | Backends::of(b);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return set;
+}
+
+std::optional<std::string> env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+void log_all(const std::vector<std::string>& warnings) {
+    for (const auto& w : warnings) base::log::warn(TARGET, w);
+}
+
+struct EnvState {
+    Chosen chosen;
+    bool disabled = false;
+};
+
+const EnvState& env_state() {
+    static const EnvState state = [] {
+        EnvState s;
+        const auto primary = env("ZORVA_GPU_BACKEND");
+        const auto secondary = env(API_BACKEND_VARIABLE);
+        s.chosen = choose(primary, secondary);
+        log_all(s.chosen.warnings);
+        s.disabled = gpu_switched_off(env("ZORVA_GPU")) || std::holds_alternative<Off>(s.chosen.choice);
+        return s;
+    }();
+    return state;
+}
+
+
+// The system's GPU-API window backends, in order.
+std::vector<Backend> os_defaults(std::string_view os) {
+    if (os == "macos" || os == "ios") return {Backend::metal};
+    if (os == "windows") return {Backend::dx12, Backend::vulkan, Backend::gl};
+    return {Backend::vulkan, Backend::gl};
+}
+
+Backends os_primary(std::string_view os) {
+    if (os == "macos" || os == "ios") return Backends::of(Backend::metal);
+    if (os == "windows") return Backends::of(Backend::dx12);
+    return ALL_BACKENDS;
+}
+
+std::mutex marker_lock;
+std::optional<std::filesystem::path> marker_path;
+std::mutex active_lock;
+std::uint32_t active = 0;
+
+std::string marker_content(std::string_view label) {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const long long seconds =
+        since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return fmt::format("GPU {} started (unix time {})\n", label, seconds);
+}
+
+}  // namespace
+
+std::optional<Backend> Backends::single() const {
+    for (const auto& [n, b] : NAMES)
+        if (bits == static_cast<std::uint8_t>(b)) return b;
+    return std::nullopt;
+}
+
+std::string Backends::text() const {
+    std::string out = "{";
+    for (const auto& [n, b] : NAMES) {
+        if (!contains(b)) continue;
+        if (out.size() > 1) out += ", ";
+        out += n;
+    }
+    return out + "}";
+}
+
+std::string_view backend_name(Backend b) {
+    for (const auto& [n, bb] : NAMES)
+        if (bb == b) return n;
+    return "?";
+}
+
+std::optional<BackendChoice> parse_backends(std::string_view text) {
+    const std::string t = lower(trim(text));
+    if (t.empty()) return std::nullopt;
+    for (const auto* off : {"0", "no", "off", "cpu", "none", "false"})
+        if (t == off) return Off{};
+    if (t == "auto" || t == "default" || t == DIRECT_GL_WORD || t == SOFTWARE_WORD) return Auto{};
+    const Backends set = parse_list(t);
+    if (set.empty()) return std::nullopt;
+    return Listed{set};
+}
+
+Chosen choose(std::optional<std::string_view> primary, std::optional<std::string_view> secondary) {
+    Chosen out{Auto{}, {}};
+    if (primary) {
+        if (auto c = parse_backends(*primary)) {
+            out.choice = *c;
+            return out;
+        }
+        out.warnings.push_back(fmt::format("gpu: ZORVA_GPU_BACKEND={} names no known backend; ignored", *primary));
+    }
+    if (secondary) {
+        const auto c = parse_backends(*secondary);
+        if (!c) {
+            out.warnings.push_back(
+                fmt::format("gpu: {}={} names no known backend; ignored", API_BACKEND_VARIABLE, *secondary));
+        } else if (std::holds_alternative<Off>(*c)) {
+            out.warnings.push_back(
+                fmt::format("gpu: {}={} ignored (use ZORVA_GPU_BACKEND=off)", API_BACKEND_VARIABLE, *secondary));
+        } else {
+            out.choice = *c;
+        }
+    }
+    return out;
+}
+
+const BackendChoice& env_choice() { return env_state().chosen.choice; }
+bool env_disabled() { return env_state().disabled; }
+
+bool gpu_switched_off(std::optional<std::string_view> zorva_gpu) {
+    if (!zorva_gpu) return false;
+    const auto t = trim(*zorva_gpu);
+    return t == "0" || t == "no" || t == "off" || t == "false";
+}
+
+std::optional<Backends> compute_backends(const BackendChoice& choice, std::vector<std::string>* warnings) {
+    if (std::holds_alternative<Off>(choice)) return std::nullopt;
+    if (const auto* listed = std::get_if<Listed>(&choice)) {
+        const Backends kept = listed->set & BUILD_BACKENDS;
+        if (!kept.empty()) return kept;
+        if (warnings)
+            warnings->push_back(fmt::format("gpu: backend {} is not in this build ({}); using {}", listed->set.text(),
+                                            BUILD_BACKENDS.text(), BUILD_BACKENDS.text()));
+    }
+    return BUILD_BACKENDS;
+}
+
+std::optional<Backends> compute_backends() {
+    std::vector<std::string> warnings;
+    auto out = compute_backends(env_choice(), &warnings);
+    log_all(warnings);
+    return out;
+}
+
+Backends window_backends(const BackendChoice& choice, std::vector<std::string>* warnings) {
+    if (const auto* listed = std::get_if<Listed>(&choice); listed && !BUILD_BACKENDS.within(listed->set)) {
+        if (warnings)
+            warnings->push_back(fmt::format("gpu: backend {} is not in this build ({}); using {}", listed->set.text(),
+                                            BUILD_BACKENDS.text(), BUILD_BACKENDS.text()));
+    }
+    return BUILD_BACKENDS;
+}
+
+Backends window_backends() {
+    std::vector<std::string> warnings;
+    auto out = window_backends(env_choice(), &warnings);
+    log_all(warnings);
+    return out;
+}
+
+std::optional<WindowRenderer> WindowRenderer::parse(std::string_view text) {
+    const std::string t = lower(trim(text));
+    if (t == DIRECT_GL_WORD) return direct_gl();
+    if (t == SOFTWARE_WORD) return software();
+    const auto choice = parse_backends(t);
+    if (!choice) return std::nullopt;
+    const auto* listed = std::get_if<Listed>(&*choice);
+    if (!listed) return std::nullopt;
+    const auto one = listed->set.single();
+    if (!one || *one == Backend::webgpu) return std::nullopt;
+    return gpu_api(listed->set);
+}
+
+std::string WindowRenderer::name() const {
+    switch (kind) {
+        case Kind::direct_gl: return std::string(DIRECT_GL_WORD);
+        case Kind::software: return std::string(SOFTWARE_WORD);
+        case Kind::gpu_api: break;
+    }
+    if (const auto one = backends.single()) return std::string(backend_name(*one));
+    return "gpuapi";
+}
+
+std::optional<WindowRenderer> forced_window_renderer(std::optional<std::string_view> first,
+                                                     std::optional<std::string_view> second) {
+    for (const auto& text : {first, second})
+        if (text)
+            if (auto r = WindowRenderer::parse(*text)) return r;
+    return std::nullopt;
+}
+
+std::vector<WindowRenderer> window_renderer_order(std::optional<WindowRenderer> forced,
+                                                  std::optional<WindowRenderer> failed, std::string_view os,
+                                                  Backends available, bool direct_gl_allowed, bool software_allowed) {
+    std::vector<WindowRenderer> candidates;
+    if (forced) candidates.push_back(*forced);
+    for (const Backend b : os_defaults(os)) {
+        const auto r = WindowRenderer::gpu_api(Backends::of(b));
+        if (r != failed) candidates.push_back(r);
+    }
+    if (failed != WindowRenderer::direct_gl()) candidates.push_back(WindowRenderer::direct_gl());
+    if (failed != WindowRenderer::software()) candidates.push_back(WindowRenderer::software());
+    if (failed) candidates.push_back(*failed);
+
+    std::vector<WindowRenderer> kept;
+    for (const auto& c : candidates) {
+        const bool usable = c.kind == WindowRenderer::Kind::gpu_api
+                                ? !c.backends.empty() && c.backends.within(available)
+                                : (c.kind == WindowRenderer::Kind::direct_gl ? direct_gl_allowed : software_allowed);
+        if (usable && std::find(kept.begin(), kept.end(), c) == kept.end()) kept.push_back(c);
+    }
+    if (kept.empty()) kept.push_back(WindowRenderer::gpu_api(os_primary(os) & available));
+    return kept;
+}
+
+std::uint32_t instance_flags_from(std::uint32_t flags, std::optional<std::string_view> validation) {
+    flags &= ~VALIDATION_INDIRECT_CALL;
+    if (validation && *validation != "0") flags |= VALIDATION_INDIRECT_CALL;
+    return flags;
+}
+
+std::uint32_t instance_flags_from_env(std::uint32_t flags) {
+    return instance_flags_from(flags, env(API_VALIDATION_VARIABLE));
+}
+
+BackendOptions backend_options_from(std::optional<std::string_view> compiler, std::vector<std::string>* warnings) {
+    BackendOptions options;
+    if (!compiler) return options;
+    const std::string t = lower(trim(*compiler));
+    if (t == "dxc") {
+        options.dx12_compiler = Dx12Compiler::dxc;
+    } else if (t != "fxc") {
+        if (warnings)
+            warnings->push_back(fmt::format("gpu: {}={} ignored: unknown compiler (expected dxc or fxc)",
+                                            API_DX12_COMPILER_VARIABLE, *compiler));
+    }
+    return options;
+}
+
+BackendOptions backend_options() {
+    std::vector<std::string> warnings;
+    const auto compiler = env(API_DX12_COMPILER_VARIABLE);
+    auto out = backend_options_from(compiler, &warnings);
+    log_all(warnings);
+    return out;
+}
+
+void set_init_marker(std::optional<std::filesystem::path> path) {
+    std::lock_guard lock(marker_lock);
+    marker_path = std::move(path);
+}
+
+std::optional<std::string> read_init_marker(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::stringstream s;
+    s << f.rdbuf();
+    if (f.bad()) return std::nullopt;
+    const std::string text = s.str();
+    if (!base::is_valid_utf8(text)) return std::nullopt;
+    return std::string(trim(text));
+}
+
+std::optional<std::string> take_init_marker(const std::filesystem::path& path) {
+    auto text = read_init_marker(path);
+    if (text) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    return text;
+}
+
+Armed::Armed(std::optional<std::filesystem::path> path, std::string_view label) : path_(std::move(path)) {
+    if (!path_) return;
+    std::lock_guard lock(active_lock);
+    if (active == 0) {
+        std::error_code ec;
+        if (path_->has_parent_path()) std::filesystem::create_directories(path_->parent_path(), ec);
+        std::ofstream f(*path_, std::ios::binary | std::ios::trunc);
+        f << marker_content(label);
+    }
+    ++active;
+}
+
+Armed::~Armed() {
+    if (!path_) return;
+    std::lock_guard lock(active_lock);
+    if (active > 0) --active;
+    if (active == 0) {
+        std::error_code ec;
+        std::filesystem::remove(*path_, ec);
+    }
+}
+
+Armed arm(std::string_view label) {
+    std::optional<std::filesystem::path> path;
+    {
+        std::lock_guard lock(marker_lock);
+        path = marker_path;
+    }
+    return Armed(std::move(path), label);
+}
+
+std::string init_label(Backends backends) {
+    return fmt::format("device and kernel creation (backends {})", backends.text());
+}
+
+}  // namespace zorva::gpu::backend

@@ -1,0 +1,216 @@
+#include "zorva/gpu/backend.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "shared_tools.h"
+
+namespace zorva::gpu::backend {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::MatchesRegex;
+
+constexpr Backends VULKAN = Backends::of(Backend::vulkan);
+constexpr Backends METAL = Backends::of(Backend::metal);
+constexpr Backends GL = Backends::of(Backend::gl);
+
+std::string choice_text(const std::optional<BackendChoice>& c) {
+    if (!c) return "none";
+    if (std::holds_alternative<Auto>(*c)) return "auto";
+    if (std::holds_alternative<Off>(*c)) return "off";
+    return "listed " + std::get<Listed>(*c).set.text();
+}
+
+TEST(BackendChoiceTest, ParsesOneText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string choice;
+    };
+    const Case cases[] = {
+        {"off_in_capitals_with_blanks", "  OFF ", "off"},
+        {"cpu", "cpu", "off"},
+        {"metal_any_case", "MeTaL", "listed {metal}"},
+        {"direct_gl_word", "glow", "auto"},
+        {"software_word", "software", "auto"},
+        {"default", "default", "auto"},
+        {"two_backends", "vulkan,metal", "listed {vulkan, metal}"},
+        {"unknown_names_passed_over", "vulkan, banana", "listed {vulkan}"},
+        {"nothing_known", "banana", "none"},
+        {"empty", "  ", "none"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choice_text(parse_backends(c.text)), c.choice) << c.name;
+}
+
+TEST(BackendChoiceTest, EnvironmentChoiceAndItsWarnings) {
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> primary, secondary;
+        std::string choice;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"nothing_set", {}, {}, "auto", {}},
+        {"primary_wins", "metal", "vulkan", "listed {metal}", {}},
+        {"primary_unknown", "banana", {}, "auto", {"gpu: ZORVA_GPU_BACKEND=banana names no known backend; ignored"}},
+        {"primary_unknown_then_secondary", "banana", "vulkan", "listed {vulkan}",
+         {"gpu: ZORVA_GPU_BACKEND=banana names no known backend; ignored"}},
+        {"secondary_off_refused", {}, "off", "auto", {"gpu: WGPU_BACKEND=off ignored (use ZORVA_GPU_BACKEND=off)"}},
+        {"secondary_unknown", {}, "x", "auto", {"gpu: WGPU_BACKEND=x names no known backend; ignored"}},
+    };
+    for (const auto& c : cases) {
+        const auto got = choose(c.primary, c.secondary);
+        EXPECT_EQ(choice_text(got.choice), c.choice) << c.name;
+        EXPECT_EQ(got.warnings, c.warnings) << c.name;
+    }
+}
+
+TEST(BackendChoiceTest, ZorvaGpuSwitchesOffExactly) {
+    EXPECT_TRUE(gpu_switched_off(" 0 "));
+    EXPECT_TRUE(gpu_switched_off("false"));
+    EXPECT_FALSE(gpu_switched_off("FALSE"));
+    EXPECT_FALSE(gpu_switched_off("OFF"));
+    EXPECT_FALSE(gpu_switched_off("1"));
+    EXPECT_FALSE(gpu_switched_off(std::nullopt));
+}
+
+TEST(BackendChoiceTest, ComputeAndWindowKeepToTheBuild) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(compute_backends(Off{}, &warnings), std::nullopt);
+    EXPECT_EQ(compute_backends(Auto{}, &warnings), BUILD_BACKENDS);
+    // Narrowed to the build's member without a word.
+    EXPECT_EQ(compute_backends(Listed{VULKAN | METAL}, &warnings), VULKAN);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(compute_backends(Listed{METAL}, &warnings), VULKAN);
+    EXPECT_THAT(warnings, ElementsAre("gpu: backend {metal} is not in this build ({vulkan}); using {vulkan}"));
+    warnings.clear();
+    EXPECT_EQ(window_backends(Listed{GL}, &warnings), VULKAN);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(WindowRendererTest, ParseAndNames) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string renderer;  // its name, or "none"
+    };
+    const Case cases[] = {
+        {"glow", " GLOW ", "glow"},     {"software", "software", "software"}, {"dx12_capitals", "DX12", "dx12"},
+        {"gl", "gl", "gl"},             {"auto", "auto", "none"},             {"two", "vulkan,metal", "none"},
+        {"webgpu", "webgpu", "none"},   {"gpuapi", "gpuapi", "none"},          {"off", "off", "none"},
+    };
+    for (const auto& c : cases) {
+        const auto r = WindowRenderer::parse(c.text);
+        EXPECT_EQ(r ? r->name() : "none", c.renderer) << c.name;
+    }
+    EXPECT_EQ(WindowRenderer::gpu_api(VULKAN | GL).name(), "gpuapi");
+    EXPECT_EQ(WindowRenderer::gpu_api({}).name(), "gpuapi");
+    EXPECT_EQ(forced_window_renderer("auto", "glow"), WindowRenderer::direct_gl());
+    EXPECT_EQ(forced_window_renderer("metal", "glow"), WindowRenderer::gpu_api(METAL));
+    EXPECT_EQ(forced_window_renderer(std::nullopt, "x"), std::nullopt);
+}
+
+std::string names(const std::vector<WindowRenderer>& order) {
+    std::string out;
+    for (const auto& r : order) out += (out.empty() ? "" : " ") + r.name();
+    return out;
+}
+
+TEST(WindowRendererTest, OrderToTry) {
+    const auto vk = WindowRenderer::gpu_api(VULKAN);
+    const auto metal = WindowRenderer::gpu_api(METAL);
+    const auto glow = WindowRenderer::direct_gl();
+    const auto soft = WindowRenderer::software();
+    struct Case {
+        const char* name;
+        std::optional<WindowRenderer> forced, failed;
+        std::string os;
+        Backends available;
+        bool software;
+        std::string order;
+    };
+    const Case cases[] = {
+        {"macos", {}, {}, "macos", METAL, false, "metal glow"},
+        {"macos_metal_failed", {}, metal, "macos", METAL, false, "glow metal"},
+        {"macos_forced_vulkan_skipped", vk, {}, "macos", METAL, false, "metal glow"},
+        {"other_os", {}, {}, "freebsd", VULKAN | GL, false, "vulkan gl glow"},
+        {"other_os_vulkan_failed", {}, vk, "freebsd", VULKAN | GL, false, "gl glow vulkan"},
+        {"forced_equal_to_failed_first_once", glow, glow, "macos", METAL, false, "glow metal"},
+        {"linux", {}, {}, "linux", {}, true, "glow software"},
+        {"linux_glow_failed", {}, glow, "linux", {}, true, "software glow"},
+        {"linux_software_failed", {}, soft, "linux", {}, true, "glow software"},
+        {"linux_forced_software", soft, {}, "linux", {}, true, "software glow"},
+        {"nothing_usable", {}, {}, "windows", METAL, false, "gpuapi"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(window_renderer_order(c.forced, c.failed, c.os, c.available, c.name != std::string("nothing_usable"),
+                                              c.software)),
+                  c.order)
+            << c.name;
+    }
+}
+
+TEST(InstanceFlags, IndirectCallValidationFollowsItsVariable) {
+    EXPECT_EQ(instance_flags_from(VALIDATION_INDIRECT_CALL | 1, std::nullopt), 1u);
+    EXPECT_EQ(instance_flags_from(0, "0"), 0u);
+    EXPECT_EQ(instance_flags_from(0, "1"), VALIDATION_INDIRECT_CALL);
+    EXPECT_EQ(instance_flags_from(0, ""), VALIDATION_INDIRECT_CALL);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(backend_options_from("dxc", &warnings).dx12_compiler, Dx12Compiler::dxc);
+    EXPECT_EQ(backend_options_from("nope", &warnings).dx12_compiler, Dx12Compiler::fxc);
+    EXPECT_THAT(warnings, ElementsAre(MatchesRegex("gpu: WGPU_DX12_COMPILER=nope ignored: .+")));
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TEST(InitMarker, OverlappingSectionsShareOneFile) {
+    zorva_test::TempDir dir;
+    const auto path = dir / "settings" / "gpu-init.marker";
+    set_init_marker(path);
+    {
+        const Armed first = arm("denoise kernel compilation");
+        EXPECT_THAT(read(path), MatchesRegex("GPU denoise kernel compilation started \\(unix time [0-9]+\\)\n"));
+        with_init_marker(VULKAN, [&] {
+            // Still the first section's label.
+            EXPECT_THAT(read(path), testing::StartsWith("GPU denoise kernel compilation"));
+            return 0;
+        });
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+    // A section that throws still ends.
+    EXPECT_THROW(with_marker("x", []() -> int { throw std::runtime_error("driver"); }), std::runtime_error);
+    EXPECT_FALSE(fs::exists(path));
+    set_init_marker(std::nullopt);
+    with_marker("unmarked", [&] {
+        EXPECT_FALSE(fs::exists(path));
+        return 0;
+    });
+    EXPECT_EQ(init_label(VULKAN), "device and kernel creation (backends {vulkan})");
+}
+
+TEST(InitMarker, ReadAndTake) {
+    zorva_test::TempDir dir;
+    const auto path = dir / "gpu-init.marker";
+    EXPECT_EQ(read_init_marker(path), std::nullopt);
+    zorva_test::write_file(path, {' ', '\n', '\t'});
+    EXPECT_EQ(read_init_marker(path), "");  // white space only still counts as a marker
+    zorva_test::write_file(path, {0xff, 'a'});
+    EXPECT_EQ(take_init_marker(path), std::nullopt);
+    EXPECT_TRUE(fs::exists(path));  // not UTF-8: no marker, and not taken
+    zorva_test::write_file(path, {' ', 'G', 'P', 'U', '\n'});
+    EXPECT_EQ(take_init_marker(path), "GPU");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace zorva::gpu::backend
