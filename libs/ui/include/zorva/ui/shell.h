@@ -1,0 +1,112 @@
+#pragma once
+// The native window around the GUI: a GLFW window drawn by OpenGL 3 ("glow") or by the
+// software painter (XPutImage), calling the application once per frame with that frame's
+// input as one list of events. The GUI toolkit's own input backend is not used, so real
+// and synthetic input take the same path. Command shortcuts use Ctrl here.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zorva/ui/softpaint.h"
+
+namespace zorva::ui::shell {
+
+enum class Renderer { glow, software };
+
+struct WindowOptions {
+    std::string title = "Kelvara Zorva";
+    std::string wm_class = "zorva";
+    int width = 1600, height = 1000;  // inner size in points
+    int min_width = 0, min_height = 0;
+    bool maximized = false;
+};
+
+struct Modifiers {
+    bool alt = false, ctrl = false, shift = false;
+    bool command = false;  // the shortcut modifier: Ctrl on Linux
+    bool operator==(const Modifiers&) const = default;
+};
+
+enum class Button { primary, secondary, middle };
+
+// The input events of a frame; positions in points from the top left of the content.
+struct PointerMoved {
+    float x, y;
+};
+struct PointerButton {
+    float x, y;
+    Button button;
+    bool pressed;
+    Modifiers modifiers;
+};
+struct MouseWheel {
+    float dx, dy;  // points
+    Modifiers modifiers;
+};
+struct Zoom {
+    float factor;
+};
+struct Key {
+    int key;  // a GLFW key code
+    bool pressed;
+    bool repeat;
+    Modifiers modifiers;
+};
+struct Text {
+    std::string text;
+};
+struct Copy {};
+struct Cut {};
+struct Paste {
+    std::string text;
+};
+using Event = std::variant<PointerMoved, PointerButton, MouseWheel, Zoom, Key, Text, Copy, Cut, Paste>;
+
+struct Frame {
+    std::vector<Event> events;
+    double time = 0;  // seconds since the window opened
+    int width = 0, height = 0;  // inner size in points
+    float pixels_per_point = 1;
+    Renderer renderer = Renderer::glow;
+};
+
+class App {
+public:
+    virtual ~App() = default;
+    // Before the GUI sees the frame's events; may add its own.
+    virtual void raw_input_hook(Frame&) {}
+    // The work of a frame before drawing.
+    virtual void logic(Frame&) = 0;
+    // Draws with the GUI toolkit, inside its frame.
+    virtual void ui(Frame&) = 0;
+    // The window was asked to close. The shell closes it when this returns.
+    virtual void on_exit() = 0;
+    // Straight (not premultiplied) red, green, blue, alpha.
+    virtual std::array<float, 4> clear_color() const { return {0, 0, 0, 1}; }
+};
+
+// Called once the window and the GUI context exist, before the first frame.
+using Create = std::function<std::unique_ptr<App>()>;
+
+// Opens the window and runs its frames until it closes. An error says why the window or its
+// renderer could not start (nothing was drawn then).
+std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create);
+
+// From any thread: draw a new frame soon.
+void request_repaint();
+// Frame passes finished since the process started.
+std::uint64_t frame_passes();
+// From the UI thread: close the window after this frame.
+void close();
+// From the UI thread: keep the next frame drawn (the software renderer keeps every one).
+void capture_next_frame();
+// The last kept frame as the window shows it; empty before one was kept.
+softpaint::ImageRgba read_frame();
+
+}  // namespace zorva::ui::shell

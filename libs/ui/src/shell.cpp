@@ -1,0 +1,421 @@
+#include "zorva/ui/shell.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// GLFW's native access (its own header would also want the XRandR headers).
+extern "C" Display* glfwGetX11Display(void);
+extern "C" ::Window glfwGetX11Window(GLFWwindow* window);
+#include <imgui.h>
+#include <GL/gl.h>
+
+#include "imgui_impl_opengl3.h"
+#include "zorva/base/unicode.h"
+
+namespace zorva::ui::shell {
+namespace {
+
+// A wheel step of one line, in points.
+constexpr float LINE_POINTS = 50.0f;
+
+std::atomic<bool> repaint_wanted{false};
+std::atomic<std::uint64_t> passes{0};
+std::atomic<bool> glfw_ready{false};
+
+struct Window;
+Window* current = nullptr;  // the open window; UI thread only
+
+std::string glfw_error() {
+    const char* text = nullptr;
+    const int code = glfwGetError(&text);
+    if (code == GLFW_NO_ERROR) return "unknown error";
+    return text ? text : "error " + std::to_string(code);
+}
+
+Modifiers modifiers_of(int mods) {
+    Modifiers m;
+    m.alt = mods & GLFW_MOD_ALT;
+    m.ctrl = mods & GLFW_MOD_CONTROL;
+    m.shift = mods & GLFW_MOD_SHIFT;
+    m.command = m.ctrl;
+    return m;
+}
+
+// Straight-alpha ImGui colour to a premultiplied one.
+softpaint::Color32 premultiplied(ImU32 c) {
+    const unsigned r = c & 0xff, g = (c >> 8) & 0xff, b = (c >> 16) & 0xff, a = (c >> 24) & 0xff;
+    const auto mul = [a](unsigned v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };
+    return {mul(r), mul(g), mul(b), static_cast<std::uint8_t>(a)};
+}
+
+softpaint::TextureId texture_id(ImTextureID id, bool user) {
+    return {user, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id))};
+}
+
+// The GUI's font atlas texture, as the software painter samples it.
+constexpr std::uintptr_t FONT_TEXTURE = 1;
+
+std::vector<softpaint::ClippedPrimitive> primitives_of(const ImDrawData& data) {
+    std::vector<softpaint::ClippedPrimitive> out;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        std::vector<softpaint::Vertex> verts;
+        verts.reserve(static_cast<std::size_t>(list.VtxBuffer.Size));
+        for (const ImDrawVert& v : list.VtxBuffer)
+            verts.push_back({v.pos.x - data.DisplayPos.x, v.pos.y - data.DisplayPos.y, v.uv.x, v.uv.y, premultiplied(v.col)});
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            softpaint::ClippedPrimitive p{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
+                                          cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y,
+                                          std::nullopt};
+            if (!cmd.UserCallback) {
+                softpaint::Mesh mesh;
+                mesh.indices.reserve(cmd.ElemCount);
+                for (unsigned i = 0; i < cmd.ElemCount; ++i)
+                    mesh.indices.push_back(list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset);
+                mesh.vertices = verts;
+                const bool font = reinterpret_cast<std::uintptr_t>(cmd.TextureId) == FONT_TEXTURE;
+                mesh.texture = texture_id(cmd.TextureId, !font);
+                p.mesh = std::move(mesh);
+            }
+            out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
+struct Window {
+    GLFWwindow* handle = nullptr;
+    Renderer renderer;
+    std::vector<Event> pending;  // from the callbacks, for the next frame
+    bool close_asked = false;
+    // software
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    GC gc = nullptr;
+    softpaint::TextureStore textures;
+    softpaint::ImageRgba last;  // the last painted or captured frame
+    bool capture = false;       // read the next OpenGL frame back
+
+    float cursor_x = 0, cursor_y = 0;
+};
+
+void key_callback(GLFWwindow*, int key, int, int action, int mods) {
+    if (!current || key == GLFW_KEY_UNKNOWN) return;
+    current->pending.push_back(Key{key, action != GLFW_RELEASE, action == GLFW_REPEAT, modifiers_of(mods)});
+}
+
+void char_callback(GLFWwindow*, unsigned codepoint) {
+    if (!current || codepoint > 0x10ffff || (codepoint >= 0xd800 && codepoint <= 0xdfff)) return;
+    std::string text;
+    base::append_utf8(text, static_cast<char32_t>(codepoint));
+    current->pending.push_back(Text{std::move(text)});
+}
+
+void cursor_callback(GLFWwindow*, double x, double y) {
+    if (!current) return;
+    current->cursor_x = static_cast<float>(x);
+    current->cursor_y = static_cast<float>(y);
+    current->pending.push_back(PointerMoved{current->cursor_x, current->cursor_y});
+}
+
+void button_callback(GLFWwindow*, int button, int action, int mods) {
+    if (!current) return;
+    Button b = button == GLFW_MOUSE_BUTTON_RIGHT ? Button::secondary
+               : button == GLFW_MOUSE_BUTTON_MIDDLE ? Button::middle
+                                                    : Button::primary;
+    if (button > GLFW_MOUSE_BUTTON_MIDDLE) return;
+    current->pending.push_back(PointerButton{current->cursor_x, current->cursor_y, b, action == GLFW_PRESS, modifiers_of(mods)});
+}
+
+void scroll_callback(GLFWwindow* w, double dx, double dy) {
+    if (!current) return;
+    int mods = 0;
+    if (glfwGetKey(w, GLFW_KEY_LEFT_CONTROL) || glfwGetKey(w, GLFW_KEY_RIGHT_CONTROL)) mods |= GLFW_MOD_CONTROL;
+    if (glfwGetKey(w, GLFW_KEY_LEFT_SHIFT) || glfwGetKey(w, GLFW_KEY_RIGHT_SHIFT)) mods |= GLFW_MOD_SHIFT;
+    if (glfwGetKey(w, GLFW_KEY_LEFT_ALT) || glfwGetKey(w, GLFW_KEY_RIGHT_ALT)) mods |= GLFW_MOD_ALT;
+    current->pending.push_back(
+        MouseWheel{static_cast<float>(dx) * LINE_POINTS, static_cast<float>(dy) * LINE_POINTS, modifiers_of(mods)});
+}
+
+void close_callback(GLFWwindow* w) {
+    glfwSetWindowShouldClose(w, GLFW_FALSE);
+    if (current) current->close_asked = true;
+}
+
+void refresh_callback(GLFWwindow*) { repaint_wanted = true; }
+
+// The frame's events, as the GUI toolkit of this version takes them.
+void feed(ImGuiIO& io, const std::vector<Event>& events) {
+    io.MouseWheel = io.MouseWheelH = 0;
+    for (const auto& e : events) {
+        if (const auto* m = std::get_if<PointerMoved>(&e)) {
+            io.MousePos = {m->x, m->y};
+        } else if (const auto* b = std::get_if<PointerButton>(&e)) {
+            io.MousePos = {b->x, b->y};
+            io.MouseDown[b->button == Button::primary ? 0 : b->button == Button::secondary ? 1 : 2] = b->pressed;
+            io.KeyCtrl = b->modifiers.ctrl;
+            io.KeyShift = b->modifiers.shift;
+            io.KeyAlt = b->modifiers.alt;
+        } else if (const auto* w = std::get_if<MouseWheel>(&e)) {
+            io.MouseWheelH += w->dx / LINE_POINTS;
+            io.MouseWheel += w->dy / LINE_POINTS;
+        } else if (const auto* k = std::get_if<Key>(&e)) {
+            if (k->key >= 0 && k->key < 512) io.KeysDown[k->key] = k->pressed;
+            io.KeyCtrl = k->modifiers.ctrl;
+            io.KeyShift = k->modifiers.shift;
+            io.KeyAlt = k->modifiers.alt;
+        } else if (const auto* t = std::get_if<Text>(&e)) {
+            io.AddInputCharactersUTF8(t->text.c_str());
+        }
+    }
+}
+
+void map_keys(ImGuiIO& io) {
+    io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
+    io.KeyMap[ImGuiKey_LeftArrow] = GLFW_KEY_LEFT;
+    io.KeyMap[ImGuiKey_RightArrow] = GLFW_KEY_RIGHT;
+    io.KeyMap[ImGuiKey_UpArrow] = GLFW_KEY_UP;
+    io.KeyMap[ImGuiKey_DownArrow] = GLFW_KEY_DOWN;
+    io.KeyMap[ImGuiKey_PageUp] = GLFW_KEY_PAGE_UP;
+    io.KeyMap[ImGuiKey_PageDown] = GLFW_KEY_PAGE_DOWN;
+    io.KeyMap[ImGuiKey_Home] = GLFW_KEY_HOME;
+    io.KeyMap[ImGuiKey_End] = GLFW_KEY_END;
+    io.KeyMap[ImGuiKey_Insert] = GLFW_KEY_INSERT;
+    io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
+    io.KeyMap[ImGuiKey_Space] = GLFW_KEY_SPACE;
+    io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+    io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+    io.KeyMap[ImGuiKey_KeyPadEnter] = GLFW_KEY_KP_ENTER;
+    io.KeyMap[ImGuiKey_A] = GLFW_KEY_A;
+    io.KeyMap[ImGuiKey_C] = GLFW_KEY_C;
+    io.KeyMap[ImGuiKey_V] = GLFW_KEY_V;
+    io.KeyMap[ImGuiKey_X] = GLFW_KEY_X;
+    io.KeyMap[ImGuiKey_Y] = GLFW_KEY_Y;
+    io.KeyMap[ImGuiKey_Z] = GLFW_KEY_Z;
+}
+
+// The software renderer's font atlas, premultiplied.
+void upload_font(Window& w, ImGuiIO& io) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    auto image = std::make_shared<softpaint::ImageRgba>();
+    image->width = static_cast<std::size_t>(width);
+    image->height = static_cast<std::size_t>(height);
+    image->pixels.resize(image->width * image->height);
+    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
+        ImU32 c;
+        std::memcpy(&c, pixels + 4 * i, 4);
+        image->pixels[i] = premultiplied(c);
+    }
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(FONT_TEXTURE));
+    softpaint::TexturesDelta delta;
+    delta.set.push_back({texture_id(reinterpret_cast<ImTextureID>(FONT_TEXTURE), false),
+                         {image, {softpaint::Filter::linear, softpaint::Filter::linear}, std::nullopt}});
+    w.textures.apply(std::move(delta));
+}
+
+softpaint::Color32 clear_bytes(const std::array<float, 4>& c) {
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const float a = std::clamp(c[3], 0.0f, 1.0f);
+    return {byte(c[0] * a), byte(c[1] * a), byte(c[2] * a), byte(a)};
+}
+
+void present_software(Window& w, const ImDrawData& data, const std::array<float, 4>& clear) {
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(w.handle, &fw, &fh);
+    if (fw <= 0 || fh <= 0) return;
+    const auto prims = primitives_of(data);
+    w.last = softpaint::paint(prims, w.textures, static_cast<std::size_t>(fw), static_cast<std::size_t>(fh),
+                              clear_bytes(clear), data.FramebufferScale.x);
+    if (w.last.pixels.empty()) return;
+    // A 24-bit TrueColor visual takes 32-bit pixels 0x00RRGGBB.
+    const int screen = DefaultScreen(w.display);
+    std::vector<std::uint32_t> bgrx(w.last.pixels.size());
+    for (std::size_t i = 0; i < bgrx.size(); ++i) {
+        const auto& p = w.last.pixels[i];
+        bgrx[i] = (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
+    }
+    XImage* image = XCreateImage(w.display, DefaultVisual(w.display, screen), static_cast<unsigned>(DefaultDepth(w.display, screen)),
+                                 ZPixmap, 0, reinterpret_cast<char*>(bgrx.data()), static_cast<unsigned>(fw),
+                                 static_cast<unsigned>(fh), 32, 0);
+    if (!image) return;
+    XPutImage(w.display, w.xwindow, w.gc, image, 0, 0, 0, 0, static_cast<unsigned>(fw), static_cast<unsigned>(fh));
+    image->data = nullptr;  // ours, not Xlib's
+    XDestroyImage(image);
+    XFlush(w.display);
+}
+
+// Closes everything run() opened, on every way out.
+struct Opened {
+    Window window;
+    bool imgui = false, gl_backend = false;
+    ~Opened() {
+        current = nullptr;
+        if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+        if (imgui) ImGui::DestroyContext();
+        if (window.gc) XFreeGC(window.display, window.gc);
+        if (window.handle) glfwDestroyWindow(window.handle);
+        glfw_ready = false;
+        glfwTerminate();
+    }
+};
+
+}  // namespace
+
+void request_repaint() {
+    repaint_wanted = true;
+    if (glfw_ready) glfwPostEmptyEvent();
+}
+
+std::uint64_t frame_passes() { return passes.load(); }
+
+void close() {
+    if (current) current->close_asked = true;
+}
+
+void capture_next_frame() {
+    if (current) current->capture = true;
+}
+
+softpaint::ImageRgba read_frame() { return current ? current->last : softpaint::ImageRgba{}; }
+
+namespace {
+
+// The OpenGL frame drawn so far, before it is shown.
+softpaint::ImageRgba read_back(int fw, int fh) {
+    softpaint::ImageRgba out{static_cast<std::size_t>(fw), static_cast<std::size_t>(fh), {}};
+    std::vector<softpaint::Color32> rows(out.width * out.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    out.pixels.resize(rows.size());
+    // OpenGL's rows start at the bottom.
+    for (std::size_t y = 0; y < out.height; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((out.height - 1 - y) * out.width), out.width,
+                    out.pixels.begin() + static_cast<std::ptrdiff_t>(y * out.width));
+    return out;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
+    glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
+    if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());
+    Opened opened;
+    glfw_ready = true;
+    Window& w = opened.window;
+    w.renderer = renderer;
+
+    glfwDefaultWindowHints();
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.wm_class.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.wm_class.c_str());
+    glfwWindowHint(GLFW_MAXIMIZED, options.maximized ? GLFW_TRUE : GLFW_FALSE);
+    if (renderer == Renderer::glow) {
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    } else {
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    }
+    w.handle = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!w.handle) return std::unexpected("the window could not open: " + glfw_error());
+    if (options.min_width > 0 || options.min_height > 0)
+        glfwSetWindowSizeLimits(w.handle, std::max(options.min_width, 1), std::max(options.min_height, 1), GLFW_DONT_CARE,
+                                GLFW_DONT_CARE);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    opened.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    map_keys(io);
+
+    if (renderer == Renderer::glow) {
+        glfwMakeContextCurrent(w.handle);
+        glfwSwapInterval(1);
+        if (!ImGui_ImplOpenGL3_Init("#version 330"))
+            return std::unexpected("the OpenGL renderer could not start");
+        opened.gl_backend = true;
+    } else {
+        w.display = glfwGetX11Display();
+        w.xwindow = glfwGetX11Window(w.handle);
+        if (!w.display || !w.xwindow) return std::unexpected("the software renderer found no X11 window");
+        w.gc = XCreateGC(w.display, w.xwindow, 0, nullptr);
+        upload_font(w, io);
+    }
+
+    current = &w;
+    glfwSetKeyCallback(w.handle, key_callback);
+    glfwSetCharCallback(w.handle, char_callback);
+    glfwSetCursorPosCallback(w.handle, cursor_callback);
+    glfwSetMouseButtonCallback(w.handle, button_callback);
+    glfwSetScrollCallback(w.handle, scroll_callback);
+    glfwSetWindowCloseCallback(w.handle, close_callback);
+    glfwSetWindowRefreshCallback(w.handle, refresh_callback);
+
+    std::unique_ptr<App> app = create();
+    if (!app) return {};
+    const auto started = std::chrono::steady_clock::now();
+    bool settle = true;  // the GUI wants one more frame after input
+    double last_time = 0;
+    while (true) {
+        if (repaint_wanted.exchange(false) || settle)
+            glfwPollEvents();
+        else
+            glfwWaitEventsTimeout(1.0);
+        if (w.close_asked) {
+            app->on_exit();
+            break;
+        }
+        Frame frame;
+        frame.events = std::exchange(w.pending, {});
+        settle = !frame.events.empty();
+        frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        glfwGetWindowSize(w.handle, &frame.width, &frame.height);
+        int fw = 0, fh = 0;
+        glfwGetFramebufferSize(w.handle, &fw, &fh);
+        frame.pixels_per_point = frame.width > 0 ? static_cast<float>(fw) / static_cast<float>(frame.width) : 1.0f;
+        frame.renderer = renderer;
+
+        app->raw_input_hook(frame);
+        feed(io, frame.events);
+        io.DisplaySize = {static_cast<float>(frame.width), static_cast<float>(frame.height)};
+        io.DisplayFramebufferScale = {frame.pixels_per_point, frame.pixels_per_point};
+        io.DeltaTime = std::max(1e-4f, static_cast<float>(frame.time - last_time));
+        last_time = frame.time;
+        app->logic(frame);
+        if (renderer == Renderer::glow) ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        app->ui(frame);
+        ImGui::Render();
+        const auto clear = app->clear_color();
+        if (renderer == Renderer::glow) {
+            glViewport(0, 0, fw, fh);
+            glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (std::exchange(w.capture, false)) w.last = read_back(fw, fh);
+            glfwSwapBuffers(w.handle);
+        } else {
+            present_software(w, *ImGui::GetDrawData(), clear);
+        }
+        ++passes;
+        if (w.close_asked) {
+            app->on_exit();
+            break;
+        }
+    }
+    app.reset();
+    return {};
+}
+
+}  // namespace zorva::ui::shell

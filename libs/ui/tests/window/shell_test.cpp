@@ -1,0 +1,151 @@
+// Runs under Xvfb (see the CMakeLists): real windows, drawn by each renderer.
+#include "zorva/ui/shell.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "in_child.h"
+
+namespace zorva::ui::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr softpaint::Color32 PANEL{40, 160, 90, 255};
+
+// Draws a green panel and a line of text, keeps its fourth frame and closes on the sixth.
+struct Painter final : App {
+    softpaint::ImageRgba* kept;
+    int frames = 0;
+    std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+    explicit Painter(softpaint::ImageRgba* k) : kept(k) {}
+    void logic(Frame&) override {
+        ++frames;
+        if (frames == 4) capture_next_frame();
+        // ZORVA_TEST_HOLD_MS keeps the window up for a screenshot from outside.
+        static const long hold = std::getenv("ZORVA_TEST_HOLD_MS") ? std::atol(std::getenv("ZORVA_TEST_HOLD_MS")) : 0;
+        if (frames == 6) *kept = read_frame();
+        if (frames >= 6 && std::chrono::steady_clock::now() - opened > std::chrono::milliseconds(hold)) close();
+        request_repaint();
+    }
+    void ui(Frame&) override {
+        ImGui::SetNextWindowPos({150, 110});
+        ImGui::SetNextWindowSize({160, 80});
+        ImGui::Begin("Shell");
+        ImGui::Text("Frame %d", frames);
+        ImGui::Button("OK");
+        ImGui::End();
+        ImGui::GetBackgroundDrawList()->AddRectFilled({20, 20}, {220, 120}, IM_COL32(PANEL.r, PANEL.g, PANEL.b, 255));
+        ImGui::GetForegroundDrawList()->AddText({30, 140}, IM_COL32(255, 255, 255, 255), "Kelvara Zorva");
+    }
+    void on_exit() override {}
+    std::array<float, 4> clear_color() const override { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 1}; }
+};
+
+softpaint::Color32 at(const softpaint::ImageRgba& img, std::size_t x, std::size_t y) {
+    return img.pixels[y * img.width + x];
+}
+
+void save_for_a_look(const softpaint::ImageRgba& img, const std::string& name) {
+    const char* dir = std::getenv("ZORVA_TEST_SCREENSHOT_DIR");
+    if (!dir) return;
+    std::ofstream f(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
+    f << "P6\n" << img.width << " " << img.height << "\n255\n";
+    for (const auto& p : img.pixels) f << p.r << p.g << p.b;
+}
+
+softpaint::ImageRgba draw_with(Renderer renderer) {
+    softpaint::ImageRgba kept;
+    WindowOptions options;
+    options.width = 320;
+    options.height = 200;
+    options.title = "shell test";
+    const auto result = run(options, renderer, [&] { return std::make_unique<Painter>(&kept); });
+    EXPECT_TRUE(result) << result.error();
+    return kept;
+}
+
+TEST(Shell, BothRenderersDrawTheSameFrame) {
+    const auto glow = draw_with(Renderer::glow);
+    const auto soft = draw_with(Renderer::software);
+    save_for_a_look(glow, "glow");
+    save_for_a_look(soft, "software");
+    for (const auto* img : {&glow, &soft}) {
+        ASSERT_EQ(img->width, 320u);
+        ASSERT_EQ(img->height, 200u);
+        EXPECT_EQ(at(*img, 5, 5), (softpaint::Color32{8, 8, 8, 255}));
+        EXPECT_EQ(at(*img, 120, 70), PANEL);
+        // The text left light pixels on the dark ground.
+        int light = 0;
+        for (std::size_t y = 140; y < 160; ++y)
+            for (std::size_t x = 30; x < 140; ++x) light += at(*img, x, y).r > 128;
+        EXPECT_GT(light, 50);
+    }
+    // Glyph edges may round differently; the pictures agree on the whole.
+    long diff = 0;
+    for (std::size_t i = 0; i < glow.pixels.size(); ++i) diff += std::abs(glow.pixels[i].g - soft.pixels[i].g);
+    EXPECT_LT(static_cast<double>(diff) / static_cast<double>(glow.pixels.size()), 1.0);
+}
+
+// Draws a frame only when asked: from its first frame on, another thread asks for one every
+// 30 ms. Closes on its seventh frame.
+struct Idle final : App {
+    int frames = 0;
+    std::jthread asker;
+    void logic(Frame&) override {
+        if (++frames == 1) {
+            asker = std::jthread([](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                    std::this_thread::sleep_for(30ms);
+                    request_repaint();
+                }
+            });
+        }
+        if (frames == 7) close();
+    }
+    void ui(Frame&) override {}
+    void on_exit() override {}
+};
+
+TEST(Shell, RepaintsAskedFromAnotherThreadWakeTheWindow) {
+    const auto before = frame_passes();
+    std::chrono::steady_clock::duration running{};
+    const auto result = run({.width = 200, .height = 100}, Renderer::software, [&] {
+        struct Timed final : App {
+            Idle idle;
+            std::chrono::steady_clock::time_point first;
+            std::chrono::steady_clock::duration* running;
+            void logic(Frame& f) override {
+                if (idle.frames == 0) first = std::chrono::steady_clock::now();
+                idle.logic(f);
+                if (idle.frames == 7) *running = std::chrono::steady_clock::now() - first;
+            }
+            void ui(Frame& f) override { idle.ui(f); }
+            void on_exit() override {}
+        };
+        auto app = std::make_unique<Timed>();
+        app->running = &running;
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    // Left to itself the idle window draws a frame a second.
+    EXPECT_LT(running, 3s);
+    EXPECT_EQ(frame_passes() - before, 7u);
+}
+
+TEST(Shell, NoDisplayIsAnError) {
+    const auto seen = zorva_test::in_child([](std::string& out) {
+        setenv("DISPLAY", ":9999", 1);
+        const auto result = run({}, Renderer::software, [] { return std::unique_ptr<App>(); });
+        out = result ? "opened" : result.error();
+    });
+    EXPECT_TRUE(seen.starts_with("the window system could not start: ")) << seen;
+}
+
+}  // namespace
+}  // namespace zorva::ui::shell
