@@ -23,19 +23,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "zorva/develop/document.h"
 #include "zorva/geom/affine.h"
@@ -43,11 +37,14 @@
 #include "zorva/pipeline/optics/defringe.h"
 #include "zorva/pipeline/optics/warp.h"
 
+#include "timing.h"
+
 using namespace zorva::pipeline::optics;
 using zorva::develop::settings::DevelopSettings;
 using zorva::pipeline::geometry::Frame;
 using zorva::raster::Rgb;
 using zorva::raster::RgbImage;
+using bench::timed;
 
 namespace {
 
@@ -145,60 +142,6 @@ const RgbImage& source(std::size_t w, std::size_t h) {
     auto it = made.find({w, h});
     if (it == made.end()) it = made.emplace(std::pair{w, h}, picture(w, h)).first;
     return it->second;
-}
-
-// A parallel copy of `bytes` between two buffers kept for the run.
-// Wall time on all threads; on one thread, the thread's own CPU time, which time taken by
-// other programs on a shared machine does not inflate.
-double now(bool one_thread) {
-    if (!one_thread) return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// A copy of `bytes` between two buffers kept for the run, in 1 MiB pieces on the pool.
-class Copy {
-public:
-    explicit Copy(std::size_t bytes) : src_(bytes, 1), dst_(bytes, 2) {}
-    void run() {
-        constexpr std::size_t CHUNK = std::size_t{1} << 20;
-        const std::size_t bytes = src_.size();
-        oneapi::tbb::parallel_for(std::size_t{0}, (bytes + CHUNK - 1) / CHUNK, [&](std::size_t c) {
-            const std::size_t off = c * CHUNK;
-            std::memcpy(dst_.data() + off, src_.data() + off, std::min(CHUNK, bytes - off));
-        });
-        benchmark::DoNotOptimize(dst_.data());
-    }
-
-private:
-    std::vector<char> src_, dst_;
-};
-
-// Each iteration runs the operation and then the copy, so that both meet the same
-// conditions; the best of each is kept. state.range(0) = 1 runs both on one thread.
-template <class Op>
-void timed(benchmark::State& state, const std::string& label, std::size_t bytes_read, std::size_t bytes_written,
-           Op op) {
-    const bool one = state.range(0) != 0;
-    oneapi::tbb::task_arena arena(one ? 1 : oneapi::tbb::task_arena::automatic);
-    Copy copy((bytes_read + bytes_written) / 2);
-    arena.execute([&] { copy.run(); });  // warm-up: the copy's pages
-    double best = 1e30, best_copy = 1e30;
-    for (auto _ : state) {
-        arena.execute([&] {
-            const double t0 = now(one);
-            op();
-            const double t1 = now(one);
-            copy.run();
-            best = std::min(best, t1 - t0);
-            best_copy = std::min(best_copy, now(one) - t1);
-        });
-    }
-    state.counters["ms"] = best * 1e3;
-    state.counters["x_memcpy"] = best / best_copy;
-    state.counters["memcpy_ms"] = best_copy * 1e3;
-    state.SetLabel(label + (one ? " one thread (CPU time)" : " all threads"));
 }
 
 constexpr std::uint32_t SAMPLE_W = 2560, SAMPLE_H = 1707;

@@ -137,6 +137,31 @@ V color_alpha(const std::vector<Lab>& samples, V r, V g, V b, float gain, float 
     return one - oklab::smoothstep(splat<V>(0.5f * tol), splat<V>(tol), d);
 }
 
+// The same alpha in f64 from the process-wide f32 matrices. In f32 the OkLab distance carries
+// about 1e-7 of rounding, which the falloff multiplies by up to 1.5 / (0.5·tol), 200 at the
+// narrowest tolerance; only pixels inside the falloff are redone this way (at its ends the
+// falloff is flat, so a pixel at exactly 0 or 1 in f32 is within 1e-8 of the exact value).
+float color_alpha_exact(const std::vector<Lab>& samples, Rgb rgb, double gain, double tol) {
+    const color::OkMats& k = color::mats();
+    double c[3] = {rgb.r * gain, rgb.g * gain, rgb.b * gain};
+    for (double& v : c) v = v / (1.0 + v);
+    double lms[3], lab[3];
+    for (int i = 0; i < 3; ++i)
+        lms[i] = std::cbrt(double{k.rgb_to_lms[3 * i]} * c[0] + double{k.rgb_to_lms[3 * i + 1]} * c[1] +
+                           double{k.rgb_to_lms[3 * i + 2]} * c[2]);
+    for (int i = 0; i < 3; ++i)
+        lab[i] = double{k.lms_to_lab[3 * i]} * lms[0] + double{k.lms_to_lab[3 * i + 1]} * lms[1] +
+                 double{k.lms_to_lab[3 * i + 2]} * lms[2];
+    const double w = ColorRangeShape::LIGHTNESS_WEIGHT;
+    double best = std::numeric_limits<double>::infinity();
+    for (const Lab& s : samples) {
+        const double dl = lab[0] - s.l, da = lab[1] - s.a, db = lab[2] - s.b;
+        best = std::fmin(best, da * da + db * db + w * (dl * dl));
+    }
+    const double t = std::clamp((std::sqrt(best) - 0.5 * tol) / (0.5 * tol), 0.0, 1.0);
+    return static_cast<float>(1.0 - t * t * (3.0 - 2.0 * t));
+}
+
 }  // namespace
 
 Plane color_range_alpha(const ColorRangeShape& shape, std::uint32_t out_w, std::uint32_t out_h,
@@ -166,6 +191,8 @@ Plane color_range_alpha(const ColorRangeShape& shape, std::uint32_t out_w, std::
             for (int j = 0; j < 4; ++j) run[k + j] = a[j];
         }
         for (; k < run.size(); ++k) run[k] = color_alpha<float>(samples, p[k].r, p[k].g, p[k].b, gain, tol);
+        for (k = 0; k < run.size(); ++k)
+            if (run[k] > 0.0f && run[k] < 1.0f) run[k] = color_alpha_exact(samples, p[k], gain, tol);
     });
     return plane;
 }
