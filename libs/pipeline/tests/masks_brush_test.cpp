@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,52 +85,155 @@ float max_of(const Plane& p) {
 
 }  // namespace
 
-TEST(BrushDabs, Cases) {
+namespace {
+
+// A stroke with its feather, flow and density set (the others as `stroke_px` leaves them).
+BrushStroke with(BrushStroke s, double feather, double flow, double density, bool erase = false) {
+    s.feather = feather;
+    s.flow = flow;
+    s.density = density;
+    s.erase = erase;
+    return s;
+}
+
+// Corner to corner and back with the smallest radius: about 274 dabs a segment, 5 million
+// in all.
+BrushStroke zigzag(std::uint32_t w, std::uint32_t h, std::size_t points) {
+    std::vector<Point> pts;
+    std::vector<float> pressure;
+    for (std::size_t i = 0; i < points; ++i) {
+        pts.push_back(i % 2 ? Point{w - 2.0, h - 2.0} : Point{2, 2});
+        pressure.push_back(0.5f);
+    }
+    return stroke_px(w, h, 0.5, pts, pressure);
+}
+
+}  // namespace
+
+// Strokes given in output pixels of a 128 × 64 render (powers of two: pixel positions survive
+// the trip through normalised coordinates exactly). Each case states the dabs of its first
+// stroke, what the strokes render to, or both.
+TEST(BrushStrokes, Cases) {
+    constexpr std::uint32_t W = 128, H = 64;
+    using Check = std::function<void(const BrushDabs& first, const Plane& alpha)>;
     struct Case {
         const char* name;
-        double radius;
-        std::vector<Point> points;
-        std::vector<float> pressure;
-        std::vector<Point> dabs;
+        std::vector<BrushStroke> strokes;
+        std::optional<std::vector<Point>> dabs;
         std::vector<float> pressures;
+        Check check;
     };
+    const auto px = [&](double radius, std::vector<Point> pts, std::vector<float> pressure = {}) {
+        return stroke_px(W, H, radius, std::move(pts), std::move(pressure));
+    };
+    const BrushStroke across = px(6, cat({{{5, 32}}, line({5, 32}, {120, 32}, 2)}));
+    const BrushStroke down = px(6, cat({{{60, 2}}, line({60, 2}, {60, 62}, 2)}));
+    const auto nothing = [](const BrushDabs&, const Plane& a) { EXPECT_EQ(a, Plane::filled(W, H, 0.0f)); };
     const std::vector<Case> cases = {
-        {"one_point", 4, {{30, 20}}, {0.6f}, {{30, 20}}, {0.6f}},
-        {"a_quarter_radius_apart", 8, {{10, 10}, {20, 10}}, {}, cat({{{10, 10}}, line({10, 10}, {20, 10}, 2)}), {}},
-        {"half_pixel_floor", 1, {{10, 10}, {12, 10}}, {}, cat({{{10, 10}}, line({10, 10}, {12, 10}, 0.5)}), {}},
+        {"one_point", {px(4, {{30, 20}}, {0.6f})}, {{{30, 20}}}, {0.6f}, {}},
+        {"a_quarter_radius_apart", {px(8, {{10, 10}, {20, 10}})}, cat({{{10, 10}}, line({10, 10}, {20, 10}, 2)}), {}, {}},
+        {"half_pixel_floor", {px(1, {{10, 10}, {12, 10}})}, cat({{{10, 10}}, line({10, 10}, {12, 10}, 0.5)}), {}, {}},
         {"repeated_point_dropped",
-         8,
-         {{10, 10}, {10, 10 + 1e-7}, {14, 10}},
-         {0.2f, 0.9f, 0.6f},
-         {{10, 10}, {12, 10}, {14, 10}},
-         {0.2f, 0.4f, 0.6f}},
-        {"leaving_and_reentering",
-         2,
-         {{50, 30}, {50, -50}, {60, -50}, {60, 30}},
-         {},
-         cat({{{50, 30}}, line({50, 30}, {50, -2}, 0.5), {{60, -2}}, line({60, -2}, {60, 30}, 0.5)}),
+         {px(8, {{10, 10}, {10, 10 + 1e-7}, {14, 10}}, {0.2f, 0.9f, 0.6f})},
+         {{{10, 10}, {12, 10}, {14, 10}}},
+         {0.2f, 0.4f, 0.6f},
          {}},
-        {"wholly_outside", 2, {{-50, -50}, {-60, 200}, {-3, 70}}, {}, {}, {}},
-        {"non_finite_point_skipped", 8, {{10, 10}, {NaN, 5}, {14, 10}}, {}, {{10, 10}, {12, 10}, {14, 10}}, {}},
+        {"leaving_and_reentering",
+         {px(2, {{50, 30}, {50, -50}, {60, -50}, {60, 30}})},
+         cat({{{50, 30}}, line({50, 30}, {50, -2}, 0.5), {{60, -2}}, line({60, -2}, {60, 30}, 0.5)}),
+         {},
+         [](const BrushDabs&, const Plane& a) {
+             EXPECT_EQ(a(50, 0), 1.0f);
+             EXPECT_EQ(a(55, 1), 0.0f);  // the stretch outside laid nothing down
+             EXPECT_EQ(a(60, 0), 1.0f);
+         }},
+        {"wholly_outside", {px(2, {{-50, -50}, {-60, 200}, {-3, 70}})}, {{}}, {}, nothing},
+        {"non_finite_point_skipped", {px(8, {{10, 10}, {NaN, 5}, {14, 10}})}, {{{10, 10}, {12, 10}, {14, 10}}}, {}, {}},
         {"pressure_followed_along_a_segment",
-         8,
-         {{10, 10}, {18, 10}},
-         {0.2f, 1.0f},
-         {{10, 10}, {12, 10}, {14, 10}, {16, 10}, {18, 10}},
-         {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}},
+         {px(8, {{10, 10}, {18, 10}}, {0.2f, 1.0f})},
+         {{{10, 10}, {12, 10}, {14, 10}, {16, 10}, {18, 10}}},
+         {0.2f, 0.4f, 0.6f, 0.8f, 1.0f},
+         {}},
+        {"pressure_zero", {px(20, {{30, 30}}, {0.0f})}, {{{30, 30}}}, {0.0f}, nothing},
+        {"pressure_half",
+         {px(20, {{30, 30}}, {0.5f})},
+         {{{30, 30}}},
+         {0.5f},
+         [](const BrushDabs&, const Plane& a) {
+             EXPECT_FLOAT_EQ(a(30, 30), 0.5f);       // flow times pressure
+             EXPECT_FLOAT_EQ(a(30 + 10, 30), 0.5f);  // within 0.55 × 20 = 11 px
+             EXPECT_EQ(a(30 + 12, 30), 0.0f);        // beyond it
+         }},
+        {"density_50",
+         {with(px(6, cat({{{10, 20}}, line({10, 20}, {70, 20}, 1), line({70, 20}, {10, 20}, 1)})), 0, 100, 50)},
+         {},
+         {},
+         [](const BrushDabs&, const Plane& a) { EXPECT_EQ(max_of(a), 0.5f); }},
+        {"feather_0",
+         {with(px(8, {{20, 20}}), 0, 60, 100)},
+         {},
+         {},
+         [](const BrushDabs& d, const Plane& a) {
+             EXPECT_EQ(d.inner, d.radius);
+             for (std::size_t y = 0; y < H; ++y)
+                 for (std::size_t x = 0; x < W; ++x)
+                     ASSERT_EQ(a(x, y), std::hypot(x + 0.5 - 20, y + 0.5 - 20) <= 8 ? 0.6f : 0.0f) << x << "," << y;
+         }},
+        {"feather_100",
+         {with(px(8, {{20, 20}}), 100, 100, 100)},
+         {},
+         {},
+         [](const BrushDabs& d, const Plane& a) {
+             EXPECT_EQ(d.inner, 0.0);
+             EXPECT_GT(a(20, 20), 0.95f);
+             EXPECT_GT(a(22, 20), a(24, 20));
+             EXPECT_GT(a(24, 20), a(26, 20));
+             EXPECT_EQ(a(29, 20), 0.0f);
+         }},
+        {"erase_after_paint",
+         {across, with(down, 0, 100, 100, true)},
+         {},
+         {},
+         [](const BrushDabs&, const Plane& a) {
+             EXPECT_EQ(a(10, 32), 1.0f);
+             EXPECT_EQ(a(60, 32), 0.0f);
+         }},
+        {"paint_after_erase",
+         {with(down, 0, 100, 100, true), across},
+         {},
+         {},
+         [](const BrushDabs&, const Plane& a) {
+             EXPECT_EQ(a(60, 32), 1.0f);
+             EXPECT_EQ(a(60, 10), 0.0f);
+         }},
+        {"stops_at_the_dab_cap",
+         {zigzag(W, H, 18'300)},
+         {},
+         {},
+         [](const BrushDabs& d, const Plane&) {
+             EXPECT_EQ(d.dabs.size(), 4'194'304u);
+             EXPECT_EQ(d.pressures.size(), 4'194'304u);
+             // Later points are ignored: the stroke ends mid-segment.
+             EXPECT_NE(d.dabs.back().x, 2.0);
+             EXPECT_NE(d.dabs.back().x, W - 2.0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Powers of two: pixel positions survive the trip through normalised coordinates exactly.
-        const BrushDabs d = brush_dabs(stroke_px(128, 64, c.radius, c.points, c.pressure), frame_of(128, 64), 128, 64);
-        EXPECT_DOUBLE_EQ(d.radius, c.radius);
-        ASSERT_EQ(d.dabs.size(), c.dabs.size());
-        for (std::size_t i = 0; i < c.dabs.size(); ++i) {
-            EXPECT_NEAR(d.dabs[i].x, c.dabs[i].x, 1e-9) << i;
-            EXPECT_NEAR(d.dabs[i].y, c.dabs[i].y, 1e-9) << i;
+        const BrushDabs d = brush_dabs(c.strokes.front(), frame_of(W, H), W, H);
+        EXPECT_DOUBLE_EQ(d.radius, std::max(c.strokes.front().size * W, 0.5));
+        if (c.dabs) {
+            ASSERT_EQ(d.dabs.size(), c.dabs->size());
+            for (std::size_t i = 0; i < c.dabs->size(); ++i) {
+                EXPECT_NEAR(d.dabs[i].x, (*c.dabs)[i].x, 1e-9) << i;
+                EXPECT_NEAR(d.dabs[i].y, (*c.dabs)[i].y, 1e-9) << i;
+            }
+            ASSERT_EQ(d.pressures.size(), c.pressures.size());
+            for (std::size_t i = 0; i < c.pressures.size(); ++i) EXPECT_FLOAT_EQ(d.pressures[i], c.pressures[i]) << i;
         }
-        ASSERT_EQ(d.pressures.size(), c.pressures.size());
-        for (std::size_t i = 0; i < c.pressures.size(); ++i) EXPECT_FLOAT_EQ(d.pressures[i], c.pressures[i]) << i;
+        if (!c.check) continue;
+        // The cap's stroke renders under the budget; only its dab list is looked at.
+        c.check(d, d.dabs.size() > 1'000'000 ? Plane{} : render(c.strokes, W, H));
     }
 }
 
@@ -162,70 +268,6 @@ TEST(BrushDabs, PushDabsAndPressures) {
     EXPECT_EQ(p.size(), 1u);
     push_pressures(p, 4, 0, 1);
     EXPECT_EQ(p, (std::vector<float>{9, 0.25f, 0.5f, 0.75f, 1}));
-}
-
-TEST(BrushDabs, AStrokeStopsAtTheDabCap) {
-    // Corner to corner and back: about 5,600 dabs a segment, 5.6 million in all.
-    std::vector<Point> pts;
-    std::vector<float> pressure;
-    for (int i = 0; i < 1000; ++i) {
-        pts.push_back(i % 2 ? Point{1990, 1990} : Point{10, 10});
-        pressure.push_back(0.5f);
-    }
-    const BrushStroke s = stroke_px(2000, 2000, 0.5, pts, pressure);
-    const BrushDabs d = brush_dabs(s, frame_of(2000, 2000), 2000, 2000);
-    EXPECT_EQ(d.dabs.size(), 4'194'304u);
-    EXPECT_EQ(d.pressures.size(), 4'194'304u);
-    // Later points are ignored: the stroke ends mid-segment.
-    EXPECT_NE(d.dabs.back().x, 10.0);
-    EXPECT_NE(d.dabs.back().x, 1990.0);
-}
-
-TEST(BrushStrokes, PressureShrinksAndThinsADab) {
-    const std::uint32_t W = 60, H = 60;
-    EXPECT_EQ(render({stroke_px(W, H, 20, {{30, 30}}, {0.0f})}, W, H), Plane::filled(W, H, 0.0f));
-    const Plane half = render({stroke_px(W, H, 20, {{30, 30}}, {0.5f})}, W, H);
-    EXPECT_FLOAT_EQ(half(30, 30), 0.5f);           // flow times pressure
-    EXPECT_FLOAT_EQ(half(30 + 10, 30), 0.5f);      // within 0.55 × 20 = 11 px
-    EXPECT_EQ(half(30 + 12, 30), 0.0f);            // beyond it
-}
-
-TEST(BrushStrokes, DensityCapsTheBuildUp) {
-    BrushStroke s = stroke_px(80, 40, 6, cat({{{10, 20}}, line({10, 20}, {70, 20}, 1), line({70, 20}, {10, 20}, 1)}));
-    s.density = 50;
-    const Plane p = render({s}, 80, 40);
-    EXPECT_EQ(max_of(p), 0.5f);
-}
-
-TEST(BrushStrokes, FeatherZeroIsFlatAndFeatherHundredFallsFromTheCentre) {
-    BrushStroke hard = stroke_px(40, 40, 8, {{20, 20}});
-    hard.flow = 60;
-    const Plane h = render({hard}, 40, 40);
-    for (std::size_t y = 0; y < 40; ++y)
-        for (std::size_t x = 0; x < 40; ++x) {
-            const double d = std::hypot(x + 0.5 - 20, y + 0.5 - 20);
-            ASSERT_EQ(h(x, y), d <= 8 ? 0.6f : 0.0f) << x << "," << y;
-        }
-    BrushStroke soft = hard;
-    soft.flow = 100;
-    soft.feather = 100;
-    EXPECT_EQ(brush_dabs(soft, frame_of(40, 40), 40, 40).inner, 0.0);
-    const Plane s = render({soft}, 40, 40);
-    EXPECT_GT(s(20, 20), 0.95f);
-    EXPECT_GT(s(22, 20), s(24, 20));
-    EXPECT_GT(s(24, 20), s(26, 20));
-    EXPECT_EQ(s(29, 20), 0.0f);
-}
-
-TEST(BrushStrokes, EraseAfterPaintAndPaintAfterErase) {
-    const BrushStroke paint = stroke_px(60, 30, 6, cat({{{5, 15}}, line({5, 15}, {55, 15}, 2)}));
-    BrushStroke erase = stroke_px(60, 30, 6, cat({{{30, 2}}, line({30, 2}, {30, 28}, 2)}));
-    erase.erase = true;
-    const Plane erased = render({paint, erase}, 60, 30);
-    EXPECT_EQ(erased(10, 15), 1.0f);
-    EXPECT_EQ(erased(30, 15), 0.0f);
-    const Plane repainted = render({erase, paint}, 60, 30);
-    EXPECT_EQ(repainted(30, 15), 1.0f);
 }
 
 TEST(BrushStrokes, AnAutoMaskedStrokeStopsAtAnEdgeOfDifferentTone) {

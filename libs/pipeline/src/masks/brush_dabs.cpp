@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include "masks/dab_walk.h"
 #include "zorva/pipeline/masks/brush.h"
 
 namespace zorva::pipeline::masks {
@@ -65,6 +66,12 @@ double fraction(double percent) { return std::fmin(std::fmax(percent / 100.0, 0.
 }  // namespace
 
 BrushDabs brush_dabs(const BrushStroke& stroke, const Frame& frame, std::uint32_t out_w, std::uint32_t out_h) {
+    return detail::brush_dabs_upto(stroke, frame, out_w, out_h, MAX_STROKE_DABS);
+}
+
+BrushDabs detail::brush_dabs_upto(const BrushStroke& stroke, const Frame& frame, std::uint32_t out_w,
+                                  std::uint32_t out_h, std::size_t max_dabs) {
+    max_dabs = std::min(max_dabs, MAX_STROKE_DABS);
     BrushDabs out;
     const geom::Affine to_out = frame.norm_to_out(out_w, out_h);
     const double r = std::fmax(stroke.size * std::max(frame.ow, frame.oh) * out_w /
@@ -92,9 +99,9 @@ BrushDabs brush_dabs(const BrushStroke& stroke, const Frame& frame, std::uint32_
         if (with_pressure) push_pressures(out.pressures, out.dabs.size() - before, prev ? prev_pressure : p, p);
         prev = q;
         prev_pressure = p;
-        if (out.dabs.size() >= MAX_STROKE_DABS) {
-            out.dabs.resize(MAX_STROKE_DABS);
-            if (out.pressures.size() > MAX_STROKE_DABS) out.pressures.resize(MAX_STROKE_DABS);
+        if (out.dabs.size() >= max_dabs) {
+            out.dabs.resize(max_dabs);
+            if (out.pressures.size() > max_dabs) out.pressures.resize(max_dabs);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "local/plane_ops.h"
+#include "masks/dab_walk.h"
 #include "zorva/base/log.h"
 #include "zorva/pipeline/local/filters.h"
 #include "zorva/pipeline/masks/brush.h"
@@ -125,17 +126,37 @@ raster::Plane paint(const std::vector<Dab>& dabs, const BrushDabs& d, const Box&
             const double dy = yc - dab.y, dy2 = dy * dy;
             const float ri = static_cast<float>(dab.ri), r = static_cast<float>(dab.r);
             float* out = row.data() - box.x0;
-            for (std::size_t x = dab.x0; x < dab.x1; ++x) {
-                const double dx = static_cast<double>(x) + 0.5 - dab.x;
-                const double delta = std::sqrt(dx * dx + dy2);
-                if (!(delta <= dab.r)) continue;
-                float a = delta <= dab.ri ? 1.0f : 1.0f - sstep(ri, r, static_cast<float>(delta));
+            const auto lay = [&](std::size_t x, float a) {
                 if (auto_mask) {
                     const std::size_t i = y * w + x;
                     a *= auto_similarity(log_l.pixels()[i], chroma.pixels()[i], dab.ref_l, dab.ref_c);
                 }
                 out[x] = std::min(out[x] + dab.f * a * (1.0f - out[x]), density);
+            };
+            const auto ring = [&](std::size_t from, std::size_t to) {
+                for (std::size_t x = from; x < to; ++x) {
+                    const double dx = static_cast<double>(x) + 0.5 - dab.x;
+                    const double delta = std::sqrt(dx * dx + dy2);
+                    if (!(delta <= dab.r)) continue;
+                    lay(x, delta <= dab.ri ? 1.0f : 1.0f - sstep(ri, r, static_cast<float>(delta)));
+                }
+            };
+            // Only the chord of the disc on this row is visited, and pixels a whole pixel inside
+            // the core need no distance: each span keeps a pixel of margin, so the exact test
+            // still decides every pixel near an edge.
+            const double half = std::sqrt(std::fmax(dab.r * dab.r - dy2, 0.0));
+            const std::size_t xa = std::max(dab.x0, floor_at_least_0(dab.x - half - 1.5));
+            const std::size_t xb = std::max(xa, std::min(dab.x1, ceil_at_most(dab.x + half + 0.5, dab.x1)));
+            const double core = dab.ri * dab.ri - dy2;
+            std::size_t ca = xb, cb = xb;
+            if (core > 0) {
+                const double hc = std::sqrt(core);
+                ca = std::clamp(ceil_at_most(dab.x - hc + 0.5, xb), xa, xb);
+                cb = std::clamp(ceil_at_most(dab.x + hc - 1.5, xb), ca, xb);
             }
+            ring(xa, ca);
+            for (std::size_t x = ca; x < cb; ++x) lay(x, 1.0f);
+            ring(cb, xb);
         }
     });
     return s;
@@ -153,7 +174,11 @@ Plane brush_alpha(const BrushShape& shape, const Frame& frame, std::uint32_t out
     RgbImage chroma;  // of the working image, once, for the auto-masked strokes
     for (const BrushStroke& stroke : shape.strokes) {
         if (!budget->take(stroke.points.size())) break;
-        const BrushDabs d = brush_dabs(stroke, frame, out_w, out_h);
+        // Every dab costs at least one visit: a walk past what is left could never be painted,
+        // and one dab more than that still spends the budget and says so.
+        const std::uint64_t left = budget->left();
+        const std::size_t cap = left >= MAX_STROKE_DABS ? MAX_STROKE_DABS : static_cast<std::size_t>(left) + 1;
+        const BrushDabs d = detail::brush_dabs_upto(stroke, frame, out_w, out_h, cap);
         std::vector<Dab> dabs = prepare(d, w, h);
         std::vector<std::uint64_t> costs(dabs.size());
         std::transform(dabs.begin(), dabs.end(), costs.begin(), visits);

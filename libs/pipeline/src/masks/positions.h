@@ -11,15 +11,18 @@
 namespace zorva::pipeline::masks::detail {
 
 // plane(x, y) = f(p.x, p.y) for every pixel, p the image of the pixel centre under `m`
-// (doubles), rows in parallel.
+// (doubles), rows in parallel. Output widths are 32-bit, and a 32-bit column index lets the
+// compiler run the row four pixels at a time.
 template <class F>
 void for_each_pos(raster::Plane& plane, const geom::Affine& m, F&& f) {
     raster::par_rows(plane.pixels(), plane.width(), [&](std::size_t y, std::span<float> row) {
         const double yc = static_cast<double>(y) + 0.5;
         const double ex = m.c * yc + m.e, ey = m.d * yc + m.f;
-        for (std::size_t x = 0; x < row.size(); ++x) {
+        const auto n = static_cast<std::uint32_t>(row.size());
+        float* out = row.data();
+        for (std::uint32_t x = 0; x < n; ++x) {
             const double xc = static_cast<double>(x) + 0.5;
-            row[x] = f(m.a * xc + ex, m.b * xc + ey);
+            out[x] = f(m.a * xc + ex, m.b * xc + ey);
         }
     });
 }

@@ -56,8 +56,9 @@ Plane linear_alpha(const LinearShape& shape, const Frame& frame, std::uint32_t o
     const geom::Point a = in_long_edge(shape.start, frame), e = in_long_edge(shape.end, frame);
     const double dx = e.x - a.x, dy = e.y - a.y;
     const double n = std::fmax(dx * dx + dy * dy, LinearShape::MIN_LENGTH_SQUARED);
+    const double inv_n = 1.0 / n;  // a product per pixel instead of a division: rounding only
     detail::for_each_pos(plane, out_to_long_edge(frame, out_w, out_h), [&](double px, double py) {
-        const float t = unit(static_cast<float>(((px - a.x) * dx + (py - a.y) * dy) / n));
+        const float t = unit(static_cast<float>(((px - a.x) * dx + (py - a.y) * dy) * inv_n));
         return 1.0f - t * t * (3.0f - 2.0f * t);
     });
     return plane;
@@ -76,7 +77,8 @@ Plane radial_alpha(const RadialShape& shape, const Frame& frame, std::uint32_t o
     detail::for_each_pos(plane, out_to_long_edge(frame, out_w, out_h), [&](double px, double py) {
         const double qx = px - c.x, qy = py - c.y;
         const double x = (qx * co - qy * s) / rx, y = (qx * s + qy * co) / ry;
-        const float r = static_cast<float>(std::sqrt(x * x + y * y));
+        // The root of the rounded square in f32 (four at a time) differs by rounding only.
+        const float r = std::sqrt(static_cast<float>(x * x + y * y));
         const float alpha = 1.0f - sstep(e0, 1.0f, r);
         return invert ? 1.0f - alpha : alpha;
     });

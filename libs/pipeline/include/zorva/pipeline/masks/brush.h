@@ -29,8 +29,8 @@ inline constexpr std::size_t MAX_SEGMENT_DABS = BrushStroke::MAX_SEGMENT_DABS;
 
 // Auto-mask: the units of log-luminance and chromaticity difference from a dab's reference
 // pixel.
-inline constexpr float AUTO_TOL_EV = 0.5f;
-inline constexpr float AUTO_TOL_CHROMA = 0.25f;
+inline constexpr float AUTO_TOL_EV = static_cast<float>(BrushStroke::AUTO_MASK_LUMA_UNIT);
+inline constexpr float AUTO_TOL_CHROMA = static_cast<float>(BrushStroke::AUTO_MASK_CHROMA_UNIT);
 
 struct BrushDabs {
     std::vector<geom::Point> dabs;  // output pixels
@@ -78,6 +78,7 @@ public:
     // How many of the leading costs fit, taking them.
     std::size_t take_prefix(const std::vector<std::uint64_t>& costs);
     bool exhausted() const { return exhausted_; }
+    std::uint64_t left() const { return exhausted_ ? 0 : left_; }
 
 private:
     void exhaust();
