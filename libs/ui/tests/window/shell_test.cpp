@@ -138,6 +138,17 @@ TEST(Shell, RepaintsAskedFromAnotherThreadWakeTheWindow) {
     EXPECT_EQ(frame_passes() - before, 7u);
 }
 
+// Run only on a display without GLX (see the CMakeLists): OpenGL cannot start there, and the
+// software painter still draws.
+TEST(ShellWithoutGlx, OpenGlIsAnErrorAndTheSoftwareWindowDraws) {
+    const auto glow = run({.width = 200, .height = 100}, Renderer::glow, [] { return std::make_unique<Idle>(); });
+    ASSERT_FALSE(glow);
+    EXPECT_EQ(glow.error(), "the window could not open: GLX: GLX extension not found");
+    const auto soft = draw_with(Renderer::software);
+    ASSERT_EQ(soft.width, 320u);
+    EXPECT_EQ(at(soft, 120, 70), PANEL);
+}
+
 TEST(Shell, NoDisplayIsAnError) {
     const auto seen = zorva_test::in_child([](std::string& out) {
         setenv("DISPLAY", ":9999", 1);
