@@ -1,5 +1,7 @@
 // Mask rendering at 2560 × 1707.
 //
+//   fresh_plane         a new plane filled with one value: the floor of every shape, which
+//                       returns a new plane
 //   linear, radial      one gradient plane each
 //   color_range         16 samples, on a varied picture
 //   brush               40 strokes of 150 points at 3 % of the long edge
@@ -134,9 +136,18 @@ void BM_Refine(benchmark::State& state) {
     });
 }
 
+// The floor of every shape: a fresh plane (its pages faulted in and written once).
+void BM_FreshPlane(benchmark::State& state) {
+    timed(state, [&] {
+        Plane p = Plane::filled(W, H, 0.5f);
+        benchmark::DoNotOptimize(p.pixels().data());
+    });
+}
+
 }  // namespace
 
 #define MASK_BENCH(b) b->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)
+MASK_BENCH(BENCHMARK(BM_FreshPlane));
 MASK_BENCH(BENCHMARK(BM_Linear));
 MASK_BENCH(BENCHMARK(BM_Radial));
 MASK_BENCH(BENCHMARK(BM_ColorRange));

@@ -16,8 +16,6 @@ namespace zorva::pipeline::masks {
 
 using local::uninitialised_plane;
 
-float sstep(float e0, float e1, float x) { return oklab::smoothstep(e0, e1, x); }
-
 Rgb chromaticity(Rgb c) {
     const float y = std::fmax(0.2627f * c.r + 0.678f * c.g + 0.0593f * c.b, 1e-6f);
     return {c.r / y, c.g / y, c.b / y};
@@ -50,16 +48,26 @@ float unit(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
 
 }  // namespace
 
+// Along a row, both gradients are affine in the pixel centre's x: each row works out its
+// start and step once in f64 (which differs from mapping every pixel by rounding only), and
+// the pixels then cost a product and a sum in f64 and the falloff in f32, four at a time.
 Plane linear_alpha(const LinearShape& shape, const Frame& frame, std::uint32_t out_w, std::uint32_t out_h) {
     Plane plane = uninitialised_plane(out_w, out_h);
     if (plane.empty()) return plane;
     const geom::Point a = in_long_edge(shape.start, frame), e = in_long_edge(shape.end, frame);
     const double dx = e.x - a.x, dy = e.y - a.y;
     const double n = std::fmax(dx * dx + dy * dy, LinearShape::MIN_LENGTH_SQUARED);
-    const double inv_n = 1.0 / n;  // a product per pixel instead of a division: rounding only
-    detail::for_each_pos(plane, out_to_long_edge(frame, out_w, out_h), [&](double px, double py) {
-        const float t = unit(static_cast<float>(((px - a.x) * dx + (py - a.y) * dy) * inv_n));
-        return 1.0f - t * t * (3.0f - 2.0f * t);
+    const geom::Affine m = out_to_long_edge(frame, out_w, out_h);
+    // t = ((p − a)·d) / n with p = m(x + 0.5, y + 0.5).
+    const double step = (m.a * dx + m.b * dy) / n;
+    raster::par_rows(plane.pixels(), plane.width(), [&](std::size_t y, std::span<float> row) {
+        const double yc = static_cast<double>(y) + 0.5;
+        const double start = ((m.c * yc + m.e - a.x) * dx + (m.d * yc + m.f - a.y) * dy) / n;
+        float* out = row.data();
+        detail::for_each_centre(row.size(), [&](std::size_t x, double xc) {
+            const float t = unit(static_cast<float>(start + step * xc));
+            out[x] = 1.0f - t * t * (3.0f - 2.0f * t);
+        });
     });
     return plane;
 }
@@ -74,13 +82,21 @@ Plane radial_alpha(const RadialShape& shape, const Frame& frame, std::uint32_t o
     const float f = std::clamp(static_cast<float>(shape.feather / 100.0), 0.0f, 1.0f);
     const float e0 = 1.0f - std::fmax(f, static_cast<float>(RadialShape::MIN_FEATHER_FRACTION));
     const bool invert = shape.invert;
-    detail::for_each_pos(plane, out_to_long_edge(frame, out_w, out_h), [&](double px, double py) {
-        const double qx = px - c.x, qy = py - c.y;
-        const double x = (qx * co - qy * s) / rx, y = (qx * s + qy * co) / ry;
-        // The root of the rounded square in f32 (four at a time) differs by rounding only.
-        const float r = std::sqrt(static_cast<float>(x * x + y * y));
-        const float alpha = 1.0f - sstep(e0, 1.0f, r);
-        return invert ? 1.0f - alpha : alpha;
+    const geom::Affine m = out_to_long_edge(frame, out_w, out_h);
+    // With q = m(x + 0.5, y + 0.5) − c: x' = (q.x·cos θ − q.y·sin θ)/rx, y' = (q.x·sin θ + q.y·cos θ)/ry.
+    const double step_x = (m.a * co - m.b * s) / rx, step_y = (m.a * s + m.b * co) / ry;
+    raster::par_rows(plane.pixels(), plane.width(), [&](std::size_t y, std::span<float> row) {
+        const double yc = static_cast<double>(y) + 0.5;
+        const double qx = m.c * yc + m.e - c.x, qy = m.d * yc + m.f - c.y;
+        const double start_x = (qx * co - qy * s) / rx, start_y = (qx * s + qy * co) / ry;
+        float* out = row.data();
+        detail::for_each_centre(row.size(), [&](std::size_t x, double xc) {
+            const double u = start_x + step_x * xc, v = start_y + step_y * xc;
+            // The root of the rounded square in f32 differs by rounding only.
+            const float r = std::sqrt(static_cast<float>(u * u + v * v));
+            const float alpha = 1.0f - sstep(e0, 1.0f, r);
+            out[x] = invert ? 1.0f - alpha : alpha;
+        });
     });
     return plane;
 }

@@ -26,8 +26,12 @@ using raster::Rgb;
 using raster::RgbImage;
 
 // t²·(3 − 2t), t = (x − e0)/(e1 − e0) held to 0..1 (a NaN t counts as 0): the one smooth
-// falloff of masks.
-float sstep(float e0, float e1, float x);
+// falloff of masks. Inline, so that the per-pixel loops that use it run four pixels at a time.
+inline float sstep(float e0, float e1, float x) {
+    float t = (x - e0) / (e1 - e0);
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    return t * t * (3.0f - 2.0f * t);
+}
 
 // RGB over its Rec. 2020 luminance (at least 1e-6). The prepare stage's chroma plane and the
 // brush's auto-mask use it.
