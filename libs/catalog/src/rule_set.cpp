@@ -9,9 +9,14 @@
 
 namespace zorva::catalog::rules {
 
-bool operator==(const Rule::Field& a, const Rule::Field& b) {
-    return a.field == b.field && a.op == b.op && same_json(a.value, b.value);
+RuleValue::RuleValue(nlohmann::json value) : value_(std::make_shared<const nlohmann::json>(std::move(value))) {}
+
+const nlohmann::json& RuleValue::get() const {
+    static const nlohmann::json null;
+    return value_ ? *value_ : null;
 }
+
+bool operator==(const RuleValue& a, const RuleValue& b) { return a.value_ == b.value_ || same_json(a.get(), b.get()); }
 
 bool same_json(const nlohmann::json& a, const nlohmann::json& b) {
     using T = nlohmann::json::value_t;
@@ -86,10 +91,11 @@ bool read_field(const json::ContentObject& object, Rule::Field& out) {
     out.field = *field->string();
     out.op = *op->string();
     if (value) {
-        auto v = json::read_content(*value, [&](Source& s) { return json::Codec<nlohmann::json>::read(s, out.value); });
-        if (!v) return false;
+        nlohmann::json v;
+        if (!json::read_content(*value, [&](Source& s) { return json::Codec<nlohmann::json>::read(s, v); })) return false;
+        out.value = std::move(v);
     } else {
-        out.value = nullptr;
+        out.value = RuleValue{};
     }
     return true;
 }
@@ -251,7 +257,7 @@ void Codec<Rule>::write(Writer& w, const Rule& v) {
         w.key("op");
         w.string(f->op);
         w.key("value");
-        write_value(w, f->value);
+        write_value(w, f->value.get());
     }
     w.end_object();
 }

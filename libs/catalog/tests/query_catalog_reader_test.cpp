@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "query_fixture.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/query/catalog_reader.h"

@@ -15,7 +15,7 @@ namespace zorva::catalog::rules {
 namespace {
 
 std::string value_words(const Rule::Field& rule, const FieldInfo* info, const query::CatalogContext* catalog) {
-    const auto& v = rule.value;
+    const nlohmann::json& v = rule.value;
     if (rule.field == "album" && catalog) return album_name(v, catalog);
     if (info && info->kind.tag() == Kind::Bool) {
         switch (bool_value(v)) {

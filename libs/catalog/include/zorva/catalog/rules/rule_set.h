@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/rules/problem.h"
@@ -46,6 +47,30 @@ constexpr auto json_enum(std::type_identity<Match>) {
 inline constexpr int MAX_RULE_DEPTH = 32;
 
 struct Rule;
+
+// A field rule's value: any JSON value, kept exactly as read. Held out of line so that the
+// headers reaching this one (every catalog unit) stay free of the JSON library; code that
+// looks into the value includes <nlohmann/json.hpp> and reads it as a const nlohmann::json&.
+// Values compare as JSON, except that an integer never equals a floating-point number.
+class RuleValue {
+public:
+    RuleValue() = default;  // null
+    RuleValue(nlohmann::json value);
+    // From anything a JSON value is made of: 3, "spain", a nlohmann::json{...} literal.
+    template <class T>
+        requires(!std::is_same_v<std::remove_cvref_t<T>, RuleValue> &&
+                 !std::is_same_v<std::remove_cvref_t<T>, nlohmann::json>)
+    RuleValue(T&& v) : RuleValue(nlohmann::json(std::forward<T>(v))) {}
+
+    const nlohmann::json& get() const;
+    operator const nlohmann::json&() const { return get(); }
+
+    friend bool operator==(const RuleValue& a, const RuleValue& b);
+
+private:
+    // Immutable once made, so copies share it; empty is null.
+    std::shared_ptr<const nlohmann::json> value_;
+};
 
 struct RuleSet {
     Match mode = Match::All;
@@ -87,15 +112,14 @@ struct Rule {
     struct Field {
         std::string field;
         std::string op;
-        nlohmann::json value;  // null when absent
-        // Values compare as JSON: an integer never equals a floating-point number.
-        friend bool operator==(const Field& a, const Field& b);
+        RuleValue value;  // null when absent
+        friend bool operator==(const Field&, const Field&) = default;
     };
 
     std::variant<Group, Field> body;
 
     static Rule group_of(RuleSet set) { return Rule{Group{std::move(set)}}; }
-    static Rule field_of(std::string field, std::string op, nlohmann::json value = nullptr) {
+    static Rule field_of(std::string field, std::string op, RuleValue value = {}) {
         return Rule{Field{std::move(field), std::move(op), std::move(value)}};
     }
     const Group* as_group() const { return std::get_if<Group>(&body); }
