@@ -164,9 +164,13 @@ float color_alpha_exact(const std::vector<Lab>& samples, Rgb rgb, double gain, d
     double c[3] = {rgb.r * gain, rgb.g * gain, rgb.b * gain};
     for (double& v : c) v = v / (1.0 + v);
     double lms[3], lab[3];
-    for (int i = 0; i < 3; ++i)
-        lms[i] = std::cbrt(double{k.rgb_to_lms[3 * i]} * c[0] + double{k.rgb_to_lms[3 * i + 1]} * c[1] +
-                           double{k.rgb_to_lms[3 * i + 2]} * c[2]);
+    for (int i = 0; i < 3; ++i) {
+        const double v = double{k.rgb_to_lms[3 * i]} * c[0] + double{k.rgb_to_lms[3 * i + 1]} * c[1] +
+                         double{k.rgb_to_lms[3 * i + 2]} * c[2];
+        // The f32 cube root and one Newton step in f64: about 1e-14, at a fraction of std::cbrt's cost.
+        const double y = lanes::cbrt(static_cast<float>(v));
+        lms[i] = y == 0.0 || !std::isfinite(y) ? y : y - (y * y * y - v) / (3.0 * y * y);
+    }
     for (int i = 0; i < 3; ++i)
         lab[i] = double{k.lms_to_lab[3 * i]} * lms[0] + double{k.lms_to_lab[3 * i + 1]} * lms[1] +
                  double{k.lms_to_lab[3 * i + 2]} * lms[2];
