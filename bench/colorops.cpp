@@ -1,24 +1,24 @@
-// The finish stage's per-pixel colour work on a 2560 x 1707 picture (a large preview), on
-// all threads through par_rows, beside a parallel memcpy of the same bytes:
+// The finish stage's per-pixel colour work on a 2560 x 1707 picture (a large preview),
+// through par_rows, beside a memcpy of the same bytes:
 //   colorops_fast        ColorOps::apply_many with vibrance and saturation only (no hue
-//                        angle work: four pixels at a time)
+//                        angle work: many pixels at a time in vector registers)
 //   colorops_fast_pixel  the same through ColorOps::apply, one pixel at a time
 //   colorops_full        the mixer, eight point colours and colour grading
-//   lut3d_33       Lut3d::apply with a random size-33 table
-// Each writes into a buffer allocated once, as the copy does.
+//   lut3d_33             Lut3d::apply with a random size-33 table
+// Each writes into a buffer allocated once, as the copy does. Each on all threads (wall
+// time) and on one thread (its CPU time, which other programs do not inflate).
 //
-// Counters: MP/s and x_memcpy, the time divided by that of the parallel copy measured in the
-// same run. Target: colorops_fast within 3x of the copy.
+// Counters: ms and MP/s of the best run, x_memcpy its time over the best of a parallel
+// memcpy of the same bytes run after each run of the operation (bench/timing.h). Target:
+// colorops_fast within 3x of the copy.
 //
 //   build/libs/pipeline/bench_colorops --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <random>
 #include <vector>
 
+#include "timing.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/colorops.h"
 #include "zorva/pipeline/lut.h"
@@ -50,45 +50,17 @@ void rows(raster::RgbImage& dst, RowOp&& op) {
     raster::par_rows(dst.pixels(), W, [&](std::size_t y, std::span<Rgb> row) { op(src + y * W, row); });
 }
 
-void copy_rows(raster::RgbImage& dst) {
-    rows(dst, [](const Rgb* s, std::span<Rgb> row) { std::memcpy(row.data(), s, row.size_bytes()); });
-}
-
-// Seconds of one parallel copy: the median of 21 after a warm-up, so that a shared, busy
-// machine slows the copy as much as the operations it is compared with.
-double memcpy_seconds() {
-    static const double median = [] {
-        raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
-        copy_rows(dst);
-        std::vector<double> t;
-        for (int i = 0; i < 21; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            copy_rows(dst);
-            t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            benchmark::DoNotOptimize(dst.pixels().data());
-        }
-        std::nth_element(t.begin(), t.begin() + 10, t.end());
-        return t[10];
-    }();
-    return median;
-}
-
-// Times `fill(dst)` into a picture allocated once.
+// Times `fill(dst)` into a picture allocated once, beside a copy of as many bytes as it
+// reads and writes.
 template <class Fill>
 void timed(benchmark::State& state, Fill fill) {
-    const double copy_s = memcpy_seconds();
     raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    const std::size_t bytes = W * H * sizeof(Rgb);
+    bench::timed(state, "2560 x 1707,", bytes, bytes, [&] {
         fill(dst);
         benchmark::DoNotOptimize(dst.pixels().data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    const double per_iter = total / static_cast<double>(state.iterations());
-    state.counters["MP/s"] = MEGAPIXELS / per_iter;
-    state.counters["x_memcpy"] = per_iter / copy_s;
-    state.counters["memcpy_ms"] = copy_s * 1e3;
+    });
+    state.counters["MP/s"] = MEGAPIXELS / (state.counters["ms"] * 1e-3);
 }
 
 // Pixel by pixel.
@@ -118,17 +90,6 @@ void run_ops(benchmark::State& state, const pipeline::colorops::ColorOps& ops, b
                            std::span(reinterpret_cast<Px*>(row.data()), row.size()));
         });
     });
-}
-
-void BM_memcpy(benchmark::State& state) {
-    raster::RgbImage dst = raster::RgbImage::zeroed(W, H);
-    for (auto _ : state) {
-        copy_rows(dst);
-        benchmark::DoNotOptimize(dst.pixels().data());
-    }
-    const double bytes = static_cast<double>(W * H * sizeof(Rgb));
-    state.counters["GB/s"] =
-        benchmark::Counter(bytes * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
 }
 
 pipeline::colorops::ColorOps fast_ops() {
@@ -182,10 +143,9 @@ void BM_lut3d_33(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_colorops_fast)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_colorops_fast_pixel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_colorops_full)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_lut3d_33)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_colorops_fast)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_colorops_fast_pixel)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_colorops_full)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lut3d_33)->ArgName("one")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

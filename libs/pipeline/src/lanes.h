@@ -1,36 +1,76 @@
-// Arithmetic written once for one float or for four at a time (GCC vector extensions), so
-// that a pixel computed alone and the same pixel computed among others come out bit-identical.
+// Arithmetic written once for one float or for 4, 8 or 16 at a time (GCC vector extensions),
+// so that a pixel computed alone and the same pixel computed among others come out
+// bit-identical: every lane sees the same IEEE operations in the same order (no fused
+// multiply-add: contraction is off tree-wide).
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace zorva::pipeline::lanes {
 
-// Four lanes: one SSE register on x86-64 (wider types spill registers without AVX).
+// 4 lanes: one SSE register; 8: one AVX register; 16: one AVX-512 register. Wider types
+// than the machine's registers work but spill, so the wide ones run only where the
+// processor has them (simd_level()).
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
+using F8 = float __attribute__((vector_size(32)));
+using F16 = float __attribute__((vector_size(64)));
 
 template <class V>
 inline constexpr bool is_scalar = std::is_same_v<V, float>;
 
+// Lanes in V.
 template <class V>
-using Int = std::conditional_t<is_scalar<V>, std::int32_t, I4>;
+inline constexpr int width = static_cast<int>(sizeof(V) / sizeof(float));
+
+namespace detail {
+template <int N>
+struct IntLanes {
+    typedef std::int32_t S __attribute__((vector_size(4 * N)));
+    typedef std::uint32_t U __attribute__((vector_size(4 * N)));
+};
+template <>
+struct IntLanes<1> {
+    using S = std::int32_t;
+    using U = std::uint32_t;
+};
+}  // namespace detail
+
+// Signed and unsigned 32-bit integers in as many lanes as V.
+template <class V>
+using Int = typename detail::IntLanes<width<V>>::S;
+template <class V>
+using UInt = typename detail::IntLanes<width<V>>::U;
 
 template <class V>
 inline V splat(float v) {
     if constexpr (is_scalar<V>) {
         return v;
     } else {
+#if defined(__clang__)
         return V{} + v;
+#else
+        // Lane 0 to every lane: one broadcast (0 + v would be an addition at run time, since
+        // 0 + -0 is +0; v - 0 goes lane by lane on AVX-512).
+        return __builtin_shuffle(V{v}, Int<V>{});
+#endif
     }
 }
 
+// a where the mask is set, else b. On vectors as a bitwise blend, which the compiler turns
+// into one blend at every width (its ?: on a 16-lane mask goes lane by lane).
 template <class V, class M>
 inline V select(M mask, V a, V b) {
-    return mask ? a : b;
+    if constexpr (std::is_same_v<M, bool>) {
+        return mask ? a : b;
+    } else {
+        return std::bit_cast<V>((std::bit_cast<M>(a) & mask) | (std::bit_cast<M>(b) & ~mask));
+    }
 }
 
 template <class V>
@@ -38,8 +78,9 @@ inline V sqrt(V v) {
     if constexpr (is_scalar<V>) {
         return std::sqrt(v);
     } else {
+        // One square-root instruction per register (no errno to keep).
         V r;
-        for (int i = 0; i < 4; ++i) r[i] = std::sqrt(v[i]);
+        for (int i = 0; i < width<V>; ++i) r[i] = __builtin_sqrtf(v[i]);
         return r;
     }
 }
@@ -47,6 +88,10 @@ inline V sqrt(V v) {
 template <class V>
 inline Int<V> bits(V v) {
     return std::bit_cast<Int<V>>(v);
+}
+template <class V>
+inline UInt<V> ubits(V v) {
+    return std::bit_cast<UInt<V>>(v);
 }
 template <class V>
 inline V from_bits(Int<V> i) {
@@ -57,7 +102,7 @@ inline V to_float(Int<V> i) {
     if constexpr (is_scalar<V>) {
         return static_cast<float>(i);
     } else {
-        return __builtin_convertvector(i, F4);
+        return __builtin_convertvector(i, V);
     }
 }
 // Toward zero.
@@ -66,7 +111,7 @@ inline Int<V> to_int(V v) {
     if constexpr (is_scalar<V>) {
         return static_cast<std::int32_t>(v);
     } else {
-        return __builtin_convertvector(v, I4);
+        return __builtin_convertvector(v, Int<V>);
     }
 }
 
@@ -79,5 +124,99 @@ template <class V>
 inline V copysign(V a, V b) {
     return from_bits<V>((bits(a) & 0x7fffffff) | (bits(b) & static_cast<std::int32_t>(0x80000000u)));
 }
+
+// Whether any lane of a comparison holds.
+template <class M>
+inline bool any(M mask) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return mask;
+    } else {
+        M zero{};
+        return std::memcmp(&mask, &zero, sizeof mask) != 0;
+    }
+}
+
+namespace detail {
+
+// Lane i of the shuffle that gathers channel C of width<V> interleaved pixels: from the first
+// two thirds (step 0), then the rest from the last third (step 1).
+template <int N, int C>
+constexpr int gather_index(int step, int i) {
+    const int at = 3 * i + C;
+    if (step == 0) return at < 2 * N ? at : 0;
+    return at < 2 * N ? i : N + at - 2 * N;
+}
+// Lane j of output third K when interleaving: from channels 0 and 1 (step 0), then channel 2.
+template <int N, int K>
+constexpr int scatter_index(int step, int j) {
+    const int at = K * N + j, pixel = at / 3, channel = at % 3;
+    if (step == 0) return channel == 2 ? 0 : channel * N + pixel;
+    return channel == 2 ? N + pixel : j;
+}
+
+#if !defined(__clang__)
+template <class V, int C, std::size_t... I>
+inline V gather(const V& v0, const V& v1, const V& v2, std::index_sequence<I...>) {
+    constexpr int N = width<V>;
+    const V t = __builtin_shuffle(v0, v1, Int<V>{gather_index<N, C>(0, static_cast<int>(I))...});
+    return __builtin_shuffle(t, v2, Int<V>{gather_index<N, C>(1, static_cast<int>(I))...});
+}
+template <class V, int K, std::size_t... I>
+inline V scatter(const V& a, const V& b, const V& c, std::index_sequence<I...>) {
+    constexpr int N = width<V>;
+    const V t = __builtin_shuffle(a, b, Int<V>{scatter_index<N, K>(0, static_cast<int>(I))...});
+    return __builtin_shuffle(t, c, Int<V>{scatter_index<N, K>(1, static_cast<int>(I))...});
+}
+#endif
+
+}  // namespace detail
+
+// width<V> pixels of three interleaved floats into one vector per channel, and back: six
+// two-register shuffles each way.
+template <class V>
+inline void load3(const float* p, V& a, V& b, V& c) {
+#if defined(__clang__)
+    V x{}, y{}, z{};
+    for (int i = 0; i < width<V>; ++i) {
+        x[i] = p[3 * i];
+        y[i] = p[3 * i + 1];
+        z[i] = p[3 * i + 2];
+    }
+    a = x;
+    b = y;
+    c = z;
+#else
+    V v0, v1, v2;
+    std::memcpy(&v0, p, sizeof v0);
+    std::memcpy(&v1, p + width<V>, sizeof v1);
+    std::memcpy(&v2, p + 2 * width<V>, sizeof v2);
+    constexpr auto seq = std::make_index_sequence<width<V>>{};
+    a = detail::gather<V, 0>(v0, v1, v2, seq);
+    b = detail::gather<V, 1>(v0, v1, v2, seq);
+    c = detail::gather<V, 2>(v0, v1, v2, seq);
+#endif
+}
+template <class V>
+inline void store3(float* p, const V& a, const V& b, const V& c) {
+#if defined(__clang__)
+    for (int i = 0; i < width<V>; ++i) {
+        p[3 * i] = a[i];
+        p[3 * i + 1] = b[i];
+        p[3 * i + 2] = c[i];
+    }
+#else
+    constexpr auto seq = std::make_index_sequence<width<V>>{};
+    const V v0 = detail::scatter<V, 0>(a, b, c, seq);
+    const V v1 = detail::scatter<V, 1>(a, b, c, seq);
+    const V v2 = detail::scatter<V, 2>(a, b, c, seq);
+    std::memcpy(p, &v0, sizeof v0);
+    std::memcpy(p + width<V>, &v1, sizeof v1);
+    std::memcpy(p + 2 * width<V>, &v2, sizeof v2);
+#endif
+}
+
+// The widest lanes this processor runs in registers: 4 (any x86-64), 8 (AVX2) or 16
+// (AVX-512), asked once.
+int simd_level() noexcept;
 
 }  // namespace zorva::pipeline::lanes

@@ -25,21 +25,28 @@ inline Vec3Of<V> mul(const std::array<float, 9>& m, const Vec3Of<V>& v) {
             (splat<V>(m[6]) * v[0] + splat<V>(m[7]) * v[1]) + splat<V>(m[8]) * v[2]};
 }
 
-// Linear Rec. 2020 -> OkLab (L, a, b).
+// Linear Rec. 2020 -> OkLab (L, a, b), with the matrices given (a loop keeps a copy of its
+// own, which no pixel store can change, so the compiler need not read them again).
 template <class V>
-inline Vec3Of<V> from_rgb(const Vec3Of<V>& rgb) {
-    const color::OkMats& k = color::mats();
+inline Vec3Of<V> from_rgb(const Vec3Of<V>& rgb, const color::OkMats& k) {
     const Vec3Of<V> lms = mul(k.rgb_to_lms, rgb);
     return mul(k.lms_to_lab, Vec3Of<V>{lanes::cbrt(lms[0]), lanes::cbrt(lms[1]), lanes::cbrt(lms[2])});
+}
+template <class V>
+inline Vec3Of<V> from_rgb(const Vec3Of<V>& rgb) {
+    return from_rgb(rgb, color::mats());
 }
 inline Vec3 from_rgb(const Vec3& rgb) { return from_rgb<float>(rgb); }
 
 // OkLab -> linear Rec. 2020.
 template <class V>
-inline Vec3Of<V> to_rgb(const Vec3Of<V>& lab) {
-    const color::OkMats& k = color::mats();
+inline Vec3Of<V> to_rgb(const Vec3Of<V>& lab, const color::OkMats& k) {
     const Vec3Of<V> l = mul(k.lab_to_lms, lab);
     return mul(k.lms_to_rgb, Vec3Of<V>{l[0] * l[0] * l[0], l[1] * l[1] * l[1], l[2] * l[2] * l[2]});
+}
+template <class V>
+inline Vec3Of<V> to_rgb(const Vec3Of<V>& lab) {
+    return to_rgb(lab, color::mats());
 }
 inline Vec3 to_rgb(const Vec3& lab) { return to_rgb<float>(lab); }
 

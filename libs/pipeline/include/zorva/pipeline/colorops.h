@@ -87,7 +87,8 @@ struct ColorOps {
 
     // apply over many pixels, with exactly its results: out[i] = apply(in[i], local_sat[i],
     // local_hue[i]), a missing local value counting as 0. Without hue work the pixels go
-    // four at a time through one lane-parallel computation.
+    // through one lane-parallel computation, as many at a time as the processor's vector
+    // registers hold.
     void apply_many(std::span<const std::array<float, 3>> in, std::span<std::array<float, 3>> out,
                     std::span<const float> local_sat = {}, std::span<const float> local_hue = {}) const noexcept;
 
