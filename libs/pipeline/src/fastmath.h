@@ -7,8 +7,8 @@
 namespace zorva::pipeline::lanes {
 
 // Real cube root with the sign kept, within one unit in the last place: the inverse cube
-// root from a bit-level guess refined by three division-free Newton steps, times x, then
-// one Newton step on the root itself. Zero, infinities and NaN come back unchanged;
+// root from a bit-level guess refined by two division-free Newton steps, times x, then one
+// Newton step on the root itself. Zero, infinities and NaN come back unchanged;
 // subnormal inputs are scaled into range first.
 template <class V>
 inline V cbrt(V x) {
@@ -18,7 +18,9 @@ inline V cbrt(V x) {
     const Int<V> guess = 0x54a2fa8c - to_int(to_float<V>(bits(xs)) * splat<V>(1.0f / 3.0f));
     V r = from_bits<V>(guess);
     const V third = xs * splat<V>(1.0f / 3.0f);
-    for (int i = 0; i < 3; ++i) r = r * (splat<V>(4.0f / 3.0f) - third * (r * r * r));
+    // The guess is within 3.5%; two steps bring that to 7e-6, and the step on the root
+    // squares what is left.
+    for (int i = 0; i < 2; ++i) r = r * (splat<V>(4.0f / 3.0f) - third * (r * r * r));
     // r ≈ 1/y, so r²/3 stands in for 1/(3y²) in the last Newton step: no division, and the
     // same error (under one unit in the last place).
     const V r2 = r * r;
