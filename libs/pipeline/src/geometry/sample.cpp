@@ -71,6 +71,14 @@ public:
         }
     }
 
+    // Asks for the source lines under (x, y) ahead of use.
+    void prefetch(float x, float y) const {
+        if (!(x >= 0.5f && x < hi_x_ && y >= 0.5f && y < hi_y_ - 1.0f)) return;
+        const Rgb* p = d_ + static_cast<std::size_t>(y - 0.5f) * w_ + static_cast<std::size_t>(x - 0.5f);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + w_);
+    }
+
 private:
     struct Corners {
         const Rgb* top;
@@ -100,6 +108,10 @@ RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uin
     raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
     const geom::Affine m = plan.out_to_src;
     const Bilinear at(working);
+    // Where a block's source lies two output rows further down: a turned picture walks the
+    // source along a slant, so each row first touches lines of the source no prefetcher
+    // foresees, and waiting for them took half the time.
+    const auto ahead_x = static_cast<float>(2.0 * m.c), ahead_y = static_cast<float>(2.0 * m.d);
     raster::par_rows(std::span<Rgb>(out), out_w, [&](std::size_t y, std::span<Rgb> row) {
         // Affine::apply of each pixel centre, four at a time: the same operations lane by lane.
         const double v = static_cast<double>(y) + 0.5;
@@ -107,8 +119,10 @@ RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uin
         std::size_t x = 0;
         for (; x + 4 <= row.size(); x += 4) {
             const D4 u = static_cast<double>(x) + centre;
-            at.four(__builtin_convertvector(m.a * u + m.c * v + m.e, lanes::F4),
-                    __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F4), &row[x]);
+            const lanes::F4 px = __builtin_convertvector(m.a * u + m.c * v + m.e, lanes::F4);
+            const lanes::F4 py = __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F4);
+            at.prefetch(px[0] + ahead_x, py[0] + ahead_y);
+            at.four(px, py, &row[x]);
         }
         for (; x < row.size(); ++x) {
             const geom::Point p = m.apply(static_cast<double>(x) + 0.5, v);
