@@ -37,6 +37,7 @@ bool Attributes::repeated(std::string_view name) {
     if (seen_.size() < small) {
         for (auto s : seen_)
             if (s == name) return true;
+        if (seen_.empty()) seen_.reserve(small);  // one allocation per tag, not one per doubling
         seen_.push_back(name);
         if (seen_.size() == small) seen_many_.insert(seen_.begin(), seen_.end());
         return false;
@@ -55,10 +56,11 @@ std::optional<std::expected<Attribute, std::string>> Attributes::next() {
     const std::size_t name_start = pos_;
     while (pos_ < raw_.size() && !is_space(raw_[pos_]) && raw_[pos_] != '=' && !is_quote(raw_[pos_])) ++pos_;
     const std::string_view name = raw_.substr(name_start, pos_ - name_start);
-    const std::string shown = base::to_valid_utf8(name);
+    // The name as a message shows it, made only for a message.
+    const auto shown = [name] { return base::to_valid_utf8(name); };
     skip_space();
     if (pos_ >= raw_.size() || raw_[pos_] != '=') {
-        if (!name.empty()) return bad("attribute " + shown + " without a value");
+        if (!name.empty()) return bad("attribute " + shown() + " without a value");
         // A stray quoted text: pass over it so that reading moves on.
         std::size_t q = raw_.find(raw_[pos_], pos_ + 1);
         pos_ = q == std::string_view::npos ? raw_.size() : q + 1;
@@ -66,22 +68,22 @@ std::optional<std::expected<Attribute, std::string>> Attributes::next() {
     }
     ++pos_;
     skip_space();
-    if (pos_ >= raw_.size()) return bad("attribute " + shown + " without a value");
+    if (pos_ >= raw_.size()) return bad("attribute " + shown() + " without a value");
     const char quote = raw_[pos_];
     if (!is_quote(quote)) {
         while (pos_ < raw_.size() && !is_space(raw_[pos_])) ++pos_;
-        return bad("unquoted value of attribute " + shown);
+        return bad("unquoted value of attribute " + shown());
     }
     const std::size_t close = raw_.find(quote, pos_ + 1);
     if (close == std::string_view::npos) {
         pos_ = raw_.size();
-        return bad("unclosed value of attribute " + shown);
+        return bad("unclosed value of attribute " + shown());
     }
     const std::string_view value = raw_.substr(pos_ + 1, close - pos_ - 1);
     pos_ = close + 1;
     if (name.empty()) return bad("attribute without a name");
-    if (value.find('<') != std::string_view::npos) return bad("'<' in the value of attribute " + shown);
-    if (repeated(name)) return bad("repeated attribute " + shown);
+    if (value.find('<') != std::string_view::npos) return bad("'<' in the value of attribute " + shown());
+    if (repeated(name)) return bad("repeated attribute " + shown());
     return Attribute{name, value};
 }
 
