@@ -86,7 +86,8 @@ TEST(LoadDir, BadAndHostileFilesAreSkippedWithTheirReasons) {
     write_file(dir / "02-huge.xml", "<lensdatabase>" + std::string(18 << 20, ' ') + "</lensdatabase>");
     write_file(dir / "03-deep.xml", nested(33));
     write_file(dir / "04-many.xml", many_elements(500'001));
-    ASSERT_EQ(mkfifo((dir / "05-fifo.xml").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "x.xml").c_str(), 0600), 0);  // opening it to read would wait for a writer
+    write_file(dir / "05-bare-ampersand.xml", "<lensdatabase><camera><maker>AT&T</maker></camera></lensdatabase>");
     write_file(dir / "06-none.xml", "<database/>");
     write_file(dir / "07-broken.xml", "<lensdatabase><camera");
     fs::create_directory(dir / "08-folder.xml");
@@ -111,7 +112,8 @@ TEST(LoadDir, BadAndHostileFilesAreSkippedWithTheirReasons) {
         {"02-huge.xml", "lens database: file too large or too deeply nested"},
         {"03-deep.xml", "lens database: file too large or too deeply nested"},
         {"04-many.xml", "lens database: file too large or too deeply nested"},
-        {"05-fifo.xml", "lens database: not a regular file"},
+        {"x.xml", "lens database: not a regular file"},
+        {"05-bare-ampersand.xml", "lens database: invalid XML: unterminated reference at byte 31"},
         {"06-none.xml", "lens database: invalid XML: no <lensdatabase> element"},
         {"07-broken.xml", "lens database: invalid XML: unclosed tag at byte 14"},
         {"08-folder.xml", "lens database: not a regular file"},
