@@ -10,8 +10,8 @@
 #include <string>
 
 #include "lensfun_data.h"
-#include "oracle_tools.h"
 #include "python_ref.h"
+#include "shared_tools.h"
 #include "zorva/lensdb/lensdb.h"
 
 namespace {
@@ -19,7 +19,8 @@ namespace {
 using namespace zorva::lensdb;
 namespace fs = std::filesystem;
 using zorva_test::TempDir;
-using zorva_test::write_file;
+
+void write_file(const fs::path& p, const std::string& text) { zorva_test::write_file(p, {text.begin(), text.end()}); }
 
 std::string camera_file(const std::string& model) {
     return "<lensdatabase><camera><maker>M</maker><model>" + model + "</model></camera></lensdatabase>";
@@ -40,7 +41,7 @@ TEST(LoadDir, ReadsXmlFilesInPathOrder) {
     write_file(dir / ".xml", camera_file("hidden"));  // a name without an extension
     fs::create_directory(dir / "sub");
     write_file(dir / "sub" / "e.xml", camera_file("e"));
-    const auto loaded = LensDb::load_dir(dir / "");
+    const auto loaded = LensDb::load_dir(dir.path());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(models(loaded->db), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(loaded->skipped.empty());
@@ -53,7 +54,7 @@ TEST(LoadDir, KeepsTheFirst2000Files) {
         std::snprintf(name, sizeof name, "%04d.xml", i);
         write_file(dir / name, camera_file(name));
     }
-    const auto loaded = LensDb::load_dir(dir / "");
+    const auto loaded = LensDb::load_dir(dir.path());
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->db.cameras.size(), 2000u);
     EXPECT_EQ(loaded->db.cameras.back().model, "1999.xml");
@@ -102,7 +103,7 @@ TEST(LoadDir, BadAndHostileFilesAreSkippedWithTheirReasons) {
     const bool root = ::geteuid() == 0;  // root reads it anyway
 
     const auto start = std::chrono::steady_clock::now();
-    const auto loaded = LensDb::load_dir(dir / "");
+    const auto loaded = LensDb::load_dir(dir.path());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     ASSERT_TRUE(loaded);
 
@@ -135,7 +136,7 @@ TEST(LoadDir, AFileJustAtTheLimitIsRead) {
     const std::string head = "<lensdatabase><camera><maker>M</maker><model>big</model></camera></lensdatabase>";
     write_file(dir / "a.xml", head + std::string(MAX_FILE_BYTES - head.size(), '\n'));
     write_file(dir / "b.xml", head + std::string(MAX_FILE_BYTES - head.size() + 1, '\n'));
-    const auto loaded = LensDb::load_dir(dir / "");
+    const auto loaded = LensDb::load_dir(dir.path());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(models(loaded->db), (std::vector<std::string>{"big"}));
     ASSERT_EQ(loaded->skipped.size(), 1u);
@@ -155,7 +156,7 @@ TEST(LensfunData, EveryFileLoads) {
 
 TEST(LensfunData, CountsPerFileMatchPython) {
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(ZORVA_TEST_DIR "/lensfun_counts.py", zorva_test::quote(zorva_test::LENSFUN_DIR), out));
+    ASSERT_TRUE(zorva_test::run_python(ZORVA_TEST_DIR "/lensfun_counts.py", zorva_test::shell_quote(zorva_test::LENSFUN_DIR), out));
     std::map<std::string, std::pair<std::size_t, std::size_t>> theirs, ours;
     std::istringstream lines(out);
     std::string name;
