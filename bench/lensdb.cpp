@@ -3,9 +3,13 @@
 //                 over the peer's, reading the same files' bytes and running the bare XML
 //                 tokenizer over them (zorva_meta's reader: markup events, each tag's
 //                 attributes split into names and raw values), timed after each load; target
-//                 ≤ 3. x_events: the same over the markup events alone (attribute text whole).
+//                 <= 3. x_events: the same over the markup events alone (attribute text whole).
+//                 x_lensfun: over lensfun's own lfDatabase::LoadDirectory of the folder, timed
+//                 in the same iteration.
 //   Tokenizer     that peer alone
+//   LensfunLoad   lensfun's LoadDirectory alone
 //   FindLens      find_lens for every model name of every profile (counter names, us_per_name)
+//   LensfunFindLenses  lensfun's FindLenses (no camera) for the same names
 //
 //   build/libs/lensdb/bench_lensdb --benchmark_min_time=1
 #include <benchmark/benchmark.h>
@@ -23,6 +27,10 @@
 
 #include "zorva/lensdb/lensdb.h"
 #include "zorva/meta/xml.h"
+
+#if ZORVA_BENCH_LENSFUN
+#include <lensfun.h>
+#endif
 
 namespace {
 
@@ -88,6 +96,18 @@ double seconds(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+#if ZORVA_BENCH_LENSFUN
+// Lensfun's reading of the folder; its number of lenses.
+std::size_t lensfun_load() {
+    lfDatabase db;
+    if (!db.LoadDirectory(DIR.c_str())) return 0;
+    const lfLens* const* lenses = db.GetLenses();
+    std::size_t n = 0;
+    while (lenses && lenses[n]) ++n;
+    return n;
+}
+#endif
+
 double median(std::vector<double> t) {
     std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
     return t[t.size() / 2];
@@ -96,8 +116,8 @@ double median(std::vector<double> t) {
 // Each iteration times the load and then the peer, so that both see the same machine.
 void LoadDir(benchmark::State& state) {
     const auto paths = files();
-    std::vector<double> load, peer, events;
-    std::size_t lenses = 0;
+    std::vector<double> load, peer, events, lensfun;
+    std::size_t lenses = 0, lensfun_lenses = 0;
     for (auto _ : state) {
         load.push_back(seconds([&] {
             auto loaded = LensDb::load_dir(DIR);
@@ -107,6 +127,9 @@ void LoadDir(benchmark::State& state) {
         state.PauseTiming();
         peer.push_back(seconds([&] { benchmark::DoNotOptimize(read_and_tokenize(paths)); }));
         events.push_back(seconds([&] { benchmark::DoNotOptimize(read_and_tokenize(paths, false)); }));
+#if ZORVA_BENCH_LENSFUN
+        lensfun.push_back(seconds([&] { lensfun_lenses = lensfun_load(); }));
+#endif
         state.ResumeTiming();
     }
     state.counters["x_tokenizer"] = median(load) / median(peer);
@@ -114,6 +137,11 @@ void LoadDir(benchmark::State& state) {
     state.counters["tokenizer_ms"] = median(peer) * 1e3;
     state.counters["x_events"] = median(load) / median(events);
     state.counters["lenses"] = static_cast<double>(lenses);
+    if (!lensfun.empty()) {
+        state.counters["lensfun_ms"] = median(lensfun) * 1e3;
+        state.counters["x_lensfun"] = median(load) / median(lensfun);
+        state.counters["lensfun_lenses"] = static_cast<double>(lensfun_lenses);
+    }
 }
 BENCHMARK(LoadDir)->Unit(benchmark::kMillisecond);
 
@@ -123,6 +151,21 @@ void Tokenizer(benchmark::State& state) {
 }
 BENCHMARK(Tokenizer)->Unit(benchmark::kMillisecond);
 
+#if ZORVA_BENCH_LENSFUN
+void LensfunLoad(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(lensfun_load());
+}
+BENCHMARK(LensfunLoad)->Unit(benchmark::kMillisecond);
+#endif
+
+// Every model name of every profile, with its maker: what a photo's metadata would ask for.
+std::vector<std::pair<std::string, std::string>> lens_names(const LensDb& db) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& p : db.lenses)
+        for (const auto& m : p.models) out.emplace_back(p.maker, m);
+    return out;
+}
+
 void FindLens(benchmark::State& state) {
     const auto loaded = LensDb::load_dir(DIR);
     if (!loaded) {
@@ -130,24 +173,48 @@ void FindLens(benchmark::State& state) {
         return;
     }
     const LensDb& db = loaded->db;
-    std::size_t names = 0, found = 0;
+    const auto names = lens_names(db);
+    std::size_t found = 0;
     double total = 0;
     for (auto _ : state) {
-        names = found = 0;
+        found = 0;
         total += seconds([&] {
-            for (const auto& p : db.lenses) {
-                for (const auto& m : p.models) {
-                    ++names;
-                    found += db.find_lens(p.maker, m, nullptr) != nullptr;
-                }
+            for (const auto& [maker, model] : names) found += db.find_lens(maker, model, nullptr) != nullptr;
+        });
+    }
+    state.counters["names"] = static_cast<double>(names.size());
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["us_per_name"] = total / static_cast<double>(state.iterations()) / static_cast<double>(names.size()) * 1e6;
+}
+BENCHMARK(FindLens)->Unit(benchmark::kMillisecond);
+
+#if ZORVA_BENCH_LENSFUN
+void LensfunFindLenses(benchmark::State& state) {
+    const auto loaded = LensDb::load_dir(DIR);
+    lfDatabase lf;
+    if (!loaded || !lf.LoadDirectory(DIR.c_str())) {
+        state.SkipWithError("the lens database did not load");
+        return;
+    }
+    const auto names = lens_names(loaded->db);
+    std::size_t found = 0;
+    double total = 0;
+    for (auto _ : state) {
+        found = 0;
+        total += seconds([&] {
+            for (const auto& [maker, model] : names) {
+                const lfLens** list = lf.FindLenses(nullptr, maker.c_str(), model.c_str());
+                found += list != nullptr;
+                lf_free(list);
             }
         });
     }
-    state.counters["names"] = static_cast<double>(names);
+    state.counters["names"] = static_cast<double>(names.size());
     state.counters["found"] = static_cast<double>(found);
-    state.counters["us_per_name"] = total / static_cast<double>(state.iterations()) / static_cast<double>(names) * 1e6;
+    state.counters["us_per_name"] = total / static_cast<double>(state.iterations()) / static_cast<double>(names.size()) * 1e6;
 }
-BENCHMARK(FindLens)->Unit(benchmark::kMillisecond);
+BENCHMARK(LensfunFindLenses)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 
