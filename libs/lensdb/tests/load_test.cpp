@@ -156,7 +156,7 @@ TEST(LensfunData, EveryFileLoads) {
 
 TEST(LensfunData, CountsPerFileMatchPython) {
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(ZORVA_TEST_DIR "/lensfun_counts.py", zorva_test::shell_quote(zorva_test::LENSFUN_DIR), out));
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/lensfun_counts.py", zorva_test::shell_quote(zorva_test::LENSFUN_DIR), out));
     std::map<std::string, std::pair<std::size_t, std::size_t>> theirs, ours;
     std::istringstream lines(out);
     std::string name;

@@ -169,7 +169,9 @@ TEST(AspectOf, Texts) {
     for (const auto& c : cases) {
         const auto a = aspect_of(c.text);
         ASSERT_EQ(a.has_value(), c.aspect.has_value()) << c.text.value_or("(none)");
-        if (a) EXPECT_DOUBLE_EQ(*a, *c.aspect) << *c.text;
+        if (a) {
+            EXPECT_DOUBLE_EQ(*a, *c.aspect) << *c.text;
+        }
     }
 }
 
