@@ -100,7 +100,7 @@ void ZorvaRecords(benchmark::State& state) {
     zorva::json::TextReader reader;
     for (auto _ : state) {
         auto photos = reader.parse<std::vector<Photo>>(text);
-        if (!photos) state.SkipWithError(photos.error().message.c_str());
+        if (!photos) state.SkipWithError(photos.error().message().c_str());
         benchmark::DoNotOptimize(photos);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -34,8 +34,8 @@
 
 #include <cstring>
 
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/libraw_adapter.h"
-#include "zorva/raw/ljpeg.h"
 #include "zorva/raw/probe.h"
 #include "zorva/tiff/writer.h"
 
@@ -59,7 +59,7 @@ const std::vector<std::uint8_t>& stream() {
                     const double v = std::clamp(level + noise(rng), 0.0, 16383.0);
                     samples[(std::size_t{y} * kWidth + x) * kComponents + c] = static_cast<std::uint16_t>(v);
                 }
-        return zorva::raw::ljpeg::encode(samples, kWidth, kHeight, kComponents, kBits, 1, 0);
+        return zorva::ljpeg::encode(samples, kWidth, kHeight, kComponents, kBits, 1, 0);
     }();
     return s;
 }
@@ -68,7 +68,7 @@ void ljpeg_decode(benchmark::State& state) {
     const auto& s = stream();
     const std::uint64_t limit = std::uint64_t{kWidth} * kHeight * kComponents;
     for (auto _ : state) {
-        auto img = zorva::raw::ljpeg::decode(s, limit);
+        auto img = zorva::ljpeg::decode(s, limit);
         if (!img) state.SkipWithError(img.error().message().c_str());
         benchmark::DoNotOptimize(img);
     }
@@ -155,7 +155,7 @@ const DngFiles& dng_files() {
                 for (std::uint32_t y = 0; y < kTile && ty + y < kDngHeight; ++y)
                     for (std::uint32_t x = 0; x < kTile && tx + x < kDngWidth; ++x)
                         t[y * kTile + x] = s[std::size_t{ty + y} * kDngWidth + tx + x];
-                tiles.tiles.push_back(zorva::raw::ljpeg::encode(t, kTile, kTile, 1, 14, 1, 0));
+                tiles.tiles.push_back(zorva::ljpeg::encode(t, kTile, kTile, 1, 14, 1, 0));
             }
         auto lj = dng_ifd();
         lj.set(259, zorva::tiff::Value::Short{{7}});

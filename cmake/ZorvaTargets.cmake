@@ -44,7 +44,9 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
     target_compile_options(${target}_tests PRIVATE -include test_dirs.h)
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
     target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
+    # Test names are the cases' own names, never a printed parameter (pointer bytes and
+    # spaces would keep ctest from recording what each test costs).
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}." NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
   endif()
 

@@ -10,12 +10,15 @@
 #include "zorva/app/launch_options.h"
 #include "zorva/app/logging.h"
 #include "zorva/base/log.h"
+#include "zorva/base/parallel.h"
 #include "zorva/engine/memory.h"
 
 int main(int argc, char** argv) {
     // Records go to standard error at once and wait in memory until a log file is known.
     zorva::app::logging::install();
     zorva::engine::memory::set_release_hook(zorva::app::alloc_release::release);
+    // Worker threads are named as they start, so log lines from kernels say where they ran.
+    zorva::base::name_worker_threads();
     std::vector<std::string> args(argv + 1, argv + argc);
     const char* env_port = std::getenv("ZORVA_CONTROL_PORT");
     std::optional<std::string_view> port_text;

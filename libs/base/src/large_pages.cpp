@@ -1,9 +1,14 @@
 #include "zorva/base/large_pages.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
+#if defined(__linux__)
 #include <sys/mman.h>
+#endif
 
 namespace zorva::base {
 
@@ -13,11 +18,10 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
 std::size_t round_up(std::size_t bytes) { return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE; }
 
-}  // namespace
-
-void* allocate_large(std::size_t bytes) {
-    const std::size_t size = round_up(bytes);
-    if (size < bytes || size + HUGE_PAGE < size) throw std::bad_alloc();
+// A fresh buffer of `size` bytes (a multiple of HUGE_PAGE) starting on a huge-page boundary.
+void* map_fresh(std::size_t size) {
+    if (size + HUGE_PAGE < size) throw std::bad_alloc();
+#if defined(__linux__)
     // Map one huge page more than needed, then trim both ends so the buffer starts on a
     // huge-page boundary: the kernel backs only aligned 2 MiB ranges with huge pages.
     void* raw = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -28,11 +32,126 @@ void* allocate_large(std::size_t bytes) {
     const std::size_t tail = HUGE_PAGE - (aligned - start);
     if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
     void* p = reinterpret_cast<void*>(aligned);
-    // Advice only: without transparent huge pages the buffer still works with small pages.
-    madvise(p, size, MADV_HUGEPAGE);
+    advise_huge_pages(p, size);
     return p;
+#else
+    void* p = std::aligned_alloc(HUGE_PAGE, size);
+    if (!p) throw std::bad_alloc();
+    return p;
+#endif
 }
 
-void deallocate_large(void* p, std::size_t bytes) noexcept { munmap(p, round_up(bytes)); }
+void unmap(void* p, std::size_t size) noexcept {
+#if defined(__linux__)
+    munmap(p, size);
+#else
+    (void)size;
+    std::free(p);
+#endif
+}
+
+// Buffers given back, by rounded size, the most recent last.
+class FreeList {
+public:
+    void* take(std::size_t size) noexcept {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = kept_.size(); i-- > 0;) {
+            if (kept_[i].size != size) continue;
+            void* p = kept_[i].p;
+            bytes_ -= size;
+            kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+            return p;
+        }
+        return nullptr;
+    }
+
+    // False when the buffer is not kept (the caller unmaps it).
+    bool give(void* p, std::size_t size) noexcept {
+        if (size > LARGE_BUFFERS_KEPT_BYTES) return false;
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                kept_.reserve(LARGE_BUFFERS_KEPT + 1);
+            } catch (...) {
+                return false;
+            }
+            kept_.push_back({p, size});
+            bytes_ += size;
+            std::size_t cut = 0;
+            std::size_t bytes = bytes_;
+            while (bytes > LARGE_BUFFERS_KEPT_BYTES || kept_.size() - cut > LARGE_BUFFERS_KEPT)
+                bytes -= kept_[cut++].size;
+            for (std::size_t i = 0; i < cut; ++i) unmap(kept_[i].p, kept_[i].size);
+            kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(cut));
+            bytes_ = bytes;
+        }
+        return true;
+    }
+
+private:
+    struct Kept {
+        void* p;
+        std::size_t size;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+    std::size_t bytes_ = 0;
+};
+
+FreeList& free_list() {
+    // Never destroyed: buffers may be given back while the process ends.
+    static FreeList* const list = new FreeList;
+    return *list;
+}
+
+}  // namespace
+
+void* allocate_large(std::size_t bytes) {
+    const std::size_t size = round_up(bytes);
+    if (size < bytes) throw std::bad_alloc();
+    if (void* p = free_list().take(size)) return p;
+    return map_fresh(size);
+}
+
+void deallocate_large(void* p, std::size_t bytes) noexcept {
+    const std::size_t size = round_up(bytes);
+    if (!free_list().give(p, size)) unmap(p, size);
+}
+
+void* map_sparse(std::size_t bytes) noexcept {
+    if (bytes == 0) return nullptr;
+#if defined(__linux__)
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_NORESERVE
+    flags |= MAP_NORESERVE;
+#endif
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+#else
+    return std::calloc(bytes, 1);
+#endif
+}
+
+void unmap_sparse(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+#if defined(__linux__)
+    munmap(p, bytes);
+#else
+    (void)bytes;
+    std::free(p);
+#endif
+}
+
+void advise_huge_pages(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t end = begin + bytes;
+    if (end >= first + HUGE_PAGE) madvise(reinterpret_cast<void*>(first), (end - first) & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 }  // namespace zorva::base

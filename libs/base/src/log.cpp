@@ -2,7 +2,6 @@
 #include "zorva/base/log_install.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -24,6 +23,7 @@ struct Facade {
   // Set once, never cleared; the logger outlives every thread that logs.
   std::atomic<Logger*> installed{nullptr};
   std::atomic<int> max_level{static_cast<int>(LevelFilter::trace)};
+  std::vector<std::string> own_prefixes;  // besides "zorva"
 };
 
 void pass_lines_through(spdlog::sinks::sink& sink) {
@@ -43,13 +43,11 @@ Facade& logger() {
   return *instance;
 }
 
-// The program's libraries whose names do not start with "zorva".
-constexpr std::array<std::string_view, 4> other_own_libraries = {
-    "dravik", "loupedeck_zorva", "quarn_ui", "quarn_docpath"};
-
 bool is_own_target(std::string_view target) {
   if (target.starts_with("zorva")) return true;
-  return std::ranges::any_of(other_own_libraries, [&](std::string_view lib) {
+  Facade& l = logger();
+  std::lock_guard lock(l.mutex);
+  return std::ranges::any_of(l.own_prefixes, [&](std::string_view lib) {
     return target == lib || (target.starts_with(lib) && target.substr(lib.size()).starts_with("::"));
   });
 }
@@ -90,6 +88,13 @@ std::string_view level_text(Level level) {
     case Level::debug: return "DEBUG";
   }
   return "?????";
+}
+
+void add_own_prefix(std::string_view prefix) {
+  if (prefix.empty()) return;
+  Facade& l = logger();
+  std::lock_guard lock(l.mutex);
+  if (std::ranges::find(l.own_prefixes, prefix) == l.own_prefixes.end()) l.own_prefixes.emplace_back(prefix);
 }
 
 bool set_logger(Logger& installed) {

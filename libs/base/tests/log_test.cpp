@@ -56,15 +56,17 @@ TEST(Log, DefaultLevels) {
       {"zorva::window_gpu", Level::debug, false},
       {"zorva_catalog", Level::error, true},
       {"dravik", Level::info, true},
-      {"quarn_ui::dock", Level::info, true},
-      {"quarn_uix", Level::info, false},
-      {"loupedeck_zorva", Level::info, true},
+      {"dravik::channel", Level::info, true},
+      {"dravikx", Level::info, false},
+      {"quarn_ui", Level::info, false},
       {"wgpu_core", Level::info, false},
       {"wgpu_core", Level::warn, true},
       {"wgpu_core", Level::error, true},
       {"", Level::info, false},
       {"Zorva", Level::info, false},
   };
+  // A program whose libraries have other names adds them at start.
+  add_own_prefix("dravik");
   for (const auto& c : cases)
     EXPECT_EQ(enabled(c.level, c.target), c.passes) << c.target << " " << static_cast<int>(c.level);
 }

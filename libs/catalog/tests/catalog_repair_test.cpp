@@ -9,7 +9,7 @@ namespace {
 // A snapshot object from hand-written parts, as a damaged file might hold them.
 zc::Catalog read(const std::string& photos, const std::string& albums, const std::string& rest) {
     auto c = zc::Catalog::from_snapshot("{\"photos\":{" + photos + "},\"albums\":{" + albums + "}," + rest + "}");
-    if (!c) throw std::runtime_error(c.error().message);
+    if (!c) throw std::runtime_error(c.error().message());
     return std::move(*c);
 }
 

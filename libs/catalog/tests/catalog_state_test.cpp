@@ -37,7 +37,7 @@ TEST(CatalogState, SnapshotReadsBackEqual) {
     RandomCatalog r(7);
     const zc::Catalog c = r.make();
     auto back = zc::Catalog::from_snapshot(c.to_snapshot());
-    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(*back, c);
     EXPECT_EQ(back->to_snapshot(), c.to_snapshot());
     EXPECT_EQ(back->op_count(), 0u);
@@ -65,7 +65,7 @@ TEST(CatalogState, ReadingTakesWhatIsThereAndChecksNoInvariant) {
         auto c = zc::Catalog::from_snapshot(k.text);
         EXPECT_EQ(c.has_value(), k.ok) << k.text;
         if (!c && !k.error_part.empty()) {
-            EXPECT_NE(c.error().message.find(k.error_part), std::string::npos) << c.error().message;
+            EXPECT_NE(c.error().message().find(k.error_part), std::string::npos) << c.error().message();
         }
     }
     // A missing "next_stack" reads as 0; the first stack id is then 1.

@@ -128,7 +128,7 @@ TEST(CatalogForgetLocal, BatchesApplyAndUndo) {
 
     auto keep = [](const zm::Photo& p) { return p.id.value == 7; };
     auto plan = zc::local::forget_local_plan(f.catalog, "2024-03-01T00:00:00", 30, keep);
-    ASSERT_TRUE(plan) << plan.error().message;
+    ASSERT_TRUE(plan) << plan.error().message();
     EXPECT_EQ(plan->forget.size(), 4499u);
     EXPECT_EQ(plan->kept_in_use, 1u);
     EXPECT_EQ(plan->stamp, (std::vector<std::string>{"/fresh"}));

@@ -231,11 +231,11 @@ TEST(GroupBy, JsonNames) {
     EXPECT_EQ(zj::from_value<GroupBy>(nlohmann::json::parse(R"({"day":null})")).value(), GroupBy::Day);
     const auto off = zj::from_text<GroupBy>(R"("off")");
     ASSERT_FALSE(off);
-    EXPECT_NE(off.error().message.find("unknown variant `off`, expected one of `auto`, `none`, `day`, `month`, `year`"),
+    EXPECT_NE(off.error().message().find("unknown variant `off`, expected one of `auto`, `none`, `day`, `month`, `year`"),
               std::string::npos);
     const auto number = zj::from_value<GroupBy>(nlohmann::json(3));
     ASSERT_FALSE(number);
-    EXPECT_EQ(number.error().message, "invalid type: integer `3`, expected string or map");
+    EXPECT_EQ(number.error().message(), "invalid type: integer `3`, expected string or map");
 }
 
 TEST(DateResults, WrittenInTheirKeyOrder) {

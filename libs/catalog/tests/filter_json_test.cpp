@@ -192,7 +192,7 @@ TEST(FilterRead, DuplicateKeyInValueKeepsTheLast) {
 TEST(FilterRead, EnumeratedValuesInObjectForm) {
     auto three = read_three_ways<Filter>(R"({"ratingOp":{"atMost":null},"labels":[{"green":null}],"kind":{"raw":null}})");
     for (const auto* r : {&three.text, &three.value, &three.content}) {
-        ASSERT_TRUE(*r) << r->error().message;
+        ASSERT_TRUE(*r) << r->error().message();
         EXPECT_EQ((*r)->rating_op, RatingOp::AtMost);
         EXPECT_EQ((*r)->labels, std::vector{zm::ColorLabel::Green});
         EXPECT_EQ((*r)->kind, zm::MediaKind::Raw);
@@ -213,7 +213,7 @@ TEST(FilterRead, UnknownKeysAreSkipped) {
     auto three = read_three_ways<Filter>(
         R"({"RatingOp":"exactly","extra":{"deep":[1,{"x":null}]},"more":[[]],"rating":2,"x":"y","x":"z"})");
     for (const auto* r : {&three.text, &three.value, &three.content}) {
-        ASSERT_TRUE(*r) << r->error().message;
+        ASSERT_TRUE(*r) << r->error().message();
         EXPECT_EQ((*r)->rating_op, RatingOp::AtLeast);
         EXPECT_EQ((*r)->rating, 2);
     }
@@ -225,7 +225,7 @@ TEST(FilterRead, PositionalArray) {
         R"("2024-01","2024-02","2023","2023-06","hdr","/f",true,{"match":"any","rules":[]}])";
     auto three = read_three_ways<Filter>(all25);
     for (const auto* r : {&three.text, &three.value, &three.content}) {
-        ASSERT_TRUE(*r) << r->error().message;
+        ASSERT_TRUE(*r) << r->error().message();
         const Filter& f = **r;
         EXPECT_EQ(f.text, "t");
         EXPECT_EQ(f.rating_op, RatingOp::Exactly);

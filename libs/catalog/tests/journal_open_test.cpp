@@ -127,9 +127,17 @@ TEST(JournalOpen, AHalfWrittenRecordBeforeACompleteOneInTheSameLineIsSkipped) {
         << joined(capture);
 }
 
-TEST(JournalOpen, ALogCutAtAnyByteReopensToTheWholeRecordsBeforeTheCut) {
+// Every cut of the log is tried; the cuts are shared out among CUT_PARTS tests that ctest runs at once.
+constexpr std::size_t CUT_PARTS = 8;
+
+class JournalCut : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(JournalCut, ALogCutAtAnyByteReopensToTheWholeRecordsBeforeTheCut) {
     constexpr std::uint64_t N = 24;  // includes three-operation commands
     const std::string log = log_of(N);
+    const std::size_t part = GetParam();
+    const std::size_t first_cut = (log.size() + 1) * part / CUT_PARTS;
+    const std::size_t end_cut = (log.size() + 1) * (part + 1) / CUT_PARTS;
     std::vector<zc::Catalog> states;
     std::vector<std::string> logs;
     for (std::uint64_t k = 0; k <= N + 1; ++k) {
@@ -142,7 +150,7 @@ TEST(JournalOpen, ALogCutAtAnyByteReopensToTheWholeRecordsBeforeTheCut) {
         while (k < N && logs[k + 1].size() - 1 <= cut) ++k;
         return k;
     };
-    for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+    for (std::size_t cut = first_cut; cut < end_cut; ++cut) {
         auto disk = std::make_shared<Disk>();
         disk->put("catalog.snap", snapshot_of(0, zc::Catalog()));
         disk->put("catalog.log", log.substr(0, cut));
@@ -161,6 +169,11 @@ TEST(JournalOpen, ALogCutAtAnyByteReopensToTheWholeRecordsBeforeTheCut) {
         ASSERT_EQ(disk->durable_files().at("catalog.log"), logs[k + 1]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, JournalCut, ::testing::Range(std::size_t{0}, CUT_PARTS),
+                         [](const auto& info) {
+                             return "part" + std::to_string(info.param + 1) + "of" + std::to_string(CUT_PARTS);
+                         });
 
 TEST(JournalOpen, ATornTailIsCutWithAWarningNamingItsLength) {
     auto disk = std::make_shared<Disk>();

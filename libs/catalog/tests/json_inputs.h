@@ -28,7 +28,7 @@ ThreeReads<T> read_three_ways(const std::string& text) {
 // The error message, or "" when the read succeeded.
 template <class T>
 std::string error_of(const zorva::json::Result<T>& r) {
-    return r ? std::string() : r.error().message;
+    return r ? std::string() : r.error().message();
 }
 
 }  // namespace zorva_test

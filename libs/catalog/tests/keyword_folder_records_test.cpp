@@ -54,7 +54,7 @@ TEST(KeywordInfoJson, ReadsAndWrites) {
             EXPECT_FALSE(read);
             continue;
         }
-        ASSERT_TRUE(read) << read.error().message;
+        ASSERT_TRUE(read) << read.error().message();
         EXPECT_EQ(*read, *c.expected);
         EXPECT_EQ(zj::to_text(*read), c.written.empty() ? c.text : c.written);
     }
@@ -80,7 +80,7 @@ TEST(FolderRecordJson, ReadsAndWrites) {
         SCOPED_TRACE(c.text);
         auto reads = zorva_test::read_three_ways<FolderRecord>(c.text);
         if (c.expected) {
-            ASSERT_TRUE(reads.text) << reads.text.error().message;
+            ASSERT_TRUE(reads.text) << reads.text.error().message();
             EXPECT_EQ(*reads.text, *c.expected);
         } else {
             EXPECT_FALSE(reads.text);

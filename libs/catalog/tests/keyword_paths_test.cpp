@@ -93,7 +93,7 @@ TEST(KeywordRecordsJson, ListedKeywordAndNode) {
         R"({"path":"Places|Paris","info":{"includeOnExport":false,"exportContaining":true,"exportSynonyms":true,"person":false}})";
     EXPECT_EQ(zj::to_text(entry), text);
     auto read = zj::from_text<kw::ListedKeyword>(R"({"extra":1,"info":{"includeOnExport":false},"path":"Places|Paris"})");
-    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_TRUE(read) << read.error().message();
     EXPECT_EQ(*read, entry);
     EXPECT_FALSE(zj::from_text<kw::ListedKeyword>(R"({"path":"A"})"));
     EXPECT_FALSE(zj::from_text<kw::ListedKeyword>(R"({"info":{}})"));

@@ -36,7 +36,7 @@ struct World {
                         const std::string& now = NOW) const {
         auto keeps = [&](const zm::Photo& p) { return keep.contains(p.id.value); };
         auto plan = lc::forget_local_plan(lib.walk(), in_use(), browsed, now, days, keeps);
-        EXPECT_TRUE(plan) << plan.error().message;
+        EXPECT_TRUE(plan) << plan.error().message();
         return plan ? *plan : lc::ForgetPlan{};
     }
 };

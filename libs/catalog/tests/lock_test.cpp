@@ -81,8 +81,8 @@ TEST_F(LibraryLockTest, ASecondProcessIsToldWhoHoldsTheLibrary) {
     Holder holder(dir);
     auto second = zl::LibraryLock::acquire(dir, "zorva");
     ASSERT_FALSE(second);
-    ASSERT_TRUE(second.error().owner);
-    EXPECT_EQ(second.error().owner->pid, static_cast<std::uint32_t>(holder.pid));
+    ASSERT_TRUE(second.error().owner());
+    EXPECT_EQ(second.error().owner()->pid, static_cast<std::uint32_t>(holder.pid));
     const std::string expected = "This library is already open in zorva " +
                                  std::string(zorva::catalog::model::version_stamp()) + " (process " +
                                  std::to_string(holder.pid) +
@@ -116,7 +116,7 @@ TEST_F(LibraryLockTest, WithoutAReadableOwnerRecordTheHolderIsUnnamed) {
         put(dir / "catalog.lock.owner", record);
         auto second = zl::LibraryLock::acquire(dir, "zorva");
         ASSERT_FALSE(second);
-        EXPECT_FALSE(second.error().owner) << record;
+        EXPECT_FALSE(second.error().owner()) << record;
         EXPECT_EQ(second.error().message(),
                   "This library is already open in another Kelvara Zorva program. Close it there first.");
     }

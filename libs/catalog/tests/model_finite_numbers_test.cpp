@@ -31,15 +31,15 @@ static_assert(std::is_same_v<decltype(zm::Analysis::sharpness), zm::Finite<float
 static_assert(std::is_same_v<decltype(zm::Analysis::clipped), zm::Finite<float>>);
 
 TEST(ModelFiniteNumbers, RefusedWhereMade) {
-    EXPECT_EQ(zm::Finite<double>::make(NaN, "The duration").error().message,
+    EXPECT_EQ(zm::Finite<double>::make(NaN, "The duration").error().message(),
               "The duration must be a finite number, but it is not a number");
-    EXPECT_EQ(zm::Finite<double>::make(-INF, "The duration").error().message,
+    EXPECT_EQ(zm::Finite<double>::make(-INF, "The duration").error().message(),
               "The duration must be a finite number, but it is minus infinite");
-    EXPECT_EQ(zm::finite_pair(5200, INF, "The white balance as shot").error().message,
+    EXPECT_EQ(zm::finite_pair(5200, INF, "The white balance as shot").error().message(),
               "The white balance as shot must be a finite number, but it is infinite");
     EXPECT_FALSE(zm::finite_pair(NaN, 2, "The GPS position"));
     EXPECT_FALSE(zm::Analysis::make(std::numeric_limits<float>::quiet_NaN(), 0, std::nullopt, false));
-    EXPECT_EQ(zm::Analysis::make(0, std::numeric_limits<float>::infinity(), std::nullopt, false).error().message,
+    EXPECT_EQ(zm::Analysis::make(0, std::numeric_limits<float>::infinity(), std::nullopt, false).error().message(),
               "The clipping score must be a finite number, but it is infinite");
     // The largest finite values are kept as they are.
     EXPECT_EQ(zm::Finite<double>::make(std::numeric_limits<double>::max(), "x")->get(),
@@ -65,12 +65,12 @@ TEST(ModelFiniteNumbers, RefusedWhereRead) {
         c.spoil(spoilt);
         auto r = zj::from_value<zm::Photo>(spoilt);
         ASSERT_FALSE(r) << c.what;
-        EXPECT_NE(r.error().message.find("expected a finite number"), std::string::npos) << r.error().message;
+        EXPECT_NE(r.error().message().find("expected a finite number"), std::string::npos) << r.error().message();
     }
     auto sharp = zj::from_text<zm::Analysis>(R"({"sharpness":3.5e38,"clipped":0,"best":false})");
     ASSERT_FALSE(sharp);
-    EXPECT_TRUE(sharp.error().message.starts_with("invalid value: floating point `inf`, expected a finite number"))
-        << sharp.error().message;
+    EXPECT_TRUE(sharp.error().message().starts_with("invalid value: floating point `inf`, expected a finite number"))
+        << sharp.error().message();
     EXPECT_FALSE(zj::from_text<zm::Photo>(R"([1,{"type":"demo","scene":1},"a","image","A",1,1,0,null,"t",{},0,)"
                                           R"("none",null,{},null,[],[],null,false,false,1e999])"));
 }
@@ -85,7 +85,7 @@ TEST(ModelFiniteNumbers, ExtremesStayReadable) {
     const std::string text = zj::to_text(p);
     EXPECT_EQ(text.find("null,\"content_hash\""), std::string::npos);
     auto back = zj::from_text<zm::Photo>(text);
-    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(*back, p);
 }
 

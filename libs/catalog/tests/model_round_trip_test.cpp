@@ -47,22 +47,22 @@ void round_trip(const T& v, const char* what) {
     EXPECT_EQ(file_text(v), text);
 
     auto from_text = zj::from_text<T>(text);
-    ASSERT_TRUE(from_text) << from_text.error().message << "\n" << text;
+    ASSERT_TRUE(from_text) << from_text.error().message() << "\n" << text;
     EXPECT_TRUE(*from_text == v) << text;
     EXPECT_EQ(zj::to_text(*from_text), text);
 
     auto from_pretty = zj::from_text<T>(zj::to_pretty_text(v));
-    ASSERT_TRUE(from_pretty) << from_pretty.error().message;
+    ASSERT_TRUE(from_pretty) << from_pretty.error().message();
     EXPECT_TRUE(*from_pretty == v);
 
     auto from_value = zj::from_value<T>(zj::to_value(v));
-    ASSERT_TRUE(from_value) << from_value.error().message;
+    ASSERT_TRUE(from_value) << from_value.error().message();
     EXPECT_TRUE(*from_value == v);
 
     auto content = zj::parse_content(text);
     ASSERT_TRUE(content);
     auto from_content = zj::from_content<T>(*content);
-    ASSERT_TRUE(from_content) << from_content.error().message;
+    ASSERT_TRUE(from_content) << from_content.error().message();
     EXPECT_TRUE(*from_content == v);
 }
 

@@ -34,17 +34,17 @@ TEST(OpJson, EveryAlternativeWritesItsCompactTextAndReadsBack) {
         seen.insert(c.op.index());
         EXPECT_EQ(zj::to_text(c.op), c.text);
         auto from_value = zj::from_value<ops::Op>(zj::to_value(c.op));
-        ASSERT_TRUE(from_value) << from_value.error().message;
+        ASSERT_TRUE(from_value) << from_value.error().message();
         EXPECT_EQ(*from_value, c.op);
         auto reads = read_three_ways<ops::Op>(c.text);
-        ASSERT_TRUE(reads.text) << reads.text.error().message;
-        ASSERT_TRUE(reads.value) << reads.value.error().message;
-        ASSERT_TRUE(reads.content) << reads.content.error().message;
+        ASSERT_TRUE(reads.text) << reads.text.error().message();
+        ASSERT_TRUE(reads.value) << reads.value.error().message();
+        ASSERT_TRUE(reads.content) << reads.content.error().message();
         EXPECT_EQ(*reads.text, c.op);
         EXPECT_EQ(*reads.value, c.op);
         EXPECT_EQ(*reads.content, c.op);
         auto moved = zj::from_content<ops::Op>(reordered(c.text));
-        ASSERT_TRUE(moved) << moved.error().message;
+        ASSERT_TRUE(moved) << moved.error().message();
         EXPECT_EQ(*moved, c.op);
     }
     EXPECT_EQ(seen.size(), ops::Op::TAGS.size());
@@ -145,9 +145,9 @@ TEST(OpJson, ReadingRules) {
         SCOPED_TRACE(c.name);
         auto reads = read_three_ways<ops::Op>(c.text);
         if (c.expected) {
-            ASSERT_TRUE(reads.text) << reads.text.error().message;
+            ASSERT_TRUE(reads.text) << reads.text.error().message();
             EXPECT_EQ(*reads.text, *c.expected);
-            ASSERT_TRUE(reads.content) << reads.content.error().message;
+            ASSERT_TRUE(reads.content) << reads.content.error().message();
             EXPECT_EQ(*reads.content, *c.expected);
         } else {
             EXPECT_FALSE(reads.text);
@@ -178,7 +178,7 @@ std::string nested_batches(int depth) {
 TEST(OpJson, BatchNestingIsCappedOnRead) {
     const int cap = ops::Op::MAX_BATCH_NESTING;
     auto deepest = read_three_ways<ops::Op>(nested_batches(cap));
-    ASSERT_TRUE(deepest.text) << deepest.text.error().message;
+    ASSERT_TRUE(deepest.text) << deepest.text.error().message();
     EXPECT_TRUE(deepest.value);
     EXPECT_TRUE(deepest.content);
     EXPECT_EQ(zj::to_text(*deepest.text), nested_batches(cap));

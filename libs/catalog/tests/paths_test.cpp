@@ -180,7 +180,7 @@ TEST(PathText, RefusesBytesThatAreNotUtf8) {
     EXPECT_EQ(zorva::catalog::path_text("/Fotos/\u00c4rger/x.jpg").value(), "/Fotos/\u00c4rger/x.jpg");
     const auto bad = zorva::catalog::path_text("/Fotos/caf\xe9/\xc3\xa9\xff.jpg");
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().message,
+    EXPECT_EQ(bad.error().message(),
               "the file path \"/Fotos/caf\\xE9/\u00e9\\xFF.jpg\" is not valid UTF-8 text; "
               "rename the file or folder to add it to the library");
     EXPECT_FALSE(zorva::catalog::path_text("/a/\xed\xa0\x80"));  // an encoded surrogate

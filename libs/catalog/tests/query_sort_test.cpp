@@ -229,7 +229,7 @@ TEST(SortJson, WriteAndRead) {
     EXPECT_EQ(zorva::json::from_text<Sort>(R"(["fileName", true])"), (Sort{SortKey::FileName, true}));
     EXPECT_EQ(zorva::json::from_text<Sort>(R"({"key":{"rating":null},"extra":[1,{}]})"), Sort{SortKey::Rating});
 
-    const auto error = [](const char* text) { return zorva::json::from_text<Sort>(text).error().message; };
+    const auto error = [](const char* text) { return zorva::json::from_text<Sort>(text).error().message(); };
     EXPECT_EQ(error(R"({"key":"name"})"),
               "unknown variant `name`, expected one of `captureDate`, `importDate`, `editDate`, `fileName`, "
               "`rating`, `fileSize`, `random` at line 1 column 13");

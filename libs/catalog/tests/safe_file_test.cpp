@@ -43,8 +43,8 @@ TEST_F(SafeFile, ATargetWithoutAFolderIsWrittenInTheCurrentFolder) {
 TEST_F(SafeFile, APathWithoutAFileNameIsRefused) {
     auto r = sf::write_atomic(dir / "", "x");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, IoKind::InvalidInput);
-    EXPECT_EQ(r.error().message, (dir / "").native() + " is not a file path");
+    EXPECT_EQ(r.error().reason(), IoKind::InvalidInput);
+    EXPECT_EQ(r.error().message(), (dir / "").native() + " is not a file path");
 }
 
 TEST_F(SafeFile, TemporaryNamesLeftByACrashAreSkipped) {
@@ -63,7 +63,7 @@ TEST_F(SafeFile, AWriterThatFailsHalfWayLeavesTheTargetAndNoTemporaryFile) {
         return std::unexpected(IoError::make(IoKind::Other, "out of ideas"));
     });
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "out of ideas");
+    EXPECT_EQ(r.error().message(), "out of ideas");
     EXPECT_EQ(get(dir / "target"), "old");
     EXPECT_EQ(names(), Names{"target"});
 }
@@ -111,7 +111,7 @@ TEST_P(WriteNewUnique, NeverReplacesAnExistingFile) {
     put(dir / "merged.dng", "first");
     put(dir / "merged-1.dng", "second");
     auto r = sf::write_new_unique(numbered(dir, 10), "third", calls());
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, dir / "merged-2.dng");
     EXPECT_EQ(get(dir / "merged.dng"), "first");
     EXPECT_EQ(get(dir / "merged-1.dng"), "second");
@@ -123,8 +123,8 @@ TEST_P(WriteNewUnique, RunningOutOfNamesIsAnErrorAndTouchesNothing) {
     put(dir / "merged.dng", "first");
     auto r = sf::write_new_unique(numbered(dir, 1), "late", calls());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, IoKind::AlreadyExists);
-    EXPECT_EQ(r.error().message, (dir / "merged.dng").native() + ": no free file name");
+    EXPECT_EQ(r.error().reason(), IoKind::AlreadyExists);
+    EXPECT_EQ(r.error().message(), (dir / "merged.dng").native() + ": no free file name");
     EXPECT_EQ(get(dir / "merged.dng"), "first");
     EXPECT_EQ(names(), Names{"merged.dng"});
 }
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, WriteNewUnique,
 TEST_F(SafeFile, WriteNewUniqueNeedsAName) {
     auto r = sf::write_new_unique([] { return std::optional<fs::path>{}; }, "x");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, IoKind::InvalidInput);
-    EXPECT_EQ(r.error().message, "no file name to write");
+    EXPECT_EQ(r.error().reason(), IoKind::InvalidInput);
+    EXPECT_EQ(r.error().message(), "no file name to write");
 }
 
 TEST_F(SafeFile, WriteNewUniqueStopsOnAFailureOtherThanATakenName) {
@@ -147,7 +147,7 @@ TEST_F(SafeFile, WriteNewUniqueStopsOnAFailureOtherThanATakenName) {
     c.rename_no_replace = [](const fs::path&, const fs::path&) { return refuse(EACCES); };
     auto r = sf::write_new_unique(numbered(dir, 5), "x", c);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().code, EACCES);
+    EXPECT_EQ(r.error().code(), EACCES);
     EXPECT_EQ(names(), Names{});
 }
 

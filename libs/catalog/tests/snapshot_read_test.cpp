@@ -46,7 +46,7 @@ zc::Catalog varied_catalog() {
 // The reading rules done the plain way: header pass, then body pass.
 std::expected<zjn::SnapFile, std::string> two_passes(std::string_view text) {
     const auto corrupt = [](const zj::Error& e) {
-        return zc::CatalogError::corrupt("catalog.snap: " + e.message).message();
+        return zc::CatalogError::corrupt("catalog.snap: " + e.message()).message();
     };
     auto header = zj::from_text<zjn::SnapHeader>(text);
     if (!header) return std::unexpected(corrupt(header.error()));

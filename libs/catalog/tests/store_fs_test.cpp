@@ -71,7 +71,7 @@ TEST_F(FsStoreTest, AFailingStreamedWriteLeavesTheTargetAndNoStagingFile) {
         return std::unexpected(zorva::fsx::IoError::make(zorva::fsx::IoKind::Other, "writer gave up"));
     });
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "writer gave up");
+    EXPECT_EQ(r.error().message(), "writer gave up");
     EXPECT_EQ(get(dir / "catalog.snap"), "old");
     EXPECT_EQ(names(), Names{"catalog.snap"});
 }
@@ -105,7 +105,7 @@ TEST_F(FsStoreTest, UnreadableFilesAreErrorsNotAbsence) {
     FsStore store(dir);
     auto r = store.read("catalog.snap");
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message.find("catalog.snap"), std::string::npos);
+    EXPECT_NE(r.error().message().find("catalog.snap"), std::string::npos);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ struct SampleKind {
 
 namespace detail {
 
-// May throw std::bad_alloc (fitting allocates); finish() turns that into an error.
-Decoded assemble(Format format, raster::Image<raster::Rgb> rgb, space::SourceSpace space,
+// May throw std::bad_alloc (fitting allocates); finish() turns that into an error. The fit is
+// read against the options' cancel flag: cancelled, then.
+std::expected<Decoded, Error> assemble(Format format, raster::Image<raster::Rgb> rgb, space::SourceSpace space,
                  std::optional<raster::Image<float>> alpha, SourceInfo info, SampleKind kind,
                  std::uint32_t source_width, std::uint32_t source_height, const DecodeOptions& options);
 

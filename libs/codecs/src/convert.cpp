@@ -10,6 +10,7 @@
 #include "samples.h"
 #include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/exif.h"
+#include "zorva/base/parallel.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/resample.h"
 
@@ -40,8 +41,7 @@ raster::Image<float> extract_alpha(const Raw& raw, std::size_t channels) {
     raster::PixelVec<float> a(n);
     std::visit(
         [&](const auto& s) {
-            raster::par_rows(std::span<float>(a), PASS_CHUNK, [&](std::size_t chunk, std::span<float> part) {
-                const std::size_t first = chunk * PASS_CHUNK;
+            base::par_chunks(std::span<float>(a), PASS_CHUNK, [&](std::size_t first, std::span<float> part) {
                 for (std::size_t k = 0; k < part.size(); ++k) {
                     part[k] = detail::clamp01(detail::unit(s[(first + k) * channels + channels - 1]));
                 }
@@ -63,14 +63,14 @@ void unpremultiply(raster::Image<Rgb>& rgb, const raster::Image<float>& alpha) {
     });
 }
 
-std::uint16_t orientation_of(const SourceInfo& info) {
-    std::optional<std::uint16_t> o = info.orientation;
+base::Orientation orientation_of(const SourceInfo& info) {
+    std::optional<base::Orientation> o = info.orientation;
     if (!o && info.exif) o = exif::summarize(*info.exif).orientation;
-    return (o && *o >= 1 && *o <= 8) ? *o : std::uint16_t{1};
+    return o.value_or(base::Orientation::Normal);
 }
 
-Decoded build(Format format, Raw raw, SourceInfo info, std::uint32_t source_width, std::uint32_t source_height,
-              const DecodeOptions& options) {
+std::expected<Decoded, Error> build(Format format, Raw raw, SourceInfo info, std::uint32_t source_width,
+                                    std::uint32_t source_height, const DecodeOptions& options) {
     const std::size_t channels = raw.channels();
     std::optional<raster::Image<float>> alpha;
     if (raw.alpha) alpha = extract_alpha(raw, channels);
@@ -78,7 +78,9 @@ Decoded build(Format format, Raw raw, SourceInfo info, std::uint32_t source_widt
     std::optional<icc::IccInfo> profile;
     if (info.icc) profile = icc::parse(*info.icc);
 
+    if (base::is_cancelled(options.cancel)) return std::unexpected(Error::cancelled());
     auto [rgb, space] = detail::resolve_colour(raw, channels, info, profile);
+    if (base::is_cancelled(options.cancel)) return std::unexpected(Error::cancelled());
     if (alpha && raw.premultiplied) unpremultiply(rgb, *alpha);
 
     const SampleKind kind{raw.layout, raw.bit_depth, std::holds_alternative<std::vector<float>>(raw.buf)};
@@ -90,17 +92,22 @@ Decoded build(Format format, Raw raw, SourceInfo info, std::uint32_t source_widt
 
 namespace detail {
 
-Decoded assemble(Format format, raster::Image<Rgb> rgb, space::SourceSpace space, std::optional<raster::Image<float>> alpha,
-                 SourceInfo info, SampleKind kind, std::uint32_t source_width, std::uint32_t source_height,
-                 const DecodeOptions& options) {
-    const std::uint16_t orientation = orientation_of(info);
+std::expected<Decoded, Error> assemble(Format format, raster::Image<Rgb> rgb, space::SourceSpace space,
+                                       std::optional<raster::Image<float>> alpha, SourceInfo info, SampleKind kind,
+                                       std::uint32_t source_width, std::uint32_t source_height,
+                                       const DecodeOptions& options) {
+    const base::Orientation orientation = orientation_of(info);
 
     if (options.fit_within) {
         const auto [W, H] = *options.fit_within;
         if (W > 0 && H > 0 && (rgb.width() > W || rgb.height() > H)) {
             const double ratio = std::fmax(static_cast<double>(rgb.width()) / W, static_cast<double>(rgb.height()) / H);
             const auto filter = ratio >= 2.0 ? raster::ResampleFilter::Box : raster::ResampleFilter::Lanczos3;
-            rgb = raster::fit(rgb, W, H, filter);
+            auto fitted = raster::try_fit(rgb, W, H, filter, options.cancel);
+            if (!fitted && fitted.error().kind() == base::ErrorKind::Cancelled)
+                return std::unexpected(Error::cancelled());
+            if (!fitted) throw raster::RasterFailure(fitted.error());
+            rgb = std::move(*fitted);
             if (alpha) alpha = raster::fit(*alpha, W, H, filter);
         }
     }
@@ -144,7 +151,7 @@ std::expected<Decoded, Error> finish(Format format, Raw raw, SourceInfo info, st
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    return std::unexpected(Error::malformed(format, "not enough memory to decode a " + std::to_string(width) +
+    return std::unexpected(Error::out_of_memory(format, "not enough memory to decode a " + std::to_string(width) +
                                                         "\u00D7" + std::to_string(height) + " image"));
 }
 
@@ -172,7 +179,7 @@ std::expected<std::vector<std::uint8_t>, Error> zeroed_bytes(Format format, std:
     if (n == 0) return out;
     const auto refuse = [&] {
         return std::unexpected(
-            Error::malformed(format, "not enough memory for a " + std::to_string(n) + "-byte image buffer"));
+            Error::out_of_memory(format, "not enough memory for a " + std::to_string(n) + "-byte image buffer"));
     };
     if (n > out.max_size() || n > base::physical_memory()) return refuse();
     try {
@@ -193,9 +200,9 @@ std::vector<float> device_samples(const Raw& raw, std::size_t channels, std::siz
     std::visit(
         [&](const auto& s) {
             const std::size_t covered = channels == 0 ? 0 : s.size() / channels;
-            raster::par_rows(std::span<float>(out), PASS_CHUNK * n, [&](std::size_t chunk, std::span<float> part) {
-                const std::size_t first = chunk * PASS_CHUNK;
-                for (std::size_t k = 0; k < part.size() / n; ++k) {
+            base::par_chunks(out.size() / n, PASS_CHUNK, [&](std::size_t first, std::size_t end) {
+                float* part = out.data() + first * n;
+                for (std::size_t k = 0; k < end - first; ++k) {
                     if (first + k >= covered) break;
                     const auto* p = s.data() + (first + k) * channels;
                     for (std::size_t c = 0; c < n && c < channels; ++c) {
@@ -212,8 +219,8 @@ raster::PixelVec<Rgb> cmyk(std::span<const float> samples) {
     const std::size_t pixels = samples.size() / 4;
     raster::PixelVec<Rgb> out(pixels);  // every pixel is written below
     const auto decode = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
-    raster::par_rows(std::span<Rgb>(out), PASS_CHUNK, [&](std::size_t chunk, std::span<Rgb> part) {
-        const float* s = samples.data() + chunk * PASS_CHUNK * 4;
+    base::par_chunks(std::span<Rgb>(out), PASS_CHUNK, [&](std::size_t first, std::span<Rgb> part) {
+        const float* s = samples.data() + first * 4;
         for (std::size_t k = 0; k < part.size(); ++k) {
             const float c = s[4 * k], m = s[4 * k + 1], y = s[4 * k + 2], kk = s[4 * k + 3];
             const float ik = 1.0f - kk;

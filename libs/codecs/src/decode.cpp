@@ -1,7 +1,7 @@
 #include "zorva/codecs/decode.h"
 
-#include <exception>
 
+#include "zorva/base/guard.h"
 #include "zorva/codecs/heif.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/codecs/jxl.h"
@@ -17,14 +17,13 @@ namespace {
 
 constexpr std::uint32_t HEADER_FIT = 64;
 
-// Runs `body`; anything that escapes it becomes Malformed with `detail`.
+// Runs `body`; anything that escapes it becomes Malformed with `detail`, of the kind the
+// exception stands for.
 template <class Body>
 auto guarded(Format format, const char* detail, Body&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        return std::unexpected(Error::malformed(format, detail));
-    }
+    return base::guarded(body, [&](base::ErrorKind kind, std::string_view what) {
+        return Error::malformed(format, detail).because(base::ErrorCause{kind, std::string(what)});
+    });
 }
 
 }  // namespace
@@ -60,6 +59,7 @@ std::expected<Decoded, Error> decode_unguarded(std::span<const std::uint8_t> byt
 
 std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
                                      sniff::RawProbe is_raw) {
+    if (base::is_cancelled(options.cancel)) return std::unexpected(Error::cancelled());
     const auto format = sniff::sniff(bytes, is_raw);
     if (!format) return std::unexpected(Error::unrecognised());
     return guarded(*format, "decoder panicked", [&] { return decode_unguarded(bytes, *format, options); });

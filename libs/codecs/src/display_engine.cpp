@@ -43,14 +43,14 @@ ProfileMaker bridge_profile(const color::Mat3& to_xyz_d50) {
     };
 }
 
-std::expected<color::Mat3, std::string> measured_to_xyz_d50(cmsHPROFILE display) {
+std::expected<color::Mat3, Error> measured_to_xyz_d50(cmsHPROFILE display) {
     const std::string tables_fail = "the profile's tables can't be applied";
     const cmsContext ctx = cmsGetProfileContextID(display);
     const icc::lcms::Profile working = icc::lcms::linear_rec2020_profile(ctx);
-    if (!working) return std::unexpected(tables_fail);
+    if (!working) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, tables_fail));
     const icc::lcms::Transform xf(cmsCreateTransformTHR(ctx, display, TYPE_RGB_FLT, working.get(), TYPE_RGB_FLT,
                                                         INTENT_RELATIVE_COLORIMETRIC, icc::lcms::TRANSFORM_FLAGS));
-    if (!xf) return std::unexpected(tables_fail);
+    if (!xf) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, tables_fail));
     const float primaries[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float out[9] = {};
     cmsDoTransform(xf.get(), primaries, out, 3);
@@ -60,9 +60,9 @@ std::expected<color::Mat3, std::string> measured_to_xyz_d50(cmsHPROFILE display)
         for (int row = 0; row < 3; ++row) d.m[static_cast<std::size_t>(row * 3 + k)] = out[k * 3 + row];
     }
     for (double v : d.m) {
-        if (!std::isfinite(v)) return std::unexpected("the profile's primaries are degenerate");
+        if (!std::isfinite(v)) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "the profile's primaries are degenerate"));
     }
-    if (std::abs(d.det()) < 0.000001) return std::unexpected("the profile's primaries are degenerate");
+    if (std::abs(d.det()) < 0.000001) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "the profile's primaries are degenerate"));
     return rec2020_to_xyz_d50().mul(d);
 }
 

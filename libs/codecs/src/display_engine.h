@@ -37,7 +37,7 @@ ProfileMaker builtin_srgb();
 ProfileMaker bridge_profile(const color::Mat3& to_xyz_d50);
 
 // The display's RGB -> D50 XYZ, measured by running its primaries through the engine.
-std::expected<color::Mat3, std::string> measured_to_xyz_d50(cmsHPROFILE display);
+std::expected<color::Mat3, Error> measured_to_xyz_d50(cmsHPROFILE display);
 
 // The refusal of a profile of `size` bytes, above MAX_PROFILE_BYTES.
 std::string too_large_message(std::uint64_t size);

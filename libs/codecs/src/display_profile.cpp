@@ -5,7 +5,8 @@
 #include "display_engine.h"
 #include "zorva/base/unicode.h"
 #include "zorva/codecs/icc.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::display {
 
@@ -52,20 +53,20 @@ std::string too_large_message(std::uint64_t size) {
     return "the profile is too large (" + std::to_string(size / 1'048'576) + " MB)";
 }
 
-std::expected<DisplayProfile, std::string> DisplayProfile::from_icc(std::span<const std::uint8_t> bytes) {
+std::expected<DisplayProfile, Error> DisplayProfile::from_icc(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > MAX_PROFILE_BYTES) {
-        return std::unexpected(too_large_message(bytes.size()));
+        return std::unexpected(Error::colour(base::ErrorKind::TooLarge, too_large_message(bytes.size())));
     }
     const icc::lcms::Context ctx = icc::lcms::new_context();
     const icc::lcms::Profile engine = icc::lcms::open(ctx.get(), bytes);
-    if (!engine) return std::unexpected("not a valid ICC profile");
+    if (!engine) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "not a valid ICC profile"));
     if (cmsGetColorSpace(engine.get()) != cmsSigRgbData) {
-        return std::unexpected("not an RGB profile (a display profile describes an RGB device)");
+        return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "not an RGB profile (a display profile describes an RGB device)"));
     }
     const cmsColorSpaceSignature pcs = cmsGetPCS(engine.get());
-    if (pcs != cmsSigXYZData && pcs != cmsSigLabData) return std::unexpected("unsupported profile connection space");
+    if (pcs != cmsSigXYZData && pcs != cmsSigLabData) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "unsupported profile connection space"));
     const std::optional<icc::IccInfo> info = icc::parse(bytes);
-    if (!info) return std::unexpected("not a valid ICC profile");
+    if (!info) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "not a valid ICC profile"));
 
     DisplayProfile out;
     out.description = display_description(info->description);
@@ -86,7 +87,7 @@ std::expected<DisplayProfile, std::string> DisplayProfile::from_icc(std::span<co
     const std::optional<color::Mat3> balanced = white_balanced(rec2020_to_xyz_d50().inverse().mul(m));
     bool finite = balanced.has_value();
     for (double v : balanced.value_or(color::Mat3{}).m) finite = finite && std::isfinite(v);
-    if (!finite) return std::unexpected("the profile's primaries are degenerate");
+    if (!finite) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "the profile's primaries are degenerate"));
     out.to_rec2020 = *balanced;
 
     const ProfileMaker bridge = bridge_profile(rec2020_to_xyz_d50().mul(out.to_rec2020));
@@ -94,7 +95,7 @@ std::expected<DisplayProfile, std::string> DisplayProfile::from_icc(std::span<co
     if (out.lut_based) {
         out.correction.kind = CorrectionKind::Transform;
         out.correction.transform = guarded(bridge, display);
-        if (!out.correction.transform) return std::unexpected("the profile's tables can't be applied");
+        if (!out.correction.transform) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "the profile's tables can't be applied"));
     } else {
         const space::Trc srgb = space::Trc::srgb();
         bool srgb_like = true;
@@ -106,36 +107,34 @@ std::expected<DisplayProfile, std::string> DisplayProfile::from_icc(std::span<co
     }
 
     out.forward = guarded(builtin_srgb(), display);
-    if (!out.forward) return std::unexpected("can't convert sRGB to this profile");
+    if (!out.forward) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert sRGB to this profile"));
     out.reverse = guarded(bridge, builtin_srgb());
-    if (!out.reverse) return std::unexpected("can't convert this profile to sRGB");
+    if (!out.reverse) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert this profile to sRGB"));
     out.hash = display::hash(bytes);
     return out;
 }
 
-std::expected<void, std::string> apply(const EngineTransform& transform, std::span<raster::Rgba8> pixels) {
+std::expected<void, Error> apply(const EngineTransform& transform, std::span<raster::Rgba8> pixels) {
     if (pixels.empty()) return {};
-    std::vector<raster::Rgba8> source;
-    try {
-        source.assign(pixels.begin(), pixels.end());
-    } catch (const std::bad_alloc&) {
-        return std::unexpected("display profile transform failed");
-    }
-    auto done = raster::try_par_rows(pixels, CHUNK_PIXELS, [&](std::size_t chunk, std::span<raster::Rgba8> dst) {
-        cmsDoTransform(transform.get(), source.data() + chunk * CHUNK_PIXELS, dst.data(),
-                       static_cast<cmsUInt32Number>(dst.size()));
-    });
-    if (!done) return std::unexpected("display profile transform failed");
-    return {};
+    return base::guarded(
+        [&]() -> std::expected<void, Error> {
+            const std::vector<raster::Rgba8> source(pixels.begin(), pixels.end());
+            base::par_chunks(pixels, CHUNK_PIXELS, [&](std::size_t first, std::span<raster::Rgba8> dst) {
+                cmsDoTransform(transform.get(), source.data() + first, dst.data(),
+                               static_cast<cmsUInt32Number>(dst.size()));
+            });
+            return {};
+        },
+        [](base::ErrorKind kind, std::string_view) { return Error::colour(kind, "display profile transform failed"); });
 }
 
-std::expected<void, std::string> DisplayProfile::correct(raster::Rgba8Image& image) const {
+std::expected<void, Error> DisplayProfile::correct(raster::Rgba8Image& image) const {
     switch (correction.kind) {
         case CorrectionKind::None:
             return {};
         case CorrectionKind::Tables: {
             const CurveTables& t = correction.tables;
-            raster::par_rows(image.pixels(), CHUNK_PIXELS, [&t](std::size_t, std::span<raster::Rgba8> px) {
+            base::par_chunks(image.pixels(), CHUNK_PIXELS, [&t](std::size_t, std::span<raster::Rgba8> px) {
                 for (auto& p : px) {
                     p.r = t[p.r];
                     p.g = t[256 + p.g];
@@ -145,22 +144,22 @@ std::expected<void, std::string> DisplayProfile::correct(raster::Rgba8Image& ima
             return {};
         }
         case CorrectionKind::Transform:
-            if (!correction.transform) return std::unexpected("display profile transform failed");
+            if (!correction.transform) return std::unexpected(Error::colour(base::ErrorKind::Internal, "display profile transform failed"));
             return apply(*correction.transform, image.pixels());
     }
     return {};
 }
 
-std::expected<raster::Rgba8Image, std::string> DisplayProfile::to_srgb(const raster::Rgba8Image& image) const {
-    if (!reverse) return std::unexpected("display profile transform failed");
+std::expected<raster::Rgba8Image, Error> DisplayProfile::to_srgb(const raster::Rgba8Image& image) const {
+    if (!reverse) return std::unexpected(Error::colour(base::ErrorKind::Internal, "display profile transform failed"));
     raster::Rgba8Image copy = image;
     auto done = apply(*reverse, copy.pixels());
     if (!done) return std::unexpected(done.error());
     return copy;
 }
 
-std::expected<void, std::string> DisplayProfile::from_srgb(raster::Rgba8Image& image) const {
-    if (!forward) return std::unexpected("display profile transform failed");
+std::expected<void, Error> DisplayProfile::from_srgb(raster::Rgba8Image& image) const {
+    if (!forward) return std::unexpected(Error::colour(base::ErrorKind::Internal, "display profile transform failed"));
     return apply(*forward, image.pixels());
 }
 

@@ -16,10 +16,31 @@ struct Text {
         return "image too large: " + std::to_string(e.width) + "\u00D7" + std::to_string(e.height);
     }
     std::string operator()(const Error::Encode& e) const { return "encode error: " + e.message; }
+    std::string operator()(const Error::Colour& e) const { return e.text; }
+    std::string operator()(const Error::Cancelled&) const { return "cancelled"; }
+};
+
+struct Kind {
+    base::ErrorKind operator()(const Error::Unrecognised&) const { return base::ErrorKind::Unsupported; }
+    base::ErrorKind operator()(const Error::Unsupported&) const { return base::ErrorKind::Unsupported; }
+    base::ErrorKind operator()(const Error::Malformed&) const { return base::ErrorKind::Malformed; }
+    base::ErrorKind operator()(const Error::TooLarge&) const { return base::ErrorKind::TooLarge; }
+    base::ErrorKind operator()(const Error::Encode& e) const { return e.kind; }
+    base::ErrorKind operator()(const Error::Colour& e) const { return e.kind; }
+    base::ErrorKind operator()(const Error::Cancelled&) const { return base::ErrorKind::Cancelled; }
 };
 
 }  // namespace
 
-std::string Error::message() const { return std::visit(Text{}, value); }
+Error Error::caused(Format f, base::ErrorCause cause) {
+    Error e = cause.kind == base::ErrorKind::Unsupported ? unsupported(f, cause.message)
+              : cause.kind == base::ErrorKind::Cancelled ? cancelled()
+                                                         : malformed(f, cause.message);
+    return std::move(e).because(std::move(cause));
+}
+
+base::ErrorKind Error::kind() const noexcept { return cause_ ? cause_->kind : std::visit(Kind{}, value_); }
+
+std::string Error::message() const { return std::visit(Text{}, value_); }
 
 }  // namespace zorva::codecs

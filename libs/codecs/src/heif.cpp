@@ -13,10 +13,7 @@ namespace {
 
 namespace zh = zorva::heif;
 
-Error mapped(const zh::Error& e) {
-    if (e.kind == zh::Error::Kind::Unsupported) return Error::unsupported(Format::Heif, e.text);
-    return Error::malformed(Format::Heif, e.text);
-}
+Error mapped(const zh::Error& e) { return Error::caused(Format::Heif, e); }
 
 // A thumbnail is used only when it has the picture's shape.
 bool same_shape(std::uint32_t w, std::uint32_t h, std::uint32_t W, std::uint32_t H) {
@@ -55,7 +52,7 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
     info.exif = std::move(picture->exif);
     if (picture->xmp) info.xmp = std::vector<std::uint8_t>(picture->xmp->begin(), picture->xmp->end());
     info.declared = space::SourceSpace::from_cicp(picture->cicp.primaries, picture->cicp.transfer);
-    info.orientation = 1;  // the file's own rotation is already applied
+    info.orientation = base::Orientation::Normal;  // the file's own rotation is already applied
 
     convert::Raw raw;
     raw.width = picture->width;
@@ -71,7 +68,7 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
 std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
     const auto probe = zh::probe(bytes);
     if (!probe) return std::unexpected(mapped(probe.error()));
-    return ImageHeader{probe->width, probe->height, 1, Format::Heif};
+    return ImageHeader{probe->width, probe->height, base::Orientation::Normal, Format::Heif};
 }
 
 }  // namespace zorva::codecs::heif

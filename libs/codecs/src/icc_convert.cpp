@@ -2,7 +2,7 @@
 
 #include "lcms.h"
 #include "zorva/codecs/icc_convert.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::icc {
 
@@ -36,9 +36,9 @@ std::optional<raster::PixelVec<raster::Rgb>> cms_to_linear_rec2020(std::span<con
     const std::size_t pixels = samples.size() / channels;
     raster::PixelVec<raster::Rgb> out(pixels, raster::Rgb{0, 0, 0});
     static_assert(sizeof(raster::Rgb) == 3 * sizeof(float));
-    // One "row" per chunk of CMS_CHUNK_PIXELS pixels; each task owns its slice of the output.
-    raster::par_rows(std::span<raster::Rgb>(out), CMS_CHUNK_PIXELS, [&](std::size_t chunk, std::span<raster::Rgb> dst_px) {
-        const float* in = samples.data() + chunk * CMS_CHUNK_PIXELS * channels;
+    // Each task owns its slice of the output.
+    base::par_chunks(std::span<raster::Rgb>(out), CMS_CHUNK_PIXELS, [&](std::size_t first, std::span<raster::Rgb> dst_px) {
+        const float* in = samples.data() + first * channels;
         const std::size_t n = dst_px.size();
         if (scale == 1.0f) {
             cmsDoTransform(xf.get(), in, dst_px.data(), static_cast<cmsUInt32Number>(n));

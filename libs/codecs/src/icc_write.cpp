@@ -71,7 +71,7 @@ Bytes para_tag(std::span<const float> p) {
     return t;
 }
 
-std::expected<Bytes, std::string> curve_tag(const space::Trc& c) {
+std::expected<Bytes, Error> curve_tag(const space::Trc& c) {
     using K = space::Trc::Kind;
     std::vector<float> p;
     switch (c.kind) {
@@ -84,7 +84,7 @@ std::expected<Bytes, std::string> curve_tag(const space::Trc& c) {
         case K::Parametric: p = c.params; break;
         case K::Table: {
             if (c.table.size() > (std::numeric_limits<std::uint32_t>::max() - 12) / 2) {
-                return std::unexpected(std::string("cannot write an ICC profile: the curve table is too long"));
+                return std::unexpected(Error::colour(base::ErrorKind::TooLarge, "cannot write an ICC profile: the curve table is too long"));
             }
             Bytes t;
             put_sig(t, "curv");
@@ -96,13 +96,15 @@ std::expected<Bytes, std::string> curve_tag(const space::Trc& c) {
     }
     for (float v : p) {
         if (!std::isfinite(v)) {
-            return std::unexpected(std::string("cannot write an ICC profile: the curve has a value that is not finite"));
+            return std::unexpected(Error::colour(base::ErrorKind::Invalid, "cannot write an ICC profile: the curve has a value that is not finite"));
         }
     }
     Bytes t = para_tag(p);
     if (t.empty()) {
-        return std::unexpected("cannot write an ICC profile: a parametric curve needs 1, 3, 4, 5 or 7 parameters, not " +
-                               std::to_string(p.size()));
+        return std::unexpected(Error::colour(
+            base::ErrorKind::Invalid,
+            "cannot write an ICC profile: a parametric curve needs 1, 3, 4, 5 or 7 parameters, not " +
+                std::to_string(p.size())));
     }
     return t;
 }
@@ -129,17 +131,17 @@ bool finite(const color::Mat3& m) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> write_matrix_trc(const color::RgbSpace& rgb,
+std::expected<std::vector<std::uint8_t>, Error> write_matrix_trc(const color::RgbSpace& rgb,
                                                                        const space::Trc& curve) {
     for (char ch : rgb.name) {
         if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\0') {
-            return std::unexpected(std::string("cannot write an ICC profile: the space's name is not plain ASCII"));
+            return std::unexpected(Error::colour(base::ErrorKind::Invalid, "cannot write an ICC profile: the space's name is not plain ASCII"));
         }
     }
     const color::Mat3 m = space::rgb_to_xyz_d50(rgb);
     const color::Mat3 chad = color::bradford(rgb.white, color::D50);
     if (!finite(m) || !finite(chad)) {
-        return std::unexpected(std::string("cannot write an ICC profile: the space's primaries give no finite matrix"));
+        return std::unexpected(Error::colour(base::ErrorKind::Invalid, "cannot write an ICC profile: the space's primaries give no finite matrix"));
     }
     auto trc = curve_tag(curve);
     if (!trc) return std::unexpected(trc.error());
@@ -196,13 +198,13 @@ std::expected<std::vector<std::uint8_t>, std::string> write_matrix_trc(const col
     }
     while (out.size() % 4 != 0) out.push_back(0);
     if (out.size() > std::numeric_limits<std::uint32_t>::max()) {
-        return std::unexpected(std::string("cannot write an ICC profile: it would exceed 4 GiB"));
+        return std::unexpected(Error::colour(base::ErrorKind::TooLarge, "cannot write an ICC profile: it would exceed 4 GiB"));
     }
     set32(out, 0, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> write_named(space::NamedSpace s) {
+std::expected<std::vector<std::uint8_t>, Error> write_named(space::NamedSpace s) {
     return write_matrix_trc(space::rgb_space(s), space::curve(s));
 }
 

@@ -6,8 +6,8 @@
 #include "banded.h"
 #include "jpeg_shim.h"
 #include "zorva/codecs/jpeg.h"
-#include "zorva/raster/par_rows.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/base/parallel.h"
+#include "zorva/ljpeg/ljpeg.h"
 
 namespace zorva::codecs::jpeg {
 
@@ -36,7 +36,7 @@ long libjpeg_memory_cap(const zj_info& info) {
 
 std::expected<std::pair<Decoder, zj_info>, Error> open(std::span<const std::uint8_t> bytes) {
     Decoder d(zj_create(bytes.data(), bytes.size()));
-    if (!d) return malformed("not enough memory for the JPEG decoder");
+    if (!d) return std::unexpected(Error::out_of_memory(Format::Jpeg, "not enough memory for the JPEG decoder"));
     zj_info info{};
     if (zj_read_header(d.get(), &info) != 0) return malformed(zj_message(d.get()));
     return std::pair{std::move(d), info};
@@ -60,7 +60,7 @@ std::expected<std::vector<std::uint8_t>, Error> decode_into(zj_decoder* d, const
 void fill_16(std::span<std::uint16_t> s, unsigned precision) {
     const unsigned shift = precision >= 16 ? 0 : 16 - precision;
     if (shift == 0) return;
-    raster::par_rows(s, CHUNK, [&](std::size_t, std::span<std::uint16_t> part) {
+    base::par_chunks(s, CHUNK, [&](std::size_t, std::span<std::uint16_t> part) {
         for (auto& v : part) v = static_cast<std::uint16_t>(v << shift);
     });
 }
@@ -69,8 +69,12 @@ void fill_16(std::span<std::uint16_t> s, unsigned precision) {
 std::expected<Raw, Error> decode_lossless(std::span<const std::uint8_t> bytes, const Markers& m) {
     // The caller has checked the frame's size against the pixel limit.
     const std::uint64_t max_samples = std::uint64_t{m.width} * m.height * std::max<std::uint8_t>(m.components, 1);
-    auto img = raw::ljpeg::decode(bytes, max_samples);
-    if (!img) return malformed(img.error().message());
+    auto img = ljpeg::decode(bytes, max_samples);
+    // Its kind is kept; the text stays that of malformed data, whatever the kind.
+    if (!img) {
+        return std::unexpected(
+            Error::malformed(Format::Jpeg, img.error().message()).because(base::ErrorCause::of(img.error())));
+    }
     if (img->components != 1 && img->components != 3 && img->components != 4) {
         return malformed(std::to_string(img->components) + " colour components");
     }
@@ -88,8 +92,8 @@ std::expected<Raw, Error> decode_lossless(std::span<const std::uint8_t> bytes, c
     const unsigned shift = 8 - img->precision;
     std::vector<std::uint8_t> out(img->samples.size());
     const auto& in = img->samples;
-    raster::par_rows(std::span<std::uint8_t>(out), CHUNK, [&](std::size_t chunk, std::span<std::uint8_t> part) {
-        const std::uint16_t* src = in.data() + chunk * CHUNK;
+    base::par_chunks(std::span<std::uint8_t>(out), CHUNK, [&](std::size_t first, std::span<std::uint8_t> part) {
+        const std::uint16_t* src = in.data() + first;
         for (std::size_t k = 0; k < part.size(); ++k) part[k] = static_cast<std::uint8_t>(src[k] << shift);
     });
     r.buf = std::move(out);
@@ -98,7 +102,7 @@ std::expected<Raw, Error> decode_lossless(std::span<const std::uint8_t> bytes, c
 
 // Adobe's CMYK JPEGs (Photoshop, ImageMagick, lcms' jpgicc) store inverted ink values.
 void invert(std::vector<std::uint8_t>& s) {
-    raster::par_rows(std::span<std::uint8_t>(s), CHUNK, [](std::size_t, std::span<std::uint8_t> part) {
+    base::par_chunks(std::span<std::uint8_t>(s), CHUNK, [](std::size_t, std::span<std::uint8_t> part) {
         for (auto& v : part) v = static_cast<std::uint8_t>(255 - v);
     });
 }

@@ -139,8 +139,8 @@ std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
         return std::unexpected(Error::malformed(Format::Jpeg, std::to_string(m->components) + " colour components"));
     }
     if (auto r = readable(bytes, *m); !r) return std::unexpected(r.error());
-    std::uint16_t orientation = 1;
-    if (m->exif) orientation = exif::summarize(*m->exif).orientation.value_or(1);
+    base::Orientation orientation = base::Orientation::Normal;
+    if (m->exif) orientation = exif::summarize(*m->exif).orientation.value_or(base::Orientation::Normal);
     return ImageHeader{m->width, m->height, orientation, Format::Jpeg};
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "zorva/color/matrix.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::jxl {
 
@@ -91,7 +91,7 @@ void to_linear_rec2020(std::span<float> samples, std::size_t stride, std::size_t
     const color::Mat3f m = space.to_space(color::REC2020).to_f32();
     const bool hlg = e.transfer_function == JXL_TRANSFER_FUNCTION_HLG;
     const auto luma = space.luma();
-    raster::par_rows(samples, CHUNK * stride, [&](std::size_t, std::span<float> part) {
+    base::par_chunks(samples, CHUNK * stride, [&](std::size_t, std::span<float> part) {
         for (std::size_t i = 0; i + stride <= part.size(); i += stride) {
             float* p = part.data() + i;
             for (std::size_t c = 0; c < colours; ++c) p[c] = curve(p[c]);

@@ -239,14 +239,17 @@ std::expected<Decoded, Error> decode_with_memory_limit(std::span<const std::uint
     if (!dec) return std::unexpected(err("cannot create the decoder"));
     const int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE | JXL_DEC_BOX;
     if (JxlDecoderSubscribeEvents(dec.get(), events) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetParallelRunner(dec.get(), run_parallel, nullptr) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetParallelRunner(dec.get(), run_parallel, cancel_opaque(options.cancel)) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(dec.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
         return std::unexpected(err("cannot set up the decoder"));
     }
     JxlDecoderSetDecompressBoxes(dec.get(), JXL_TRUE);
 
     State s;
-    if (auto r = run(dec.get(), s, options, memory); !r) return std::unexpected(r.error());
+    if (auto r = run(dec.get(), s, options, memory); !r) {
+        if (base::is_cancelled(options.cancel)) return std::unexpected(Error::cancelled());
+        return std::unexpected(r.error());
+    }
     dec.reset();
 
     const std::size_t stride = s.colours + (s.alpha ? 1 : 0);
@@ -263,7 +266,7 @@ std::expected<Decoded, Error> decode_with_memory_limit(std::span<const std::uint
         const std::string text = detail::packet_text(*s.xml);
         info.xmp.emplace(text.begin(), text.end());
     }
-    info.orientation = 1;  // libjxl renders in the image's orientation
+    info.orientation = base::Orientation::Normal;  // libjxl renders in the image's orientation
 
     convert::Raw raw;
     raw.buf = std::move(s.pixels);

@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::jxl {
 
@@ -49,19 +46,15 @@ void MemoryTracker::release(void* opaque, void* address) {
     std::free(block);
 }
 
-JxlParallelRetCode run_parallel(void*, void* jpegxl_opaque, JxlParallelRunInit init, JxlParallelRunFunction func,
-                                std::uint32_t start, std::uint32_t end) {
-    const auto threads = static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency());
-    if (const JxlParallelRetCode r = init(jpegxl_opaque, threads); r != 0) return r;
-    oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::uint32_t>(start, end),
-        [&](const oneapi::tbb::blocked_range<std::uint32_t>& r) {
-            const auto id = static_cast<std::size_t>(oneapi::tbb::this_task_arena::current_thread_index());
-            for (std::uint32_t v = r.begin(); v != r.end(); ++v) func(jpegxl_opaque, v, id);
-        },
-        oneapi::tbb::auto_partitioner(), context);
-    return 0;
+JxlParallelRetCode run_parallel(void* runner_opaque, void* jpegxl_opaque, JxlParallelRunInit init,
+                                JxlParallelRunFunction func, std::uint32_t start, std::uint32_t end) {
+    if (const JxlParallelRetCode r = init(jpegxl_opaque, base::concurrency()); r != 0) return r;
+    const auto* cancel = static_cast<const base::CancelFlag*>(runner_opaque);
+    const base::Completion done = base::par_for(
+        end - start,
+        [&](std::size_t k) { func(jpegxl_opaque, start + static_cast<std::uint32_t>(k), base::worker_slot()); },
+        cancel);
+    return done == base::Completion::Cancelled ? -1 : 0;
 }
 
 }  // namespace zorva::codecs::jxl

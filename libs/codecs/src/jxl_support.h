@@ -8,6 +8,8 @@
 #include <jxl/memory_manager.h>
 #include <jxl/parallel_runner.h>
 
+#include "zorva/base/parallel.h"
+
 namespace zorva::codecs::jxl {
 
 class MemoryTracker {
@@ -30,8 +32,12 @@ private:
     std::atomic<bool> refused_{false};
 };
 
-// Runs libjxl's loops with oneTBB on the calling thread's arena.
+// Runs libjxl's loops on the worker pool. `runner_opaque` is the cancel flag (cancel_opaque) or
+// null: once the flag is set a loop stops and the decoder fails.
 JxlParallelRetCode run_parallel(void* runner_opaque, void* jpegxl_opaque, JxlParallelRunInit init,
                                 JxlParallelRunFunction func, std::uint32_t start, std::uint32_t end);
+inline void* cancel_opaque(const base::CancelFlag* cancel) {
+    return const_cast<void*>(static_cast<const void*>(cancel));
+}
 
 }  // namespace zorva::codecs::jxl

@@ -7,7 +7,7 @@
 #include "png_shim.h"
 #include "zorva/codecs/convert.h"
 #include "zorva/codecs/png_codec.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::png_codec {
 
@@ -66,8 +66,8 @@ std::optional<std::vector<std::uint8_t>> xmp_packet(zp_reader* r) {
 std::vector<std::uint16_t> from_big_endian(const std::vector<std::uint8_t>& b) {
     std::vector<std::uint16_t> out(b.size() / 2);
     constexpr std::size_t CHUNK = 1 << 16;
-    raster::par_rows(std::span<std::uint16_t>(out), CHUNK, [&](std::size_t chunk, std::span<std::uint16_t> part) {
-        const std::uint8_t* s = b.data() + 2 * chunk * CHUNK;
+    base::par_chunks(std::span<std::uint16_t>(out), CHUNK, [&](std::size_t first, std::span<std::uint16_t> part) {
+        const std::uint8_t* s = b.data() + 2 * first;
         for (std::size_t k = 0; k < part.size(); ++k) part[k] = static_cast<std::uint16_t>((s[2 * k] << 8) | s[2 * k + 1]);
     });
     return out;
@@ -128,7 +128,7 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
     if (__builtin_mul_overflow(options.max_pixels, std::uint64_t{8}, &limit)) limit = BYTE_LIMIT;
     limit = std::min(limit, BYTE_LIMIT);
     Reader r(zp_create(bytes.data(), bytes.size(), limit));
-    if (!r) return std::unexpected(err("not enough memory for the PNG decoder"));
+    if (!r) return std::unexpected(Error::out_of_memory(Format::Png, "not enough memory for the PNG decoder"));
 
     zp_info info{};
     if (zp_read_info(r.get(), &info) != 0) return std::unexpected(err(zp_message(r.get())));

@@ -79,8 +79,8 @@ std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> b) {
     }
     if (!seen_idat) return std::unexpected(err("no image data"));
     if (!idat_ended) return std::unexpected(err("truncated image data"));
-    std::uint16_t orientation = 1;
-    if (exif) orientation = exif::summarize(*exif).orientation.value_or(1);
+    base::Orientation orientation = base::Orientation::Normal;
+    if (exif) orientation = exif::summarize(*exif).orientation.value_or(base::Orientation::Normal);
     return ImageHeader{width, height, orientation, Format::Png};
 }
 

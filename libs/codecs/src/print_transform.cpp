@@ -6,7 +6,8 @@
 #include "zorva/codecs/icc.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/print.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::print {
 
@@ -64,7 +65,7 @@ std::uint16_t to_code(float v) {
 
 }  // namespace
 
-std::expected<PrintTransform, std::string> PrintTransform::create(const PrintTarget& target,
+std::expected<PrintTransform, Error> PrintTransform::create(const PrintTarget& target,
                                                                   const PrintOptions& options) {
     PrintTransform out;
     if (const auto* bytes = std::get_if<ProfileBytes>(&target)) {
@@ -75,13 +76,13 @@ std::expected<PrintTransform, std::string> PrintTransform::create(const PrintTar
                                                                                  : std::vector<std::uint8_t>{});
     }
     const std::vector<std::uint8_t>& bytes = *out.profile_;
-    if (bytes.size() > MAX_PRINT_PROFILE_BYTES) return std::unexpected("the profile is too large");
+    if (bytes.size() > MAX_PRINT_PROFILE_BYTES) return std::unexpected(Error::colour(base::ErrorKind::TooLarge, "the profile is too large"));
 
     lcms::Context ctx = lcms::new_context();
     const lcms::Profile printer = lcms::open(ctx.get(), bytes);
-    if (!printer) return std::unexpected("not a valid ICC profile");
+    if (!printer) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "not a valid ICC profile"));
     const std::optional<DeviceSide> device = device_side(printer.get());
-    if (!device) return std::unexpected("only RGB, CMYK and grey printer profiles can be printed to");
+    if (!device) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "only RGB, CMYK and grey printer profiles can be printed to"));
 
     const lcms::Profile working = lcms::linear_rec2020_profile(ctx.get());
     const cmsUInt32Number intent = options.intent == PrintIntent::RelativeColorimetric ? INTENT_RELATIVE_COLORIMETRIC
@@ -91,13 +92,13 @@ std::expected<PrintTransform, std::string> PrintTransform::create(const PrintTar
         xf.reset(cmsCreateTransformTHR(ctx.get(), working.get(), TYPE_RGB_FLT, printer.get(), device->format, intent,
                                        lcms::TRANSFORM_FLAGS));
     }
-    if (!xf) return std::unexpected("can't convert to this profile");
+    if (!xf) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert to this profile"));
 
     if (options.intent == PrintIntent::RelativeColorimetric && options.black_point_compensation) {
         const lcms::Transform reverse(cmsCreateTransformTHR(ctx.get(), printer.get(), device->format, working.get(),
                                                             TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
                                                             lcms::TRANSFORM_FLAGS));
-        if (!reverse) return std::unexpected("can't convert from this profile");
+        if (!reverse) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert from this profile"));
         out.black_ = measured_black(xf.get(), reverse.get());
     }
 
@@ -111,33 +112,39 @@ std::expected<PrintTransform, std::string> PrintTransform::create(const PrintTar
     return out;
 }
 
-std::expected<std::vector<std::uint16_t>, std::string> PrintTransform::apply(std::span<const std::uint16_t> page) const {
-    if (page.size() % 3 != 0) return std::unexpected("the page isn't whole RGB pixels");
+std::expected<std::vector<std::uint16_t>, Error> PrintTransform::apply(std::span<const std::uint16_t> page) const {
+    if (page.size() % 3 != 0) return std::unexpected(Error::colour(base::ErrorKind::Invalid, "the page isn't whole RGB pixels"));
     const std::size_t pixels = page.size() / 3;
     std::size_t values = 0;
     std::size_t bytes = 0;
     if (__builtin_mul_overflow(pixels, channels_, &values) || __builtin_mul_overflow(values, sizeof(std::uint16_t), &bytes) ||
         values > std::vector<std::uint16_t>().max_size()) {
-        return std::unexpected("the page is too large");
+        return std::unexpected(Error::colour(base::ErrorKind::TooLarge, "the page is too large"));
     }
     std::vector<std::uint16_t> out;
     try {
         out.assign(values, 0);
     } catch (const std::bad_alloc&) {
-        return std::unexpected("the page is too large");
+        return std::unexpected(Error::colour(base::ErrorKind::TooLarge, "the page is too large"));
     }
-    const auto done = raster::try_par_rows(
-        std::span<std::uint16_t>(out), PRINT_BLOCK_PIXELS * channels_, [&](std::size_t block, std::span<std::uint16_t> dst) {
-            const std::size_t n = dst.size() / channels_;
-            const std::uint16_t* src = page.data() + block * PRINT_BLOCK_PIXELS * 3;
-            std::vector<float> in(n * 3);
-            for (std::size_t i = 0; i < in.size(); ++i) in[i] = curve_[src[i]];
-            std::vector<float> device(n * channels_, 0.0f);
-            cmsDoTransform(transform_->get(), in.data(), device.data(), static_cast<cmsUInt32Number>(n));
-            for (std::size_t i = 0; i < device.size(); ++i) dst[i] = to_code(device[i] / full_scale_);
+    return base::guarded(
+        [&]() -> std::expected<std::vector<std::uint16_t>, Error> {
+            base::par_chunks(pixels, PRINT_BLOCK_PIXELS, [&](std::size_t first, std::size_t end) {
+                const std::size_t n = end - first;
+                const std::uint16_t* src = page.data() + first * 3;
+                std::vector<float> in(n * 3);
+                for (std::size_t i = 0; i < in.size(); ++i) in[i] = curve_[src[i]];
+                std::vector<float> device(n * channels_, 0.0f);
+                cmsDoTransform(transform_->get(), in.data(), device.data(), static_cast<cmsUInt32Number>(n));
+                std::uint16_t* dst = out.data() + first * channels_;
+                for (std::size_t i = 0; i < device.size(); ++i) dst[i] = to_code(device[i] / full_scale_);
+            });
+            return std::move(out);
+        },
+        [](base::ErrorKind kind, std::string_view) {
+            return Error::colour(kind == base::ErrorKind::TooLarge ? kind : base::ErrorKind::Unsupported,
+                                 "the profile's tables can't be applied");
         });
-    if (!done) return std::unexpected("the profile's tables can't be applied");
-    return out;
 }
 
 }  // namespace zorva::codecs::print

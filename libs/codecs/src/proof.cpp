@@ -106,14 +106,14 @@ std::optional<ProofIntent> ProofIntent::parse(std::string_view text) {
     return std::nullopt;
 }
 
-std::expected<ProofTable, std::string> proof_table(std::span<const std::uint8_t> profile, ProofIntent intent,
+std::expected<ProofTable, Error> proof_table(std::span<const std::uint8_t> profile, ProofIntent intent,
                                                    bool simulate_paper) {
-    if (profile.size() > MAX_PROOF_PROFILE_BYTES) return std::unexpected("the profile is too large");
+    if (profile.size() > MAX_PROOF_PROFILE_BYTES) return std::unexpected(Error::colour(base::ErrorKind::TooLarge, "the profile is too large"));
     const lcms::Context ctx = lcms::new_context();
     const lcms::Profile output = guarded([&] { return lcms::open(ctx.get(), profile); });
-    if (!output) return std::unexpected("not a valid ICC profile");
+    if (!output) return std::unexpected(Error::colour(base::ErrorKind::Malformed, "not a valid ICC profile"));
     const std::optional<DeviceSide> device = device_side(output.get());
-    if (!device) return std::unexpected("only RGB, CMYK and grey output profiles can be proofed");
+    if (!device) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "only RGB, CMYK and grey output profiles can be proofed"));
 
     const lcms::Profile working = guarded([&] { return lcms::linear_rec2020_profile(ctx.get()); });
     const auto build = [&](cmsHPROFILE src, cmsUInt32Number src_format, cmsHPROFILE dst, cmsUInt32Number dst_format,
@@ -125,20 +125,20 @@ std::expected<ProofTable, std::string> proof_table(std::span<const std::uint8_t>
         });
     };
     const lcms::Transform t1 = build(working.get(), TYPE_RGB_FLT, output.get(), device->format, intent.kind);
-    if (!t1) return std::unexpected("can't convert to this profile");
+    if (!t1) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert to this profile"));
     const lcms::Transform t2 =
         build(working.get(), TYPE_RGB_FLT, output.get(), device->format, INTENT_RELATIVE_COLORIMETRIC);
-    if (!t2) return std::unexpected("can't convert to this profile");
+    if (!t2) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert to this profile"));
     const lcms::Transform t3 =
         build(output.get(), device->format, working.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC);
-    if (!t3) return std::unexpected("can't convert from this profile");
+    if (!t3) return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "can't convert from this profile"));
 
     const std::vector<float> grid = working_grid();
     std::vector<float> proofed;
     std::vector<float> relative;
     if (!round_trip(t1.get(), t3.get(), grid, *device, proofed) ||
         !round_trip(t2.get(), t3.get(), grid, *device, relative)) {
-        return std::unexpected("the profile's tables can't be applied");
+        return std::unexpected(Error::colour(base::ErrorKind::Unsupported, "the profile's tables can't be applied"));
     }
 
     const std::array<float, 3> w = simulate_paper ? paper_white_of(output.get()) : std::array<float, 3>{1, 1, 1};

@@ -367,7 +367,7 @@ std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
         return std::unexpected(Error::unsupported(Format::Psd, ZIP));
     }
     const auto o = layout->res.exif ? exif::summarize(*layout->res.exif).orientation : std::nullopt;
-    return ImageHeader{h.width, h.height, o.value_or(1), Format::Psd};
+    return ImageHeader{h.width, h.height, o.value_or(base::Orientation::Normal), Format::Psd};
 }
 
 }  // namespace zorva::codecs::psd

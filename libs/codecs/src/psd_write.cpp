@@ -58,10 +58,11 @@ std::expected<std::vector<std::uint8_t>, Error> encode(const encode::EncodeImage
     if (image.width > MAX_SIDE || image.height > MAX_SIDE) {
         return std::unexpected(Error::encode(std::to_string(image.width) + " \u00D7 " + std::to_string(image.height) +
                                              " is larger than a PSD can hold (" + std::to_string(MAX_SIDE) +
-                                             " px a side): use TIFF"));
+                                             " px a side): use TIFF",
+                                             base::ErrorKind::TooLarge));
     }
     if (std::holds_alternative<std::vector<float>>(image.samples)) {
-        return std::unexpected(Error::encode("32-bit float PSD is not supported: use TIFF"));
+        return std::unexpected(Error::encode("32-bit float PSD is not supported: use TIFF", base::ErrorKind::Unsupported));
     }
     const bool eight = std::holds_alternative<std::vector<std::uint8_t>>(image.samples);
     const std::size_t written = image.channels <= 2 ? 1 : 3;
@@ -72,7 +73,7 @@ std::expected<std::vector<std::uint8_t>, Error> encode(const encode::EncodeImage
     if (metadata.icc) resource_section(res, 1039, *metadata.icc);
     if (metadata.exif) resource_section(res, 1058, *metadata.exif);
     if (metadata.xmp) resource_section(res, 1060, *metadata.xmp);
-    if (res.size() >= (std::uint64_t{1} << 32)) return std::unexpected(Error::encode("metadata too large for PSD"));
+    if (res.size() >= (std::uint64_t{1} << 32)) return std::unexpected(Error::encode("metadata too large for PSD", base::ErrorKind::TooLarge));
 
     std::vector<std::uint8_t> out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
     put16(out, static_cast<std::uint32_t>(written));
@@ -94,7 +95,7 @@ std::expected<std::vector<std::uint8_t>, Error> encode(const encode::EncodeImage
                 const std::size_t before = rows.size();
                 packbits(row, rows);
                 const std::size_t len = rows.size() - before;
-                if (len >= MAX_PACKED_ROW) return std::unexpected(Error::encode("PSD row too long"));
+                if (len >= MAX_PACKED_ROW) return std::unexpected(Error::encode("PSD row too long", base::ErrorKind::TooLarge));
                 put16(counts, static_cast<std::uint32_t>(len));
             }
         }

@@ -10,13 +10,17 @@
 #include "utf8_lossy.h"
 #include "zorva/codecs/convert.h"
 #include "zorva/codecs/tiff_codec.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::tiff_codec {
 
 namespace {
 
 using convert::SampleLayout;
+
+std::optional<base::Orientation> exif_orientation(std::uint64_t tag) {
+    return tag <= 8 ? base::from_exif_value(static_cast<unsigned>(tag)) : std::nullopt;
+}
 
 constexpr std::uint64_t GIB4 = std::uint64_t{1} << 32;
 constexpr std::uint64_t MIB128 = std::uint64_t{128} << 20;
@@ -154,9 +158,9 @@ std::expected<convert::Buf, Error> expand_palette(const convert::Buf& indices, c
         [&](const auto& idx) {
             using T = typename std::decay_t<decltype(idx)>::value_type;
             if constexpr (!std::is_same_v<T, float>) {
-                raster::par_rows(out, 3 * 4096, [&](std::size_t chunk, std::span<std::uint16_t> part) {
-                    const std::size_t first = chunk * 4096;
-                    for (std::size_t j = 0; j < part.size() / 3; ++j) {
+                base::par_chunks(out.size() / 3, 4096, [&](std::size_t first, std::size_t end) {
+                    std::uint16_t* part = out.data() + 3 * first;
+                    for (std::size_t j = 0; j < end - first; ++j) {
                         const std::size_t i = std::min<std::size_t>(idx[first + j], n - 1);
                         part[3 * j] = static_cast<std::uint16_t>((*map)[i]);
                         part[3 * j + 1] = static_cast<std::uint16_t>((*map)[i + n]);
@@ -204,7 +208,9 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
         const std::string text = detail::packet_text(*x);
         info.xmp.emplace(text.begin(), text.end());
     }
-    if (const auto orientation = o.ifd.uint(TIFFTAG_ORIENTATION)) info.orientation = static_cast<std::uint16_t>(*orientation);
+    // A tag outside the eight counts as Normal; only a missing one leaves it to the EXIF block.
+    if (const auto orientation = o.ifd.uint(TIFFTAG_ORIENTATION))
+        info.orientation = exif_orientation(*orientation).value_or(base::Orientation::Normal);
     const bool planar = planar_of(o.ifd);
     const auto extra = o.ifd.uints(TIFFTAG_EXTRASAMPLES);
 
@@ -284,8 +290,8 @@ std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
         if ((*counts)[i] != 0 && (*offsets)[i] >= bytes.size()) return truncated();
     }
     const auto orientation = o.ifd.uint(TIFFTAG_ORIENTATION);
-    const std::uint16_t o16 = orientation && *orientation >= 1 && *orientation <= 8 ? static_cast<std::uint16_t>(*orientation) : 1;
-    return ImageHeader{o.width, o.height, o16, Format::Tiff};
+    const auto upright = orientation ? exif_orientation(*orientation) : std::nullopt;
+    return ImageHeader{o.width, o.height, upright.value_or(base::Orientation::Normal), Format::Tiff};
 }
 
 }  // namespace zorva::codecs::tiff_codec

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zorva/tiff/walk.h"
+
 namespace zorva::codecs::tiff_codec {
 
 namespace {
@@ -9,63 +11,45 @@ namespace {
 constexpr std::uint64_t MAX_ENTRIES = 65535;
 
 // Bytes per value of a field type; 0 for types libtiff does not know.
-int type_size(std::uint16_t type) noexcept {
-    switch (type) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: case 13: return 4;
-        case 5: case 10: case 12: case 16: case 17: case 18: return 8;
-        default: return 0;
-    }
-}
+int type_size(std::uint16_t type) noexcept { return static_cast<int>(tiff::type_size(type).value_or(0)); }
 
 bool fits(std::uint64_t at, std::uint64_t n, std::uint64_t size) noexcept { return at <= size && n <= size - at; }
 
 }  // namespace
 
 std::uint64_t Ifd0::get(std::uint64_t at, int size) const noexcept {
-    std::uint64_t v = 0;
-    for (int i = 0; i < size; ++i) {
-        const std::uint64_t b = bytes_[at + static_cast<std::uint64_t>(little_ ? size - 1 - i : i)];
-        v = v << 8 | b;
-    }
-    return v;
+    return tiff::load(bytes_, at, static_cast<unsigned>(size), little_ ? tiff::ByteOrder::Little : tiff::ByteOrder::Big)
+        .value_or(0);
 }
 
 std::expected<Ifd0, std::string> Ifd0::read(std::span<const std::uint8_t> bytes, std::uint64_t tag_limit) {
     Ifd0 d;
     d.bytes_ = bytes;
-    const std::uint64_t n = bytes.size();
-    if (n < 8 || !((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'))) {
-        return std::unexpected("not a TIFF file");
+    const auto header = tiff::stream_header(bytes);
+    if (!header) return std::unexpected("not a TIFF file");
+    d.little_ = header->order == tiff::ByteOrder::Little;
+    const auto ifd = tiff::IfdView::at(bytes, *header, header->first_ifd, MAX_ENTRIES);
+    if (!ifd) {
+        switch (ifd.error()) {
+            case tiff::IfdProblem::CountOutside: return std::unexpected("first IFD lies outside the file");
+            case tiff::IfdProblem::TooMany:
+                return std::unexpected("IFD of " + std::to_string(d.get(header->first_ifd, header->bigtiff ? 8 : 2)) +
+                                       " entries");
+            case tiff::IfdProblem::CutOff: break;
+        }
     }
-    d.little_ = bytes[0] == 'I';
-    const std::uint64_t magic = d.get(2, 2);
-    const bool big = magic == 43;
-    if (magic != 42 && !big) return std::unexpected("not a TIFF file");
-    if (big && n < 16) return std::unexpected("not a TIFF file");
-    const std::uint64_t first = big ? d.get(8, 8) : d.get(4, 4);
-    const int count_size = big ? 8 : 2, entry_size = big ? 20 : 12, field = big ? 8 : 4;
-    if (!fits(first, count_size, n)) return std::unexpected("first IFD lies outside the file");
-    const std::uint64_t count = d.get(first, count_size);
-    if (count > MAX_ENTRIES) return std::unexpected("IFD of " + std::to_string(count) + " entries");
-    if (!fits(first + count_size, count * entry_size, n)) return std::unexpected("IFD cut off by the end of the file");
-    d.entries_.reserve(count);
-    for (std::uint64_t k = 0; k < count; ++k) {
-        const std::uint64_t at = first + count_size + k * entry_size;
-        IfdEntry e;
-        e.tag = static_cast<std::uint16_t>(d.get(at, 2));
-        e.type = static_cast<std::uint16_t>(d.get(at + 2, 2));
-        e.count = big ? d.get(at + 4, 8) : d.get(at + 4, 4);
-        const int size = type_size(e.type);
+    if (!ifd || !ifd->whole()) return std::unexpected("IFD cut off by the end of the file");
+    const int field = header->bigtiff ? 8 : 4;
+    d.entries_.reserve(ifd->size());
+    for (const tiff::FieldAt f : *ifd) {
+        const int size = type_size(f.type);
         if (size == 0) continue;
-        if (e.count > tag_limit / static_cast<std::uint64_t>(size)) {
-            return std::unexpected("tag " + std::to_string(e.tag) + " holds more than the " +
+        if (f.count > tag_limit / static_cast<std::uint64_t>(size)) {
+            return std::unexpected("tag " + std::to_string(f.tag) + " holds more than the " +
                                    std::to_string(tag_limit) + " bytes a tag value may have");
         }
-        const std::uint64_t total = e.count * static_cast<std::uint64_t>(size);
-        const std::uint64_t value = at + 4 + static_cast<std::uint64_t>(count_size == 8 ? 8 : 4);
-        e.data_at = total <= static_cast<std::uint64_t>(field) ? value : d.get(value, field);
+        const std::uint64_t total = f.count * static_cast<std::uint64_t>(size);
+        IfdEntry e{f.tag, f.type, f.count, total <= static_cast<std::uint64_t>(field) ? f.field_at : d.get(f.field_at, field)};
         d.entries_.push_back(e);
     }
     std::stable_sort(d.entries_.begin(), d.entries_.end(),

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zorva/codecs/tiff_codec.h"
+#include "zorva/base/parallel.h"
 #include "zorva/raster/par_rows.h"
 
 namespace zorva::codecs::tiff_codec {
@@ -43,7 +44,7 @@ std::expected<convert::Buf, Error> convert_rows(const std::vector<std::uint8_t>&
     try {
         out.resize(r.count * r.samples);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(err("not enough memory for the converted samples"));
+        return std::unexpected(Error::out_of_memory(Format::Tiff, "not enough memory for the converted samples"));
     }
     if (bytes.size() < r.count * r.bytes) return std::unexpected(err("sample buffer too short"));
     raster::par_rows(out, r.samples, [&](std::size_t y, std::span<Out> row) {
@@ -178,7 +179,7 @@ std::expected<std::vector<std::uint8_t>, Error> unpack(std::span<const std::uint
     try {
         out.resize(s * height);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(err("not enough memory for the unpacked samples"));
+        return std::unexpected(Error::out_of_memory(Format::Tiff, "not enough memory for the unpacked samples"));
     }
     const std::uint8_t mult = scale ? static_cast<std::uint8_t>(255 / ((1u << bits) - 1)) : 1;
     raster::par_rows(out, s, [&](std::size_t y, std::span<std::uint8_t> row) {
@@ -196,9 +197,9 @@ template <class T>
 std::vector<T> interleave(std::vector<T> samples, std::size_t pixel_count, std::size_t samples_per_pixel) {
     if (samples_per_pixel == 0 || samples.size() / samples_per_pixel < pixel_count) return samples;
     std::vector<T> out(pixel_count * samples_per_pixel);
-    raster::par_rows(out, samples_per_pixel * 4096, [&](std::size_t chunk, std::span<T> part) {
-        const std::size_t first = chunk * 4096;
-        for (std::size_t j = 0; j < part.size() / samples_per_pixel; ++j) {
+    base::par_chunks(pixel_count, 4096, [&](std::size_t first, std::size_t end) {
+        T* part = out.data() + first * samples_per_pixel;
+        for (std::size_t j = 0; j < end - first; ++j) {
             for (std::size_t p = 0; p < samples_per_pixel; ++p) part[j * samples_per_pixel + p] = samples[p * pixel_count + first + j];
         }
     });
@@ -210,9 +211,9 @@ std::vector<T> select_channels(std::vector<T> samples, std::size_t pixel_count, 
                                std::size_t keep) {
     if (samples_per_pixel == 0 || samples.size() / samples_per_pixel < pixel_count) return samples;
     std::vector<T> out(pixel_count * keep);
-    raster::par_rows(out, keep * 4096, [&](std::size_t chunk, std::span<T> part) {
-        const std::size_t first = chunk * 4096;
-        for (std::size_t j = 0; j < part.size() / keep; ++j) {
+    base::par_chunks(pixel_count, 4096, [&](std::size_t first, std::size_t end) {
+        T* part = out.data() + first * keep;
+        for (std::size_t j = 0; j < end - first; ++j) {
             for (std::size_t c = 0; c < keep; ++c) part[j * keep + c] = samples[(first + j) * samples_per_pixel + c];
         }
     });

@@ -117,7 +117,8 @@ std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
     const auto w = static_cast<std::uint32_t>(f.width), h = static_cast<std::uint32_t>(f.height);
     if (std::uint64_t{w} * h > (std::uint64_t{1} << 30)) return std::unexpected(Error::too_large(w, h));
     const Chunks c = metadata(bytes);
-    const std::uint16_t orientation = c.exif ? exif::summarize(*c.exif).orientation.value_or(1) : 1;
+    const base::Orientation orientation =
+        c.exif ? exif::summarize(*c.exif).orientation.value_or(base::Orientation::Normal) : base::Orientation::Normal;
     return ImageHeader{w, h, orientation, Format::WebP};
 }
 

@@ -110,15 +110,16 @@ TEST(Finish, Orientation) {
     const auto exif = [](std::uint32_t o) { return test::tiff_stream(true, {{test::shorts(274, {o})}}); };
     struct Case {
         const char* what;
-        std::optional<std::uint16_t> decoder;
+        std::optional<base::Orientation> decoder;
         std::optional<test::Bytes> exif;
-        std::uint16_t expected;
+        unsigned expected;  // EXIF value
     };
+    using O = base::Orientation;
     const std::vector<Case> cases = {
-        {"decoder wins over EXIF", 6, exif(3), 6},
+        {"decoder wins over EXIF", O::Rotate90, exif(3), 6},
         {"EXIF", std::nullopt, exif(3), 3},
         {"EXIF 9", std::nullopt, exif(9), 1},
-        {"decoder 9 gives 1, not the EXIF value", 9, exif(3), 1},
+        {"decoder's Normal is not replaced by the EXIF value", O::Normal, exif(3), 1},
         {"nothing", std::nullopt, std::nullopt, 1},
         {"damaged EXIF", std::nullopt, test::Bytes{'M', 'M', 0, 42, 0xFF}, 1},
     };
@@ -128,7 +129,7 @@ TEST(Finish, Orientation) {
         info.exif = c.exif;
         const auto d = convert::finish(Format::Jpeg, raw_u8(1, 1, SampleLayout::Rgb, false, {1, 2, 3}), info, 1, 1, {});
         ASSERT_TRUE(d) << c.what;
-        EXPECT_EQ(d->orientation, c.expected) << c.what;
+        EXPECT_EQ(base::exif_value(d->orientation), c.expected) << c.what;
         EXPECT_EQ(d->exif, c.exif) << c.what;  // the block is kept as found
     }
 }

@@ -78,7 +78,7 @@ TEST(Decode, HeaderOfAGifIsItsOwnSize) {
                     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, ';'};
     const auto h = read_header(gif);
     ASSERT_TRUE(h) << h.error().message();
-    EXPECT_EQ(*h, (ImageHeader{100, 70, 1, Format::Gif}));
+    EXPECT_EQ(*h, (ImageHeader{100, 70, base::Orientation::Normal, Format::Gif}));
 }
 
 TEST(Decode, RawProbeSeamReachesTheEntry) {

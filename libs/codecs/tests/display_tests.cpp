@@ -112,7 +112,7 @@ TEST(DisplayProfile, CorrectionChoiceAndKind) {
     for (const auto& c : reference_profiles()) {
         ASSERT_FALSE(c.bytes.empty()) << c.name;
         const auto p = DisplayProfile::from_icc(c.bytes);
-        ASSERT_TRUE(p) << c.name << ": " << p.error();
+        ASSERT_TRUE(p) << c.name << ": " << p.error().message();
         EXPECT_EQ(p->correction.kind, c.correction) << c.name;
         EXPECT_EQ(p->lut_based, c.lut_based) << c.name;
         EXPECT_EQ(p->description, c.description) << c.name;
@@ -272,7 +272,7 @@ TEST(DisplayProfile, Refusals) {
     for (const auto& c : cases) {
         const auto p = DisplayProfile::from_icc(c.bytes);
         ASSERT_FALSE(p) << c.name;
-        EXPECT_EQ(p.error(), c.message) << c.name;
+        EXPECT_EQ(p.error().message(), c.message) << c.name;
     }
     // Exactly 32 MiB is read; so are RGB profiles of other classes.
     EXPECT_TRUE(DisplayProfile::from_icc(padded_to(srgb, display::MAX_PROFILE_BYTES)));
@@ -340,7 +340,7 @@ TEST(DisplayProfile, LoadFromFile) {
     test::TempDir dir;
     const auto missing = display::load_display_profile((dir / "none.icc").string());
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "can't read the display profile " + (dir / "none.icc").string());
+    EXPECT_EQ(missing.error().message(), "can't read the display profile " + (dir / "none.icc").string());
 }
 
 }  // namespace

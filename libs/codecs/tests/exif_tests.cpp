@@ -31,15 +31,15 @@ TEST(ExifSummary, OrientationAndAdobeRgb) {
     const std::vector<Case> cases = {
         {"not a TIFF stream", Bytes{'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}, {}},
         {"empty", {}, {}},
-        {"orientation 6", test::tiff_stream(true, {{shorts(274, {6})}}), {6, false}},
+        {"orientation 6", test::tiff_stream(true, {{shorts(274, {6})}}), {base::from_exif_value(6), false}},
         {"orientation 0", test::tiff_stream(true, {{shorts(274, {0})}}), {}},
         {"orientation 9", test::tiff_stream(true, {{shorts(274, {9})}}), {}},
-        {"orientation as LONG 65542", test::tiff_stream(true, {{longs(274, {65542})}}), {6, false}},
-        {"orientation as BYTE", test::tiff_stream(true, {{TiffEntry{274, 1, {}, std::string("\x03", 1), {}}}}), {3, false}},
+        {"orientation as LONG 65542", test::tiff_stream(true, {{longs(274, {65542})}}), {base::from_exif_value(6), false}},
+        {"orientation as BYTE", test::tiff_stream(true, {{TiffEntry{274, 1, {}, std::string("\x03", 1), {}}}}), {base::from_exif_value(3), false}},
         {"orientation as ASCII", test::tiff_stream(true, {{ascii(274, "6")}}), {}},
         {"a later 0 replaces 6", test::tiff_stream(true, {{shorts(274, {6}), shorts(274, {0})}}), {}},
         {"Adobe RGB", with_interop(true, {}, 65535, r03), {std::nullopt, true}},
-        {"Adobe RGB big-endian, with orientation", with_interop(false, {shorts(274, {8})}, 65535, r03), {8, true}},
+        {"Adobe RGB big-endian, with orientation", with_interop(false, {shorts(274, {8})}, 65535, r03), {base::from_exif_value(8), true}},
         {"R98 is not Adobe RGB", with_interop(true, {}, 65535, ascii(1, std::string("R98\0", 4))), {}},
         {"colour space sRGB", with_interop(true, {}, 1, r03), {}},
         {"index as UNDEFINED", with_interop(true, {}, 65535, TiffEntry{1, 7, {}, "R03", {}}), {std::nullopt, true}},
@@ -51,32 +51,6 @@ TEST(ExifSummary, OrientationAndAdobeRgb) {
         EXPECT_EQ(s.orientation, c.expected.orientation) << c.what;
         EXPECT_EQ(s.adobe_rgb, c.expected.adobe_rgb) << c.what;
     }
-}
-
-TEST(ExifIfd, RefusesTruncatedAndOversizedTables) {
-    const Bytes ok = test::tiff_stream(true, {{shorts(274, {1}), shorts(296, {2}), shorts(282, {3})}});
-    const auto [tiff, first] = *exif::Tiff::open(ok);
-    const auto ifd = tiff.ifd(first);
-    ASSERT_TRUE(ifd);
-    EXPECT_EQ(ifd->entries.size(), 3u);
-    EXPECT_EQ(ifd->entries[2].tag, 282);
-
-    // Three entries whose third count field runs past the end.
-    const Bytes cut(ok.begin(), ok.begin() + 8 + 2 + 12 * 2 + 6);
-    EXPECT_FALSE((exif::Tiff{cut, true}).ifd(8));
-    // Only the value field cut off: the IFD reads, the value does not.
-    const Bytes value_cut(ok.begin(), ok.begin() + 8 + 2 + 12 * 2 + 9);
-    const auto partial = (exif::Tiff{value_cut, true}).ifd(8);
-    ASSERT_TRUE(partial);
-    EXPECT_FALSE((exif::Tiff{value_cut, true}).scalar(partial->entries[2]));
-
-    Bytes many{'I', 'I', 42, 0, 8, 0, 0, 0, 0x01, 0x10};  // 4,097 entries declared
-    many.resize(8 + 2 + 12 * 4097 + 4, 0);
-    EXPECT_FALSE((exif::Tiff{many, true}).ifd(8));
-    many[8] = 0x00;  // 4,096
-    EXPECT_TRUE((exif::Tiff{many, true}).ifd(8));
-
-    EXPECT_FALSE(tiff.ifd(0xFFFFFFFFFFFFFFF0ull));  // no overflow on hostile offsets
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(HeifEntry, HeaderIsTheRotatedSize) {
     f.items.push_back(junk_item(1, 640, 480, {ht::irot(1)}));
     const auto h = read_header(ht::build(f));
     ASSERT_TRUE(h) << h.error().message();
-    EXPECT_EQ(*h, (ImageHeader{480, 640, 1, Format::Heif}));
+    EXPECT_EQ(*h, (ImageHeader{480, 640, base::Orientation::Normal, Format::Heif}));
 }
 
 TEST(HeifEntry, RefusalsBecomeCodecErrors) {
@@ -154,7 +154,7 @@ TEST(HeifEntry, WholeDecodeMatchesHeifConvert) {
     const auto d = decode(ht::read_file(dir / "s.heic"), DecodeOptions{});
     ASSERT_TRUE(d) << d.error().message();
     EXPECT_EQ(d->format, Format::Heif);
-    EXPECT_EQ(d->orientation, 1);
+    EXPECT_EQ(d->orientation, base::Orientation::Normal);
     const auto img = d->to_srgb8();
     ASSERT_EQ(ref.size(), img.pixels().size() * 3);
     int worst = 0;

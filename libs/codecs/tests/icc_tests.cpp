@@ -18,7 +18,7 @@ using test::Bytes;
 
 Bytes named(NamedSpace s) {
     auto b = icc::write_named(s);
-    EXPECT_TRUE(b) << (b ? "" : b.error());
+    EXPECT_TRUE(b) << (b ? std::string() : b.error().message());
     return b ? *b : Bytes{};
 }
 
@@ -147,7 +147,7 @@ TEST(IccWrite, CurvesAndFailures) {
     for (const auto& b : bad) {
         const auto r = icc::write_matrix_trc(b.space, b.curve);
         ASSERT_FALSE(r) << b.what;
-        EXPECT_FALSE(r.error().empty()) << b.what;
+        EXPECT_FALSE(r.error().message().empty()) << b.what;
     }
 }
 

@@ -10,7 +10,7 @@
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/jpeg.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 
 namespace zorva::codecs {
 namespace {
@@ -211,7 +211,7 @@ TEST(JpegHeader, Errors) {
     for (const bool eoi : {true, false}) {
         const auto ok = jpeg::header(stream({frame}, 3, eoi));
         ASSERT_TRUE(ok) << ok.error().message();
-        EXPECT_EQ(*ok, (ImageHeader{64, 48, 1, Format::Jpeg}));
+        EXPECT_EQ(*ok, (ImageHeader{64, 48, base::Orientation::Normal, Format::Jpeg}));
     }
 }
 
@@ -235,7 +235,7 @@ TEST(JpegHeader, SizeAndOrientationAsExiftoolReadsThem) {
         const auto h = read_header(bytes);
         ASSERT_TRUE(h) << file << ": " << h.error().message();
         EXPECT_EQ(std::to_string(h->width) + "x" + std::to_string(h->height) + "\n", size.output) << file;
-        EXPECT_EQ(h->orientation, orientation) << file;
+        EXPECT_EQ(base::exif_value(h->orientation), orientation) << file;
         EXPECT_EQ(h->format, Format::Jpeg);
     }
 }
@@ -430,7 +430,7 @@ TEST(JpegDecode, LosslessFramesGoToTheLosslessDecoder) {
         const std::uint32_t w = 9, h = 7;
         std::vector<std::uint16_t> s(w * h * c.components);
         for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<std::uint16_t>((k * 2654435761u) & ((1u << c.precision) - 1));
-        const Bytes file = raw::ljpeg::encode(s, w, h, c.components, c.precision, 1, 0);
+        const Bytes file = ljpeg::encode(s, w, h, c.components, c.precision, 1, 0);
         const auto m = jpeg::parse_markers(file);
         ASSERT_TRUE(m);
         ASSERT_EQ(m->sof, 0xC3);
@@ -541,7 +541,7 @@ TEST(JpegDecode, ColourSpaceAndMetadata) {
     }
     const auto a = decode(adobe, DecodeOptions{});
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->orientation, 8);
+    EXPECT_EQ(a->orientation, base::Orientation::Rotate270);
     EXPECT_TRUE(a->exif);
     const auto p = decode(tagged, DecodeOptions{});
     ASSERT_TRUE(p && p->xmp && p->icc);

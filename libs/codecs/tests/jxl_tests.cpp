@@ -245,7 +245,7 @@ TEST(JxlDecode, ExifAndXmpBoxes) {
     EXPECT_NE(std::string(d->exif->begin(), d->exif->end()).find("Zorvacam"), std::string::npos);
     EXPECT_NE(std::string(d->xmp->begin(), d->xmp->end()).find("Ada Zorva"), std::string::npos);
     // The pixels are already turned; the EXIF orientation is not applied again.
-    EXPECT_EQ(d->orientation, 1);
+    EXPECT_EQ(d->orientation, base::Orientation::Normal);
 }
 
 TEST(JxlDecode, LimitsAndDamage) {

@@ -117,7 +117,7 @@ TEST(PngHeader, ChunkWalk) {
     broken_tail.resize(broken_tail.size() - 10);
     const auto b = png_codec::header(broken_tail);
     ASSERT_TRUE(b) << b.error().message();
-    EXPECT_EQ(*b, (ImageHeader{20, 10, 1, Format::Png}));
+    EXPECT_EQ(*b, (ImageHeader{20, 10, base::Orientation::Normal, Format::Png}));
 
     // The first eXIf counts, with or without "Exif\0\0" in front.
     const Bytes turned = test::tiff_stream(true, {{test::shorts(274, {6})}});
@@ -127,7 +127,7 @@ TEST(PngHeader, ChunkWalk) {
     for (const Bytes& exif : {turned, prefixed}) {
         const auto h = png_codec::header(png({hdr, plte, chunk("eXIf", exif), IDAT, chunk("eXIf", upside), IEND}));
         ASSERT_TRUE(h) << h.error().message();
-        EXPECT_EQ(h->orientation, 6);
+        EXPECT_EQ(h->orientation, base::Orientation::Rotate90);
     }
     // IDAT chunks after the first run are ignored.
     EXPECT_TRUE(png_codec::header(png({hdr, plte, IDAT, chunk("tIME", Bytes(7)), IDAT, IEND})));
@@ -282,12 +282,12 @@ TEST(PngDecode, ChunksReachTheDecoder) {
     EXPECT_EQ(d->space.named, NamedSpace::Rec2020);
     ASSERT_TRUE(d->space.trc);
     EXPECT_EQ((*d->space.trc)[0], Trc::linear());
-    EXPECT_EQ(d->orientation, 5);
+    EXPECT_EQ(d->orientation, base::Orientation::Transpose);
     EXPECT_EQ(d->exif, turned);
     EXPECT_EQ(d->xmp, packet);
     const auto h = read_header(file);
     ASSERT_TRUE(h);
-    EXPECT_EQ(*h, (ImageHeader{97, 61, 5, Format::Png}));
+    EXPECT_EQ(*h, (ImageHeader{97, 61, base::Orientation::Transpose, Format::Png}));
 
     // exiftool's own files: XMP in a compressed iTXt, an ICC profile, EXIF orientation; the
     // header read agrees with exiftool's image size.
@@ -303,12 +303,12 @@ TEST(PngDecode, ChunksReachTheDecoder) {
     EXPECT_NE(std::string(td->xmp->begin(), td->xmp->end()).find("Lagoon"), std::string::npos);
     EXPECT_EQ(td->icc, test::read_file("/usr/share/color/icc/colord/ProPhotoRGB.icc"));
     EXPECT_EQ(td->space.named, NamedSpace::ProPhotoRgb);
-    EXPECT_EQ(td->orientation, 7);
+    EXPECT_EQ(td->orientation, base::Orientation::Transverse);
     const auto size = test::run("exiftool -s3 -ImageSize " + test::shell_quote(tagged));
     const auto th = read_header(t);
     ASSERT_TRUE(th);
     EXPECT_EQ(std::to_string(th->width) + "x" + std::to_string(th->height) + "\n", size.output);
-    EXPECT_EQ(th->orientation, 7);
+    EXPECT_EQ(th->orientation, base::Orientation::Transverse);
 }
 
 TEST(PngDecode, Errors) {

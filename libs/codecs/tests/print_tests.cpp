@@ -23,7 +23,7 @@ print::PrintTarget icc_target(Bytes b) { return std::make_shared<const Bytes>(st
 
 PrintTransform make(const print::PrintTarget& target, const PrintOptions& options = {}) {
     auto t = PrintTransform::create(target, options);
-    if (!t) ADD_FAILURE() << t.error();
+    if (!t) ADD_FAILURE() << t.error().message();
     return std::move(*t);
 }
 
@@ -169,10 +169,10 @@ TEST(PrintTransform, Refusals) {
     for (const auto& c : cases) {
         const auto t = PrintTransform::create(icc_target(c.bytes), c.options);
         ASSERT_FALSE(t) << c.name;
-        EXPECT_EQ(t.error(), c.message) << c.name;
+        EXPECT_EQ(t.error().message(), c.message) << c.name;
     }
     const PrintTransform t = make(icc_target(srgb));
-    EXPECT_EQ(t.apply(std::vector<std::uint16_t>(4)).error(), "the page isn't whole RGB pixels");
+    EXPECT_EQ(t.apply(std::vector<std::uint16_t>(4)).error().message(), "the page isn't whole RGB pixels");
     const auto empty = t.apply({});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());

@@ -116,7 +116,7 @@ TEST(ProofTable, AgreesWithTheEngineProofingTransform) {
         ASSERT_FALSE(p.bytes.empty()) << p.name << ": run scripts/install-deps";
         for (auto intent : {ProofIntent::Perceptual, ProofIntent::RelativeColorimetric}) {
             const auto table = proof::proof_table(p.bytes, ProofIntent{intent}, false);
-            ASSERT_TRUE(table) << p.name << ": " << table.error();
+            ASSERT_TRUE(table) << p.name << ": " << table.error().message();
             ASSERT_EQ(table->size, 33u);
             ASSERT_EQ(table->entries.size(), proof::PROOF_NODES);
             const std::vector<float> proofed = p.engine(p.bytes, intent);
@@ -213,7 +213,7 @@ TEST(ProofTable, Refusals) {
     for (const auto& c : cases) {
         const auto t = proof::proof_table(c.bytes, ProofIntent{}, true);
         ASSERT_FALSE(t) << c.name;
-        EXPECT_EQ(t.error(), c.message) << c.name;
+        EXPECT_EQ(t.error().message(), c.message) << c.name;
     }
 }
 

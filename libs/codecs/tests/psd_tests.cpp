@@ -406,8 +406,8 @@ TEST(PsdWrite, OpensInImageMagickAndExiftoolWithItsMetadata) {
     EXPECT_EQ(d.icc, m.icc);
     EXPECT_EQ(d.exif, m.exif);
     EXPECT_EQ(d.xmp, m.xmp);
-    EXPECT_EQ(d.orientation, 6);
-    EXPECT_EQ(psd::header(*file), (ImageHeader{5, 3, 6, Format::Psd}));
+    EXPECT_EQ(d.orientation, base::Orientation::Rotate90);
+    EXPECT_EQ(psd::header(*file), (ImageHeader{5, 3, base::Orientation::Rotate90, Format::Psd}));
 }
 
 TEST(PsdRead, MatchesImageMagickOnItsOwnFiles) {
@@ -448,7 +448,7 @@ TEST(PsdRead, MatchesImageMagickOnItsOwnFiles) {
         EXPECT_LE(e.max, c.tolerance) << "mean " << e.mean;
         const auto h = read_header(file);
         ASSERT_TRUE(h) << h.error().message();
-        EXPECT_EQ(*h, (ImageHeader{37, 23, 1, Format::Psd}));
+        EXPECT_EQ(*h, (ImageHeader{37, 23, base::Orientation::Normal, Format::Psd}));
     }
 }
 

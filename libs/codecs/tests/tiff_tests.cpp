@@ -198,7 +198,7 @@ TEST(TiffDecode, MetadataTags) {
     tags.push_back({274, 3, {6}});
     auto d = decoded(tiff(tags, {7}));
     EXPECT_EQ(d.xmp, (Bytes{'<', 'x', '/', '>'}));
-    EXPECT_EQ(d.orientation, 6);
+    EXPECT_EQ(d.orientation, base::Orientation::Rotate90);
     // XMP stored as 16-bit values above 255 is no XMP.
     tags = image_tags(1, 1, 1, 1, 8);
     tags.push_back({700, 3, {'<', 300, '>'}});
@@ -241,13 +241,13 @@ TEST(TiffHeader, Checks) {
         Bytes data;
         bool strips;
         std::optional<Error> error;
-        std::uint16_t orientation = 1;
+        base::Orientation orientation = base::Orientation::Normal;
     };
     const std::vector<Case> cases = {
         {"plain", {}, {1}, true, std::nullopt},
-        {"orientation 0", {{274, 3, {0}}}, {1}, true, std::nullopt, 1},
-        {"orientation 9", {{274, 3, {9}}}, {1}, true, std::nullopt, 1},
-        {"orientation 8", {{274, 3, {8}}}, {1}, true, std::nullopt, 8},
+        {"orientation 0", {{274, 3, {0}}}, {1}, true, std::nullopt, base::Orientation::Normal},
+        {"orientation 9", {{274, 3, {9}}}, {1}, true, std::nullopt, base::Orientation::Normal},
+        {"orientation 8", {{274, 3, {8}}}, {1}, true, std::nullopt, base::Orientation::Rotate270},
         {"no strips", {}, {1}, false, tiff_codec::err("no image data")},
         {"strip past the end", {{273, 4, {5000}}, {279, 4, {1}}}, {1}, false,
          tiff_codec::err("truncated: image data past the end of the file")},

@@ -93,7 +93,7 @@ TEST(WebpHeader, ChunkWalk) {
         const auto h = webp::header(c.bytes);
         if (!c.error) {
             ASSERT_TRUE(h) << c.what << ": " << h.error().message();
-            EXPECT_EQ(*h, (ImageHeader{97, 61, 1, Format::WebP})) << c.what;
+            EXPECT_EQ(*h, (ImageHeader{97, 61, base::Orientation::Normal, Format::WebP})) << c.what;
         } else {
             ASSERT_FALSE(h) << c.what;
             EXPECT_EQ(h.error(), Error::malformed(Format::WebP, *c.error)) << c.what;
@@ -108,7 +108,7 @@ TEST(WebpHeader, ChunkWalk) {
     for (int k = 0; k < 4; ++k) odd[4 + k] = static_cast<std::uint8_t>(riff_size >> (8 * k));
     const auto o = webp::header(odd);
     ASSERT_TRUE(o) << o.error().message();
-    EXPECT_EQ(*o, (ImageHeader{97, 61, 1, Format::WebP}));
+    EXPECT_EQ(*o, (ImageHeader{97, 61, base::Orientation::Normal, Format::WebP}));
     EXPECT_TRUE(decode(odd, DecodeOptions{}));
 
     // Animations pass the header read, and decode to their first frame.
@@ -118,7 +118,7 @@ TEST(WebpHeader, ChunkWalk) {
     const Bytes a = test::read_file(anim);
     const auto ah = read_header(a);
     ASSERT_TRUE(ah) << ah.error().message();
-    EXPECT_EQ(*ah, (ImageHeader{97, 61, 1, Format::WebP}));
+    EXPECT_EQ(*ah, (ImageHeader{97, 61, base::Orientation::Normal, Format::WebP}));
     const auto ad = decode(a, DecodeOptions{});
     ASSERT_TRUE(ad) << ad.error().message();
     EXPECT_LE(test::max_srgb8_difference(*ad, fx.dwebp(first)), 1);
@@ -166,10 +166,10 @@ TEST(WebpDecode, Metadata) {
         const Bytes file = fx.with(base, "exif", c.exif);
         const auto h = read_header(file);
         ASSERT_TRUE(h) << c.what << ": " << h.error().message();
-        EXPECT_EQ(h->orientation, c.orientation) << c.what;
+        EXPECT_EQ(base::exif_value(h->orientation), c.orientation) << c.what;
         const auto d = decode(file, DecodeOptions{});
         ASSERT_TRUE(d) << c.what;
-        EXPECT_EQ(d->orientation, c.orientation) << c.what;
+        EXPECT_EQ(base::exif_value(d->orientation), c.orientation) << c.what;
         EXPECT_EQ(d->exif, c.what == std::string("damaged") ? damaged : turned) << c.what;
     }
 

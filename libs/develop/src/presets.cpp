@@ -44,7 +44,7 @@ std::expected<DevelopSettings, settings::Error> apply_partial(const DevelopSetti
         if (masks != scaled.end() && masks->is_array() && masks->empty()) scaled.erase(masks);
     }
     auto merged = doc.merged(scaled);
-    if (!merged) return std::unexpected(settings::Error{"The settings could not be applied: " + merged.error().message});
+    if (!merged) return std::unexpected(settings::Error{"The settings could not be applied: " + merged.error().message()});
     return std::move(*merged);
 }
 

@@ -43,7 +43,7 @@ TEST(BrushStrokePressure, EdgeTable) {
 
 TEST(BrushStrokeJson, EmptyObjectIsTheDefaultStroke) {
     auto s = read_three<BrushStroke>("{}");
-    ASSERT_TRUE(s) << s.error().message;
+    ASSERT_TRUE(s) << s.error().message();
     EXPECT_EQ(*s, BrushStroke{});
     EXPECT_EQ(written(*s),
               R"({"points":[],"size":0.03,"feather":50.0,"flow":100.0,"density":100.0,"erase":false,"auto_mask":false})");
@@ -86,7 +86,7 @@ TEST(BrushStrokeJson, Reading) {
     };
     for (const auto& c : cases) {
         auto read = read_three<BrushStroke>(c.text);
-        ASSERT_TRUE(read) << c.text << ": " << read.error().message;
+        ASSERT_TRUE(read) << c.text << ": " << read.error().message();
         EXPECT_EQ(*read, c.expected) << c.text;
     }
     for (const char* bad : {R"({"erase":1})", R"({"auto_mask":"true"})", R"({"erase":null})", R"({"size":null})",
@@ -95,7 +95,7 @@ TEST(BrushStrokeJson, Reading) {
         EXPECT_FALSE(read_three<BrushStroke>(bad)) << bad;
     }
     auto repeated = zj::from_text<BrushStroke>(R"({"size":1,"size":2})");
-    EXPECT_EQ(mask_test::without_position(repeated.error().message), "duplicate field `size`");
+    EXPECT_EQ(mask_test::without_position(repeated.error().message()), "duplicate field `size`");
 }
 
 TEST(BrushStrokeEquality, EveryFieldCounts) {

@@ -335,7 +335,7 @@ TEST(ControlJson, SectionNames) {
     EXPECT_EQ(zj::to_text(Section::Calibration), R"("calibration")");
     auto capital = zj::from_value<Section>(nlohmann::json("Light"));
     ASSERT_FALSE(capital);
-    EXPECT_EQ(capital.error().message,
+    EXPECT_EQ(capital.error().message(),
               "unknown variant `Light`, expected one of `light`, `curve`, `color`, `mixer`, `bwMix`, `grading`, "
               "`effects`, `vignette`, `grain`, `detail`, `optics`, `geometry`, `profile`, `calibration`, "
               "`pointColor`, `redEye`");

@@ -104,7 +104,7 @@ TEST(DocumentWriting, ProcessLeftOutOnlyAtOne) {
         const std::string text = zj::to_text(d);
         EXPECT_EQ(text.find(R"("process":)") != std::string::npos, c.written) << c.number;
         auto back = read_all(text);
-        ASSERT_TRUE(back) << back.error().message;
+        ASSERT_TRUE(back) << back.error().message();
         EXPECT_EQ(back->process.number, c.number);
         EXPECT_EQ(*back, d);
     }
@@ -138,11 +138,11 @@ TEST(DocumentReading, ReadBackAndWrittenAgainIsIdentical) {
     for (const DevelopSettings& d : {DevelopSettings{}, busy_document(), DevelopSettings::for_raw(4321.5, -3.25)}) {
         const std::string text = zj::to_text(d);
         auto back = read_all(text);
-        ASSERT_TRUE(back) << back.error().message;
+        ASSERT_TRUE(back) << back.error().message();
         EXPECT_EQ(*back, d);
         EXPECT_EQ(zj::to_text(*back), text);
         auto from_value = zj::from_value<DevelopSettings>(d.to_json());
-        ASSERT_TRUE(from_value) << from_value.error().message;
+        ASSERT_TRUE(from_value) << from_value.error().message();
         EXPECT_EQ(zj::to_text(*from_value), text);
     }
 }
@@ -150,7 +150,7 @@ TEST(DocumentReading, ReadBackAndWrittenAgainIsIdentical) {
 TEST(DocumentReading, MissingMembersComeFromTheDefaultExceptProcess) {
     for (const char* text : {"{}", "[]", "[1]"}) {
         auto d = read_all(text);
-        ASSERT_TRUE(d) << text << ": " << d.error().message;
+        ASSERT_TRUE(d) << text << ": " << d.error().message();
         EXPECT_EQ(*d, DevelopSettings::json_default()) << text;
         EXPECT_EQ(d->process.number, 1u);
     }
@@ -159,7 +159,7 @@ TEST(DocumentReading, MissingMembersComeFromTheDefaultExceptProcess) {
     expected.process.number = 2;
     expected.profile.id = "x";
     auto three = read_all(R"([4,2,{"id":"x"}])");
-    ASSERT_TRUE(three) << three.error().message;
+    ASSERT_TRUE(three) << three.error().message();
     EXPECT_EQ(*three, expected);
 }
 
@@ -177,11 +177,11 @@ TEST(DocumentReading, ProcessIsReadLeniently) {
     for (const auto& c : cases) {
         const std::string object = std::string(R"({"process":)") + c.value + "}";
         auto d = read_all(object);
-        ASSERT_TRUE(d) << object << ": " << d.error().message;
+        ASSERT_TRUE(d) << object << ": " << d.error().message();
         EXPECT_EQ(d->process.number, c.expected) << object;
         const std::string array = std::string("[1,") + c.value + R"(,{"id":"p"}])";
         auto a = read_all(array);
-        ASSERT_TRUE(a) << array << ": " << a.error().message;
+        ASSERT_TRUE(a) << array << ": " << a.error().message();
         EXPECT_EQ(a->process.number, c.expected) << array;
         EXPECT_EQ(a->profile.id, "p") << array;
     }
@@ -189,12 +189,12 @@ TEST(DocumentReading, ProcessIsReadLeniently) {
 
 TEST(DocumentReading, UnknownKeysAreSkippedWhateverTheirValue) {
     auto d = read_all(R"({"Version":"x","extra":{"a":[1,{"b":null}]},"light":{"exposure":1.5},"zz":[]})");
-    ASSERT_TRUE(d) << d.error().message;
+    ASSERT_TRUE(d) << d.error().message();
     EXPECT_EQ(d->version, 1u);
     EXPECT_EQ(d->light.exposure, 1.5);
     // An escaped form of a member name is that name.
     auto escaped = read_all(R"({"\u0076ersion":9})");
-    ASSERT_TRUE(escaped) << escaped.error().message;
+    ASSERT_TRUE(escaped) << escaped.error().message();
     EXPECT_EQ(escaped->version, 9u);
 }
 
@@ -202,11 +202,11 @@ TEST(DocumentReading, RepeatedKeyFailsFromTextAndContent) {
     const std::string text = R"({"light":{"exposure":1.0},"light":{"exposure":2.0}})";
     auto three = read_three_ways<DevelopSettings>(text);
     ASSERT_FALSE(three.text);
-    EXPECT_EQ(strip_position(three.text.error().message), "duplicate field `light`");
+    EXPECT_EQ(strip_position(three.text.error().message()), "duplicate field `light`");
     ASSERT_FALSE(three.content);
-    EXPECT_EQ(three.content.error().message, "duplicate field `light`");
+    EXPECT_EQ(three.content.error().message(), "duplicate field `light`");
     // A JSON value cannot hold a key twice: the parser kept the last.
-    ASSERT_TRUE(three.value) << three.value.error().message;
+    ASSERT_TRUE(three.value) << three.value.error().message();
     EXPECT_EQ(three.value->light.exposure, 2.0);
 }
 
@@ -218,18 +218,18 @@ TEST(DocumentReading, ArrayFormTakesAtMost28Elements) {
         arr.push_back(ALL_KEYS[i] == "hdr" ? zj::to_value(Hdr{}) : v[ALL_KEYS[i]]);
     ASSERT_EQ(arr.size(), 28u);
     auto full = read_all(zj::value_text(arr));
-    ASSERT_TRUE(full) << full.error().message;
+    ASSERT_TRUE(full) << full.error().message();
     EXPECT_EQ(*full, DevelopSettings{});
 
     arr.push_back(0);
     const std::string long_text = zj::value_text(arr);
     auto three = read_three_ways<DevelopSettings>(long_text);
     ASSERT_FALSE(three.text);
-    EXPECT_EQ(strip_position(three.text.error().message), "trailing characters");
+    EXPECT_EQ(strip_position(three.text.error().message()), "trailing characters");
     ASSERT_FALSE(three.value);
-    EXPECT_EQ(three.value.error().message, "invalid length 29, expected fewer elements in array");
+    EXPECT_EQ(three.value.error().message(), "invalid length 29, expected fewer elements in array");
     ASSERT_FALSE(three.content);
-    EXPECT_EQ(three.content.error().message, "invalid length 29, expected 28 elements in sequence");
+    EXPECT_EQ(three.content.error().message(), "invalid length 29, expected 28 elements in sequence");
 }
 
 TEST(DocumentReading, ValuesOfTheWrongKindFailTheWholeRead) {
@@ -253,7 +253,7 @@ TEST(DocumentReading, OtherKindsAreNotADocument) {
         auto three = read_three_ways<DevelopSettings>(c.text);
         for (const auto* r : {&three.text, &three.value, &three.content}) {
             ASSERT_FALSE(*r) << c.text;
-            EXPECT_EQ(strip_position(r->error().message),
+            EXPECT_EQ(strip_position(r->error().message()),
                       std::string("invalid type: ") + c.found + ", expected struct DevelopSettings");
         }
     }

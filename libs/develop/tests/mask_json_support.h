@@ -39,13 +39,13 @@ zj::Result<T> read_three(const std::string& text, bool value_holds_repeats = tru
         EXPECT_TRUE(*from_text == *from_value) << text;
     }
     // Over-long arrays are worded by each input in its own way; every other error reads alike.
-    if (!from_text && !from_content && without_position(from_text.error().message) != "trailing characters") {
-        EXPECT_EQ(without_position(from_text.error().message), from_content.error().message) << text;
+    if (!from_text && !from_content && without_position(from_text.error().message()) != "trailing characters") {
+        EXPECT_EQ(without_position(from_text.error().message()), from_content.error().message()) << text;
         if (value_holds_repeats && !from_value) {
-            EXPECT_EQ(from_content.error().message, from_value.error().message) << text;
+            EXPECT_EQ(from_content.error().message(), from_value.error().message()) << text;
         }
     }
-    if (!from_content) return zj::fail(from_content.error().message);
+    if (!from_content) return zj::fail(from_content.error().message());
     return from_text;
 }
 

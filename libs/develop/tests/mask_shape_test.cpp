@@ -79,7 +79,7 @@ TEST(MaskShapeJson, EveryKindReadsAndWritesBack) {
     std::vector<bool> seen(MaskShape::KINDS.size());
     for (const auto& w : every_kind()) {
         auto read = read_three<MaskShape>(w.text);
-        ASSERT_TRUE(read) << w.text << ": " << read.error().message;
+        ASSERT_TRUE(read) << w.text << ": " << read.error().message();
         EXPECT_EQ(*read, w.shape) << w.text;
         EXPECT_EQ(written(w.shape), w.text);
         // The JSON value holds the same keys, sorted, and reads back to the same shape.
@@ -99,7 +99,7 @@ TEST(MaskShapeJson, KindMayStandAnywhere) {
     };
     for (const auto& text : cases) {
         auto read = read_three<MaskShape>(text);
-        ASSERT_TRUE(read) << text << ": " << read.error().message;
+        ASSERT_TRUE(read) << text << ": " << read.error().message();
         EXPECT_EQ(*read, (MaskShape{LinearShape{{0.5, 0.25}, {0.5, 0.6}}})) << text;
     }
     EXPECT_EQ(zj::value_text(zj::to_value(MaskShape{LinearShape{}})),
@@ -119,7 +119,7 @@ TEST(MaskShapeJson, DrawnKindsRefuseEveryMissingBodyKey) {
             cut.erase(key);
             auto read = read_three<MaskShape>(zj::value_text(cut));
             ASSERT_FALSE(read) << cut.dump();
-            EXPECT_EQ(read.error().message, "missing field `" + key + "`");
+            EXPECT_EQ(read.error().message(), "missing field `" + key + "`");
             ++checked;
         }
     }
@@ -145,7 +145,7 @@ TEST(MaskShapeJson, LearnedKindsLeaveOutAndFillIn) {
     };
     for (const auto& c : cases) {
         auto read = read_three<MaskShape>(c.text);
-        ASSERT_TRUE(read) << c.text << ": " << read.error().message;
+        ASSERT_TRUE(read) << c.text << ": " << read.error().message();
         EXPECT_EQ(written(*read), c.written) << c.text;
     }
 
@@ -205,14 +205,14 @@ TEST(MaskShapeJson, RefusesBadShapes) {
     for (const auto& c : cases) {
         auto read = read_three<MaskShape>(c.text);
         ASSERT_FALSE(read) << c.text;
-        EXPECT_EQ(read.error().message, c.message) << c.text;
+        EXPECT_EQ(read.error().message(), c.message) << c.text;
     }
     // A repeated key only exists in text and buffered content.
     for (const char* text : {R"({"kind":"sky","kind":"sky"})",
                              R"({"kind":"linear","start":[0,0],"end":[1,1],"start":[0,0]})"}) {
         auto read = read_three<MaskShape>(text, false);
         ASSERT_FALSE(read) << text;
-        EXPECT_EQ(read.error().message.rfind("duplicate field `", 0), 0u) << read.error().message;
+        EXPECT_EQ(read.error().message().rfind("duplicate field `", 0), 0u) << read.error().message();
     }
 }
 
@@ -233,7 +233,7 @@ TEST(MaskShapeJson, ArrayForm) {
     };
     for (const auto& c : cases) {
         auto read = read_three<MaskShape>(c.text);
-        ASSERT_TRUE(read) << c.text << ": " << read.error().message;
+        ASSERT_TRUE(read) << c.text << ": " << read.error().message();
         EXPECT_EQ(*read, c.expected) << c.text;
     }
 }

@@ -54,7 +54,7 @@ TEST(LocalAdjustmentsJson, Reading) {
     };
     for (const auto& c : cases) {
         auto read = read_three<LocalAdjustments>(c.text);
-        ASSERT_TRUE(read) << c.text << ": " << read.error().message;
+        ASSERT_TRUE(read) << c.text << ": " << read.error().message();
         EXPECT_EQ(*read, c.expected) << c.text;
     }
     const std::string twenty_one = "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]";
@@ -66,7 +66,7 @@ TEST(LocalAdjustmentsJson, Reading) {
 
 TEST(MaskJson, EmptyObjectIsTheDefaultMask) {
     auto m = read_three<Mask>("{}");
-    ASSERT_TRUE(m) << m.error().message;
+    ASSERT_TRUE(m) << m.error().message();
     EXPECT_EQ(*m, Mask{});
     EXPECT_EQ(m->name, "Mask 1");
     EXPECT_TRUE(m->visible);
@@ -87,7 +87,7 @@ TEST(MaskJson, RefineOnlyWhenNotZero) {
 
 TEST(MaskJson, ComponentDefaultsAndNames) {
     auto bare = read_three<MaskComponent>(R"({"shape":)" + SKY + "}");
-    ASSERT_TRUE(bare) << bare.error().message;
+    ASSERT_TRUE(bare) << bare.error().message();
     EXPECT_FALSE(bare->name);
     EXPECT_EQ(bare->op, MaskOp::Add);
     EXPECT_FALSE(bare->invert);
@@ -131,7 +131,7 @@ TEST(MaskJson, RefusesBadMasks) {
     for (const auto& c : cases) {
         auto read = read_three<Mask>(c.text);
         ASSERT_FALSE(read) << c.text;
-        EXPECT_EQ(read.error().message, c.message) << c.text;
+        EXPECT_EQ(read.error().message(), c.message) << c.text;
     }
     EXPECT_FALSE(read_three<Mask>(R"([1,"n",true,false,[],{},0,"extra"])"));
     EXPECT_FALSE(read_three<MaskComponent>(R"([null,"add"])"));
@@ -141,12 +141,12 @@ TEST(MaskJson, RefusesBadMasks) {
 
 TEST(MaskJson, UnknownKeysAreIgnoredAndNotWrittenBack) {
     auto m = read_three<Mask>(R"({"id":4,"colour":"red","components":[{"shape":{"kind":"sky"},"weight":2}]})");
-    ASSERT_TRUE(m) << m.error().message;
+    ASSERT_TRUE(m) << m.error().message();
     const std::string text = written(*m);
     EXPECT_EQ(text.find("colour"), std::string::npos);
     EXPECT_EQ(text.find("weight"), std::string::npos);
     auto positional = read_three<Mask>(R"([7,"Sky",false,true,[[null,"add",false,{"kind":"sky"}]],[1],12.5])");
-    ASSERT_TRUE(positional) << positional.error().message;
+    ASSERT_TRUE(positional) << positional.error().message();
     EXPECT_EQ(positional->id, 7u);
     EXPECT_EQ(positional->adjust.temp, 1.0);
     EXPECT_EQ(positional->components.size(), 1u);
@@ -157,7 +157,7 @@ TEST(MaskJson, ListsReadWholeAndInOrder) {
     for (int i = 0; i < 150; ++i) list += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
     list += "]";
     auto masks = read_three<std::vector<Mask>>(list);
-    ASSERT_TRUE(masks) << masks.error().message;
+    ASSERT_TRUE(masks) << masks.error().message();
     EXPECT_EQ(masks->size(), 150u);
     EXPECT_EQ(masks->back().id, 149u);
     // One bad entry fails the whole list.
@@ -179,17 +179,17 @@ template <class T>
 void expect_round_trip(const T& v, const std::string& what) {
     const std::string text = written(v);
     auto from_text = zj::from_text<T>(text);
-    ASSERT_TRUE(from_text) << what << ": " << from_text.error().message << "\n" << text;
+    ASSERT_TRUE(from_text) << what << ": " << from_text.error().message() << "\n" << text;
     EXPECT_EQ(*from_text, v) << what;
     EXPECT_EQ(zj::to_text(*from_text), text) << what;
     auto pretty = zj::from_text<T>(zj::to_pretty_text(v));
-    ASSERT_TRUE(pretty) << what << ": " << pretty.error().message;
+    ASSERT_TRUE(pretty) << what << ": " << pretty.error().message();
     EXPECT_EQ(*pretty, v) << what;
     auto from_value = zj::from_value<T>(zj::to_value(v));
-    ASSERT_TRUE(from_value) << what << ": " << from_value.error().message;
+    ASSERT_TRUE(from_value) << what << ": " << from_value.error().message();
     EXPECT_EQ(*from_value, v) << what;
     auto from_content = zj::from_content<T>(zj::parse_content(text).value());
-    ASSERT_TRUE(from_content) << what << ": " << from_content.error().message;
+    ASSERT_TRUE(from_content) << what << ": " << from_content.error().message();
     EXPECT_EQ(*from_content, v) << what;
 }
 

@@ -32,13 +32,13 @@ DevelopSettings with_crop(Rect rect, double angle = 0.0) {
 TEST(PartialMerge, ChangesOnlyWhatThePartialHolds) {
     const DevelopSettings d = document_test::busy_document();
     auto m = d.merged(patch(R"({"light":{"exposure":1.5}})"));
-    ASSERT_TRUE(m) << m.error().message;
+    ASSERT_TRUE(m) << m.error().message();
     DevelopSettings expected = d;
     expected.light.exposure = 1.5;
     EXPECT_EQ(*m, expected);
 
     auto cleared = d.merged(patch(R"({"masks":[]})"));
-    ASSERT_TRUE(cleared) << cleared.error().message;
+    ASSERT_TRUE(cleared) << cleared.error().message();
     EXPECT_TRUE(cleared->masks.empty());
     EXPECT_EQ(cleared->spots, d.spots);
 }
@@ -56,7 +56,7 @@ TEST(PartialMerge, WhiteBalanceScale) {
                    Case{R"({"wb":{"temp":4000,"scale":"kelvin"}})", WbScale::Kelvin, 4000},
                    Case{R"({"wb":{"mode":"custom"}})", WbScale::Kelvin, 6500}, Case{R"({"wb":{}})", WbScale::Kelvin, 6500}}) {
         auto m = kelvin.merged(patch(c.partial));
-        ASSERT_TRUE(m) << c.partial << ": " << m.error().message;
+        ASSERT_TRUE(m) << c.partial << ": " << m.error().message();
         EXPECT_EQ(m->wb.scale, c.scale) << c.partial;
         EXPECT_EQ(m->wb.temp, c.temp) << c.partial;
     }
@@ -102,7 +102,7 @@ TEST(PartialMerge, CropRectangle) {
     };
     for (const auto& c : cases) {
         auto m = c.doc.merged(patch(c.partial));
-        ASSERT_TRUE(m) << c.what << ": " << m.error().message;
+        ASSERT_TRUE(m) << c.what << ": " << m.error().message();
         EXPECT_EQ(m->crop.geometry.rect, c.expected) << c.what;
     }
 }
@@ -110,7 +110,7 @@ TEST(PartialMerge, CropRectangle) {
 TEST(PartialMerge, ReadErrorsComeBackUnchanged) {
     auto m = DevelopSettings{}.merged(patch(R"({"light":3})"));
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().message, "invalid type: integer `3`, expected struct Light");
+    EXPECT_EQ(m.error().message(), "invalid type: integer `3`, expected struct Light");
     EXPECT_FALSE(DevelopSettings{}.merged(patch(R"({"hdr":null})")));
 }
 

@@ -53,7 +53,7 @@ TEST(SettingsGroups, NamesKeysAndDefaultCopy) {
     EXPECT_EQ(zj::from_text<SettingsGroup>(R"({"lensBlur":null})"), SettingsGroup::LensBlur);
     auto unknown = zj::from_value<SettingsGroup>(json("wb"));
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().message,
+    EXPECT_EQ(unknown.error().message(),
               "unknown variant `wb`, expected one of `profile`, `treatment`, `whiteBalance`, `light`, `toneCurve`, "
               "`color`, `colorMixer`, `colorGrading`, `effects`, `vignette`, `grain`, `detail`, `optics`, "
               "`geometry`, `crop`, `masks`, `spots`, `redEye`, `lensBlur`, `calibration`");
@@ -142,7 +142,7 @@ TEST(ApplyPartial, AmountOneTakesThePatchAsItIs) {
     const json p = parse(R"({"light":{"exposure":2.0},"treatment":"bw"})");
     for (double t : {1.0, 1.0 + 1e-10}) {
         auto d = apply_partial(DevelopSettings{}, p, t);
-        ASSERT_TRUE(d) << d.error().message;
+        ASSERT_TRUE(d) << d.error().message();
         EXPECT_EQ(d->light.exposure, 2.0);
         EXPECT_EQ(d->treatment, Treatment::Bw);
     }
@@ -162,14 +162,14 @@ TEST(ApplyPartial, ScalesFloatsAndSwitchesTheRest) {
     for (auto c : {Case{0.0, 1.0, 0.0, Treatment::Color, 0}, Case{0.25, 1.5, 12.5, Treatment::Color, 0},
                    Case{0.5, 2.0, 25.0, Treatment::Bw, 9}, Case{3.0, 5.0, 100.0, Treatment::Bw, 9}}) {
         auto d = apply_partial(doc, p, c.t);
-        ASSERT_TRUE(d) << c.t << ": " << d.error().message;
+        ASSERT_TRUE(d) << c.t << ": " << d.error().message();
         EXPECT_EQ(d->light.exposure, c.exposure) << c.t;
         EXPECT_EQ(d->light.contrast, c.contrast) << c.t;
         EXPECT_EQ(d->treatment, c.treatment) << c.t;
         EXPECT_EQ(d->grain.seed, c.seed) << c.t;
     }
     auto zero = apply_partial(document_test::busy_document(), extract_groups(DevelopSettings{}, default_copy()), 0.0);
-    ASSERT_TRUE(zero) << zero.error().message;
+    ASSERT_TRUE(zero) << zero.error().message();
     // The busy document's values are all in range, so nothing moves at amount 0.
     EXPECT_EQ(*zero, document_test::busy_document());
 }
@@ -179,7 +179,7 @@ TEST(ApplyPartial, KeysTheDocumentLeavesOutKeepThePhotosValueBelowHalf) {
     const json p = parse(R"({"hdr":{"enabled":true,"max_ev":2.0},"wb":{"temp":5000.0,"scale":"kelvin"},)"
                          R"("profile":{"amount":50.0,"camera_local_tone":true},"enhance":{"denoise_on":true}})");
     auto low = apply_partial(DevelopSettings{}, p, 0.25);
-    ASSERT_TRUE(low) << low.error().message;
+    ASSERT_TRUE(low) << low.error().message();
     EXPECT_EQ(low->hdr, Hdr{});
     EXPECT_EQ(low->wb.scale, WbScale::Legacy);
     EXPECT_EQ(low->wb.temp, 6125.0);
@@ -192,14 +192,14 @@ TEST(ApplyPartial, KeysTheDocumentLeavesOutKeepThePhotosValueBelowHalf) {
     kelvin.wb = {WbMode::Custom, 4000, 0, WbScale::Kelvin};
     const json relative = parse(R"({"wb":{"mode":"asShot","temp":6500.0,"tint":0.0}})");
     auto kept = apply_partial(kelvin, relative, 0.25);
-    ASSERT_TRUE(kept) << kept.error().message;
+    ASSERT_TRUE(kept) << kept.error().message();
     EXPECT_EQ(kept->wb, (WhiteBalance{WbMode::Custom, 4625, 0, WbScale::Kelvin}));
     auto taken = apply_partial(kelvin, relative, 0.5);
-    ASSERT_TRUE(taken) << taken.error().message;
+    ASSERT_TRUE(taken) << taken.error().message();
     EXPECT_EQ(taken->wb, (WhiteBalance{WbMode::AsShot, 5250, 0, WbScale::Legacy}));
 
     auto high = apply_partial(DevelopSettings{}, p, 0.5);
-    ASSERT_TRUE(high) << high.error().message;
+    ASSERT_TRUE(high) << high.error().message();
     EXPECT_TRUE(high->hdr.enabled);
     EXPECT_EQ(high->hdr.max_ev, 2.0);
     EXPECT_EQ(high->wb.scale, WbScale::Kelvin);
@@ -210,7 +210,7 @@ TEST(ApplyPartial, KeysTheDocumentLeavesOutKeepThePhotosValueBelowHalf) {
 TEST(ApplyPartial, AMergeThatFailsIsAnError) {
     auto bad = apply_partial(DevelopSettings{}, parse(R"({"light":{"exposure":"high"}})"), 1.0);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().message,
+    EXPECT_EQ(bad.error().message(),
               R"(The settings could not be applied: invalid type: string "high", expected f64)");
     // A NaN amount makes every scaled float null, which no section reads.
     EXPECT_FALSE(apply_partial(DevelopSettings{}, parse(R"({"light":{"exposure":2.0}})"),
@@ -221,7 +221,7 @@ TEST(ApplyPartial, AnEmptyMasksListDeletesNothing) {
     const DevelopSettings doc = with_mask_ids({3, 7});
     for (double t : {0.25, 1.0}) {
         auto d = apply_partial(doc, parse(R"({"masks":[],"light":{"exposure":1.0}})"), t);
-        ASSERT_TRUE(d) << d.error().message;
+        ASSERT_TRUE(d) << d.error().message();
         EXPECT_EQ(d->masks, doc.masks) << t;
     }
     Preset p{"p", "P", "g", parse(R"({"masks":[]})")};
@@ -237,7 +237,7 @@ TEST(PresetApply, MasksAreAddedAfterThePhotosOwn) {
     p.settings["light"] = parse(R"({"exposure":1.0})");
     const DevelopSettings doc = with_mask_ids({3, 7});
     auto once = p.apply(doc, 0.5);
-    ASSERT_TRUE(once) << once.error().message;
+    ASSERT_TRUE(once) << once.error().message();
     ASSERT_EQ(once->masks.size(), 4u);
     EXPECT_EQ(once->masks[2].id, 8u);
     EXPECT_EQ(once->masks[2].name, "a");
@@ -267,14 +267,14 @@ TEST(PresetJson, KeyOrderAndReading) {
     EXPECT_LT(pretty.find("\"settings\""), pretty.find("\"favorite\""));
     EXPECT_NE(pretty.find('\n'), std::string::npos);
     auto back = zj::from_text<Preset>(pretty);
-    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(*back, p);
 
     auto minimal = zj::from_text<Preset>(R"({"id":"p","name":"n","group":"g","settings":{},"note":"x"})");
-    ASSERT_TRUE(minimal) << minimal.error().message;
+    ASSERT_TRUE(minimal) << minimal.error().message();
     EXPECT_FALSE(minimal->favorite || minimal->builtin);
     auto four = zj::from_text<Preset>(R"(["p","n","g",{}])");
-    ASSERT_TRUE(four) << four.error().message;
+    ASSERT_TRUE(four) << four.error().message();
     EXPECT_EQ(four->settings, json::object());
 
     struct Bad {
@@ -292,7 +292,7 @@ TEST(PresetJson, KeyOrderAndReading) {
                    Bad{"7", "invalid type: integer `7`, expected struct Preset"}}) {
         auto r = zj::from_text<Preset>(b.text);
         ASSERT_FALSE(r) << b.text;
-        EXPECT_EQ(r.error().message.substr(0, r.error().message.find(" at line ")), b.error) << b.text;
+        EXPECT_EQ(r.error().message().substr(0, r.error().message().find(" at line ")), b.error) << b.text;
     }
 }
 

@@ -56,7 +56,7 @@ TEST(DocumentQueries, NextMaskIdNeverWrapsToAnIdInUse) {
     // The sum would wrap to 0, and the next to 1, which the photo already uses.
     auto id = with_mask_ids({1, 4294967295u}).next_mask_id();
     ASSERT_FALSE(id);
-    EXPECT_EQ(id.error().message,
+    EXPECT_EQ(id.error().message(),
               "No new mask can be added: this photo's mask ids have reached the largest possible id (4294967295).");
 }
 

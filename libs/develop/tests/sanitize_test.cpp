@@ -375,11 +375,11 @@ TEST(Sanitize, FromJsonRepairsWhileThePlainReaderDoesNot) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->light.exposure, 7.5);
     auto repaired = DevelopSettings::from_json(*value);
-    ASSERT_TRUE(repaired) << repaired.error().message;
+    ASSERT_TRUE(repaired) << repaired.error().message();
     EXPECT_EQ(repaired->light.exposure, 5.0);
     EXPECT_EQ(repaired->wb.temp, 1000.0);
     EXPECT_EQ(repaired->process.number, 1u);
     auto bad = DevelopSettings::from_json(nlohmann::json::array({"one"}));
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().message, R"(invalid type: string "one", expected u32)");
+    EXPECT_EQ(bad.error().message(), R"(invalid type: string "one", expected u32)");
 }

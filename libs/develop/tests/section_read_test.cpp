@@ -19,7 +19,7 @@ template <class T>
 Outcome outcome_of(std::string_view input) {
     auto three = read_three_ways<T>(input);
     auto show = [](const zj::Result<T>& r) {
-        return r ? "ok " + zj::to_text(*r) : "error " + strip_position(r.error().message);
+        return r ? "ok " + zj::to_text(*r) : "error " + strip_position(r.error().message());
     };
     return {show(three.text), show(three.value), show(three.content)};
 }
@@ -250,7 +250,7 @@ TEST(SectionRead, ErrorTexts) {
 TEST(SectionRead, ErrorsFromTextCarryThePosition) {
     auto r = zj::from_text<ds::Grain>("{\n  \"seed\": 7.0}");
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message.find("expected u32 at line "), std::string::npos) << r.error().message;
+    EXPECT_NE(r.error().message().find("expected u32 at line "), std::string::npos) << r.error().message();
 }
 
 // A repeated key fails from text and buffered content; a JSON value holds only the last.

@@ -254,9 +254,9 @@ TYPED_TEST_SUITE(SectionRoundTrip, Records);
 template <class T>
 void expect_reads_as(std::string_view text, const T& expected) {
     auto three = read_three_ways<T>(text);
-    ASSERT_TRUE(three.text) << text << ": " << three.text.error().message;
-    ASSERT_TRUE(three.value) << text << ": " << three.value.error().message;
-    ASSERT_TRUE(three.content) << text << ": " << three.content.error().message;
+    ASSERT_TRUE(three.text) << text << ": " << three.text.error().message();
+    ASSERT_TRUE(three.value) << text << ": " << three.value.error().message();
+    ASSERT_TRUE(three.content) << text << ": " << three.content.error().message();
     EXPECT_EQ(*three.text, expected) << text;
     EXPECT_EQ(*three.value, expected) << text;
     EXPECT_EQ(*three.content, expected) << text;
@@ -296,10 +296,10 @@ TYPED_TEST(SectionRoundTrip, PositionalArrayForm) {
         ASSERT_FALSE(three.text);
         ASSERT_FALSE(three.value);
         ASSERT_FALSE(three.content);
-        EXPECT_EQ(strip_position(three.text.error().message), "trailing characters");
-        EXPECT_EQ(three.value.error().message,
+        EXPECT_EQ(strip_position(three.text.error().message()), "trailing characters");
+        EXPECT_EQ(three.value.error().message(),
                   "invalid length " + std::to_string(n + 1) + ", expected fewer elements in array");
-        EXPECT_EQ(three.content.error().message, "invalid length " + std::to_string(n + 1) + ", expected " +
+        EXPECT_EQ(three.content.error().message(), "invalid length " + std::to_string(n + 1) + ", expected " +
                                                      std::to_string(n) + " elements in sequence");
     }
 }

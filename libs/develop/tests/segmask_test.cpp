@@ -96,7 +96,7 @@ TEST(SegMaskEncode, KeepsOnlySideSquaredLogits) {
     // Too few logits are stored as given, and the grid then does not decode.
     auto short_grid = SegMask::from_logits(2, std::span(five).first(3));
     EXPECT_FALSE(short_grid.logits());
-    EXPECT_EQ(short_grid.decode().error().message, "segmentation data holds 3 cells, expected 4");
+    EXPECT_EQ(short_grid.decode().error().message(), "segmentation data holds 3 cells, expected 4");
     // Side 0 stores an empty stream.
     auto empty = SegMask::from_logits(0, five);
     EXPECT_EQ(empty.data, "AwA=");
@@ -135,7 +135,7 @@ TEST(SegMaskDecode, RefusesUnusableGridsWithAClearReason) {
     for (const auto& c : cases) {
         auto decoded = c.mask.decode();
         ASSERT_FALSE(decoded) << c.what;
-        EXPECT_EQ(decoded.error().message, c.message) << c.what;
+        EXPECT_EQ(decoded.error().message(), c.message) << c.what;
         EXPECT_FALSE(c.mask.logits()) << c.what;
     }
 }
@@ -145,7 +145,7 @@ TEST(SegMaskDecode, Side1025IsRefusedEvenWhenItsDataFits) {
     auto m = SegMask::from_logits(1025, cells);
     EXPECT_FALSE(m.logits());
     m.side = 1024;  // the same text is simply too long for a smaller grid
-    EXPECT_EQ(m.decode().error().message, "segmentation data holds more than 1048576 cells");
+    EXPECT_EQ(m.decode().error().message(), "segmentation data holds more than 1048576 cells");
 }
 
 TEST(SegMaskDecode, LenientBase64) {
@@ -204,7 +204,7 @@ TEST(SegMaskPython, PythonDataDecodesInOurs) {
         const auto expected = numbers(cells);
         ASSERT_EQ(expected.size(), std::size_t{m.side} * m.side);
         auto decoded = m.decode();
-        ASSERT_TRUE(decoded) << m.side << ": " << decoded.error().message;
+        ASSERT_TRUE(decoded) << m.side << ": " << decoded.error().message();
         ASSERT_EQ(decoded->size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ((*decoded)[i], static_cast<float>(expected[i]) / 8.0f) << m.side << " cell " << i;
@@ -279,7 +279,7 @@ TEST(SegMaskJson, ReadsObjectsAndArraysThroughEveryInput) {
         ASSERT_TRUE(value && content) << c.text;
         for (const auto& read :
              {zj::from_text<SegMask>(c.text), zj::from_value<SegMask>(*value), zj::from_content<SegMask>(*content)}) {
-            ASSERT_TRUE(read) << c.text << ": " << read.error().message;
+            ASSERT_TRUE(read) << c.text << ": " << read.error().message();
             EXPECT_EQ(*read, c.expected) << c.text;
         }
     }
@@ -307,10 +307,10 @@ TEST(SegMaskJson, RefusesBadRecords) {
         auto content = zj::parse_content(c.text);
         auto read = zj::from_content<SegMask>(*content);
         ASSERT_FALSE(read) << c.text;
-        EXPECT_EQ(read.error().message, c.message) << c.text;
+        EXPECT_EQ(read.error().message(), c.message) << c.text;
         auto text = zj::from_text<SegMask>(c.text);
         ASSERT_FALSE(text) << c.text;
-        EXPECT_EQ(text.error().message.rfind(c.message, 0), 0u) << text.error().message;
+        EXPECT_EQ(text.error().message().rfind(c.message, 0), 0u) << text.error().message();
     }
     EXPECT_FALSE(zj::from_text<SegMask>(R"([1,"d",null,4])"));
 }
@@ -336,7 +336,7 @@ TEST(SegMaskDetail, KeepsTheFirstFourAndSkipsTheRestUnread) {
     EXPECT_TRUE(segmask::de_detail(*empty).value().empty());
 
     auto no_data = zj::parse_content("[" + one + R"(,{"side":1}])");
-    EXPECT_EQ(segmask::de_detail(*no_data).error().message, "missing field `data`");
+    EXPECT_EQ(segmask::de_detail(*no_data).error().message(), "missing field `data`");
     auto null = zj::parse_content("null");
-    EXPECT_EQ(segmask::de_detail(*null).error().message, "invalid type: null, expected a list of segmentations");
+    EXPECT_EQ(segmask::de_detail(*null).error().message(), "invalid type: null, expected a list of segmentations");
 }

@@ -23,6 +23,18 @@ IoKind kind_of_errno(int err) {
     }
 }
 
+base::ErrorKind IoError::kind() const noexcept {
+    switch (reason_) {
+        case IoKind::NotFound: return base::ErrorKind::NotFound;
+        case IoKind::Unsupported: return base::ErrorKind::Unsupported;
+        case IoKind::InvalidInput: return base::ErrorKind::Invalid;
+        case IoKind::AlreadyExists:
+        case IoKind::Interrupted:
+        case IoKind::Other: return base::ErrorKind::Io;
+    }
+    return base::ErrorKind::Io;
+}
+
 IoError IoError::from_errno(int err, std::string_view context) {
     std::string text = std::generic_category().message(err);
     std::string message = context.empty() ? fmt::format("{} (os error {})", text, err)

@@ -43,7 +43,7 @@ TEST_F(RenameNoReplace, AnExistingTargetIsLeftAloneAndReportedAsExisting) {
     put(dir / "b", "beta");
     auto r = rename_no_replace(dir / "a", dir / "b");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, IoKind::AlreadyExists);
+    EXPECT_EQ(r.error().reason(), IoKind::AlreadyExists);
     EXPECT_EQ(get(dir / "a"), "alpha");
     EXPECT_EQ(get(dir / "b"), "beta");
 }
@@ -51,13 +51,13 @@ TEST_F(RenameNoReplace, AnExistingTargetIsLeftAloneAndReportedAsExisting) {
 TEST_F(RenameNoReplace, MissingSourceAndZeroBytesInPathsAreErrors) {
     auto missing = rename_no_replace(dir / "nothing", dir / "b");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().kind, IoKind::NotFound);
+    EXPECT_EQ(missing.error().reason(), IoKind::NotFound);
 
     put(dir / "a", "alpha");
     const fs::path with_zero = dir / std::string("b\0c", 3);
     auto zero = rename_no_replace(dir / "a", with_zero);
     ASSERT_FALSE(zero);
-    EXPECT_EQ(zero.error().kind, IoKind::InvalidInput);
+    EXPECT_EQ(zero.error().reason(), IoKind::InvalidInput);
     EXPECT_EQ(get(dir / "a"), "alpha");
 }
 

@@ -2,23 +2,9 @@
 
 #include <cmath>
 
-#include "zorva/raster/orientation.h"
-
 namespace zorva::geom {
 
 namespace {
-
-// Image::oriented reads the ordinal, so ours must be raster's.
-template <Orientation G, raster::Orientation R>
-constexpr bool same_ordinal = static_cast<unsigned>(G) == static_cast<unsigned>(R);
-static_assert(same_ordinal<Orientation::Normal, raster::Orientation::Normal> &&
-              same_ordinal<Orientation::FlipH, raster::Orientation::FlipH> &&
-              same_ordinal<Orientation::Rotate180, raster::Orientation::Rotate180> &&
-              same_ordinal<Orientation::FlipV, raster::Orientation::FlipV> &&
-              same_ordinal<Orientation::Transpose, raster::Orientation::Transpose> &&
-              same_ordinal<Orientation::Rotate90, raster::Orientation::Rotate90> &&
-              same_ordinal<Orientation::Transverse, raster::Orientation::Transverse> &&
-              same_ordinal<Orientation::Rotate270, raster::Orientation::Rotate270>);
 
 struct Parts {
     bool mirror;
@@ -48,14 +34,9 @@ Point map_point(Orientation o, Point p) {
 }  // namespace
 
 std::string_view name(Orientation o) {
-    for (const auto& n : json_enum(std::type_identity<Orientation>{}))
+    for (const auto& n : base::json_enum(std::type_identity<Orientation>{}))
         if (n.value == o) return n.name;
     return {};
-}
-
-std::optional<Orientation> from_exif_value(unsigned value) {
-    if (value < 1 || value > 8) return std::nullopt;
-    return static_cast<Orientation>(value - 1);
 }
 
 Orientation turned_cw(Orientation o) {

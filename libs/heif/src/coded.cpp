@@ -8,7 +8,7 @@
 #include "zorva/heif/decode.h"
 #include "zorva/heif/hevc.h"
 #include "zorva/heif/vui.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::heif {
 
@@ -81,11 +81,11 @@ std::expected<Coded, Error> Coded::decode(const Container& c, std::uint32_t item
     std::mutex failure_lock;
     std::optional<Error> failure;
     std::atomic<bool> stop{false};
-    raster::par_rows(std::span<std::optional<Picture>>(results), 1, [&](std::size_t k, std::span<std::optional<Picture>> slot) {
+    base::par_for(tiles.size(), [&](std::size_t k) {
         if (stop.load(std::memory_order_relaxed)) return;
         auto picture = decode_tile(c, tiles[k], tile_props[k], limit);
         if (picture) {
-            slot[0] = std::move(*picture);
+            results[k] = std::move(*picture);
             return;
         }
         std::lock_guard lock(failure_lock);
@@ -93,7 +93,7 @@ std::expected<Coded, Error> Coded::decode(const Container& c, std::uint32_t item
         stop = true;
     });
     if (failure) {
-        if (failure->kind == Error::Kind::Malformed && (coded.chroma_format == 2 || coded.chroma_format == 3))
+        if (failure->reason() == Error::Kind::Malformed && (coded.chroma_format == 2 || coded.chroma_format == 3))
             return std::unexpected(Error::unsupported(CHROMA_REASON));
         return std::unexpected(std::move(*failure));
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "zorva/base/guard.h"
 #include "zorva/heif/orient.h"
 #include "zorva/heif/vui.h"
 #include "zorva/heif/ycc.h"
@@ -13,11 +14,7 @@ namespace {
 
 template <class Body>
 auto guarded(Body&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        return std::unexpected(Error::malformed(GUARD_TEXT));
-    }
+    return base::guarded(body, [](base::ErrorKind kind, std::string_view) { return Error::guard(kind); });
 }
 
 std::expected<void, Error> check_size(std::uint64_t w, std::uint64_t h, std::uint64_t limit) {
@@ -156,7 +153,7 @@ std::expected<Decoded, Error> decode_item(const Container& c, std::uint32_t item
 std::expected<ProbeSizes, Error> probe_unguarded(std::span<const std::uint8_t> file) {
     const auto sizes = probe_sizes(file);
     if (!sizes) {
-        if (sizes.error().kind == FacilityError::Kind::BoxMissing && sizes.error().detail == "meta")
+        if (sizes.error().reason() == FacilityError::Kind::BoxMissing && sizes.error().detail() == "meta")
             return std::unexpected(Error::unsupported(SEQUENCE_REASON));
         return std::unexpected(err(sizes.error()));
     }

@@ -2,9 +2,35 @@
 
 namespace zorva::heif {
 
-std::string FacilityError::text() const {
+base::ErrorKind Error::kind() const noexcept {
+    switch (reason_) {
+        case Kind::Unsupported: return base::ErrorKind::Unsupported;
+        case Kind::TooLarge: return base::ErrorKind::TooLarge;
+        case Kind::Malformed: return base::ErrorKind::Malformed;
+        case Kind::Internal: return base::ErrorKind::Internal;
+    }
+    return base::ErrorKind::Malformed;
+}
+
+Error Error::guard(base::ErrorKind kind) {
+    return {kind == base::ErrorKind::TooLarge ? Kind::TooLarge : Kind::Internal, GUARD_TEXT};
+}
+
+base::ErrorKind FacilityError::kind() const noexcept {
+    switch (reason_) {
+        case Kind::Unsupported: return base::ErrorKind::Unsupported;
+        case Kind::PixelLimit:
+        case Kind::ImplausibleSize: return base::ErrorKind::TooLarge;
+        case Kind::Io: return base::ErrorKind::Io;
+        default: return base::ErrorKind::Malformed;
+    }
+}
+
+std::string FacilityError::message() const {
     using K = Kind;
-    switch (kind) {
+    const std::string& detail = detail_;
+    const std::string& detail2 = detail2_;
+    switch (reason_) {
         case K::Truncated: return "truncated file: ran out of bytes reading " + detail;
         case K::Malformed: return "malformed file: " + detail;
         case K::Unsupported: return "unsupported: " + detail;
@@ -21,10 +47,10 @@ std::string FacilityError::text() const {
 
 Error err(const FacilityError& e) {
     using K = FacilityError::Kind;
-    if (e.kind == K::Unsupported) return Error::unsupported(e.detail);
-    if (e.kind == K::BoxMissing && e.detail == "hvcC") return Error::unsupported(NOT_HEVC_REASON);
-    if (e.kind == K::PixelLimit || e.kind == K::ImplausibleSize) return Error::too_large(e.text());
-    return Error::malformed(e.text());
+    if (e.reason() == K::Unsupported) return Error::unsupported(e.detail());
+    if (e.reason() == K::BoxMissing && e.detail() == "hvcC") return Error::unsupported(NOT_HEVC_REASON);
+    if (e.kind() == base::ErrorKind::TooLarge) return Error::too_large(e.message());
+    return Error::malformed(e.message());
 }
 
 Error zero_dimension() { return err(FacilityError::malformed("image has a zero dimension")); }

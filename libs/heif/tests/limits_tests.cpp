@@ -97,8 +97,8 @@ TEST(HeifLimits, FourTilesWithinTwiceTheLimitReachTheDecoder) {
     // 4 x 262,144 = 1,048,576 coded pixels under an 800 x 600 output: within 2 x 1,000,000.
     const auto e = decode_error(grid_of(2, 2, 800, 600, tiles(4, 512, 512)), 1000000);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->kind, Error::Kind::Malformed) << e->text;
-    EXPECT_EQ(e->text.find("pixel"), std::string::npos) << e->text;
+    EXPECT_EQ(e->reason(), Error::Kind::Malformed) << e->message();
+    EXPECT_EQ(e->message().find("pixel"), std::string::npos) << e->message();
 }
 
 TEST(HeifLimits, FailedTilesOf422And444GiveTheChromaReason) {
@@ -110,11 +110,11 @@ TEST(HeifLimits, FailedTilesOf422And444GiveTheChromaReason) {
     EXPECT_EQ(*e444, Error::unsupported(CHROMA_REASON));
     const auto e420 = decode_error(grid_of(1, 1, 64, 64, tiles(1, 64, 64, 1)));
     ASSERT_TRUE(e420);
-    EXPECT_EQ(e420->kind, Error::Kind::Malformed);
+    EXPECT_EQ(e420->reason(), Error::Kind::Malformed);
     // A size failure is never replaced.
     const auto big = decode_error(grid_of(1, 1, 64, 64, {hevc_item(2, 2000, 1000, 2)}), 1000000);
     ASSERT_TRUE(big);
-    EXPECT_EQ(big->kind, Error::Kind::TooLarge);
+    EXPECT_EQ(big->reason(), Error::Kind::TooLarge);
 }
 
 TEST(HeifStructure, FixedRefusals) {
@@ -147,7 +147,7 @@ TEST(HeifStructure, FixedRefusals) {
 
     EXPECT_EQ(probe(build(sequence)).error(), Error::unsupported(SEQUENCE_REASON));
     const auto empty_grid = probe(build(no_tiles));
-    ASSERT_TRUE(empty_grid) << empty_grid.error().text;
+    ASSERT_TRUE(empty_grid) << empty_grid.error().message();
     EXPECT_EQ(*empty_grid, (ProbeSizes{64, 64, 64, 64}));
 }
 
@@ -161,7 +161,7 @@ TEST(HeifStructure, ProbeReportsTheShownSize) {
     cut.resize(cut.size() - 10);
     const auto p = probe(cut);
     ASSERT_FALSE(p);
-    EXPECT_EQ(p.error().text, "truncated file: ran out of bytes reading item 1 data");
+    EXPECT_EQ(p.error().message(), "truncated file: ran out of bytes reading item 1 data");
 }
 
 TEST(HeifStructure, DamagedBoxes) {
@@ -193,7 +193,7 @@ TEST(HeifStructure, DamagedBoxes) {
         c.damage(b);
         const auto d = decode(b, Options{});
         ASSERT_FALSE(d) << c.name;
-        EXPECT_EQ(d.error().text, c.text) << c.name;
+        EXPECT_EQ(d.error().message(), c.text) << c.name;
     }
 }
 
@@ -220,7 +220,7 @@ TEST_P(HeifIlocVersions, MetadataOfThePrimaryItem) {
     f.refs.push_back(TestRef{"cdsc", 3, {1}});
     const Bytes file = build(f);
     const auto c = Container::open(file);
-    ASSERT_TRUE(c) << c.error().text();
+    ASSERT_TRUE(c) << c.error().message();
     const auto m = metadata(*c);
     EXPECT_EQ(m.exif, tiff);
     EXPECT_EQ(m.xmp, "<x:xmpmeta/>");
@@ -228,7 +228,11 @@ TEST_P(HeifIlocVersions, MetadataOfThePrimaryItem) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HeifIlocVersions,
                          ::testing::Values(std::tuple{0, false}, std::tuple{1, false}, std::tuple{1, true},
-                                           std::tuple{2, false}, std::tuple{2, true}));
+                                           std::tuple{2, false}, std::tuple{2, true}),
+                         [](const auto& info) {
+                             return "iloc_v" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_in_idat" : "_in_mdat");
+                         });
 
 TEST(HeifMetadata, UnreadableBlocksAreLeftOut) {
     TestFile f;

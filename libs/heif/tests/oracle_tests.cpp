@@ -31,7 +31,7 @@ TEST_P(HeifEncOracle, MatchesHeifConvert) {
 
     const Bytes file = read_file(heic);
     const auto d = decode(file, Options{});
-    ASSERT_TRUE(d.has_value()) << d.error().text;
+    ASSERT_TRUE(d.has_value()) << d.error().message();
     EXPECT_EQ(d->has_alpha, c.alpha);
     EXPECT_EQ(d->bit_depth, c.depth);
     if (c.cicp) EXPECT_EQ(d->cicp, *c.cicp);
@@ -84,7 +84,7 @@ TEST_P(NclxOracle, MatchesHeifConvert) {
     const auto dec = run("heif-convert " + q(dir / "n.heic") + " " + q(dir / "ref.png"));
     ASSERT_EQ(dec.status, 0) << dec.output;
     const auto d = decode(file, Options{});
-    ASSERT_TRUE(d.has_value()) << d.error().text;
+    ASSERT_TRUE(d.has_value()) << d.error().message();
     EXPECT_EQ(d->cicp, (Cicp{1, 13, c.matrix, c.full_range}));
     write_pam(dir / "ours.pam", *d);
     EXPECT_LE(max_difference(dir / "ours.pam", dir / "ref.png"), 2.0);
@@ -105,7 +105,7 @@ TEST(HeifThumbnail, SmallestThumbnailAtLeastTheAskedSide) {
     ASSERT_EQ(run("heif-enc -q 80 -t 64 -o " + q(dir / "t.heic") + " " + q(dir / "s.png")).status, 0);
     const Bytes file = read_file(dir / "t.heic");
     const auto small = decode_thumbnail(file, 48, Options{});
-    ASSERT_TRUE(small.has_value()) << small.error().text;
+    ASSERT_TRUE(small.has_value()) << small.error().message();
     ASSERT_TRUE(small->has_value());
     EXPECT_EQ((*small)->width, 64u);
     EXPECT_EQ((*small)->height, 48u);
@@ -163,7 +163,7 @@ TEST(HeifGridFixture, TilesGiveTheUntiledSource) {
     ASSERT_EQ(tiles.size(), 4u);
     const Bytes file = grid_file(tiles, 2, 2, 120, 100);
     const auto d = decode(file, Options{});
-    ASSERT_TRUE(d.has_value()) << d.error().text;
+    ASSERT_TRUE(d.has_value()) << d.error().message();
     EXPECT_EQ(d->width, 120u);
     EXPECT_EQ(d->height, 100u);
     write_pam(dir / "grid.pam", *d);
@@ -178,7 +178,7 @@ TEST(HeifGridFixture, Yuv420TilesEqualEachTileDecodedAlone) {
     const auto tiles = code_tiles(dir, "full.png", 2, 2, 64, 64, "-q 85");
     ASSERT_EQ(tiles.size(), 4u);
     const auto d = decode(grid_file(tiles, 2, 2, 128, 128), Options{});
-    ASSERT_TRUE(d.has_value()) << d.error().text;
+    ASSERT_TRUE(d.has_value()) << d.error().message();
     ASSERT_EQ(d->width, 128u);
     for (int k = 0; k < 4; ++k) {
         const auto alone = decode(read_file(dir / ("tile_" + std::to_string(k) + ".heic")), Options{});
@@ -221,7 +221,7 @@ TEST(HeifAlphaFixture, SizeMustMatchThePicture) {
         return build(f);
     };
     const auto d = decode(file(white), Options{});
-    ASSERT_TRUE(d) << d.error().text;
+    ASSERT_TRUE(d) << d.error().message();
     ASSERT_TRUE(d->has_alpha);
     ASSERT_EQ(d->pixels.size(), std::size_t{128} * 96 * 4);
     EXPECT_GE(d->pixels[3], 65535 - 2 * 257);  // white luma, limited range read as full

@@ -89,7 +89,7 @@ TEST(HeifOrient, WholePixelsMove) {
     EXPECT_EQ(r->samples, (std::vector<std::uint16_t>{5, 6, 7, 8, 1, 2, 3, 4}));
     const auto bad = orient::apply(four_by_two(), std::vector<ItemTransform>{CleanAperture{5, 1, 1, 1, 0, 1, 0, 1}});
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().text, "clap selects an impossible rectangle");
+    EXPECT_EQ(bad.error().message(), "clap selects an impossible rectangle");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ const std::filesystem::path DATA = std::filesystem::path(ZORVA_SOURCE_DIR) / "te
 
 Decoded decode_path(const std::filesystem::path& p) {
     const auto d = decode(read_file(p), Options{});
-    EXPECT_TRUE(d.has_value()) << p << ": " << d.error().text;
+    EXPECT_TRUE(d.has_value()) << p << ": " << d.error().message();
     return d ? *d : Decoded{};
 }
 
@@ -57,7 +57,7 @@ TEST(HeifRealFiles, CameraFilesMatchHeifConvert) {
 
 TEST(HeifRealFiles, ProbeOfAnIphonePhoto) {
     const auto p = probe(read_file(DATA / "exif-samples/heic/IMG_5195.HEIC"));
-    ASSERT_TRUE(p) << p.error().text;
+    ASSERT_TRUE(p) << p.error().message();
     EXPECT_EQ(p->width, 2566u);
     EXPECT_EQ(p->height, 3313u);
 }

@@ -302,7 +302,7 @@ Result<void> TextReader::parse(std::string_view text, int depth, RootReader read
     od::document doc;
     if (auto e = im.parser.iterate(base, text.size(), text.size() + TEXT_PADDING).get(doc)) {
         Error err = parse_error(e);
-        err.message += position_suffix(text, text.size());
+        err.append(position_suffix(text, text.size()));
         return fail(std::move(err));
     }
     // The end of the last token taken: the iterator already points at the next one.
@@ -328,7 +328,7 @@ Result<void> TextReader::parse(std::string_view text, int depth, RootReader read
         }
     }
     if (!r) {
-        r.error().message += position_suffix(text, where());
+        r.error().append(position_suffix(text, where()));
         return r;
     }
     return {};

@@ -57,7 +57,7 @@ TEST(NumberText, EveryFiniteDoubleReadsBackBitIdentical) {
         if (!std::isfinite(v)) continue;
         std::string text = zj::f64_text(v);
         auto back = reader.parse<double>(text);
-        ASSERT_TRUE(back) << text << ": " << back.error().message;
+        ASSERT_TRUE(back) << text << ": " << back.error().message();
         ASSERT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(v)) << text;
     }
 }
@@ -79,6 +79,6 @@ TEST(NumberText, IntegersBeyondTheExactRangeReadAsNearestDouble) {
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, 18446744073709551616.0);
     auto big = zj::from_text<double>("123456789012345678901234567890");
-    ASSERT_TRUE(big) << big.error().message;
+    ASSERT_TRUE(big) << big.error().message();
     EXPECT_EQ(*big, 1.2345678901234568e29);
 }

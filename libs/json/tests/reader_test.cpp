@@ -16,7 +16,7 @@ TEST(TextReader, RefusesDeepNestingWithoutCrashing) {
     std::string skipped = R"({"unknown":)" + deep + "}";
     auto r = zj::from_text<sample::Balance>(skipped);
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message.find("recursion limit exceeded"), std::string::npos) << r.error().message;
+    EXPECT_NE(r.error().message().find("recursion limit exceeded"), std::string::npos) << r.error().message();
 
     std::string ok(zj::MAX_DEPTH, '[');
     ok += std::string(zj::MAX_DEPTH, ']');
@@ -62,13 +62,13 @@ TEST(TextReader, RefusesInvalidUtf8) {
 TEST(TextReader, SizeCap) {
     auto r = zj::from_text<sample::Balance>(R"({"temp":6500})", 8);
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message.find("larger than the 8 bytes allowed"), std::string::npos);
+    EXPECT_NE(r.error().message().find("larger than the 8 bytes allowed"), std::string::npos);
 }
 
 TEST(TextReader, ErrorPositionIsWhereReadingStopped) {
     auto r = zj::from_text<sample::Balance>("{\n  \"tint\": 0,\n  \"temp\": \"hot\"\n}");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, R"(invalid type: string "hot", expected f64 at line 3 column 15)");
+    EXPECT_EQ(r.error().message(), R"(invalid type: string "hot", expected f64 at line 3 column 15)");
 }
 
 TEST(TextReader, ReusedReaderReadsManyTexts) {
@@ -130,14 +130,14 @@ TEST(TextReader, SpansAreTakenWholeAndReadAgainAtTheirDepth) {
             });
         },
         nullptr, true);
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error().message();
     ASSERT_TRUE(span);
     EXPECT_EQ(span->text, R"({"temp": 5, "x": [1, "}"]})");
     EXPECT_EQ(span->depth, 2);
     zj::TextReader inner;
     sample::Balance b;
     auto again = inner.read(*span, [&](zj::Source& s) { return zj::Codec<sample::Balance>::read(s, b); });
-    ASSERT_TRUE(again) << again.error().message;
+    ASSERT_TRUE(again) << again.error().message();
     EXPECT_EQ(b.temp, 5);
 
     // A span keeps the depth it stood at: the nesting cap counts from the root it came from.

@@ -133,9 +133,9 @@ TEST(RecordRead, AcceptedForms) {
     };
     for (const auto& c : cases) {
         auto three = read_three_ways<Balance>(c.text);
-        ASSERT_TRUE(three.text) << c.text << ": " << three.text.error().message;
-        ASSERT_TRUE(three.value) << c.text << ": " << three.value.error().message;
-        ASSERT_TRUE(three.content) << c.text << ": " << three.content.error().message;
+        ASSERT_TRUE(three.text) << c.text << ": " << three.text.error().message();
+        ASSERT_TRUE(three.value) << c.text << ": " << three.value.error().message();
+        ASSERT_TRUE(three.content) << c.text << ": " << three.content.error().message();
         EXPECT_EQ(*three.text, c.expected) << c.text;
         EXPECT_EQ(*three.value, c.expected) << c.text;
         EXPECT_EQ(*three.content, c.expected) << c.text;
@@ -171,10 +171,10 @@ TEST(RecordRead, ErrorsThatReadTheSameFromEveryInput) {
         ASSERT_FALSE(three.text) << c.text;
         ASSERT_FALSE(three.value) << c.text;
         ASSERT_FALSE(three.content) << c.text;
-        EXPECT_EQ(strip_position(three.text.error().message), c.message) << c.text;
-        EXPECT_NE(three.text.error().message.find(" at line 1 column "), std::string::npos);
-        EXPECT_EQ(three.value.error().message, c.message) << c.text;
-        EXPECT_EQ(three.content.error().message, c.message) << c.text;
+        EXPECT_EQ(strip_position(three.text.error().message()), c.message) << c.text;
+        EXPECT_NE(three.text.error().message().find(" at line 1 column "), std::string::npos);
+        EXPECT_EQ(three.value.error().message(), c.message) << c.text;
+        EXPECT_EQ(three.content.error().message(), c.message) << c.text;
     }
 }
 
@@ -200,9 +200,9 @@ TEST(RecordRead, ErrorsWhoseWordingDependsOnTheInput) {
         ASSERT_FALSE(three.text) << c.text;
         ASSERT_FALSE(three.value) << c.text;
         ASSERT_FALSE(three.content) << c.text;
-        EXPECT_EQ(strip_position(three.text.error().message), c.from_text) << c.text;
-        EXPECT_EQ(three.value.error().message, c.from_value) << c.text;
-        EXPECT_EQ(three.content.error().message, c.from_content) << c.text;
+        EXPECT_EQ(strip_position(three.text.error().message()), c.from_text) << c.text;
+        EXPECT_EQ(three.value.error().message(), c.from_value) << c.text;
+        EXPECT_EQ(three.content.error().message(), c.from_content) << c.text;
     }
 }
 
@@ -211,26 +211,26 @@ TEST(RecordRead, RequiredKeys) {
     EXPECT_EQ(zj::from_text<Eye>(R"([1,2,true,"n"])").value(), (Eye{1, 2, true, "n"}));
 
     auto missing = zj::from_value<Eye>(nlohmann::json::parse(R"({"x":1})"));
-    EXPECT_EQ(missing.error().message, "missing field `y`");
+    EXPECT_EQ(missing.error().message(), "missing field `y`");
     auto short_array = zj::from_value<Eye>(nlohmann::json::parse("[1,2,true]"));
-    EXPECT_EQ(short_array.error().message, "invalid length 3, expected struct Eye with 4 elements");
+    EXPECT_EQ(short_array.error().message(), "invalid length 3, expected struct Eye with 4 elements");
     auto empty = zj::from_value<Eye>(nlohmann::json::array());
-    EXPECT_EQ(empty.error().message, "invalid length 0, expected struct Eye with 4 elements");
+    EXPECT_EQ(empty.error().message(), "invalid length 0, expected struct Eye with 4 elements");
 }
 
 TEST(RecordRead, FixedGroups) {
     auto short_pair = zj::from_text<Spot>(R"({"offset":[1]})");
-    EXPECT_EQ(strip_position(short_pair.error().message), "invalid length 1, expected a tuple of size 2");
+    EXPECT_EQ(strip_position(short_pair.error().message()), "invalid length 1, expected a tuple of size 2");
     auto short_array = zj::from_value<Spot>(nlohmann::json::parse(R"({"rgb":[1,2]})"));
-    EXPECT_EQ(short_array.error().message, "invalid length 2, expected an array of length 3");
+    EXPECT_EQ(short_array.error().message(), "invalid length 2, expected an array of length 3");
     auto long_array = zj::from_value<Spot>(nlohmann::json::parse(R"({"rgb":[1,2,3,4]})"));
-    EXPECT_EQ(long_array.error().message, "invalid length 4, expected fewer elements in array");
+    EXPECT_EQ(long_array.error().message(), "invalid length 4, expected fewer elements in array");
 }
 
 TEST(RecordRead, DuplicateKeys) {
     const char* text = R"({"temp":1,"tint":2,"temp":3})";
-    EXPECT_EQ(strip_position(zj::from_text<Balance>(text).error().message), "duplicate field `temp`");
-    EXPECT_EQ(zj::from_content<Balance>(*zj::parse_content(text)).error().message, "duplicate field `temp`");
+    EXPECT_EQ(strip_position(zj::from_text<Balance>(text).error().message()), "duplicate field `temp`");
+    EXPECT_EQ(zj::from_content<Balance>(*zj::parse_content(text)).error().message(), "duplicate field `temp`");
     // A JSON value holds each key once: the last one wins before the record sees it.
     EXPECT_EQ(zj::from_value<Balance>(*zj::parse_value(text)).value().temp, 3.0);
     // Keys that name no field may repeat.

@@ -88,7 +88,7 @@ std::expected<HeaderRead, IoError> read_header(std::uint64_t length, const ReadA
         found = detail::tiff_path(reader, *head, sniffed->first);
     }
     if (!found) {
-        if (!found.error().over_budget) return std::unexpected(found.error());
+        if (!found.error().over_budget()) return std::unexpected(found.error());
         found = std::optional<focus::FocusPoint>();
     }
     return HeaderRead{std::move(*found), reader.fetched()};

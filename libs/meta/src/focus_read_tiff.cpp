@@ -8,6 +8,7 @@
 #include "bytes.h"
 #include "focus_read_tiff.h"
 #include "zorva/meta/exif.h"
+#include "zorva/tiff/walk.h"
 
 namespace zorva::meta::focus_read {
 
@@ -15,21 +16,9 @@ namespace {
 
 constexpr std::uint64_t MAX_U64 = std::numeric_limits<std::uint64_t>::max();
 
-// Bytes of one element of TIFF types 1 to 13; 16 to 18 take 8.
-std::optional<std::uint64_t> type_size(std::uint16_t type) {
-    static constexpr std::array<std::uint64_t, 14> SIZES = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    if (type >= 1 && type <= 13) return SIZES[type];
-    if (type >= 16 && type <= 18) return 8;
-    return std::nullopt;
-}
-
-std::uint64_t load(std::span<const std::uint8_t> b, std::uint64_t at, std::uint64_t width, tiff::ByteOrder order) {
-    std::uint64_t v = 0;
-    for (std::uint64_t i = 0; i < width; ++i) {
-        const std::uint64_t byte = b[at + i];
-        v |= order == tiff::ByteOrder::Little ? byte << (8 * i) : byte << (8 * (width - 1 - i));
-    }
-    return v;
+// A number the scan has made sure lies inside the image.
+std::uint64_t number_at(std::span<const std::uint8_t> b, std::uint64_t at, std::uint64_t width, tiff::ByteOrder order) {
+    return width > 8 ? 0 : tiff::load(b, at, static_cast<unsigned>(width), order).value_or(0);
 }
 
 // Tags of the first directory the EXIF reader needs besides the EXIF pointer.
@@ -90,7 +79,7 @@ private:
     Outcome pass(Want& want) {
         const auto image = image_.bytes();
         if (image.size() < 8) return Outcome::GiveUp;
-        const auto ifd0 = want.table(load(image, 4, 4, order_));
+        const auto ifd0 = want.table(number_at(image, 4, 4, order_));
         if (!ifd0) return fetch_or_complete(want);
 
         std::optional<std::uint64_t> exif_at;
@@ -99,7 +88,7 @@ private:
             if (e.tag != 34665 || exif_at) continue;
             if (!want.want(e.start, e.end)) continue;
             const std::uint64_t width = pointer_width(e.type);
-            if (e.start <= image.size() && width <= image.size() - e.start) exif_at = load(image, e.start, width, order_);
+            if (e.start <= image.size() && width <= image.size() - e.start) exif_at = number_at(image, e.start, width, order_);
         }
         if (!want.wanted().empty()) return Outcome::Fetch;
         if (!exif_at || *exif_at == 0) return Outcome::GiveUp;
@@ -223,7 +212,7 @@ std::optional<std::vector<TableEntry>> Want::table(std::uint64_t o) {
         return std::nullopt;
     }
     if (o + 2 > len) return std::nullopt;
-    const std::uint64_t count = load(image_, o, 2, order_);
+    const std::uint64_t count = number_at(image_, o, 2, order_);
     const std::uint64_t n = std::min<std::uint64_t>({count, (len - o - 2) / 12, MAX_DIRECTORY_ENTRIES});
     const std::uint64_t e = std::min(len, o + 2 + 12 * n + (n == count ? 4 : 0));
     if (!loaded_.contains(o, e)) {
@@ -233,13 +222,13 @@ std::optional<std::vector<TableEntry>> Want::table(std::uint64_t o) {
     std::vector<TableEntry> entries;
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint64_t at = o + 2 + 12 * i;
-        const auto tag = static_cast<std::uint16_t>(load(image_, at, 2, order_));
-        const auto type = static_cast<std::uint16_t>(load(image_, at + 2, 2, order_));
-        const auto size_of = type_size(type);
+        const auto tag = static_cast<std::uint16_t>(number_at(image_, at, 2, order_));
+        const auto type = static_cast<std::uint16_t>(number_at(image_, at + 2, 2, order_));
+        const auto size_of = tiff::type_size(type);
         if (!size_of) continue;
-        const std::uint64_t count_of = load(image_, at + 4, 4, order_);
+        const std::uint64_t count_of = number_at(image_, at + 4, 4, order_);
         const std::uint64_t size = count_of * *size_of;  // at most 2^32 x 8: no overflow
-        const std::uint64_t start = size > 4 ? load(image_, at + 8, 4, order_) : at + 8;
+        const std::uint64_t start = size > 4 ? number_at(image_, at + 8, 4, order_) : at + 8;
         if (size > MAX_U64 - start || start + size > len) continue;
         entries.push_back(TableEntry{start, start + size, tag, type});
     }

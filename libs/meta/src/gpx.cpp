@@ -37,7 +37,7 @@ public:
         xml::Reader reader(text);
         for (;;) {
             auto event = reader.next();
-            if (!event) return std::unexpected(GpxError::malformed(event.error().message));
+            if (!event) return std::unexpected(GpxError::malformed(event.error().message()));
             std::expected<void, GpxError> step;
             switch (event->kind) {
                 case xml::Kind::Start:

@@ -60,8 +60,8 @@ bool is_rdf_meta_attr(std::string_view name) {
 std::optional<char32_t> entity(std::string_view name) { return xml::resolve_entity(name); }
 
 std::string XmpError::message() const {
-    if (kind == Kind::TooLarge) return "XMP packet too deeply nested or too large";
-    return "XMP is not well-formed XML: " + detail;
+    if (reason_ == Kind::TooLarge) return "XMP packet too deeply nested or too large";
+    return "XMP is not well-formed XML: " + detail_;
 }
 
 const std::string* Node::attr(std::string_view attr_name) const {

@@ -30,7 +30,7 @@ std::expected<Scan, XmpError> scan(std::string_view text) {
     std::size_t count = 0;
     for (;;) {
         auto ev = reader.next();
-        if (!ev) return std::unexpected(malformed(ev.error().message));
+        if (!ev) return std::unexpected(malformed(ev.error().message()));
         switch (ev->kind) {
         case xml::Kind::Start:
         case xml::Kind::Empty: {

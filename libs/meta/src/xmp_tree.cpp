@@ -37,7 +37,7 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
 
     for (;;) {
         auto ev = reader.next();
-        if (!ev) return std::unexpected(XmpError::malformed(ev.error().message));
+        if (!ev) return std::unexpected(XmpError::malformed(ev.error().message()));
         switch (ev->kind) {
         case xml::Kind::Start:
         case xml::Kind::Empty: {

@@ -127,7 +127,7 @@ TEST(FocusRead, SonyFilesGiveWhatTheFullReadGives) {
         const auto want = exif::try_read_exif(f.pieces[0])->focus;
         ASSERT_TRUE(want);
         auto r = scan(f);
-        ASSERT_TRUE(r) << r.error().message;
+        ASSERT_TRUE(r) << r.error().message();
         EXPECT_EQ(r->focus, want) << model;
         EXPECT_EQ(r->bytes_read, f.total());
         EXPECT_LE(r->bytes_read, 32768u + 2 * 4096u) << model;
@@ -138,7 +138,7 @@ TEST(FocusRead, SonyFilesGiveWhatTheFullReadGives) {
 TEST(FocusRead, TheMakerNoteFarIntoTheFile) {
     File f = sparse_sony(8 << 20, 3 << 20);
     auto r = scan(f);
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error().message();
     ASSERT_TRUE(r->focus);
     EXPECT_EQ(r->focus->mode, "AF-C");
     // The head, then the page of the EXIF directory and the note.
@@ -151,7 +151,7 @@ TEST(FocusRead, MoreThanTheBudgetIsNoFocusPointAndNoError) {
     note.push_back(testing::undefined_entry(0x9402, Bytes(3 << 20, 0x11)));
     File f = sparse_sony(8 << 20, 1 << 20, note);
     auto r = scan(f);
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error().message();
     EXPECT_FALSE(r->focus);
     EXPECT_EQ(r->bytes_read, f.total());
     EXPECT_LE(r->bytes_read, BUDGET_BYTES);
@@ -162,8 +162,8 @@ TEST(FocusRead, ReadFailuresAreErrors) {
     f.fail_at = (3 << 20) + 10;
     auto r = scan(f);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "disk error");
-    EXPECT_FALSE(r.error().over_budget);
+    EXPECT_EQ(r.error().message(), "disk error");
+    EXPECT_FALSE(r.error().over_budget());
 
     File head_fails(testing::bytes_of("0123456789"));
     head_fails.fail_at = 0;
@@ -183,7 +183,7 @@ TEST(FocusRead, FilesAboveOneGibibyteAreNotScanned) {
 TEST(FocusRead, AOneGibibyteFileWithItsNoteAtTheEnd) {
     File f = sparse_sony(MAX_TIFF_FILE, static_cast<std::uint32_t>(MAX_TIFF_FILE - 8192));
     auto r = scan(f);
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error().message();
     ASSERT_TRUE(r->focus);
     EXPECT_EQ(r->bytes_read, 32768u + 4096u);
 }
@@ -239,7 +239,7 @@ TEST(FocusRead, PassByPass) {
     f.put(exif, directory({{37500, 7, static_cast<std::uint32_t>(made.size()), note}}));
     f.put(note, made);
     auto r = scan(f);
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error().message();
     ASSERT_TRUE(r->focus);
     EXPECT_EQ(r->focus->mode, "AF-C");
     const std::vector<Range> want = {
@@ -348,7 +348,7 @@ TEST(FocusRead, WantAndTable) {
 TEST(FocusRead, OverBudgetTexts) {
     EXPECT_EQ(OverBudget{}.message(), "focus data larger than a header");
     EXPECT_EQ(OverBudget{}.debug(), "OverBudget");
-    EXPECT_TRUE(IoError::budget().over_budget);
+    EXPECT_TRUE(IoError::budget().over_budget());
 }
 
 }  // namespace

@@ -331,10 +331,10 @@ TEST(FocusPoint, Json) {
 
     auto no_rect = json::from_text<FocusPoint>(R"({"mode":"AF-C"})");
     ASSERT_FALSE(no_rect);
-    EXPECT_NE(no_rect.error().message.find("missing field `rect`"), std::string::npos) << no_rect.error().message;
+    EXPECT_NE(no_rect.error().message().find("missing field `rect`"), std::string::npos) << no_rect.error().message();
     auto wrong = json::from_text<FocusPoint>(R"("AF-C")");
     ASSERT_FALSE(wrong);
-    EXPECT_NE(wrong.error().message.find("struct FocusPoint"), std::string::npos) << wrong.error().message;
+    EXPECT_NE(wrong.error().message().find("struct FocusPoint"), std::string::npos) << wrong.error().message();
     auto bad_key = json::from_text<FocusPoint>(R"({5:1})");
     ASSERT_FALSE(bad_key);
 }

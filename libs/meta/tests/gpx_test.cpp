@@ -130,7 +130,7 @@ TEST(Gpx, Errors) {
     for (const auto& c : cases) {
         auto log = parse(c.text);
         ASSERT_FALSE(log) << c.name;
-        EXPECT_EQ(log.error().kind(), c.kind) << c.name;
+        EXPECT_EQ(log.error().reason(), c.kind) << c.name;
         EXPECT_TRUE(log.error().message().starts_with(c.message_start)) << c.name << ": " << log.error().message();
     }
     EXPECT_EQ(GpxError::malformed("unclosed GPX elements").message(), "malformed GPX: unclosed GPX elements");
@@ -147,7 +147,7 @@ TEST(Gpx, Limits) {
     EXPECT_TRUE(parse(nested(64)));
     auto deep = parse(nested(65));
     ASSERT_FALSE(deep);
-    EXPECT_EQ(deep.error().kind(), GpxError::Kind::TooLarge);
+    EXPECT_EQ(deep.error().reason(), GpxError::Kind::TooLarge);
     // Empty elements do not open anything.
     std::string full = nested(64);
     full.insert(full.find("</e>"), "<e/><e/>");
@@ -159,7 +159,7 @@ TEST(Gpx, Limits) {
     EXPECT_TRUE(parse(points, Limits{64, 2}));  // an untimed point is not stored
     auto many = parse(points + "", Limits{64, 1});
     ASSERT_FALSE(many);
-    EXPECT_EQ(many.error().kind(), GpxError::Kind::TooLarge);
+    EXPECT_EQ(many.error().reason(), GpxError::Kind::TooLarge);
 }
 
 TEST(Gpx, EntitiesAreNeverExpanded) {

@@ -71,7 +71,7 @@ TEST(Region, RefusesBadForms) {
     for (const auto& c : cases) {
         auto r = json::from_text<Region>(c.text);
         ASSERT_FALSE(r) << c.text;
-        EXPECT_NE(r.error().message.find(c.error_part), std::string::npos) << c.text << ": " << r.error().message;
+        EXPECT_NE(r.error().message().find(c.error_part), std::string::npos) << c.text << ": " << r.error().message();
         ASSERT_FALSE(json::from_content<Region>(*json::parse_content(c.text))) << c.text;
     }
 }

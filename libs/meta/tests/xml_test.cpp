@@ -26,7 +26,7 @@ std::expected<std::vector<Seen>, std::string> events(std::string_view text, Opti
     std::vector<Seen> out;
     for (;;) {
         auto ev = r.next();
-        if (!ev) return std::unexpected(ev.error().message);
+        if (!ev) return std::unexpected(ev.error().message());
         if (ev->kind == Kind::Eof) return out;
         out.push_back({ev->kind, std::string(ev->name), std::string(ev->content), ev->start, ev->end});
     }

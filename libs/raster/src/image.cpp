@@ -9,7 +9,7 @@ namespace zorva::raster {
 std::expected<std::size_t, RasterError> checked_pixel_count(std::size_t width, std::size_t height) {
     std::size_t n = 0;
     if (__builtin_mul_overflow(width, height, &n) || n > MAX_PIXELS) {
-        return std::unexpected(RasterError{"image: size " + std::to_string(width) + "x" + std::to_string(height) +
+        return std::unexpected(RasterError{base::ErrorKind::TooLarge, "image: size " + std::to_string(width) + "x" + std::to_string(height) +
                                            " exceeds the limit of " + std::to_string(MAX_PIXELS) + " pixels"});
     }
     return n;

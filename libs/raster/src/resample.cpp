@@ -143,20 +143,22 @@ float* floats(PixelVec<P>& v) {
     return reinterpret_cast<float*>(v.data());
 }
 
-}  // namespace
-
+// The resize, rows read against `cancel` (none: never stopped); a size beyond MAX_PIXELS or a
+// stop is an error.
 template <FloatPixel P>
-Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, ResampleFilter filter) {
+std::expected<Image<P>, RasterError> resize_checked(const Image<P>& src, std::size_t width, std::size_t height,
+                                                    ResampleFilter filter, const CancelFlag* cancel) {
     constexpr std::size_t C = float_channels<P>::value;
     filter_index(filter);
     const std::size_t W = std::max<std::size_t>(width, 1);
     const std::size_t H = std::max<std::size_t>(height, 1);
     if (W == src.width() && H == src.height()) return src;
     const std::size_t sw = src.width(), sh = src.height();
+    const auto cancelled = [] { return std::unexpected(RasterError{base::ErrorKind::Cancelled, "resize: cancelled"}); };
 
     // Bound every buffer before allocating: the intermediate W x sh and the output W x H.
-    if (auto n = checked_pixel_count(W, H); !n) throw RasterFailure(n.error());
-    if (auto n = checked_pixel_count(W, sh); !n) throw RasterFailure(n.error());
+    if (auto n = checked_pixel_count(W, H); !n) return std::unexpected(n.error());
+    if (auto n = checked_pixel_count(W, sh); !n) return std::unexpected(n.error());
 
     const FlatTable th = flatten(weights(sw, W, filter));
     PixelVec<P> mid(W * sh);  // every element written by the horizontal pass
@@ -164,9 +166,10 @@ Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, Resa
         // With sw = 0 every entry has no taps: the kernel writes zeros and reads nothing.
         const float* in = reinterpret_cast<const float*>(src.pixels().data());
         float* m = floats(mid);
-        par_rows(std::span<P>(mid), W, [&](std::size_t y, std::span<P>) {
-            horizontal_row<C>(in + y * sw * C, m + y * W * C, W, th);
-        });
+        const Completion done = par_rows(
+            std::span<P>(mid), W,
+            [&](std::size_t y, std::span<P>) { horizontal_row<C>(in + y * sw * C, m + y * W * C, W, th); }, cancel);
+        if (done == Completion::Cancelled) return cancelled();
     }
 
     const FlatTable tv = flatten(weights(sh, H, filter));
@@ -177,19 +180,38 @@ Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, Resa
         const float* m = floats(mid);
         float* o = floats(out);
         const std::size_t row_len = W * C;
-        par_rows(std::span<P>(out), W, [&](std::size_t y, std::span<P>) {
-            float* d = o + y * row_len;
-            const float* w = tv.taps.data() + tv.offset[y];
-            const std::size_t n = tv.offset[y + 1] - tv.offset[y];
-            std::fill(d, d + row_len, 0.0f);  // every sample starts from 0
-            for (std::size_t k = 0; k < n; ++k) {
-                const float wk = w[k];
-                const float* s = m + (tv.first[y] + k) * row_len;
-                for (std::size_t i = 0; i < row_len; ++i) d[i] = d[i] + wk * s[i];
-            }
-        });
+        const Completion done = par_rows(
+            std::span<P>(out), W,
+            [&](std::size_t y, std::span<P>) {
+                float* d = o + y * row_len;
+                const float* w = tv.taps.data() + tv.offset[y];
+                const std::size_t n = tv.offset[y + 1] - tv.offset[y];
+                std::fill(d, d + row_len, 0.0f);  // every sample starts from 0
+                for (std::size_t k = 0; k < n; ++k) {
+                    const float wk = w[k];
+                    const float* s = m + (tv.first[y] + k) * row_len;
+                    for (std::size_t i = 0; i < row_len; ++i) d[i] = d[i] + wk * s[i];
+                }
+            },
+            cancel);
+        if (done == Completion::Cancelled) return cancelled();
     }
     return Image<P>(W, H, std::move(out));
+}
+
+}  // namespace
+
+template <FloatPixel P>
+Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, ResampleFilter filter) {
+    auto r = resize_checked(src, width, height, filter, nullptr);
+    if (!r) throw RasterFailure(r.error());
+    return std::move(*r);
+}
+
+template <FloatPixel P>
+std::expected<Image<P>, RasterError> try_resize(const Image<P>& src, std::size_t width, std::size_t height,
+                                                ResampleFilter filter, const CancelFlag* cancel) {
+    return resize_checked(src, width, height, filter, cancel);
 }
 
 std::pair<std::size_t, std::size_t> fit_size(std::size_t sw, std::size_t sh, std::size_t mw, std::size_t mh) noexcept {
@@ -209,6 +231,13 @@ template <FloatPixel P>
 Image<P> fit(const Image<P>& src, std::size_t max_width, std::size_t max_height, ResampleFilter filter) {
     const auto [w, h] = fit_size(src.width(), src.height(), max_width, max_height);
     return resize(src, w, h, filter);
+}
+
+template <FloatPixel P>
+std::expected<Image<P>, RasterError> try_fit(const Image<P>& src, std::size_t max_width, std::size_t max_height,
+                                             ResampleFilter filter, const CancelFlag* cancel) {
+    const auto [w, h] = fit_size(src.width(), src.height(), max_width, max_height);
+    return try_resize(src, w, h, filter, cancel);
 }
 
 Image<float> half(const Image<float>& src) {
@@ -238,6 +267,18 @@ Image<float> half(const Image<float>& src) {
 template Image<float> resize(const Image<float>&, std::size_t, std::size_t, ResampleFilter);
 template Image<Rgb> resize(const Image<Rgb>&, std::size_t, std::size_t, ResampleFilter);
 template Image<Rgba> resize(const Image<Rgba>&, std::size_t, std::size_t, ResampleFilter);
+template std::expected<Image<float>, RasterError> try_resize(const Image<float>&, std::size_t, std::size_t,
+                                                             ResampleFilter, const CancelFlag*);
+template std::expected<Image<Rgb>, RasterError> try_resize(const Image<Rgb>&, std::size_t, std::size_t, ResampleFilter,
+                                                           const CancelFlag*);
+template std::expected<Image<Rgba>, RasterError> try_resize(const Image<Rgba>&, std::size_t, std::size_t,
+                                                            ResampleFilter, const CancelFlag*);
+template std::expected<Image<float>, RasterError> try_fit(const Image<float>&, std::size_t, std::size_t, ResampleFilter,
+                                                          const CancelFlag*);
+template std::expected<Image<Rgb>, RasterError> try_fit(const Image<Rgb>&, std::size_t, std::size_t, ResampleFilter,
+                                                        const CancelFlag*);
+template std::expected<Image<Rgba>, RasterError> try_fit(const Image<Rgba>&, std::size_t, std::size_t, ResampleFilter,
+                                                         const CancelFlag*);
 template Image<float> fit(const Image<float>&, std::size_t, std::size_t, ResampleFilter);
 template Image<Rgb> fit(const Image<Rgb>&, std::size_t, std::size_t, ResampleFilter);
 template Image<Rgba> fit(const Image<Rgba>&, std::size_t, std::size_t, ResampleFilter);

@@ -64,7 +64,7 @@ TEST(Image, ConstructionChecksTheInvariant) {
 TEST(Image, SizesFromOutsideAreBoundedBeforeAllocation) {
     auto huge = Image<Rgb>::try_zeroed(1u << 20, 1u << 20);
     ASSERT_FALSE(huge.has_value());
-    EXPECT_NE(huge.error().message.find("exceeds the limit"), std::string::npos) << huge.error().message;
+    EXPECT_NE(huge.error().message().find("exceeds the limit"), std::string::npos) << huge.error().message();
     auto overflow = Image<float>::try_zeroed(SIZE_MAX / 2, 3);
     ASSERT_FALSE(overflow.has_value());
     EXPECT_THROW(Image<float>::zeroed(SIZE_MAX, SIZE_MAX), RasterFailure);
@@ -163,9 +163,9 @@ TEST(Image, ZipMap) {
     const auto q = Image<float>::filled(3, 4, 1.0f);
     auto bad = p.zip_map(q, [](float x, float y) { return x + y; });
     ASSERT_FALSE(bad.has_value());
-    EXPECT_EQ(bad.error().message.rfind("zip_map: size mismatch", 0), 0u) << bad.error().message;
-    EXPECT_NE(bad.error().message.find("(4, 3)"), std::string::npos);
-    EXPECT_NE(bad.error().message.find("(3, 4)"), std::string::npos);
+    EXPECT_EQ(bad.error().message().rfind("zip_map: size mismatch", 0), 0u) << bad.error().message();
+    EXPECT_NE(bad.error().message().find("(4, 3)"), std::string::npos);
+    EXPECT_NE(bad.error().message().find("(3, 4)"), std::string::npos);
 }
 
 TEST(Image, MaxIgnoringNan) {
@@ -231,9 +231,7 @@ TEST(Image, OrientationRoundTrips) {
     const int* before = img.pixels().data();
     auto same = std::move(img).into_oriented(Orientation::Normal);
     EXPECT_EQ(same.pixels().data(), before);
-    // Any enumeration with the ordinals works; a bad ordinal is refused.
-    enum class OtherOrientation : std::uint8_t { Normal, FlipH, Rotate180, FlipV, Transpose, Rotate90 };
-    EXPECT_EQ(src.oriented(OtherOrientation::Rotate90), src.oriented(Orientation::Rotate90));
+    // A value outside the eight is refused.
     EXPECT_THROW((void)src.oriented(static_cast<Orientation>(8)), RasterFailure);
 }
 

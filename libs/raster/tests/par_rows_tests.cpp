@@ -122,7 +122,7 @@ TEST(ParRows, ThrowReachesCallerAsError) {
         if (y == 5) throw std::runtime_error("bad row");
     });
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().message, "bad row");
+    EXPECT_EQ(r.error().message(), "bad row");
     auto ok = try_par_rows(std::span<int>(buf), 10, [&](std::size_t, std::span<int> row) { row[0] = 1; });
     EXPECT_TRUE(ok.has_value());
     // A nested failure travels up through both levels.

@@ -27,15 +27,18 @@ bool valid_pattern(const Cfa& cfa) noexcept {
 
 // Pixel i from the i-th whole group of n samples, as far as the samples reach.
 template <class F>
-Image<Rgb> from_groups(const Normalized& in, std::size_t n, F&& pixel) {
+Image<Rgb> from_groups(const Normalized& in, std::size_t n, const base::CancelFlag* cancel, F&& pixel) {
     Image<Rgb> out = black(in.width, in.height);
     const std::size_t groups = std::min(out.pixel_count(), in.samples.size() / n);
     const float* s = in.samples.data();
     auto px = out.pixels();
-    raster::par_rows(px.first(groups), in.width, [&](std::size_t y, std::span<Rgb> row) {
-        const float* g = s + y * in.width * n;
-        for (std::size_t x = 0; x < row.size(); ++x, g += n) row[x] = pixel(g);
-    });
+    raster::par_rows(
+        px.first(groups), in.width,
+        [&](std::size_t y, std::span<Rgb> row) {
+            const float* g = s + y * in.width * n;
+            for (std::size_t x = 0; x < row.size(); ++x, g += n) row[x] = pixel(g);
+        },
+        cancel);
     return out;
 }
 
@@ -49,14 +52,14 @@ Method choose(const Cfa& cfa, std::size_t width, std::size_t height, std::uint8_
     return quality == 0 ? Method::Bilinear : Method::Generic;
 }
 
-Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality) {
+Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality, const base::CancelFlag* cancel) {
     const std::size_t w = in.width, h = in.height, channels = in.samples_per_pixel;
     if (w == 0 || h == 0 || channels == 0) return black(w, h);
 
     if (channels == 1 && in.cfa) {
         std::size_t n = 0;
         if (!valid_pattern(*in.cfa) || __builtin_mul_overflow(w, h, &n) || in.samples.size() < n) return black(w, h);
-        const Mosaic mosaic{std::span<const float>(in.samples.data(), n), *in.cfa, w, h};
+        const Mosaic mosaic{std::span<const float>(in.samples.data(), n), *in.cfa, w, h, cancel};
         switch (choose(*in.cfa, w, h, quality)) {
             case Method::Bilinear: return bilinear::bilinear(mosaic);
             case Method::Ppg: return ppg::ppg(mosaic);
@@ -64,9 +67,9 @@ Image<Rgb> demosaic(const Normalized& in, std::uint8_t quality) {
             case Method::Generic: return xtrans::generic(mosaic);
         }
     }
-    if (channels == 1) return from_groups(in, 1, [](const float* g) { return Rgb{g[0], g[0], g[0]}; });
-    if (channels == 2) return from_groups(in, 2, [](const float* g) { return Rgb{g[0], g[1], g[1]}; });
-    return from_groups(in, channels, [](const float* g) { return Rgb{g[0], g[1], g[2]}; });
+    if (channels == 1) return from_groups(in, 1, cancel, [](const float* g) { return Rgb{g[0], g[0], g[0]}; });
+    if (channels == 2) return from_groups(in, 2, cancel, [](const float* g) { return Rgb{g[0], g[1], g[1]}; });
+    return from_groups(in, channels, cancel, [](const float* g) { return Rgb{g[0], g[1], g[2]}; });
 }
 
 }  // namespace zorva::raw::demosaic

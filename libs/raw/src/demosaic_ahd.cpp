@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include "demosaic_detail.h"
 #include "zorva/raw/demosaic_xtrans.h"
@@ -281,12 +280,12 @@ Image<Rgb> ahd(const Mosaic& m) {
     // its own columns of its band.
     raster::par_rows(out, w * TILE, [&](std::size_t b, std::span<Rgb> band) {
         const std::size_t y0 = b * TILE, th = band.size() / w;
-        oneapi::tbb::parallel_for(std::size_t{0}, tiles, [&](std::size_t ti) {
+        base::par_for(tiles, [&](std::size_t ti) {
             const std::size_t x0 = ti * TILE, tw = std::min(TILE, w - x0);
             const TileGeometry t{x0, y0, tw, th, tw + 2 * MARGIN, th + 2 * MARGIN};
             tile(m, t, scratch.local(), band.data(), w);
         });
-    });
+    }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
 }
 

@@ -96,7 +96,7 @@ Image<Rgb> bilinear(const Mosaic& m) {
     raster::par_rows(out, w, [&](std::size_t y, std::span<Rgb> row) {
         const auto sy = static_cast<std::ptrdiff_t>(y);
         const bool inner_row = y >= 2 && y + 2 < h;
-        const std::size_t x_end = inner_row && w > 4 ? w - 2 : 0;  // interior columns [2, x_end)
+        const std::size_t x_end = inner_row && w > 4 ? w - 2 : 0;  // interior columns [2, x_end, m.cancel)
         const std::size_t x_begin = x_end > 0 ? 2 : w;
         for (std::size_t x = 0; x < std::min(x_begin, w); ++x) row[x] = border(m, static_cast<std::ptrdiff_t>(x), sy);
         if (x_end > 0) {

@@ -114,7 +114,7 @@ PixelVec<float> green_plane(const Mosaic& m) {
         const std::uint8_t* pattern = m.cfa.pattern.data() + s.pattern_row[2];
         const std::size_t pw = m.cfa.width;
         over_row<2>(w, true, [&]<bool Inner>(std::size_t x) { row[x] = green_at<Inner>(s, x, w, pattern[x % pw]); });
-    });
+    }, m.cancel);
     return green;
 }
 
@@ -127,7 +127,7 @@ Image<Rgb> ppg(const Mosaic& m) {
     raster::par_rows(out, w, [&](std::size_t y, std::span<Rgb> row) {
         const Window s = window(samples, m, y), g = window(green.data(), m, y);
         over_row<1>(w, true, [&]<bool Inner>(std::size_t x) { row[x] = colour_at<Inner>(m, s, g, x); });
-    });
+    }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
 }
 

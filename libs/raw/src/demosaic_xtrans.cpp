@@ -155,7 +155,7 @@ PixelVec<float> green(const Mosaic& m, const Offsets& offsets) {
             }
             row[x] = n > 0 ? robust_mean(std::span<const float>(gathered.data(), n)) : own;
         }
-    });
+    }, m.cancel);
     return plane;
 }
 
@@ -214,7 +214,7 @@ Image<Rgb> directional(const Mosaic& m, const Offsets& offsets, std::span<const 
             }
             row[x] = px;
         }
-    });
+    }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
 }
 

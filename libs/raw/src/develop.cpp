@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "guard.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/resample.h"
 #include "zorva/raw/demosaic.h"
@@ -12,50 +13,56 @@
 
 namespace zorva::raw {
 
-std::expected<Normalized, RawError> RawImage::normalized() const {
-    if (auto ok = check(true); !ok) return std::unexpected(ok.error());
-    const std::size_t spp = samples_per_pixel;
-    std::vector<float> staged;
-    if (!opcodes1.empty()) {
-        staged = std::visit([](const auto& v) { return std::vector<float>(v.begin(), v.end()); }, data);
-        opcodes::apply_list(opcodes1, staged, width, height, spp, cfa ? &*cfa : nullptr, 65535.0f);
-    }
-    const float mean = black.mean();
-    std::vector<float> scale(spp);
-    for (std::size_t p = 0; p < spp; ++p) {
-        const float w = white.empty() ? 65535.0f : (p < white.size() ? white[p] : white[0]);
-        scale[p] = w - mean > 0 ? 1.0f / (w - mean) : 1.0f;
-    }
-    const Rect& a = active_area;
-    Normalized n;
-    n.width = a.width;
-    n.height = a.height;
-    n.samples_per_pixel = spp;
-    n.samples.assign(a.width * a.height * spp, 0.0f);
-    const auto fill = [&](const auto& src) {
-        raster::par_rows(n.samples, a.width * spp, [&](std::size_t r, std::span<float> row) {
-            const std::size_t base = ((a.y + r) * width + a.x) * spp;
-            for (std::size_t c = 0; c < a.width; ++c)
-                for (std::size_t p = 0; p < spp; ++p) {
-                    const float v = static_cast<float>(src[base + c * spp + p]);
-                    const float s = (v - black.at(c, r, p, spp)) * scale[p];
-                    row[c * spp + p] = std::isfinite(s) ? s : 0.0f;
-                }
-        });
-    };
-    if (!staged.empty())
-        fill(staged);
-    else
-        std::visit(fill, data);
-    if (cfa) n.cfa = cfa->shifted(a.x, a.y);
-    opcodes::apply_list(opcodes2, n.samples, n.width, n.height, spp, n.cfa ? &*n.cfa : nullptr, 1.0f);
-    return n;
+std::expected<Normalized, RawError> RawImage::normalized(const base::CancelFlag* cancel) const {
+    return guarded([&]() -> std::expected<Normalized, RawError> {
+        if (auto ok = check(true); !ok) return std::unexpected(ok.error());
+        if (base::is_cancelled(cancel)) return std::unexpected(RawError::cancelled());
+        const std::size_t spp = samples_per_pixel;
+        std::vector<float> staged;
+        if (!opcodes1.empty()) {
+            staged = std::visit([](const auto& v) { return std::vector<float>(v.begin(), v.end()); }, data);
+            opcodes::apply_list(opcodes1, staged, width, height, spp, cfa ? &*cfa : nullptr, 65535.0f);
+        }
+        const float mean = black.mean();
+        std::vector<float> scale(spp);
+        for (std::size_t p = 0; p < spp; ++p) {
+            const float w = white.empty() ? 65535.0f : (p < white.size() ? white[p] : white[0]);
+            scale[p] = w - mean > 0 ? 1.0f / (w - mean) : 1.0f;
+        }
+        const Rect& a = active_area;
+        Normalized n;
+        n.width = a.width;
+        n.height = a.height;
+        n.samples_per_pixel = spp;
+        n.samples.assign(a.width * a.height * spp, 0.0f);
+        const auto fill = [&](const auto& src) {
+            return raster::par_rows(n.samples, a.width * spp, [&](std::size_t r, std::span<float> row) {
+                const std::size_t base = ((a.y + r) * width + a.x) * spp;
+                for (std::size_t c = 0; c < a.width; ++c)
+                    for (std::size_t p = 0; p < spp; ++p) {
+                        const float v = static_cast<float>(src[base + c * spp + p]);
+                        const float s = (v - black.at(c, r, p, spp)) * scale[p];
+                        row[c * spp + p] = std::isfinite(s) ? s : 0.0f;
+                    }
+            }, cancel);
+        };
+        const raster::Completion filled = !staged.empty() ? fill(staged) : std::visit(fill, data);
+        if (filled == raster::Completion::Cancelled) return std::unexpected(RawError::cancelled());
+        if (cfa) n.cfa = cfa->shifted(a.x, a.y);
+        opcodes::apply_list(opcodes2, n.samples, n.width, n.height, spp, n.cfa ? &*n.cfa : nullptr, 1.0f);
+        return n;
+    });
 }
 
-std::expected<raster::Image<raster::Rgb>, RawError> RawImage::develop(std::uint8_t quality) const {
-    auto n = normalized();
-    if (!n) return std::unexpected(n.error());
-    return finish_demosaiced(demosaic::demosaic(*n, quality));
+std::expected<raster::Image<raster::Rgb>, RawError> RawImage::develop(std::uint8_t quality,
+                                                                    const base::CancelFlag* cancel) const {
+    return guarded([&]() -> std::expected<raster::Image<raster::Rgb>, RawError> {
+        auto n = normalized(cancel);
+        if (!n) return std::unexpected(n.error());
+        auto image = demosaic::demosaic(*n, quality, cancel);
+        if (base::is_cancelled(cancel)) return std::unexpected(RawError::cancelled());
+        return finish_demosaiced(std::move(image));
+    });
 }
 
 raster::Image<raster::Rgb> RawImage::finish_demosaiced(raster::Image<raster::Rgb> image) const {

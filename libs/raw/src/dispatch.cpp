@@ -1,9 +1,10 @@
 // decode_with: the probe's format to its decoder.
 #include <fmt/format.h>
 
+#include "guard.h"
 #include "probe_limits.h"
 #include "zorva/raw/dng.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/vendor.h"
 
@@ -34,10 +35,8 @@ RawError refusal(std::span<const std::uint8_t> bytes) {
     return generic;
 }
 
-}  // namespace
-
-std::expected<RawImage, RawError> decode_with(std::span<const std::uint8_t> bytes, bool metadata_only,
-                                              std::uint64_t max_bytes) {
+std::expected<RawImage, RawError> decode_unguarded(std::span<const std::uint8_t> bytes, bool metadata_only,
+                                                   std::uint64_t max_bytes) {
     const auto format = probe(bytes);
     if (!format) return std::unexpected(RawError::not_raw());
     const auto lifted = [](std::expected<RawImage, RawError> r) -> std::expected<RawImage, RawError> {
@@ -69,6 +68,13 @@ std::expected<RawImage, RawError> decode_with(std::span<const std::uint8_t> byte
         case F::OtherTiff: return std::unexpected(refusal(bytes));
     }
     return std::unexpected(RawError::not_raw());
+}
+
+}  // namespace
+
+std::expected<RawImage, RawError> decode_with(std::span<const std::uint8_t> bytes, bool metadata_only,
+                                              std::uint64_t max_bytes) {
+    return guarded([&] { return decode_unguarded(bytes, metadata_only, max_bytes); });
 }
 
 std::expected<RawImage, RawError> decode(std::span<const std::uint8_t> bytes) { return decode_with(bytes, false); }

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "zorva/raw/dng.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 
 namespace zorva::raw::dng {
 

@@ -217,7 +217,7 @@ std::expected<RawImage, RawError> decode_as(std::span<const std::uint8_t> bytes,
     img.metadata = meta::exif::from_tiff(t);
     img.metadata.width = static_cast<std::uint32_t>(std::min<std::size_t>(img.default_crop.width, UINT32_MAX));
     img.metadata.height = static_cast<std::uint32_t>(std::min<std::size_t>(img.default_crop.height, UINT32_MAX));
-    if (const auto o = ifd0.u16(274); o && *o >= 2 && *o <= 8) img.orientation = static_cast<std::uint8_t>(*o - 1);
+    if (const auto o = ifd0.u16(274)) img.orientation = base::from_exif_value(*o).value_or(base::Orientation::Normal);
     img.color = color_data(ifd0, *raw, t.order);
     if (const auto s = raw->f64s(50718); s && s->size() == 2 && (*s)[0] > 0 && (*s)[1] > 0) {
         const double ratio = (*s)[1] / (*s)[0];

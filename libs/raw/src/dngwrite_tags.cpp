@@ -204,7 +204,7 @@ void set_description_tags(tiff::IfdBuilder& ifd, const RawImage& image, const Dn
     ifd.set(262, Value::Short{{static_cast<std::uint16_t>(image.cfa ? 32803 : 34892)}});
     if (const auto& make = image.metadata.make; make && !make->empty()) ifd.set(271, Value::Ascii{*make});
     if (const auto& model = image.metadata.model; model && !model->empty()) ifd.set(272, Value::Ascii{*model});
-    ifd.set(274, Value::Short{{static_cast<std::uint16_t>(image.orientation + 1)}});
+    ifd.set(274, Value::Short{{static_cast<std::uint16_t>(base::exif_value(image.orientation))}});
     ifd.set(277, Value::Short{{static_cast<std::uint16_t>(image.samples_per_pixel)}});
     ifd.set(284, Value::Short{{1}});
     ifd.set(305, Value::Ascii{"Kelvara Zorva DNG 2"});

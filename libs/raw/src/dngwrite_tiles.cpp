@@ -8,8 +8,8 @@
 
 #include "dngwrite_detail.h"
 #include "jpeg_encode_shim.h"
-#include "zorva/raster/par_rows.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/base/parallel.h"
+#include "zorva/ljpeg/ljpeg.h"
 
 namespace zorva::raw::dngwrite::detail {
 namespace {
@@ -50,11 +50,11 @@ std::expected<std::vector<Bytes>, RawError> encode_tiles(std::size_t count, cons
     std::mutex lock;
     std::optional<RawError> first;
     std::atomic<bool> failed{false};
-    raster::par_rows(std::span<Bytes>(tiles), 1, [&](std::size_t index, std::span<Bytes> slot) {
+    base::par_for(count, [&](std::size_t index) {
         if (failed.load(std::memory_order_relaxed)) return;
         auto bytes = encode(index);
         if (bytes) {
-            slot[0] = std::move(*bytes);
+            tiles[index] = std::move(*bytes);
             return;
         }
         std::lock_guard guard(lock);

@@ -4,7 +4,7 @@
 namespace zorva::raw::gaintable {
 
 MapPos SourcePlacement::active(double u, double v) const noexcept {
-    using raster::Orientation;
+    using base::Orientation;
     // An optional mirror of u, then quarter-turn steps (x, y) -> (1 - y, x).
     bool mirror = false;
     int steps = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "zorva/meta/exif.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/vendor.h"
 
 namespace zorva::raw::vendor::kodak {
@@ -44,7 +44,7 @@ Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes) {
         const auto b = chunks.empty() ? std::nullopt : tiff::chunk_bytes(bytes, chunks.front());
         if (!b) return std::unexpected(RawError::corrupt("Kodak strip outside file"));
         auto frame = ljpeg::decode(*b, w * h);
-        if (!frame) return std::unexpected(frame.error());
+        if (!frame) return std::unexpected(RawError::from(frame.error()));
         if (frame->components != 2 || std::size_t{frame->width} * 2 != w || frame->height != h ||
             frame->samples.size() != w * h)
             return std::unexpected(RawError::corrupt("Kodak lossless JPEG does not match the image size"));
@@ -68,7 +68,7 @@ Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes) {
     img.samples_per_pixel = 1;
     img.active_area = img.default_crop = {0, 0, w, h};
     img.bits_per_sample = 12;
-    if (const auto o = t.ifds.front().u16(274); o && *o >= 2 && *o <= 8) img.orientation = static_cast<std::uint8_t>(*o - 1);
+    if (const auto o = t.ifds.front().u16(274)) img.orientation = base::from_exif_value(*o).value_or(base::Orientation::Normal);
     img.format = RawFormat::KodakDcs;
     if (auto ok = img.check(!metadata_only); !ok) return std::unexpected(ok.error());
     return img;

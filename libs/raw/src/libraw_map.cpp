@@ -105,10 +105,10 @@ std::optional<color::Mat3> d65_matrix(const Facts& f) {
     return std::nullopt;
 }
 
-// LibRaw's flip code as the EXIF orientation minus one.
-std::uint8_t orientation_of(int flip) {
-    static constexpr std::uint8_t exif[8] = {1, 2, 4, 3, 5, 8, 6, 7};
-    return flip >= 0 && flip < 8 ? static_cast<std::uint8_t>(exif[flip] - 1) : 0;
+// LibRaw's flip code as an orientation.
+base::Orientation orientation_of(int flip) {
+    static constexpr unsigned exif[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? *base::from_exif_value(exif[flip]) : base::Orientation::Normal;
 }
 
 // The file's metadata from our own readers: a TIFF-based file is one EXIF structure, the others

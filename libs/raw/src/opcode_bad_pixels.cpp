@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "opcode_buffer.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/parallel.h"
 #include "zorva/raw/opcode_apply.h"
 
 namespace zorva::raw::opcodes {
@@ -18,9 +18,9 @@ void fix_bad_pixels_constant(const Buffer& b, const FixBadPixelsConstant& f) {
     // Count per row in parallel, then collect in row order up to the cap.
     std::vector<std::uint32_t> hits(b.height);
     const std::span<const float> samples = b.samples;
-    raster::par_rows(std::span<std::uint32_t>(hits), 1, [&](std::size_t y, std::span<std::uint32_t> out) {
+    base::par_for(b.height, [&](std::size_t y) {
         const auto row = samples.subspan(y * b.width, b.width);
-        out[0] = static_cast<std::uint32_t>(std::count(row.begin(), row.end(), marker));
+        hits[y] = static_cast<std::uint32_t>(std::count(row.begin(), row.end(), marker));
     });
     std::vector<PixelPos> positions;
     for (std::size_t y = 0; y < b.height && positions.size() < MAX_BAD_PIXELS; ++y) {

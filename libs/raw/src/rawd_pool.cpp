@@ -122,6 +122,7 @@ RawError answer_error(const wire::Answer& a) {
         case RawError::Kind::NotRaw: return RawError::not_raw();
         case RawError::Kind::Unsupported: return RawError::unsupported(std::move(detail));
         case RawError::Kind::Limit: return RawError::limit(std::move(detail));
+        case RawError::Kind::Internal: return RawError::internal(std::move(detail));
         default: return RawError::corrupt(std::move(detail));
     }
 }

@@ -54,8 +54,8 @@ void apply_limits(const wire::Request& r, std::uint64_t mapped) {
 
 void fail(wire::Answer& a, const RawError& e) {
     a.ok = 0;
-    a.error_kind = static_cast<std::uint32_t>(e.kind);
-    const std::string_view d = e.detail;
+    a.error_kind = static_cast<std::uint32_t>(e.reason());
+    const std::string_view d = e.detail();
     const std::size_t n = std::min(d.size(), sizeof a.detail - 1);
     std::memcpy(a.detail, d.data(), n);
     a.detail[n] = '\0';

@@ -6,18 +6,12 @@
 #include "bytes_at.h"
 #include "zorva/raw/sparse.h"
 #include "zorva/tiff/reader.h"
+#include "zorva/tiff/walk.h"
 
 namespace zorva::raw::sparse {
 namespace {
 
 constexpr std::uint64_t MAX_IFDS = 1024, MAX_ENTRIES = 8192, MAX_SUB_IFDS = 4096;
-
-std::optional<std::uint32_t> type_size(std::uint16_t type) {
-    static constexpr std::uint32_t sizes[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    if (type >= 1 && type <= 13) return sizes[type - 1];
-    if (type >= 16 && type <= 18) return 8;
-    return std::nullopt;
-}
 
 // The width of one IFD pointer stored with this type; none for types that hold no offsets.
 std::optional<std::uint32_t> pointer_width(std::uint16_t type) {
@@ -34,13 +28,7 @@ public:
     Reader(std::span<const std::uint8_t> b, tiff::ByteOrder order) : b_(b), order_(order) {}
     // An unsigned value of `width` bytes at `pos`; 0 past the end.
     std::uint64_t read(std::uint64_t pos, std::uint32_t width) const {
-        if (!bytes_at::fits(b_, pos, width)) return 0;
-        std::uint64_t v = 0;
-        for (std::uint32_t i = 0; i < width; ++i) {
-            const std::uint32_t k = order_ == tiff::ByteOrder::Big ? i : width - 1 - i;
-            v = v << 8 | b_[pos + k];
-        }
-        return v;
+        return tiff::load(b_, pos, width, order_).value_or(0);
     }
 
 private:
@@ -65,7 +53,7 @@ std::expected<Ranges, PlanError> walk_tiff(Want& want, std::uint64_t base, std::
     if (!want.want(base, abs(head))) return meta;
     const auto header = tiff::reader::header_with(bytes.first(head), true);
     if (!header) {
-        if (header.error().kind == tiff::TiffError::Kind::Truncated) return std::unexpected(PlanError{"truncated TIFF header"});
+        if (header.error().reason() == tiff::TiffError::Kind::Truncated) return std::unexpected(PlanError{"truncated TIFF header"});
         return std::unexpected(PlanError{"not a TIFF"});
     }
     const bool big = header->bigtiff;
@@ -96,7 +84,7 @@ std::expected<Ranges, PlanError> walk_tiff(Want& want, std::uint64_t base, std::
             const auto tag = static_cast<std::uint16_t>(in.read(e, 2));
             const auto type = static_cast<std::uint16_t>(in.read(e + 2, 2));
             const std::uint64_t n = in.read(e + 4, big ? 8 : 4);
-            const auto size_of = type_size(type);
+            const auto size_of = tiff::type_size(type);
             std::uint64_t size = 0;
             if (!size_of || __builtin_mul_overflow(n, *size_of, &size)) continue;
             const std::uint64_t field = e + (big ? 12 : 8);

@@ -6,7 +6,7 @@
 
 #include "tiffraw_support.h"
 #include "zorva/raw/jxl.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/tiffraw.h"
 
 namespace zorva::raw::tiffraw {
@@ -81,7 +81,7 @@ std::expected<ChunkPx, RawError> decode_chunk(const Source& src, const tiff::Chu
         case 7: {
             if (flt) return std::unexpected(kind_mismatch(7));
             auto img = ljpeg::decode(*bytes, std::max<std::uint64_t>(2 * c, 65536));
-            if (!img) return std::unexpected(img.error());
+            if (!img) return std::unexpected(RawError::from(img.error()));
             const std::uint64_t g = img->samples.size();
             const std::uint64_t row = std::uint64_t{chunk.width} * spp;
             const bool whole_rows = g > 0 && row > 0 && g % row == 0 && g / row >= vis_rows;

@@ -7,9 +7,10 @@
 #include <optional>
 
 #include "tiffraw_support.h"
-#include "zorva/raster/par_rows.h"
+#include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
 #include "zorva/raw/jxl.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/tiffraw.h"
 
 namespace zorva::raw::tiffraw {
@@ -55,7 +56,7 @@ std::expected<void, RawError> check_first_chunk(std::span<const std::uint8_t> by
     const auto b = tiff::chunk_bytes(bytes, c);
     if (!b) return {};
     if (info.compression == 7) {
-        if (auto f = ljpeg::frame_info(*b); !f) return std::unexpected(f.error());
+        if (auto f = ljpeg::frame_info(*b); !f) return std::unexpected(RawError::from(f.error()));
     } else if (info.compression == 52546) {
         const std::size_t vr = c.y < info.height ? std::min<std::size_t>(info.height - c.y, c.height) : 0;
         const std::size_t vc = c.x < info.width ? std::min<std::size_t>(info.width - c.x, c.width) : 0;
@@ -97,10 +98,10 @@ std::expected<RawData, RawError> read_image(std::span<const std::uint8_t> bytes,
 
     const Source src{bytes, info, order, packing};
     std::vector<std::optional<RawError>> failures(chunks.size());
-    auto result = raster::try_par_rows(std::span(failures), 1, [&](std::size_t i, std::span<std::optional<RawError>> slot) {
+    const auto decode_one = [&](std::size_t i) {
         auto px = decode_chunk(src, chunks[i]);
         if (!px) {
-            slot[0] = std::move(px.error());
+            failures[i] = std::move(px.error());
             return;
         }
         const bool ok = std::visit(
@@ -113,11 +114,19 @@ std::expected<RawData, RawError> read_image(std::span<const std::uint8_t> bytes,
             },
             out);
         if (!ok)
-            slot[0] = RawError::corrupt(fmt::format("chunk {} holds {} samples in {} image", i,
-                                                    flt ? "integer" : "floating-point",
-                                                    flt ? "a floating-point" : "an integer"));
-    });
-    if (!result) return std::unexpected(RawError::limit("chunk decoding failed: " + result.error().message));
+            failures[i] = RawError::corrupt(fmt::format("chunk {} holds {} samples in {} image", i,
+                                                        flt ? "integer" : "floating-point",
+                                                        flt ? "a floating-point" : "an integer"));
+    };
+    auto result = base::guarded(
+        [&]() -> std::expected<void, RawError> {
+            base::par_for(chunks.size(), decode_one);
+            return {};
+        },
+        [](base::ErrorKind, std::string_view what) {
+            return RawError::limit("chunk decoding failed: " + std::string(what));
+        });
+    if (!result) return std::unexpected(result.error());
     for (auto& f : failures)
         if (f) return std::unexpected(std::move(*f));
     return out;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "zorva/raw/dng.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/vendor.h"
 #include "zorva/tiff/reader.h"
 

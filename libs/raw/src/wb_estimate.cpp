@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/raster/par_rows.h"
 
 namespace zorva::raw::wb_estimate {
@@ -202,8 +203,8 @@ std::optional<Multipliers> grey_world(const RawArea& a) {
         return std::nullopt;
     }
     const float clip = CLIP_SHARE * a.white;
-    raster::par_rows(partials, 1, [&](std::size_t r, std::span<Partial> out) {
-        Partial& part = out[0];
+    base::par_for(rows, [&](std::size_t r) {
+        Partial& part = partials[r];
         const std::size_t y = a.top + r;
         const std::size_t base = y * a.stride;
         const std::size_t end = std::min(columns, a.samples.size() - std::min(a.samples.size(), base + a.left));

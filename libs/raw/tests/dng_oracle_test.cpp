@@ -9,7 +9,7 @@
 
 #include "dng_fixture.h"
 #include "zorva/raw/dng.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
 
 using namespace zorva::raw;
@@ -154,7 +154,7 @@ TEST(DngOracle, OurWriterFilesDecodeExactlyAndAgreeWithLibRaw) {
                 std::vector<std::uint16_t> t(32 * 32, 0);
                 for (std::uint32_t y = 0; y < 32 && ty + y < H; ++y)
                     for (std::uint32_t x = 0; x < 32; ++x) t[y * 32 + x] = s[(ty + y) * W + tx + x];
-                tiles.tiles.push_back(ljpeg::encode(t, 32, 32, 1, 14, 1, 0));
+                tiles.tiles.push_back(zorva::ljpeg::encode(t, 32, 32, 1, 14, 1, 0));
             }
         IfdBuilder b = cfa_dng(W, H, 14, s);
         b.set(259, shorts({7})).set(50717, shorts({16383}));

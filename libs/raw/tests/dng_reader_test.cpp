@@ -6,7 +6,7 @@
 
 #include "dng_fixture.h"
 #include "zorva/raw/dng.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
 
 using namespace zorva::raw;
@@ -79,7 +79,7 @@ TEST(DngReader, LevelsAreasCropAndScale) {
         {"default scale 1, 1.2", [](IfdBuilder& b) { b.set(50718, rationals({{1, 1}, {12, 10}})); },
          [](const RawImage& r) { EXPECT_EQ(r.pixel_aspect, 1.0f); }},
         {"orientation 6", [](IfdBuilder& b) { b.set(274, shorts({6})); },
-         [](const RawImage& r) { EXPECT_EQ(r.orientation, 5); }},
+         [](const RawImage& r) { EXPECT_EQ(r.orientation, zorva::base::Orientation::Rotate90); }},
         {"CFAPlaneColor 1, 0, 2", [](IfdBuilder& b) { b.set(50710, bytes_value({1, 0, 2})); },
          [](const RawImage& r) { EXPECT_EQ(r.cfa->pattern, (std::vector<std::uint8_t>{1, 0, 0, 2})); }},
         {"colour matrix and neutral",

@@ -12,7 +12,7 @@
 #include "zorva/raw/dng.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/meta/xmp_write.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/tiff/tiff.h"
 
 using namespace zorva::raw;
@@ -133,7 +133,7 @@ TEST(DngWrite, EveryLosslessKindReadsBackExactly) {
     RawImage area = cfa_image(64, 48);
     area.active_area = {1, 1, 62, 46};  // odd origin: the stored pattern starts on green
     area.default_crop = {2, 3, 56, 40};
-    area.orientation = 5;
+    area.orientation = zorva::base::Orientation::Rotate90;
     RawImage twelve = cfa_image(40, 30, 12);
     twelve.white = {};
     const Case cases[] = {
@@ -236,7 +236,7 @@ TEST(DngWrite, EdgeTilesRepeatTheLastColumnAndRow) {
     const auto one_bytes = written(one, l);
     const Tiff one_t = parsed(one_bytes);
     ASSERT_EQ(one_t.ifds[0].u64s(324)->size(), 1u);
-    const auto tile = ljpeg::decode(tile_bytes(one_bytes, one_t, 0), 1 << 20);
+    const auto tile = zorva::ljpeg::decode(tile_bytes(one_bytes, one_t, 0), 1 << 20);
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->width, 128u);
     EXPECT_EQ(tile->height, 256u);

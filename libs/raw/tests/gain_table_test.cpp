@@ -238,7 +238,7 @@ TEST(GainTable, WrittenAsVersionOneUnlessGammaIsNotOne) {
 }
 
 TEST(GainTable, SourcePlacementByOrientation) {
-    using raster::Orientation;
+    using base::Orientation;
     struct Case {
         Orientation o;
         double x, y;  // for (u, v) = (0.25, 0.75)

@@ -89,11 +89,11 @@ TEST(HsvTableJson, ReadsBothForms) {
     const auto obj = hsv_table_from_json(
         R"({"hue_divisions": 1, "sat_divisions": 2, "val_divisions": 1, "extra": 5,
             "data": [[1, 1, 1], [2, 0.5, 1]], "srgb_value": false})");
-    ASSERT_TRUE(obj) << obj.error().message;
+    ASSERT_TRUE(obj) << obj.error().message();
     EXPECT_EQ(obj->data.size(), 2u);
     EXPECT_EQ(obj->data[1], (HsvEntry{2.0f, 0.5f, 1.0f}));
     const auto arr = hsv_table_from_json(R"([1, 2, 1, [[1, 1, 1], [2, 0.5, 1]], false])");
-    ASSERT_TRUE(arr) << arr.error().message;
+    ASSERT_TRUE(arr) << arr.error().message();
     EXPECT_EQ(*arr, *obj);
 }
 
@@ -131,7 +131,7 @@ TEST(HsvTableJson, RefusesMalformedAndOutOfLimitTables) {
     for (const Row& r : rows) {
         const auto t = hsv_table_from_json(r.text);
         ASSERT_FALSE(t) << r.what;
-        EXPECT_NE(t.error().message.find(r.error_part), std::string::npos) << r.what << ": " << t.error().message;
+        EXPECT_NE(t.error().message().find(r.error_part), std::string::npos) << r.what << ": " << t.error().message();
     }
 }
 

@@ -116,7 +116,7 @@ TEST(JxlTiles, StreamsThatDoNotMatchTheChunk) {
     const auto lossy = cjxl(dir, "l", pnm(16, 8, 3, 255, ramp(384, 8)), ".ppm", "-d 2");
     EXPECT_EQ(jxl::check(lossy, {16, 8, 16, 8, 3, 8, false}).error(),
               RawError::unsupported("lossy JPEG XL tile with a declared encoding that is not linear RGB"));
-    EXPECT_EQ(jxl::decode(std::vector<std::uint8_t>{1, 2, 3}, tile).error().kind, RawError::Kind::Corrupt);
+    EXPECT_EQ(jxl::decode(std::vector<std::uint8_t>{1, 2, 3}, tile).error().reason(), RawError::Kind::Corrupt);
 }
 
 TEST(JxlTiles, OutputTransforms) {

@@ -8,7 +8,7 @@
 #include "same_raw.h"
 #include "zorva/raw/dng.h"
 #include "zorva/raw/libraw_adapter.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/vendor.h"
 
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> dng_file(const Layout& l, const std::vector<std::uint1
                 for (std::uint32_t y = 0; y < 32 && ty + y < l.height; ++y)
                     for (std::uint32_t x = 0; x < 32 && tx + x < l.width; ++x)
                         t[y * 32 + x] = s[(ty + y) * l.width + tx + x];
-                tiles.tiles.push_back(ljpeg::encode(t, 32, 32, 1, l.bits, 1, 0));
+                tiles.tiles.push_back(zorva::ljpeg::encode(t, 32, 32, 1, l.bits, 1, 0));
             }
         b.set(259, shorts({7}));
         b.set_image(tiles);
@@ -162,7 +162,7 @@ TEST(LibRawAdapter, FailuresAreErrorValues) {
     // The caller's memory bound holds before LibRaw allocates anything.
     const auto limited = libraw::decode(file, false, RawFormat::Nef, 1000);
     ASSERT_FALSE(limited);
-    EXPECT_EQ(limited.error().kind, RawError::Kind::Limit);
+    EXPECT_EQ(limited.error().reason(), RawError::Kind::Limit);
     expect_same_result(limited, libraw::decode_in_process(file, false, RawFormat::Nef, 1000));
     EXPECT_TRUE(libraw::decode(file, true, RawFormat::Nef, 1u << 20)) << "metadata-only needs no sample memory";
 

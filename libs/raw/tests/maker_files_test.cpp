@@ -162,7 +162,7 @@ TEST(MakerFiles, DamagedSampleDataIsCorrupt) {
         ASSERT_TRUE(decode_with(c.file, true)) << "the headers are whole";
         const auto r = decode_with(c.file, false);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().kind, RawError::Kind::Corrupt);
+        EXPECT_EQ(r.error().reason(), RawError::Kind::Corrupt);
         EXPECT_EQ(r.error().message().rfind("corrupt raw data: LibRaw: damaged raw data near byte ", 0), 0u)
             << r.error().message();
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dng_fixture.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/raw_image.h"
 #include "zorva/tiff/tiff.h"
 #include "zorva/tiff/writer.h"
@@ -82,7 +82,7 @@ inline std::vector<std::uint8_t> cr2_file(const std::vector<std::uint16_t>& s) {
     rgb.set_image(StripData{6, {std::vector<std::uint8_t>(8 * 6 * 6, 1)}});
     IfdBuilder raw;
     raw.set(259, shorts({6}));
-    raw.set_image(StripData{H, {zorva::raw::ljpeg::encode(s, W / 2, H, 2, 14, 1, 0)}});
+    raw.set_image(StripData{H, {zorva::ljpeg::encode(s, W / 2, H, 2, 14, 1, 0)}});
     std::vector<std::uint64_t> at;
     auto file = tiff_after(head, {preview, thumb, rgb, raw}, &at);
     if (at.size() == 4) std::memcpy(file.data() + 12, &at[3], 4);

@@ -6,7 +6,7 @@
 
 #include "cr3_fixture.h"
 #include "preview_fixture.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/preview.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/vendor.h"
@@ -134,7 +134,7 @@ TEST(EmbeddedPreview, UnusableCodingsAreSkipped) {
     const Blob progressive = make_jpeg(200, 150, 3, "-progressive");
     const Blob arithmetic = make_jpeg(400, 300, 3, "-arithmetic -progressive");
     std::vector<std::uint16_t> samples(400 * 300, 700);
-    const Blob lossless = ljpeg::encode(samples, 400, 300, 1, 12, 1, 0);
+    const Blob lossless = zorva::ljpeg::encode(samples, 400, 300, 1, 12, 1, 0);
     ASSERT_GT(lossless.size(), baseline.size());
     ASSERT_GT(arithmetic.size(), baseline.size());
     struct Case {

@@ -6,7 +6,7 @@
 
 #include "dng_fixture.h"
 #include "zorva/raw/libraw_adapter.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/vendor.h"
 
@@ -76,7 +76,7 @@ TEST(Probe, MagicNumbers) {
     EXPECT_EQ(decode_with(cases[8].bytes, true).error(), RawError::unsupported("Mrw files are not decoded yet"));
     const auto cr3_stub = decode_with(cases[1].bytes, true);
     ASSERT_FALSE(cr3_stub);
-    EXPECT_NE(cr3_stub.error().kind, RawError::Kind::NotRaw) << "a CR3 header reaches the CR3 decoder";
+    EXPECT_NE(cr3_stub.error().reason(), RawError::Kind::NotRaw) << "a CR3 header reaches the CR3 decoder";
 }
 
 TEST(Probe, MakerRules) {
@@ -195,7 +195,7 @@ TEST(Probe, KodakPath) {
     std::vector<std::uint16_t> curve(4096);
     for (std::size_t i = 0; i < 4096; ++i) curve[i] = static_cast<std::uint16_t>(4095 - (4095 - i) / 2);
     raw.set(291, shorts(curve));
-    raw.set_image(StripData{2, {ljpeg::encode(samples, 4, 2, 2, 12, 1, 0)}});
+    raw.set_image(StripData{2, {zorva::ljpeg::encode(samples, 4, 2, 2, 12, 1, 0)}});
     const auto file = write_tiff({raw});
     EXPECT_EQ(probe(file), RawFormat::KodakDcs);
     const auto full = decode(file);

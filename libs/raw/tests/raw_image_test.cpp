@@ -71,14 +71,14 @@ TEST(RawImageModel, InfoKeepsTheDescriptionWithoutSamples) {
     RawImage img = mosaic(6, 4);
     img.metadata.make = "Maker";
     img.default_crop = {1, 1, 4, 2};
-    img.orientation = 5;
+    img.orientation = zorva::base::Orientation::Rotate90;
     const RawInfo copied = img.info();
     EXPECT_EQ(std::get<std::vector<std::uint16_t>>(img.data).size(), 24u);
     const RawInfo moved = std::move(img).into_info();
     EXPECT_EQ(moved.metadata.make, "Maker");
     EXPECT_EQ(moved.default_crop, copied.default_crop);
     EXPECT_EQ(moved.cfa, copied.cfa);
-    EXPECT_EQ(moved.orientation, 5);
+    EXPECT_EQ(moved.orientation, zorva::base::Orientation::Rotate90);
 }
 
 TEST(RawImageModel, DevelopedSize) {

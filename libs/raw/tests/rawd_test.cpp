@@ -118,7 +118,7 @@ TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
             // it or first notices the damage may depend on what its helper decoded before.)
             const auto dispatched = decode_with(c.file, metadata_only);
             ASSERT_FALSE(dispatched);
-            EXPECT_EQ(dispatched.error().kind, RawError::Kind::Corrupt);
+            EXPECT_EQ(dispatched.error().reason(), RawError::Kind::Corrupt);
         }
 }
 
@@ -153,7 +153,7 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
             return {};
         }();
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().kind, RawError::Kind::Limit);
+        EXPECT_EQ(r.error().reason(), RawError::Kind::Limit);
         EXPECT_EQ(r.error().message(), c.message);
         // A helper stopped on a file was killed (one refused memory answered and lives on).
         if (c.file) EXPECT_TRUE(pool.idle_helpers().empty());
@@ -165,7 +165,7 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
     rawd::Pool plain(options());
     const auto refused = plain.test_request(rawd::TestRequest::Sleep, 1);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, RawError::Kind::Unsupported);
+    EXPECT_EQ(refused.error().reason(), RawError::Kind::Unsupported);
 }
 
 TEST(RawHelper, HelpersHoldOnlyTheirOwnDescriptorsAndAreConfined) {

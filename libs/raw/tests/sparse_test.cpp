@@ -45,7 +45,7 @@ Outcome read_in_part(const Blob& file) {
     for (int pass = 0; pass < 8; ++pass) {
         const auto step = preview_plan(o.buffer, file.size(), o.read);
         if (!step) {
-            o.error = step.error().text;
+            o.error = step.error().message();
             return o;
         }
         if (std::holds_alternative<Complete>(*step)) {
@@ -297,7 +297,7 @@ TEST(SparsePlan, Cr3PlansBoxesThenSamplesThenItsRawSampleWhole) {
     fill(of({{0, 64}}));
     for (int pass = 0; pass < 8; ++pass) {
         const auto step = preview_plan(buffer, n, read);
-        ASSERT_TRUE(step) << step.error().text;
+        ASSERT_TRUE(step) << step.error().message();
         if (std::holds_alternative<Complete>(*step)) break;
         plans.push_back(std::get<Ranges>(*step));
         fill(plans.back());
@@ -387,7 +387,7 @@ TEST(SparsePlan, RefusalsAndTheirTexts) {
         EXPECT_EQ(*o.error, c.error) << c.name;
     }
     // A buffer shorter than the file it stands for.
-    EXPECT_EQ(preview_plan(Blob(10, 0), 20, Ranges{}).error().text, "file too short");
+    EXPECT_EQ(preview_plan(Blob(10, 0), 20, Ranges{}).error().message(), "file too short");
 }
 
 TEST(SparseWalk, LoopsAndSubIfds) {

@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "dng_fixture.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/tiffraw.h"
 #include "zorva/raw/unpack.h"
 
@@ -186,9 +186,9 @@ TEST(TiffRawChunks, PredictorsAndSampleEncodings) {
 TEST(TiffRawChunks, LosslessJpegEdgeTilesAndFirstFailureInOrder) {
     // A 6 x 5 image in 4 x 4 tiles: the bottom tiles encode only the visible row.
     const std::vector<std::uint16_t> full = ramp(16, 12, 3);
-    const auto t0 = ljpeg::encode(full, 4, 4, 1, 12, 1, 0);
+    const auto t0 = zorva::ljpeg::encode(full, 4, 4, 1, 12, 1, 0);
     const std::vector<std::uint16_t> one_row(full.begin(), full.begin() + 4);
-    const auto t2 = ljpeg::encode(one_row, 4, 1, 1, 12, 1, 0);
+    const auto t2 = zorva::ljpeg::encode(one_row, 4, 1, 1, 12, 1, 0);
     std::vector<std::uint8_t> file = t0;
     file.insert(file.end(), t2.begin(), t2.end());
     const std::uint64_t a = t0.size(), b = t2.size();
@@ -209,9 +209,9 @@ TEST(TiffRawChunks, LosslessJpegEdgeTilesAndFirstFailureInOrder) {
     broken.byte_counts = {a, 5, a, 3};
     const auto bad = read_image(junk, broken, {}, Packing::Msb);
     ASSERT_FALSE(bad);
-    const auto first = ljpeg::decode(std::span(junk).subspan(a + b, 5), 1 << 20);
+    const auto first = zorva::ljpeg::decode(std::span(junk).subspan(a + b, 5), 1 << 20);
     ASSERT_FALSE(first);
-    EXPECT_EQ(bad.error(), first.error());
+    EXPECT_EQ(bad.error(), RawError::from(first.error()));
 }
 
 // Mend: the decoded size is checked against the caller's allowance before anything is
@@ -239,19 +239,19 @@ TEST(TiffRawMends, DecodedSizeIsBoundedByTheAllowance) {
     EXPECT_EQ(r.error(), RawError::limit("the decoded image needs 2147483648 bytes, more than the 1073741824 allowed"));
     const auto small = read_image(out, info, {}, Packing::Msb, 1 << 20);
     ASSERT_FALSE(small);
-    EXPECT_EQ(small.error().kind, RawError::Kind::Limit);
+    EXPECT_EQ(small.error().reason(), RawError::Kind::Limit);
     // Within the allowance the same kind of file decodes.
     auto little = strips(64, 64, 8, {0}, {out.size()}, 64);
     little.compression = 8;
     std::vector<std::uint8_t> tiny = zlib(std::vector<std::uint8_t>(64 * 64, 9));
     little.byte_counts = {tiny.size()};
     EXPECT_EQ(as<std::uint16_t>(read_image(tiny, little, {}, Packing::Msb, 64 * 64 * 2).value())[4095], 9);
-    EXPECT_EQ(read_image(tiny, little, {}, Packing::Msb, 64 * 64 * 2 - 1).error().kind, RawError::Kind::Limit);
+    EXPECT_EQ(read_image(tiny, little, {}, Packing::Msb, 64 * 64 * 2 - 1).error().reason(), RawError::Kind::Limit);
 }
 
 // Mend: a chunk whose decoder gives the other sample kind is an error, not a zero area.
 TEST(TiffRawMends, ChunkOfTheOtherSampleKindIsAnError) {
-    const auto stream = ljpeg::encode(ramp(16, 16), 4, 4, 1, 16, 1, 0);
+    const auto stream = zorva::ljpeg::encode(ramp(16, 16), 4, 4, 1, 16, 1, 0);
     auto info = strips(4, 4, 16, {0}, {stream.size()}, 4);
     info.compression = 7;
     info.sample_format = 3;
@@ -260,11 +260,11 @@ TEST(TiffRawMends, ChunkOfTheOtherSampleKindIsAnError) {
     EXPECT_EQ(r.error(),
               RawError::corrupt("TIFF compression 7 gives integer samples in a floating-point image"));
     info.compression = 34892;
-    EXPECT_EQ(read_image(stream, info, {}, Packing::Msb).error().kind, RawError::Kind::Corrupt);
+    EXPECT_EQ(read_image(stream, info, {}, Packing::Msb).error().reason(), RawError::Kind::Corrupt);
 }
 
 TEST(TiffRawChunks, CheckOnlyLooksAtTheFirstChunkHeader) {
-    const auto stream = ljpeg::encode(ramp(16, 12), 4, 4, 1, 12, 1, 0);
+    const auto stream = zorva::ljpeg::encode(ramp(16, 12), 4, 4, 1, 12, 1, 0);
     auto info = strips(4, 4, 12, {0}, {stream.size()}, 4);
     info.compression = 7;
     const auto r = read_image_in(true, stream, info, {}, Packing::Msb);

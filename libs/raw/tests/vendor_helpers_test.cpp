@@ -289,5 +289,5 @@ TEST(CrxHelpers, HeaderRangesAreNotLocated) {
     const Blob sample(64, 0);
     const auto r = crx::header_ranges(sample, zorva::meta::cr3::Cr3Compression{});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, RawError::Kind::Unsupported);
+    EXPECT_EQ(r.error().reason(), RawError::Kind::Unsupported);
 }

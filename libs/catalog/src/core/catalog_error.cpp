@@ -11,8 +11,23 @@ CatalogError CatalogError::corrupt(std::string text) { return {Kind::Corrupt, st
 CatalogError CatalogError::storage(std::string text) { return {Kind::Storage, std::move(text)}; }
 CatalogError CatalogError::newer_version(std::string text) { return {Kind::NewerVersion, std::move(text)}; }
 
+base::ErrorKind CatalogError::kind() const noexcept {
+    switch (reason_) {
+        case Kind::NoSuchPhoto:
+        case Kind::NoSuchAlbum:
+        case Kind::NoSuchStack: return base::ErrorKind::NotFound;
+        case Kind::Invalid:
+        case Kind::KeywordExists: return base::ErrorKind::Invalid;
+        case Kind::Corrupt: return base::ErrorKind::Corrupt;
+        case Kind::Storage: return base::ErrorKind::Io;
+        case Kind::NewerVersion: return base::ErrorKind::Unsupported;
+    }
+    return base::ErrorKind::Invalid;
+}
+
 std::string CatalogError::message() const {
-    switch (kind) {
+    const std::string& detail = detail_;
+    switch (reason_) {
         case Kind::NoSuchPhoto: return "no such photo " + detail;
         case Kind::NoSuchAlbum: return "no such album " + detail;
         case Kind::NoSuchStack: return "no such stack " + detail;

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
+
+#include "zorva/base/parallel.h"
 
 namespace zorva::catalog {
 namespace {
@@ -71,17 +71,12 @@ json::Result<void> PhotoWorkers::read(std::vector<Pending>& pending) {
             failed_at = 0;
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t w = 1; w < threads; ++w) {
-            try {
-                helpers.emplace_back(work, w);
-            } catch (const std::system_error&) {
-                break;  // no thread: only parallelism is lost
-            }
-        }
+    // Each worker claims chunks until none is left: a worker the pool never starts leaves its
+    // share to the others.
+    if (threads == 1)
         work(0);
-    }  // every helper joined here
+    else
+        base::par_for(threads, work);
     const Failure* first = nullptr;
     for (const auto& f : failures)
         if (f && (!first || f->index < first->index)) first = &*f;

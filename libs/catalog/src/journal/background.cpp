@@ -94,14 +94,14 @@ std::expected<void, CatalogError> Journal::finish() {
     if (!outcome) {
         ++stats_.failed_snapshots;
         retry_at_ = log_records_ + snapshot_every_;
-        log::error(LOG_TARGET, fmt::format("catalog: background snapshot failed: {}", outcome.error().message));
+        log::error(LOG_TARGET, fmt::format("catalog: background snapshot failed: {}", outcome.error().message()));
         return std::unexpected(io(outcome.error()));
     }
     snapshot_seq_ = pending->seq;
     const auto reset_start = std::chrono::steady_clock::now();
     if (auto r = store_->write_atomic(LOG_FILE, pending->tail); !r) {
         retry_at_ = log_records_ + snapshot_every_;
-        log::error(LOG_TARGET, fmt::format("catalog: can't trim the log after a snapshot: {}", r.error().message));
+        log::error(LOG_TARGET, fmt::format("catalog: can't trim the log after a snapshot: {}", r.error().message()));
         return std::unexpected(io(r.error()));
     }
     SnapshotTiming timing = *outcome;
@@ -125,7 +125,7 @@ void Journal::drop_pending() {
     if (pending->thread.joinable()) pending->thread.join();
     if (pending->outcome->result && !*pending->outcome->result)
         log::error(LOG_TARGET,
-                   fmt::format("catalog: background snapshot failed: {}", pending->outcome->result->error().message));
+                   fmt::format("catalog: background snapshot failed: {}", pending->outcome->result->error().message()));
 }
 
 }  // namespace zorva::catalog::journal

@@ -104,7 +104,7 @@ std::expected<void, CatalogError> Journal::append(std::span<const Op> ops) {
     if (auto r = store_->append(LOG_FILE, buffer); !r) {
         if (auto cut = store_->truncate(LOG_FILE, log_bytes_); !cut) {
             log::error(LOG_TARGET,
-                       fmt::format("catalog: can't cut the log back after a failed append: {}", cut.error().message));
+                       fmt::format("catalog: can't cut the log back after a failed append: {}", cut.error().message()));
             log_dirty_ = true;
         }
         return std::unexpected(io(r.error()));

@@ -233,7 +233,7 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
 
     if (report.new_library) {
         if (auto r = journal.store_->write_atomic(SNAP_FILE, snapshot_text(0, catalog)); !r)
-            log::warn(LOG_TARGET, fmt::format("catalog: can't write the new library's snapshot: {}", r.error().message));
+            log::warn(LOG_TARGET, fmt::format("catalog: can't write the new library's snapshot: {}", r.error().message()));
     } else if (!report.damaged_copy && version != FORMAT_VERSION) {
         report.upgraded_from = version;
         if (auto r = journal.snapshot_with_unlogged(catalog, 0); r)

@@ -1,7 +1,5 @@
 #include "zorva/catalog/journal/snapshot.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -13,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/photo_workers.h"
+#include "zorva/base/parallel.h"
 #include "zorva/catalog/journal/files.h"
 #include "zorva/json/json.h"
 
@@ -59,7 +58,7 @@ void write_pieces(json::Sink& sink, std::uint64_t seq, const Catalog& catalog) {
     sink.write("}\n");
 }
 
-std::string file_error(const json::Error& e) { return fmt::format("{}: {}", SNAP_FILE, e.message); }
+std::string file_error(const json::Error& e) { return fmt::format("{}: {}", SNAP_FILE, e.message()); }
 
 }  // namespace
 
@@ -113,12 +112,6 @@ json::Result<void> read_whole(json::Source& s, Whole& out) {
     return {};
 }
 
-std::size_t usable_cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
-}
 
 // A header that passes the format tag and the version, or why not.
 std::optional<CatalogError> header_problem(const SnapHeader& header) {
@@ -160,7 +153,7 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, Sna
     const std::size_t size = bytes.size();
     bytes.resize(size + json::TEXT_PADDING);
     const std::string_view text(bytes.data(), size);
-    const std::size_t threads = std::min<std::size_t>(how.threads != 0 ? how.threads : usable_cpus(), 8);
+    const std::size_t threads = std::min<std::size_t>(how.threads != 0 ? how.threads : base::concurrency(), 8);
     constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
     auto outline = json::outline(text, PHOTOS_PATH);
     // Both texts are read where they stand: the holes are checked by where they are met.
@@ -179,7 +172,7 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, Sna
     return loaded(whole.header.version, whole.body);
 }
 
-CatalogError io(const fsx::IoError& error) { return CatalogError::storage(error.message); }
+CatalogError io(const fsx::IoError& error) { return CatalogError::storage(error.message()); }
 
 CatalogError newer(std::string_view text) {
     return CatalogError::newer_version(

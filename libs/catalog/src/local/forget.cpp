@@ -2,10 +2,9 @@
 
 #include <exception>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "catalog_walk.h"
+#include "zorva/base/parallel.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
 
@@ -75,8 +74,7 @@ std::vector<std::size_t> untouched_chunks(std::size_t count, std::size_t paralle
 }
 
 std::expected<IdSet, Error> untouched_of(std::span<const model::Photo* const> photos) {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return untouched_of(photos, hardware == 0 ? 1 : hardware);
+    return untouched_of(photos, base::concurrency());
 }
 
 std::expected<IdSet, Error> untouched_of(std::span<const model::Photo* const> photos, std::size_t parallelism) {
@@ -95,19 +93,10 @@ std::expected<IdSet, Error> untouched_of(std::span<const model::Photo* const> ph
             failed[c] = std::current_exception();
         }
     };
-    {
-        std::vector<std::jthread> workers;
-        std::vector<std::size_t> on_caller;
-        if (chunks.size() == 1) on_caller.push_back(0);
-        for (std::size_t c = 0; c < chunks.size() && chunks.size() > 1; ++c) {
-            try {
-                workers.emplace_back(run, c);
-            } catch (const std::system_error&) {
-                on_caller.push_back(c);  // no thread: only parallelism is lost
-            }
-        }
-        for (auto c : on_caller) run(c);
-    }  // every worker joined here
+    if (chunks.size() == 1)
+        run(0);
+    else
+        base::par_for(chunks.size(), run);
     for (const auto& f : failed) {
         if (!f) continue;
         try {

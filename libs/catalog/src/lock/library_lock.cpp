@@ -67,7 +67,7 @@ std::string LockOwner::describe() const {
 }
 
 std::string LockError::message() const {
-    const std::string who = owner ? owner->describe() : "another Kelvara Zorva program";
+    const std::string who = owner_ ? owner_->describe() : "another Kelvara Zorva program";
     return fmt::format("This library is already open in {}. Close it there first.", who);
 }
 
@@ -76,7 +76,7 @@ std::expected<LibraryLock, LockError> LibraryLock::acquire(const fs::path& folde
     const auto unprotected = [&](const IoError& error) {
         base::log::warn(TARGET, fmt::format("library {}: can't lock {} ({}); opening it without protection against "
                                             "a second program",
-                                            folder.native(), LOCK_FILE, error.message));
+                                            folder.native(), LOCK_FILE, error.message()));
         return LibraryLock(folder, -1);
     };
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_io::NEW_FILE_MODE);
@@ -106,7 +106,7 @@ std::expected<LibraryLock, LockError> LibraryLock::acquire(const fs::path& folde
     }();
     if (!written)
         base::log::warn(TARGET, fmt::format("library {}: can't write {}: {}", folder.native(), OWNER_FILE,
-                                            written.error().message));
+                                            written.error().message()));
     return LibraryLock(folder, fd);
 }
 
@@ -129,7 +129,7 @@ void LibraryLock::release() {
     (void)::unlink((folder_ / OWNER_FILE).c_str());
     if (::flock(fd_, LOCK_UN) != 0)
         base::log::warn(TARGET, fmt::format("library {}: can't release {}: {}", folder_.native(), LOCK_FILE,
-                                            IoError::from_errno(errno).message));
+                                            IoError::from_errno(errno).message()));
     ::close(fd_);
     fd_ = -1;
 }

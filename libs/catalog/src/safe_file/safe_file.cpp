@@ -62,18 +62,18 @@ enum class Placed { yes, taken };
 IoResult<Placed> place(const fs::path& temp, const fs::path& candidate, const PlaceCalls& calls) {
     auto linked = calls.link(temp, candidate);
     if (linked) return Placed::yes;
-    if (linked.error().kind == IoKind::AlreadyExists) return Placed::taken;
+    if (linked.error().reason() == IoKind::AlreadyExists) return Placed::taken;
 
     auto renamed = calls.rename_no_replace(temp, candidate);
     if (renamed) return Placed::yes;
-    if (renamed.error().kind == IoKind::AlreadyExists) return Placed::taken;
-    if (renamed.error().kind != IoKind::Unsupported) return std::unexpected(std::move(renamed.error()));
+    if (renamed.error().reason() == IoKind::AlreadyExists) return Placed::taken;
+    if (renamed.error().reason() != IoKind::Unsupported) return std::unexpected(std::move(renamed.error()));
 
     // Neither call exists here: claim the name with an empty file of our own, then
     // replace only that.
     auto placeholder = file_io::create_exclusive(candidate);
     if (!placeholder) {
-        if (placeholder.error().kind == IoKind::AlreadyExists) return Placed::taken;
+        if (placeholder.error().reason() == IoKind::AlreadyExists) return Placed::taken;
         return std::unexpected(std::move(placeholder.error()));
     }
     placeholder->reset();
@@ -107,7 +107,7 @@ IoResult<TempFile> write_temp(const fs::path& target, bool sync, const StreamWri
         if (created) {
             fd = std::move(*created);
             path = std::move(candidate);
-        } else if (created.error().kind != IoKind::AlreadyExists) {
+        } else if (created.error().reason() != IoKind::AlreadyExists) {
             return std::unexpected(std::move(created.error()));
         }
     }

@@ -29,7 +29,7 @@ void FsStore::sync_dir(const fs::path& folder) { file_io::sync_dir(folder); }
 IoResult<std::optional<std::string>> FsStore::read(std::string_view name) {
     auto bytes = file_io::read_file(root_ / name);
     if (!bytes) {
-        if (bytes.error().kind == fsx::IoKind::NotFound) return std::optional<std::string>{};
+        if (bytes.error().reason() == fsx::IoKind::NotFound) return std::optional<std::string>{};
         return std::unexpected(std::move(bytes.error()));
     }
     return std::optional<std::string>(std::move(*bytes));

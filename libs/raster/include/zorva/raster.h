@@ -5,7 +5,6 @@
 #include "zorva/raster/error.h"
 #include "zorva/raster/histogram.h"
 #include "zorva/raster/image.h"
-#include "zorva/raster/orientation.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/pixel.h"
 #include "zorva/raster/resample.h"

@@ -18,9 +18,25 @@ namespace zorva::base {
 inline constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t{8} << 20;
 
 // Like ::operator new(bytes): never null, throws std::bad_alloc when the memory cannot be had.
+// The contents are unspecified: a buffer of the same rounded size given back earlier is
+// handed out again, its pages already in place (a fresh mapping costs a fault per page on
+// first touch, on every frame of a pipeline that allocates its intermediates anew).
 void* allocate_large(std::size_t bytes);
-// `bytes` must be the size given to allocate_large.
+// `bytes` must be the size given to allocate_large. The buffer is kept for reuse while the
+// kept ones stay within LARGE_BUFFERS_KEPT_BYTES (the longest kept go first), else unmapped.
 void deallocate_large(void* p, std::size_t bytes) noexcept;
+
+// What the free list of large buffers may hold at once.
+inline constexpr std::size_t LARGE_BUFFERS_KEPT_BYTES = std::size_t{1} << 30;
+inline constexpr std::size_t LARGE_BUFFERS_KEPT = 8;
+
+// Address space of `bytes` whose pages read as zero and take memory only once written (a
+// file-sized image of which a few ranges are filled). Null when it cannot be had.
+void* map_sparse(std::size_t bytes) noexcept;
+void unmap_sparse(void* p, std::size_t bytes) noexcept;
+
+// Asks for huge pages under the aligned 2 MiB ranges of a buffer not yet touched; a hint only.
+void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
 // An allocator whose value-less construct() default-initialises: a vector of a trivial type
 // sized with vector(n) is not zero-filled, so the pass that writes every element also

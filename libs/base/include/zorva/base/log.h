@@ -20,8 +20,12 @@ namespace zorva::base::log {
 enum class Level { error, warn, info, debug };
 
 // Passes info and above for the program's own targets (names starting with
-// "zorva", or one of its other libraries), warn and above for all others.
+// "zorva", or a prefix a program added), warn and above for all others.
 bool enabled(Level level, std::string_view target);
+
+// Makes `prefix` one of the program's own targets, with its "prefix::..." sub-targets: each
+// program whose libraries are not named "zorva..." adds their names at start.
+void add_own_prefix(std::string_view prefix);
 
 void log(Level level, std::string_view target, std::string_view message);
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 
 namespace zorva::catalog {
 
-struct CatalogError {
+class CatalogError {
+public:
     enum class Kind : std::uint8_t {
         NoSuchPhoto,
         NoSuchAlbum,
@@ -22,9 +24,6 @@ struct CatalogError {
         NewerVersion,
     };
 
-    Kind kind = Kind::Invalid;
-    std::string detail;  // the id's debug form, or the kind's text
-
     static CatalogError no_such_photo(model::PhotoId id);
     static CatalogError no_such_album(model::AlbumId id);
     static CatalogError no_such_stack(model::StackId id);
@@ -34,10 +33,21 @@ struct CatalogError {
     static CatalogError storage(std::string text);
     static CatalogError newer_version(std::string text);
 
+    Kind reason() const noexcept { return reason_; }
+    const std::string& detail() const noexcept { return detail_; }  // the id's debug form, or the kind's text
+    base::ErrorKind kind() const noexcept;
     // What the user sees: "no such photo PhotoId(12)", "invalid: empty file name".
     std::string message() const;
 
     friend bool operator==(const CatalogError&, const CatalogError&) = default;
+
+private:
+    CatalogError(Kind reason, std::string detail) : reason_(reason), detail_(std::move(detail)) {}
+
+    Kind reason_ = Kind::Invalid;
+    std::string detail_;
 };
+
+static_assert(base::LibraryError<CatalogError>);
 
 }  // namespace zorva::catalog

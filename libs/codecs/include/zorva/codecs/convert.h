@@ -45,7 +45,7 @@ struct SourceInfo {
     std::optional<std::vector<std::uint8_t>> xmp;
     std::optional<space::SourceSpace> declared;     // used when there is no ICC profile
     std::optional<space::SourceSpace> linear;       // samples already linear in this space
-    std::optional<std::uint16_t> orientation;       // the decoder's own verdict
+    std::optional<base::Orientation> orientation;   // the decoder's own verdict
 };
 using Extras = SourceInfo;
 

@@ -23,7 +23,7 @@ struct Decoded {
     std::uint32_t height = 0;
     std::uint32_t source_width = 0;   // as the file declares
     std::uint32_t source_height = 0;
-    std::uint16_t orientation = 1;    // EXIF 1..8; the pixels are not turned
+    base::Orientation orientation = base::Orientation::Normal;  // the pixels are not turned
     bool float_samples = false;
     bool has_alpha = false;
     bool grey = false;

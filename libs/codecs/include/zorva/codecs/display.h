@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "zorva/codecs/error.h"
 #include "zorva/codecs/trc.h"
 #include "zorva/color/matrix.h"
 #include "zorva/raster/image.h"
@@ -55,19 +56,19 @@ struct DisplayProfile {
     color::Mat3 to_rec2020;   // display linear RGB -> linear Rec. 2020, white (1,1,1) -> (1,1,1)
     bool lut_based = false;   // reached through the profile's own tables
 
-    static std::expected<DisplayProfile, std::string> from_icc(std::span<const std::uint8_t> bytes);
+    static std::expected<DisplayProfile, Error> from_icc(std::span<const std::uint8_t> bytes);
 
     // Render-encoded pixels to device values, in place.
-    std::expected<void, std::string> correct(raster::Rgba8Image& image) const;
+    std::expected<void, Error> correct(raster::Rgba8Image& image) const;
     // A copy of render-encoded pixels in sRGB.
-    std::expected<raster::Rgba8Image, std::string> to_srgb(const raster::Rgba8Image& image) const;
+    std::expected<raster::Rgba8Image, Error> to_srgb(const raster::Rgba8Image& image) const;
     // sRGB pixels to device values, in place.
-    std::expected<void, std::string> from_srgb(raster::Rgba8Image& image) const;
+    std::expected<void, Error> from_srgb(raster::Rgba8Image& image) const;
 };
 
 // Runs `transform` over the pixels in place, in parallel chunks. After a failure the pixels
 // may be partly converted.
-std::expected<void, std::string> apply(const EngineTransform& transform, std::span<raster::Rgba8> pixels);
+std::expected<void, Error> apply(const EngineTransform& transform, std::span<raster::Rgba8> pixels);
 
 // Tables that invert the three display curves for every sRGB code.
 CurveTables curve_tables(const std::array<space::Trc, 3>& curves);
@@ -85,6 +86,6 @@ std::uint64_t hash(std::span<const std::uint8_t> bytes);
 
 // The profile of the screen: read from the file the settings name. No file means sRGB and
 // the cache hash 0, so callers keep none.
-std::expected<std::shared_ptr<const DisplayProfile>, std::string> load_display_profile(const std::string& path);
+std::expected<std::shared_ptr<const DisplayProfile>, Error> load_display_profile(const std::string& path);
 
 }  // namespace zorva::codecs::display

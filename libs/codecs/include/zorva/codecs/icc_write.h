@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/codecs/error.h"
 #include "zorva/codecs/space.h"
 #include "zorva/codecs/trc.h"
 #include "zorva/color/matrix.h"
@@ -19,11 +20,11 @@ namespace zorva::codecs::icc {
 // name, followed by " (linear)" when the curve is an identity. Fails (never an empty profile)
 // when the curve cannot be encoded (a parametric list of another length than 1, 3, 4, 5 or 7,
 // a non-finite value), the name is not ASCII, or the space's matrix is not finite.
-std::expected<std::vector<std::uint8_t>, std::string> write_matrix_trc(const color::RgbSpace& space,
+std::expected<std::vector<std::uint8_t>, Error> write_matrix_trc(const color::RgbSpace& space,
                                                                        const space::Trc& curve);
 
 // The profile of a named space with its own curve (sRGB 584 bytes, Display P3 596,
 // Adobe RGB 584, ProPhoto RGB 552, Rec. 2020 592).
-std::expected<std::vector<std::uint8_t>, std::string> write_named(space::NamedSpace s);
+std::expected<std::vector<std::uint8_t>, Error> write_named(space::NamedSpace s);
 
 }  // namespace zorva::codecs::icc

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/codecs/error.h"
 #include "zorva/codecs/space.h"
 
 namespace zorva::codecs::print {
@@ -42,10 +43,10 @@ class PrintEngine;
 
 class PrintTransform {
 public:
-    static std::expected<PrintTransform, std::string> create(const PrintTarget& target, const PrintOptions& options);
+    static std::expected<PrintTransform, Error> create(const PrintTarget& target, const PrintOptions& options);
 
     // `page` holds three values per pixel; the result `channels` device values per pixel.
-    std::expected<std::vector<std::uint16_t>, std::string> apply(std::span<const std::uint16_t> page) const;
+    std::expected<std::vector<std::uint16_t>, Error> apply(std::span<const std::uint16_t> page) const;
 
     // The profile the print job embeds: the printer's bytes unchanged, or the generated one.
     const ProfileBytes& profile() const noexcept { return profile_; }

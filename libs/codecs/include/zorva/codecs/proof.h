@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/codecs/error.h"
+
 namespace zorva::codecs::proof {
 
 // The rendering intent, numbered as in ICC.
@@ -39,7 +41,7 @@ struct ProofTable {
     std::optional<std::string> description;
 };
 
-std::expected<ProofTable, std::string> proof_table(std::span<const std::uint8_t> profile, ProofIntent intent,
+std::expected<ProofTable, Error> proof_table(std::span<const std::uint8_t> profile, ProofIntent intent,
                                                    bool simulate_paper);
 
 // The media white point in linear Rec. 2020, each channel capped at 1; white when the profile

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/develop/mask.h"
 #include "zorva/develop/settings/sections.h"
 #include "zorva/geom/orientation.h"
@@ -26,10 +27,19 @@ enum class Section : std::uint8_t;
 namespace zorva::develop::settings {
 
 // A plain-English failure of a document operation that is not a reading error.
-struct Error {
-    std::string message;
+class Error {
+public:
+    Error(std::string message) : message_(std::move(message)) {}  // NOLINT: a text is an error
+    // An operation the document refuses (a limit reached, settings that do not apply).
+    base::ErrorKind kind() const noexcept { return base::ErrorKind::Invalid; }
+    const std::string& message() const noexcept { return message_; }
     friend bool operator==(const Error&, const Error&) = default;
+
+private:
+    std::string message_;
 };
+
+static_assert(base::LibraryError<Error>);
 
 // The two processing generations that render cache keys tell apart.
 enum class Process : std::uint8_t { First, Current };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 #include "zorva/geom/point.h"
 #include "zorva/json/describe.h"
 #include "zorva/json/content.h"
@@ -29,10 +31,19 @@ inline constexpr float MISSING_LOGIT = -16.0f;
 // Quantisation: a byte b stands for the logit b / STEPS_PER_LOGIT.
 inline constexpr float STEPS_PER_LOGIT = 8.0f;
 
-struct DecodeError {
-    std::string message;
+class DecodeError {
+public:
+    DecodeError(std::string message) : message_(std::move(message)) {}  // NOLINT: a text is an error
+    // A stored grid that does not decode.
+    base::ErrorKind kind() const noexcept { return base::ErrorKind::Corrupt; }
+    const std::string& message() const noexcept { return message_; }
     friend bool operator==(const DecodeError&, const DecodeError&) = default;
+
+private:
+    std::string message_;
 };
+
+static_assert(base::LibraryError<DecodeError>);
 
 struct SegMask {
     std::uint32_t side = 0;

@@ -6,21 +6,36 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
+
 namespace zorva::fsx {
 
 enum class IoKind { NotFound, AlreadyExists, Unsupported, InvalidInput, Interrupted, Other };
 
-struct IoError {
-    IoKind kind = IoKind::Other;
-    int code = 0;  // errno, 0 when the failure did not come from the system
-    std::string message;
+class IoError {
+public:
+    // `code` is errno, 0 when the failure did not come from the system.
+    IoError(IoKind reason, int code, std::string message)
+        : reason_(reason), code_(code), message_(std::move(message)) {}
 
     // From an errno value; `context` (a path, say) leads the message when given.
     static IoError from_errno(int err, std::string_view context = {});
     static IoError make(IoKind kind, std::string message) { return IoError{kind, 0, std::move(message)}; }
 
+    IoKind reason() const noexcept { return reason_; }
+    int code() const noexcept { return code_; }
+    const std::string& message() const noexcept { return message_; }
+    base::ErrorKind kind() const noexcept;
+
     friend bool operator==(const IoError&, const IoError&) = default;
+
+private:
+    IoKind reason_ = IoKind::Other;
+    int code_ = 0;
+    std::string message_;
 };
+
+static_assert(base::LibraryError<IoError>);
 
 template <class T>
 using IoResult = std::expected<T, IoError>;

@@ -1,8 +1,6 @@
 #pragma once
-// How stored pixels must be mirrored and turned to show a photo upright: the eight
-// values of the EXIF Orientation tag. Each is an optional left-right mirror followed by
-// quarter turns clockwise. The ordinals are fixed (EXIF value = ordinal + 1) and are the
-// ones raster::Image::oriented takes, so an Orientation can be passed to it directly.
+// The orientation (base::Orientation, the EXIF Orientation tag's eight values) with its
+// stored names and the geometry of turning: composition and mapping rectangles.
 
 #include <array>
 #include <cstdint>
@@ -10,21 +8,12 @@
 #include <string_view>
 #include <type_traits>
 
+#include "zorva/base/orientation.h"
 #include "zorva/geom/point.h"
 
-namespace zorva::geom {
+namespace zorva::base {
 
-enum class Orientation : std::uint8_t {
-    Normal = 0,
-    FlipH = 1,
-    Rotate180 = 2,
-    FlipV = 3,
-    Transpose = 4,
-    Rotate90 = 5,
-    Transverse = 6,
-    Rotate270 = 7,
-};
-
+// The stored names, found by the record layer beside the type.
 constexpr auto json_enum(std::type_identity<Orientation>) {
     return std::array{json::name(Orientation::Normal, "Normal"),       json::name(Orientation::FlipH, "FlipH"),
                       json::name(Orientation::Rotate180, "Rotate180"), json::name(Orientation::FlipV, "FlipV"),
@@ -33,15 +22,17 @@ constexpr auto json_enum(std::type_identity<Orientation>) {
                       json::name(Orientation::Rotate270, "Rotate270")};
 }
 
+}  // namespace zorva::base
+
+namespace zorva::geom {
+
+using base::exchanges_width_height;
+using base::exif_value;
+using base::from_exif_value;
+using base::Orientation;
+
 // The name, which is also the diagnostic text form.
 std::string_view name(Orientation o);
-
-// The EXIF tag value 1..8, and back (none for any other number).
-constexpr unsigned exif_value(Orientation o) { return static_cast<unsigned>(o) + 1; }
-std::optional<Orientation> from_exif_value(unsigned value);
-
-// True for the four values that show a W x H photo as H x W.
-constexpr bool exchanges_width_height(Orientation o) { return static_cast<unsigned>(o) >= 4; }
 
 // One quarter turn clockwise / counter-clockwise more; the mirror stays.
 Orientation turned_cw(Orientation o);

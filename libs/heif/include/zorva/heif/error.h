@@ -5,19 +5,35 @@
 #include <cstdint>
 #include <string>
 
+#include "zorva/base/error.h"
+
 namespace zorva::heif {
 
-struct Error {
-    enum class Kind : std::uint8_t { Unsupported = 0, TooLarge = 1, Malformed = 2 };
-    Kind kind = Kind::Malformed;
-    std::string text;  // a fixed reason for Unsupported, a built message otherwise
+class Error {
+public:
+    enum class Kind : std::uint8_t { Unsupported = 0, TooLarge = 1, Malformed = 2, Internal = 3 };
 
     static Error unsupported(std::string reason) { return {Kind::Unsupported, std::move(reason)}; }
     static Error too_large(std::string message) { return {Kind::TooLarge, std::move(message)}; }
     static Error malformed(std::string message) { return {Kind::Malformed, std::move(message)}; }
+    // An exception met at the library's entry (GUARD_TEXT): out of memory, or a fault.
+    static Error guard(base::ErrorKind kind);
+
+    Kind reason() const noexcept { return reason_; }
+    base::ErrorKind kind() const noexcept;
+    // A fixed reason for Unsupported, a built message otherwise.
+    const std::string& message() const noexcept { return text_; }
 
     friend bool operator==(const Error&, const Error&) = default;
+
+private:
+    Error(Kind reason, std::string text) : reason_(reason), text_(std::move(text)) {}
+
+    Kind reason_ = Kind::Malformed;
+    std::string text_;
 };
+
+static_assert(base::LibraryError<Error>);
 
 // Fixed texts of this library.
 inline constexpr const char* SEQUENCE_REASON = "this file holds an image sequence; only HEIF still images can be opened";
@@ -29,7 +45,8 @@ inline constexpr const char* GUARD_TEXT = "the HEIF decoder failed on this file"
 inline constexpr const char* CLAP_TEXT = "clap selects an impossible rectangle";
 
 // An error of the item reader or the HEVC decoder: a kind and the detail put into its text.
-struct FacilityError {
+class FacilityError {
+public:
     enum class Kind : std::uint8_t {
         Truncated,         // "truncated file: ran out of bytes reading {}"
         Malformed,         // "malformed file: {}"
@@ -42,10 +59,6 @@ struct FacilityError {
         ImplausibleSize,   // "box `{}` declares an implausible size of {} bytes"
         Io,                // "i/o error: {}"
     };
-    Kind kind = Kind::Malformed;
-    std::string detail;
-    std::string detail2;  // the second number of PixelLimit and ImplausibleSize
-
     static FacilityError truncated(std::string what) { return {Kind::Truncated, std::move(what), {}}; }
     static FacilityError malformed(std::string what) { return {Kind::Malformed, std::move(what), {}}; }
     static FacilityError unsupported(std::string reason) { return {Kind::Unsupported, std::move(reason), {}}; }
@@ -58,9 +71,22 @@ struct FacilityError {
         return {Kind::ImplausibleSize, std::move(box), std::to_string(size)};
     }
 
-    std::string text() const;
+    Kind reason() const noexcept { return reason_; }
+    const std::string& detail() const noexcept { return detail_; }
+    base::ErrorKind kind() const noexcept;
+    std::string message() const;
     friend bool operator==(const FacilityError&, const FacilityError&) = default;
+
+private:
+    FacilityError(Kind reason, std::string detail, std::string detail2)
+        : reason_(reason), detail_(std::move(detail)), detail2_(std::move(detail2)) {}
+
+    Kind reason_ = Kind::Malformed;
+    std::string detail_;
+    std::string detail2_;  // the second number of PixelLimit and ImplausibleSize
 };
+
+static_assert(base::LibraryError<FacilityError>);
 
 // The library error of a facility error: unsupported keeps its bare reason, a missing hvcC
 // is the not-HEVC reason, size kinds are TooLarge, the rest Malformed with the full text.

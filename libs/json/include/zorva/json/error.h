@@ -8,12 +8,30 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
+
 namespace zorva::json {
 
-struct Error {
-    std::string message;
+class Error {
+public:
+    Error() = default;
+    // A text met in a record is malformed unless said otherwise.
+    Error(std::string message, base::ErrorKind kind = base::ErrorKind::Malformed)  // NOLINT: texts are errors
+        : message_(std::move(message)), kind_(kind) {}
+
+    base::ErrorKind kind() const noexcept { return kind_; }
+    const std::string& message() const noexcept { return message_; }
+    // Adds where the error was met (" at line 3 column 15").
+    void append(std::string_view where) { message_ += where; }
+
     friend bool operator==(const Error&, const Error&) = default;
+
+private:
+    std::string message_;
+    base::ErrorKind kind_ = base::ErrorKind::Malformed;
 };
+
+static_assert(base::LibraryError<Error>);
 
 template <class T>
 using Result = std::expected<T, Error>;

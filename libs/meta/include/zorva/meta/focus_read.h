@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 #include "zorva/meta/focus.h"
 #include "zorva/tiff/value.h"
 
@@ -36,13 +38,25 @@ struct OverBudget {
 };
 
 // An input/output error of the general kind: the caller's read failure, or the budget stop.
-struct IoError {
-    std::string message;
-    std::optional<OverBudget> over_budget;
+class IoError {
+public:
+    IoError(std::string message, std::optional<OverBudget> over_budget = std::nullopt)
+        : message_(std::move(message)), over_budget_(over_budget) {}
 
     static IoError budget() { return IoError{OverBudget{}.message(), OverBudget{}}; }
+
+    const std::string& message() const noexcept { return message_; }
+    const std::optional<OverBudget>& over_budget() const noexcept { return over_budget_; }
+    base::ErrorKind kind() const noexcept { return over_budget_ ? base::ErrorKind::TooLarge : base::ErrorKind::Io; }
+
     friend bool operator==(const IoError&, const IoError&) = default;
+
+private:
+    std::string message_;
+    std::optional<OverBudget> over_budget_;
 };
+
+static_assert(base::LibraryError<IoError>);
 
 // Fills all of `out` from the file at `offset`, or fails.
 using ReadAt = std::function<std::expected<void, IoError>(std::uint64_t offset, std::span<std::uint8_t> out)>;

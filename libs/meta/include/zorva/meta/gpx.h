@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 namespace zorva::meta::gpx {
 
 struct TrackPoint {
@@ -48,7 +50,12 @@ public:
     static GpxError not_gpx() { return GpxError(Kind::NotGpx, {}); }
     static GpxError too_large() { return GpxError(Kind::TooLarge, {}); }
 
-    Kind kind() const { return kind_; }
+    Kind reason() const { return kind_; }
+    base::ErrorKind kind() const noexcept {
+        return kind_ == Kind::TooLarge ? base::ErrorKind::TooLarge
+               : kind_ == Kind::NotGpx ? base::ErrorKind::Unsupported
+                                       : base::ErrorKind::Malformed;
+    }
     // "malformed GPX: …", "not a GPX file (no <gpx> element)", "GPX file too large or too deeply nested"
     std::string message() const;
     friend bool operator==(const GpxError&, const GpxError&) = default;
@@ -58,6 +65,8 @@ private:
     Kind kind_;
     std::string text_;
 };
+
+static_assert(base::LibraryError<GpxError>);
 
 struct Limits {
     std::size_t max_open = 64;            // elements open at once

@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 #include "zorva/base/unicode.h"
 
 namespace zorva::meta::xml {
@@ -48,10 +50,21 @@ struct Event {
     std::size_t end = 0;    // offset just after its last byte
 };
 
-struct Error {
-    std::string message;  // "unclosed tag at byte 12"
-    std::size_t offset = 0;
+class Error {
+public:
+    Error() = default;
+    Error(std::string message, std::size_t offset) : message_(std::move(message)), offset_(offset) {}
+
+    base::ErrorKind kind() const noexcept { return base::ErrorKind::Malformed; }
+    const std::string& message() const noexcept { return message_; }  // "unclosed tag at byte 12"
+    std::size_t offset() const noexcept { return offset_; }
+
+private:
+    std::string message_;
+    std::size_t offset_ = 0;
 };
+
+static_assert(base::LibraryError<Error>);
 
 struct Attribute {
     std::string_view name;

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 namespace zorva::meta::xmp {
 
 struct Namespace {
@@ -84,20 +86,31 @@ struct Node {
     const std::string* attr(std::string_view attr_name) const;
 };
 
-struct XmpError {
+class XmpError {
+public:
     enum class Kind : std::uint8_t { TooLarge, Malformed };
-
-    Kind kind = Kind::Malformed;
-    std::string detail;  // Malformed: the XML reader's message
 
     static XmpError too_large() { return {Kind::TooLarge, {}}; }
     static XmpError malformed(std::string what) { return {Kind::Malformed, std::move(what)}; }
 
+    Kind reason() const noexcept { return reason_; }
+    const std::string& detail() const noexcept { return detail_; }  // Malformed: the XML reader's message
+    base::ErrorKind kind() const noexcept {
+        return reason_ == Kind::TooLarge ? base::ErrorKind::TooLarge : base::ErrorKind::Malformed;
+    }
     // "XMP packet too deeply nested or too large", "XMP is not well-formed XML: ..."
     std::string message() const;
 
     friend bool operator==(const XmpError&, const XmpError&) = default;
+
+private:
+    XmpError(Kind reason, std::string detail) : reason_(reason), detail_(std::move(detail)) {}
+
+    Kind reason_ = Kind::Malformed;
+    std::string detail_;
 };
+
+static_assert(base::LibraryError<XmpError>);
 
 // Packets beyond these limits are refused as too large.
 inline constexpr std::size_t MAX_ELEMENTS = 200'000;

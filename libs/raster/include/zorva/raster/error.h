@@ -6,12 +6,26 @@
 #include <stdexcept>
 #include <string>
 
+#include "zorva/base/error.h"
+
 namespace zorva::raster {
 
 // The error value of the fallible raster operations (errors are values).
-struct RasterError {
-    std::string message;
+class RasterError {
+public:
+    RasterError(base::ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+    base::ErrorKind kind() const noexcept { return kind_; }
+    const std::string& message() const noexcept { return message_; }
+
+    friend bool operator==(const RasterError&, const RasterError&) = default;
+
+private:
+    base::ErrorKind kind_;
+    std::string message_;
 };
+
+static_assert(base::LibraryError<RasterError>);
 
 // Thrown by the non-`try_` constructors and by operations whose contract a caller broke (a
 // pixel vector of the wrong length, an oversized image, sampling an empty image, an unknown
@@ -20,7 +34,7 @@ struct RasterError {
 class RasterFailure : public std::runtime_error {
 public:
     explicit RasterFailure(const std::string& message) : std::runtime_error(message) {}
-    explicit RasterFailure(const RasterError& e) : std::runtime_error(e.message) {}
+    explicit RasterFailure(const RasterError& e) : std::runtime_error(e.message()) {}
 };
 
 // The largest number of pixels an Image may hold (2^31, e.g. 46341 x 46341). Sizes that come

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "zorva/base/large_pages.h"
+#include "zorva/base/orientation.h"
 #include "zorva/raster/error.h"
-#include "zorva/raster/orientation.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/pixel.h"
 
@@ -37,6 +37,7 @@ namespace zorva::raster {
 // result also touch its pages first, in parallel; large ones come with huge pages.
 using base::DefaultInitAllocator;
 using base::LARGE_BUFFER_BYTES;
+using base::Orientation;
 
 // The pixel vector of an Image.
 template <class P>
@@ -106,7 +107,7 @@ public:
     static std::expected<Image, RasterError> from_parts(std::size_t width, std::size_t height, PixelVec<P> data) {
         std::size_t n = 0;
         if (__builtin_mul_overflow(width, height, &n) || n != data.size()) {
-            return std::unexpected(RasterError{"image: " + std::to_string(width) + "x" + std::to_string(height) +
+            return std::unexpected(RasterError{base::ErrorKind::Invalid, "image: " + std::to_string(width) + "x" + std::to_string(height) +
                                                " needs a pixel count that the " + std::to_string(data.size()) +
                                                "-pixel vector does not have"});
         }
@@ -128,7 +129,7 @@ public:
         try {
             return Image(width, height, PixelVec<P>(*n, P{}));
         } catch (const std::bad_alloc&) {
-            return std::unexpected(RasterError{"image: cannot allocate " + std::to_string(width) + "x" +
+            return std::unexpected(RasterError{base::ErrorKind::TooLarge, "image: cannot allocate " + std::to_string(width) + "x" +
                                                std::to_string(height) + " pixels (" +
                                                std::to_string(*n * sizeof(P)) + " bytes)"});
         }
@@ -240,7 +241,7 @@ public:
         -> std::expected<Image<std::remove_cvref_t<std::invoke_result_t<F&, const P&, const Q&>>>, RasterError> {
         using R = std::remove_cvref_t<std::invoke_result_t<F&, const P&, const Q&>>;
         if (width_ != other.width() || height_ != other.height()) {
-            return std::unexpected(RasterError{detail::size_mismatch(width_, height_, other.width(), other.height())});
+            return std::unexpected(RasterError{base::ErrorKind::Invalid, detail::size_mismatch(width_, height_, other.width(), other.height())});
         }
         if (data_.empty()) return Image<R>(width_, height_, {});
         PixelVec<R> out(data_.size());  // every pixel is written by its row kernel
@@ -275,21 +276,14 @@ public:
         return Image(h, w, std::move(out));
     }
 
-    // Turned and/or mirrored by an orientation: any enumeration whose values are the ordinals
-    // of the EXIF orientation (raster::Orientation, geom's Orientation). Another value: RasterFailure.
-    template <class E>
-        requires std::is_enum_v<E>
-    Image oriented(E o) const {
+    // Turned and/or mirrored by an orientation. A value outside the eight: RasterFailure.
+    Image oriented(Orientation o) const {
         Image copy = *this;
         return std::move(copy).oriented_in_place(static_cast<unsigned>(o));
     }
 
     // Consumes the image; Normal gives back the very same vector without a copy.
-    template <class E>
-        requires std::is_enum_v<E>
-    Image into_oriented(E o) && {
-        return std::move(*this).oriented_in_place(static_cast<unsigned>(o));
-    }
+    Image into_oriented(Orientation o) && { return std::move(*this).oriented_in_place(static_cast<unsigned>(o)); }
 
     // The sub-rectangle (x, y, w, h) clamped to the image (never fails; may be empty).
     Image crop(std::size_t x, std::size_t y, std::size_t w, std::size_t h) const {

@@ -3,92 +3,68 @@
 //   par_rows(buffer, width, [&](std::size_t y, std::span<T> row) { ... });
 //
 // Cuts a packed row-major buffer into rows of `width` elements (the last one shorter when the
-// length is not a multiple) and calls the kernel once per row, in parallel, on oneTBB's pool
-// (the global pool, or the arena of the calling worker). Blocks until every row is done; the
-// calling thread takes part. Nested calls are fine (a waiting thread keeps stealing work).
+// length is not a multiple) and calls the kernel once per row, in parallel, on the worker pool
+// (base::par_for). Blocks until every row is done; the calling thread takes part. Nested calls
+// are fine.
 //
 // The kernel is shared by reference by all threads (never copied), may write only its own row,
-// must not depend on the order of rows. A throw inside a kernel stops the rest of that piece's
-// rows; the other pieces finish; then the first exception is rethrown in the caller.
+// must not depend on the order of rows. A throw inside a kernel stops the rows not yet started;
+// then the first exception is rethrown in the caller. With a cancel flag, no row starts once
+// it is set, and the answer is Cancelled.
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <expected>
-#include <mutex>
 #include <span>
 #include <vector>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
-
+#include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
 #include "zorva/raster/error.h"
 
 namespace zorva::raster {
 
-namespace detail {
-
-class FirstException {
-public:
-    void capture(std::exception_ptr e) noexcept {
-        std::lock_guard lock(mutex_);
-        if (!first_) first_ = std::move(e);
-    }
-    void rethrow_if_any() {
-        if (first_) std::rethrow_exception(first_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::exception_ptr first_;
-};
-
-}  // namespace detail
+using base::CancelFlag;
+using base::Completion;
 
 template <class T, class Kernel>
-void par_rows(std::span<T> buffer, std::size_t width, Kernel&& kernel) {
-    if (width == 0 || buffer.empty()) return;
+Completion par_rows(std::span<T> buffer, std::size_t width, Kernel&& kernel, const CancelFlag* cancel = nullptr) {
+    if (width == 0 || buffer.empty()) return Completion::Done;
     const std::size_t len = buffer.size();
     const std::size_t rows = len / width + (len % width != 0 ? 1 : 0);
     T* base = buffer.data();
-    detail::FirstException failure;
-    // An isolated context: cancellation of an enclosing algorithm never skips our rows.
-    oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, rows),
-        [&](const oneapi::tbb::blocked_range<std::size_t>& piece) {
-            try {
-                for (std::size_t y = piece.begin(); y != piece.end(); ++y) {
-                    const std::size_t start = y * width;
-                    const std::size_t n = (len - start) < width ? (len - start) : width;
-                    kernel(y, std::span<T>(base + start, n));
-                }
-            } catch (...) {
-                failure.capture(std::current_exception());
-            }
+    return base::par_for(
+        rows,
+        [&](std::size_t y) {
+            const std::size_t start = y * width;
+            const std::size_t n = (len - start) < width ? (len - start) : width;
+            kernel(y, std::span<T>(base + start, n));
         },
-        oneapi::tbb::auto_partitioner(), context);
-    failure.rethrow_if_any();
+        cancel);
 }
 
 template <class T, class Alloc, class Kernel>
-void par_rows(std::vector<T, Alloc>& buffer, std::size_t width, Kernel&& kernel) {
-    par_rows(std::span<T>(buffer), width, std::forward<Kernel>(kernel));
+Completion par_rows(std::vector<T, Alloc>& buffer, std::size_t width, Kernel&& kernel,
+                    const CancelFlag* cancel = nullptr) {
+    return par_rows(std::span<T>(buffer), width, std::forward<Kernel>(kernel), cancel);
 }
 
 // The same, with a failure of a kernel returned as an error value (its what() text, or
-// "par_rows: row kernel failed" for a non-standard exception) instead of rethrown.
+// "par_rows: row kernel failed" for a non-standard exception; a failed allocation is too
+// large) instead of rethrown, and a cancelled loop as a cancelled error.
 template <class T, class Kernel>
-std::expected<void, RasterError> try_par_rows(std::span<T> buffer, std::size_t width, Kernel&& kernel) {
-    try {
-        par_rows(buffer, width, std::forward<Kernel>(kernel));
-    } catch (const std::exception& e) {
-        return std::unexpected(RasterError{e.what()});
-    } catch (...) {
-        return std::unexpected(RasterError{"par_rows: row kernel failed"});
-    }
-    return {};
+std::expected<void, RasterError> try_par_rows(std::span<T> buffer, std::size_t width, Kernel&& kernel,
+                                              const CancelFlag* cancel = nullptr) {
+    return base::guarded(
+        [&]() -> std::expected<void, RasterError> {
+            if (par_rows(buffer, width, kernel, cancel) == Completion::Cancelled) {
+                return std::unexpected(RasterError{base::ErrorKind::Cancelled, "cancelled"});
+            }
+            return {};
+        },
+        [](base::ErrorKind kind, std::string_view what) {
+            return RasterError{kind, what.empty() ? "par_rows: row kernel failed" : std::string(what)};
+        });
 }
 
 }  // namespace zorva::raster

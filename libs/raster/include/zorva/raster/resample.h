@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,15 @@ Image<P> resize(const Image<P>& src, std::size_t width, std::size_t height, Resa
 template <FloatPixel P>
 Image<P> fit(const Image<P>& src, std::size_t max_width, std::size_t max_height, ResampleFilter filter);
 
+// resize and fit with a size beyond MAX_PIXELS as a too-large error, and the rows of each pass
+// read against `cancel`: once it is set no further row starts and the answer is cancelled.
+template <FloatPixel P>
+std::expected<Image<P>, RasterError> try_resize(const Image<P>& src, std::size_t width, std::size_t height,
+                                                ResampleFilter filter, const CancelFlag* cancel = nullptr);
+template <FloatPixel P>
+std::expected<Image<P>, RasterError> try_fit(const Image<P>& src, std::size_t max_width, std::size_t max_height,
+                                             ResampleFilter filter, const CancelFlag* cancel = nullptr);
+
 // The size fit() would produce.
 std::pair<std::size_t, std::size_t> fit_size(std::size_t src_width, std::size_t src_height, std::size_t max_width,
                                              std::size_t max_height) noexcept;
@@ -62,6 +72,18 @@ Image<float> half(const Image<float>& src);
 extern template Image<float> resize(const Image<float>&, std::size_t, std::size_t, ResampleFilter);
 extern template Image<Rgb> resize(const Image<Rgb>&, std::size_t, std::size_t, ResampleFilter);
 extern template Image<Rgba> resize(const Image<Rgba>&, std::size_t, std::size_t, ResampleFilter);
+extern template std::expected<Image<float>, RasterError> try_resize(const Image<float>&, std::size_t, std::size_t,
+                                                                    ResampleFilter, const CancelFlag*);
+extern template std::expected<Image<Rgb>, RasterError> try_resize(const Image<Rgb>&, std::size_t, std::size_t,
+                                                                  ResampleFilter, const CancelFlag*);
+extern template std::expected<Image<Rgba>, RasterError> try_resize(const Image<Rgba>&, std::size_t, std::size_t,
+                                                                   ResampleFilter, const CancelFlag*);
+extern template std::expected<Image<float>, RasterError> try_fit(const Image<float>&, std::size_t, std::size_t,
+                                                                 ResampleFilter, const CancelFlag*);
+extern template std::expected<Image<Rgb>, RasterError> try_fit(const Image<Rgb>&, std::size_t, std::size_t,
+                                                               ResampleFilter, const CancelFlag*);
+extern template std::expected<Image<Rgba>, RasterError> try_fit(const Image<Rgba>&, std::size_t, std::size_t,
+                                                                ResampleFilter, const CancelFlag*);
 extern template Image<float> fit(const Image<float>&, std::size_t, std::size_t, ResampleFilter);
 extern template Image<Rgb> fit(const Image<Rgb>&, std::size_t, std::size_t, ResampleFilter);
 extern template Image<Rgba> fit(const Image<Rgba>&, std::size_t, std::size_t, ResampleFilter);

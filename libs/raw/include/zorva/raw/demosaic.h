@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "zorva/base/parallel.h"
 #include "zorva/raster/image.h"
 #include "zorva/raw/cfa.h"
 #include "zorva/raw/normalized.h"
@@ -37,6 +38,8 @@ struct Mosaic {
     const Cfa& cfa;
     std::size_t width;
     std::size_t height;
+    // Read before each row (band) of a method: once set, the rest is left black.
+    const base::CancelFlag* cancel = nullptr;
 
     // The pattern cell of the mirrored position.
     std::uint8_t color(std::ptrdiff_t x, std::ptrdiff_t y) const noexcept {
@@ -53,7 +56,9 @@ struct Mosaic {
 // PPG (quality 1) or AHD (quality 2 and up); any other pattern bilinear (quality 0) or the
 // generic method. Without a pattern, one channel is grey and three or more are RGB.
 // Never fails; a pattern or sample count that breaks the mosaic's invariants gives a black image.
-raster::Image<raster::Rgb> demosaic(const Normalized& image, std::uint8_t quality);
+// Once `cancel` is set the rows not yet made stay black (the caller reads the flag).
+raster::Image<raster::Rgb> demosaic(const Normalized& image, std::uint8_t quality,
+                                    const base::CancelFlag* cancel = nullptr);
 
 // Which method demosaic() picks for a mosaic of this pattern and size.
 enum class Method : std::uint8_t { Bilinear, Ppg, Ahd, Generic };

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "zorva/raster/orientation.h"
+#include "zorva/base/orientation.h"
 #include "zorva/tiff/value.h"
 
 namespace zorva::raw::gaintable {
@@ -62,7 +62,7 @@ struct SourcePlacement {
     double origin_y = 0;
     double width = 1;
     double height = 1;
-    raster::Orientation orientation = raster::Orientation::Normal;
+    base::Orientation orientation = base::Orientation::Normal;
 
     // The map position of the normalised rendered-image position (u across, v down).
     MapPos active(double u, double v) const noexcept;

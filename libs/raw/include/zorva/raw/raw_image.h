@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/orientation.h"
+#include "zorva/base/parallel.h"
 #include "zorva/meta/metadata.h"
 #include "zorva/raster/image.h"
 #include "zorva/raw/cfa.h"
@@ -79,7 +81,7 @@ struct RawDescription {
     Rect default_crop;  // relative to the active area's top-left corner
     std::uint32_t bits_per_sample = 16;
     float pixel_aspect = 1.0f;
-    std::uint8_t orientation = 0;  // EXIF orientation minus one
+    base::Orientation orientation = base::Orientation::Normal;
     RawFormat format = RawFormat::Dng;
 };
 
@@ -108,9 +110,12 @@ struct RawImage : RawDescription {
     std::size_t lift_clipped_samples();
 
     // The active area scaled to 0 at black and 1 at white, with opcode lists 1 and 2 applied.
-    std::expected<Normalized, RawError> normalized() const;
-    // Demosaiced with `quality` (0 bilinear, 1 PPG, 2+ AHD), then finish_demosaiced.
-    std::expected<raster::Image<raster::Rgb>, RawError> develop(std::uint8_t quality) const;
+    // Once `cancel` is set the passes stop and the answer is cancelled.
+    std::expected<Normalized, RawError> normalized(const base::CancelFlag* cancel = nullptr) const;
+    // Demosaiced with `quality` (0 bilinear, 1 PPG, 2+ AHD), then finish_demosaiced; stopped
+    // as normalized() is.
+    std::expected<raster::Image<raster::Rgb>, RawError> develop(std::uint8_t quality,
+                                                              const base::CancelFlag* cancel = nullptr) const;
     // Opcode list 3, the default crop and the pixel aspect on a demosaiced active area.
     raster::Image<raster::Rgb> finish_demosaiced(raster::Image<raster::Rgb> image) const;
     // The default crop clipped to a w x h picture, or all of it when that is empty.

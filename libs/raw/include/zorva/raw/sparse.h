@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 namespace zorva::raw::sparse {
 
 // Sorted, disjoint half-open byte ranges; touching ranges merge.
@@ -61,10 +63,19 @@ struct Complete {
 using Step = std::variant<Ranges, Complete>;
 
 // Why a file cannot be read in part; the caller reads it whole.
-struct PlanError {
-    std::string text;
+class PlanError {
+public:
+    explicit PlanError(std::string text) : text_(std::move(text)) {}
+    // The file is still readable whole: a partial read is what is not offered.
+    base::ErrorKind kind() const noexcept { return base::ErrorKind::Unsupported; }
+    const std::string& message() const noexcept { return text_; }
     friend bool operator==(const PlanError&, const PlanError&) = default;
+
+private:
+    std::string text_;
 };
+
+static_assert(base::LibraryError<PlanError>);
 
 std::expected<Step, PlanError> preview_plan(std::span<const std::uint8_t> buffer, std::uint64_t file_length,
                                             const Ranges& read);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::catalog::lock {
@@ -44,10 +45,20 @@ constexpr auto json_record(std::type_identity<LockOwner>) {
 }
 
 // The library is open in another program; `owner` is its record when it could be read.
-struct LockError {
-    std::optional<LockOwner> owner;
+class LockError {
+public:
+    explicit LockError(std::optional<LockOwner> owner) : owner_(std::move(owner)) {}
+
+    const std::optional<LockOwner>& owner() const noexcept { return owner_; }
+    // The folder is held: the lock could not be had.
+    base::ErrorKind kind() const noexcept { return base::ErrorKind::Io; }
     std::string message() const;
+
+private:
+    std::optional<LockOwner> owner_;
 };
+
+static_assert(base::LibraryError<LockError>);
 
 class LibraryLock {
 public:

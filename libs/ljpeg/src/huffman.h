@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "zorva/raw/error.h"
+#include "zorva/ljpeg/error.h"
 
-namespace zorva::raw::ljpeg::detail {
+namespace zorva::ljpeg::detail {
 
-inline std::unexpected<RawError> corrupt(const char* text) {
-    return std::unexpected(RawError::corrupt(std::string("lossless JPEG: ") + text));
+inline std::unexpected<Error> corrupt(const char* text) {
+    return std::unexpected(Error::corrupt(std::string("lossless JPEG: ") + text));
 }
 
 // The 64-bit bit buffer both readers share: the most significant bit is the next bit.
@@ -147,7 +147,7 @@ struct Huffman {
     std::array<std::int32_t, 17> mincode{};
     std::array<std::int32_t, 17> valptr{};
 
-    static std::expected<Huffman, RawError> make(std::span<const std::uint8_t, 16> counts,
+    static std::expected<Huffman, Error> make(std::span<const std::uint8_t, 16> counts,
                                                  std::span<const std::uint8_t> symbols);
 
     // The next symbol, or -1 for a code that matches nothing. The reader must hold 16 bits.
@@ -173,4 +173,4 @@ inline std::int32_t extend(std::uint32_t v, int n) {
     return v >= (1u << (n - 1)) ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v) - ((1 << n) - 1);
 }
 
-}  // namespace zorva::raw::ljpeg::detail
+}  // namespace zorva::ljpeg::detail

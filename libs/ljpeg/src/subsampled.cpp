@@ -4,9 +4,9 @@
 
 #include "header.h"
 #include "output.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 
-namespace zorva::raw::ljpeg {
+namespace zorva::ljpeg {
 
 namespace {
 
@@ -15,7 +15,7 @@ using detail::Huffman;
 
 }  // namespace
 
-std::expected<FrameSubsampled, RawError> frame_info_subsampled(std::span<const std::uint8_t> bytes) {
+std::expected<FrameSubsampled, Error> frame_info_subsampled(std::span<const std::uint8_t> bytes) {
     const auto h = detail::parse_header(bytes);
     if (!h) return std::unexpected(h.error());
     const auto v = detail::check_subsampled(*h);
@@ -23,7 +23,7 @@ std::expected<FrameSubsampled, RawError> frame_info_subsampled(std::span<const s
     return FrameSubsampled{h->width, h->height, *v};
 }
 
-std::expected<SubsampledImage, RawError> decode_subsampled(std::span<const std::uint8_t> bytes,
+std::expected<SubsampledImage, Error> decode_subsampled(std::span<const std::uint8_t> bytes,
                                                            std::uint64_t max_samples, bool running) {
     const auto parsed = detail::parse_header(bytes);
     if (!parsed) return std::unexpected(parsed.error());
@@ -114,4 +114,4 @@ std::expected<SubsampledImage, RawError> decode_subsampled(std::span<const std::
     return img;
 }
 
-}  // namespace zorva::raw::ljpeg
+}  // namespace zorva::ljpeg

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "zorva/raw/error.h"
+#include "zorva/ljpeg/error.h"
 
-namespace zorva::raw::ljpeg {
+namespace zorva::ljpeg {
 
 struct Frame {
     std::uint32_t width = 0;
@@ -46,13 +46,13 @@ struct SubsampledImage {
     std::uint32_t v = 1;
 };
 
-std::expected<Frame, RawError> frame_info(std::span<const std::uint8_t> bytes);
-std::expected<FrameSubsampled, RawError> frame_info_subsampled(std::span<const std::uint8_t> bytes);
+std::expected<Frame, Error> frame_info(std::span<const std::uint8_t> bytes);
+std::expected<FrameSubsampled, Error> frame_info_subsampled(std::span<const std::uint8_t> bytes);
 
 // `max_samples` bounds width x height x components before anything is allocated.
-std::expected<LosslessImage, RawError> decode(std::span<const std::uint8_t> bytes, std::uint64_t max_samples);
+std::expected<LosslessImage, Error> decode(std::span<const std::uint8_t> bytes, std::uint64_t max_samples);
 // `running` selects the running-predictor scheme of Canon sRAW; clear for plane prediction.
-std::expected<SubsampledImage, RawError> decode_subsampled(std::span<const std::uint8_t> bytes,
+std::expected<SubsampledImage, Error> decode_subsampled(std::span<const std::uint8_t> bytes,
                                                            std::uint64_t max_samples, bool running);
 
 // A complete stream of the samples (X x Y x components, interleaved). The caller keeps
@@ -69,4 +69,4 @@ struct Code {
 // The codes of categories 0 to 16 given a table's BITS (16 counts) and HUFFVAL.
 std::array<Code, 17> canonical_codes(std::span<const std::uint8_t, 16> bits, std::span<const std::uint8_t> huffval);
 
-}  // namespace zorva::raw::ljpeg
+}  // namespace zorva::ljpeg

@@ -2,7 +2,7 @@
 #include "header.h"
 #include "output.h"
 
-namespace zorva::raw::ljpeg::detail {
+namespace zorva::ljpeg::detail {
 
 namespace {
 
@@ -20,7 +20,7 @@ inline std::int32_t pair_difference(WordBits& wb, int n) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint16_t>, RawError> decode_hasselblad(const Header& h, std::span<const std::uint8_t> bytes,
+std::expected<std::vector<std::uint16_t>, Error> decode_hasselblad(const Header& h, std::span<const std::uint8_t> bytes,
                                                                       std::uint64_t max_samples) {
     if (auto ok = hasselblad_frame(h); !ok) return std::unexpected(ok.error());
     const std::uint64_t total = std::uint64_t{h.width} * h.height;
@@ -52,4 +52,4 @@ std::expected<std::vector<std::uint16_t>, RawError> decode_hasselblad(const Head
     return out;
 }
 
-}  // namespace zorva::raw::ljpeg::detail
+}  // namespace zorva::ljpeg::detail

@@ -1,8 +1,8 @@
 #include "huffman.h"
 
-namespace zorva::raw::ljpeg::detail {
+namespace zorva::ljpeg::detail {
 
-std::expected<Huffman, RawError> Huffman::make(std::span<const std::uint8_t, 16> counts,
+std::expected<Huffman, Error> Huffman::make(std::span<const std::uint8_t, 16> counts,
                                                std::span<const std::uint8_t> symbols) {
     std::size_t total = 0;
     for (const std::uint8_t c : counts) total += c;
@@ -50,4 +50,4 @@ std::uint32_t Huffman::decode_long(std::uint32_t next16) const {
     return 0;
 }
 
-}  // namespace zorva::raw::ljpeg::detail
+}  // namespace zorva::ljpeg::detail

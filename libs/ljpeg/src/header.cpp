@@ -2,16 +2,16 @@
 
 #include <fmt/format.h>
 
-namespace zorva::raw::ljpeg::detail {
+namespace zorva::ljpeg::detail {
 
-std::expected<std::uint16_t, RawError> be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+std::expected<std::uint16_t, Error> be16(std::span<const std::uint8_t> bytes, std::size_t at) {
     if (at > bytes.size() || bytes.size() - at < 2) return corrupt("truncated header");
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
 namespace {
 
-std::expected<void, RawError> read_sof3(std::span<const std::uint8_t> p, Header& h) {
+std::expected<void, Error> read_sof3(std::span<const std::uint8_t> p, Header& h) {
     if (p.size() < 6) return corrupt("short SOF3");
     h.precision = p[0];
     h.height = static_cast<std::uint32_t>(p[1] << 8 | p[2]);
@@ -31,7 +31,7 @@ std::expected<void, RawError> read_sof3(std::span<const std::uint8_t> p, Header&
     return {};
 }
 
-std::expected<void, RawError> read_dht(std::span<const std::uint8_t> p, Header& h) {
+std::expected<void, Error> read_dht(std::span<const std::uint8_t> p, Header& h) {
     if (p.size() <= 16) return {};
     std::size_t at = 0;
     while (p.size() - at >= 17) {
@@ -52,12 +52,12 @@ std::expected<void, RawError> read_dht(std::span<const std::uint8_t> p, Header& 
     return {};
 }
 
-std::expected<void, RawError> read_sos(std::span<const std::uint8_t> p, Header& h, bool have_frame) {
+std::expected<void, Error> read_sos(std::span<const std::uint8_t> p, Header& h, bool have_frame) {
     if (!have_frame) return corrupt("SOS before SOF3");
     if (p.empty()) return corrupt("short SOS");
     const std::size_t ns = p[0];
     if (ns != h.components() || p.size() < 2 * ns + 4)
-        return std::unexpected(RawError::unsupported("lossless JPEG with multiple scans"));
+        return std::unexpected(Error::unsupported("lossless JPEG with multiple scans"));
     h.scan_tables.clear();
     for (std::size_t i = 0; i < ns; ++i) {
         const std::uint8_t id = p[1 + 2 * i];
@@ -73,7 +73,7 @@ std::expected<void, RawError> read_sos(std::span<const std::uint8_t> p, Header& 
     h.selection = p[1 + 2 * ns];
     h.point_transform = p[3 + 2 * ns] & 15;
     if (h.selection >= 9)
-        return std::unexpected(RawError::unsupported(fmt::format(
+        return std::unexpected(Error::unsupported(fmt::format(
             "lossless JPEG scan with predictor selection value {} (T.81 defines 0 to 7, Hasselblad uses 8)", h.selection)));
     if (h.point_transform >= h.precision) return corrupt("bad point transform");
     return {};
@@ -81,7 +81,7 @@ std::expected<void, RawError> read_sos(std::span<const std::uint8_t> p, Header& 
 
 }  // namespace
 
-std::expected<Header, RawError> parse_header(std::span<const std::uint8_t> bytes) {
+std::expected<Header, Error> parse_header(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return corrupt("missing SOI");
     Header h;
     bool have_frame = false;
@@ -98,7 +98,7 @@ std::expected<Header, RawError> parse_header(std::span<const std::uint8_t> bytes
         if (*len < 2 || bytes.size() - at < *len) return corrupt("truncated segment");
         const auto payload = bytes.subspan(at + 2, *len - 2u);
         at += *len;
-        std::expected<void, RawError> r;
+        std::expected<void, Error> r;
         switch (code) {
             case 0xC3:
                 r = read_sof3(payload, h);
@@ -118,7 +118,7 @@ std::expected<Header, RawError> parse_header(std::span<const std::uint8_t> bytes
                 return h;
             case 0xC0: case 0xC1: case 0xC2: case 0xC5: case 0xC6: case 0xC7:
             case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
-                return std::unexpected(RawError::unsupported(
+                return std::unexpected(Error::unsupported(
                     fmt::format("JPEG process SOF{:X} (not lossless Huffman)", code - 0xC0)));
             default: break;
         }
@@ -126,34 +126,34 @@ std::expected<Header, RawError> parse_header(std::span<const std::uint8_t> bytes
     }
 }
 
-std::expected<std::uint32_t, RawError> check_subsampled(const Header& h) {
+std::expected<std::uint32_t, Error> check_subsampled(const Header& h) {
     if (h.components() != 3 || (h.sampling[0] != 0x21 && h.sampling[0] != 0x22) || h.sampling[1] != 0x11 ||
         h.sampling[2] != 0x11)
-        return std::unexpected(RawError::unsupported("lossless JPEG subsampling layout"));
+        return std::unexpected(Error::unsupported("lossless JPEG subsampling layout"));
     const std::uint32_t v = h.sampling[0] & 15;
     if (h.selection != 1 || h.restart_interval != 0)
-        return std::unexpected(RawError::unsupported("lossless JPEG subsampled predictor / restarts"));
+        return std::unexpected(Error::unsupported("lossless JPEG subsampled predictor / restarts"));
     if (h.width == 0 || h.width % 2 != 0 || h.height == 0 || h.height % v != 0)
         return corrupt("subsampled frame dimensions do not match MCU size");
     return v;
 }
 
-std::expected<void, RawError> hasselblad_frame(const Header& h) {
+std::expected<void, Error> hasselblad_frame(const Header& h) {
     if (h.components() != 1 || h.precision != 16 || h.point_transform != 0 || h.restart_interval != 0 ||
         h.width == 0 || h.width % 2 != 0)
-        return std::unexpected(RawError::unsupported(fmt::format(
+        return std::unexpected(Error::unsupported(fmt::format(
             "lossless JPEG with selection value 8 and {} components, {} bits, point transform {}, restart interval {}, "
             "width {}",
             h.components(), h.precision, h.point_transform, h.restart_interval, h.width)));
     return {};
 }
 
-std::expected<void, RawError> check_size(const Header& h, std::size_t input_size, std::uint64_t total,
+std::expected<void, Error> check_size(const Header& h, std::size_t input_size, std::uint64_t total,
                                          std::uint64_t max_samples) {
-    if (total > max_samples) return std::unexpected(RawError::limit("lossless JPEG frame larger than expected"));
+    if (total > max_samples) return std::unexpected(Error::limit("lossless JPEG frame larger than expected"));
     const std::uint64_t len = input_size - h.data_start;
     if (len < (std::uint64_t{1} << 60) && len * 8 + 512 < total) return corrupt("entropy data too short for frame");
     return {};
 }
 
-}  // namespace zorva::raw::ljpeg::detail
+}  // namespace zorva::ljpeg::detail

@@ -3,9 +3,9 @@
 
 #include "header.h"
 #include "output.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 
-namespace zorva::raw::ljpeg {
+namespace zorva::ljpeg {
 
 namespace {
 
@@ -107,7 +107,7 @@ RunFn<NC> run_for(std::uint32_t pred) {
 }
 
 template <int NC>
-std::expected<void, RawError> decode_rows(const Header& h, Scan& s, std::uint16_t* out) {
+std::expected<void, Error> decode_rows(const Header& h, Scan& s, std::uint16_t* out) {
     const std::size_t width = h.width;
     const std::int32_t init = 1 << (h.precision - h.point_transform - 1);
     const RunFn<NC> row_run = run_for<NC>(h.selection);
@@ -148,7 +148,7 @@ std::expected<void, RawError> decode_rows(const Header& h, Scan& s, std::uint16_
     return {};
 }
 
-std::expected<void, RawError> check_tables(const Header& h, Scan& s) {
+std::expected<void, Error> check_tables(const Header& h, Scan& s) {
     for (std::size_t c = 0; c < h.components(); ++c) {
         const auto& t = h.tables[h.scan_tables[c]];
         if (!t) return detail::corrupt("scan uses an undefined Huffman table");
@@ -157,7 +157,7 @@ std::expected<void, RawError> check_tables(const Header& h, Scan& s) {
     return {};
 }
 
-std::expected<LosslessImage, RawError> hasselblad_image(const Header& h, std::span<const std::uint8_t> bytes,
+std::expected<LosslessImage, Error> hasselblad_image(const Header& h, std::span<const std::uint8_t> bytes,
                                                          std::uint64_t max_samples) {
     auto r = detail::decode_hasselblad(h, bytes, max_samples);
     if (!r) return std::unexpected(r.error());
@@ -174,11 +174,11 @@ std::expected<LosslessImage, RawError> hasselblad_image(const Header& h, std::sp
 
 }  // namespace
 
-std::expected<Frame, RawError> frame_info(std::span<const std::uint8_t> bytes) {
+std::expected<Frame, Error> frame_info(std::span<const std::uint8_t> bytes) {
     const auto h = detail::parse_header(bytes);
     if (!h) return std::unexpected(h.error());
     for (const std::uint8_t s : h->sampling)
-        if (s != 0x11) return std::unexpected(RawError::unsupported("lossless JPEG with subsampled components"));
+        if (s != 0x11) return std::unexpected(Error::unsupported("lossless JPEG with subsampled components"));
     if (h->selection == 8) {
         if (auto ok = detail::hasselblad_frame(*h); !ok) return std::unexpected(ok.error());
         return Frame{h->width, h->height, 1, 16};
@@ -186,12 +186,12 @@ std::expected<Frame, RawError> frame_info(std::span<const std::uint8_t> bytes) {
     return Frame{h->width, h->height, static_cast<std::uint32_t>(h->components()), h->precision};
 }
 
-std::expected<LosslessImage, RawError> decode(std::span<const std::uint8_t> bytes, std::uint64_t max_samples) {
+std::expected<LosslessImage, Error> decode(std::span<const std::uint8_t> bytes, std::uint64_t max_samples) {
     const auto parsed = detail::parse_header(bytes);
     if (!parsed) return std::unexpected(parsed.error());
     const Header& h = *parsed;
     for (const std::uint8_t s : h.sampling)
-        if (s != 0x11) return std::unexpected(RawError::unsupported("lossless JPEG with subsampled components"));
+        if (s != 0x11) return std::unexpected(Error::unsupported("lossless JPEG with subsampled components"));
     if (h.selection == 8) return hasselblad_image(h, bytes, max_samples);
     if (h.width == 0 || h.height == 0) return detail::corrupt("zero frame size");
     const std::uint64_t total = std::uint64_t{h.width} * h.height * h.components();
@@ -201,7 +201,7 @@ std::expected<LosslessImage, RawError> decode(std::span<const std::uint8_t> byte
     if (auto ok = check_tables(h, s); !ok) return std::unexpected(ok.error());
     LosslessImage img;
     img.samples = detail::zeroed_samples(total);
-    std::expected<void, RawError> rows;
+    std::expected<void, Error> rows;
     switch (h.components()) {
         case 1: rows = decode_rows<1>(h, s, img.samples.data()); break;
         case 2: rows = decode_rows<2>(h, s, img.samples.data()); break;
@@ -220,4 +220,4 @@ std::expected<LosslessImage, RawError> decode(std::span<const std::uint8_t> byte
     return img;
 }
 
-}  // namespace zorva::raw::ljpeg
+}  // namespace zorva::ljpeg

@@ -3,12 +3,11 @@
 #include <random>
 
 #include "ljpeg_stream.h"
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 
-using namespace zorva::raw;
-using namespace zorva::raw::ljpeg;
-using zorva::raw::ljpeg::test::Bits;
-using zorva::raw::ljpeg::test::Stream;
+using namespace zorva::ljpeg;
+using zorva::ljpeg::test::Bits;
+using zorva::ljpeg::test::Stream;
 
 namespace {
 
@@ -31,13 +30,13 @@ std::vector<std::uint16_t> samples_for(std::uint32_t w, std::uint32_t h, std::ui
     return s;
 }
 
-RawError error_of(const std::vector<std::uint8_t>& bytes) {
+Error error_of(const std::vector<std::uint8_t>& bytes) {
     const auto r = decode(bytes, kNoLimit);
     EXPECT_FALSE(r.has_value());
-    return r ? RawError{} : r.error();
+    return r ? Error{} : r.error();
 }
 
-RawError corrupt(const char* text) { return RawError::corrupt(std::string("lossless JPEG: ") + text); }
+Error corrupt(const char* text) { return Error::corrupt(std::string("lossless JPEG: ") + text); }
 
 // A valid 1-component 8-bit header with the flat table, ready for entropy data.
 Stream flat_header(std::uint16_t w, std::uint16_t h, std::uint8_t ss = 1, std::uint8_t precision = 8) {
@@ -161,7 +160,7 @@ TEST(LjpegEncoder, CodesNeverLongerThan16NorAllOnes) {
 }
 
 TEST(LjpegDecoder, HeaderErrors) {
-    struct Case { std::vector<std::uint8_t> bytes; RawError error; };
+    struct Case { std::vector<std::uint8_t> bytes; Error error; };
     std::vector<Case> cases;
     cases.push_back({{0xFF, 0xD9, 0, 0}, corrupt("missing SOI")});
     cases.push_back({{0xFF, 0xD8, 0xFF, 0xD9}, corrupt("EOI before scan")});
@@ -182,10 +181,10 @@ TEST(LjpegDecoder, HeaderErrors) {
     {
         Stream s;
         s.segment(0xC0, {8, 0, 1, 0, 1, 1, 1, 0x11, 0});
-        cases.push_back({s.b, RawError::unsupported("JPEG process SOF0 (not lossless Huffman)")});
+        cases.push_back({s.b, Error::unsupported("JPEG process SOF0 (not lossless Huffman)")});
         Stream f;
         f.segment(0xCF, {8});
-        cases.push_back({f.b, RawError::unsupported("JPEG process SOFF (not lossless Huffman)")});
+        cases.push_back({f.b, Error::unsupported("JPEG process SOFF (not lossless Huffman)")});
     }
     {
         Stream s;
@@ -216,7 +215,7 @@ TEST(LjpegDecoder, HeaderErrors) {
     {
         Stream s = with_frame();
         s.sos({{1, 0}}, 1);
-        cases.push_back({s.b, RawError::unsupported("lossless JPEG with multiple scans")});
+        cases.push_back({s.b, Error::unsupported("lossless JPEG with multiple scans")});
         Stream o = with_frame();
         o.sos({{2, 0}, {1, 0}}, 1);
         cases.push_back({o.b, corrupt("scan component order")});
@@ -234,7 +233,7 @@ TEST(LjpegDecoder, HeaderErrors) {
         cases.push_back({p.b, corrupt("bad point transform")});
         Stream nine = with_frame();
         nine.sos({{1, 0}, {2, 0}}, 9);
-        cases.push_back({nine.b, RawError::unsupported("lossless JPEG scan with predictor selection value 9 (T.81 defines 0 to 7, Hasselblad uses 8)")});
+        cases.push_back({nine.b, Error::unsupported("lossless JPEG scan with predictor selection value 9 (T.81 defines 0 to 7, Hasselblad uses 8)")});
     }
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(error_of(cases[i].bytes), cases[i].error) << i;
     EXPECT_EQ(corrupt("missing SOI").message(), "corrupt raw data: lossless JPEG: missing SOI");
@@ -243,7 +242,7 @@ TEST(LjpegDecoder, HeaderErrors) {
 TEST(LjpegDecoder, SizeChecks) {
     const auto in = samples_for(16, 16, 2, 14, 1);
     const auto stream = encode(in, 16, 16, 2, 14, 1, 0);
-    EXPECT_EQ(decode(stream, 511).error(), RawError::limit("lossless JPEG frame larger than expected"));
+    EXPECT_EQ(decode(stream, 511).error(), Error::limit("lossless JPEG frame larger than expected"));
     EXPECT_TRUE(decode(stream, 512).has_value());
     // A header promising 1000 x 1000 samples over a few bytes is refused before allocating.
     Stream big = flat_header(1000, 1000);
@@ -258,7 +257,7 @@ TEST(LjpegDecoder, SizeChecks) {
     sub.dht_flat(0);
     sub.sos({{1, 0}, {2, 0}, {3, 0}}, 1);
     sub.data({0, 0, 0, 0});
-    const auto unsupported = RawError::unsupported("lossless JPEG with subsampled components");
+    const auto unsupported = Error::unsupported("lossless JPEG with subsampled components");
     EXPECT_EQ(error_of(sub.b), unsupported);
     EXPECT_EQ(frame_info(sub.b).error(), unsupported);
 }
@@ -360,7 +359,7 @@ TEST(LjpegHasselblad, PairsFromWords) {
     odd.dht_flat(0);
     odd.sos({{1, 0}}, 8);
     odd.data(std::vector<std::uint8_t>(64, 0));
-    EXPECT_EQ(error_of(odd.b), RawError::unsupported("lossless JPEG with selection value 8 and 1 components, 16 bits, "
+    EXPECT_EQ(error_of(odd.b), Error::unsupported("lossless JPEG with selection value 8 and 1 components, 16 bits, "
                                                      "point transform 0, restart interval 0, width 3"));
 }
 
@@ -451,9 +450,9 @@ TEST(LjpegSubsampled, LayoutErrors) {
     EXPECT_EQ(decode_subsampled(header(6, 3, 0x22, 1), kNoLimit, true).error(),
               corrupt("subsampled frame dimensions do not match MCU size"));
     EXPECT_EQ(decode_subsampled(header(6, 4, 0x12, 1), kNoLimit, true).error(),
-              RawError::unsupported("lossless JPEG subsampling layout"));
+              Error::unsupported("lossless JPEG subsampling layout"));
     EXPECT_EQ(decode_subsampled(header(6, 4, 0x22, 6), kNoLimit, true).error(),
-              RawError::unsupported("lossless JPEG subsampled predictor / restarts"));
+              Error::unsupported("lossless JPEG subsampled predictor / restarts"));
     EXPECT_EQ(decode_subsampled(header(6, 4, 0x22, 1), 35, true).error(),
-              RawError::limit("lossless JPEG frame larger than expected"));
+              Error::limit("lossless JPEG frame larger than expected"));
 }

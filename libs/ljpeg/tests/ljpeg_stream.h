@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace zorva::raw::ljpeg::test {
+namespace zorva::ljpeg::test {
 
 struct Stream {
     std::vector<std::uint8_t> b{0xFF, 0xD8};
@@ -89,4 +89,4 @@ struct Bits {
     }
 };
 
-}  // namespace zorva::raw::ljpeg::test
+}  // namespace zorva::ljpeg::test

@@ -10,7 +10,7 @@
 
 #include "huffman.h"
 
-namespace zorva::raw::ljpeg::detail {
+namespace zorva::ljpeg::detail {
 
 struct Header {
     std::vector<std::uint8_t> ids;       // frame components, in frame order
@@ -28,19 +28,19 @@ struct Header {
     std::size_t components() const { return ids.size(); }
 };
 
-std::expected<std::uint16_t, RawError> be16(std::span<const std::uint8_t> bytes, std::size_t at);
-std::expected<Header, RawError> parse_header(std::span<const std::uint8_t> bytes);
+std::expected<std::uint16_t, Error> be16(std::span<const std::uint8_t> bytes, std::size_t at);
+std::expected<Header, Error> parse_header(std::span<const std::uint8_t> bytes);
 // V of a subsampled layout (1 or 2).
-std::expected<std::uint32_t, RawError> check_subsampled(const Header& h);
+std::expected<std::uint32_t, Error> check_subsampled(const Header& h);
 // Conditions of selection value 8.
-std::expected<void, RawError> hasselblad_frame(const Header& h);
+std::expected<void, Error> hasselblad_frame(const Header& h);
 
 // Common size checks: total samples against the limit and the entropy data's length.
-std::expected<void, RawError> check_size(const Header& h, std::size_t input_size, std::uint64_t total,
+std::expected<void, Error> check_size(const Header& h, std::size_t input_size, std::uint64_t total,
                                          std::uint64_t max_samples);
 
 // Selection value 8: pairs of pixels with two running values per row.
-std::expected<std::vector<std::uint16_t>, RawError> decode_hasselblad(const Header& h, std::span<const std::uint8_t> bytes,
+std::expected<std::vector<std::uint16_t>, Error> decode_hasselblad(const Header& h, std::span<const std::uint8_t> bytes,
                                                                       std::uint64_t max_samples);
 
-}  // namespace zorva::raw::ljpeg::detail
+}  // namespace zorva::ljpeg::detail

@@ -2,9 +2,9 @@
 // table per component (T.81 Annex K.2), then the entropy data.
 #include <algorithm>
 
-#include "zorva/raw/ljpeg.h"
+#include "zorva/ljpeg/ljpeg.h"
 
-namespace zorva::raw::ljpeg {
+namespace zorva::ljpeg {
 
 namespace {
 
@@ -215,4 +215,4 @@ std::vector<std::uint8_t> encode(std::span<const std::uint16_t> samples, std::ui
     return out;
 }
 
-}  // namespace zorva::raw::ljpeg
+}  // namespace zorva::ljpeg

@@ -1,0 +1,20 @@
+#include "zorva/base/error.h"
+
+namespace zorva::base {
+
+std::string_view kind_name(ErrorKind kind) noexcept {
+    switch (kind) {
+        case ErrorKind::Unsupported: return "unsupported";
+        case ErrorKind::Malformed: return "malformed";
+        case ErrorKind::TooLarge: return "too large";
+        case ErrorKind::NotFound: return "not found";
+        case ErrorKind::Io: return "i/o";
+        case ErrorKind::Invalid: return "invalid";
+        case ErrorKind::Corrupt: return "corrupt";
+        case ErrorKind::Cancelled: return "cancelled";
+        case ErrorKind::Internal: return "internal";
+    }
+    return "internal";
+}
+
+}  // namespace zorva::base

@@ -1,0 +1,99 @@
+#include "zorva/base/parallel.h"
+
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
+
+#include "zorva/base/thread_name.h"
+
+namespace zorva::base {
+namespace {
+
+// Names each worker as it first enters the pool; the calling threads keep their own names.
+class WorkerNames final : public oneapi::tbb::task_scheduler_observer {
+public:
+    WorkerNames() { observe(true); }
+    void on_scheduler_entry(bool is_worker) override {
+        if (!is_worker || !current_thread_name().empty()) return;
+        set_current_thread_name("zorva-worker-" + std::to_string(next_.fetch_add(1) + 1));
+    }
+
+private:
+    std::atomic<unsigned> next_{0};
+};
+
+class FirstException {
+public:
+    void capture(std::exception_ptr e) noexcept {
+        std::lock_guard lock(mutex_);
+        if (!first_) first_ = std::move(e);
+    }
+    void rethrow_if_any() {
+        if (first_) std::rethrow_exception(first_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr first_;
+};
+
+}  // namespace
+
+void name_worker_threads() {
+    // One observer for the life of the process; never destroyed, as workers outlive main.
+    [[maybe_unused]] static WorkerNames* const names = new WorkerNames;
+}
+
+std::size_t concurrency() noexcept {
+    const int n = oneapi::tbb::this_task_arena::max_concurrency();
+    return n > 0 ? static_cast<std::size_t>(n) : 1;
+}
+
+std::size_t worker_slot() noexcept {
+    const int slot = oneapi::tbb::this_task_arena::current_thread_index();
+    return slot >= 0 ? static_cast<std::size_t>(slot) : 0;
+}
+
+namespace detail {
+
+Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFlag* cancel) {
+    if (count == 0) return Completion::Done;
+    name_worker_threads();
+    FirstException failure;
+    std::atomic<bool> stopped{false};
+    // An isolated context: cancelling an enclosing loop never skips our indices, and
+    // cancelling ours reaches only our own pieces.
+    oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::size_t>(0, count),
+        [&](const oneapi::tbb::blocked_range<std::size_t>& piece) {
+            try {
+                for (std::size_t i = piece.begin(); i != piece.end(); ++i) {
+                    if (is_cancelled(cancel)) {
+                        stopped.store(true, std::memory_order_relaxed);
+                        context.cancel_group_execution();
+                        return;
+                    }
+                    // Another piece failed or saw the flag: running pieces stop too.
+                    if (context.is_group_execution_cancelled()) return;
+                    fn(body, i);
+                }
+            } catch (...) {
+                failure.capture(std::current_exception());
+                context.cancel_group_execution();
+            }
+        },
+        oneapi::tbb::auto_partitioner(), context);
+    failure.rethrow_if_any();
+    return stopped.load(std::memory_order_relaxed) ? Completion::Cancelled : Completion::Done;
+}
+
+}  // namespace detail
+
+}  // namespace zorva::base

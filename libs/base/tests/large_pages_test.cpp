@@ -1,0 +1,78 @@
+#include "zorva/base/large_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace zorva::base {
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+TEST(LargePages, AGivenBackBufferOfTheSameSizeIsHandedOutAgain) {
+    void* a = allocate_large(24 * MiB);
+    std::memset(a, 7, 24 * MiB);
+    deallocate_large(a, 24 * MiB);
+    // Sizes are rounded to 2 MiB: a request within the same rounding takes it.
+    void* b = allocate_large(24 * MiB - 100);
+    EXPECT_EQ(a, b);
+    // Another size does not.
+    void* c = allocate_large(26 * MiB);
+    EXPECT_NE(c, a);
+    deallocate_large(b, 24 * MiB - 100);
+    deallocate_large(c, 26 * MiB);
+}
+
+TEST(LargePages, TheFreeListIsBounded) {
+    // More buffers than are kept, each marked before it is given back: a buffer handed out
+    // again still holds its mark, a fresh mapping reads zero. The last ones given back are kept.
+    constexpr std::size_t n = LARGE_BUFFERS_KEPT + 3;
+    std::vector<void*> first;
+    for (std::size_t i = 0; i < n; ++i) first.push_back(allocate_large(4 * MiB));
+    for (std::size_t i = 0; i < n; ++i) {
+        *static_cast<unsigned char*>(first[i]) = static_cast<unsigned char>(i + 1);
+        deallocate_large(first[i], 4 * MiB);
+    }
+    std::vector<void*> again;
+    std::set<int> marks;
+    for (std::size_t i = 0; i < n; ++i) {
+        again.push_back(allocate_large(4 * MiB));
+        if (const int mark = *static_cast<unsigned char*>(again.back())) marks.insert(mark);
+    }
+    EXPECT_EQ(marks.size(), LARGE_BUFFERS_KEPT);
+    EXPECT_EQ(*marks.begin(), static_cast<int>(n - LARGE_BUFFERS_KEPT + 1));
+    for (void* p : again) deallocate_large(p, 4 * MiB);
+
+    // A buffer larger than the whole allowance is never kept, and is still given back whole.
+    const std::size_t huge = LARGE_BUFFERS_KEPT_BYTES + 2 * MiB;
+    void* big = allocate_large(huge);
+    static_cast<char*>(big)[huge - 1] = 1;
+    deallocate_large(big, huge);
+}
+
+TEST(LargePages, SparseMappingsReadAsZero) {
+    const std::size_t len = 64 * MiB;
+    auto* p = static_cast<unsigned char*>(map_sparse(len));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[len / 2], 0);
+    p[len - 1] = 5;
+    EXPECT_EQ(p[len - 1], 5);
+    unmap_sparse(p, len);
+    EXPECT_EQ(map_sparse(0), nullptr);
+}
+
+TEST(LargePages, ScratchVectorsAboveAMebibyteComeFromTheFreeList) {
+    const void* first = nullptr;
+    {
+        ScratchVec<float> v(2 * MiB);
+        first = v.data();
+    }
+    ScratchVec<float> w(2 * MiB);
+    EXPECT_EQ(w.data(), first);
+}
+
+}  // namespace
+}  // namespace zorva::base

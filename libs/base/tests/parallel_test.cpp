@@ -1,0 +1,125 @@
+#include "zorva/base/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zorva/base/thread_name.h"
+
+namespace zorva::base {
+namespace {
+
+TEST(Parallel, ForVisitsEveryIndexOnce) {
+    for (std::size_t count : {0u, 1u, 7u, 1000u, 100003u}) {
+        std::vector<std::atomic<int>> seen(count);
+        EXPECT_EQ(par_for(count, [&](std::size_t i) { ++seen[i]; }), Completion::Done);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << count << " at " << i;
+    }
+}
+
+TEST(Parallel, ChunksCoverTheRangeInOrderOfTheirStarts) {
+    struct Case {
+        std::size_t count, chunk;
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    };
+    const Case cases[] = {
+        {10, 4, {{0, 4}, {4, 8}, {8, 10}}},
+        {8, 4, {{0, 4}, {4, 8}}},
+        {3, 100, {{0, 3}}},
+        {3, 0, {{0, 1}, {1, 2}, {2, 3}}},
+        {0, 5, {}},
+    };
+    for (const Case& c : cases) {
+        std::mutex m;
+        std::set<std::pair<std::size_t, std::size_t>> got;
+        (void)par_chunks(c.count, c.chunk, [&](std::size_t b, std::size_t e) {
+            std::lock_guard lock(m);
+            got.emplace(b, e);
+        });
+        EXPECT_EQ(std::vector(got.begin(), got.end()), c.pieces) << c.count << " by " << c.chunk;
+    }
+}
+
+TEST(Parallel, SpanChunksNameTheirFirstElement) {
+    std::vector<int> items(1001, 0);
+    (void)par_chunks(std::span<int>(items), 64, [](std::size_t first, std::span<int> part) {
+        EXPECT_LE(part.size(), 64u);
+        for (std::size_t k = 0; k < part.size(); ++k) part[k] = static_cast<int>(first + k);
+    });
+    for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ(items[i], static_cast<int>(i));
+}
+
+TEST(Parallel, ASetFlagStopsTheLoop) {
+    CancelFlag cancel{false};
+    std::atomic<std::size_t> ran{0};
+    const std::size_t count = 1'000'000;
+    const Completion c = par_for(
+        count,
+        [&](std::size_t) {
+            if (++ran == 100) cancel = true;
+        },
+        &cancel);
+    EXPECT_EQ(c, Completion::Cancelled);
+    // Indices already running when the flag was set finish; no other one starts.
+    EXPECT_LT(ran.load(), 100 + 64 * concurrency());
+    // A flag set before the loop: nothing runs.
+    ran = 0;
+    EXPECT_EQ(par_for(10, [&](std::size_t) { ++ran; }, &cancel), Completion::Cancelled);
+    EXPECT_EQ(ran.load(), 0u);
+    // A clear flag changes nothing.
+    cancel = false;
+    EXPECT_EQ(par_for(10, [&](std::size_t) { ++ran; }, &cancel), Completion::Done);
+    EXPECT_EQ(ran.load(), 10u);
+}
+
+TEST(Parallel, AThrowStopsTheOtherPiecesAndReachesTheCaller) {
+    std::atomic<std::size_t> ran{0};
+    EXPECT_THROW(par_for(1'000'000,
+                         [&](std::size_t i) {
+                             ++ran;
+                             if (i == 10) throw std::runtime_error("index 10");
+                         }),
+                 std::runtime_error);
+    EXPECT_LT(ran.load(), 1'000'000u);
+}
+
+TEST(Parallel, WorkersAreNamedAndCallersKeepTheirNames) {
+    set_current_thread_name("parallel-test");
+    std::mutex m;
+    std::set<std::string> names;
+    std::atomic<int> waiting{0};
+    const std::size_t threads = concurrency();
+    (void)par_for(threads * 64, [&](std::size_t) {
+        // Keep each index busy a little so that the workers join in.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (std::chrono::steady_clock::now() < until) ++waiting;
+        std::lock_guard lock(m);
+        names.emplace(current_thread_name());
+    });
+    EXPECT_EQ(current_thread_name(), "parallel-test");
+    for (const std::string& n : names) {
+        if (n == "parallel-test") continue;
+        EXPECT_TRUE(n.starts_with("zorva-worker-")) << n;
+        EXPECT_LE(os_thread_name(n).size(), os_thread_name_max);
+    }
+    if (threads > 1) EXPECT_GT(names.size(), 1u);
+}
+
+TEST(Parallel, ConcurrencyAndSlots) {
+    EXPECT_GE(concurrency(), 1u);
+    std::atomic<bool> inside{true};
+    (void)par_for(1000, [&](std::size_t) {
+        if (worker_slot() >= concurrency()) inside = false;
+    });
+    EXPECT_TRUE(inside.load());
+}
+
+}  // namespace
+}  // namespace zorva::base
