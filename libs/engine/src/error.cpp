@@ -38,4 +38,21 @@ std::string EngineError::message() const {
         value_);
 }
 
+base::ErrorKind EngineError::kind() const noexcept {
+    using K = base::ErrorKind;
+    return std::visit(Overloaded{
+                          [](const UnknownCommand&) { return K::NotFound; },
+                          [](const Unavailable&) { return K::Unsupported; },
+                          [](const BadParams&) { return K::Invalid; },
+                          [](const catalog::CatalogError& e) { return e.kind(); },
+                          [](const NotSaved&) { return K::Io; },
+                          [](const Message&) { return K::Invalid; },
+                          [](const LightroomCatalog&) { return K::Unsupported; },
+                          [](const Other&) { return K::Internal; },
+                          [](const NeedsModel&) { return K::NotFound; },
+                          [](const Failed&) { return K::Internal; },
+                      },
+                      value_);
+}
+
 }  // namespace zorva::engine

@@ -57,7 +57,7 @@ TEST(OutputSpace, JsonNames) {
     const std::string listed = "expected one of `srgb`, `displayP3`, `adobeRgb`, `proPhoto`, `rec2020`";
     const auto lower = json::from_value<OutputSpace>(nlohmann::json("displayp3"));
     ASSERT_FALSE(lower.has_value());
-    EXPECT_EQ(lower.error().message, "unknown variant `displayp3`, " + listed);
+    EXPECT_EQ(lower.error().message(), "unknown variant `displayp3`, " + listed);
     EXPECT_FALSE(json::from_text<OutputSpace>("\"sRGB\"").has_value());
     EXPECT_FALSE(json::from_text<OutputSpace>("3").has_value());
 }

@@ -155,12 +155,12 @@ TEST(ProofJson, ReadsAndWrites) {
     for (const Case& c : cases) {
         const auto r = json::from_text<Proof>(c.text);
         if (c.error.empty()) {
-            ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message;
+            ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
             EXPECT_EQ(*r, c.want) << c.name;
         } else {
             ASSERT_FALSE(r.has_value()) << c.name;
             // The reader's text, then where in the text it was found.
-            EXPECT_TRUE(r.error().message.starts_with(c.error + " at line 1 column ")) << c.name << ": " << r.error().message;
+            EXPECT_TRUE(r.error().message().starts_with(c.error + " at line 1 column ")) << c.name << ": " << r.error().message();
         }
     }
     EXPECT_EQ(json::to_text(Proof{}), R"({"space":"srgb","destWarning":false,"displayWarning":false})");

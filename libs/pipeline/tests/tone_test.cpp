@@ -242,11 +242,11 @@ TEST(CameraToneJson, ReadsWritesAndRefuses) {
     for (const Case& c : cases) {
         const auto r = json::from_text<CameraTone>(c.text);
         if (c.error.empty()) {
-            EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? "" : r.error().message);
+            EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? "" : r.error().message());
         } else {
             ASSERT_FALSE(r.has_value()) << c.name;
             // The reader's text, then where in the text it was found.
-            EXPECT_TRUE(r.error().message.starts_with(c.error + " at line 1 column ")) << c.name << ": " << r.error().message;
+            EXPECT_TRUE(r.error().message().starts_with(c.error + " at line 1 column ")) << c.name << ": " << r.error().message();
         }
     }
 }
@@ -257,7 +257,7 @@ TEST(CameraToneJson, WritesBothKeysAndReadsBack) {
     EXPECT_TRUE(text.starts_with("{\"knots\":[["));
     EXPECT_NE(text.find("],\"chroma\":[1.0,1.25,1.5,2.0,1.0,0.75,0.5,0.0]}"), std::string::npos) << text;
     const auto back = json::from_text<CameraTone>(text);
-    ASSERT_TRUE(back.has_value()) << back.error().message;
+    ASSERT_TRUE(back.has_value()) << back.error().message();
     EXPECT_EQ(*back, t);
     const auto plain = json::to_text(camera_tone());
     EXPECT_NE(plain.find("\"chroma\":[1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0]"), std::string::npos) << plain;

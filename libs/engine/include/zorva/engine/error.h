@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/catalog_error.h"
 
 namespace zorva::engine {
@@ -92,11 +93,14 @@ public:
 
     // The text form the user sees.
     std::string message() const;
+    base::ErrorKind kind() const noexcept;
 
     friend bool operator==(const EngineError&, const EngineError&) = default;
 
 private:
     Value value_;
 };
+
+static_assert(base::LibraryError<EngineError>);
 
 }  // namespace zorva::engine
