@@ -5,7 +5,7 @@
 #include <jxl/decode.h>
 
 #include "jxl_colour.h"
-#include "jxl_support.h"
+#include "zorva/codecs/jxl_support.h"
 #include "utf8_lossy.h"
 #include "zorva/codecs/convert.h"
 #include "zorva/codecs/jxl.h"

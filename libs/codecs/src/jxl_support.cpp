@@ -1,4 +1,4 @@
-#include "jxl_support.h"
+#include "zorva/codecs/jxl_support.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +15,21 @@ constexpr std::size_t HEADER = alignof(std::max_align_t);
 
 JxlMemoryManager MemoryTracker::manager() noexcept { return JxlMemoryManager{this, &alloc, &release}; }
 
+void MemoryTracker::raise_limit(std::uint64_t more) noexcept {
+    const std::uint64_t now = limit_.load();
+    limit_.store(now > UINT64_MAX - more ? UINT64_MAX : now + more);
+}
+
 void* MemoryTracker::alloc(void* opaque, std::size_t size) {
     auto* t = static_cast<MemoryTracker*>(opaque);
-    if (size > t->limit_) {
+    const std::uint64_t limit = t->limit_.load();
+    if (size > limit) {
         t->refused_.store(true);
         return nullptr;
     }
     std::uint64_t used = t->used_.load();
     do {
-        if (used + size > t->limit_) {
+        if (used + size > limit) {
             t->refused_.store(true);
             return nullptr;
         }

@@ -1,14 +1,15 @@
-// JPEG XL tiles through libjxl, with a memory allowance on what the decoder may allocate.
+// JPEG XL tiles through libjxl, with zorva_codecs' memory allowance on what the decoder may
+// allocate (tiles are decoded in parallel already, one thread each).
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
 #include <jxl/encode.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fmt/format.h>
 #include <limits>
 #include <vector>
 
+#include "zorva/codecs/jxl_support.h"
 #include "zorva/raw/jxl.h"
 
 namespace zorva::raw::jxl {
@@ -21,29 +22,6 @@ std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
     std::uint64_t r = 0;
     return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<std::uint64_t>::max() : r;
-}
-
-// Counts what the decoder holds; an allocation past the allowance fails.
-struct Allowance {
-    std::uint64_t limit = 0;
-    std::uint64_t used = 0;
-};
-constexpr std::size_t kHeader = 16;  // keeps the block's size; preserves 16-byte alignment
-
-void* counted_alloc(void* opaque, std::size_t size) {
-    auto* a = static_cast<Allowance*>(opaque);
-    if (size > a->limit || a->used > a->limit - size) return nullptr;
-    void* p = std::malloc(size + kHeader);
-    if (!p) return nullptr;
-    *static_cast<std::size_t*>(p) = size;
-    a->used += size;
-    return static_cast<std::uint8_t*>(p) + kHeader;
-}
-void counted_free(void* opaque, void* address) {
-    if (!address) return;
-    auto* p = static_cast<std::uint8_t*>(address) - kHeader;
-    static_cast<Allowance*>(opaque)->used -= *reinterpret_cast<std::size_t*>(p);
-    std::free(p);
 }
 
 Encoding encoding_of(const JxlDecoder* dec) {
@@ -88,8 +66,8 @@ std::expected<RawData, RawError> run(std::span<const std::uint8_t> bytes, const 
         return std::unexpected(
             RawError::unsupported(fmt::format("JPEG XL with {}-bit {} samples", s.bits, s.is_float ? "float" : "integer")));
 
-    Allowance allowance{sat_add(sat_mul(sat_mul(sat_mul(16, s.width), s.height), s.samples), 65536), 0};
-    const JxlMemoryManager manager{&allowance, counted_alloc, counted_free};
+    codecs::jxl::MemoryTracker memory(sat_add(sat_mul(sat_mul(sat_mul(16, s.width), s.height), s.samples), 65536));
+    const JxlMemoryManager manager = memory.manager();
     const JxlDecoderPtr dec = JxlDecoderMake(&manager);
     if (!dec) return std::unexpected(corrupt("cannot create a decoder within the memory allowance"));
     const int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE;
@@ -107,7 +85,7 @@ std::expected<RawData, RawError> run(std::span<const std::uint8_t> bytes, const 
     for (;;) {
         const JxlDecoderStatus st = JxlDecoderProcessInput(dec.get());
         if (st == JXL_DEC_ERROR)
-            return std::unexpected(corrupt(allowance.used > 0 && frame ? "decoding failed (or the memory allowance ran out)"
+            return std::unexpected(corrupt(memory.used() > 0 && frame ? "decoding failed (or the memory allowance ran out)"
                                                                        : "the stream cannot be decoded"));
         if (st == JXL_DEC_NEED_MORE_INPUT) return std::unexpected(corrupt("the stream ends early"));
         if (st == JXL_DEC_SUCCESS) break;
@@ -135,7 +113,7 @@ std::expected<RawData, RawError> run(std::span<const std::uint8_t> bytes, const 
             o.scale = stream_float ? 0.0f : static_cast<float>((std::uint32_t{1} << bi.bits_per_sample) - 1);
             // One-plane lossy frames take more working memory per pixel.
             if (s.samples == 1 && !bi.uses_original_profile)
-                allowance.limit = sat_add(allowance.limit, sat_mul(sat_mul(32, s.width), s.height));
+                memory.raise_limit(sat_mul(sat_mul(32, s.width), s.height));
         } else if (st == JXL_DEC_COLOR_ENCODING) {
             const bool xyb = !o.info.uses_original_profile;
             auto out = output_for(xyb, encoding_of(dec.get()), s.samples, o.info.intensity_target);

@@ -1,5 +1,6 @@
-// What libjxl is given to work with: a memory manager that counts and refuses beyond a
-// limit, and a parallel runner on the data-parallel pool.
+// What libjxl is given to work with, by this library's decoder and by raw's JPEG XL tiles: a
+// memory manager that counts and refuses beyond a limit, and a parallel runner on the
+// data-parallel pool.
 #pragma once
 
 #include <atomic>
@@ -21,13 +22,16 @@ public:
     // Bound to this tracker, which must outlive the decoder.
     JxlMemoryManager manager() noexcept;
     bool refused() const noexcept { return refused_.load(); }
-    std::uint64_t limit() const noexcept { return limit_; }
+    std::uint64_t limit() const noexcept { return limit_.load(); }
+    std::uint64_t used() const noexcept { return used_.load(); }
+    // Allows `more` bytes besides (saturating), for what the decoder turns out to need.
+    void raise_limit(std::uint64_t more) noexcept;
 
 private:
     static void* alloc(void* opaque, std::size_t size);
     static void release(void* opaque, void* address);
 
-    std::uint64_t limit_;
+    std::atomic<std::uint64_t> limit_;
     std::atomic<std::uint64_t> used_{0};
     std::atomic<bool> refused_{false};
 };
