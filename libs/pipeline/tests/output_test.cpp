@@ -102,7 +102,7 @@ TEST(OutputTrc, AgreesWithTransiccIntoEveryNamedProfile) {
     namespace space = zorva::codecs::space;
     test::TempDir dir;
     const auto linear = zorva::codecs::icc::write_matrix_trc(color::REC2020, space::Trc::linear());
-    ASSERT_TRUE(linear.has_value()) << linear.error();
+    ASSERT_TRUE(linear.has_value()) << linear.error().message();
     test::write_file(dir / "linear.icc", *linear);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> d(0.0, 1.0);

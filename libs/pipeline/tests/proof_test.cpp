@@ -179,7 +179,7 @@ TEST(ProofRegistry, PrinterProfileTableSamplesItsNodes) {
     namespace proof = zorva::codecs::proof;
     const auto table = proof::proof_table(zorva_test::read_file(GS_CMYK),
                                           proof::ProofIntent{proof::ProofIntent::RelativeColorimetric}, false);
-    ASSERT_TRUE(table.has_value()) << table.error();
+    ASSERT_TRUE(table.has_value()) << table.error().message();
     auto lut = ProofLut::make(table->size, table->entries);
     ASSERT_TRUE(lut.has_value());
     Proof p;

@@ -23,6 +23,7 @@
 #include "libraw_facts.h"
 #include "rawd_shm.h"
 #include "rawd_wire.h"
+#include "zorva/base/parallel.h"
 #include "zorva/raw/rawd.h"
 
 extern char** environ;
@@ -340,7 +341,7 @@ Pool& Pool::shared() {
     static Pool pool([] {
         PoolOptions o;
         o.program = locate().value_or(std::filesystem::path{});
-        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t threads = base::concurrency();
         o.keep_warm = std::min<std::size_t>(threads, 4);
         // LibRaw's OpenMP threads each take a stack.
         o.limits.address_space += threads * (std::uint64_t{32} << 20);
