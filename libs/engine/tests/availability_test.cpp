@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "engine_samples.h"
+#include "shared_tools.h"
 #include "zorva/engine/availability.h"
 
 namespace {
@@ -157,12 +157,12 @@ TEST(Availability, OnlyANoIsOffline) {
 }
 
 TEST(Availability, FileSystemProbeFollowsLinks) {
-    const auto dir = samples::fresh_dir("availability");
+    const zorva_test::TempDir temp;
+    const auto& dir = temp.path();
     std::filesystem::create_symlink(dir / "missing", dir / "dangling");
     EXPECT_TRUE(zorva::engine::fs_exists(dir.string()));
     EXPECT_FALSE(zorva::engine::fs_exists((dir / "missing").string()));
     EXPECT_FALSE(zorva::engine::fs_exists((dir / "dangling").string()));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "engine_samples.h"
+#include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/config.h"
 
 namespace {
 
-using samples::fresh_dir;
 namespace fs = std::filesystem;
 namespace config = zorva::engine::config;
 using samples::EnvVar;
@@ -72,35 +72,36 @@ TEST(ModelDirs, VariablesWinAndEmptyValuesFallBackToTheSettingsFolder) {
 }
 
 TEST(PortableDir, NoMarkerMeansNone) {
-    const auto dir = fresh_dir("none");
+    const zorva_test::TempDir temp;
+    const auto& dir = temp.path();
     EXPECT_EQ(config::portable_dir_in(dir).value(), std::nullopt);
     EXPECT_FALSE(fs::exists(dir / "Kelvara ZorvaData"));
-    fs::remove_all(dir);
 }
 
 TEST(PortableDir, EitherMarkerMakesAWritableDataFolder) {
     for (const char* marker : {"portable.txt", "Kelvara Zorva.portable"}) {
         SCOPED_TRACE(marker);
-        const auto dir = fresh_dir("writable");
+        const zorva_test::TempDir temp;
+        const auto& dir = temp.path();
         touch(dir / marker);
         const auto found = config::portable_dir_in(dir);
         ASSERT_TRUE(found) << found.error();
         EXPECT_EQ(found->value(), dir / "Kelvara ZorvaData");
         EXPECT_TRUE(fs::is_directory(dir / "Kelvara ZorvaData"));
         EXPECT_TRUE(fs::is_empty(dir / "Kelvara ZorvaData"));  // no write-test file left
-        fs::remove_all(dir);
     }
 }
 
 TEST(PortableDir, MarkerThatIsAFolderIsNoMarker) {
-    const auto dir = fresh_dir("folder-marker");
+    const zorva_test::TempDir temp;
+    const auto& dir = temp.path();
     fs::create_directories(dir / "portable.txt");
     EXPECT_EQ(config::portable_dir_in(dir).value(), std::nullopt);
-    fs::remove_all(dir);
 }
 
 TEST(PortableDir, UnwritableDataFolderIsOneWarningAndTheUsualFolder) {
-    const auto dir = fresh_dir("blocked");
+    const zorva_test::TempDir temp;
+    const auto& dir = temp.path();
     touch(dir / "Kelvara Zorva.portable");
     touch(dir / "Kelvara ZorvaData");  // a file where the folder would go
     const auto found = config::portable_dir_in(dir);
@@ -117,7 +118,6 @@ TEST(PortableDir, UnwritableDataFolderIsOneWarningAndTheUsualFolder) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("WARN"));
     EXPECT_THAT(lines[0], HasSubstr("zorva_engine::config: portable mode ("));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,14 +32,6 @@ inline zm::Photo edited_photo(std::uint64_t id, double exposure = 1.0) {
 
 inline void add(zorva::engine::Session& s, zm::Photo p) {
     if (!s.catalog.apply(zo::AddPhoto{std::move(p)})) throw std::runtime_error("photo refused");
-}
-
-// An empty folder of its own under the temporary folder.
-inline std::filesystem::path fresh_dir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("zorva-engine-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
 }
 
 // Sets an environment variable for the life of the object, then puts the old value back.

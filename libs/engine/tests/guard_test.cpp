@@ -7,25 +7,17 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine_samples.h"
+#include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/guard.h"
 
 namespace {
 
-using samples::fresh_dir;
 namespace fs = std::filesystem;
 namespace guard = zorva::engine::guard;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(Guard, WorkThatReturnsGivesItsValue) {
     EXPECT_EQ(guard::catch_panic("job", [] { return 7; }), 7);
@@ -61,7 +53,7 @@ TEST(Guard, PanicMessageOfEachKindOfPayload) {
 }
 
 TEST(Guard, HookAppendsOneLinePerPanicAfterTheStandardReport) {
-    const auto dir = fresh_dir("hook");
+    const zorva_test::TempDir dir;
     const auto log_file = dir / "zorva-panics.log";
     guard::install_hook(log_file);
 
@@ -75,15 +67,15 @@ TEST(Guard, HookAppendsOneLinePerPanicAfterTheStandardReport) {
 
     EXPECT_THAT(err, HasSubstr("thread 'zorva-job-3' panicked at "));
     EXPECT_THAT(err, HasSubstr("bad pixel"));
-    const auto text = read_file(log_file);
+    const auto bytes = zorva_test::read_file(log_file);
+    const std::string text(bytes.begin(), bytes.end());
     EXPECT_THAT(text, MatchesRegex("[0-9]+ \\[zorva-job-3\\] panic at .*guard_test\\.cpp:[0-9]+: bad pixel\n"
                                    "[0-9]+ \\[unnamed\\] panic at .*guard_test\\.cpp:[0-9]+: second\n"));
-    fs::remove_all(dir);
 }
 
 TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
-    const auto dir = fresh_dir("unwritable");
-    const auto log_file = dir / "no-such-folder" / "zorva-panics.log";
+    const zorva_test::TempDir dir;
+    const auto log_file = dir.path() / "no-such-folder" / "zorva-panics.log";
     guard::install_hook(log_file);
     testing::internal::CaptureStderr();
     auto r = guard::catch_panic("import", [] { throw std::runtime_error("lost"); });
@@ -92,7 +84,6 @@ TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
     EXPECT_THAT(err, HasSubstr("panicked at "));
     EXPECT_THAT(err, HasSubstr("lost"));
     EXPECT_FALSE(fs::exists(log_file));
-    fs::remove_all(dir);
 }
 
 TEST(Guard, WrappedHookRunsAroundTheOneBefore) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine_samples.h"
+#include "shared_tools.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/open_path.h"
 
@@ -21,15 +21,12 @@ TEST(ImportTypes, The36PhotoExtensionsInAnyCase) {
 
 class Openable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = samples::fresh_dir("open");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     fs::path file(const std::string& name) {
         std::ofstream(dir_ / name) << "x";
         return dir_ / name;
     }
-    fs::path dir_;
+    zorva_test::TempDir temp_;
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(Openable, PhotoFileIsAnsweredWithItsPath) {

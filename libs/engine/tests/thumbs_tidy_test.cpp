@@ -8,7 +8,9 @@
 
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/library/thumbs_tidy.h"
+#include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/preview/cache.h"
 
 namespace {
 
@@ -132,6 +134,39 @@ TEST(ThumbsTidy, CancelThroughTheActivityCommandStopsAtTheNextCheck) {
     EXPECT_EQ(disk.reported.size(), 3u);
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_THAT(log.lines()[0], HasSubstr("[bn-thumbs-tidy] zorva_engine::library: thumbnail cache: 3 thumbnails"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThumbsTidy, RealCacheFolderOfTheOlderLayoutIsTakenOver) {
+    const zorva_test::TempDir temp;
+    const auto root = temp / "thumbs";
+    const auto old = root / "0a" / "0a000000000000000000000000000001.jpg";
+    std::filesystem::create_directories(old.parent_path());
+    zorva_test::write_file(old, {0xff, 0xd8, 0xff, 0xd9});
+    auto cache = zorva::preview::PreviewCache::with_disk(1 << 20, root, 1 << 30);
+    ASSERT_TRUE(cache->disk()->needs_tidying());
+
+    zorva::engine::Activity activity;
+    zorva::base::log::Capture log;
+    auto row = activity.start(library::THUMBS_TIDY_KIND, library::THUMBS_TIDY_LABEL, zorva::engine::Cancel::new_flag());
+    auto flag = row.cancel_flag();
+    library::tidy_thumbnail_cache(std::move(row), cache, flag);
+    EXPECT_FALSE(cache->disk()->needs_tidying());
+    EXPECT_TRUE(std::filesystem::exists(root / "0a" / "0a000000000000000000000000000001.bnthumb"));
+    EXPECT_THAT(log.lines().at(0), HasSubstr("thumbnail cache: 1 thumbnails taken over under their new name in " +
+                                             root.string()));
+
+    // A memory-only cache, like a new session's, has nothing to tidy.
+    zorva::engine::Session session;
+    EXPECT_EQ(session.media.preview_cache()->disk(), nullptr);
+    EXPECT_EQ(session.media.preview_cache()->generation(), 0u);
+    auto other = activity.start(library::THUMBS_TIDY_KIND, library::THUMBS_TIDY_LABEL, zorva::engine::Cancel::new_flag());
+    auto other_flag = other.cancel_flag();
+    library::tidy_thumbnail_cache(std::move(other), session.media.preview_cache(), other_flag);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 }  // namespace
