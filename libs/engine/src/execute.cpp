@@ -32,15 +32,18 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
     const auto spec = std::find_if(table.begin(), table.end(), [&](const cmd::CommandSpec& s) { return s.id == id; });
     if (spec == table.end()) return std::unexpected(EngineError::UnknownCommand{std::string(id)});
     if (!(spec->by_ids && names_photos(params))) {
-        if (auto enabled = spec->enabled(*this); !enabled)
+        if (auto enabled = spec->check(*this); !enabled)
             return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error())});
     }
     if (params.is_null()) params = nlohmann::json::object();
     std::optional<nlohmann::json> journal_params;
     if (spec->record) journal_params = params;
     const auto run = spec->run;
-    auto outcome = run_command(id, std::move(journal_params),
-                               [run, &params](Session& session) { return run(session, params); });
+    auto outcome = run_command(id, std::move(journal_params), [run, id, &params](Session& session) -> cmd::Outcome {
+        // Without a handler only a skipped enabled test gets here.
+        if (!run) return std::unexpected(EngineError::Failed{fmt::format("`{}` is not implemented yet", id)});
+        return run(session, params);
+    });
     if (!outcome) {
         if (auto* bad = outcome.error().get_if<EngineError::BadParams>(); bad && bad->id.empty()) bad->id = id;
     }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "engine_samples.h"
+#include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/session.h"
@@ -23,50 +27,172 @@ std::vector<std::string> ids_of(std::span<const cmd::CommandSpec> table) {
     return ids;
 }
 
-TEST(CommandTable, GroupsInTheirFixedOrderWithUniqueIds) {
-    const auto table = cmd::command_specs();
-    const auto ids = ids_of(table);
-    EXPECT_EQ(ids, (std::vector<std::string>{"edit.undo", "edit.redo", "activity.list", "activity.cancel"}));
-    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
-    EXPECT_EQ(cmd::command_specs().data(), table.data());  // built once
+// The ids of the whole table in its order, one a line.
+std::vector<std::string> listed_ids() {
+    std::ifstream in(std::string(ZORVA_TEST_DIR) + "/command_ids.txt");
+    std::vector<std::string> ids;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) ids.push_back(line);
+    }
+    return ids;
 }
 
-TEST(CommandTable, EntriesOfThisLibrary) {
+TEST(CommandTable, AllCommandsInTheirFixedOrderWithUniqueIds) {
+    const auto table = cmd::command_specs();
+    const auto ids = ids_of(table);
+    ASSERT_EQ(ids.size(), 370u);
+    EXPECT_EQ(ids, listed_ids());
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(ids.front(), "edit.undo");
+    EXPECT_EQ(ids.back(), "library.emptyRecentlyDeleted");
+    EXPECT_EQ(cmd::command_specs().data(), table.data());  // built once
+    const auto by_ids = std::count_if(table.begin(), table.end(), [](const auto& s) { return s.by_ids; });
+    EXPECT_EQ(by_ids, 1);
+}
+
+const cmd::CommandSpec& spec_of(std::string_view id) {
+    const auto table = cmd::command_specs();
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.id == id; });
+    if (it == table.end()) throw std::runtime_error("no command " + std::string(id));
+    return *it;
+}
+
+TEST(CommandTable, EntriesDefinedWithTheTable) {
+    using Menu = std::vector<std::string_view>;
     struct Want {
         const char* id;
         const char* label;
         std::optional<std::string_view> shortcut;
-        std::vector<std::string_view> menu;
+        Menu menu;
         bool record;
+        cmd::EnabledTest test;
+        bool handled;  // its handler is built
     };
+    const Menu before_after{"View", "Before/After Settings"};
     const Want wants[] = {
-        {"edit.undo", "Undo", "Cmd+Z", {"Edit"}, true},
-        {"edit.redo", "Redo", "Cmd+Shift+Z", {"Edit"}, true},
-        {"activity.list", "Background Tasks", std::nullopt, {}, false},
-        {"activity.cancel", "Cancel Background Task", std::nullopt, {}, true},
+        {"edit.undo", "Undo", "Cmd+Z", {"Edit"}, true, cmd::can_undo, true},
+        {"edit.redo", "Redo", "Cmd+Shift+Z", {"Edit"}, true, cmd::can_redo, true},
+        {"profile.import", "Import Profiles", std::nullopt, {}, true, cmd::always, false},
+        {"profile.deleteImported", "Delete Imported Profile", std::nullopt, {}, true, cmd::always, false},
+        {"library.findSimilar", "Find Similar Photos", std::nullopt, {"Photo"}, true, cmd::always, false},
+        {"photo.analyze", "Assisted Culling", std::nullopt, {}, true, cmd::always, false},
+        {"photo.convertToDng", "Convert to DNG", std::nullopt, {"Photo"}, true, cmd::has_selection, false},
+        {"preset.import", "Import Presets", std::nullopt, {}, true, cmd::always, false},
+        {"preset.export", "Export Presets", std::nullopt, {}, true, cmd::always, false},
+        {"library.preferences", "Library Preferences", std::nullopt, {}, true, cmd::always, false},
+        {"beforeAfter.setBefore", "Set Before", std::nullopt, {}, true, cmd::has_active, false},
+        {"beforeAfter.copyAfterToBefore", "Copy After's Settings to Before", std::nullopt, before_after, true,
+         cmd::has_active, false},
+        {"beforeAfter.copyBeforeToAfter", "Copy Before's Settings to After", std::nullopt, before_after, true,
+         cmd::has_active, false},
+        {"beforeAfter.swap", "Swap Before and After Settings", std::nullopt, before_after, true, cmd::has_active,
+         false},
+        {"beforeAfter.resetBefore", "Reset Before to Import State", std::nullopt, before_after, true,
+         cmd::has_active, false},
+        {"library.recheckPreviewOnly", "Recheck Preview-Only Raws", std::nullopt, {}, true, cmd::always, false},
+        {"folder.scanChanges", "Scan Folder for Changes", std::nullopt, {}, false, cmd::always, false},
+        {"folder.synchronize", "Synchronize Folder", std::nullopt, {}, true, cmd::always, false},
+        {"faces.detect", "Detect Faces", std::nullopt, {"Photo"}, true, cmd::has_selection, false},
+        {"faces.gpu", "Face Models on the GPU", std::nullopt, {}, false, cmd::always, false},
+        {"photo.readFocusPoints", "Read Focus Points", std::nullopt, {"Photo"}, true, cmd::always, false},
+        {"focus.pump", "Read Focus Points in the Background", std::nullopt, {}, false, cmd::always, false},
+        {"activity.list", "Background Tasks", std::nullopt, {}, false, cmd::always, true},
+        {"activity.cancel", "Cancel Background Task", std::nullopt, {}, true, cmd::always, true},
+        {"library.emptyRecentlyDeleted", "Empty Recently Deleted", std::nullopt, {"Photo"}, true,
+         cmd::trash::has_deleted, false},
     };
-    const auto table = cmd::command_specs();
-    ASSERT_EQ(table.size(), std::size(wants));
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        SCOPED_TRACE(wants[i].id);
-        EXPECT_EQ(table[i].id, wants[i].id);
-        EXPECT_EQ(table[i].label, wants[i].label);
-        EXPECT_EQ(table[i].shortcut, wants[i].shortcut);
-        EXPECT_EQ(std::vector<std::string_view>(table[i].menu.begin(), table[i].menu.end()), wants[i].menu);
-        EXPECT_EQ(table[i].record, wants[i].record);
-        EXPECT_FALSE(table[i].by_ids);
+    for (const auto& w : wants) {
+        SCOPED_TRACE(w.id);
+        const auto& spec = spec_of(w.id);
+        EXPECT_EQ(spec.label, w.label);
+        EXPECT_EQ(spec.shortcut, w.shortcut);
+        EXPECT_EQ(Menu(spec.menu.begin(), spec.menu.end()), w.menu);
+        EXPECT_EQ(spec.record, w.record);
+        EXPECT_EQ(spec.enabled, w.test);
+        EXPECT_EQ(spec.run != nullptr, w.handled);
+        EXPECT_FALSE(spec.by_ids);
+        EXPECT_FALSE(spec.params.empty());
     }
-    EXPECT_EQ(table[0].params, "{}");
-    EXPECT_EQ(table[3].params,
+    EXPECT_EQ(spec_of("edit.undo").params, "{}");
+    EXPECT_EQ(spec_of("beforeAfter.swap").params, "{}");
+    EXPECT_EQ(spec_of("profile.deleteImported").params, "{id: lut:\u2026}");
+    EXPECT_EQ(spec_of("activity.cancel").params,
               "{id} | {all: true} \u2192 {cancelled: n} \u2014 ask a task (or every cancellable task) to stop; it stops "
               "at its next file or photo. An unknown id (it may have just finished) or a task that can't be "
               "cancelled is an error");
+    EXPECT_EQ(spec_of("preset.export").params,
+              "{path, ids?: [presetId], group?: name} (default: all user presets) \u2192 {path, count}; writes a "
+              ".bnpreset JSON file");
+    EXPECT_TRUE(spec_of("library.preferences").params.starts_with(R"({import?: {rawPreset?: presetId|"default", )"));
+    EXPECT_TRUE(spec_of("library.emptyRecentlyDeleted").params.ends_with(" Not undoable once files were deleted"));
+}
+
+TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
+    Session s;
+    std::size_t later = 0;
+    for (const auto& spec : cmd::command_specs()) {
+        const auto info = spec.info(s);
+        if (!spec.run) {
+            EXPECT_FALSE(info.enabled) << spec.id;
+            EXPECT_EQ(info.disabled_reason, "not implemented yet") << spec.id;
+        }
+        if (!spec.params.empty()) continue;
+        ++later;
+        SCOPED_TRACE(spec.id);
+        EXPECT_EQ(spec.label, spec.id);
+        EXPECT_TRUE(spec.menu.empty());
+        EXPECT_FALSE(spec.shortcut);
+        EXPECT_FALSE(spec.record);
+        EXPECT_EQ(spec.run, nullptr);
+        EXPECT_EQ(spec.by_ids, spec.id == "develop.updateProcess");
+    }
+    EXPECT_EQ(later, 345u);
+}
+
+TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
+    Session s;
+    samples::add(s, samples::photo(1));
+    s.view.active = zm::PhotoId{1};
+    const struct {
+        const char* name;
+        const char* id;
+        nlohmann::json params;
+        const char* error;
+    } cases[] = {
+        {"later_group", "library.sort", nullptr, "command `library.sort` is not available right now: not implemented yet"},
+        {"defined_here", "beforeAfter.swap", nullptr,
+         "command `beforeAfter.swap` is not available right now: not implemented yet"},
+        {"by_ids_with_null_ids", "develop.updateProcess", {{"ids", nullptr}},
+         "command `develop.updateProcess` is not available right now: not implemented yet"},
+        {"by_ids_naming_photos", "develop.updateProcess", {{"ids", {5}}}, "`develop.updateProcess` is not implemented yet"},
+        {"by_ids_naming_one", "develop.updateProcess", {{"id", 5}}, "`develop.updateProcess` is not implemented yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = s.execute(c.id, c.params);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.error);
+    }
+    EXPECT_TRUE(s.execute("develop.updateProcess", {{"ids", {5}}}).error().get_if<EngineError::Failed>());
+    EXPECT_TRUE(s.command_journal().empty());
+    EXPECT_EQ(s.nesting_depth(), 0u);
+}
+
+TEST(CommandTable, RecentlyDeletedTest) {
+    Session s;
+    EXPECT_EQ(cmd::trash::has_deleted(s).error(), "Recently Deleted is empty");
+    samples::add(s, samples::photo(1));
+    EXPECT_EQ(cmd::trash::has_deleted(s).error(), "Recently Deleted is empty");
+    auto gone = samples::photo(2);
+    gone.deleted = true;
+    samples::add(s, gone);
+    EXPECT_TRUE(cmd::trash::has_deleted(s));
 }
 
 TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
     Session s;
     auto infos = s.commands();
-    ASSERT_EQ(infos.size(), cmd::command_specs().size());
+    ASSERT_EQ(infos.size(), 370u);
     EXPECT_EQ(zorva::json::to_text(infos[0]),
               R"({"id":"edit.undo","label":"Undo","menu":["Edit"],"shortcut":"Cmd+Z","params":"{}",)"
               R"("enabled":false,"disabled_reason":"nothing to undo"})");
@@ -74,8 +200,12 @@ TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
     infos = s.commands();
     EXPECT_EQ(zorva::json::to_text(infos[0]),
               R"({"id":"edit.undo","label":"Undo","menu":["Edit"],"shortcut":"Cmd+Z","params":"{}","enabled":true})");
-    const auto list = zorva::json::to_text(infos[2]);
+    const auto list = zorva::json::to_text(infos[367]);
     EXPECT_EQ(list.rfind(R"({"id":"activity.list","label":"Background Tasks","menu":[],"shortcut":null,"params":)", 0), 0u);
+    EXPECT_TRUE(list.ends_with(R"(,"enabled":true})"));
+    EXPECT_EQ(zorva::json::to_text(infos[2]),
+              R"({"id":"library.source","label":"library.source","menu":[],"shortcut":null,"params":"",)"
+              R"("enabled":false,"disabled_reason":"not implemented yet"})");
 }
 
 TEST(EnabledTests, ReasonsForEachSessionState) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "later.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
 
@@ -10,19 +11,33 @@ namespace {
 
 std::vector<CommandSpec> build_table() {
     std::vector<CommandSpec> table;
-    const auto append = [&table](std::vector<CommandSpec> group) {
-        table.insert(table.end(), group.begin(), group.end());
-    };
-    // The groups in their fixed order; the feature modules of other groups take their
-    // places between these as they are built.
-    append(edit::specs());
-    append(activity::specs());
+    table.reserve(370);
+    for (auto group : {
+             edit::specs,           later::library,       later::develop,      later::color,
+             later::curves,         later::masks,         later::organize,     later::keywords,
+             later::manage,         later::previews,      lut_profiles::specs, later::mask_effects,
+             cull::specs,           convert::specs,       later::convert_edit, later::merge,
+             later::query,          later::xmp,           preset_files::specs, prefs::specs,
+             later::slideshow,      later::exports,       later::print,        before::specs,
+             later::browse,         later::missing,       recheck::specs,      sync::specs,
+             later::metadata,       later::geocode,       later::filters,      later::denoise,
+             later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
+             activity::specs,       trash::specs,
+         }) {
+        auto specs = group();
+        table.insert(table.end(), specs.begin(), specs.end());
+    }
     return table;
 }
 
 std::unexpected<std::string> reason(const char* text) { return std::unexpected(std::string(text)); }
 
 }  // namespace
+
+Enabled CommandSpec::check(const Session& session) const {
+    if (!run) return std::unexpected(std::string(NOT_IMPLEMENTED));
+    return enabled(session);
+}
 
 CommandInfo CommandSpec::info(const Session& session) const {
     CommandInfo out;
@@ -31,7 +46,7 @@ CommandInfo CommandSpec::info(const Session& session) const {
     out.menu.assign(menu.begin(), menu.end());
     if (shortcut) out.shortcut = std::string(*shortcut);
     out.params = params;
-    auto enabled_now = enabled(session);
+    auto enabled_now = check(session);
     out.enabled = enabled_now.has_value();
     if (!enabled_now) out.disabled_reason = std::move(enabled_now.error());
     return out;

@@ -14,3 +14,42 @@ namespace zorva::engine::cmd::activity {
 // "activity.list", "activity.cancel".
 std::vector<CommandSpec> specs();
 }  // namespace zorva::engine::cmd::activity
+
+namespace zorva::engine::cmd::trash {
+// "library.emptyRecentlyDeleted".
+std::vector<CommandSpec> specs();
+// A photo of the catalog is in Recently Deleted; else "Recently Deleted is empty".
+Enabled has_deleted(const Session& session);
+}  // namespace zorva::engine::cmd::trash
+
+// Entries the table defines whose handlers come with their features.
+namespace zorva::engine::cmd::lut_profiles {
+std::vector<CommandSpec> specs();  // "profile.import", "profile.deleteImported"
+}
+namespace zorva::engine::cmd::cull {
+std::vector<CommandSpec> specs();  // "library.findSimilar", "photo.analyze"
+}
+namespace zorva::engine::cmd::convert {
+std::vector<CommandSpec> specs();  // "photo.convertToDng"
+}
+namespace zorva::engine::cmd::preset_files {
+std::vector<CommandSpec> specs();  // "preset.import", "preset.export"
+}
+namespace zorva::engine::cmd::prefs {
+std::vector<CommandSpec> specs();  // "library.preferences"
+}
+namespace zorva::engine::cmd::before {
+std::vector<CommandSpec> specs();  // the five "beforeAfter." commands
+}
+namespace zorva::engine::cmd::recheck {
+std::vector<CommandSpec> specs();  // "library.recheckPreviewOnly"
+}
+namespace zorva::engine::cmd::sync {
+std::vector<CommandSpec> specs();  // "folder.scanChanges", "folder.synchronize"
+}
+namespace zorva::engine::cmd::face_detect {
+std::vector<CommandSpec> specs();  // "faces.detect", "faces.gpu"
+}
+namespace zorva::engine::cmd::focus {
+std::vector<CommandSpec> specs();  // "photo.readFocusPoints", "focus.pump"
+}

@@ -63,10 +63,15 @@ struct CommandSpec {
     bool record = false;  // a successful outermost run goes into the command journal
     bool by_ids = false;  // the enabled test is skipped when the parameters name photos
 
+    // The enabled test, or NOT_IMPLEMENTED while the command has no run handler.
+    Enabled check(const Session& session) const;
     CommandInfo info(const Session& session) const;
 };
 
-// The whole table in its fixed order; built by the first call, from any thread.
+// The enabled reason of a command whose feature is not built yet.
+inline constexpr std::string_view NOT_IMPLEMENTED = "not implemented yet";
+
+// The whole table in its fixed order (370 commands); built by the first call, from any thread.
 std::span<const CommandSpec> command_specs();
 
 // ---- enabled tests shared by the groups ----

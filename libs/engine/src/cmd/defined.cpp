@@ -1,0 +1,220 @@
+// The entries the command table itself defines for features that are not built yet: their
+// labels, menu places, help texts, record flags and enabled tests. Without a run handler the
+// table reports them as not implemented yet.
+
+#include "zorva/engine/cmd/groups.h"
+
+namespace zorva::engine::cmd {
+namespace {
+
+constexpr std::string_view PHOTO_MENU_PATH[] = {"Photo"};
+constexpr std::string_view BEFORE_AFTER_MENU_PATH[] = {"View", "Before/After Settings"};
+constexpr std::span<const std::string_view> PHOTO_MENU = PHOTO_MENU_PATH;
+constexpr std::span<const std::string_view> BEFORE_AFTER_MENU = BEFORE_AFTER_MENU_PATH;
+
+}  // namespace
+
+namespace lut_profiles {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "profile.import", "Import Profiles", {},
+         "{paths: [.cube file, folder or .zip]} \u2014 3D LUTs become creative profiles (Amount 0\u2013200 %; "
+         "rendered on the CPU) in the profile browser's groups (folder / zip name, else Imported) \u2192 "
+         "{imported: [{id, name, group}], failed}",
+         always, nullptr, true, false},
+        {std::nullopt, "profile.deleteImported", "Delete Imported Profile", {},
+         "{id: lut:\u2026}",
+         always, nullptr, true, false},
+    };
+}
+
+}  // namespace lut_profiles
+
+namespace cull {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "library.findSimilar", "Find Similar Photos", PHOTO_MENU,
+         "{id?, similarity?: 0..1 (0.8), filter?: bool (true)} \u2014 photos that look like the active one "
+         "(composition and tones), most similar first; filters the view to them (Clear Filters to go back) "
+         "\u2192 {photos: [{id, similarity}]}",
+         always, nullptr, true, false},
+        {std::nullopt, "photo.analyze", "Assisted Culling", {},
+         "{ids?, rejectBelow?: sharpness 0..100, pickBest?: bool} \u2014 score the selected photos (else all in "
+         "view) for focus (0..100) and clipping, group look-alike shots taken within 10 s and mark the sharpest "
+         "of each; optionally reject blurry photos and pick each group's best; one undo step \u2192 {photos: "
+         "[{id, sharpness, clipped, group, best}], groups, rejected, picked}",
+         always, nullptr, true, false},
+    };
+}
+
+}  // namespace cull
+
+namespace convert {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "photo.convertToDng", "Convert to DNG", PHOTO_MENU,
+         "{ids?} \u2014 write each raw photo as a lossless DNG next to it (settings embedded) and relink the "
+         "photo to it; originals are kept \u2192 {converted: [{id, path, original}], skipped}",
+         has_selection, nullptr, true, false},
+    };
+}
+
+}  // namespace convert
+
+namespace preset_files {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "preset.import", "Import Presets", {},
+         "{paths: [file or folder], group?, dryRun?} \u2014 .bnpreset, XMP presets, .lrtemplate, photos carrying "
+         "edits (DNG/JPEG/TIFF \"DNG presets\"), Luminar looks (.lmp, .mplumpack collections) and .zip bundles "
+         "of these; folders give their name as group; crs: fields mapped per docs/xmp-interop.md; local "
+         "adjustment presets (Lightroom .lrtemplate, Camera Raw local .xmp, .bneffect) become mask effects "
+         "(`mask.effects`; divider presets become their groups); a profile the preset names applies when it was "
+         "imported with profile.import (before or after) \u2192 {imported: "
+         "[{id,name,group,file,unmapped,profile: {name, id}|null}], skipped, failed, effects: "
+         "[{name,group,file,unmapped}], effectDividers: [{name,group,file}]}",
+         always, nullptr, true, false},
+        {std::nullopt, "preset.export", "Export Presets", {},
+         "{path, ids?: [presetId], group?: name} (default: all user presets) \u2192 {path, count}; writes a "
+         ".bnpreset JSON file",
+         always, nullptr, true, false},
+    };
+}
+
+}  // namespace preset_files
+
+namespace prefs {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "library.preferences", "Library Preferences", {},
+         "{import?: {rawPreset?: presetId|\"default\", otherPreset?: presetId|\"default\", perCamera?: bool, "
+         "cameras?: [{camera: \"Make Model\", preset: presetId|null}], copyright?: text, creator?: text (given "
+         "to imported photos without one), showOnCard?: bool (open the import review when a camera or card is "
+         "connected)}, camera?: {camera, preset?, remove?: bool}, cacheMb?: n (0 = default), forgetLocalDays?: n "
+         "(forget untouched Local photos of folders not browsed for n days; 0 = never)} \u2014 develop defaults "
+         "applied on import (raws / other images / per camera) and the thumbnail cache size, saved with the "
+         "library \u2192 {xmp, import, cacheMb, forgetLocalDays, persistent}",
+         always, nullptr, true, false},
+    };
+}
+
+}  // namespace prefs
+
+namespace before {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "beforeAfter.setBefore", "Set Before", {},
+         "{source: import|current|history|version, index? (history step), name? (version)} \u2014 what the "
+         "before side shows (this session)",
+         has_active, nullptr, true, false},
+        {std::nullopt, "beforeAfter.copyAfterToBefore", "Copy After's Settings to Before", BEFORE_AFTER_MENU,
+         "{}",
+         has_active, nullptr, true, false},
+        {std::nullopt, "beforeAfter.copyBeforeToAfter", "Copy Before's Settings to After", BEFORE_AFTER_MENU,
+         "{}",
+         has_active, nullptr, true, false},
+        {std::nullopt, "beforeAfter.swap", "Swap Before and After Settings", BEFORE_AFTER_MENU,
+         "{}",
+         has_active, nullptr, true, false},
+        {std::nullopt, "beforeAfter.resetBefore", "Reset Before to Import State", BEFORE_AFTER_MENU,
+         "{}",
+         has_active, nullptr, true, false},
+    };
+}
+
+}  // namespace before
+
+namespace recheck {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "library.recheckPreviewOnly", "Recheck Preview-Only Raws", {},
+         "{all?: bool} \u2014 probe again the raws shown from their embedded preview whose flag another Kelvara "
+         "Zorva version set (the app does this in the background when a library opens; `all` rechecks every "
+         "preview-only raw, e.g. when testing a decoder build of the same version), and bring each up to date as "
+         "Reload from Disk would; not an undo step, develop settings and history are kept; files that can't be "
+         "read are left for next time \u2192 {checked, updated: [ids], cleared: [ids] (develop from their raw "
+         "data now)}",
+         always, nullptr, true, false},
+    };
+}
+
+}  // namespace recheck
+
+namespace sync {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "folder.scanChanges", "Scan Folder for Changes", {},
+         "{path, disk?: bool (a whole disk or share, or a folder holding disks)} \u2014 compare a folder of the "
+         "library (and the folders inside it) with the disk; changes nothing \u2192 {path, new: [{path, name, "
+         "format, \u2026}] files the library doesn't have, duplicates: files whose content it already has, "
+         "unreadable: [{path, error}], missing: [{id, path}] photos whose file is gone, moved: [{id, from, to}] "
+         "photos whose file is elsewhere in the folder (same content), metadata: [{id, path}] photos whose XMP "
+         "sidecar was saved after they came in or were last edited here and says something the library doesn't}",
+         always, nullptr, false, false},
+        {std::nullopt, "folder.synchronize", "Synchronize Folder", {},
+         "{path, disk?: bool, scanned?: bool, importNew?: true, relinkMoved?: true, removeMissing?: false, "
+         "readMetadata?: false} \u2014 bring a folder of the library up to date with the disk (see "
+         "folder.scanChanges): import its new files in place, relink photos whose file was renamed or moved "
+         "within it, move photos whose file is gone to Recently Deleted, read XMP sidecars saved by other apps "
+         "(the sidecar wins); acts on the last folder.scanChanges of the folder while it is current (the "
+         "folder's photos unchanged), else scans again \u2014 or, with `scanned: true`, refuses; one undo step, "
+         "no file is touched \u2192 {imported, relinked, removed, read, failed: [[path, error]]}",
+         always, nullptr, true, false},
+    };
+}
+
+}  // namespace sync
+
+namespace face_detect {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "faces.detect", "Detect Faces", PHOTO_MENU,
+         "{ids?, apply?: bool (default true), score?: 0.6, nmsIou?: 0.3, maxFaces?} \u2192 {photos: [{id, faces: "
+         "[{rect, score, landmarks}]}]}. Finds faces with the YuNet detector (download it first: "
+         "`faces.models.download {id: \"yunet-2023mar\"}`) and, unless `apply` is false, adds them as unnamed "
+         "face regions (one undo step), replacing earlier detections but never regions from XMP or ones you "
+         "named; the sidecar is not touched",
+         has_selection, nullptr, true, false},
+        {std::nullopt, "faces.gpu", "Face Models on the GPU", {},
+         "{cpuOnly?: bool} \u2192 {cpuOnly, detection, recognition}: where the face models run, each as "
+         "{checking, device, why} (null until it is loaded). The GPU is used only after a background check shows "
+         "it gives the CPU's results faster; `cpuOnly: true` keeps every face model on the CPU (Settings \u25b8 "
+         "Faces), `false` checks the GPU again",
+         always, nullptr, false, false},
+    };
+}
+
+}  // namespace face_detect
+
+namespace focus {
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, "photo.readFocusPoints", "Read Focus Points", PHOTO_MENU,
+         "{ids?, wait?: false} \u2192 {queued, running, last?: {total, done, found, none, unavailable, "
+         "bytesRead, seconds, cancelled}} \u2014 read the camera's focus point for photos imported before it was "
+         "read (Sony \u03b11 and A7S III raws and JPEGs), from the few KB of each file that hold it, on a "
+         "background job with a row in the activity stack. Without `ids`, every photo in the library not looked "
+         "at yet; with `ids`, those photos, looked at again. Photos that have a point keep it. No undo step and "
+         "no sidecar write. `wait: true` returns when all are read (scripts)",
+         always, nullptr, true, false},
+        {std::nullopt, "focus.pump", "Read Focus Points in the Background", {},
+         "{pace?: pause | light | normal} \u2192 {active, running?: {done, total, found}, last?, lookedAt} "
+         "\u2014 cheap to call every frame (the app does): takes in what the background focus-point reader has "
+         "read and commits it in batches; reads nothing new while paused and rests between files when light. "
+         "Starts the reader by itself once per library opening when photos are left to look at",
+         always, nullptr, false, false},
+    };
+}
+
+}  // namespace focus
+}  // namespace zorva::engine::cmd

@@ -1,0 +1,178 @@
+#include "later.h"
+
+namespace zorva::engine::cmd::later {
+namespace {
+
+constexpr std::string_view LIBRARY[] = {
+    "library.source", "library.filter", "library.folders", "library.removeFolder", "folder.label",
+    "library.clearFilter", "library.sort", "library.refresh", "library.holdView", "library.shuffle",
+    "library.groups", "library.select", "library.selectAll", "library.devices", "photo.copyMetadata",
+    "photo.pasteMetadata", "library.selectBy", "library.selectNone", "library.next", "library.previous",
+    "library.down", "library.up", "photo.rate", "photo.decreaseRating", "photo.increaseRating", "photo.flag",
+    "photo.cycleFlag", "photo.increaseFlag", "photo.decreaseFlag", "photo.pick", "photo.reject", "photo.unflag",
+    "photo.label", "photo.rotateLeft", "photo.rotateRight", "photo.flipHorizontal", "photo.flipVertical",
+    "photo.removeRegion", "photo.setRegion", "photo.delete", "photo.restore", "photo.deletePermanently",
+    "photo.setMeta", "album.create", "album.createSmart", "album.ruleFields", "album.setRules", "album.rename",
+    "album.delete", "album.move", "album.reorder", "album.sort", "album.addPhotos", "album.toggleTarget",
+    "album.setTarget", "album.clearQuick", "library.autoImport", "library.autoImportScan", "album.removePhotos",
+    "album.setCover", "library.inspectLightroom", "library.importLightroom", "library.importPreview",
+    "library.import", "library.info", "library.compact", "library.clearPreviews",
+};
+constexpr std::string_view DEVELOP[] = {
+    "develop.set", "develop.adjust", "develop.merge", "develop.reset", "develop.updateProcess",
+    "develop.resetSection", "develop.resetControl", "develop.sectionEnabled", "develop.autoBwMix", "develop.auto",
+    "develop.wb", "develop.wbPick", "develop.treatment", "develop.profile", "profile.favorite", "develop.curve",
+    "crop.set", "crop.drag", "crop.straighten", "crop.autoStraighten", "crop.aspect", "crop.rotateAspect",
+    "crop.reset", "develop.hdr", "geometry.upright", "geometry.guides", "develop.copy", "develop.pastePrevious",
+    "develop.paste", "develop.sync", "develop.quickAdjust", "develop.matchExposure", "develop.autoSync",
+    "preset.apply", "preset.create", "preset.delete", "preset.favorite", "preset.rename", "preset.move",
+    "preset.update", "version.create", "version.restore", "version.delete", "version.rename", "version.update",
+    "history.clear", "history.restore", "history.previous", "history.next", "develop.beginInteraction",
+    "develop.endInteraction", "develop.cancelInteraction",
+};
+constexpr std::string_view COLOR[] = {
+    "pointColor.pick", "develop.targeted", "pointColor.delete",
+};
+constexpr std::string_view CURVES[] = {
+    "curve.reset", "curve.presets", "curve.applyPreset", "curve.savePreset", "curve.deletePreset",
+    "curve.importPresets", "curve.exportPresets",
+};
+constexpr std::string_view MASKS[] = {
+    "mask.add", "mask.addComponent", "mask.brushStroke", "mask.update", "mask.sampleColor", "mask.objectPoint",
+    "mask.refineDetail", "segment.prepare", "segment.model.status", "segment.model.download",
+    "segment.model.cancel", "mask.refine", "mask.adjust", "mask.select", "mask.delete", "mask.deleteAll",
+    "mask.rename", "mask.invert", "mask.visible", "mask.duplicate", "mask.component", "mask.move", "spot.findDust",
+    "spot.findBlemishes", "spot.add", "spot.select", "spot.update", "spot.refreshSource", "spot.delete",
+    "redeye.add", "redeye.catchlight", "redeye.delete",
+};
+constexpr std::string_view ORGANIZE[] = {
+    "photo.virtualCopy", "stack.group", "stack.ungroup", "stack.remove", "stack.setTop", "stack.moveUp",
+    "stack.moveDown", "stack.split", "stack.toggle", "stack.expandAll", "stack.collapseAll", "stack.auto",
+};
+constexpr std::string_view KEYWORDS[] = {
+    "keyword.sets", "keyword.useSet", "keyword.saveSet", "keyword.deleteSet", "keyword.toggleFromSet",
+    "keyword.list", "keyword.suggest", "keyword.info", "keyword.create", "keyword.edit", "keyword.move",
+    "keyword.purgeUnused", "keyword.setDefaultParent", "keyword.export", "keyword.import", "keyword.rename",
+    "keyword.delete", "keyword.merge",
+};
+constexpr std::string_view MANAGE[] = {
+    "photo.renameTokens", "photo.renamePreview", "photo.rename", "photo.setCaptureTime", "photo.autoTagTracklog",
+    "label.names", "label.setNames", "label.sets", "label.applySet", "label.saveSet", "label.deleteSet",
+};
+constexpr std::string_view PREVIEWS[] = {
+    "library.smartPreviews", "library.smartPreviewsLocation", "photo.smartPreview", "library.buildPreviews",
+    "library.previewProgress", "library.cancelPreviews",
+};
+constexpr std::string_view MASK_EFFECTS[] = {
+    "mask.effects", "mask.applyEffect", "mask.saveEffect", "mask.updateEffect", "mask.renameEffect",
+    "mask.duplicateEffect", "mask.deleteEffect", "mask.favoriteEffect", "mask.setEffectGroup",
+    "mask.renameEffectGroup", "mask.toolEffect", "mask.importEffects", "mask.exportEffects",
+};
+constexpr std::string_view CONVERT_EDIT[] = {
+    "photo.duplicate", "photo.reload", "photo.editExternal",
+};
+constexpr std::string_view MERGE[] = {
+    "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
+};
+constexpr std::string_view QUERY[] = {
+    "catalog.query", "catalog.stats", "library.state", "photo.allMetadata", "albums.list", "photo.inspect",
+    "develop.get", "develop.controls", "presets.list", "profiles.list", "profiles.menu", "history.list", "app.gpu",
+    "library.memory", "app.memoryBudget", "journal.list",
+};
+constexpr std::string_view XMP[] = {
+    "photo.saveMetadataToFile", "photo.readMetadataFromFile", "library.xmpPreferences", "library.retrySidecars",
+    "library.toggleAutoWriteXmp",
+};
+constexpr std::string_view SLIDESHOW[] = {
+    "slideshow.playback", "slideshow.layout", "slideshow.overlays", "slideshow.titles", "slideshow.templates.list",
+    "slideshow.templates.apply", "slideshow.templates.save", "slideshow.templates.update",
+    "slideshow.templates.rename", "slideshow.templates.delete", "slideshow.templates.import",
+    "slideshow.templates.export", "slideshow.preview", "slideshow.export", "slideshow.exportStatus",
+};
+constexpr std::string_view EXPORTS[] = {
+    "export.contactSheet", "export.presets", "export.savePreset", "export.deletePreset", "export.checkTarget",
+    "export.addToPhotos", "export.photosImports",
+};
+constexpr std::string_view PRINT[] = {
+    "print.get", "print.set", "print.reset", "print.cell.add", "print.cell.move", "print.cell.resize",
+    "print.cell.delete", "print.cell.stack", "print.cell.photo", "print.cell.page", "print.layout.autoLayout",
+    "print.layout.newPage", "print.layout.clear", "print.exportPdf", "print.template.list", "print.template.save",
+    "print.template.apply", "print.template.delete",
+};
+constexpr std::string_view BROWSE[] = {
+    "folder.rename", "folder.move", "folder.create", "photo.moveToFolder", "library.browse", "library.forgetLocal",
+    "photo.addToLibrary",
+};
+constexpr std::string_view MISSING[] = {
+    "library.missing", "photo.relink", "library.findMissing",
+};
+constexpr std::string_view METADATA[] = {
+    "metadata.presets", "metadata.savePreset", "metadata.deletePreset", "metadata.applyPreset",
+};
+constexpr std::string_view GEOCODE[] = {
+    "metadata.reverseGeocode", "metadata.placeNamesStatus", "metadata.downloadPlaceNames",
+};
+constexpr std::string_view FILTERS[] = {
+    "filter.presets", "filter.savePreset", "filter.applyPreset", "filter.deletePreset",
+};
+constexpr std::string_view DENOISE[] = {
+    "denoise.models.list", "denoise.models.inspect", "denoise.models.install", "denoise.models.download",
+    "denoise.models.downloads", "denoise.models.downloadCancel", "denoise.models.test", "denoise.models.remove",
+    "denoise.models.select", "denoise.settings", "denoise.toggle", "denoise.queue", "denoise.cancel",
+    "denoise.status", "denoise.pump", "denoise.clear",
+};
+constexpr std::string_view FACE_MODELS[] = {
+    "faces.models.list", "faces.models.inspect", "faces.models.install", "faces.models.download",
+    "faces.models.downloads", "faces.models.downloadCancel", "faces.models.test", "faces.models.remove",
+    "faces.models.select", "faces.enable",
+};
+constexpr std::string_view FACE_RECOGNIZE[] = {
+    "faces.index", "faces.suggest", "faces.pump", "faces.evaluate", "faces.unnamed", "faces.nameFaces",
+    "faces.person", "faces.setName", "faces.renamePerson",
+};
+// "develop.updateProcess" is the one command whose enabled test gives way to photos named
+// in its parameters.
+constexpr std::string_view BY_IDS = "develop.updateProcess";
+
+std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
+    std::vector<CommandSpec> out;
+    out.reserve(ids.size());
+    for (const auto id : ids) {
+        CommandSpec spec;
+        spec.id = id;
+        spec.label = id;
+        spec.by_ids = id == BY_IDS;
+        out.push_back(spec);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<CommandSpec> library() { return ids_only(LIBRARY); }
+std::vector<CommandSpec> develop() { return ids_only(DEVELOP); }
+std::vector<CommandSpec> color() { return ids_only(COLOR); }
+std::vector<CommandSpec> curves() { return ids_only(CURVES); }
+std::vector<CommandSpec> masks() { return ids_only(MASKS); }
+std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
+std::vector<CommandSpec> keywords() { return ids_only(KEYWORDS); }
+std::vector<CommandSpec> manage() { return ids_only(MANAGE); }
+std::vector<CommandSpec> previews() { return ids_only(PREVIEWS); }
+std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
+std::vector<CommandSpec> convert_edit() { return ids_only(CONVERT_EDIT); }
+std::vector<CommandSpec> merge() { return ids_only(MERGE); }
+std::vector<CommandSpec> query() { return ids_only(QUERY); }
+std::vector<CommandSpec> xmp() { return ids_only(XMP); }
+std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
+std::vector<CommandSpec> exports() { return ids_only(EXPORTS); }
+std::vector<CommandSpec> print() { return ids_only(PRINT); }
+std::vector<CommandSpec> browse() { return ids_only(BROWSE); }
+std::vector<CommandSpec> missing() { return ids_only(MISSING); }
+std::vector<CommandSpec> metadata() { return ids_only(METADATA); }
+std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
+std::vector<CommandSpec> filters() { return ids_only(FILTERS); }
+std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }
+std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }
+std::vector<CommandSpec> face_recognize() { return ids_only(FACE_RECOGNIZE); }
+
+}  // namespace zorva::engine::cmd::later

@@ -1,0 +1,38 @@
+#pragma once
+// The command groups whose features are not built yet. Each keeps its place, its size and
+// its ids in the table, with the id as its label and nothing else; the table reports them
+// as not implemented yet. A feature's own group takes the place of its list when it is built.
+
+#include <vector>
+
+#include "zorva/engine/cmd/spec.h"
+
+namespace zorva::engine::cmd::later {
+
+std::vector<CommandSpec> library();  // cmd::library::specs: 67
+std::vector<CommandSpec> develop();  // cmd::develop::specs: 52
+std::vector<CommandSpec> color();  // cmd::color::specs: 3
+std::vector<CommandSpec> curves();  // cmd::curves::specs: 7
+std::vector<CommandSpec> masks();  // cmd::masks::specs: 32
+std::vector<CommandSpec> organize();  // cmd::organize::specs: 12
+std::vector<CommandSpec> keywords();  // cmd::keywords::specs: 18
+std::vector<CommandSpec> manage();  // cmd::manage::specs: 11
+std::vector<CommandSpec> previews();  // cmd::previews::specs: 6
+std::vector<CommandSpec> mask_effects();  // cmd::mask_effects::specs: 13
+std::vector<CommandSpec> convert_edit();  // cmd::convert::edit_specs: 3
+std::vector<CommandSpec> merge();  // cmd::merge::specs: 4
+std::vector<CommandSpec> query();  // cmd::query::specs: 16
+std::vector<CommandSpec> xmp();  // cmd::xmp::specs: 5
+std::vector<CommandSpec> slideshow();  // cmd::slideshow::specs: 15
+std::vector<CommandSpec> exports();  // cmd::export::specs: 7
+std::vector<CommandSpec> print();  // cmd::print::specs: 18
+std::vector<CommandSpec> browse();  // cmd::browse::specs: 7
+std::vector<CommandSpec> missing();  // cmd::missing::specs: 3
+std::vector<CommandSpec> metadata();  // cmd::metadata::specs: 4
+std::vector<CommandSpec> geocode();  // cmd::geocode::specs: 3
+std::vector<CommandSpec> filters();  // cmd::filters::specs: 4
+std::vector<CommandSpec> denoise();  // cmd::denoise::specs: 16
+std::vector<CommandSpec> face_models();  // cmd::face_models::specs: 10
+std::vector<CommandSpec> face_recognize();  // cmd::face_recognize::specs: 9
+
+}  // namespace zorva::engine::cmd::later
