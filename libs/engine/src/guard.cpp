@@ -12,6 +12,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
+#include "guard_signals.h"
 
 namespace zorva::engine::guard {
 namespace {
@@ -61,6 +62,7 @@ std::terminate_handler previous_terminate = nullptr;
     if (auto payload = std::current_exception()) {
         const auto message = panic_message(payload);
         report({message, "<unknown>", 0});
+        signals::reported_before_abort();
     }
     if (previous_terminate) previous_terminate();
     std::abort();
@@ -95,6 +97,7 @@ void report(const PanicInfo& info) {
 void install_hook(std::filesystem::path path) {
     auto& s = slot();
     std::lock_guard guard(s.lock);
+    signals::install(path);
     auto previous = s.hook;
     s.hook = std::make_shared<const Hook>([path = std::move(path), previous](const PanicInfo& info) {
         (*previous)(info);

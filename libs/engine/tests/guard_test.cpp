@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +88,58 @@ TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
     EXPECT_EQ(r.error(), "import failed unexpectedly: lost");
     EXPECT_THAT(err, HasSubstr("panicked at "));
     EXPECT_THAT(err, HasSubstr("lost"));
+    EXPECT_FALSE(fs::exists(log_file));
+}
+
+// Runs `crash` in a forked child with its standard error thrown away; its wait status.
+int status_of_child(void (*crash)()) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        crash();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return status;
+}
+
+std::string text_of(const fs::path& p) {
+    const auto bytes = zorva_test::read_file(p);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A crash no exception handler sees still leaves its line, and still ends the process.
+TEST(Guard, FatalSignalWritesItsLineAndTheChildStillDies) {
+    const zorva_test::TempDir dir;
+    const auto log_file = dir / "zorva-panics.log";
+    guard::install_hook(log_file);
+    const int status = status_of_child([] { ::raise(SIGSEGV); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_THAT(text_of(log_file),
+                MatchesRegex("[0-9]+ \\[[^]]+\\] panic at <unknown>:0: signal SIGSEGV \\(segmentation fault\\)\n"));
+
+    // An exception nobody catches is reported once, not again by the abort that follows.
+    fs::remove(log_file);
+    const int aborted = status_of_child([] {
+        std::thread([] { throw std::runtime_error("escaped"); }).join();
+    });
+    ASSERT_TRUE(WIFSIGNALED(aborted)) << aborted;
+    EXPECT_EQ(WTERMSIG(aborted), SIGABRT);
+    EXPECT_THAT(text_of(log_file), MatchesRegex("[0-9]+ \\[[^]]+\\] panic at <unknown>:0: escaped\n"));
+}
+
+TEST(Guard, FatalSignalWithAnUnwritableLogStaysSilent) {
+    const zorva_test::TempDir dir;
+    const auto log_file = dir / "no-such-folder" / "zorva-panics.log";
+    guard::install_hook(log_file);
+    const int status = status_of_child([] { ::raise(SIGBUS); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
     EXPECT_FALSE(fs::exists(log_file));
 }
 

@@ -36,7 +36,9 @@ void report(const PanicInfo& info);
 // Installs a hook that first runs the one installed before and then appends
 // "{seconds} [{thread}] panic at {file}:{line}: {message}" to `path`, creating the file
 // when missing. A file that cannot be opened or written is passed over silently. The
-// first call also routes exceptions that escape a thread entirely to the hook.
+// first call also routes exceptions that escape a thread entirely to the hook, and makes
+// the fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) append the same line, with
+// the signal as message, before the handler installed earlier runs and the process ends.
 void install_hook(std::filesystem::path path);
 
 // A panic hook; `wrap_hook` installs one made around the hook installed before it, which
