@@ -12,7 +12,7 @@
 namespace zorva::engine {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Availability::Clock;
 
 struct Known {
     bool exists = false;
@@ -32,7 +32,7 @@ struct Availability::State {
 };
 
 void Availability::work(const std::shared_ptr<const Probe>& probe, const std::shared_ptr<State>& state,
-                        const std::shared_ptr<const Notifier>& notifier) {
+                        const std::shared_ptr<const Notifier>& notifier, const std::shared_ptr<const Now>& now) {
     for (;;) {
         std::string path;
         {
@@ -51,7 +51,7 @@ void Availability::work(const std::shared_ptr<const Probe>& probe, const std::sh
             state->queued.erase(path);
             auto [it, fresh] = state->answers.try_emplace(path);
             changed = fresh || it->second.exists != exists;
-            it->second = {exists, Clock::now()};
+            it->second = {exists, (*now)()};
             if (changed) ++state->changes;
         }
         if (changed && notifier && *notifier) (*notifier)();
@@ -66,8 +66,10 @@ bool fs_exists(std::string_view path) {
 
 Availability::Availability() : Availability(Probe(fs_exists)) {}
 
-Availability::Availability(Probe probe, std::chrono::steady_clock::duration fresh)
-    : probe_(std::make_shared<const Probe>(std::move(probe))), state_(std::make_shared<State>()), fresh_(fresh) {}
+Availability::Availability(Probe probe, Now now)
+    : probe_(std::make_shared<const Probe>(std::move(probe))),
+      state_(std::make_shared<State>()),
+      now_(std::make_shared<const Now>(std::move(now))) {}
 
 Availability::Answer Availability::exists(std::string_view path) const {
     std::unique_lock guard(state_->lock);
@@ -76,12 +78,12 @@ Availability::Answer Availability::exists(std::string_view path) const {
         guard.unlock();
         return (*probe_)(path) ? Answer::yes : Answer::no;
     }
-    const auto now = Clock::now();
+    const auto now = (*now_)();
     const std::string key(path);
     auto answer = Answer::unknown;
     if (const auto it = state_->answers.find(key); it != state_->answers.end()) {
         answer = it->second.exists ? Answer::yes : Answer::no;
-        if (now - it->second.checked < fresh_) return answer;
+        if (now - it->second.checked < FRESH) return answer;
     }
     if (!state_->queued.insert(key).second) return answer;
     state_->queue.push_back(key);
@@ -90,7 +92,7 @@ Availability::Answer Availability::exists(std::string_view path) const {
     guard.unlock();
     try {
         auto thread = base::spawn_named("zorva-availability",
-                                        [probe = probe_, state = state_, notifier] { work(probe, state, notifier); });
+                                        [probe = probe_, state = state_, notifier, now = now_] { work(probe, state, notifier, now); });
         thread.detach();
     } catch (const std::system_error&) {
         std::lock_guard again(state_->lock);

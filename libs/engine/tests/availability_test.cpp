@@ -59,12 +59,38 @@ struct FakeVolume {
     }
 };
 
-// Waits until the worker has stored its answer (the change count moves or the probe
-// finished and the lock was released).
-void settle(const Availability& a, std::uint64_t changes_before, FakeVolume& v, int done) {
-    v.wait_done(done);
-    for (int i = 0; i < 2000 && a.changes() == changes_before; ++i) std::this_thread::sleep_for(1ms);
-}
+// Counts the notifier's calls and lets the test wait for the next one. The worker calls it
+// after storing an answer, so once it has run the answer is there to read.
+struct Notices {
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+
+    Availability::Notifier notifier() {
+        return [this] {
+            std::lock_guard guard(lock);
+            ++count;
+            changed.notify_all();
+        };
+    }
+    void wait_for(int n) {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return count >= n; });
+    }
+    int seen() {
+        std::lock_guard guard(lock);
+        return count;
+    }
+};
+
+// A clock the test moves by hand.
+struct HandClock {
+    std::atomic<Availability::Clock::time_point> at{Availability::Clock::time_point{} + std::chrono::hours(1)};
+    Availability::Now now() {
+        return [this] { return at.load(); };
+    }
+    void advance(Availability::Clock::duration d) { at = at.load() + d; }
+};
 
 TEST(Availability, WithoutANotifierEveryAskProbesDirectly) {
     FakeVolume v;
@@ -76,84 +102,53 @@ TEST(Availability, WithoutANotifierEveryAskProbesDirectly) {
     EXPECT_EQ(a.changes(), 0u);
 }
 
-TEST(Availability, FirstAskIsUnknownThenAnswersComeFromTheCache) {
+TEST(Availability, AHangingProbeIsQueuedOnceAndItsAnswerComesFromTheCache) {
     FakeVolume v;
+    v.set(true, true);  // the volume does not respond
+    Notices notices;
     Availability a(v.probe());
-    a.run_in_background([] {});
-    EXPECT_EQ(a.exists("/photos/a.jpg"), Answer::unknown);
-    settle(a, 0, v, 1);
-    EXPECT_EQ(a.changes(), 1u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(a.exists("/photos/a.jpg"), Answer::yes);
-    EXPECT_EQ(v.count(), 1);
-}
-
-TEST(Availability, StaleAnswerIsGivenAtOnceAndRefreshedOnce) {
-    FakeVolume v;
-    Availability a(v.probe(), 0s);  // every answer is stale at once
-    a.run_in_background([] {});
-    (void)a.exists("/photos/a.jpg");
-    settle(a, 0, v, 1);
-    v.set(true, true);  // the refresh hangs
-    EXPECT_EQ(a.exists("/photos/a.jpg"), Answer::yes);
-    v.wait_calls(2);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(a.exists("/photos/a.jpg"), Answer::yes);
-    v.set(true, false);
-    v.wait_done(2);
-    EXPECT_EQ(v.count(), 2);
-}
-
-TEST(Availability, AHangingProbeIsQueuedOnce) {
-    FakeVolume v;
-    v.set(true, true);
-    Availability a(v.probe());
-    a.run_in_background([] {});
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.exists("/Volumes/Gone/a.raw"), Answer::unknown);
+    a.run_in_background(notices.notifier());
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.exists("/Volumes/Slow/a.raw"), Answer::unknown);
+    EXPECT_FALSE(a.is_offline("/Volumes/Slow/a.raw"));  // unknown counts as reachable
     v.wait_calls(1);
-    v.set(false, false);
-    settle(a, 0, v, 1);
+    v.set(true, false);
+    notices.wait_for(1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a.exists("/Volumes/Slow/a.raw"), Answer::yes);
     EXPECT_EQ(v.count(), 1);
-    EXPECT_EQ(a.exists("/Volumes/Gone/a.raw"), Answer::no);
+    EXPECT_EQ(a.changes(), 1u);
 }
 
-TEST(Availability, NotifierRunsWhenAnAnswerChangesOnly) {
+TEST(Availability, AnAnswerGoesStaleAfter15SecondsAndTheNotifierHearsOfChangesOnly) {
     FakeVolume v;
-    std::atomic<int> notified{0};
-    Availability a(v.probe(), 0s);
-    a.run_in_background([&] { ++notified; });
+    Notices notices;
+    HandClock clock;
+    Availability a(v.probe(), clock.now());
+    a.run_in_background(notices.notifier());
+    const std::string photo = "/Volumes/Disk/a.jpg";
+    EXPECT_EQ(a.exists(photo), Answer::unknown);
+    notices.wait_for(1);  // new answer: yes
 
-    const auto wait_notified = [&](int n) {
-        for (int i = 0; i < 2000 && notified.load() < n; ++i) std::this_thread::sleep_for(1ms);
-    };
-    (void)a.exists("/Volumes/Disk/a.jpg");  // new answer: yes
-    wait_notified(1);
-    EXPECT_EQ(notified.load(), 1);
+    clock.advance(std::chrono::milliseconds(14'999));
+    EXPECT_EQ(a.exists(photo), Answer::yes);  // still fresh: not asked again
+    EXPECT_EQ(v.count(), 1);
 
     v.set(false, false);  // the volume goes away
-    (void)a.exists("/Volumes/Disk/a.jpg");
-    wait_notified(2);
-    EXPECT_EQ(notified.load(), 2);
-    EXPECT_EQ(a.exists("/Volumes/Disk/a.jpg"), Answer::no);
-    v.wait_done(3);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(a.exists(photo), Answer::yes);  // stale: given at once, checked again behind
+    notices.wait_for(2);  // yes -> no
+    EXPECT_EQ(v.count(), 2);
+    EXPECT_EQ(a.exists(photo), Answer::no);
+    EXPECT_TRUE(a.is_offline(photo));
 
-    for (int i = 0; i < 200 && a.changes() == 2; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(notified.load(), 2);  // still no: nothing new to tell
-    EXPECT_EQ(a.changes(), 2u);
-}
-
-TEST(Availability, OnlyANoIsOffline) {
-    FakeVolume v;
-    v.set(false, true);
-    Availability a(v.probe());
-    a.run_in_background([] {});
-    EXPECT_FALSE(a.is_offline("/x"));  // unknown counts as reachable
-    v.wait_calls(1);
-    v.set(false, false);
-    settle(a, 0, v, 1);
-    EXPECT_TRUE(a.is_offline("/x"));
-
-    FakeVolume here;
-    Availability direct(here.probe());
-    EXPECT_FALSE(direct.is_offline("/y"));
+    // Checked again with the same answer: no notice. The worker takes paths in order, so the
+    // notice of a new path comes after that check.
+    clock.advance(Availability::FRESH);
+    EXPECT_EQ(a.exists(photo), Answer::no);
+    EXPECT_EQ(a.exists("/Volumes/Disk/b.jpg"), Answer::unknown);
+    notices.wait_for(3);
+    EXPECT_EQ(v.count(), 4);
+    EXPECT_EQ(notices.seen(), 3);
+    EXPECT_EQ(a.changes(), 3u);
 }
 
 TEST(Availability, FileSystemProbeFollowsLinks) {

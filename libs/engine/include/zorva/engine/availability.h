@@ -24,12 +24,15 @@ public:
     using Probe = std::function<bool(std::string_view)>;
     using Notifier = std::function<void()>;
 
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
     // An answer checked less than this long ago is given without asking again.
     static constexpr std::chrono::seconds FRESH{15};
 
     Availability();  // probes with fs_exists
-    // `fresh` other than FRESH serves tests.
-    explicit Availability(Probe probe, std::chrono::steady_clock::duration fresh = FRESH);
+    // `now` other than the steady clock serves tests.
+    explicit Availability(Probe probe, Now now = Clock::now);
 
     Answer exists(std::string_view path) const;
     // True only when the answer is no: unknown counts as reachable.
@@ -43,11 +46,11 @@ public:
 private:
     struct State;
     static void work(const std::shared_ptr<const Probe>& probe, const std::shared_ptr<State>& state,
-                     const std::shared_ptr<const Notifier>& notifier);
+                     const std::shared_ptr<const Notifier>& notifier, const std::shared_ptr<const Now>& now);
 
     std::shared_ptr<const Probe> probe_;
     std::shared_ptr<State> state_;
-    std::chrono::steady_clock::duration fresh_;
+    std::shared_ptr<const Now> now_;
 };
 
 }  // namespace zorva::engine
