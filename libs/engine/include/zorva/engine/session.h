@@ -31,9 +31,15 @@
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/error.h"
+#include "zorva/engine/export.h"
+#include "zorva/engine/faces.h"
+#include "zorva/engine/focus_scan.h"
+#include "zorva/engine/geocode.h"
 #include "zorva/engine/media.h"
 #include "zorva/engine/models.h"
 #include "zorva/engine/presets.h"
+#include "zorva/engine/print.h"
+#include "zorva/engine/slideshow.h"
 #include "zorva/engine/undo.h"
 
 namespace zorva::engine {
@@ -146,6 +152,10 @@ public:
     std::set<PhotoId> waiting_sidecars;  // automatic sidecar writes that failed, for a retry
     denoise::State denoise;
     std::optional<std::filesystem::path> face_models_dir;
+    face_download::Downloads face_model_downloads;
+    cmd::geocode::PlaceNames place_names;
+    faces_index::FacesState faces;
+    focus_scan::FocusScan focus_scan;
     std::optional<nlohmann::json> develop_clipboard;
     std::optional<nlohmann::json> metadata_clipboard;
     std::vector<develop::presets::SettingsGroup> copy_groups;
@@ -158,17 +168,27 @@ public:
     std::shared_ptr<const LibraryToken> library_token = std::make_shared<const LibraryToken>();
     std::optional<nlohmann::json> last_export;
     std::map<std::string, nlohmann::json> last_merge;
+    std::vector<ExportPreset> export_presets;
+    PrintSettings print_settings;
+    std::vector<PrintTemplate> print_templates;
     std::map<std::string, std::array<float, 64>> similarity;
     std::map<std::string, std::uint64_t> auto_import_scan;  // file → size seen, all ones once taken
     std::optional<std::string> keyword_set;
     std::vector<std::string> recent_keywords;
     std::map<PhotoId, catalog::model::SharedSettings> before_settings;
     Activity activity;
+    std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // while one runs
+    slide_overlay::OverlaySettings slide_overlays;
+    slide_title::TitleSettings slide_titles;
+    std::optional<std::filesystem::path> slideshow_templates_dir;
+    std::optional<slide_template::SlideLook> slide_look;
 
     std::optional<PhotoId> last_photo_left;
     std::optional<std::size_t> active_spot;
     std::optional<AlbumId> target_album;
     std::uint32_t active_mask = 0;
+    SlideSettings slide_layout;
+    PlaybackSettings slideshow_playback;
     std::uint32_t cache_mb = 0;  // thumbnail cache size; 0 is the default
     std::uint32_t forget_local_days = 30;
     bool auto_xmp = false;
