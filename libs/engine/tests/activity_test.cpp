@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "zorva/engine/activity.h"
 #include "zorva/json/json.h"
@@ -122,6 +124,41 @@ TEST(Activity, TaskInfoJsonKeepsItsKeyOrder) {
     EXPECT_EQ(zorva::json::to_text(info),
               R"({"id":7,"kind":"import","label":"Importing","done":3,"total":10,"unit":"percent",)"
               R"("detail":"IMG_1.CR3","cancellable":true,"cancelling":false,"ageMs":12})");
+}
+
+// Workers start, update and drop rows while the UI thread lists and cancels: every listed
+// row is whole (its own label, done never past a known total) and the list ends empty.
+TEST(Activity, RowsComeAndGoWhileAnotherThreadLists) {
+    Activity list;
+    constexpr int WORKERS = 4, ROUNDS = 200;
+    std::atomic<int> finished = 0;
+    std::vector<std::jthread> workers;
+    for (int w = 0; w < WORKERS; ++w) {
+        workers.emplace_back([&list, &finished, w] {
+            for (int r = 0; r < ROUNDS; ++r) {
+                auto task = list.start("worker", "Worker " + std::to_string(w), Cancel::new_flag());
+                for (std::uint64_t done = 0; done <= 10; ++done) {
+                    task.progress(done + r % 3, 10).detail("file " + std::to_string(done));
+                    if (task.is_cancelled()) break;
+                }
+                task.set_unit(r % 2 ? Unit::bytes : Unit::count).set_cancellable(r % 2 == 0);
+            }
+            ++finished;
+        });
+    }
+    std::size_t seen = 0;
+    while (finished < WORKERS) {
+        for (const auto& row : list.list()) {
+            ++seen;
+            ASSERT_EQ(row.label.rfind("Worker ", 0), 0u);
+            ASSERT_LE(row.done, row.total);
+            ASSERT_EQ(row.kind, "worker");
+        }
+        (void)list.cancel_all();
+    }
+    workers.clear();
+    EXPECT_TRUE(list.list().empty());
+    (void)seen;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ cmd::Outcome panics(Session& s, const json&) {
     s.view.selection = {zm::PhotoId{1}};  // what a handler changed before panicking stays
     throw std::runtime_error("boom");
 }
+cmd::Outcome panics_oddly(Session&, const json&) { throw 42; }
 cmd::Outcome depth(Session& s, const json&) { return s.nesting_depth(); }
 cmd::Outcome skip_sidecars(Session& s, const json&) {
     s.skip_sidecar = true;
@@ -41,6 +42,12 @@ cmd::Outcome go(Session& s, const json& params) {
     return nullptr;
 }
 cmd::Outcome nested(Session& s, const json& params);
+// Reads "index" with the command id left for execute to fill in.
+cmd::Outcome index(Session&, const json& params) {
+    auto n = cmd::index_req(params, "index", "");
+    if (!n) return std::unexpected(std::move(n.error()));
+    return *n;
+}
 cmd::Enabled never(const Session&) { return std::unexpected(std::string("needs a photo")); }
 
 constexpr std::string_view NO_MENU[] = {"Test"};
@@ -57,6 +64,8 @@ const cmd::CommandSpec TABLE[] = {
     {std::nullopt, "t.nested", "Nested", {}, "{}", cmd::always, nested, true, false},
     {std::nullopt, "t.go", "Go", {}, "{}", cmd::always, go, true, false},
     {std::nullopt, "t.skip", "Skip", {}, "{}", cmd::always, skip_sidecars, false, false},
+    {std::nullopt, "t.index", "Index", {}, "{}", cmd::always, index, true, false},
+    {std::nullopt, "t.oddPanic", "Odd panic", {}, "{}", cmd::always, panics_oddly, true, false},
 };
 
 cmd::Outcome nested(Session& s, const json& params) {
@@ -127,6 +136,12 @@ TEST(Execute, PanicBecomesAFailureAndTheSessionCarriesOn) {
     EXPECT_EQ(s.view.selection, std::vector{zm::PhotoId{1}});
     EXPECT_TRUE(s.command_journal().empty());
     EXPECT_EQ(run(s, "t.depth"), json(1));
+
+    // Something thrown that is not a standard exception.
+    EXPECT_EQ(run(s, "t.oddPanic").error(),
+              EngineError(EngineError::Failed{"`t.oddPanic` failed unexpectedly: unknown panic"}));
+    EXPECT_EQ(s.nesting_depth(), 0u);
+    EXPECT_EQ(run(s, "t.depth"), json(1));
 }
 
 TEST(Execute, InnerCommandsAddNoJournalEntryOfTheirOwn) {
@@ -140,9 +155,12 @@ TEST(Execute, InnerCommandsAddNoJournalEntryOfTheirOwn) {
     EXPECT_TRUE(run(s, "t.nested", json{{"inner", "t.echo"}}));
     EXPECT_EQ(s.command_journal().size(), 2u);
 
-    // A panic inside leaves the depth as it was.
-    EXPECT_FALSE(run(s, "t.nested", json{{"inner", "t.panic"}}));
+    // A panic inside fails the inner command; the outer one passes its error on.
+    EXPECT_EQ(run(s, "t.nested", json{{"inner", "t.panic"}}).error(),
+              EngineError(EngineError::Failed{"`t.panic` failed unexpectedly: boom"}));
     EXPECT_EQ(s.nesting_depth(), 0u);
+    EXPECT_EQ(s.command_journal().size(), 2u);
+    EXPECT_EQ(run(s, "t.depth"), json(1));
 }
 
 TEST(Execute, JournalDropsItsOldest1000WhenFull) {
@@ -325,6 +343,45 @@ TEST(ActivityCommands, ListAndCancel) {
     EXPECT_EQ(s.execute("activity.cancel", json{{"all", true}}), (json{{"cancelled", 2}}));
     EXPECT_TRUE(b.is_cancelled());
     EXPECT_EQ(s.command_journal().size(), 2u);
+}
+
+TEST(Execute, OutcomesOfOneDoor) {
+    const struct {
+        const char* name;
+        const char* id;
+        json params;
+        json result;        // when it succeeds
+        const char* error;  // the error's text otherwise
+    } cases[] = {
+        {"unknown_id", "t.nope", json::object(), nullptr, "unknown command `t.nope`"},
+        {"unavailable", "t.never", json::object(), nullptr, "command `t.never` is not available right now: needs a photo"},
+        {"index_integer", "t.index", json::parse(R"({"index": 3})"), 3, nullptr},
+        {"index_whole_float", "t.index", json::parse(R"({"index": 3.0})"), 3, nullptr},
+        {"index_largest_float", "t.index", json::parse(R"({"index": 4294967295.0})"), 4294967295u, nullptr},
+        {"index_large_integer", "t.index", json::parse(R"({"index": 4294967296})"), 4294967296u, nullptr},
+        {"index_negative", "t.index", json::parse(R"({"index": -1})"), nullptr,
+         "invalid parameters for `t.index`: `index` must be a whole number from 0, not -1"},
+        {"index_fraction", "t.index", json::parse(R"({"index": 2.5})"), nullptr,
+         "invalid parameters for `t.index`: `index` must be a whole number from 0, not 2.5"},
+        {"index_float_too_large", "t.index", json::parse(R"({"index": 4294967296.0})"), nullptr,
+         "invalid parameters for `t.index`: `index` must be a whole number from 0, not 4294967296.0"},
+        {"index_missing", "t.index", json::object(), nullptr, "invalid parameters for `t.index`: missing number `index`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        const auto r = run(s, c.id, c.params);
+        if (c.error) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), c.error);
+            EXPECT_TRUE(s.command_journal().empty());
+        } else {
+            ASSERT_TRUE(r) << r.error().message();
+            EXPECT_EQ(*r, c.result);
+            ASSERT_EQ(s.command_journal().size(), 1u);
+        }
+        EXPECT_EQ(s.nesting_depth(), 0u);
+    }
 }
 
 }  // namespace
