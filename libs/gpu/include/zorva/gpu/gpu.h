@@ -1,0 +1,23 @@
+#pragma once
+// The process-wide GPU rendering state the application asks about. No render device exists
+// yet: the preference is kept, the GPU never reports itself ready or usable, and there is no
+// adapter, reason or fallback to tell.
+
+#include <optional>
+#include <string>
+
+namespace zorva::gpu {
+
+// Stores the user's GPU rendering preference; it neither creates nor closes a device.
+void set_enabled(bool on);
+
+// Whether the one-time GPU set-up has finished.
+bool ready();
+// Whether a GPU is usable for rendering.
+bool available();
+
+std::optional<std::string> adapter_name();
+std::optional<std::string> unavailable_reason();
+std::optional<std::string> last_fallback();
+
+}  // namespace zorva::gpu

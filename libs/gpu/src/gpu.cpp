@@ -1,0 +1,22 @@
+#include "zorva/gpu/gpu.h"
+
+#include <atomic>
+
+namespace zorva::gpu {
+namespace {
+
+// The user's preference; the render device, once there is one, consults it.
+std::atomic<bool> ENABLED{true};
+
+}  // namespace
+
+void set_enabled(bool on) { ENABLED.store(on, std::memory_order_relaxed); }
+
+bool ready() { return false; }
+bool available() { return false; }
+
+std::optional<std::string> adapter_name() { return std::nullopt; }
+std::optional<std::string> unavailable_reason() { return std::nullopt; }
+std::optional<std::string> last_fallback() { return std::nullopt; }
+
+}  // namespace zorva::gpu
