@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #define GLFW_INCLUDE_NONE
@@ -17,6 +18,7 @@ extern "C" ::Window glfwGetX11Window(GLFWwindow* window);
 
 #include "imgui_impl_opengl3.h"
 #include "zorva/base/unicode.h"
+#include "zorva/ui/imgui_frame.h"
 
 namespace zorva::ui::shell {
 namespace {
@@ -47,47 +49,8 @@ Modifiers modifiers_of(int mods) {
     return m;
 }
 
-// Straight-alpha ImGui colour to a premultiplied one.
-softpaint::Color32 premultiplied(ImU32 c) {
-    const unsigned r = c & 0xff, g = (c >> 8) & 0xff, b = (c >> 16) & 0xff, a = (c >> 24) & 0xff;
-    const auto mul = [a](unsigned v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };
-    return {mul(r), mul(g), mul(b), static_cast<std::uint8_t>(a)};
-}
-
-softpaint::TextureId texture_id(ImTextureID id, bool user) {
-    return {user, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id))};
-}
-
 // The GUI's font atlas texture, as the software painter samples it.
-constexpr std::uintptr_t FONT_TEXTURE = 1;
-
-std::vector<softpaint::ClippedPrimitive> primitives_of(const ImDrawData& data) {
-    std::vector<softpaint::ClippedPrimitive> out;
-    for (int n = 0; n < data.CmdListsCount; ++n) {
-        const ImDrawList& list = *data.CmdLists[n];
-        std::vector<softpaint::Vertex> verts;
-        verts.reserve(static_cast<std::size_t>(list.VtxBuffer.Size));
-        for (const ImDrawVert& v : list.VtxBuffer)
-            verts.push_back({v.pos.x - data.DisplayPos.x, v.pos.y - data.DisplayPos.y, v.uv.x, v.uv.y, premultiplied(v.col)});
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            softpaint::ClippedPrimitive p{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
-                                          cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y,
-                                          std::nullopt};
-            if (!cmd.UserCallback) {
-                softpaint::Mesh mesh;
-                mesh.indices.reserve(cmd.ElemCount);
-                for (unsigned i = 0; i < cmd.ElemCount; ++i)
-                    mesh.indices.push_back(list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset);
-                mesh.vertices = verts;
-                const bool font = reinterpret_cast<std::uintptr_t>(cmd.TextureId) == FONT_TEXTURE;
-                mesh.texture = texture_id(cmd.TextureId, !font);
-                p.mesh = std::move(mesh);
-            }
-            out.push_back(std::move(p));
-        }
-    }
-    return out;
-}
+const ImTextureID FONT_TEXTURE = reinterpret_cast<ImTextureID>(std::uintptr_t{1});
 
 struct Window {
     GLFWwindow* handle = nullptr;
@@ -203,21 +166,10 @@ void map_keys(ImGuiIO& io) {
 
 // The software renderer's font atlas, premultiplied.
 void upload_font(Window& w, ImGuiIO& io) {
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    auto image = std::make_shared<softpaint::ImageRgba>();
-    image->width = static_cast<std::size_t>(width);
-    image->height = static_cast<std::size_t>(height);
-    image->pixels.resize(image->width * image->height);
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
-        ImU32 c;
-        std::memcpy(&c, pixels + 4 * i, 4);
-        image->pixels[i] = premultiplied(c);
-    }
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(FONT_TEXTURE));
+    auto image = imgui_frame::font_atlas(io);
+    io.Fonts->SetTexID(FONT_TEXTURE);
     softpaint::TexturesDelta delta;
-    delta.set.push_back({texture_id(reinterpret_cast<ImTextureID>(FONT_TEXTURE), false),
+    delta.set.push_back({imgui_frame::texture_id(FONT_TEXTURE, FONT_TEXTURE),
                          {image, {softpaint::Filter::linear, softpaint::Filter::linear}, std::nullopt}});
     w.textures.apply(std::move(delta));
 }
@@ -232,7 +184,7 @@ void present_software(Window& w, const ImDrawData& data, const std::array<float,
     int fw = 0, fh = 0;
     glfwGetFramebufferSize(w.handle, &fw, &fh);
     if (fw <= 0 || fh <= 0) return;
-    const auto prims = primitives_of(data);
+    const auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
     w.last = softpaint::paint(prims, w.textures, static_cast<std::size_t>(fw), static_cast<std::size_t>(fh),
                               clear_bytes(clear), data.FramebufferScale.x);
     if (w.last.pixels.empty()) return;

@@ -18,7 +18,14 @@ struct Rgba {
 };
 constexpr Rgba WHITE{1, 1, 1, 1};
 
-Rgba to_rgba(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+// Byte to unit value, the same division as computed per pixel, taken from a table.
+constexpr std::array<float, 256> UNIT = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return t;
+}();
+
+Rgba to_rgba(Color32 c) { return {UNIT[c.r], UNIT[c.g], UNIT[c.b], UNIT[c.a]}; }
 Rgba operator*(Rgba x, Rgba y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
 Rgba operator*(float s, Rgba x) { return {s * x.r, s * x.g, s * x.b, s * x.a}; }
 Rgba operator+(Rgba x, Rgba y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
@@ -68,7 +75,7 @@ Rgba fetch(const ImageRgba& img, std::int64_t x, std::int64_t y) {
 }
 
 // `filter` none: no sampling.
-Rgba sample(const CpuTexture* tex, std::optional<Filter> filter, float u, float v) {
+[[gnu::always_inline]] inline Rgba sample(const CpuTexture* tex, std::optional<Filter> filter, float u, float v) {
     if (!tex || !filter) return WHITE;
     const ImageRgba& img = *tex->image;
     if (img.width == 0 || img.height == 0) return {0, 0, 0, 0};
@@ -86,7 +93,7 @@ Rgba sample(const CpuTexture* tex, std::optional<Filter> filter, float u, float 
     return top + fy * (bottom - top);
 }
 
-std::uint8_t to_byte(float c) {
+[[gnu::always_inline]] inline std::uint8_t to_byte(float c) {
     const float v = std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(v)));
 }
@@ -152,6 +159,22 @@ void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t ro
         }
     }
 
+    // A fill of one colour over many pixels: its blend with each byte value of the ground,
+    // computed once per channel, gives the same bytes as blending pixel by pixel.
+    std::array<std::array<std::uint8_t, 256>, 4> blend{};
+    const bool constant = uniform_color && fixed_texel;
+    const bool by_table = constant && (x1 - x0) * (y1 - y0) > 4096;
+    if (by_table) {
+        const Rgba src = A.color * *fixed_texel;
+        const float keep = 1 - std::clamp(src.a, 0.0f, 1.0f);
+        for (std::size_t d = 0; d < 256; ++d) {
+            blend[0][d] = to_byte(src.r + keep * UNIT[d]);
+            blend[1][d] = to_byte(src.g + keep * UNIT[d]);
+            blend[2][d] = to_byte(src.b + keep * UNIT[d]);
+            blend[3][d] = to_byte(src.a + keep * UNIT[d]);
+        }
+    }
+
     for (std::size_t py = y0; py < y1; ++py) {
         const double cy = static_cast<double>(py) + 0.5;
         const double cx = static_cast<double>(x0) + 0.5;
@@ -161,13 +184,23 @@ void paint_triangle(const Prepared& m, PVert A, PVert B, PVert C, std::size_t ro
         Color32* row = band + (py - band_first_row) * width;
         for (std::size_t px = x0; px < x1; ++px, eA += aGx, eB += bGx, eC += cGx) {
             if (!(covered(eA, ownA) && covered(eB, ownB) && covered(eC, ownC))) continue;
-            const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
-                        wC = static_cast<float>(eC / det);
-            const Rgba color = uniform_color ? A.color : wA * A.color + wB * B.color + wC * C.color;
-            const Rgba texel = fixed_texel ? *fixed_texel
-                                           : sample(m.texture, filter, wA * A.u + wB * B.u + wC * C.u,
-                                                    wA * A.v + wB * B.v + wC * C.v);
-            const Rgba src = color * texel;
+            if (by_table) {
+                Color32& d = row[px];
+                d = {blend[0][d.r], blend[1][d.g], blend[2][d.b], blend[3][d.a]};
+                continue;
+            }
+            Rgba src;
+            if (constant) {
+                src = A.color * *fixed_texel;
+            } else {
+                const float wA = static_cast<float>(eA / det), wB = static_cast<float>(eB / det),
+                            wC = static_cast<float>(eC / det);
+                const Rgba color = uniform_color ? A.color : wA * A.color + wB * B.color + wC * C.color;
+                const Rgba texel = fixed_texel ? *fixed_texel
+                                               : sample(m.texture, filter, wA * A.u + wB * B.u + wC * C.u,
+                                                        wA * A.v + wB * B.v + wC * C.v);
+                src = color * texel;
+            }
             const Rgba dst = to_rgba(row[px]);
             const float a = std::clamp(src.a, 0.0f, 1.0f);
             const Rgba out = src + (1 - a) * dst;

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "in_child.h"
+#include "save_for_a_look.h"
 
 namespace zorva::ui::shell {
 namespace {
@@ -51,14 +51,6 @@ softpaint::Color32 at(const softpaint::ImageRgba& img, std::size_t x, std::size_
     return img.pixels[y * img.width + x];
 }
 
-void save_for_a_look(const softpaint::ImageRgba& img, const std::string& name) {
-    const char* dir = std::getenv("ZORVA_TEST_SCREENSHOT_DIR");
-    if (!dir) return;
-    std::ofstream f(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
-    f << "P6\n" << img.width << " " << img.height << "\n255\n";
-    for (const auto& p : img.pixels) f << p.r << p.g << p.b;
-}
-
 softpaint::ImageRgba draw_with(Renderer renderer) {
     softpaint::ImageRgba kept;
     WindowOptions options;
@@ -73,8 +65,8 @@ softpaint::ImageRgba draw_with(Renderer renderer) {
 TEST(Shell, BothRenderersDrawTheSameFrame) {
     const auto glow = draw_with(Renderer::glow);
     const auto soft = draw_with(Renderer::software);
-    save_for_a_look(glow, "glow");
-    save_for_a_look(soft, "software");
+    zorva_test::save_for_a_look(glow, "glow");
+    zorva_test::save_for_a_look(soft, "software");
     for (const auto* img : {&glow, &soft}) {
         ASSERT_EQ(img->width, 320u);
         ASSERT_EQ(img->height, 200u);

@@ -1,0 +1,61 @@
+#include "zorva/ui/imgui_frame.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zorva::ui::imgui_frame {
+
+softpaint::Color32 premultiplied(ImU32 c) {
+    const unsigned r = c & 0xff, g = (c >> 8) & 0xff, b = (c >> 16) & 0xff, a = (c >> 24) & 0xff;
+    const auto mul = [a](unsigned v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };
+    return {mul(r), mul(g), mul(b), static_cast<std::uint8_t>(a)};
+}
+
+softpaint::TextureId texture_id(ImTextureID id, ImTextureID font) {
+    return {id != font, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id))};
+}
+
+std::shared_ptr<softpaint::ImageRgba> font_atlas(ImGuiIO& io) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    auto image = std::make_shared<softpaint::ImageRgba>();
+    image->width = static_cast<std::size_t>(width);
+    image->height = static_cast<std::size_t>(height);
+    image->pixels.resize(image->width * image->height);
+    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
+        ImU32 c;
+        std::memcpy(&c, pixels + 4 * i, 4);
+        image->pixels[i] = premultiplied(c);
+    }
+    return image;
+}
+
+std::vector<softpaint::ClippedPrimitive> primitives_of(const ImDrawData& data, ImTextureID font) {
+    std::vector<softpaint::ClippedPrimitive> out;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        std::vector<softpaint::Vertex> verts;
+        verts.reserve(static_cast<std::size_t>(list.VtxBuffer.Size));
+        for (const ImDrawVert& v : list.VtxBuffer)
+            verts.push_back({v.pos.x - data.DisplayPos.x, v.pos.y - data.DisplayPos.y, v.uv.x, v.uv.y, premultiplied(v.col)});
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            softpaint::ClippedPrimitive p{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
+                                          cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y,
+                                          std::nullopt};
+            if (!cmd.UserCallback) {
+                softpaint::Mesh mesh;
+                mesh.indices.reserve(cmd.ElemCount);
+                for (unsigned i = 0; i < cmd.ElemCount; ++i)
+                    mesh.indices.push_back(list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset);
+                mesh.vertices = verts;
+                mesh.texture = texture_id(cmd.TextureId, font);
+                p.mesh = std::move(mesh);
+            }
+            out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
+}  // namespace zorva::ui::imgui_frame
