@@ -80,7 +80,7 @@ std::expected<Node, Error> parse_document(std::string_view bytes, bool valid_utf
     std::size_t elements = 0;
     for (;;) {
         auto ev = events.next();
-        if (!ev) return std::unexpected(Error::xml(ev.error().message));
+        if (!ev) return std::unexpected(Error::xml(ev.error().message()));
         switch (ev->kind) {
             case reader::Kind::Start:
             case reader::Kind::Empty:
