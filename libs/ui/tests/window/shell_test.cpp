@@ -6,6 +6,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <thread>
 
 #include "in_child.h"
@@ -82,6 +87,61 @@ TEST(Shell, BothRenderersDrawTheSameFrame) {
     long diff = 0;
     for (std::size_t i = 0; i < glow.pixels.size(); ++i) diff += std::abs(glow.pixels[i].g - soft.pixels[i].g);
     EXPECT_LT(static_cast<double>(diff) / static_cast<double>(glow.pixels.size()), 1.0);
+}
+
+// What the X server shows of a software window, read back by ImageMagick's import, is the
+// painter's frame, pixel for pixel.
+struct Shown final : App {
+    softpaint::ImageRgba* kept;
+    std::string* screen;
+    std::filesystem::path file;
+    int frames = 0;
+    Shown(softpaint::ImageRgba* k, std::string* s, std::filesystem::path f) : kept(k), screen(s), file(std::move(f)) {}
+    void logic(Frame&) override {
+        ++frames;
+        if (frames == 4) capture_next_frame();
+        if (frames == 6) *kept = read_frame();
+        if (frames == 8) {
+            const std::string command = "import -window 'shown window' -depth 8 rgb:'" + file.string() + "'";
+            if (std::system(command.c_str()) == 0) {
+                std::ifstream in(file, std::ios::binary);
+                screen->assign(std::istreambuf_iterator<char>(in), {});
+            }
+            close();
+        }
+        request_repaint();
+    }
+    void ui(Frame&) override {
+        ImGui::GetBackgroundDrawList()->AddRectFilled({20, 20}, {220, 120}, IM_COL32(PANEL.r, PANEL.g, PANEL.b, 255));
+        ImGui::GetBackgroundDrawList()->AddCircleFilled({260, 60}, 30, IM_COL32(200, 40, 40, 180));
+        ImGui::GetForegroundDrawList()->AddText({30, 140}, IM_COL32(255, 255, 255, 255), "Kelvara Zorva");
+    }
+    void on_exit() override {}
+    std::array<float, 4> clear_color() const override { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 1}; }
+};
+
+TEST(Shell, TheSoftwareWindowShowsThePaintersFrame) {
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0) << "ImageMagick's import is missing (scripts/install-deps)";
+    const auto file = std::filesystem::temp_directory_path() / ("zorva-shown-" + std::to_string(getpid()) + ".rgb");
+    softpaint::ImageRgba kept;
+    std::string screen;
+    WindowOptions options;
+    options.width = 320;
+    options.height = 200;
+    options.title = "shown window";
+    const auto result = run(options, Renderer::software, [&] { return std::make_unique<Shown>(&kept, &screen, file); });
+    std::filesystem::remove(file);
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(kept.width, 320u);
+    ASSERT_EQ(kept.height, 200u);
+    ASSERT_EQ(screen.size(), 320u * 200u * 3u) << "import did not read the window";
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < kept.pixels.size(); ++i) {
+        const auto& p = kept.pixels[i];
+        const auto* s = reinterpret_cast<const unsigned char*>(screen.data()) + 3 * i;
+        differing += p.r != s[0] || p.g != s[1] || p.b != s[2];
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 // Draws a frame only when asked: from its first frame on, another thread asks for one every
