@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "in_child.h"
 #include "shared_tools.h"
@@ -239,6 +241,35 @@ TEST(AppLoggerTest, ThreadNamesAppearInTheLine) {
     ASSERT_TRUE(path);
     base::spawn_named("catalog-snapshot", [&] { logger.log({Level::warn, "zorva_catalog", "m"}); }).join();
     EXPECT_THAT(read_text(*path), HasSubstr(" WARN  [catalog-snapshot] zorva_catalog: m\n"));
+}
+
+TEST(AppLoggerTest, LinesOfEightThreadsNeverInterleave) {
+    zorva_test::TempDir dir;
+    AppLogger logger(Filter::parse("info"), false);
+    const auto path = logger.attach_dir(dir.path());
+    ASSERT_TRUE(path);
+    constexpr int THREADS = 8, LINES = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&logger, t] {
+            const std::string body(40 + t * 7, static_cast<char>('a' + t));
+            for (int i = 0; i < LINES; ++i) logger.log({Level::info, "zorva_test", body});
+        });
+    for (auto& thread : threads) thread.join();
+    std::map<char, int> per_thread;
+    for (const auto& line : lines_of(read_text(*path))) {
+        const auto colon = line.find("zorva_test: ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string body = line.substr(colon + 12);
+        ASSERT_FALSE(body.empty());
+        const int t = body[0] - 'a';
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, THREADS);
+        EXPECT_EQ(body, std::string(40 + t * 7, body[0])) << line;
+        ++per_thread[body[0]];
+    }
+    ASSERT_EQ(per_thread.size(), static_cast<std::size_t>(THREADS));
+    for (const auto& [c, n] : per_thread) EXPECT_EQ(n, LINES) << c;
 }
 
 TEST(AppLoggerTest, InstallTakesTheEnvironmentAndOnlyOnce) {
