@@ -7,6 +7,7 @@
 
 #include "zorva/develop/mask_shape.h"
 #include "zorva/json/read.h"
+#include "zorva/json/record_fields.h"
 
 namespace zorva::json {
 
@@ -23,24 +24,6 @@ template <class T>
 constexpr auto field_names() {
     return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; },
                       description_of<T>().fields);
-}
-
-// The keys of a described record without its braces, so that "kind" can lead them.
-template <class T>
-void write_body(Writer& w, const T& v) {
-    std::apply(
-        [&](const auto&... f) {
-            (
-                [&] {
-                    using F = std::remove_cvref_t<decltype(f)>;
-                    const auto& m = v.*(f.member);
-                    if (f.omit(m)) return;
-                    w.key(f.name);
-                    F::codec::write(w, m);
-                }(),
-                ...);
-        },
-        description_of<T>().fields);
 }
 
 Result<std::size_t> match_kind(const Content& tag) {
@@ -121,7 +104,7 @@ void Codec<MaskShape>::write(Writer& w, const MaskShape& v) {
     w.begin_object();
     w.key("kind");
     w.string(v.kind());
-    std::visit([&](const auto& alt) { write_body(w, alt); }, v.value);
+    std::visit([&](const auto& alt) { write_fields(w, alt); }, v.value);
     w.end_object();
 }
 
