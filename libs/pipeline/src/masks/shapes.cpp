@@ -64,9 +64,11 @@ Plane linear_alpha(const LinearShape& shape, const Frame& frame, std::uint32_t o
         const double yc = static_cast<double>(y) + 0.5;
         const double start = ((m.c * yc + m.e - a.x) * dx + (m.d * yc + m.f - a.y) * dy) / n;
         float* out = row.data();
-        detail::for_each_centre(row.size(), [&](std::size_t x, double xc) {
-            const float t = unit(static_cast<float>(start + step * xc));
-            out[x] = 1.0f - t * t * (3.0f - 2.0f * t);
+        lanes::widest([&] {
+            detail::for_each_centre(row.size(), [&](std::size_t x, double xc) {
+                const float t = unit(static_cast<float>(start + step * xc));
+                out[x] = 1.0f - t * t * (3.0f - 2.0f * t);
+            });
         });
     });
     return plane;
@@ -90,12 +92,14 @@ Plane radial_alpha(const RadialShape& shape, const Frame& frame, std::uint32_t o
         const double qx = m.c * yc + m.e - c.x, qy = m.d * yc + m.f - c.y;
         const double start_x = (qx * co - qy * s) / rx, start_y = (qx * s + qy * co) / ry;
         float* out = row.data();
-        detail::for_each_centre(row.size(), [&](std::size_t x, double xc) {
-            const double u = start_x + step_x * xc, v = start_y + step_y * xc;
-            // The root of the rounded square in f32 differs by rounding only.
-            const float r = std::sqrt(static_cast<float>(u * u + v * v));
-            const float alpha = 1.0f - sstep(e0, 1.0f, r);
-            out[x] = invert ? 1.0f - alpha : alpha;
+        lanes::widest([&] {
+            detail::for_each_centre(row.size(), [&](std::size_t x, double xc) {
+                const double u = start_x + step_x * xc, v = start_y + step_y * xc;
+                // The root of the rounded square in f32 differs by rounding only.
+                const float r = std::sqrt(static_cast<float>(u * u + v * v));
+                const float alpha = 1.0f - sstep(e0, 1.0f, r);
+                out[x] = invert ? 1.0f - alpha : alpha;
+            });
         });
     });
     return plane;
