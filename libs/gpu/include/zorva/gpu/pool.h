@@ -1,0 +1,21 @@
+#pragma once
+// The GPU buffer pool as the memory budget sees it: a byte limit and the figures of what
+// the device holds. No device exists yet, so the limit is kept and every figure is 0.
+
+#include <cstdint>
+
+namespace zorva::gpu {
+
+struct MemoryFigures {
+    std::uint64_t allocated = 0;
+    std::uint64_t pooled = 0;
+    std::uint64_t retired = 0;
+};
+
+// Stores the pool's limit; with a running device the pool is trimmed to it.
+void set_pool_limit(std::uint64_t bytes);
+std::uint64_t pool_limit();
+
+MemoryFigures memory();
+
+}  // namespace zorva::gpu
