@@ -41,6 +41,9 @@
 #include "zorva/engine/print.h"
 #include "zorva/engine/slideshow.h"
 #include "zorva/engine/undo.h"
+#include "zorva/engine/view/browse.h"
+#include "zorva/engine/view/selection.h"
+#include "zorva/engine/view/source.h"
 
 namespace zorva::engine {
 
@@ -63,15 +66,11 @@ struct JournalEntry {
 
 // What the browser shows.
 struct View {
-    struct Browse {
-        std::string path;
-        bool subfolders = false;
-    };
-
+    view::LibrarySource source;
     catalog::query::Filter filter;  // the filter bar
     std::vector<PhotoId> selection;  // in selection order
     std::shared_ptr<const std::vector<PhotoId>> visible = std::make_shared<const std::vector<PhotoId>>();
-    std::optional<Browse> browse;
+    std::optional<view::Browse> browse;
     std::optional<std::string> library_folder;
     std::optional<PhotoId> active;
     catalog::query::Sort sort;
