@@ -1,0 +1,261 @@
+// The parallel baseline JPEG encoder: colour planes by rows, tokens and statistics by
+// stripes, tables once, entropy coding by stripes, then the file.
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "jpeg_par_detail.h"
+#include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
+#include "zorva/codecs/jpeg_par.h"
+#include "zorva/raster/par_rows.h"
+
+namespace zorva::codecs::jpeg_par {
+
+namespace {
+
+struct Stripe {
+    std::vector<Token> tokens;
+    TableStats stats{};
+    Bytes coded;
+};
+
+void put16(Bytes& out, std::size_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// Row y of the colour planes from the pixel bytes: Y alone, or Y, Cb and Cr.
+void convert_row(const std::uint8_t* px, std::size_t width, std::size_t channels, float* y, float* cb, float* cr) {
+    if (channels == 1) {
+        for (std::size_t x = 0; x < width; ++x) y[x] = static_cast<float>(px[x]) - 128.0f;
+        return;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = px + x * channels;
+        const float r = p[0], g = p[1], b = p[2];
+        y[x] = ((r * 0.299f + g * 0.587f) + b * 0.114f) + (-128.0f);
+        if (cb != nullptr) {
+            cb[x] = (r * (-0.168736f) + g * (-0.331264f)) + b * 0.5f;
+            cr[x] = (r * 0.5f + g * (-0.418688f)) + b * (-0.081312f);
+        }
+    }
+}
+
+// Chroma row j of a picture halved both ways: each sample from the mean of up to four pixels.
+void subsample_row(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t channels,
+                   std::size_t j, std::size_t chroma_width, float* cb, float* cr) {
+    const std::uint8_t* row0 = pixels.data() + 2 * j * width * channels;
+    const std::uint8_t* row1 = pixels.data() + std::min(height - 1, 2 * j + 1) * width * channels;
+    for (std::size_t i = 0; i < chroma_width; ++i) {
+        const std::size_t x0 = 2 * i * channels, x1 = std::min(width - 1, 2 * i + 1) * channels;
+        float m[3];
+        for (int c = 0; c < 3; ++c) {
+            m[c] = (((static_cast<float>(row0[x0 + c]) + static_cast<float>(row0[x1 + c])) +
+                     static_cast<float>(row1[x0 + c])) +
+                    static_cast<float>(row1[x1 + c])) *
+                   0.25f;
+        }
+        cb[i] = (m[0] * (-0.168736f) + m[1] * (-0.331264f)) + m[2] * 0.5f;
+        cr[i] = (m[0] * 0.5f + m[1] * (-0.418688f)) + m[2] * (-0.081312f);
+    }
+}
+
+// The bits of one stripe, most significant first, with a zero byte after every 0xFF.
+class BitWriter {
+public:
+    explicit BitWriter(Bytes& out) : out_(out) {}
+    void put(std::uint32_t value, std::uint32_t count) {
+        acc_ = (acc_ << count) | value;
+        pending_ += count;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            emit(static_cast<std::uint8_t>(acc_ >> pending_));
+        }
+    }
+    void finish() {
+        if (pending_ > 0) put((1u << (8 - pending_)) - 1, 8 - pending_);
+    }
+
+private:
+    void emit(std::uint8_t byte) {
+        out_.push_back(byte);
+        if (byte == 0xFF) out_.push_back(0x00);
+    }
+    Bytes& out_;
+    std::uint64_t acc_ = 0;
+    std::uint32_t pending_ = 0;
+};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                       std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample,
+                       std::span<const AppSegment> segments) {
+    const bool grey = channels == 1;
+    const std::size_t f = subsample != 0 && !grey ? 2 : 1;
+
+    // Planes by rows.
+    std::vector<Plane> planes;
+    planes.push_back(Plane::sized(width, height));
+    if (!grey) {
+        const std::size_t cw = f == 2 ? (width + 1) / 2 : width, ch = f == 2 ? (height + 1) / 2 : height;
+        planes.push_back(Plane::sized(cw, ch));
+        planes.push_back(Plane::sized(cw, ch));
+    }
+    const bool full_chroma = !grey && f == 1;
+    raster::par_rows(std::span<float>(planes[0].data.get(), width * height), width, [&](std::size_t y, std::span<float> row) {
+        convert_row(pixels.data() + y * width * channels, width, channels, row.data(),
+                    full_chroma ? &planes[1].data[y * width] : nullptr, full_chroma ? &planes[2].data[y * width] : nullptr);
+    });
+    if (!grey && f == 2) {
+        const std::size_t cw = planes[1].width;
+        raster::par_rows(std::span<float>(planes[1].data.get(), cw * planes[1].height), cw,
+                         [&](std::size_t j, std::span<float> row) {
+                             subsample_row(pixels, width, height, channels, j, cw, row.data(), &planes[2].data[j * cw]);
+                         });
+    }
+
+    const auto tables = quant_tables(quality);
+    const Divisors luma_div = divisors(tables[0]), chroma_div = divisors(tables[1]);
+    const Geometry g = geometry(width, height, f == 2);
+
+    // Tokens and statistics by stripes.
+    std::vector<Stripe> stripes(g.stripes);
+    base::par_for(g.stripes, [&](std::size_t s) {
+        Stripe& st = stripes[s];
+        const std::size_t first = s * g.rows_per_stripe, last = std::min(first + g.rows_per_stripe, g.mcu_rows);
+        st.tokens.reserve((last - first) * g.mcu_cols * (f * f + (grey ? 0 : 2)) * 12);
+        std::int32_t pred[3] = {0, 0, 0};
+        for (std::size_t i = first; i < last; ++i) {
+            for (std::size_t j = 0; j < g.mcu_cols; ++j) {
+                for (std::size_t k = 0; k < f; ++k) {
+                    for (std::size_t l = 0; l < f; ++l) {
+                        tokenize_block(fdct_quant(planes[0].block(j * f + l, i * f + k), luma_div), pred[0], false,
+                                       st.tokens, st.stats);
+                    }
+                }
+                if (!grey) {
+                    tokenize_block(fdct_quant(planes[1].block(j, i), chroma_div), pred[1], true, st.tokens, st.stats);
+                    tokenize_block(fdct_quant(planes[2].block(j, i), chroma_div), pred[2], true, st.tokens, st.stats);
+                }
+            }
+        }
+    });
+    planes.clear();
+
+    TableStats merged{};
+    for (const Stripe& st : stripes) {
+        for (std::size_t t = 0; t < 4; ++t) {
+            for (std::size_t s = 0; s < 256; ++s) merged[t][s] = saturating_add(merged[t][s], st.stats[t][s]);
+        }
+    }
+    std::array<HuffSpec, 4> specs;
+    std::array<std::uint32_t, 1024> lookup{};  // by table and symbol: code, length << 16
+    for (std::size_t t = 0; t < 4; ++t) {
+        specs[t] = optimal_table(merged[t]);
+        const Huff h = Huff::build(specs[t]);
+        for (std::size_t s = 0; s < 256; ++s) {
+            lookup[t * 256 + s] = (std::uint32_t{h.code[s]} & ((1u << h.length[s]) - 1)) | (std::uint32_t{h.length[s]} << 16);
+        }
+    }
+
+    // Entropy coding by stripes.
+    base::par_for(g.stripes, [&](std::size_t s) {
+        Stripe& st = stripes[s];
+        st.coded.reserve(st.tokens.size() + 64);
+        BitWriter bits(st.coded);
+        for (const Token t : st.tokens) {
+            const std::uint32_t code = lookup[t & 0x3FF];
+            const std::uint32_t n = (t >> 10) & 0xF;
+            bits.put(((code & 0xFFFF) << n) | ((t >> 14) & 0xFFFF), (code >> 16) + n);
+        }
+        bits.finish();
+        std::vector<Token>().swap(st.tokens);
+    });
+
+    // The file.
+    std::size_t total = 4096;
+    for (const Stripe& st : stripes) total += st.coded.size();
+    for (const auto& [marker, payload] : segments) total += payload.size() + 4;
+    Bytes out;
+    out.reserve(total);
+    out.insert(out.end(), {0xFF, 0xD8});
+    if (std::none_of(segments.begin(), segments.end(), [](const AppSegment& a) { return a.first == 0xE0; })) {
+        out.insert(out.end(), {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01,
+                               0x00, 0x00});
+    }
+    for (const auto& [marker, payload] : segments) {
+        out.insert(out.end(), {0xFF, marker});
+        put16(out, payload.size() + 2);
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    for (std::uint8_t t = 0; t < (grey ? 1 : 2); ++t) {
+        out.insert(out.end(), {0xFF, 0xDB, 0x00, 0x43, t});
+        for (const std::uint8_t n : detail::ZIGZAG) out.push_back(static_cast<std::uint8_t>(tables[t][n]));
+    }
+    out.insert(out.end(), {0xFF, 0xC0});
+    put16(out, grey ? 11 : 17);
+    out.push_back(8);
+    put16(out, height);
+    put16(out, width);
+    if (grey) {
+        out.insert(out.end(), {0x01, 0x01, 0x11, 0x00});
+    } else {
+        out.insert(out.end(), {0x03, 0x01, static_cast<std::uint8_t>(f * 16 + f), 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01});
+    }
+    dht(out, 0x00, specs[0]);
+    dht(out, 0x10, specs[1]);
+    if (!grey) {
+        dht(out, 0x01, specs[2]);
+        dht(out, 0x11, specs[3]);
+    }
+    if (g.stripes > 1) {
+        out.insert(out.end(), {0xFF, 0xDD, 0x00, 0x04});
+        put16(out, g.restart_interval);
+    }
+    if (grey) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+    } else {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
+    }
+    for (std::size_t s = 0; s < stripes.size(); ++s) {
+        if (s > 0) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (s - 1) % 8)});
+        out.insert(out.end(), stripes[s].coded.begin(), stripes[s].coded.end());
+        Bytes().swap(stripes[s].coded);
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+}  // namespace
+
+Geometry geometry(std::size_t width, std::size_t height, bool subsampled) {
+    const std::size_t mcu = subsampled ? 16 : 8;
+    Geometry g;
+    g.mcu_cols = (width + mcu - 1) / mcu;
+    g.mcu_rows = (height + mcu - 1) / mcu;
+    g.rows_per_stripe = g.mcu_rows < 64 ? 1
+                                        : std::min(g.mcu_rows / 64, std::max<std::size_t>(65535 / std::max<std::size_t>(g.mcu_cols, 1), 1));
+    g.stripes = (g.mcu_rows + g.rows_per_stripe - 1) / g.rows_per_stripe;
+    g.restart_interval = g.rows_per_stripe * g.mcu_cols;
+    return g;
+}
+
+std::expected<Bytes, Error> encode(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                                   std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample,
+                                   std::span<const AppSegment> segments) {
+    return base::guarded(
+        [&]() -> std::expected<Bytes, Error> {
+            return encode_unguarded(pixels, width, height, channels, quality, subsample, segments);
+        },
+        [&](base::ErrorKind kind, std::string_view what) {
+            return Error::encode("cannot encode a " + std::to_string(width) + " \u00D7 " + std::to_string(height) +
+                                     " JPEG: " + (kind == base::ErrorKind::TooLarge ? "not enough memory" : std::string(what)),
+                                 kind);
+        });
+}
+
+}  // namespace zorva::codecs::jpeg_par
