@@ -1,0 +1,104 @@
+#include <array>
+#include <cmath>
+
+#include "colour_ops.h"
+#include "zorva/scenes/primitives.h"
+
+namespace zorva::scenes {
+namespace {
+
+std::array<float, 256> decode_table() noexcept {
+    std::array<float, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        const float c = static_cast<float>(v) / 255.0f;
+        t[static_cast<std::size_t>(v)] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    }
+    return t;
+}
+
+// Sums of 0.5^k for 1 to 6 octaves.
+constexpr std::array<float, 7> WEIGHT_SUM = {1.0f, 1.0f, 1.5f, 1.75f, 1.875f, 1.9375f, 1.96875f};
+
+float weight_sum(int octaves) noexcept {
+    if (octaves >= 1 && octaves < static_cast<int>(WEIGHT_SUM.size())) return WEIGHT_SUM[static_cast<std::size_t>(octaves)];
+    float w = 1.0f, sum = 0.0f;
+    for (int k = 0; k < octaves; ++k, w *= 0.5f) sum += w;
+    return sum;
+}
+
+}  // namespace
+
+float srgb8(std::uint8_t v) noexcept {
+    static const std::array<float, 256> table = decode_table();
+    return table[v];
+}
+
+std::uint32_t cell_mix(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
+    std::uint32_t h = (static_cast<std::uint32_t>(i) * 0x8DA6B343u) ^ (static_cast<std::uint32_t>(j) * 0xD8163841u) ^
+                      (seed * 0xCB1AB31Fu);
+    h ^= h >> 13;
+    return h * 0x5BD1E995u;
+}
+
+float cell_hash(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
+    const std::uint32_t m = cell_mix(seed, i, j);
+    const std::uint32_t h = (m & 0xFFFFFFu) ^ (m >> 15);
+    return static_cast<float>(h) / 16777216.0f;
+}
+
+namespace noise {
+
+float noise(std::uint32_t seed, float x, float y) noexcept {
+    const float flx = std::floor(x), fly = std::floor(y);
+    const auto i = static_cast<std::int32_t>(flx);
+    const auto j = static_cast<std::int32_t>(fly);
+    const float fx = x - flx, fy = y - fly;
+    const auto corner = [&](std::int32_t ci, std::int32_t cj, float ox, float oy) {
+        const float angle = 6.2831855f * cell_hash(seed, ci, cj);
+        return std::cos(angle) * ox + std::sin(angle) * oy;
+    };
+    const float n00 = corner(i, j, fx, fy);
+    const float n10 = corner(i + 1, j, fx - 1.0f, fy);
+    const float n01 = corner(i, j + 1, fx, fy - 1.0f);
+    const float n11 = corner(i + 1, j + 1, fx - 1.0f, fy - 1.0f);
+    const float u = fx * fx * fx * (fx * (6.0f * fx - 15.0f) + 10.0f);
+    const float v = fy * fy * fy * (fy * (6.0f * fy - 15.0f) + 10.0f);
+    const float a = lerp(n00, n10, u);
+    const float b = lerp(n01, n11, u);
+    return lerp(a, b, v);
+}
+
+float fbm(std::uint32_t seed, float x, float y, int octaves) noexcept {
+    float sum = 0.0f, w = 1.0f, f = 1.0f;
+    for (int k = 0; k < octaves; ++k) {
+        sum += w * noise(seed + 101u * static_cast<std::uint32_t>(k), x * f, y * f);
+        w *= 0.5f;
+        f *= 2.03f;
+    }
+    return sum / weight_sum(octaves);
+}
+
+float ridged(std::uint32_t seed, float x, float y, int octaves) noexcept {
+    float sum = 0.0f, w = 1.0f, g = 1.0f;
+    for (int k = 0; k < octaves; ++k) {
+        const float t = 1.0f - std::fabs(1.4f * noise(seed + 131u * static_cast<std::uint32_t>(k), x * g, y * g));
+        sum += w * (t * t);
+        w *= 0.5f;
+        g *= 2.1f;
+    }
+    return sum / weight_sum(octaves);
+}
+
+}  // namespace noise
+
+float ridge_shape(const Ridge& r, float u, bool fine) noexcept {
+    if (!r.jagged) return noise::fbm(r.seed, u, 0.37f, fine ? 5 : 2) * 1.4f * 0.5f + 0.5f;
+    const int n = fine ? 4 : 2, m = fine ? 3 : 2;
+    return noise::ridged(r.seed, u, 0.37f, n) * 0.75f + (noise::fbm(r.seed, u / 2.0f, 1.7f, m) * 1.4f * 0.5f + 0.5f) * 0.25f;
+}
+
+float ridge_top(const Ridge& r, float horizon, float x) noexcept {
+    return horizon - (r.base + r.amp * ridge_shape(r, x * r.scale, true));
+}
+
+}  // namespace zorva::scenes

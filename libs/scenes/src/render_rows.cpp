@@ -1,0 +1,49 @@
+#include <algorithm>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include "zorva/color/matrix.h"
+#include "zorva/scenes/render.h"
+
+namespace zorva::scenes::paint {
+
+raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t width, std::size_t height, bool parallel) {
+    raster::RgbImage image = raster::RgbImage::zeroed(width, height);
+    if (width == 0 || height == 0) return image;
+
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const unsigned ss = supersampling(width, height);
+    const PaintCtx ctx{seed, aspect};
+    const color::Mat3f to_working = color::SRGB.to_space(color::REC2020).to_f32();
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height), fss = static_cast<float>(ss);
+    const float norm = 1.0f / static_cast<float>(ss * ss);
+
+    const auto paint_row = [&](std::size_t y, std::span<Rgb> row) {
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            Rgb sum{0, 0, 0};
+            for (unsigned j = 0; j < ss; ++j) {
+                const float py = (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / fss) / fh;
+                for (unsigned i = 0; i < ss; ++i) {
+                    const float u = (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / fss) / fw;
+                    sum = sum + sample(kind, ctx, u * aspect, py);
+                }
+            }
+            const Rgb avg = sum * norm;
+            const auto out = to_working.apply({avg.r, avg.g, avg.b});
+            row[x] = Rgb{std::max(out[0], 0.0f), std::max(out[1], 0.0f), std::max(out[2], 0.0f)};
+        }
+    };
+
+    if (parallel) {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, height, 1),
+                                  [&](const oneapi::tbb::blocked_range<std::size_t>& rows) {
+                                      for (std::size_t y = rows.begin(); y != rows.end(); ++y) paint_row(y, image.row(y));
+                                  });
+    } else {
+        for (std::size_t y = 0; y < height; ++y) paint_row(y, image.row(y));
+    }
+    return image;
+}
+
+}  // namespace zorva::scenes::paint
