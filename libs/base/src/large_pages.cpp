@@ -88,6 +88,17 @@ public:
         return true;
     }
 
+    void clear() noexcept {
+        std::vector<Kept> gone;
+        {
+            std::lock_guard lock(mutex_);
+            gone.swap(kept_);
+            bytes_ = 0;
+        }
+        // Unmapped outside the lock: an unmap of a touched buffer can take a while.
+        for (const Kept& k : gone) unmap(k.p, k.size);
+    }
+
 private:
     struct Kept {
         void* p;
@@ -117,6 +128,8 @@ void deallocate_large(void* p, std::size_t bytes) noexcept {
     const std::size_t size = round_up(bytes);
     if (!free_list().give(p, size)) unmap(p, size);
 }
+
+void release_large_buffers() noexcept { free_list().clear(); }
 
 void* map_sparse(std::size_t bytes) noexcept {
     if (bytes == 0) return nullptr;

@@ -52,6 +52,26 @@ TEST(LargePages, TheFreeListIsBounded) {
     deallocate_large(big, huge);
 }
 
+TEST(LargePages, ReleasingEmptiesTheFreeList) {
+    // A kept buffer still holds its mark when handed out again; after the release the same
+    // request is a fresh mapping, which reads zero.
+    constexpr std::size_t size = 6 * MiB;
+    void* a = allocate_large(size);
+    std::memset(a, 9, size);
+    deallocate_large(a, size);
+    void* b = allocate_large(size);
+    EXPECT_EQ(*static_cast<unsigned char*>(b), 9);
+    deallocate_large(b, size);
+
+    release_large_buffers();
+    void* c = allocate_large(size);
+    EXPECT_EQ(static_cast<unsigned char*>(c)[0], 0);
+    EXPECT_EQ(static_cast<unsigned char*>(c)[size - 1], 0);
+    deallocate_large(c, size);
+    release_large_buffers();
+    release_large_buffers();  // nothing kept: nothing to do
+}
+
 TEST(LargePages, SparseMappingsReadAsZero) {
     const std::size_t len = 64 * MiB;
     auto* p = static_cast<unsigned char*>(map_sparse(len));

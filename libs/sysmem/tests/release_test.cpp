@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "in_child.h"
+#include "zorva/base/large_pages.h"
 
 namespace {
 
@@ -37,6 +38,20 @@ TEST(ReleaseFreeMemory, FreedSmallBlocksGoBackToTheSystem) {
         blocks.pop_back();
         blocks.clear();
         blocks.shrink_to_fit();
+        const long before = resident_bytes();
+        zorva::sysmem::release_free_memory();
+        const long after = resident_bytes();
+        out += before - after > 150'000'000 ? "released" : "kept " + std::to_string(before) + " -> " + std::to_string(after);
+    });
+    EXPECT_EQ(seen, "released");
+}
+
+TEST(ReleaseFreeMemory, LargeBuffersKeptForReuseGoBackToTheSystem) {
+    const std::string seen = zorva_test::in_child([](std::string& out) {
+        constexpr std::size_t size = std::size_t{160} << 20;
+        void* buffer = zorva::base::allocate_large(size);
+        for (std::size_t i = 0; i < size; i += 4096) static_cast<char*>(buffer)[i] = 1;
+        zorva::base::deallocate_large(buffer, size);  // kept, its pages still in place
         const long before = resident_bytes();
         zorva::sysmem::release_free_memory();
         const long after = resident_bytes();

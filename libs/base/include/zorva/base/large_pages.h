@@ -30,6 +30,10 @@ void deallocate_large(void* p, std::size_t bytes) noexcept;
 inline constexpr std::size_t LARGE_BUFFERS_KEPT_BYTES = std::size_t{1} << 30;
 inline constexpr std::size_t LARGE_BUFFERS_KEPT = 8;
 
+// Gives every buffer kept for reuse back to the system (the process's memory-release path
+// calls it along with the allocator's own trim).
+void release_large_buffers() noexcept;
+
 // Address space of `bytes` whose pages read as zero and take memory only once written (a
 // file-sized image of which a few ranges are filled). Null when it cannot be had.
 void* map_sparse(std::size_t bytes) noexcept;

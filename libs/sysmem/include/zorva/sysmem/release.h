@@ -4,7 +4,7 @@
 namespace zorva::sysmem {
 
 // Asks the system allocator to return the free memory of all its arenas to the operating
-// system. What it gives back is not reported.
+// system, and unmaps the large buffers kept for reuse. What it gives back is not reported.
 void release_free_memory();
 
 }  // namespace zorva::sysmem
