@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,11 @@
 #include "zorva/engine/guard.h"
 
 namespace zorva::app::logging {
+
+struct AppLoggerTestAccess {
+    static std::mutex& sink_lock(AppLogger& logger) { return logger.mutex_; }
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -305,6 +311,39 @@ TEST(AppLoggerTest, PanicsBecomeErrorRecordsInTheFileOnly) {
             if (line.find(" zorva: panic at ") != std::string::npos) out += line.substr(line.find(' ') + 1) + "\n";
     });
     EXPECT_THAT(seen, MatchesRegex("ERROR \\[\\?\\] zorva: panic at .+:[0-9]+: disk full\n"));
+}
+
+TEST(AppLoggerTest, APanicWhileAnotherThreadHoldsTheSinkNeitherWaitsNorWrites) {
+    const std::string seen = zorva_test::in_child([](std::string& out) {
+        zorva_test::TempDir dir;
+        static AppLogger logger(Filter::parse("info"), false);
+        if (!logger.attach_dir(dir.path())) out += "no file\n";
+        engine::guard::install_hook(dir / "zorva-panics.log");
+        record_panics(logger);
+
+        std::promise<void> held, release;
+        std::thread holder([&] {
+            std::lock_guard lock(AppLoggerTestAccess::sink_lock(logger));
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        auto panic = std::async(std::launch::async, [] {
+            (void)engine::guard::catch_panic("export", [] { throw std::runtime_error("disk full"); });
+        });
+        if (panic.wait_for(std::chrono::seconds(20)) != std::future_status::ready) out += "waited for the sink\n";
+        release.set_value();
+        holder.join();
+        panic.wait();
+
+        // The hook installed first still wrote its line; ours skipped the held sink.
+        if (read_text(dir / "zorva-panics.log").find(": disk full\n") == std::string::npos) out += "no panic log line\n";
+        logger.log({Level::info, "zorva_test", "after"});
+        const std::string log = read_text(dir / "zorva.log");
+        if (log.find("panic at") != std::string::npos) out += "panic recorded\n";
+        if (log.find(" zorva_test: after\n") == std::string::npos) out += "sink stuck\n";
+    });
+    EXPECT_EQ(seen, "");
 }
 
 }  // namespace

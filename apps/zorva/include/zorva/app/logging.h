@@ -103,6 +103,9 @@ public:
     const Filter& filter() const { return filter_; }
 
 private:
+    // Lets a test hold the sink as another thread would.
+    friend struct AppLoggerTestAccess;
+
     Filter filter_;
     bool to_standard_error_;
     std::mutex mutex_;
