@@ -3,11 +3,16 @@
 // through the lens and perspective warp.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "../lanes.h"
 #include "zorva/pipeline/geometry/frame.h"
@@ -45,9 +50,7 @@ public:
     // Four output pixels at once (x and y of each in the lanes); the same values as four
     // calls. Points near the edges go one by one.
     void four(lanes::F4 x, lanes::F4 y, Rgb* out) const {
-        // One row is kept clear of the bottom so that the 16-byte reads below stay inside.
-        const auto in = (x >= 0.5f) & (x < hi_x_) & (y >= 0.5f) & (y < hi_y_ - 1.0f);
-        if (!(in[0] & in[1] & in[2] & in[3])) {
+        if (!inside(x, y)) {
             for (int k = 0; k < 4; ++k) out[k] = (*this)(x[k], y[k]);
             return;
         }
@@ -71,15 +74,71 @@ public:
         }
     }
 
-    // Asks for the source lines under (x, y) ahead of use.
-    void prefetch(float x, float y) const {
-        if (!(x >= 0.5f && x < hi_x_ && y >= 0.5f && y < hi_y_ - 1.0f)) return;
-        const Rgb* p = d_ + static_cast<std::size_t>(y - 0.5f) * w_ + static_cast<std::size_t>(x - 0.5f);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + w_);
+#if defined(__x86_64__) && !defined(__clang__)
+    // Eight output pixels at once (x and y of each in the lanes), the same values as four()
+    // on each half. The corners of four pixels go side by side in one AVX-512 register (pixel
+    // k in lanes 4k … 4k + 3), so that one pass of lerps serves four pixels.
+    [[gnu::target("avx512f")]] void eight(lanes::F8 x, lanes::F8 y, Rgb* out) const {
+        using I8 = lanes::Int<lanes::F8>;
+        const auto in = (x >= 0.5f) & (x < hi_x_) & (y >= 0.5f) & (y < hi_y_ - 1.0f);
+        if (_mm256_movemask_ps(std::bit_cast<__m256>(in)) != 0xff) {
+            four(__builtin_shufflevector(x, x, 0, 1, 2, 3), __builtin_shufflevector(y, y, 0, 1, 2, 3), out);
+            four(__builtin_shufflevector(x, x, 4, 5, 6, 7), __builtin_shufflevector(y, y, 4, 5, 6, 7), out + 4);
+            return;
+        }
+        const lanes::F8 X = x - 0.5f, Y = y - 0.5f;
+        const I8 xi = __builtin_convertvector(X, I8), yi = __builtin_convertvector(Y, I8);
+        const lanes::F8 tx8 = X - __builtin_convertvector(xi, lanes::F8), ty8 = Y - __builtin_convertvector(yi, lanes::F8);
+        const __m512 tx = __builtin_shufflevector(tx8, tx8, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+        const __m512 ty = __builtin_shufflevector(ty8, ty8, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+        // The eight pixel offsets at once (within range: the points are inside).
+        alignas(64) std::uint64_t at[8];
+        const __m512i rows = _mm512_maskz_cvtepi32_epi64(0xff, std::bit_cast<__m256i>(yi));
+        const __m512i cols = _mm512_maskz_cvtepi32_epi64(0xff, std::bit_cast<__m256i>(xi));
+        _mm512_store_si512(at, _mm512_add_epi64(
+                                   _mm512_maskz_mul_epu32(0xff, rows, _mm512_set1_epi64(static_cast<long long>(w_))), cols));
+        const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+        const __m512i spread_on = _mm512_add_epi32(spread, _mm512_set1_epi32(4));
+        const __m512 a = lerp4(at, _mm512_maskz_permutexvar_ps(0xffff, spread, tx),
+                               _mm512_maskz_permutexvar_ps(0xffff, spread, ty));
+        const __m512 b = lerp4(at + 4, _mm512_maskz_permutexvar_ps(0xffff, spread_on, tx),
+                               _mm512_maskz_permutexvar_ps(0xffff, spread_on, ty));
+        // Each pixel's unused fourth lane dropped: 24 floats.
+        const __m512i first = _mm512_set_epi32(20, 18, 17, 16, 14, 13, 12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
+        const __m512i rest = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 14, 13, 12, 10, 9, 8, 6, 5);
+        _mm512_storeu_ps(&out->r, _mm512_permutex2var_ps(a, first, b));
+        const lanes::F16 tail = _mm512_maskz_permutexvar_ps(0x00ff, rest, b);
+        const lanes::F8 low = __builtin_shufflevector(tail, tail, 0, 1, 2, 3, 4, 5, 6, 7);
+        std::memcpy(&out->r + 16, &low, sizeof low);
     }
+#endif
 
 private:
+    // Whether the four reads of each pixel stay inside (one row is kept clear of the bottom
+    // so that the 16-byte reads stay inside the buffer).
+    bool inside(lanes::F4 x, lanes::F4 y) const {
+        const auto in = (x >= 0.5f) & (x < hi_x_) & (y >= 0.5f) & (y < hi_y_ - 1.0f);
+        return in[0] & in[1] & in[2] & in[3];
+    }
+#if defined(__x86_64__) && !defined(__clang__)
+    // The lerps of four inside pixels at these offsets, pixel k in lanes 4k … 4k + 2; tx and
+    // ty spread over the lanes of their pixel.
+    [[gnu::target("avx512f")]] __m512 lerp4(const std::uint64_t* at, __m512 tx, __m512 ty) const {
+        const Rgb* p[4];
+        for (int k = 0; k < 4; ++k) p[k] = d_ + at[k];
+        const __m512 c00 = corners(p, 0), c10 = corners(p, 1), c01 = corners(p, w_), c11 = corners(p, w_ + 1);
+        const __m512 top = _mm512_add_ps(c00, _mm512_mul_ps(tx, _mm512_sub_ps(c10, c00)));
+        const __m512 bottom = _mm512_add_ps(c01, _mm512_mul_ps(tx, _mm512_sub_ps(c11, c01)));
+        return _mm512_add_ps(top, _mm512_mul_ps(ty, _mm512_sub_ps(bottom, top)));
+    }
+    // The 16 bytes `offset` pixels on from each of four pixels, side by side.
+    [[gnu::target("avx512f")]] static __m512 corners(const Rgb* const (&p)[4], std::size_t offset) {
+        __m512 v = _mm512_zextps128_ps512(_mm_loadu_ps(&p[0][offset].r));
+        v = _mm512_insertf32x4(v, _mm_loadu_ps(&p[1][offset].r), 1);
+        v = _mm512_insertf32x4(v, _mm_loadu_ps(&p[2][offset].r), 2);
+        return _mm512_insertf32x4(v, _mm_loadu_ps(&p[3][offset].r), 3);
+    }
+#endif
     struct Corners {
         const Rgb* top;
         const Rgb* bottom;
@@ -103,31 +162,66 @@ private:
 };
 
 using D4 = double __attribute__((vector_size(32)));
+using D8 = double __attribute__((vector_size(64)));
+
+// One output row of the affine mode; WIDE takes the corners of four pixels in one register.
+template <bool WIDE>
+inline void affine_row(const Bilinear& at, const geom::Affine& m, std::size_t y, std::span<Rgb> row) {
+    // Affine::apply of each pixel centre, four at a time: the same operations lane by lane.
+    const double v = static_cast<double>(y) + 0.5;
+    const D4 centre{0.5, 1.5, 2.5, 3.5};
+    const auto points = [&](std::size_t x, lanes::F4& px, lanes::F4& py) {
+        const D4 u = static_cast<double>(x) + centre;
+        px = __builtin_convertvector(m.a * u + m.c * v + m.e, lanes::F4);
+        py = __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F4);
+    };
+    std::size_t x = 0;
+    if constexpr (WIDE) {
+        const D8 centre8{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
+        for (; x + 8 <= row.size(); x += 8) {
+            const D8 u = static_cast<double>(x) + centre8;
+            const lanes::F8 px = __builtin_convertvector(m.a * u + m.c * v + m.e, lanes::F8);
+            const lanes::F8 py = __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F8);
+            at.eight(px, py, &row[x]);
+        }
+    }
+    for (; x + 4 <= row.size(); x += 4) {
+        lanes::F4 px, py;
+        points(x, px, py);
+        at.four(px, py, &row[x]);
+    }
+    for (; x < row.size(); ++x) {
+        const geom::Point p = m.apply(static_cast<double>(x) + 0.5, v);
+        row[x] = at(static_cast<float>(p.x), static_cast<float>(p.y));
+    }
+}
+
+using AffineRow = void(const Bilinear&, const geom::Affine&, std::size_t, std::span<Rgb>);
+
+#if defined(__x86_64__) && !defined(__clang__)
+[[gnu::target("avx512f"), gnu::flatten]] void affine_row16(const Bilinear& at, const geom::Affine& m, std::size_t y,
+                                                            std::span<Rgb> row) {
+    affine_row<true>(at, m, y, row);
+}
+#endif
+void affine_row4(const Bilinear& at, const geom::Affine& m, std::size_t y, std::span<Rgb> row) {
+    affine_row<false>(at, m, y, row);
+}
+
+AffineRow* pick_affine_row() {
+#if defined(__x86_64__) && !defined(__clang__)
+    if (lanes::simd_level() == 16) return affine_row16;
+#endif
+    return affine_row4;
+}
 
 RgbImage sample_affine(const RgbImage& working, const SamplePlan& plan, std::uint32_t out_w, std::uint32_t out_h) {
     raster::PixelVec<Rgb> out(static_cast<std::size_t>(out_w) * out_h);
     const geom::Affine m = plan.out_to_src;
     const Bilinear at(working);
-    // Where a block's source lies two output rows further down: a turned picture walks the
-    // source along a slant, so each row first touches lines of the source no prefetcher
-    // foresees, and waiting for them took half the time.
-    const auto ahead_x = static_cast<float>(2.0 * m.c), ahead_y = static_cast<float>(2.0 * m.d);
+    static AffineRow* const row_fn = pick_affine_row();
     raster::par_rows(std::span<Rgb>(out), out_w, [&](std::size_t y, std::span<Rgb> row) {
-        // Affine::apply of each pixel centre, four at a time: the same operations lane by lane.
-        const double v = static_cast<double>(y) + 0.5;
-        const D4 centre{0.5, 1.5, 2.5, 3.5};
-        std::size_t x = 0;
-        for (; x + 4 <= row.size(); x += 4) {
-            const D4 u = static_cast<double>(x) + centre;
-            const lanes::F4 px = __builtin_convertvector(m.a * u + m.c * v + m.e, lanes::F4);
-            const lanes::F4 py = __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F4);
-            at.prefetch(px[0] + ahead_x, py[0] + ahead_y);
-            at.four(px, py, &row[x]);
-        }
-        for (; x < row.size(); ++x) {
-            const geom::Point p = m.apply(static_cast<double>(x) + 0.5, v);
-            row[x] = at(static_cast<float>(p.x), static_cast<float>(p.y));
-        }
+        row_fn(at, m, y, row);
     });
     return RgbImage(out_w, out_h, std::move(out));
 }
