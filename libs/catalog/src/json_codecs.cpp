@@ -12,6 +12,7 @@
 #include "zorva/catalog/query/filter.h"
 #include "zorva/catalog/query/sort.h"
 #include "zorva/catalog/rules/rule_set.h"
+#include "zorva/catalog/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
 namespace zorva::json {

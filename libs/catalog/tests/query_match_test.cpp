@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "query_fixture.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/catalog/query/text.h"

@@ -4,6 +4,7 @@
 
 #include "zorva/develop/document.h"
 #include "zorva/develop/presets.h"
+#include "zorva/develop/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
 namespace zorva::json {

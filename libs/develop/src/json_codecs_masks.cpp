@@ -4,6 +4,7 @@
 #include "zorva/develop/local_adjustment.h"
 #include "zorva/develop/mask.h"
 #include "zorva/develop/mask_shape.h"
+#include "zorva/develop/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
 namespace zorva::json {

@@ -1,6 +1,7 @@
 // The codecs of the document's sections, each compiled here once (see
 // zorva/json/record_codec.h): one line per record type.
 #include "zorva/develop/settings/sections.h"
+#include "zorva/develop/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
 namespace zorva::json {

@@ -2,6 +2,7 @@
 #include "zorva/geom/crop.h"
 #include "zorva/geom/homography.h"
 #include "zorva/geom/point.h"
+#include "zorva/geom/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
 template struct zorva::json::Codec<zorva::geom::Point>;

@@ -13,7 +13,8 @@
 #include "zorva/catalog/journal/files.h"
 #include "zorva/catalog/journal/record.h"
 #include "zorva/catalog/journal/snapshot.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva::catalog::journal {
 namespace log = base::log;

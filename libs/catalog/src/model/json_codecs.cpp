@@ -1,7 +1,7 @@
-// The codecs of the photo record and its parts, each compiled here once (see
-// zorva/json/record_codec.h): one line per record type.
-#include "zorva/catalog/model/album.h"
-#include "zorva/catalog/model/photo.h"
+// The codecs of the photo record's parts, each compiled here once (see
+// zorva/json/record_codec.h): one line per record type. The records that hold them are in
+// json_codecs_photo.cpp beside this.
+#include "zorva/catalog/json_codecs.h"
 #include "zorva/json/record_codec.h"
 
 namespace zorva::json {
@@ -14,11 +14,6 @@ template struct Codec<PhotoSource::File>;
 template struct Codec<PhotoSource::Demo>;
 template struct Codec<catalog::model::detail::FocusFields>;
 template struct Codec<Meta>;
-template struct Codec<Version>;
-template struct Codec<HistoryStep>;
-template struct Codec<Photo>;
-template struct Codec<Album>;
-template struct Codec<Stack>;
 
 }  // namespace zorva::json
 
