@@ -112,4 +112,10 @@ std::uint64_t Availability::changes() const {
     return state_->changes;
 }
 
+std::optional<std::uint64_t> Availability::background_changes() const {
+    std::lock_guard guard(state_->lock);
+    if (!state_->notifier) return std::nullopt;
+    return state_->changes;
+}
+
 }  // namespace zorva::engine

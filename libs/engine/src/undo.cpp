@@ -1,44 +1,169 @@
-// Moving steps between the undo and redo stacks, and the automatic versions kept when
-// the user leaves an edited photo.
+// Commits, and moving steps between the undo and redo stacks with the files they moved.
 
 #include <algorithm>
+#include <utility>
 
-#include "zorva/catalog/dates/dates.h"
+#include "zorva/catalog/journal/journal.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
 namespace {
 
-// The step's catalog operation applied, with any follow-up operations folded in.
-std::expected<catalog::Op, EngineError> apply_step(Session& session, UndoEntry& step) {
-    auto applied = session.catalog.apply(step.inverse);
-    if (!applied) return std::unexpected(std::move(applied.error()));
-    if (step.follow_ops.empty()) return std::move(*applied);
-    catalog::ops::Batch batch;
-    if (auto* inner = std::get_if<catalog::ops::Batch>(&applied->value)) {
+namespace ops = catalog::ops;
+
+constexpr std::size_t SINGLE_PHOTO_DEPTH = 8;
+
+// Every operation of the tree, batches opened at any depth.
+template <class F>
+void walk_ops(const catalog::Op& op, F&& f) {
+    if (const auto* batch = std::get_if<ops::Batch>(&op.value)) {
+        for (const auto& member : batch->ops) walk_ops(member, f);
+        return;
+    }
+    f(op);
+}
+
+EngineError files_back(const std::string& reason) { return EngineError::Failed{"can't move the files back: " + reason}; }
+
+std::optional<std::string> file_path(const catalog::model::Source& source) {
+    if (const auto* file = source.as_file()) return file->path;
+    return std::nullopt;
+}
+
+std::string file_name_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The operations of a result followed by others, as one batch.
+catalog::Op with_follow_ops(catalog::Op op, std::vector<catalog::Op>& follow) {
+    ops::Batch batch;
+    if (auto* inner = std::get_if<ops::Batch>(&op.value)) {
         batch.ops = std::move(inner->ops);
     } else {
-        batch.ops.push_back(std::move(*applied));
+        batch.ops.push_back(std::move(op));
     }
-    for (auto& op : step.follow_ops) batch.ops.push_back(std::move(op));
-    step.follow_ops.clear();
+    for (auto& f : follow) batch.ops.push_back(std::move(f));
+    follow.clear();
     return catalog::Op(std::move(batch));
 }
+
+std::vector<rename::FileMove> reversed(const std::vector<rename::FileMove>& moves) {
+    std::vector<rename::FileMove> back;
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it) back.emplace_back(it->second, it->first);
+    return back;
+}
+
+}  // namespace
+
+std::optional<PhotoId> single_photo(const catalog::Op& op, std::size_t depth) {
+    return std::visit(
+        [&](const auto& alt) -> std::optional<PhotoId> {
+            using A = std::remove_cvref_t<decltype(alt)>;
+            if constexpr (std::is_same_v<A, ops::SetRating> || std::is_same_v<A, ops::SetFlag> ||
+                          std::is_same_v<A, ops::SetLabel> || std::is_same_v<A, ops::SetDevelop> ||
+                          std::is_same_v<A, ops::SetMeta> || std::is_same_v<A, ops::SetVersions> ||
+                          std::is_same_v<A, ops::SetHistory> || std::is_same_v<A, ops::PushHistory> ||
+                          std::is_same_v<A, ops::SetHistoryCursor>) {
+                return alt.id;
+            } else if constexpr (std::is_same_v<A, ops::Batch>) {
+                if (depth >= SINGLE_PHOTO_DEPTH || alt.ops.empty()) return std::nullopt;
+                std::optional<PhotoId> common;
+                for (const auto& member : alt.ops) {
+                    const auto id = single_photo(member, depth + 1);
+                    if (!id || (common && *common != *id)) return std::nullopt;
+                    common = id;
+                }
+                return common;
+            } else {
+                return std::nullopt;
+            }
+        },
+        op.value);
+}
+
+std::expected<catalog::Op, EngineError> Session::apply_catalog(catalog::Op op) {
+    std::vector<PhotoId> media;
+    std::vector<PhotoId> content;
+    walk_ops(op, [&](const catalog::Op& member) {
+        std::visit(
+            [&](const auto& alt) {
+                using A = std::remove_cvref_t<decltype(alt)>;
+                if constexpr (std::is_same_v<A, ops::AddPhoto>) {
+                    media.push_back(alt.photo->id);
+                } else if constexpr (std::is_same_v<A, ops::RemovePhoto> || std::is_same_v<A, ops::SetFile> ||
+                                     std::is_same_v<A, ops::Relink>) {
+                    media.push_back(alt.id);
+                } else if constexpr (std::is_same_v<A, ops::SetContent>) {
+                    media.push_back(alt.id);
+                    content.push_back(alt.id);
+                }
+            },
+            member.value);
+    });
+    auto inverse = catalog.apply(std::move(op));
+    if (!inverse) return std::unexpected(std::move(inverse.error()));
+    for (PhotoId id : media) this->media.forget(id);
+    for (PhotoId id : content) faces.content_replaced(id);
+    return std::move(*inverse);
+}
+
+std::expected<void, EngineError> Session::commit(std::string_view label, catalog::Op op) {
+    if (auto storable = catalog::journal::Journal::check_storable(op); !storable)
+        return std::unexpected(std::move(storable.error()));
+    catalog::Op kept = op;
+    auto inverse = apply_catalog(std::move(op));
+    if (!inverse) return std::unexpected(std::move(inverse.error()));
+    queued.push_back(std::move(kept));
+    stacks.undo.push_back({std::move(*inverse), std::string(label), {}, {}, std::nullopt});
+    ++stacks.commit_count;
+    if (stacks.undo.size() > UNDO_LIMIT) {
+        auto& oldest = stacks.undo.front().sidecars;
+        pending_sidecars.insert(pending_sidecars.end(), oldest.begin(), oldest.end());
+        stacks.undo.erase(stacks.undo.begin());
+    }
+    for (auto& dropped : stacks.redo)
+        pending_sidecars.insert(pending_sidecars.end(), dropped.sidecars.begin(), dropped.sidecars.end());
+    stacks.redo.clear();
+    return {};
+}
+
+std::expected<void, EngineError> Session::commit_with_folder(std::string_view label, catalog::Op op,
+                                                             FolderMove folder) {
+    if (auto done = commit(label, std::move(op)); !done) return done;
+    stacks.undo.back().folder = std::move(folder);
+    return {};
+}
+
+std::expected<void, EngineError> Session::apply_system(catalog::Op op) {
+    // Checked like a commit: a finding that cannot be read back would break the next
+    // opening's replay of the journal.
+    if (auto storable = catalog::journal::Journal::check_storable(op); !storable)
+        return std::unexpected(std::move(storable.error()));
+    catalog::Op kept = op;
+    auto inverse = catalog.apply(std::move(op));
+    if (!inverse) return std::unexpected(std::move(inverse.error()));
+    queued.push_back(std::move(kept));
+    return {};
+}
+
+namespace {
 
 std::expected<std::string, EngineError> move_step(Session& session, std::vector<UndoEntry>& from,
                                                   std::vector<UndoEntry>& to, const char* nothing) {
     if (from.empty()) return std::unexpected(EngineError::Failed{nothing});
     auto step = std::move(from.back());
     from.pop_back();
-    auto redone = apply_step(session, step);
-    if (!redone) {
+    auto done = session.apply_with_files(step);
+    if (!done) {
         from.push_back(std::move(step));
-        return std::unexpected(std::move(redone.error()));
+        return std::unexpected(std::move(done.error()));
     }
+    session.show_undone(step);
     session.queued.push_back(step.inverse);
     std::optional<FolderMove> folder;
     if (step.folder) folder = FolderMove{step.folder->to, step.folder->from};
-    to.push_back({std::move(*redone), step.label, {}, std::move(folder)});
+    to.push_back({std::move(*done), step.label, {}, {}, std::move(folder)});
     return std::move(step.label);
 }
 
@@ -52,21 +177,151 @@ std::expected<std::string, EngineError> Session::redo_step() {
     return move_step(*this, stacks.redo, stacks.undo, "nothing to redo");
 }
 
-void Session::auto_version(PhotoId id) {
-    const auto* photo = catalog.find_photo(id);
-    if (!photo || !photo->is_edited()) return;
-    if (!photo->versions.empty() && photo->versions.back().settings == photo->develop) return;
+std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& step) {
+    auto& disk = *files;
+    const auto check_sidecars = [&]() -> std::expected<void, EngineError> {
+        for (const auto& move : step.sidecars)
+            if (auto reason = disk.validate_repair(move)) return std::unexpected(files_back(*reason));
+        return {};
+    };
+    if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
 
-    const auto time = now();
-    auto versions = photo->versions;
-    versions.push_back({catalog::dates::display_time(time), time, photo->develop, true});
-    const auto automatic = std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; });
-    if (static_cast<std::size_t>(automatic) > AUTO_VERSION_LIMIT) {
-        versions.erase(std::find_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; }));
+    const auto moves = file_moves(step.inverse);
+    if (step.folder || !step.sidecars.empty() || !moves.empty()) {
+        if (auto repaired = repair_sidecars_with(disk); !repaired)
+            return std::unexpected(files_back(repaired.error().message()));
     }
-    catalog::ops::SetVersions change{id, std::move(versions)};
-    catalog::Op op(change);
-    if (catalog.apply(std::move(change))) queued.push_back(std::move(op));
+    if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
+    while (!step.sidecars.empty()) {
+        if (auto reason = disk.apply_repair(step.sidecars)) return std::unexpected(files_back(*reason));
+    }
+
+    if (step.folder) {
+        if (auto reason = disk.folder_on_disk(step.folder->from, step.folder->to))
+            return std::unexpected(EngineError::Failed{"can't move the folder back: " + *reason});
+    }
+    const auto folder_back = [&] {
+        if (step.folder) (void)disk.folder_on_disk(step.folder->to, step.folder->from);
+    };
+
+    if (!moves.empty()) {
+        if (auto moved = disk.move_all(moves); !moved) {
+            auto& failure = moved.error();
+            step.sidecars.insert(step.sidecars.end(), failure.sidecars.begin(), failure.sidecars.end());
+            if (failure.stuck.empty()) folder_back();
+            auto [message, inverses] = follow_stuck(step, failure);
+            step.follow_ops.insert(step.follow_ops.begin(), std::make_move_iterator(inverses.begin()),
+                                   std::make_move_iterator(inverses.end()));
+            return std::unexpected(files_back(message));
+        }
+    }
+
+    auto applied = apply_catalog(step.inverse);
+    if (!applied) {
+        if (moves.empty()) return std::unexpected(std::move(applied.error()));
+        const auto back = reversed(moves);
+        auto moved_back = disk.move_all(back);
+        if (moved_back) {
+            folder_back();
+            return std::unexpected(std::move(applied.error()));
+        }
+        step.sidecars.insert(step.sidecars.end(), moved_back.error().sidecars.begin(),
+                             moved_back.error().sidecars.end());
+        return std::unexpected(EngineError::Failed{applied.error().message() +
+                                                   "; the files could not all be moved back: " +
+                                                   moved_back.error().message});
+    }
+    if (step.folder) follow_folder(step.folder->from, step.folder->to);
+    if (step.follow_ops.empty()) return std::move(*applied);
+    return with_follow_ops(std::move(*applied), step.follow_ops);
+}
+
+void Session::show_undone(const UndoEntry& step) {
+    const auto p = single_photo(step.inverse, 0);
+    if (!p || view.active == p) return;
+    const auto& list = visible();
+    if (std::find(list.begin(), list.end(), *p) == list.end()) return;
+    if (std::find(view.selection.begin(), view.selection.end(), *p) == view.selection.end()) view.selection = {*p};
+    view.active = p;
+    active_mask = 0;
+    active_spot.reset();
+}
+
+void Session::merge_undo(std::size_t n, std::string_view label) {
+    if (n < 2 || n > stacks.undo.size()) return;
+    const auto first = stacks.undo.end() - static_cast<std::ptrdiff_t>(n);
+    if (std::any_of(first, stacks.undo.end(), [](const UndoEntry& step) {
+            return step.folder || !step.sidecars.empty() || !step.follow_ops.empty();
+        }))
+        return;
+    ops::Batch batch;
+    for (auto it = stacks.undo.end(); it != first;) batch.ops.push_back(std::move((--it)->inverse));
+    stacks.undo.erase(first, stacks.undo.end());
+    stacks.undo.push_back({catalog::Op(std::move(batch)), std::string(label), {}, {}, std::nullopt});
+}
+
+std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
+    std::vector<rename::FileMove> moves;
+    walk_ops(op, [&](const catalog::Op& member) {
+        const auto* set = std::get_if<ops::SetFile>(&member.value);
+        if (!set) return;
+        const auto* photo = catalog.find_photo(set->id);
+        if (!photo) return;
+        auto from = file_path(photo->source);
+        auto to = file_path(set->source);
+        if (from && to && *from != *to) moves.emplace_back(std::move(*from), std::move(*to));
+    });
+    return moves;
+}
+
+std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry&, const rename::MoveError& error) {
+    std::vector<catalog::Op> inverses;
+    for (const auto& [source, target] : error.stuck) {
+        for (const auto& [id, photo] : catalog.photos()) {
+            if (file_path(photo->source) != source) continue;
+            catalog::Op op = ops::SetFile{id, file_name_of(target), catalog::model::Source::file(target)};
+            catalog::Op kept = op;
+            if (auto inverse = apply_catalog(std::move(op))) {
+                queued.push_back(std::move(kept));
+                inverses.push_back(std::move(*inverse));
+            }
+            break;
+        }
+    }
+    std::string message = error.message;
+    if (!error.stuck.empty())
+        message += "; " + std::to_string(error.stuck.size()) +
+                   (error.stuck.size() == 1 ? " file stays at its new place" : " files stay at their new place");
+    return {std::move(message), std::move(inverses)};
+}
+
+std::expected<void, EngineError> Session::repair_sidecars_with(rename::FileSystem& disk) {
+    const auto repair = [&](std::vector<rename::SidecarMove>& moves) -> std::expected<void, EngineError> {
+        for (const auto& move : moves)
+            if (auto reason = disk.validate_repair(move)) return std::unexpected(EngineError::Failed{*reason});
+        if (auto reason = disk.apply_repair(moves)) return std::unexpected(EngineError::Failed{*reason});
+        return {};
+    };
+    if (auto done = repair(pending_sidecars); !done) return done;
+    for (auto* stack : {&stacks.undo, &stacks.redo})
+        for (auto& step : *stack)
+            if (auto done = repair(step.sidecars); !done) return done;
+    return {};
+}
+
+void Session::follow_folder(const std::string& from, const std::string& to) {
+    const auto moved = [&](const std::string& path) -> std::optional<std::string> {
+        if (path == from) return to;
+        if (path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/')
+            return to + path.substr(from.size());
+        return std::nullopt;
+    };
+    if (view.browse) {
+        if (auto path = moved(view.browse->path)) view.browse->path = std::move(*path);
+    }
+    if (view.library_folder) {
+        if (auto path = moved(*view.library_folder)) view.library_folder = std::move(*path);
+    }
 }
 
 }  // namespace zorva::engine

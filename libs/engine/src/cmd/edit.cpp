@@ -7,6 +7,7 @@ namespace {
 constexpr std::string_view EDIT_MENU[] = {"Edit"};
 
 Outcome undo(Session& session, const nlohmann::json&) {
+    if (auto ended = session.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
     auto label = session.undo_step();
     if (!label) return std::unexpected(std::move(label.error()));
     return nlohmann::json{{"undone", std::move(*label)}};

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ public:
     void run_in_background(Notifier notifier);
     // How many answers the worker stored that were new or changed.
     std::uint64_t changes() const;
+    // The same, read under one lock with whether answers come from the worker; none
+    // while every call probes directly.
+    std::optional<std::uint64_t> background_changes() const;
 
 private:
     struct State;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "zorva/catalog/model/ids.h"
+
 namespace zorva::engine::face_download {
 
 // Face model downloads under way: none.
@@ -15,6 +17,10 @@ namespace zorva::engine::faces_index {
 
 struct FacesState {
     std::string detector_model = "yunet-2023mar";
+
+    // Forgets the photo's faces after its file content was replaced; nothing is kept per
+    // photo until the face index comes.
+    void content_replaced(catalog::model::PhotoId) {}
 };
 
 }  // namespace zorva::engine::faces_index

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "zorva/catalog/model/ids.h"
 #include "zorva/engine/availability.h"
 
 namespace zorva::preview {
@@ -28,6 +29,10 @@ public:
     MediaCache(MediaCache&&) noexcept;
     MediaCache& operator=(MediaCache&&) noexcept;
     ~MediaCache();
+
+    // Drops what is cached of the photo, after its file or content changed. Nothing is
+    // held per photo until the photo loaders come.
+    void forget(catalog::model::PhotoId) {}
 
     Availability& availability() { return availability_; }
     const Availability& availability() const { return availability_; }

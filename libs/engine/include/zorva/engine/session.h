@@ -30,6 +30,7 @@
 #include "zorva/develop/presets.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/develop_edit.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/faces.h"
@@ -39,11 +40,13 @@
 #include "zorva/engine/models.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/print.h"
+#include "zorva/engine/rename.h"
 #include "zorva/engine/slideshow.h"
 #include "zorva/engine/undo.h"
 #include "zorva/engine/view/browse.h"
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/view/source.h"
+#include "zorva/engine/visible.h"
 
 namespace zorva::engine {
 
@@ -69,12 +72,22 @@ struct View {
     view::LibrarySource source;
     catalog::query::Filter filter;  // the filter bar
     std::vector<PhotoId> selection;  // in selection order
-    std::shared_ptr<const std::vector<PhotoId>> visible = std::make_shared<const std::vector<PhotoId>>();
     std::optional<view::Browse> browse;
     std::optional<std::string> library_folder;
     std::optional<PhotoId> active;
     catalog::query::Sort sort;
-    bool hold = false;
+    bool hold = false;  // photos that stop matching after an edit stay until the view changes
+
+    // Kept between computations of the visible list.
+    std::optional<VisibleCache> cached;
+    std::optional<HeldSnapshot> held;
+    std::optional<SourceTotal> total;
+
+    // The next visible list starts afresh (hold switched, refresh, another library).
+    void forget_lists() {
+        cached.reset();
+        held.reset();
+    }
 };
 
 struct UndoStacks {
@@ -98,6 +111,8 @@ public:
     static constexpr std::size_t JOURNAL_TRIM = 1'000;
     // Automatic versions a photo keeps at most.
     static constexpr std::size_t AUTO_VERSION_LIMIT = 20;
+    // Undo steps kept at most; the oldest goes when one more is made.
+    static constexpr std::size_t UNDO_LIMIT = 1'000;
 
     // No library open, everything empty. Advances LIBRARY_GEN, then PRESET_GENERATION,
     // keeping the values they had before.
@@ -126,15 +141,71 @@ public:
     cmd::Outcome run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work);
 
     // ---- view ----
+    // The browser's list, computed once per change of view or catalog.
+    const std::vector<PhotoId>& visible();
+    std::vector<PhotoId> visible_cloned();
+    // The list's generation (another one whenever the list was computed anew) and a share.
+    std::pair<std::uint64_t, std::shared_ptr<const std::vector<PhotoId>>> visible_shared();
+    // The visible list, after making its first photo the selection when the active photo
+    // is not in it.
+    const std::vector<PhotoId>& keep_active_in_view();
+    // The filter of a source with the filter bar, the browsed folder and the library folder.
+    catalog::query::Filter view_filter(const view::LibrarySource& source, const catalog::query::Filter& bar) const;
+    // Photos of the source whatever the filter bar; none for Missing.
+    std::optional<std::size_t> source_total();
+    // The photos a command works on: its "ids" or "id", else the selection or active photo.
+    std::expected<std::vector<PhotoId>, EngineError> targets(const nlohmann::json& params) const;
     // The selection, or the active photo alone, or nothing.
     std::vector<PhotoId> selected() const;
     // The active photo when the catalog still holds it.
     std::optional<PhotoId> active() const;
+    // The view rectangle kept with a face, else the face box itself.
+    std::array<double, 4> face_view(PhotoId photo, std::array<double, 4> box) const;
 
-    // ---- undo ----
+    // ---- changes and undo ----
+    // Applies the operation, dropping what is cached of the photos whose file or content
+    // it changes; gives the inverse.
+    std::expected<catalog::Op, EngineError> apply_catalog(catalog::Op op);
+    // One undoable step: applied, queued for the journal, its inverse on the undo stack.
+    std::expected<void, EngineError> commit(std::string_view label, catalog::Op op);
+    // The same, the step also changing a folder on disk when it is undone.
+    std::expected<void, EngineError> commit_with_folder(std::string_view label, catalog::Op op, FolderMove folder);
+    // A background finding: applied and queued, no undo step.
+    std::expected<void, EngineError> apply_system(catalog::Op op);
     // The label of the step applied, or "nothing to undo" / "nothing to redo".
     std::expected<std::string, EngineError> undo_step();
     std::expected<std::string, EngineError> redo_step();
+    // Folds the newest n undo steps into one, unless one of them has files to move.
+    void merge_undo(std::size_t n, std::string_view label);
+    // A step's files, folder and catalog operation applied; the step keeps what a
+    // failure left to do.
+    std::expected<catalog::Op, EngineError> apply_with_files(UndoEntry& step);
+    // Brings the one photo of an undone or redone step into view.
+    void show_undone(const UndoEntry& step);
+    // The photo-file moves the operation's setFile operations imply.
+    std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
+    // Points the catalog at the files that stayed at their new place; the failure's text
+    // and the inverses of what it applied.
+    std::pair<std::string, std::vector<catalog::Op>> follow_stuck(UndoEntry& step, const rename::MoveError& error);
+    // Completes the sidecar moves still pending, also those held by undo and redo steps.
+    std::expected<void, EngineError> repair_sidecars_with(rename::FileSystem& disk);
+    // The browsed folder and library folder follow a folder that moved.
+    void follow_folder(const std::string& from, const std::string& to);
+
+    // ---- develop settings ----
+    std::expected<void, EngineError> begin_interaction(std::string_view label);
+    std::expected<void, EngineError> end_interaction();
+    std::expected<void, EngineError> cancel_interaction();
+    // One step with one history step (synced to the other selected photos when automatic
+    // sync is on); during an interaction on the photo, a change in memory only.
+    std::expected<void, EngineError> set_develop(PhotoId photo, develop::settings::DevelopSettings settings,
+                                                 std::string_view label);
+    // setDevelop and pushHistory in one batch; none when the catalog has no such photo.
+    std::optional<catalog::Op> develop_op(PhotoId photo, develop::settings::DevelopSettings settings,
+                                          std::string_view label);
+    std::optional<catalog::model::SharedSettings> develop_of(PhotoId photo) const;
+    // The develop operations carrying `delta` to the other selected photos.
+    std::vector<catalog::Op> auto_sync_ops(PhotoId edited, const nlohmann::json& delta, std::string_view label);
     // Keeps an automatic version of an edited photo the user has left.
     void auto_version(PhotoId photo);
 
@@ -162,6 +233,9 @@ public:
     std::vector<std::string> profile_favorites;
     std::vector<std::string> profile_recents;
     std::vector<catalog::Op> queued;  // applied, not yet in the journal file
+    std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
+    std::unique_ptr<rename::FileSystem> files = std::make_unique<rename::RealFs>();
+    std::optional<Interaction> interaction;
     MediaCache media;
     segment::Segmenter segmenter;
     std::shared_ptr<const LibraryToken> library_token = std::make_shared<const LibraryToken>();
@@ -195,6 +269,8 @@ public:
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:
+    std::expected<void, EngineError> restore_start(const Interaction& open);
+
     Clock clock_;
     std::deque<JournalEntry> journal_;
     std::uint32_t depth_ = 0;

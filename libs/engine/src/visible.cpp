@@ -1,0 +1,244 @@
+// The browser's visible list, computed once per change of view or catalog, and the
+// photos a command works on.
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zorva/catalog/rules/evaluate.h"
+#include "zorva/engine/session.h"
+#include "zorva/json/json.h"
+
+namespace zorva::engine {
+
+std::atomic<std::uint64_t> VISIBLE_GEN{1};
+
+namespace {
+
+using Kind = view::LibrarySource::Kind;
+using catalog::query::Filter;
+
+// At most this many photos changed since the last list: update it instead of querying.
+constexpr std::size_t FOLLOW_LIMIT = 256;
+
+std::string optional_text(const std::optional<std::string>& text) {
+    return text ? "Some(" + json::quoted(*text) + ")" : std::string("None");
+}
+
+std::string browse_text(const std::optional<view::Browse>& browse) {
+    return browse ? "Some(" + view::debug_text(*browse) + ")" : std::string("None");
+}
+
+const catalog::model::Album* album_of(const catalog::Catalog& c, const view::LibrarySource& source) {
+    const auto id = source.album_id();
+    return id ? c.album(*id) : nullptr;
+}
+
+// Album photos in the album's own order, photos it does not list last.
+void order_as_album(std::vector<PhotoId>& list, const catalog::model::Album& album, bool ascending) {
+    std::unordered_map<PhotoId, std::size_t> position;
+    for (std::size_t i = 0; i < album.photos.size(); ++i) position.try_emplace(album.photos[i], i);
+    const auto place = [&](PhotoId id) {
+        const auto it = position.find(id);
+        return it == position.end() ? album.photos.size() : it->second;
+    };
+    std::stable_sort(list.begin(), list.end(), [&](PhotoId a, PhotoId b) { return place(a) < place(b); });
+    if (!ascending) std::reverse(list.begin(), list.end());
+}
+
+void order_newest_import_first(std::vector<PhotoId>& list, const catalog::Catalog& c) {
+    static const std::string none;
+    const auto imported = [&](const catalog::model::Photo* p) -> const std::string& { return p ? p->imported : none; };
+    const auto name = [&](const catalog::model::Photo* p) -> const std::string& { return p ? p->file_name : none; };
+    std::vector<std::pair<PhotoId, const catalog::model::Photo*>> rows;
+    rows.reserve(list.size());
+    for (PhotoId id : list) rows.emplace_back(id, c.find_photo(id));
+    std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        if (const int i = imported(a.second).compare(imported(b.second)); i != 0) return i > 0;
+        if (const auto n = catalog::query::cmp_name(name(a.second), name(b.second)); n != 0) return n < 0;
+        return a.first < b.first;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) list[i] = rows[i].first;
+}
+
+}  // namespace
+
+Filter Session::view_filter(const view::LibrarySource& source, const Filter& bar) const {
+    auto filter = source.to_filter(bar, catalog);
+    if (source.kind == Kind::LibraryFolder) filter.library_folder = view.library_folder.value_or(".");
+    if (source.kind == Kind::Folder) {
+        filter.folder = view.browse ? view.browse->path : std::string();
+        filter.subfolders = view.browse && view.browse->subfolders;
+    }
+    return filter;
+}
+
+const std::vector<PhotoId>& Session::visible() {
+    const auto& source = view.source;
+    std::string key = view::debug_text(source) + "|" + json::to_text(view.filter) + "|" + json::to_text(view.sort) +
+                      "|" + browse_text(view.browse) + "|" + optional_text(view.library_folder);
+    const auto* album = album_of(catalog, source);
+    const bool smart = source.kind == Kind::Picks || (album && album->smart);
+    const std::string hold_key = key + "|" + (album && album->smart ? json::to_text(*album->smart) : std::string());
+    if (source.kind == Kind::Missing) {
+        if (auto changes = media.availability().background_changes()) key += "|" + std::to_string(*changes);
+    }
+
+    const auto stamp = catalog.stamp();
+    if (view.cached && view.cached->stamp == stamp && view.cached->key == key) return *view.cached->list;
+
+    const catalog::rules::NowScope now_scope(now());
+    const Filter vf = view_filter(source, view.filter);
+    const bool bar_empty = view.filter == Filter{};
+
+    std::optional<Filter> keep;
+    if (view.hold) {
+        if (smart) {
+            keep = view::LibrarySource::of(Kind::All).to_filter(Filter{}, catalog);
+        } else if (!bar_empty) {
+            if (source.kind == Kind::RecentlyAdded) {
+                keep = Filter{};
+                keep->imported_from = vf.imported_from;
+            } else {
+                keep = view_filter(source, Filter{});
+            }
+        }
+    }
+
+    const bool album_in_own_order = source.kind == Kind::Album && !(album && album->smart) &&
+                                    view.sort.key == catalog::query::SortKey::CaptureDate && bar_empty;
+    const bool ordered_later = source.kind == Kind::RecentlyAdded || source.kind == Kind::Missing || album_in_own_order;
+    const auto time_dependent_albums = [&] {
+        return std::any_of(catalog.albums().begin(), catalog.albums().end(),
+                           [](const auto& entry) { return entry.second.smart && entry.second.smart->depends_on_now(); });
+    };
+    const bool full_required =
+        ordered_later || vf.depends_on_now() || (!vf.albums_tested().empty() && time_dependent_albums());
+
+    auto snapshot = std::move(view.held);
+    view.held.reset();
+    if (snapshot && snapshot->key != hold_key) snapshot.reset();
+
+    const Filter* keep_filter = keep ? &*keep : nullptr;
+    std::optional<std::vector<PhotoId>> list;
+    if (snapshot && !full_required) {
+        const auto changed = catalog.touched_since(snapshot->stamp);
+        if (changed && changed->size() <= FOLLOW_LIMIT) {
+            const auto order = [&](const catalog::model::Photo& a, const catalog::model::Photo& b) {
+                return std::weak_ordering(view.sort.order(a, b));
+            };
+            list = catalog.follow(snapshot->ids, *changed, vf, order, keep_filter);
+        }
+    }
+    if (!list) {
+        if (keep && snapshot) {
+            const std::unordered_set<PhotoId> held(snapshot->ids.begin(), snapshot->ids.end());
+            list = catalog.query_keeping(vf, view.sort, held, *keep);
+        } else {
+            list = catalog.query(vf, view.sort);
+        }
+    }
+    if (keep || !ordered_later) view.held = HeldSnapshot{hold_key, catalog.stamp(), *list};
+
+    if (list->empty() && source.kind == Kind::LibraryFolder) {
+        std::size_t in_folder = 0;
+        if (view.library_folder) {
+            Filter only_folder;
+            only_folder.library_folder = view.library_folder;
+            in_folder = catalog.count(only_folder);
+        }
+        if (in_folder == 0) {
+            view.source = view::LibrarySource::of(Kind::All);
+            view.library_folder.reset();
+            return visible();
+        }
+    }
+
+    if (album_in_own_order && album) order_as_album(*list, *album, view.sort.ascending);
+    if (source.kind == Kind::RecentlyAdded && list->size() >= 2) order_newest_import_first(*list, catalog);
+    if (source.kind == Kind::Missing) {
+        std::erase_if(*list, [&](PhotoId id) {
+            const auto* photo = catalog.find_photo(id);
+            if (!photo || photo->deleted || photo->local) return true;
+            const auto* file = photo->source.as_file();
+            return !file || media.availability().exists(file->path) != Availability::Answer::no;
+        });
+    }
+    if (source.kind != Kind::RecentlyDeleted) *list = catalog.arrange_stacks(*list);
+
+    view.cached = VisibleCache{std::make_shared<const std::vector<PhotoId>>(std::move(*list)),
+                               VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key)};
+    return *view.cached->list;
+}
+
+std::vector<PhotoId> Session::visible_cloned() { return visible(); }
+
+std::pair<std::uint64_t, std::shared_ptr<const std::vector<PhotoId>>> Session::visible_shared() {
+    visible();
+    return {view.cached->generation, view.cached->list};
+}
+
+const std::vector<PhotoId>& Session::keep_active_in_view() {
+    const auto& list = visible();
+    if (view.active && std::find(list.begin(), list.end(), *view.active) != list.end()) return list;
+    if (list.empty()) {
+        view.selection.clear();
+        view.active.reset();
+    } else {
+        view.selection = {list.front()};
+        view.active = list.front();
+    }
+    return list;
+}
+
+std::optional<std::size_t> Session::source_total() {
+    const auto& source = view.source;
+    if (source.kind == Kind::Missing) return std::nullopt;
+    if (view.filter == Filter{} && !view.hold) {
+        visible();
+        if (view.held && view.held->stamp == catalog.stamp()) return view.held->ids.size();
+    }
+    std::string key = view::debug_text(source) + "|" + browse_text(view.browse) + "|" + optional_text(view.library_folder);
+    const auto stamp = catalog.stamp();
+    if (view.total && view.total->key == key && view.total->stamp == stamp) return view.total->count;
+    const auto count = catalog.count(view_filter(source, Filter{}));
+    view.total = SourceTotal{stamp, std::move(key), count};
+    return count;
+}
+
+std::expected<std::vector<PhotoId>, EngineError> Session::targets(const nlohmann::json& params) const {
+    const auto photo_id = [](const nlohmann::json& v) -> std::optional<PhotoId> {
+        if (v.is_number_unsigned()) return PhotoId{v.get<std::uint64_t>()};
+        if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return PhotoId{v.get<std::uint64_t>()};
+        return std::nullopt;
+    };
+    const auto bad = [](std::string_view name) {
+        return std::unexpected(EngineError::BadParams{"", "`" + std::string(name) + "` must be photo ids (whole numbers)"});
+    };
+    if (params.is_object()) {
+        if (const auto ids = params.find("ids"); ids != params.end() && !ids->is_null()) {
+            if (!ids->is_array()) return bad("ids");
+            std::vector<PhotoId> out;
+            out.reserve(ids->size());
+            for (const auto& e : *ids) {
+                const auto id = photo_id(e);
+                if (!id) return bad("ids");
+                out.push_back(*id);
+            }
+            return out;
+        }
+        if (const auto id = params.find("id"); id != params.end() && !id->is_null()) {
+            const auto one = photo_id(*id);
+            if (!one) return bad("id");
+            return std::vector{*one};
+        }
+    }
+    return selected();
+}
+
+std::array<double, 4> Session::face_view(PhotoId, std::array<double, 4> box) const {
+    // No face index yet: no face has a view rectangle of its own.
+    return box;
+}
+
+}  // namespace zorva::engine

@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine_samples.h"
+#include "zorva/catalog/journal/journal.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace zm = zorva::catalog::model;
+namespace zo = zorva::catalog::ops;
+namespace rename = zorva::engine::rename;
+using zorva::engine::EngineError;
+using zorva::engine::FolderMove;
+using zorva::engine::Session;
+using zorva::engine::UndoEntry;
+
+zo::Op rating(std::uint64_t id, std::uint8_t r) { return zo::SetRating{zm::PhotoId{id}, r}; }
+
+Session with_photos(std::initializer_list<std::uint64_t> ids) {
+    Session s;
+    for (auto id : ids) samples::add(s, samples::photo(id));
+    return s;
+}
+
+std::string no_such_photo(std::uint64_t id) {
+    return zorva::catalog::CatalogError::no_such_photo(zm::PhotoId{id}).message();
+}
+
+// The journal's text for a change holding a number that is not finite.
+std::string not_storable() {
+    auto doc = *samples::photo(1).develop;
+    doc.light.exposure = std::numeric_limits<double>::infinity();
+    auto r = zorva::catalog::journal::Journal::check_storable(
+        zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc), "Exposure", std::nullopt});
+    EXPECT_NE(r.error().message().find("the change holds a number that isn't finite (NaN or infinity), so it can't be saved"),
+              std::string::npos);
+    return r.error().message();
+}
+
+std::uint8_t rating_of(const Session& s, std::uint64_t id) { return s.catalog.find_photo(zm::PhotoId{id})->rating; }
+
+TEST(Commit, OneStepQueuedAndCountedRedoEmptied) {
+    auto s = with_photos({1});
+    ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
+    ASSERT_TRUE(s.commit("Rating", rating(1, 4)));
+    ASSERT_EQ(s.undo_step().value(), "Rating");
+    ASSERT_EQ(s.stacks.redo.size(), 1u);
+    const auto queued_before = s.queued.size();
+    // A commit that changes nothing visible still empties the redo stack.
+    ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
+    EXPECT_TRUE(s.stacks.redo.empty());
+    EXPECT_EQ(s.stacks.undo.size(), 2u);
+    EXPECT_EQ(s.stacks.commit_count, 3u);
+    EXPECT_EQ(s.queued.size(), queued_before + 1);
+    EXPECT_EQ(s.queued.back(), rating(1, 3));
+}
+
+TEST(Commit, RefusedChangesNeitherStackQueueNorCount) {
+    auto s = with_photos({1});
+    ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
+    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(s.commit("Rating", rating(1, 2)));
+    ASSERT_TRUE(s.undo_step());
+    const auto undo = s.stacks.undo.size();
+    const auto redo = s.stacks.redo.size();
+    const auto queued = s.queued;
+    const auto count = s.stacks.commit_count;
+
+    auto not_finite = samples::photo(1).develop;
+    auto doc = *not_finite;
+    doc.light.exposure = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        zo::Op op;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"UnknownPhoto", rating(9, 1), no_such_photo(9)},
+        {"NotStorable", zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc), "Exposure", std::nullopt},
+         not_storable()},
+    };
+    for (const auto& c : cases) {
+        auto r = s.commit("Edit", c.op);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().message(), c.message) << c.name;
+        EXPECT_EQ(r.error().code(), EngineError::Code::Catalog) << c.name;
+        EXPECT_EQ(s.stacks.undo.size(), undo) << c.name;
+        EXPECT_EQ(s.stacks.redo.size(), redo) << c.name;
+        EXPECT_EQ(s.queued, queued) << c.name;
+        EXPECT_EQ(s.stacks.commit_count, count) << c.name;
+    }
+    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{1})->develop->light.exposure == 0.0);
+}
+
+TEST(Commit, ThousandAndFirstDropsTheOldestKeepingItsSidecarMoves) {
+    auto s = with_photos({1});
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(s.commit("Step " + std::to_string(i), rating(1, i % 6)));
+    s.stacks.undo.front().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+    ASSERT_EQ(s.stacks.undo.size(), 1000u);
+    ASSERT_TRUE(s.commit("Step 1000", rating(1, 2)));
+    EXPECT_EQ(s.stacks.undo.size(), 1000u);
+    EXPECT_EQ(s.stacks.undo.front().label, "Step 1");
+    EXPECT_EQ(s.stacks.undo.back().label, "Step 1000");
+    EXPECT_EQ(s.pending_sidecars, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
+    EXPECT_EQ(s.stacks.commit_count, 1001u);
+    // Steps going back from the redo stack are not capped again.
+    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(s.redo_step());
+    EXPECT_EQ(s.stacks.undo.size(), 1000u);
+    EXPECT_EQ(s.stacks.commit_count, 1001u);
+}
+
+TEST(Commit, DiscardedRedoStepsHandOverTheirSidecarMoves) {
+    auto s = with_photos({1});
+    ASSERT_TRUE(s.commit("A", rating(1, 1)));
+    ASSERT_TRUE(s.commit("B", rating(1, 2)));
+    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(s.undo_step());
+    s.stacks.redo[0].sidecars = {{"a", "b"}};
+    s.stacks.redo[1].sidecars = {{"c", "d"}};
+    ASSERT_TRUE(s.commit("C", rating(1, 3)));
+    EXPECT_EQ(s.pending_sidecars, (std::vector<rename::SidecarMove>{{"a", "b"}, {"c", "d"}}));
+}
+
+TEST(Commit, WithFolderCarriesTheFolderChangeOnlyWhenItSucceeds) {
+    auto s = with_photos({1});
+    ASSERT_TRUE(s.commit_with_folder("Rename Folder", rating(1, 2), FolderMove{"/b", "/a"}));
+    EXPECT_EQ(s.stacks.undo.back().folder, (FolderMove{"/b", "/a"}));
+    ASSERT_FALSE(s.commit_with_folder("Rename Folder", rating(7, 2), FolderMove{"/c", "/b"}));
+    EXPECT_EQ(s.stacks.undo.size(), 1u);
+}
+
+TEST(ApplySystem, QueuesWithoutAStepAndRefusesWhatCannotBeStored) {
+    auto s = with_photos({1});
+    ASSERT_TRUE(s.commit("A", rating(1, 1)));
+    ASSERT_TRUE(s.undo_step());
+    ASSERT_TRUE(s.apply_system(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}}));
+    EXPECT_EQ(s.queued.back(), (zo::Op(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}})));
+    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_EQ(s.stacks.redo.size(), 1u);
+    EXPECT_EQ(s.stacks.commit_count, 1u);
+
+    // A finding that would not read back is never queued: the next opening replays the log.
+    const auto queued = s.queued.size();
+    const auto op_count = s.catalog.op_count();
+    auto r = s.apply_system(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{std::numeric_limits<double>::infinity(), 0.0}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), not_storable());
+    EXPECT_EQ(s.queued.size(), queued);
+    EXPECT_EQ(s.catalog.op_count(), op_count);
+    EXPECT_FALSE(s.apply_system(rating(5, 1)));
+    EXPECT_EQ(s.queued.size(), queued);
+}
+
+TEST(UndoRedo, EmptyStacksAndTheJournalHoldingBothWays) {
+    auto s = with_photos({1});
+    EXPECT_EQ(s.undo_step().error().message(), "nothing to undo");
+    EXPECT_EQ(s.redo_step().error().message(), "nothing to redo");
+    ASSERT_TRUE(s.commit("Rating", rating(1, 4)));
+    ASSERT_TRUE(s.undo_step());
+    EXPECT_EQ(rating_of(s, 1), 0);
+    ASSERT_EQ(s.redo_step().value(), "Rating");
+    EXPECT_EQ(rating_of(s, 1), 4);
+    EXPECT_EQ(s.queued, (std::vector<zo::Op>{rating(1, 4), rating(1, 0), rating(1, 4)}));
+}
+
+TEST(MergeUndo, FoldsNewestFirstAndRefusesWhatItMayNot) {
+    auto s = with_photos({1, 2});
+    ASSERT_TRUE(s.commit("A", rating(1, 1)));
+    ASSERT_TRUE(s.commit("B", rating(2, 2)));
+    ASSERT_TRUE(s.commit("C", rating(1, 3)));
+    const auto stacks_before = s.stacks.undo.size();
+
+    struct Refusal {
+        const char* name;
+        std::size_t n;
+        void (*prepare)(Session&);
+    };
+    const Refusal refusals[] = {
+        {"One", 1, [](Session&) {}},
+        {"Zero", 0, [](Session&) {}},
+        {"MoreThanTheStack", 4, [](Session&) {}},
+        {"ReachesAFolderChange", 2, [](Session& x) { x.stacks.undo[1].folder = FolderMove{"/a", "/b"}; }},
+        {"ReachesSidecarMoves", 3, [](Session& x) { x.stacks.undo[0].sidecars = {{"/a.xmp", "/b.xmp"}}; }},
+        {"ReachesFollowOps", 2, [](Session& x) { x.stacks.undo[2].follow_ops = {rating(1, 0)}; }},
+    };
+    for (const auto& r : refusals) {
+        auto copy = s.stacks;
+        r.prepare(s);
+        const auto prepared = s.stacks.undo;
+        s.merge_undo(r.n, "Merged");
+        EXPECT_EQ(s.stacks.undo.size(), stacks_before) << r.name;
+        EXPECT_EQ(s.stacks.undo.back().label, prepared.back().label) << r.name;
+        s.stacks = copy;
+    }
+
+    ASSERT_TRUE(s.commit("D", rating(2, 4)));
+    ASSERT_TRUE(s.undo_step());
+    const auto queued = s.queued.size();
+    s.merge_undo(3, "Synchronize");
+    ASSERT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.stacks.undo[0].label, "Synchronize");
+    EXPECT_EQ(s.stacks.undo[0].inverse, zo::Op(zo::Batch{{rating(1, 1), rating(2, 0), rating(1, 0)}}));
+    EXPECT_EQ(s.stacks.redo.size(), 1u);
+    EXPECT_EQ(s.queued.size(), queued);
+    EXPECT_EQ(s.stacks.commit_count, 4u);
+    ASSERT_EQ(s.undo_step().value(), "Synchronize");
+    EXPECT_EQ(rating_of(s, 1), 0);
+    EXPECT_EQ(rating_of(s, 2), 0);
+}
+
+TEST(SinglePhoto, WhichPhotoAStepConcerns) {
+    using zorva::engine::single_photo;
+    zo::Op nested = rating(3, 1);
+    for (int i = 0; i < 8; ++i) nested = zo::Batch{{nested}};
+    zo::Op too_deep = zo::Batch{{nested}};
+    struct Case {
+        const char* name;
+        zo::Op op;
+        std::optional<std::uint64_t> photo;
+    };
+    const Case cases[] = {
+        {"Rating", rating(3, 1), 3},
+        {"Label", zo::SetLabel{zm::PhotoId{4}, std::nullopt}, 4},
+        {"HistoryCursor", zo::SetHistoryCursor{zm::PhotoId{5}, 2}, 5},
+        {"BatchOfOnePhoto", zo::Batch{{rating(3, 1), zo::SetFlag{zm::PhotoId{3}, zm::Flag::Pick}}}, 3},
+        {"BatchOverTwoPhotos", zo::Batch{{rating(3, 1), rating(4, 1)}}, std::nullopt},
+        {"EmptyBatch", zo::Batch{}, std::nullopt},
+        {"EightBatchesDeep", nested, 3},
+        {"NineBatchesDeep", too_deep, std::nullopt},
+        {"RemovePhoto", zo::RemovePhoto{zm::PhotoId{3}}, std::nullopt},
+        {"BatchWithAnUnlistedOperation", zo::Batch{{rating(3, 1), zo::SetDeleted{zm::PhotoId{3}, true}}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto got = single_photo(c.op, 0);
+        EXPECT_EQ(got ? std::optional(got->value) : std::nullopt, c.photo) << c.name;
+    }
+}
+
+TEST(ShowUndone, BringsTheUndonePhotoIntoView) {
+    struct Case {
+        const char* name;
+        zo::Op change;
+        std::vector<std::uint64_t> selection;
+        std::optional<std::uint64_t> active;
+        std::vector<std::uint64_t> want_selection;
+        std::optional<std::uint64_t> want_active;
+    };
+    const Case cases[] = {
+        {"VisibleUnselectedBecomesTheSelection", rating(2, 5), {1, 3}, 1, {2}, 2},
+        {"SelectedBecomesActiveSelectionKept", rating(3, 5), {1, 3}, 1, {1, 3}, 3},
+        {"AlreadyActiveChangesNothing", rating(1, 5), {1, 3}, 1, {1, 3}, 1},
+        {"OutsideTheListChangesNothing", rating(4, 5), {1}, 1, {1}, 1},
+        {"BatchOverTwoPhotosBringsNothing", zo::Batch{{rating(2, 5), rating(3, 5)}}, {1}, 1, {1}, 1},
+        {"EmptyBatchBringsNothing", zo::Batch{}, {1}, 1, {1}, 1},
+    };
+    for (const auto& c : cases) {
+        auto s = with_photos({1, 2, 3, 4});
+        s.view.source = zorva::engine::view::LibrarySource::of(zorva::engine::view::LibrarySource::Kind::Picks);
+        for (auto id : {1, 2, 3}) ASSERT_TRUE(s.catalog.apply(zo::SetFlag{zm::PhotoId{std::uint64_t(id)}, zm::Flag::Pick}));
+        ASSERT_TRUE(s.commit("Change", c.change)) << c.name;
+        s.view.selection.clear();
+        for (auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
+        s.view.active = zm::PhotoId{*c.active};
+        s.active_mask = 3;
+        s.active_spot = 2;
+        ASSERT_TRUE(s.undo_step()) << c.name;
+        std::vector<std::uint64_t> selection;
+        for (auto id : s.view.selection) selection.push_back(id.value);
+        EXPECT_EQ(selection, c.want_selection) << c.name;
+        EXPECT_EQ(s.view.active->value, *c.want_active) << c.name;
+        const bool moved = c.want_active != c.active;
+        EXPECT_EQ(s.active_mask, moved ? 0u : 3u) << c.name;
+        EXPECT_EQ(s.active_spot.has_value(), !moved) << c.name;
+    }
+}
+
+// A disk that keeps its files in a set and fails on demand.
+class FakeDisk final : public rename::FileSystem {
+public:
+    std::set<std::string> files;
+    std::set<std::string> folders;
+    std::optional<std::string> refuse_validate;  // reason for every sidecar check
+    std::optional<std::string> fail_repair;
+    std::optional<std::string> fail_folder;
+    std::map<std::size_t, rename::MoveError> fail_moves;  // by call, from 0
+    std::vector<std::vector<rename::FileMove>> move_calls;
+    std::vector<std::pair<std::string, std::string>> folder_calls;
+    std::vector<rename::SidecarMove> repaired;
+
+    std::optional<std::string> validate_repair(const rename::SidecarMove&) override { return refuse_validate; }
+    std::optional<std::string> apply_repair(std::vector<rename::SidecarMove>& moves) override {
+        if (moves.empty()) return std::nullopt;
+        if (fail_repair) return fail_repair;
+        repaired.insert(repaired.end(), moves.begin(), moves.end());
+        moves.clear();
+        return std::nullopt;
+    }
+    std::optional<std::string> folder_on_disk(const std::string& from, const std::string& to) override {
+        folder_calls.emplace_back(from, to);
+        if (fail_folder) return fail_folder;
+        folders.erase(from);
+        folders.insert(to);
+        return std::nullopt;
+    }
+    std::expected<void, rename::MoveError> move_all(std::span<const rename::FileMove> moves) override {
+        move_calls.emplace_back(moves.begin(), moves.end());
+        if (auto it = fail_moves.find(move_calls.size() - 1); it != fail_moves.end()) return std::unexpected(it->second);
+        for (const auto& [from, to] : moves) {
+            files.erase(from);
+            files.insert(to);
+        }
+        return {};
+    }
+};
+
+struct FileCase {
+    Session s = with_photos({1, 2});
+    FakeDisk* disk = nullptr;
+
+    FileCase() {
+        auto fake = std::make_unique<FakeDisk>();
+        disk = fake.get();
+        disk->files = {"/p/1.jpg", "/p/2.jpg"};
+        s.files = std::move(fake);
+    }
+    // An undo step that moves photo 1 to `to`, with `more` after it in the same batch.
+    void push_move(std::string to, std::vector<zo::Op> more = {}) {
+        zo::Batch batch;
+        batch.ops.push_back(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file(std::move(to))});
+        for (auto& op : more) batch.ops.push_back(std::move(op));
+        s.stacks.undo.push_back(UndoEntry{zo::Op(std::move(batch)), "Move Photos"});
+    }
+    std::string path_of(std::uint64_t id) const {
+        return s.catalog.find_photo(zm::PhotoId{id})->source.as_file()->path;
+    }
+};
+
+TEST(UndoWithFiles, MovesThePhotoFileThenTheCatalog) {
+    FileCase f;
+    f.push_move("/q/1.jpg");
+    ASSERT_EQ(f.s.undo_step().value(), "Move Photos");
+    EXPECT_EQ(f.path_of(1), "/q/1.jpg");
+    EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg"}));
+    ASSERT_TRUE(f.s.redo_step());
+    EXPECT_EQ(f.path_of(1), "/p/1.jpg");
+    EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg"}));
+}
+
+TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
+    struct Case {
+        const char* name;
+        void (*prepare)(FileCase&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"SidecarNoLongerMatches",
+         [](FileCase& f) {
+             f.s.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+             f.disk->refuse_validate = "/p/1.xmp is no longer there";
+         },
+         "can't move the files back: /p/1.xmp is no longer there"},
+        {"PendingSidecarsCannotBeCompleted",
+         [](FileCase& f) {
+             f.s.pending_sidecars = {{"/o/3.xmp", "/r/3.xmp"}};
+             f.disk->fail_repair = "disk full";
+         },
+         "can't move the files back: disk full"},
+        {"StepSidecarsCannotBeCompleted",
+         [](FileCase& f) {
+             f.s.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+             f.disk->fail_repair = "read-only volume";
+         },
+         "can't move the files back: read-only volume"},
+        {"FolderChangeFails",
+         [](FileCase& f) {
+             f.s.stacks.undo.back().folder = FolderMove{"/p", "/q"};
+             f.disk->fail_folder = "/q already exists";
+         },
+         "can't move the folder back: /q already exists"},
+        {"PhotoFileMoveFails",
+         [](FileCase& f) { f.disk->fail_moves[0] = rename::MoveError{"can't move /p/1.jpg to /q/1.jpg: busy", {}, {}}; },
+         "can't move the files back: can't move /p/1.jpg to /q/1.jpg: busy"},
+        {"CatalogRefusesAndTheFilesGoBack", [](FileCase&) {}, no_such_photo(9)},
+        {"CatalogRefusesAndTheFilesStay",
+         [](FileCase& f) { f.disk->fail_moves[1] = rename::MoveError{"can't move /q/1.jpg to /p/1.jpg: gone", {}, {}}; },
+         no_such_photo(9) + "; the files could not all be moved back: can't move /q/1.jpg to /p/1.jpg: gone"},
+    };
+    for (const auto& c : cases) {
+        FileCase f;
+        const bool refused = std::string(c.name).starts_with("CatalogRefuses");
+        f.push_move("/q/1.jpg", refused ? std::vector<zo::Op>{rating(9, 1)} : std::vector<zo::Op>{});
+        c.prepare(f);
+        const auto label = f.s.stacks.undo.back().label;
+        auto r = f.s.undo_step();
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().message(), c.message) << c.name;
+        ASSERT_EQ(f.s.stacks.undo.size(), 1u) << c.name;
+        EXPECT_EQ(f.s.stacks.undo.back().label, label) << c.name;
+        EXPECT_TRUE(f.s.stacks.redo.empty()) << c.name;
+        EXPECT_EQ(f.path_of(1), "/p/1.jpg") << c.name;
+    }
+}
+
+TEST(UndoWithFiles, RefusedCatalogPutsTheMovedFilesBackAndTheFolderToo) {
+    FileCase f;
+    f.push_move("/q/1.jpg", {rating(9, 1)});
+    f.s.stacks.undo.back().folder = FolderMove{"", "/q"};
+    ASSERT_FALSE(f.s.undo_step());
+    ASSERT_EQ(f.disk->move_calls.size(), 2u);
+    EXPECT_EQ(f.disk->move_calls[1], (std::vector<rename::FileMove>{{"/q/1.jpg", "/p/1.jpg"}}));
+    EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg"}));
+    EXPECT_EQ(f.disk->folder_calls, (std::vector<std::pair<std::string, std::string>>{{"", "/q"}, {"/q", ""}}));
+}
+
+TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
+    FileCase f;
+    zo::Batch two{{zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")},
+                   zo::SetFile{zm::PhotoId{2}, "2.jpg", zm::Source::file("/q/2.jpg")}}};
+    f.s.stacks.undo.push_back(UndoEntry{zo::Op(two), "Move Photos"});
+    // Photo 1's file went over and could not come back; photo 2's never moved.
+    f.disk->fail_moves[0] = rename::MoveError{"can't move /p/2.jpg to /q/2.jpg: busy",
+                                          {{"/p/1.jpg", "/q/1.jpg"}},
+                                          {{"/p/1.xmp", "/q/1.xmp"}}};
+    f.disk->files = {"/q/1.jpg", "/p/2.jpg"};
+    auto r = f.s.undo_step();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(),
+              "can't move the files back: can't move /p/2.jpg to /q/2.jpg: busy; 1 file stays at its new place");
+    EXPECT_EQ(f.path_of(1), "/q/1.jpg");
+    EXPECT_EQ(f.path_of(2), "/p/2.jpg");
+    EXPECT_EQ(f.s.queued.back(), (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")})));
+    const auto& step = f.s.stacks.undo.back();
+    EXPECT_EQ(step.sidecars, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
+    ASSERT_EQ(step.follow_ops.size(), 1u);
+    EXPECT_EQ(step.follow_ops[0], (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/p/1.jpg")})));
+
+    // The retry completes the sidecar, moves only what is left and folds the follow-up in.
+    ASSERT_TRUE(f.s.undo_step());
+    EXPECT_EQ(f.disk->repaired, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
+    EXPECT_EQ(f.disk->move_calls.back(), (std::vector<rename::FileMove>{{"/p/2.jpg", "/q/2.jpg"}}));
+    EXPECT_EQ(f.path_of(1), "/q/1.jpg");
+    EXPECT_EQ(f.path_of(2), "/q/2.jpg");
+    ASSERT_TRUE(f.s.redo_step());
+    EXPECT_EQ(f.path_of(1), "/p/1.jpg");
+    EXPECT_EQ(f.path_of(2), "/p/2.jpg");
+}
+
+TEST(UndoWithFiles, FolderChangeSwapsAtEachMoveBetweenTheStacks) {
+    FileCase f;
+    f.s.stacks.undo.push_back(UndoEntry{rating(1, 0), "Rename Folder", {}, {}, FolderMove{"/lib/B", "/lib/A"}});
+    f.s.view.browse = zorva::engine::view::Browse{"/lib/B/day", true};
+    f.disk->folders = {"/lib/B"};
+    ASSERT_TRUE(f.s.undo_step());
+    EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib/A"}));
+    EXPECT_EQ(f.s.stacks.redo.back().folder, (FolderMove{"/lib/A", "/lib/B"}));
+    EXPECT_EQ(f.s.view.browse->path, "/lib/A/day");
+    ASSERT_TRUE(f.s.redo_step());
+    EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib/B"}));
+    EXPECT_EQ(f.s.stacks.undo.back().folder, (FolderMove{"/lib/B", "/lib/A"}));
+    EXPECT_EQ(f.s.view.browse->path, "/lib/B/day");
+}
+
+}  // namespace
