@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "shared_tools.h"
+#include "zorva/engine/rename.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zorva::engine::rename::FileMove;
+using zorva::engine::rename::RealFs;
+using zorva::engine::rename::SidecarMove;
+
+void touch(const fs::path& p, const std::string& content = "x") { std::ofstream(p) << content; }
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(RealFs, MovesFilesAndPutsThemBackWhenOneIsRefused) {
+    const zorva_test::TempDir t;
+    fs::create_directory(t / "to");
+    touch(t / "a.jpg", "a");
+    touch(t / "b.jpg", "b");
+    touch(t / "to/b.jpg", "someone else's");
+    RealFs disk;
+
+    const std::vector<FileMove> two{{(t / "a.jpg").string(), (t / "to/a.jpg").string()},
+                                    {(t / "b.jpg").string(), (t / "to/b.jpg").string()}};
+    auto r = disk.move_all(two);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("can't move " + (t / "b.jpg").string()), std::string::npos) << r.error().message;
+    EXPECT_TRUE(r.error().stuck.empty());
+    EXPECT_EQ(read(t / "a.jpg"), "a");  // back where it was
+    EXPECT_EQ(read(t / "to/b.jpg"), "someone else's");  // never replaced
+    EXPECT_FALSE(fs::exists(t / "to/a.jpg"));
+
+    fs::remove(t / "to/b.jpg");
+    ASSERT_TRUE(disk.move_all(two));
+    EXPECT_EQ(read(t / "to/a.jpg"), "a");
+    EXPECT_EQ(read(t / "to/b.jpg"), "b");
+}
+
+TEST(RealFs, FolderChangesAndSidecarRepairs) {
+    const zorva_test::TempDir t;
+    RealFs disk;
+    const auto a = (t / "A").string(), b = (t / "B").string();
+    EXPECT_EQ(disk.folder_on_disk("", a), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(a));
+    EXPECT_EQ(disk.folder_on_disk("", a), a + " already exists");
+    EXPECT_EQ(disk.folder_on_disk(a, b), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(b));
+    touch(t / "B/photo.jpg");
+    EXPECT_TRUE(disk.folder_on_disk(b, "").has_value());  // not empty: stays
+    EXPECT_EQ(disk.folder_on_disk((t / "B/photo.jpg").string(), ""), (t / "B/photo.jpg").string() + " is not a folder");
+    fs::remove(t / "B/photo.jpg");
+    EXPECT_EQ(disk.folder_on_disk(b, ""), std::nullopt);
+    EXPECT_FALSE(fs::exists(b));
+
+    touch(t / "1.xmp");
+    touch(t / "taken.xmp");
+    const SidecarMove fine{(t / "1.xmp").string(), (t / "2.xmp").string()};
+    EXPECT_EQ(disk.validate_repair(fine), std::nullopt);
+    EXPECT_EQ(disk.validate_repair({(t / "gone.xmp").string(), (t / "3.xmp").string()}),
+              (t / "gone.xmp").string() + " is no longer there");
+    EXPECT_EQ(disk.validate_repair({(t / "1.xmp").string(), (t / "taken.xmp").string()}),
+              (t / "taken.xmp").string() + " already exists");
+    std::vector<SidecarMove> moves{fine, {(t / "gone.xmp").string(), (t / "4.xmp").string()}};
+    EXPECT_TRUE(disk.apply_repair(moves).has_value());
+    ASSERT_EQ(moves.size(), 1u);  // the completed one is off the list
+    EXPECT_TRUE(fs::exists(t / "2.xmp"));
+}
+
+}  // namespace
