@@ -246,13 +246,10 @@ using RowsFn = void(const ColorOps&, bool, const float*, float*, std::size_t, co
 
 RowsFn* pick_chroma_rows() {
 #if defined(__x86_64__)
-    switch (lanes::simd_level()) {
-        case 16: return chroma_rows16;
-        case 8: return chroma_rows8;
-        default: break;
-    }
+    return lanes::by_width(chroma_rows16, chroma_rows8, chroma_rows4);
+#else
+    return lanes::by_width<RowsFn>(nullptr, nullptr, chroma_rows4);
 #endif
-    return chroma_rows4;
 }
 
 }  // namespace

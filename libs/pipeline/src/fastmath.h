@@ -1,4 +1,4 @@
-// Cube root, arctangent and exponential for the per-pixel colour work, written once over
+// Cube root, arctangent, exponential and base-2 logarithm for the per-pixel work, written once over
 // lanes (one float, or four) so that every lane width gives the same bits.
 #pragma once
 
@@ -67,6 +67,25 @@ inline V exp_neg(V x) {
                    splat<V>(4.1665795894e-2f)) * r + splat<V>(1.6666665459e-1f)) * r + splat<V>(5.0000001201e-1f)) * z +
                 r + splat<V>(1.0f);
     return p * from_bits<V>((to_int(n) + 127) << 23);
+}
+
+// log2 of a positive normal number (or +∞, which stays +∞): the exponent, plus an odd
+// series in t = (m − 1)/(m + 1) for the mantissa m moved into [√½, √2) by borrowing one from
+// the exponent. Within a few units in the last place.
+template <class V>
+inline V log2(V x) {
+    const Int<V> b = bits(x);
+    const Int<V> shifted = b - 0x3f3504f3;  // the bits of √½
+    const Int<V> e = shifted >> 23;
+    const V m = from_bits<V>((shifted & 0x007fffff) + 0x3f3504f3);
+    const V t = (m - splat<V>(1.0f)) / (m + splat<V>(1.0f));
+    const V t2 = t * t;
+    // 2/ln 2 · (t + t³/3 + t⁵/5 + t⁷/7 + t⁹/9)
+    const V series =
+        t * (splat<V>(2.88539008f) +
+             t2 * (splat<V>(0.961796694f) +
+                   t2 * (splat<V>(0.577078016f) + t2 * (splat<V>(0.412198583f) + t2 * splat<V>(0.320598898f)))));
+    return select(b >= 0x7f800000, x, to_float<V>(e) + series);
 }
 
 }  // namespace zorva::pipeline::lanes

@@ -247,4 +247,19 @@ inline void widest(const F& f) {
     f();
 }
 
+// For loops written over explicit lanes (load3 and store3 included), which widest cannot
+// widen: of one copy per register width, each compiled for the instructions it needs, the
+// one this processor runs. 16 and 8 lanes exist on x86-64 only (pass null elsewhere).
+template <class Fn>
+Fn* by_width(Fn* lanes16, Fn* lanes8, Fn* lanes4) noexcept {
+#if defined(__x86_64__)
+    switch (simd_level()) {
+        case 16: return lanes16;
+        case 8: return lanes8;
+        default: break;
+    }
+#endif
+    return lanes4;
+}
+
 }  // namespace zorva::pipeline::lanes

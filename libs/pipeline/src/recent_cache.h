@@ -1,6 +1,6 @@
 #pragma once
-// A process-wide cache of the last N results of a costly per-picture analysis, by 64-bit
-// key, oldest first. The lock is held for the lookup and for the append, never while
+// A process-wide cache of the last N results of a costly per-picture analysis, by key
+// (64-bit by default; any type with ==), oldest first; lookups do not reorder. The lock is held for the lookup and for the append, never while
 // computing: two threads missing the same key both compute and both append.
 
 #include <algorithm>
@@ -13,15 +13,15 @@
 
 namespace zorva::pipeline {
 
-template <class V, std::size_t N>
+template <class V, std::size_t N, class K = std::uint64_t>
 class RecentCache {
 public:
     template <class Compute>
-    V get_or_compute(std::uint64_t key, Compute&& compute) {
+    V get_or_compute(const K& key, Compute&& compute) {
         {
             std::lock_guard lock(mutex_);
             const auto it =
-                std::find_if(entries_.begin(), entries_.end(), [key](const auto& e) { return e.first == key; });
+                std::find_if(entries_.begin(), entries_.end(), [&key](const auto& e) { return e.first == key; });
             if (it != entries_.end()) return it->second;
         }
         computations_.fetch_add(1, std::memory_order_relaxed);
@@ -37,7 +37,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<std::pair<std::uint64_t, V>> entries_;
+    std::vector<std::pair<K, V>> entries_;
     std::atomic<std::uint64_t> computations_{0};
 };
 

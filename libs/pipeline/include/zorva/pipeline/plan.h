@@ -2,17 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "zorva/develop/document.h"
+#include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/redeye.h"
+#include "zorva/pipeline/request.h"
 
 namespace zorva::pipeline {
 
-// The geometry frame, the inner window of a grown render and the photo's segmentation
-// mattes join this record with the modules that define them.
+namespace masks {
+class Mattes;
+}
+
 struct Plan {
+    // The geometry, narrowed to the rendered area for windowed renders.
+    geometry::Frame frame;
+    // Where the requested window lies inside a rendered area grown beyond it.
+    std::optional<PixelWindow> inner;
     // The resolved settings: the caller's document itself when resolving changed nothing.
     develop::settings::SettingsHandle settings;
     std::vector<redeye::EyeK> eyes;     // in render pixels
@@ -24,6 +33,7 @@ struct Plan {
     std::uint64_t sample_key = 0;
     std::uint64_t nr_key = 0;
     std::uint64_t linear_key = 0;
+    std::shared_ptr<const masks::Mattes> mattes;
     float nr_scale = 0;                 // 0..1: how far the render is reduced from full size
 };
 

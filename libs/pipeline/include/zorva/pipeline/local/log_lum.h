@@ -1,0 +1,16 @@
+#pragma once
+// Log luminance of linear Rec. 2020: log2(max(0.2627·R + 0.678·G + 0.0593·B, 1e-7) / 0.18),
+// in stops from mid grey. Noise reduction, the prepare stage's planes and the masks read it.
+// The logarithm is within a few units in the last place of the exact one (a NaN luminance
+// counts as 1e-7).
+
+#include "zorva/raster/image.h"
+
+namespace zorva::pipeline::local {
+
+float log_lum(const raster::Rgb& c);
+
+// The log-luminance plane of an image, rows in parallel; pixel by pixel equal to log_lum.
+raster::Plane log_lum(const raster::RgbImage& image);
+
+}  // namespace zorva::pipeline::local

@@ -1,0 +1,76 @@
+#include "zorva/pipeline/local/log_lum.h"
+
+#include <cstring>
+#include <span>
+
+#include "fastmath.h"
+#include "lanes.h"
+
+namespace zorva::pipeline::local {
+
+namespace {
+
+using lanes::splat;
+
+template <class V>
+inline V log_lum_of(V r, V g, V b) {
+    V y = splat<V>(0.2627f) * r + splat<V>(0.678f) * g + splat<V>(0.0593f) * b;
+    y = lanes::select(y > splat<V>(1e-7f), y, splat<V>(1e-7f));  // a NaN takes the floor
+    return lanes::log2(y / splat<V>(0.18f));
+}
+
+// Interleaved RGB to log luminance, width<V> pixels at a time, the rest one by one (the same
+// operations, so the same bits).
+template <class V>
+inline void log_lum_row(const float* in, float* out, std::size_t n) {
+    std::size_t i = 0;
+    if constexpr (!lanes::is_scalar<V>) {
+        constexpr std::size_t L = lanes::width<V>;
+        for (; i + L <= n; i += L) {
+            V r, g, b;
+            lanes::load3(in + 3 * i, r, g, b);
+            const V l = log_lum_of(r, g, b);
+            std::memcpy(out + i, &l, sizeof l);
+        }
+    }
+    for (; i < n; ++i) out[i] = log_lum_of(in[3 * i], in[3 * i + 1], in[3 * i + 2]);
+}
+
+using RowFn = void(const float*, float*, std::size_t);
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void row16(const float* in, float* out,
+                                                                              std::size_t n) {
+    log_lum_row<lanes::F16>(in, out, n);
+}
+[[gnu::target("avx2"), gnu::flatten]] void row8(const float* in, float* out, std::size_t n) {
+    log_lum_row<lanes::F8>(in, out, n);
+}
+#endif
+[[gnu::flatten]] void row4(const float* in, float* out, std::size_t n) { log_lum_row<lanes::F4>(in, out, n); }
+
+RowFn* pick_row() {
+#if defined(__x86_64__)
+    return lanes::by_width(row16, row8, row4);
+#else
+    return lanes::by_width<RowFn>(nullptr, nullptr, row4);
+#endif
+}
+
+}  // namespace
+
+float log_lum(const raster::Rgb& c) { return log_lum_of(c.r, c.g, c.b); }
+
+raster::Plane log_lum(const raster::RgbImage& image) {
+    const std::size_t w = image.width(), h = image.height();
+    raster::Plane out(w, h, raster::PixelVec<float>(w * h));
+    if (image.empty()) return out;
+    static RowFn* const row = pick_row();
+    const float* src = &image.pixels().data()->r;
+    raster::par_rows(out.pixels(), w, [&](std::size_t y, std::span<float> dst) {
+        row(src + 3 * y * w, dst.data(), dst.size());
+    });
+    return out;
+}
+
+}  // namespace zorva::pipeline::local
