@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 #include "jpeg_par_detail.h"
 #include "zorva/codecs/jpeg_par.h"
@@ -24,37 +25,43 @@ constexpr QuantTable BASE_CHROMA = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 
 // cos(k pi / 16) sqrt 2, the scale of the fast DCT's outputs.
 constexpr float AAN[8] = {1.0f, 1.3870399f, 1.306563f, 1.1758755f, 1.0f, 0.78569496f, 0.5411961f, 0.27589938f};
 
-// Eight lanes of single-precision values, each lane computed exactly as a scalar would be.
-using V8 = float __attribute__((vector_size(32)));
-using I8 = std::int32_t __attribute__((vector_size(32)));
+// Four lanes of single-precision values, each lane computed exactly as a scalar would be.
+using V4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using S4 = std::int16_t __attribute__((vector_size(8)));
 
-// One 8-point pass over eight independent lanes: x[k] holds input k of every lane.
-inline void fdct_pass(V8 (&x)[8]) {
+// One 8-point pass over four independent lanes: x[k] holds input k of every lane.
+inline void fdct_pass(V4* x) {
     const float c4 = 0.70710677f, c6 = 0.38268343f, k2 = 0.5411961f, k6 = 1.306563f;
-    const V8 t0 = x[0] + x[7], t7 = x[0] - x[7], t1 = x[1] + x[6], t6 = x[1] - x[6];
-    const V8 t2 = x[2] + x[5], t5 = x[2] - x[5], t3 = x[3] + x[4], t4 = x[3] - x[4];
-    const V8 e0 = t0 + t3, e3 = t0 - t3, e1 = t1 + t2, e2 = t1 - t2;
+    const V4 t0 = x[0] + x[7], t7 = x[0] - x[7], t1 = x[1] + x[6], t6 = x[1] - x[6];
+    const V4 t2 = x[2] + x[5], t5 = x[2] - x[5], t3 = x[3] + x[4], t4 = x[3] - x[4];
+    const V4 e0 = t0 + t3, e3 = t0 - t3, e1 = t1 + t2, e2 = t1 - t2;
     x[0] = e0 + e1;
     x[4] = e0 - e1;
-    const V8 z1 = (e2 + e3) * c4;
+    const V4 z1 = (e2 + e3) * c4;
     x[2] = e3 + z1;
     x[6] = e3 - z1;
-    const V8 f0 = t4 + t5, f1 = t5 + t6, f2 = t6 + t7;
-    const V8 z5 = (f0 - f2) * c6;
-    const V8 z2 = k2 * f0 + z5;
-    const V8 z4 = k6 * f2 + z5;
-    const V8 z3 = f1 * c4;
-    const V8 z11 = t7 + z3, z13 = t7 - z3;
+    const V4 f0 = t4 + t5, f1 = t5 + t6, f2 = t6 + t7;
+    const V4 z5 = (f0 - f2) * c6;
+    const V4 z2 = k2 * f0 + z5;
+    const V4 z4 = k6 * f2 + z5;
+    const V4 z3 = f1 * c4;
+    const V4 z11 = t7 + z3, z13 = t7 - z3;
     x[5] = z13 + z2;
     x[3] = z13 - z2;
     x[1] = z11 + z4;
     x[7] = z11 - z4;
 }
 
-inline void transpose(const float* in, float* out) {
-    for (int r = 0; r < 8; ++r) {
-        for (int c = 0; c < 8; ++c) out[8 * c + r] = in[8 * r + c];
-    }
+// out[i] lane j = in[j] lane i, for a 4 x 4 square.
+inline void transpose4(const V4& a, const V4& b, const V4& c, const V4& d, V4* out) {
+    const I4 lo = {0, 4, 1, 5}, hi = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+    const V4 t0 = __builtin_shuffle(a, b, lo), t1 = __builtin_shuffle(a, b, hi);
+    const V4 t2 = __builtin_shuffle(c, d, lo), t3 = __builtin_shuffle(c, d, hi);
+    out[0] = __builtin_shuffle(t0, t2, first);
+    out[1] = __builtin_shuffle(t0, t2, second);
+    out[2] = __builtin_shuffle(t1, t3, first);
+    out[3] = __builtin_shuffle(t1, t3, second);
 }
 
 constexpr std::uint32_t magnitude_bits(std::int32_t v) {
@@ -70,7 +77,7 @@ constexpr Token token(std::uint32_t symbol, bool ac, bool chroma, std::uint32_t 
 }  // namespace
 
 Plane Plane::sized(std::size_t width, std::size_t height) {
-    return Plane{std::make_unique_for_overwrite<float[]>(width * height), width, height};
+    return Plane{std::vector<float, base::DefaultInitAllocator<float>>(width * height), width, height};
 }
 
 Block Plane::block(std::size_t bx, std::size_t by) const {
@@ -110,44 +117,83 @@ Divisors divisors(const QuantTable& table) {
 }
 
 Coefs fdct_quant(const Block& block, const Divisors& divisors) {
-    // Rows first: with the block transposed, lane r of x[k] is sample k of row r.
-    alignas(32) float t[64];
-    transpose(block.data(), t);
-    V8 x[8];
-    std::memcpy(x, t, sizeof t);
-    fdct_pass(x);
-    // Then columns: lane u of x[v] is output u of row v.
-    std::memcpy(t, x, sizeof t);
-    alignas(32) float u[64];
-    transpose(t, u);
-    std::memcpy(x, u, sizeof u);
-    fdct_pass(x);
+    // rows[r][h]: row r, columns 4h to 4h + 3.
+    V4 rows[8][2];
+    std::memcpy(rows, block.data(), sizeof rows);
+    // Rows first: lo[k] / hi[k] hold sample k of rows 0-3 / 4-7, one row per lane.
+    V4 lo[8], hi[8];
+    for (int h = 0; h < 2; ++h) {
+        transpose4(rows[0][h], rows[1][h], rows[2][h], rows[3][h], lo + 4 * h);
+        transpose4(rows[4][h], rows[5][h], rows[6][h], rows[7][h], hi + 4 * h);
+    }
+    fdct_pass(lo);
+    fdct_pass(hi);
+    // Then columns: left[r] / right[r] hold outputs 0-3 / 4-7 of row r, one column per lane.
+    V4 left[8], right[8];
+    transpose4(lo[0], lo[1], lo[2], lo[3], left);
+    transpose4(lo[4], lo[5], lo[6], lo[7], right);
+    transpose4(hi[0], hi[1], hi[2], hi[3], left + 4);
+    transpose4(hi[4], hi[5], hi[6], hi[7], right + 4);
+    fdct_pass(left);
+    fdct_pass(right);
 
     Coefs out;
     for (int v = 0; v < 8; ++v) {
-        V8 d;
-        std::memcpy(&d, &divisors[8 * v], sizeof d);
-        const V8 q = x[v] * d;
-        // Halves away from zero: the fraction after truncation is exact.
-        const I8 whole = __builtin_convertvector(q, I8);
-        const V8 frac = q - __builtin_convertvector(whole, V8);
-        I8 r = whole - (frac >= 0.5f) + (frac <= -0.5f);
-        r = r < -32768 ? -32768 : r;
-        r = r > 32767 ? 32767 : r;
-        for (int k = 0; k < 8; ++k) out[8 * v + k] = static_cast<std::int16_t>(r[k]);
+        for (int h = 0; h < 2; ++h) {
+            V4 d;
+            std::memcpy(&d, &divisors[8 * v + 4 * h], sizeof d);
+            const V4 q = (h == 0 ? left[v] : right[v]) * d;
+            // Halves away from zero: the fraction after truncation is exact.
+            const I4 whole = __builtin_convertvector(q, I4);
+            const V4 frac = q - __builtin_convertvector(whole, V4);
+            I4 r = whole - (frac >= 0.5f) + (frac <= -0.5f);
+            r = r < -32768 ? -32768 : r;
+            r = r > 32767 ? 32767 : r;
+            const S4 narrow = __builtin_convertvector(r, S4);
+            std::memcpy(&out[8 * v + 4 * h], &narrow, sizeof narrow);
+        }
     }
     return out;
 }
 
-void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, std::vector<Token>& tokens,
-                    TableStats& stats) {
+TokenPool::TokenPool(std::span<const std::size_t> blocks_per_stripe) {
+    // A chunk is given up with fewer than 64 tokens of room, so each one holds more than
+    // CHUNK - 64 of the stripe's tokens, and a stripe needs one more for its last ones.
+    std::size_t chunks = 0;
+    for (const std::size_t blocks : blocks_per_stripe) chunks += 64 * blocks / (CHUNK - 64) + 1;
+    arena_.resize(chunks * CHUNK);
+}
+
+std::span<Token> TokenPool::take() {
+    const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+    if ((k + 1) * CHUNK > arena_.size()) throw std::length_error("token pool exhausted");
+    return std::span<Token>(arena_.data() + k * CHUNK, CHUNK);
+}
+
+Token* TokenList::room(std::size_t n) {
+    if (at_ == nullptr || static_cast<std::size_t>(chunk_.data() + chunk_.size() - at_) < n) {
+        if (at_ != nullptr) full_.emplace_back(chunk_.data(), at_);
+        chunk_ = pool_->take();
+        at_ = chunk_.data();
+    }
+    return at_;
+}
+
+std::vector<std::span<const Token>> TokenList::runs() const {
+    std::vector<std::span<const Token>> out(full_.begin(), full_.end());
+    if (at_ != nullptr) out.emplace_back(chunk_.data(), at_);
+    return out;
+}
+
+void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, TokenList& tokens, TableStats& stats) {
+    Token* out = tokens.room(64);
     Stats& dc = stats[chroma ? 2 : 0];
     Stats& ac = stats[chroma ? 3 : 1];
     const std::int32_t diff = coefs[0] - predictor;
     predictor = coefs[0];
     const std::uint32_t dc_size = magnitude_bits(diff);
     ++dc[dc_size];
-    tokens.push_back(token(dc_size, false, chroma, dc_size, diff));
+    *out++ = token(dc_size, false, chroma, dc_size, diff);
 
     std::int16_t zz[64];
     std::uint64_t nonzero = 0;
@@ -163,18 +209,19 @@ void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, st
         last = k;
         while (run >= 16) {
             ++ac[0xF0];
-            tokens.push_back(token(0xF0, true, chroma, 0, 0));
+            *out++ = token(0xF0, true, chroma, 0, 0);
             run -= 16;
         }
         const std::uint32_t size = magnitude_bits(zz[k]);
         const std::uint32_t symbol = (static_cast<std::uint32_t>(run) << 4) | size;
         ++ac[symbol];
-        tokens.push_back(token(symbol, true, chroma, size, zz[k]));
+        *out++ = token(symbol, true, chroma, size, zz[k]);
     }
     if (last != 63) {
         ++ac[0x00];
-        tokens.push_back(token(0x00, true, chroma, 0, 0));
+        *out++ = token(0x00, true, chroma, 0, 0);
     }
+    tokens.commit(out);
 }
 
 }  // namespace zorva::codecs::jpeg_par

@@ -1,6 +1,8 @@
 // The parallel baseline JPEG encoder: colour planes by rows, tokens and statistics by
 // stripes, tables once, entropy coding by stripes, then the file.
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <limits>
 #include <string>
 
@@ -15,9 +17,12 @@ namespace zorva::codecs::jpeg_par {
 namespace {
 
 struct Stripe {
-    std::vector<Token> tokens;
+    explicit Stripe(TokenPool& pool) : tokens(pool) {}
+    TokenList tokens;
     TableStats stats{};
-    Bytes coded;
+    std::size_t offset = 0;  // of its bytes in the coded buffer
+    std::size_t bytes = 0;   // before byte stuffing
+    std::size_t ff = 0;      // 0xFF bytes among them, each to be followed by 0x00
 };
 
 void put16(Bytes& out, std::size_t v) {
@@ -25,20 +30,28 @@ void put16(Bytes& out, std::size_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-// Row y of the colour planes from the pixel bytes: Y alone, or Y, Cb and Cr.
-void convert_row(const std::uint8_t* px, std::size_t width, std::size_t channels, float* y, float* cb, float* cr) {
-    if (channels == 1) {
-        for (std::size_t x = 0; x < width; ++x) y[x] = static_cast<float>(px[x]) - 128.0f;
-        return;
-    }
+// Row y of the colour planes from the pixel bytes: Y alone, or Y, Cb and Cr. The channel
+// count and the chroma choice are fixed per loop so that the compiler can vectorise it.
+template <std::size_t C, bool CHROMA>
+void convert_rgb(const std::uint8_t* px, std::size_t width, float* y, float* cb, float* cr) {
     for (std::size_t x = 0; x < width; ++x) {
-        const std::uint8_t* p = px + x * channels;
+        const std::uint8_t* p = px + x * C;
         const float r = p[0], g = p[1], b = p[2];
         y[x] = ((r * 0.299f + g * 0.587f) + b * 0.114f) + (-128.0f);
-        if (cb != nullptr) {
+        if constexpr (CHROMA) {
             cb[x] = (r * (-0.168736f) + g * (-0.331264f)) + b * 0.5f;
             cr[x] = (r * 0.5f + g * (-0.418688f)) + b * (-0.081312f);
         }
+    }
+}
+
+void convert_row(const std::uint8_t* px, std::size_t width, std::size_t channels, float* y, float* cb, float* cr) {
+    if (channels == 1) {
+        for (std::size_t x = 0; x < width; ++x) y[x] = static_cast<float>(px[x]) - 128.0f;
+    } else if (channels == 3) {
+        cb != nullptr ? convert_rgb<3, true>(px, width, y, cb, cr) : convert_rgb<3, false>(px, width, y, cb, cr);
+    } else {
+        cb != nullptr ? convert_rgb<4, true>(px, width, y, cb, cr) : convert_rgb<4, false>(px, width, y, cb, cr);
     }
 }
 
@@ -61,31 +74,49 @@ void subsample_row(std::span<const std::uint8_t> pixels, std::size_t width, std:
     }
 }
 
-// The bits of one stripe, most significant first, with a zero byte after every 0xFF.
+// The bits of one stripe, most significant first, into exactly the room they need; the zero
+// bytes that must follow 0xFF are added when the file is assembled.
 class BitWriter {
 public:
-    explicit BitWriter(Bytes& out) : out_(out) {}
+    explicit BitWriter(std::uint8_t* out) : out_(out) {}
     void put(std::uint32_t value, std::uint32_t count) {
         acc_ = (acc_ << count) | value;
         pending_ += count;
         while (pending_ >= 8) {
             pending_ -= 8;
-            emit(static_cast<std::uint8_t>(acc_ >> pending_));
+            const auto byte = static_cast<std::uint8_t>(acc_ >> pending_);
+            *out_++ = byte;
+            ff_ += byte == 0xFF;
         }
     }
+    // Fills the last byte with 1-bits.
     void finish() {
         if (pending_ > 0) put((1u << (8 - pending_)) - 1, 8 - pending_);
     }
+    std::uint8_t* end() const { return out_; }
+    std::size_t ff() const { return ff_; }
 
 private:
-    void emit(std::uint8_t byte) {
-        out_.push_back(byte);
-        if (byte == 0xFF) out_.push_back(0x00);
-    }
-    Bytes& out_;
+    std::uint8_t* out_;
     std::uint64_t acc_ = 0;
     std::uint32_t pending_ = 0;
+    std::size_t ff_ = 0;
 };
+
+// Appends `bytes` with a zero byte after every 0xFF.
+void append_stuffed(Bytes& out, const std::uint8_t* p, std::size_t n) {
+    const std::uint8_t* end = p + n;
+    while (p < end) {
+        const auto* ff = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, static_cast<std::size_t>(end - p)));
+        if (ff == nullptr) {
+            out.insert(out.end(), p, end);
+            return;
+        }
+        out.insert(out.end(), p, ff + 1);
+        out.push_back(0x00);
+        p = ff + 1;
+    }
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -106,13 +137,13 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
         planes.push_back(Plane::sized(cw, ch));
     }
     const bool full_chroma = !grey && f == 1;
-    raster::par_rows(std::span<float>(planes[0].data.get(), width * height), width, [&](std::size_t y, std::span<float> row) {
+    raster::par_rows(std::span<float>(planes[0].data.data(), width * height), width, [&](std::size_t y, std::span<float> row) {
         convert_row(pixels.data() + y * width * channels, width, channels, row.data(),
                     full_chroma ? &planes[1].data[y * width] : nullptr, full_chroma ? &planes[2].data[y * width] : nullptr);
     });
     if (!grey && f == 2) {
         const std::size_t cw = planes[1].width;
-        raster::par_rows(std::span<float>(planes[1].data.get(), cw * planes[1].height), cw,
+        raster::par_rows(std::span<float>(planes[1].data.data(), cw * planes[1].height), cw,
                          [&](std::size_t j, std::span<float> row) {
                              subsample_row(pixels, width, height, channels, j, cw, row.data(), &planes[2].data[j * cw]);
                          });
@@ -123,11 +154,18 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
     const Geometry g = geometry(width, height, f == 2);
 
     // Tokens and statistics by stripes.
-    std::vector<Stripe> stripes(g.stripes);
+    const std::size_t blocks_per_mcu = f * f + (grey ? 0 : 2);
+    std::vector<std::size_t> blocks(g.stripes);
+    for (std::size_t s = 0; s < g.stripes; ++s) {
+        blocks[s] = (std::min((s + 1) * g.rows_per_stripe, g.mcu_rows) - s * g.rows_per_stripe) * g.mcu_cols * blocks_per_mcu;
+    }
+    TokenPool pool(blocks);
+    std::vector<Stripe> stripes;
+    stripes.reserve(g.stripes);
+    for (std::size_t s = 0; s < g.stripes; ++s) stripes.emplace_back(pool);
     base::par_for(g.stripes, [&](std::size_t s) {
         Stripe& st = stripes[s];
         const std::size_t first = s * g.rows_per_stripe, last = std::min(first + g.rows_per_stripe, g.mcu_rows);
-        st.tokens.reserve((last - first) * g.mcu_cols * (f * f + (grey ? 0 : 2)) * 12);
         std::int32_t pred[3] = {0, 0, 0};
         for (std::size_t i = first; i < last; ++i) {
             for (std::size_t j = 0; j < g.mcu_cols; ++j) {
@@ -162,23 +200,42 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
         }
     }
 
+    // Each stripe's exact length from its counts: a code and its extra bits per symbol (the
+    // size category, the low four bits of an AC symbol).
+    std::size_t coded_total = 0;
+    for (Stripe& st : stripes) {
+        std::uint64_t bits = 0;
+        for (std::size_t t = 0; t < 4; ++t) {
+            for (std::size_t s = 0; s < 256; ++s) {
+                const std::uint64_t extra = t % 2 == 0 ? s : (s & 0xF);
+                bits += st.stats[t][s] * ((lookup[t * 256 + s] >> 16) + extra);
+            }
+        }
+        st.offset = coded_total;
+        st.bytes = (bits + 7) / 8;
+        coded_total += st.bytes;
+    }
+
     // Entropy coding by stripes.
+    std::vector<std::uint8_t, base::DefaultInitAllocator<std::uint8_t>> coded(coded_total);
     base::par_for(g.stripes, [&](std::size_t s) {
         Stripe& st = stripes[s];
-        st.coded.reserve(st.tokens.size() + 64);
-        BitWriter bits(st.coded);
-        for (const Token t : st.tokens) {
-            const std::uint32_t code = lookup[t & 0x3FF];
-            const std::uint32_t n = (t >> 10) & 0xF;
-            bits.put(((code & 0xFFFF) << n) | ((t >> 14) & 0xFFFF), (code >> 16) + n);
+        BitWriter bits(coded.data() + st.offset);
+        for (const auto run : st.tokens.runs()) {
+            for (const Token t : run) {
+                const std::uint32_t code = lookup[t & 0x3FF];
+                const std::uint32_t n = (t >> 10) & 0xF;
+                bits.put(((code & 0xFFFF) << n) | ((t >> 14) & 0xFFFF), (code >> 16) + n);
+            }
         }
         bits.finish();
-        std::vector<Token>().swap(st.tokens);
+        if (bits.end() != coded.data() + st.offset + st.bytes) throw std::logic_error("stripe length miscounted");
+        st.ff = bits.ff();
     });
 
     // The file.
     std::size_t total = 4096;
-    for (const Stripe& st : stripes) total += st.coded.size();
+    for (const Stripe& st : stripes) total += st.bytes + st.ff + 2;
     for (const auto& [marker, payload] : segments) total += payload.size() + 4;
     Bytes out;
     out.reserve(total);
@@ -223,8 +280,7 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
     }
     for (std::size_t s = 0; s < stripes.size(); ++s) {
         if (s > 0) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (s - 1) % 8)});
-        out.insert(out.end(), stripes[s].coded.begin(), stripes[s].coded.end());
-        Bytes().swap(stripes[s].coded);
+        append_stuffed(out, coded.data() + stripes[s].offset, stripes[s].bytes);
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;

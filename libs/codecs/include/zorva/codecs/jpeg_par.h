@@ -5,14 +5,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "zorva/base/large_pages.h"
 #include "zorva/codecs/error.h"
 
 namespace zorva::codecs::jpeg_par {
@@ -58,7 +59,7 @@ using QuantTable = std::array<std::uint16_t, 64>;
 
 // One level-shifted component plane (Y in [-128, 127], Cb and Cr centred on 0).
 struct Plane {
-    std::unique_ptr<float[]> data;
+    std::vector<float, base::DefaultInitAllocator<float>> data;
     std::size_t width = 0;
     std::size_t height = 0;
 
@@ -85,9 +86,42 @@ using TableStats = std::array<Stats, 4>;
 // count of extra bits, bits 14-29 the extra bits.
 using Token = std::uint32_t;
 
+// Room for the tokens of all stripes of one image: fixed chunks handed out in turn from one
+// large buffer, so that the memory written is dense and the buffer's pages can be reused by
+// the next image instead of being faulted in anew.
+class TokenPool {
+public:
+    static constexpr std::size_t CHUNK = std::size_t{1} << 16;  // tokens
+    // Enough chunks for stripes of these block counts at 64 tokens a block, the most a block has.
+    explicit TokenPool(std::span<const std::size_t> blocks_per_stripe);
+    // The next unused chunk; any thread.
+    std::span<Token> take();
+
+private:
+    std::vector<Token, base::DefaultInitAllocator<Token>> arena_;
+    std::atomic<std::size_t> next_{0};
+};
+
+// The tokens of one stripe, in order: the filled parts of its chunks.
+class TokenList {
+public:
+    explicit TokenList(TokenPool& pool) : pool_(&pool) {}
+    // Room for at least `n` (at most 64) more tokens; write them, then commit the new end.
+    Token* room(std::size_t n);
+    void commit(Token* end) { at_ = end; }
+    // The filled runs, in order (the current one included).
+    std::vector<std::span<const Token>> runs() const;
+
+private:
+    TokenPool* pool_;
+    std::vector<std::span<Token>> full_;  // filled parts of earlier chunks
+    std::span<Token> chunk_;
+    Token* at_ = nullptr;
+};
+
 // Appends the tokens of one block and counts its symbols; `predictor` is the component's DC
 // predictor, updated.
-void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, std::vector<Token>& tokens,
+void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, TokenList& tokens,
                     TableStats& stats);
 
 // ---- The encoder
