@@ -1,8 +1,15 @@
-#include "zorva/codecs/encode.h"
-
 #include <string>
 
+#include "zorva/codecs/encode.h"
+
 namespace zorva::codecs::encode {
+
+EncodeImage EncodeImage::rgba8(const raster::Rgba8Image& image) {
+    static_assert(sizeof(raster::Rgba8) == 4);
+    const auto pixels = image.pixels();
+    return EncodeImage{U8(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4),
+                       static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()), 4};
+}
 
 std::expected<void, Error> EncodeImage::validate() const {
     if (channels < 1 || channels > 4) {

@@ -288,6 +288,12 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
 
 }  // namespace
 
+Error detail::encode_failure(std::size_t width, std::size_t height, base::ErrorKind kind, std::string_view what) {
+    return Error::encode("cannot encode a " + std::to_string(width) + " \u00D7 " + std::to_string(height) + " JPEG: " +
+                             (kind == base::ErrorKind::TooLarge ? "not enough memory" : std::string(what)),
+                         kind);
+}
+
 Geometry geometry(std::size_t width, std::size_t height, bool subsampled) {
     const std::size_t mcu = subsampled ? 16 : 8;
     Geometry g;
@@ -307,11 +313,7 @@ std::expected<Bytes, Error> encode(std::span<const std::uint8_t> pixels, std::si
         [&]() -> std::expected<Bytes, Error> {
             return encode_unguarded(pixels, width, height, channels, quality, subsample, segments);
         },
-        [&](base::ErrorKind kind, std::string_view what) {
-            return Error::encode("cannot encode a " + std::to_string(width) + " \u00D7 " + std::to_string(height) +
-                                     " JPEG: " + (kind == base::ErrorKind::TooLarge ? "not enough memory" : std::string(what)),
-                                 kind);
-        });
+        [&](base::ErrorKind kind, std::string_view what) { return detail::encode_failure(width, height, kind, what); });
 }
 
 }  // namespace zorva::codecs::jpeg_par

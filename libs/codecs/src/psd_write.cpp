@@ -61,15 +61,15 @@ std::expected<std::vector<std::uint8_t>, Error> encode(const encode::EncodeImage
                                              " px a side): use TIFF",
                                              base::ErrorKind::TooLarge));
     }
-    if (std::holds_alternative<std::vector<float>>(image.samples)) {
+    if (std::holds_alternative<encode::F32>(image.samples)) {
         return std::unexpected(Error::encode("32-bit float PSD is not supported: use TIFF", base::ErrorKind::Unsupported));
     }
-    const bool eight = std::holds_alternative<std::vector<std::uint8_t>>(image.samples);
+    const bool eight = std::holds_alternative<encode::U8>(image.samples);
     const std::size_t written = image.channels <= 2 ? 1 : 3;
     const std::size_t w = image.width, h = image.height, stride = image.channels;
 
     std::vector<std::uint8_t> res;
-    if (metadata.density != 0) resource_section(res, 1005, resolution(metadata.density));
+    if (const std::uint16_t dpi = metadata.dpi.value_or(0); dpi != 0) resource_section(res, 1005, resolution(dpi));
     if (metadata.icc) resource_section(res, 1039, *metadata.icc);
     if (metadata.exif) resource_section(res, 1058, *metadata.exif);
     if (metadata.xmp) resource_section(res, 1060, *metadata.xmp);
@@ -87,7 +87,7 @@ std::expected<std::vector<std::uint8_t>, Error> encode(const encode::EncodeImage
     put32(out, 0);  // layer and mask section
 
     if (eight) {
-        const auto& s = std::get<std::vector<std::uint8_t>>(image.samples);
+        const auto s = std::get<encode::U8>(image.samples);
         std::vector<std::uint8_t> counts, rows, row(w);
         for (std::size_t c = 0; c < written; ++c) {
             for (std::size_t y = 0; y < h; ++y) {
@@ -103,7 +103,7 @@ std::expected<std::vector<std::uint8_t>, Error> encode(const encode::EncodeImage
         out.insert(out.end(), counts.begin(), counts.end());
         out.insert(out.end(), rows.begin(), rows.end());
     } else {
-        const auto& s = std::get<std::vector<std::uint16_t>>(image.samples);
+        const auto s = std::get<encode::U16>(image.samples);
         put16(out, 0);
         out.reserve(out.size() + written * w * h * 2);
         for (std::size_t c = 0; c < written; ++c) {

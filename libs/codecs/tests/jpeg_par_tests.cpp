@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pixel_oracles.h"
+#include "python_ref.h"
 #include "tools.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/codecs/jpeg_par.h"
@@ -157,6 +158,66 @@ TEST(JpegPar, TablesAndScanAreThoseLibjpegBuildsForTheSameCoefficients) {
                 };
                 EXPECT_TRUE(decode("ours.jpg") == decode("theirs.jpg")) << "the pictures differ";
             }
+        }
+    }
+}
+
+// libjpeg stops at 65500 pixels a side: the widest pictures are read back by a small
+// independent decoder, itself checked against djpeg at 65500.
+TEST(JpegPar, WidestPicturesDecodeWithAnIndependentDecoder) {
+    test::require_tool("djpeg");
+    test::TempDir dir;
+    const std::string decoder = std::string(ZORVA_TEST_DIR) + "/py/jpeg_baseline_decode.py";
+    const auto python_decode = [&](const Bytes& jpg) {
+        test::write_file(dir / "wide.jpg", jpg);
+        std::string out;
+        EXPECT_TRUE(zorva_test::run_python(decoder, test::shell_quote(dir / "wide.jpg") + " " + test::shell_quote(dir / "wide.pnm"), out));
+        return test::read_pnm(test::read_file(dir / "wide.pnm"));
+    };
+    for (const Mode& mode : MODES) {
+        SCOPED_TRACE(mode.name);
+        // Smooth, so that the slow decoder has few symbols to read.
+        const auto smooth = [&](std::size_t w) {
+            Bytes px(w * 8 * mode.channels);
+            for (std::size_t i = 0; i < w * 8; ++i) {
+                for (std::size_t c = 0; c < mode.channels; ++c) {
+                    px[i * mode.channels + c] = static_cast<std::uint8_t>(128 + 100 * std::sin(0.002 * (i % w) * (c + 1) + 0.3 * (i / w)));
+                }
+            }
+            return px;
+        };
+        const Bytes px_checked = smooth(65500);
+        const Bytes jpg_checked = encoded(px_checked, 65500, 8, mode.channels, 90, mode.subsample);
+        const test::Pixels ours = python_decode(jpg_checked);
+        test::write_file(dir / "checked.jpg", jpg_checked);
+        const auto theirs = test::run_and_read_pnm("djpeg -nosmooth -dct float -pnm " + test::shell_quote(dir / "checked.jpg") + " > " +
+                                                       test::shell_quote(dir / "checked.pnm"),
+                                                   dir / "checked.pnm");
+        ASSERT_EQ(ours.samples.size(), theirs.samples.size());
+        int apart = 0;
+        for (std::size_t i = 0; i < ours.samples.size(); ++i) apart = std::max(apart, std::abs(int(ours.samples[i]) - int(theirs.samples[i])));
+        EXPECT_LE(apart, 2) << "the independent decoder disagrees with djpeg";
+
+        // The same picture 35 columns wider: every whole MCU before the cut decodes the same.
+        const Bytes px = smooth(65535);
+        const test::Pixels wide = python_decode(encoded(px, 65535, 8, mode.channels, 90, mode.subsample));
+        ASSERT_EQ(wide.width, 65535u);
+        ASSERT_EQ(wide.height, 8u);
+        const std::size_t cut = 65488;
+        for (std::size_t y = 0; y < 8; ++y) {
+            const auto row = [&](const test::Pixels& p) {
+                const auto* begin = p.samples.data() + y * p.width * mode.channels;
+                return std::vector<std::uint16_t>(begin, begin + cut * mode.channels);
+            };
+            ASSERT_TRUE(row(wide) == row(ours)) << "row " << y;
+        }
+        // And at quality 100 it is the source, nearly.
+        if (mode.subsample == 0) {
+            const test::Pixels best = python_decode(encoded(px, 65535, 8, mode.channels, 100, 0));
+            ASSERT_EQ(best.samples.size(), px.size());
+            double sum = 0;
+            for (std::size_t i = 0; i < px.size(); ++i) sum += std::abs(double(best.samples[i]) - px[i]);
+            EXPECT_LE(sum / static_cast<double>(px.size()), 0.8);
         }
     }
 }

@@ -283,8 +283,9 @@ TEST(PsdUnpack, Rows) {
     }
 }
 
-encode::EncodeImage grey8(std::uint32_t w, std::uint32_t h, Bytes s) {
-    return encode::EncodeImage{std::move(s), w, h, 1};
+// Borrows `s`, which must outlive the result.
+encode::EncodeImage grey8(std::uint32_t w, std::uint32_t h, const Bytes& s) {
+    return encode::EncodeImage{encode::U8(s), w, h, 1};
 }
 
 // The packed first row of a written one-row 8-bit grey image without metadata.
@@ -308,7 +309,7 @@ TEST(PsdWrite, PackBits) {
 
 TEST(PsdWrite, RgbaIsWrittenAsRgbAndReadsBack) {
     const Bytes s{10, 20, 30, 40, 250, 128, 0, 255, 1, 1, 1, 0, 9, 9, 9, 9};
-    const auto file = psd::encode(encode::EncodeImage{s, 2, 2, 4}, {});
+    const auto file = psd::encode(encode::EncodeImage{encode::U8(s), 2, 2, 4}, {});
     ASSERT_TRUE(file);
     EXPECT_EQ((*file)[13], 3);  // channels
     EXPECT_EQ((*file)[25], 3);  // mode
@@ -321,7 +322,8 @@ TEST(PsdWrite, RgbaIsWrittenAsRgbAndReadsBack) {
     EXPECT_LE(test::diff(rgba, want).max, 1);
 
     // 16-bit: raw, big-endian, channel after channel.
-    const auto deep = psd::encode(encode::EncodeImage{std::vector<std::uint16_t>{0x1234, 0xABCD}, 1, 1, 2}, {});
+    const std::vector<std::uint16_t> deep_samples{0x1234, 0xABCD};
+    const auto deep = psd::encode(encode::EncodeImage{encode::U16(deep_samples), 1, 1, 2}, {});
     ASSERT_TRUE(deep);
     EXPECT_EQ(Bytes(deep->end() - 4, deep->end()), (Bytes{0, 0, 0x12, 0x34}));
 }
@@ -332,31 +334,34 @@ TEST(PsdWrite, Refusals) {
         encode::EncodeImage image;
         std::string text;
     };
+    const Bytes line(30001), one(1), three(3), five(5);
+    const std::vector<float> linear(3);
     const std::vector<Case> cases = {
-        {"30,001 wide", grey8(30001, 1, Bytes(30001)),
+        {"30,001 wide", grey8(30001, 1, line),
          "encode error: 30001 \u00D7 1 is larger than a PSD can hold (30000 px a side): use TIFF"},
-        {"30,001 high", grey8(1, 30001, Bytes(30001)),
+        {"30,001 high", grey8(1, 30001, line),
          "encode error: 1 \u00D7 30001 is larger than a PSD can hold (30000 px a side): use TIFF"},
-        {"float", encode::EncodeImage{std::vector<float>(3), 1, 1, 3},
+        {"float", encode::EncodeImage{encode::F32(linear), 1, 1, 3},
          "encode error: 32-bit float PSD is not supported: use TIFF"},
-        {"5 channels", encode::EncodeImage{Bytes(5), 1, 1, 5}, "encode error: unsupported channel count 5"},
-        {"zero height", grey8(1, 0, Bytes(1)), "encode error: zero dimension"},
-        {"short buffer", grey8(2, 2, Bytes(3)), "encode error: sample buffer too short: 3 < 4"},
+        {"5 channels", encode::EncodeImage{encode::U8(five), 1, 1, 5}, "encode error: unsupported channel count 5"},
+        {"zero height", grey8(1, 0, one), "encode error: zero dimension"},
+        {"short buffer", grey8(2, 2, three), "encode error: sample buffer too short: 3 < 4"},
     };
     for (const auto& c : cases) {
         const auto r = psd::encode(c.image, {});
         ASSERT_FALSE(r) << c.what;
         EXPECT_EQ(r.error().message(), c.text) << c.what;
     }
-    EXPECT_TRUE(psd::encode(grey8(30000, 1, Bytes(30000)), {}));
-    EXPECT_TRUE(psd::encode(grey8(1, 30000, Bytes(30000)), {}));
+    EXPECT_TRUE(psd::encode(grey8(30000, 1, line), {}));
+    EXPECT_TRUE(psd::encode(grey8(1, 30000, line), {}));
 }
 
 TEST(PsdWrite, DensityComesFirst) {
+    const Bytes icc{1, 2, 3}, pixel{0};
     encode::EncodeMetadata m;
-    m.density = 300;
-    m.icc = Bytes{1, 2, 3};
-    const auto file = psd::encode(grey8(1, 1, Bytes{0}), m);
+    m.dpi = 300;
+    m.icc = icc;
+    const auto file = psd::encode(grey8(1, 1, pixel), m);
     ASSERT_TRUE(file);
     // Resources start after the header (26) and the colour data length (4) and their own length (4).
     const Bytes first(file->begin() + 34, file->begin() + 34 + 16);
@@ -376,14 +381,15 @@ TEST(PsdWrite, OpensInImageMagickAndExiftoolWithItsMetadata) {
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator><rdf:Seq>"
         "<rdf:li>Ada Zorva</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const Bytes profile = *icc::write_named(space::NamedSpace::DisplayP3), exif = exif_block(), packet(xmp.begin(), xmp.end());
     encode::EncodeMetadata m;
-    m.density = 240;
-    m.icc = *icc::write_named(space::NamedSpace::DisplayP3);
-    m.exif = exif_block();
-    m.xmp = Bytes(xmp.begin(), xmp.end());
+    m.dpi = 240;
+    m.icc = profile;
+    m.exif = exif;
+    m.xmp = packet;
     Bytes s(5 * 3 * 3);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint8_t>(i * 17);
-    const auto file = psd::encode(encode::EncodeImage{s, 5, 3, 3}, m);
+    const auto file = psd::encode(encode::EncodeImage{encode::U8(s), 5, 3, 3}, m);
     ASSERT_TRUE(file);
     const auto path = dir / "out.psd";
     test::write_file(path, *file);
@@ -403,9 +409,9 @@ TEST(PsdWrite, OpensInImageMagickAndExiftoolWithItsMetadata) {
 
     // And we read our own metadata back.
     const auto d = decoded(*file);
-    EXPECT_EQ(d.icc, m.icc);
-    EXPECT_EQ(d.exif, m.exif);
-    EXPECT_EQ(d.xmp, m.xmp);
+    EXPECT_EQ(d.icc, profile);
+    EXPECT_EQ(d.exif, exif);
+    EXPECT_EQ(d.xmp, packet);
     EXPECT_EQ(d.orientation, base::Orientation::Rotate90);
     EXPECT_EQ(psd::header(*file), (ImageHeader{5, 3, base::Orientation::Rotate90, Format::Psd}));
 }

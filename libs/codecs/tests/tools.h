@@ -33,7 +33,7 @@ using zorva_test::write_file;
 struct TiffEntry {
     std::uint16_t tag = 0;
     std::uint16_t type = 3;
-    std::vector<std::uint32_t> nums;  // SHORT (3), LONG (4), IFD (13) values
+    std::vector<std::uint32_t> nums;  // SHORT (3), LONG (4), IFD (13) values; RATIONAL (5) pairs
     std::string bytes;                // BYTE (1), ASCII (2), UNDEFINED (7) data, taken as is
     std::vector<int> refs;            // LONG offsets of other IFDs of the stream, by index
 };
@@ -41,6 +41,8 @@ struct TiffEntry {
 inline TiffEntry shorts(std::uint16_t tag, std::vector<std::uint32_t> v) { return {tag, 3, std::move(v), {}, {}}; }
 inline TiffEntry longs(std::uint16_t tag, std::vector<std::uint32_t> v) { return {tag, 4, std::move(v), {}, {}}; }
 inline TiffEntry ascii(std::uint16_t tag, std::string s) { return {tag, 2, {}, std::move(s), {}}; }
+// Numerator and denominator pairs.
+inline TiffEntry rationals(std::uint16_t tag, std::vector<std::uint32_t> v) { return {tag, 5, std::move(v), {}, {}}; }
 inline TiffEntry ifd_refs(std::uint16_t tag, std::vector<int> refs) { return {tag, 4, {}, {}, std::move(refs)}; }
 
 // IFD 0 is the first IFD of the stream; the others are reachable only through references.
@@ -55,7 +57,7 @@ inline Bytes tiff_stream(bool little_endian, const std::vector<std::vector<TiffE
     const auto data_size = [](const TiffEntry& e) -> std::size_t {
         if (!e.refs.empty()) return 4 * e.refs.size();
         if (e.type == 3) return 2 * e.nums.size();
-        if (e.type == 4 || e.type == 13) return 4 * e.nums.size();
+        if (e.type == 4 || e.type == 13 || e.type == 5) return 4 * e.nums.size();
         return e.bytes.size();
     };
     std::vector<std::uint32_t> at(ifds.size());
@@ -86,9 +88,9 @@ inline Bytes tiff_stream(bool little_endian, const std::vector<std::vector<TiffE
             } else if (e.type == 3) {
                 for (auto v : e.nums) put(value, v, 2);
                 count = static_cast<std::uint32_t>(e.nums.size());
-            } else if (e.type == 4 || e.type == 13) {
+            } else if (e.type == 4 || e.type == 13 || e.type == 5) {
                 for (auto v : e.nums) put(value, v, 4);
-                count = static_cast<std::uint32_t>(e.nums.size());
+                count = static_cast<std::uint32_t>(e.type == 5 ? e.nums.size() / 2 : e.nums.size());
             } else {
                 value.assign(e.bytes.begin(), e.bytes.end());
                 count = static_cast<std::uint32_t>(e.bytes.size());
