@@ -1,0 +1,65 @@
+#pragma once
+// The demo library: 24 photos whose pixels are painted from procedural scenes on demand.
+//
+// scene_pixels paints a scene at a size, once per (scene, size) however many threads ask
+// at a time, on a worker pool of its own whose threads are named "bn-demo-scene-N", and
+// keeps finished pictures in a process-wide cache of at most half the memory budget (least
+// recently used first). load fills a session's catalog with the demo photos and albums.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorva/raster/image.h"
+#include "zorva/scenes/scene.h"
+
+namespace zorva::catalog {
+class Catalog;
+}
+
+namespace zorva::engine {
+class Session;
+}
+
+namespace zorva::engine::demo {
+
+// A finished picture, shared by the cache and whoever asked for it.
+using Picture = std::shared_ptr<const raster::RgbImage>;
+
+inline constexpr std::string_view GENERATION_FAILED = "the demo scene could not be generated";
+
+// The scene fitted to a longest side of `max_side` (never above its native size), linear
+// working-space RGB; or GENERATION_FAILED. Any thread, concurrently.
+std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side);
+
+// ---- seeding ----
+
+// Adds the demo photos and albums to a catalog; no undo step, no journal entry. An operation
+// the catalog refuses is skipped and the rest still apply.
+void seed_catalog(catalog::Catalog& catalog);
+
+// Seeds the session's catalog. The library folder, journal and undo history are not touched.
+void load(Session& session);
+
+namespace detail {
+// How a picture is painted: on the calling thread only when `serial`, else with its rows on
+// the data-parallel pool current for the calling thread.
+using Painter = raster::RgbImage (*)(const scenes::Scene& scene, std::size_t max_side, bool serial);
+std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint);
+
+enum class SlotState : std::uint8_t { Empty, Rendering, Ready, Failed };
+struct EntryView {
+    std::uint32_t seed = 0;
+    std::size_t max_side = 0;
+    SlotState state = SlotState::Empty;
+    std::size_t waiters = 0;  // requests waiting for its painting
+};
+// The cache's entries as they stand.
+std::vector<EntryView> cache_entries();
+}  // namespace detail
+
+}  // namespace zorva::engine::demo

@@ -1,0 +1,242 @@
+// The demo scene cache: one painting per picture however many ask, failures as values,
+// trimming to half the memory budget, and where the painting runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <oneapi/tbb/parallel_for.h>
+
+#include "zorva/base/thread_name.h"
+#include "zorva/engine/demo.h"
+#include "zorva/engine/memory.h"
+
+using namespace zorva;
+using namespace zorva::engine;
+using demo::detail::SlotState;
+
+namespace {
+
+// Each test keys its pictures by seeds of its own, so that tests sharing the process-wide
+// cache never meet.
+scenes::Scene scene_with_seed(std::uint32_t seed) {
+    scenes::Scene s = scenes::demo_library()[0];
+    s.seed = seed;
+    return s;
+}
+
+std::atomic<int> paintings{0};
+std::atomic<bool> gate_open{true};
+std::atomic<bool> last_serial{false};
+std::string last_thread;  // written by the painter before it returns
+
+void wait_for(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(done());
+}
+
+raster::RgbImage counted(const scenes::Scene& scene, std::size_t max_side, bool serial) {
+    ++paintings;
+    while (!gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    last_serial = serial;
+    last_thread = std::string(base::current_thread_name());
+    return scene.render_fit_serial(max_side);
+}
+
+raster::RgbImage failing(const scenes::Scene&, std::size_t, bool) {
+    ++paintings;
+    while (!gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    throw std::bad_alloc();
+}
+
+raster::RgbImage failing_oddly(const scenes::Scene&, std::size_t, bool) {
+    ++paintings;
+    throw 42;
+}
+
+void set_budget(std::uint64_t bytes) {
+    memory::BUDGET = bytes;
+    memory::apply(bytes);
+}
+
+std::optional<demo::detail::EntryView> entry(std::uint32_t seed, std::size_t max_side) {
+    for (const auto& e : demo::detail::cache_entries()) {
+        if (e.seed == seed && e.max_side == max_side) return e;
+    }
+    return std::nullopt;
+}
+
+using Result = std::expected<demo::Picture, std::string>;
+
+// One request painting behind a closed gate and a second one waiting on it; the gate then
+// opens. The results of both.
+std::pair<Result, Result> painter_and_waiter(const scenes::Scene& scene, std::size_t max_side, demo::detail::Painter paint) {
+    gate_open = false;
+    Result first, second;
+    std::jthread a([&] { first = demo::detail::scene_pixels_with(scene, max_side, paint); });
+    wait_for([] { return paintings.load() == 1; });
+    std::jthread b([&] { second = demo::detail::scene_pixels_with(scene, max_side, paint); });
+    wait_for([&] { return entry(scene.seed, max_side) && entry(scene.seed, max_side)->waiters == 1; });
+    gate_open = true;
+    a.join();
+    b.join();
+    return {std::move(first), std::move(second)};
+}
+
+class SceneCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = memory::budget();
+        set_budget(std::uint64_t{1} << 40);
+        paintings = 0;
+        gate_open = true;
+    }
+    void TearDown() override {
+        gate_open = true;
+        set_budget(saved_);
+    }
+
+private:
+    std::uint64_t saved_ = 0;
+};
+
+}  // namespace
+
+TEST_F(SceneCache, TwoThreadsAskingTheSamePictureShareOnePainting) {
+    const auto scene = scene_with_seed(9001);
+    const auto [first, second] = painter_and_waiter(scene, 16, counted);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(first->get(), second->get());
+    EXPECT_EQ(paintings.load(), 1);
+    EXPECT_EQ((*first)->width(), 16u);
+    // Asked again later: the finished picture, not another painting.
+    EXPECT_EQ(demo::detail::scene_pixels_with(scene, 16, counted)->get(), first->get());
+    EXPECT_EQ(paintings.load(), 1);
+}
+
+TEST_F(SceneCache, TwoSizesAreTwoPicturesAndTitlesPlayNoPart) {
+    const auto scene = scene_with_seed(9002);
+    auto renamed = scene;
+    renamed.title = "Another title";
+    renamed.keywords.clear();
+    renamed.camera = "Another body";
+    const auto small = demo::detail::scene_pixels_with(scene, 10, counted);
+    const auto large = demo::detail::scene_pixels_with(scene, 12, counted);
+    const auto same = demo::detail::scene_pixels_with(renamed, 10, counted);
+    ASSERT_TRUE(small && large && same);
+    EXPECT_EQ(paintings.load(), 2);
+    EXPECT_NE(small->get(), large->get());
+    EXPECT_EQ(small->get(), same->get());
+    EXPECT_EQ((*large)->width(), 12u);
+}
+
+TEST_F(SceneCache, AFailedPaintingIsAnErrorForItsRequesterAndItsWaitersAndIsPaintedAgainNextTime) {
+    const auto scene = scene_with_seed(9003);
+    const auto [first, second] = painter_and_waiter(scene, 8, failing);
+    ASSERT_FALSE(first.has_value());
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(first.error(), "the demo scene could not be generated");
+    EXPECT_EQ(second.error(), "the demo scene could not be generated");
+    EXPECT_EQ(paintings.load(), 1);
+    EXPECT_EQ(entry(9003, 8)->state, SlotState::Failed);
+
+    const auto odd = demo::detail::scene_pixels_with(scene, 8, failing_oddly);
+    ASSERT_FALSE(odd.has_value()) << "any exception, not only standard ones";
+    EXPECT_EQ(paintings.load(), 2);
+
+    const auto again = demo::detail::scene_pixels_with(scene, 8, counted);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(paintings.load(), 3);
+    EXPECT_EQ(entry(9003, 8)->state, SlotState::Ready);
+}
+
+TEST_F(SceneCache, UnderABudgetOfTwoPicturesThePictureIsReturnedAndTrimmedAtOnce) {
+    const auto scene = scene_with_seed(9004);
+    const std::uint64_t picture_bytes = 20 * 13 * 12;  // 20 x 13 pixels
+    set_budget(2 * picture_bytes - 1);
+    const auto first = demo::detail::scene_pixels_with(scene, 20, counted);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ((*first)->pixel_count() * 12, picture_bytes);
+    EXPECT_FALSE(entry(9004, 20).has_value());
+    const auto second = demo::detail::scene_pixels_with(scene, 20, counted);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(paintings.load(), 2);
+    EXPECT_EQ(std::ranges::equal((*first)->pixels(), (*second)->pixels()), true) << "the first share stays valid";
+
+    // Twice the picture fits: it stays.
+    set_budget(2 * picture_bytes);
+    ASSERT_TRUE(demo::detail::scene_pixels_with(scene, 20, counted).has_value());
+    ASSERT_TRUE(entry(9004, 20).has_value());
+    EXPECT_EQ(entry(9004, 20)->state, SlotState::Ready);
+}
+
+TEST_F(SceneCache, TheLeastRecentlyUsedPictureGoesFirst) {
+    const std::uint64_t picture_bytes = 20 * 13 * 12;
+    set_budget(4 * picture_bytes);  // two pictures fit
+    const auto a = scene_with_seed(9005), b = scene_with_seed(9006), c = scene_with_seed(9007);
+    ASSERT_TRUE(demo::detail::scene_pixels_with(a, 20, counted));
+    ASSERT_TRUE(demo::detail::scene_pixels_with(b, 20, counted));
+    ASSERT_TRUE(demo::detail::scene_pixels_with(a, 20, counted));  // a used again: b is now the oldest
+    ASSERT_TRUE(demo::detail::scene_pixels_with(c, 20, counted));
+    EXPECT_TRUE(entry(9005, 20).has_value());
+    EXPECT_FALSE(entry(9006, 20).has_value());
+    EXPECT_TRUE(entry(9007, 20).has_value());
+    EXPECT_EQ(paintings.load(), 3);
+}
+
+TEST_F(SceneCache, APictureBeingPaintedIsNeverTrimmed) {
+    set_budget(1);
+    const auto slow = scene_with_seed(9008), quick = scene_with_seed(9009);
+    gate_open = false;
+    std::expected<demo::Picture, std::string> slow_result;
+    std::jthread a([&] { slow_result = demo::detail::scene_pixels_with(slow, 8, counted); });
+    wait_for([] { return paintings.load() == 1; });
+    // The quick one is painted on this thread past the gate's painter.
+    const auto quick_result = demo::detail::scene_pixels_with(quick, 8, [](const scenes::Scene& s, std::size_t m, bool) {
+        return s.render_fit_serial(m);
+    });
+    ASSERT_TRUE(quick_result.has_value());
+    EXPECT_FALSE(entry(9009, 8).has_value()) << "finished and over the budget: trimmed";
+    ASSERT_TRUE(entry(9008, 8).has_value());
+    EXPECT_EQ(entry(9008, 8)->state, SlotState::Rendering);
+    gate_open = true;
+    a.join();
+    EXPECT_TRUE(slow_result.has_value());
+}
+
+TEST_F(SceneCache, PaintingRunsOnTheScenePoolUnlessAskedFromAPoolTask) {
+    const auto scene = scene_with_seed(9010);
+    const std::string before(base::current_thread_name());
+    ASSERT_TRUE(demo::detail::scene_pixels_with(scene, 8, counted));
+    EXPECT_FALSE(last_serial.load());
+    EXPECT_TRUE(last_thread.starts_with("bn-demo-scene-")) << last_thread;
+    EXPECT_EQ(base::current_thread_name(), before) << "the thread's own name is back";
+
+    // Having run a parallel loop does not make this thread a pool worker.
+    oneapi::tbb::parallel_for(0, 4, [](int) {});
+    ASSERT_TRUE(demo::detail::scene_pixels_with(scene_with_seed(9011), 8, counted));
+    EXPECT_FALSE(last_serial.load());
+
+    // From inside a task of the data-parallel pool: on that thread, in order.
+    oneapi::tbb::parallel_for(0, 1, [&](int) { (void)demo::detail::scene_pixels_with(scene_with_seed(9012), 8, counted); });
+    EXPECT_TRUE(last_serial.load());
+}
+
+TEST_F(SceneCache, AWorkerOfTheDataParallelPoolGetsTheSamePixels) {
+    const auto scene = scene_with_seed(9013);
+    std::expected<demo::Picture, std::string> from_task;
+    oneapi::tbb::parallel_for(0, 1, [&](int) { from_task = demo::scene_pixels(scene, 33); });
+    const auto from_thread = demo::scene_pixels(scene_with_seed(9013), 34);
+    ASSERT_TRUE(from_task.has_value());
+    ASSERT_TRUE(from_thread.has_value());
+    EXPECT_TRUE(std::ranges::equal((*from_task)->pixels(), scene.render_fit_serial(33).pixels()));
+    EXPECT_TRUE(std::ranges::equal((*from_thread)->pixels(), scene.render_fit(34).pixels()));
+    EXPECT_EQ((*from_task)->width(), 33u);
+}
