@@ -7,16 +7,28 @@
 // Each iteration touches every 4 KiB page once, on the calling thread (the page faults, not
 // the writing, are what is measured). 100 iterations a run.
 //
+// par_for_cancel_latency/piece_us: a loop of 4000 pieces, each busy for piece_us microseconds,
+// cancelled while it runs (see cancel_latency.h); the time from setting the flag to the loop's
+// return beside piece_ms, and the loop's own part of it (from the end of the last piece to the
+// return). A piece already started runs to its end, so one piece is the floor; on a loaded
+// machine a thread descheduled in the middle of its piece adds its wait.
+//
 //   build/bench_base --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
+#include "cancel_latency.h"
 #include "zorva/base/large_pages.h"
+#include "zorva/base/parallel.h"
 
 namespace {
 
@@ -78,10 +90,45 @@ void BM_reused(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * ROUNDS);
 }
 
+void BM_par_for_cancel_latency(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto piece = std::chrono::microseconds(state.range(0));
+    constexpr std::size_t PIECES = 4000;
+    std::atomic<Clock::rep> last_end{0};
+    const auto body = [&](std::size_t) {
+        const auto until = Clock::now() + piece;
+        while (Clock::now() < until) {
+        }
+        const Clock::rep end = Clock::now().time_since_epoch().count();
+        for (Clock::rep seen = last_end.load(); seen < end && !last_end.compare_exchange_weak(seen, end);) {
+        }
+    };
+    const auto uncancelled = bench::shortest(2, [&] { zorva::base::par_for(PIECES, body); });
+    // Beside the whole latency: the loop's own part, from the end of the last piece to the return.
+    std::vector<double> own;
+    bench::cancel_latency(state, uncancelled, [&](const zorva::base::CancelFlag* cancel) {
+        last_end = 0;
+        const bool cancelled = zorva::base::par_for(PIECES, body, cancel) == zorva::base::Completion::Cancelled;
+        const auto returned = Clock::now().time_since_epoch().count();
+        if (cancelled) own.push_back(std::chrono::duration<double, std::milli>(Clock::duration(returned - last_end)).count());
+        return cancelled;
+    });
+    std::sort(own.begin(), own.end());
+    state.counters["piece_ms"] = std::chrono::duration<double, std::milli>(piece).count();
+    state.counters["after_last_piece_median_ms"] = own.empty() ? 0.0 : own[own.size() / 2];
+}
+
 }  // namespace
 
 BENCHMARK(BM_fresh_mapping)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_fresh_malloc)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_reused)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_par_for_cancel_latency)
+    ->ArgName("piece_us")
+    ->Arg(40)
+    ->Arg(280)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(45);
 
 BENCHMARK_MAIN();

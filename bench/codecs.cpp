@@ -8,10 +8,10 @@
 //   djpeg                     libjpeg-turbo's own djpeg on the same file, to 8-bit RGB (PPM
 //                             written to /dev/null), as a process: the reference.
 //                             Target: jpeg_decode/to_working within 1.5x of djpeg.
-//   jpeg_decode_cancel_latency the decode cancelled half-way through (the flag set after half
-//                             of an uncancelled decode's time): the time from setting the flag
-//                             to the decode's return, beside band_ms, the time of one band of
-//                             64 decoded rows (the piece the flag is read before).
+//   jpeg_decode_cancel_latency the decode cancelled while it runs (see cancel_latency.h): the
+//                             time from setting the flag to the decode's return, beside
+//                             band_ms, the time of one band of 64 decoded rows (the piece the
+//                             flag is read before).
 //
 //   build-*/bench_codecs --benchmark_min_time=2
 #include <benchmark/benchmark.h>
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "cancel_latency.h"
 #include "zorva/codecs/decode.h"
 
 namespace {
@@ -85,36 +86,20 @@ BENCHMARK_CAPTURE(jpeg_decode, decoded_only, false)->Unit(benchmark::kMillisecon
 
 void jpeg_decode_cancel_latency(benchmark::State& state) {
     const auto& bytes = jpeg_bytes();
-    const auto whole = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
+    const auto uncancelled = bench::shortest(3, [&] {
         auto d = zorva::codecs::decode(bytes, zorva::codecs::DecodeOptions{});
         benchmark::DoNotOptimize(d);
-        return std::chrono::steady_clock::now() - t0;
-    };
-    whole();
-    const auto uncancelled = whole();
-    bool all_cancelled = true;
-    for (auto _ : state) {
-        zorva::base::CancelFlag cancel{false};
-        std::chrono::steady_clock::time_point set_at;
-        std::thread setter([&] {
-            std::this_thread::sleep_for(uncancelled / 2);
-            set_at = std::chrono::steady_clock::now();
-            cancel = true;
-        });
+    });
+    bench::cancel_latency(state, uncancelled, [&](const zorva::base::CancelFlag* cancel) {
         zorva::codecs::DecodeOptions options;
-        options.cancel = &cancel;
+        options.cancel = cancel;
         const auto d = zorva::codecs::decode(bytes, options);
-        const auto returned = std::chrono::steady_clock::now();
-        setter.join();
-        all_cancelled = all_cancelled && !d && d.error().kind() == zorva::base::ErrorKind::Cancelled;
-        state.SetIterationTime(std::chrono::duration<double>(returned - set_at).count());
-    }
+        return !d && d.error().kind() == zorva::base::ErrorKind::Cancelled;
+    });
     state.counters["decode_ms"] = std::chrono::duration<double, std::milli>(uncancelled).count();
     state.counters["band_ms"] = std::chrono::duration<double, std::milli>(uncancelled).count() / (4000.0 / 64.0);
-    state.SetLabel(all_cancelled ? "cancelled" : "NOT CANCELLED");
 }
-BENCHMARK(jpeg_decode_cancel_latency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(jpeg_decode_cancel_latency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(45);
 
 void djpeg(benchmark::State& state) {
     const std::string cmd = "djpeg -pnm -outfile /dev/null '" + jpeg_file().string() + "'";

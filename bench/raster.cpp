@@ -11,10 +11,9 @@
 //
 //   build-*/libs/raster/bench_raster --benchmark_min_time=0.5
 //
-// resize_cancel_latency: the same resize on all threads, cancelled half-way through (the flag
-// is set after half of an uncancelled resize's time); the time measured is from setting the
-// flag to the resize's return, beside row_ms, the time of one row of the vertical pass (a
-// piece of the loop: the flag is read before each row).
+// resize_cancel_latency: the same resize on all threads, cancelled while it runs (see
+// cancel_latency.h); the time from setting the flag to the resize's return, beside piece_ms,
+// the time one row of a pass takes a thread (the flag is read before each row).
 //
 // Every operation returns a new image, so each iteration allocates its result (288 MB for
 // resize's intermediate and the blur, 96 MB for to_srgb8). With glibc's defaults such blocks
@@ -35,6 +34,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "cancel_latency.h"
 #include "zorva/raster.h"
 
 using namespace zorva::raster;
@@ -143,34 +143,19 @@ void BM_resize_lanczos3(benchmark::State& state) {
 
 void BM_resize_cancel_latency(benchmark::State& state) {
     const auto& src = source();
-    const auto whole = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
+    const auto uncancelled = bench::shortest(5, [&] {
         auto out = resize(src, 2560, 1707, ResampleFilter::Lanczos3);
         benchmark::DoNotOptimize(out.pixels().data());
-        return std::chrono::steady_clock::now() - t0;
-    };
-    whole();
-    const auto uncancelled = whole();
-    bool all_cancelled = true;
-    for (auto _ : state) {
-        CancelFlag cancel{false};
-        std::chrono::steady_clock::time_point set_at;
-        std::thread setter([&] {
-            std::this_thread::sleep_for(uncancelled / 2);
-            set_at = std::chrono::steady_clock::now();
-            cancel = true;
-        });
-        const auto r = try_resize(src, 2560, 1707, ResampleFilter::Lanczos3, &cancel);
-        const auto returned = std::chrono::steady_clock::now();
-        setter.join();
-        all_cancelled = all_cancelled && !r && r.error().kind() == zorva::base::ErrorKind::Cancelled;
-        state.SetIterationTime(std::chrono::duration<double>(returned - set_at).count());
-    }
-    // The vertical pass makes the output's rows; the horizontal one the source's, each a piece.
+    });
+    bench::cancel_latency(state, uncancelled, [&](const CancelFlag* cancel) {
+        const auto r = try_resize(src, 2560, 1707, ResampleFilter::Lanczos3, cancel);
+        return !r && r.error().kind() == zorva::base::ErrorKind::Cancelled;
+    });
+    // A piece is a row of one pass (the source's rows, then the output's); with every thread
+    // busy one row takes a thread about resize time x threads / rows.
     state.counters["resize_ms"] = std::chrono::duration<double, std::milli>(uncancelled).count();
-    state.counters["row_ms"] = std::chrono::duration<double, std::milli>(uncancelled).count() / (1707 + H) *
-                               static_cast<double>(zorva::base::concurrency());
-    state.SetLabel(all_cancelled ? "cancelled" : "NOT CANCELLED");
+    state.counters["piece_ms"] = std::chrono::duration<double, std::milli>(uncancelled).count() / (1707 + H) *
+                                 static_cast<double>(zorva::base::concurrency());
 }
 
 void BM_gaussian_sigma10(benchmark::State& state) {
@@ -186,7 +171,7 @@ void BM_to_srgb8(benchmark::State& state) {
 BENCHMARK(BM_memcpy)->ArgName("all")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_to_srgb8)->ArgName("all")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_resize_lanczos3)->ArgName("all")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_resize_cancel_latency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_resize_cancel_latency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(45);
 BENCHMARK(BM_gaussian_sigma10)->ArgName("all")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <oneapi/tbb/scalable_allocator.h>
+
 namespace zorva::raster {
 
 std::optional<ResampleFilter> filter_from_code(std::uint8_t code) noexcept {
@@ -90,11 +92,18 @@ std::vector<WeightEntry> weights(std::size_t src_len, std::size_t dst_len, Resam
 
 namespace {
 
+// Kept by oneTBB's allocator, which holds freed blocks for the next call: glibc would give a
+// freed table of this size (a few hundred KiB) straight back to the system, and shrinking the
+// address space of a process whose threads all ran the loop flushes every core's TLB, which
+// costs more than a row of the loop (a cancelled resize waited for it on its way out).
+template <class T>
+using TableVec = std::vector<T, tbb::scalable_allocator<T>>;
+
 // A weight table flattened into three arrays (one allocation each) for the pixel loops.
 struct FlatTable {
-    std::vector<std::size_t> first;
-    std::vector<std::size_t> offset;  // entries + 1
-    std::vector<float> taps;
+    TableVec<std::size_t> first;
+    TableVec<std::size_t> offset;  // entries + 1
+    TableVec<float> taps;
 };
 
 FlatTable flatten(const std::vector<WeightEntry>& t) {
