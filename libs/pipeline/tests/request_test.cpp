@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "rerun_child.h"
 #include "zorva/pipeline/profiling.h"
 #include "zorva/pipeline/request.h"
 
@@ -59,28 +59,11 @@ TEST(Profiling, ReadOnceFromTheEnvironment) {
         {"set", "1", "on on"},
     };
     for (const Case& c : cases) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            ::dup2(fds[1], 3);
-            if (c.value) ::setenv("ZORVA_PROFILE", c.value, 1);
-            else ::unsetenv("ZORVA_PROFILE");
-            ::setenv(CHILD, c.name, 1);
-            ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=Profiling.ReadOnceFromTheEnvironment",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string got;
-        char buf[256];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
-        EXPECT_EQ(got, std::string("profiling ") + c.name + " " + c.expected + "\n") << c.name;
+        const auto run = zorva_test::rerun_in_child(
+            "Profiling.ReadOnceFromTheEnvironment",
+            {{"ZORVA_PROFILE", c.value ? std::optional<std::string>(c.value) : std::nullopt}, {CHILD, c.name}}, 3);
+        EXPECT_TRUE(run.ok) << c.name;
+        EXPECT_EQ(run.text, std::string("profiling ") + c.name + " " + c.expected + "\n") << c.name;
     }
 }
 

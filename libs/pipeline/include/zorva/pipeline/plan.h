@@ -10,12 +10,14 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/redeye.h"
 #include "zorva/pipeline/request.h"
+#include "zorva/raster/image.h"
 
 namespace zorva::pipeline {
 
 namespace masks {
 class Mattes;
 }
+struct SourceInfo;
 
 struct Plan {
     // The geometry, narrowed to the rendered area for windowed renders.
@@ -36,5 +38,14 @@ struct Plan {
     std::shared_ptr<const masks::Mattes> mattes;
     float nr_scale = 0;                 // 0..1: how far the render is reduced from full size
 };
+
+// Resolves the settings (repaired, effective look, automatic upright stored, adjusted for the
+// overlay; the caller's handle itself when nothing changed), builds the frame, fits the
+// requested size to the crop, narrows everything to the request's window (with the whole
+// frame's dehaze airlight when the window dehazes), and keys the stages: sample_key changes
+// with the geometry and the render size, linear_key also with white balance, spots, red eye,
+// optics and local tone, nr_key also with the noise reduction. Never fails.
+Plan plan(const raster::RgbImage& source, const SourceInfo& info, const develop::settings::SettingsHandle& settings,
+          const RenderRequest& request);
 
 }  // namespace zorva::pipeline

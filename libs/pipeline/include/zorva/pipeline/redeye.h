@@ -1,7 +1,18 @@
-// A red-eye correction prepared in output pixels.
+// Red-eye correction: the document's entries prepared in render pixels, and the pupils
+// darkened in the linear image.
+//
+// Not rendered yet: no entry is prepared and apply changes nothing.
 #pragma once
 
 #include <optional>
+#include <span>
+#include <vector>
+
+#include "zorva/develop/settings/red_eye.h"
+#include "zorva/geom/affine.h"
+#include "zorva/geom/orientation.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/raster/image.h"
 
 namespace zorva::pipeline::redeye {
 
@@ -22,5 +33,15 @@ struct EyeK {
 
     friend bool operator==(const EyeK&, const EyeK&) = default;
 };
+
+// The entries in render pixels, one per entry in list order: the frame gives the oriented
+// photo size, norm_to_out maps normalised photo coordinates to render pixels, scale is the
+// oriented photo's long side in render pixels.
+std::vector<EyeK> resolve(std::span<const develop::settings::RedEye> entries, const raster::RgbImage& source,
+                          geom::Orientation orientation, const geometry::Frame& frame, const geom::Affine& norm_to_out,
+                          double scale);
+
+// Darkens every prepared pupil of the linear image, in place.
+void apply(raster::RgbImage& image, std::span<const EyeK> eyes);
 
 }  // namespace zorva::pipeline::redeye
