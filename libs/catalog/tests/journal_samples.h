@@ -13,7 +13,8 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/journal/record.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva_test {
 

@@ -7,7 +7,8 @@
 
 #include "model_samples.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva_test {
 

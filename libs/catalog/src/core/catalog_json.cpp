@@ -4,7 +4,8 @@
 
 #include "core/access.h"
 #include "core/photo_workers.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva::catalog {
 namespace {

@@ -6,7 +6,8 @@
 
 #include <zlib.h>
 
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva::catalog::journal {
 namespace {

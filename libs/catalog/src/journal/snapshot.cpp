@@ -13,7 +13,8 @@
 #include "core/photo_workers.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/journal/files.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva::catalog::journal {
 namespace {

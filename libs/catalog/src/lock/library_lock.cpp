@@ -13,7 +13,8 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/fsx/io_error.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zorva::catalog::lock {
 namespace fs = std::filesystem;

@@ -1,4 +1,7 @@
-// Every section record, written and read back through every input, in every form.
+#pragma once
+// Every section record, written and read back through every input, in every form. The
+// records are spread over two test units (section_round_trip_*_test.cpp), which compile in
+// parallel.
 
 #include <cmath>
 #include <cstdio>
@@ -23,25 +26,25 @@ template <class T>
 std::vector<T> typical();
 
 template <>
-std::vector<ds::Profile> typical() {
+inline std::vector<ds::Profile> typical() {
     return {{}, {"bn.mono", 50.0, true}, {"lut:Cine \"warm\" é\\\n\x01", 0.5, false}};
 }
 template <>
-std::vector<ds::WhiteBalance> typical() {
+inline std::vector<ds::WhiteBalance> typical() {
     return {{},
             {ds::WbMode::Custom, 4000.0, 5.0, ds::WbScale::Kelvin},
             {ds::WbMode::Fluorescent, 60000.0, -150.0, ds::WbScale::Legacy}};
 }
 template <>
-std::vector<ds::Light> typical() {
+inline std::vector<ds::Light> typical() {
     return {{}, {1.25, -100.0, 33.0, -0.0, 100.0, -7.5}};
 }
 template <>
-std::vector<ds::Hdr> typical() {
+inline std::vector<ds::Hdr> typical() {
     return {{}, {true, 4.0, 20.0, -30.0, 1.0, 2.0, 3.0, -4.0}};
 }
 template <>
-std::vector<ds::ToneCurve> typical() {
+inline std::vector<ds::ToneCurve> typical() {
     ds::ToneCurve c;
     c.highlights = 10;
     c.split_mid = 60;
@@ -54,15 +57,15 @@ std::vector<ds::ToneCurve> typical() {
     return {{}, c, many};
 }
 template <>
-std::vector<ds::ColorAdj> typical() {
+inline std::vector<ds::ColorAdj> typical() {
     return {{}, {150.0, -100.0}};
 }
 template <>
-std::vector<ds::Hsl> typical() {
+inline std::vector<ds::Hsl> typical() {
     return {{}, {10.0, -20.0, 30.0}};
 }
 template <>
-std::vector<ds::Mixer> typical() {
+inline std::vector<ds::Mixer> typical() {
     ds::Mixer m;
     m.red = {0, -20, 0};
     m.orange = {5, 0, 0};
@@ -70,45 +73,45 @@ std::vector<ds::Mixer> typical() {
     return {{}, m};
 }
 template <>
-std::vector<ds::BwMix> typical() {
+inline std::vector<ds::BwMix> typical() {
     return {{}, {10, 20, 30, 40, -50, -60, -70, 100}};
 }
 template <>
-std::vector<ds::PointColor> typical() {
+inline std::vector<ds::PointColor> typical() {
     return {{}, {0.6, 0.12, 359.5, 30, -40, 50, -100, 0, 100, 25, 75}};
 }
 template <>
-std::vector<ds::Wheel> typical() {
+inline std::vector<ds::Wheel> typical() {
     return {{}, {400.0, 40.0, -20.0}};
 }
 template <>
-std::vector<ds::ColorGrading> typical() {
+inline std::vector<ds::ColorGrading> typical() {
     return {{}, {{120, 40, 0}, {30, 10, 5}, {240, 60, -5}, {0, 0, -20}, 0.0, 100.0}};
 }
 template <>
-std::vector<ds::Calibration> typical() {
+inline std::vector<ds::Calibration> typical() {
     return {{}, {10, -150, 25, 3, -3, 7, -7}};
 }
 template <>
-std::vector<ds::Effects> typical() {
+inline std::vector<ds::Effects> typical() {
     return {{}, {150.0, -20.0, 35.0}};
 }
 template <>
-std::vector<ds::Grain> typical() {
+inline std::vector<ds::Grain> typical() {
     return {{}, {20.0, 40.0, 60.0, 3}, {100.0, 0.0, 100.0, 4294967295u}};
 }
 template <>
-std::vector<ds::Vignette> typical() {
+inline std::vector<ds::Vignette> typical() {
     return {{},
             {-30.0, 20.0, -100.0, 80.0, 50.0, ds::VignetteStyle::ColorPriority},
             {60.0, 50.0, 100.0, 0.0, 0.0, ds::VignetteStyle::PaintOverlay}};
 }
 template <>
-std::vector<ds::Detail> typical() {
+inline std::vector<ds::Detail> typical() {
     return {{}, {40, 1.5, 30, 10, 20, 60, 5, 25, 40, 70}};
 }
 template <>
-std::vector<ds::Optics> typical() {
+inline std::vector<ds::Optics> typical() {
     ds::Optics o;
     o.remove_ca = true;
     o.lens_profile = true;
@@ -141,19 +144,19 @@ ds::EmbeddedWarpStage sample_stage(bool reciprocal) {
 ds::EmbeddedVignette sample_vignette() { return {{0.1, -0.2, 0.03, -0.004, 5e-4}, {0.5, 0.52}, 0.75}; }
 
 template <>
-std::vector<ds::EmbeddedWarp> typical() {
+inline std::vector<ds::EmbeddedWarp> typical() {
     return {sample_warp()};
 }
 template <>
-std::vector<ds::EmbeddedWarpStage> typical() {
+inline std::vector<ds::EmbeddedWarpStage> typical() {
     return {sample_stage(false), sample_stage(true)};
 }
 template <>
-std::vector<ds::EmbeddedVignette> typical() {
+inline std::vector<ds::EmbeddedVignette> typical() {
     return {sample_vignette()};
 }
 template <>
-std::vector<ds::EmbeddedLens> typical() {
+inline std::vector<ds::EmbeddedLens> typical() {
     ds::EmbeddedLens only_vignette;
     only_vignette.vignette = sample_vignette();
     ds::EmbeddedLens full{sample_warp(), sample_vignette(), {sample_stage(false), std::nullopt, sample_stage(true)}};
@@ -162,7 +165,7 @@ std::vector<ds::EmbeddedLens> typical() {
     return {{}, only_vignette, full, middle_stage};
 }
 template <>
-std::vector<ds::Geometry> typical() {
+inline std::vector<ds::Geometry> typical() {
     ds::Geometry g;
     g.upright = ds::Upright::Full;
     g.upright_transform = Homography{{1.01, 0.02, -0.003, 0.0, 0.98, 0.01, 1e-4, -2e-4, 1.0}};
@@ -176,30 +179,30 @@ std::vector<ds::Geometry> typical() {
     return {{}, g, guided};
 }
 template <>
-std::vector<ds::Crop> typical() {
+inline std::vector<ds::Crop> typical() {
     return {{},
             {{{0.1, 0.2, 0.9, 0.8}, -3.5}, ds::AspectRatio{16, 9}, true, false},
             {{{0, 0, 1, 1}, 45.0}, ds::AspectRatio{4294967295u, 0}, false, true}};
 }
 template <>
-std::vector<ds::Spot> typical() {
+inline std::vector<ds::Spot> typical() {
     return {{},
             {ds::SpotMode::Clone, {{0.5, 0.5}}, 0.02, 50.0, 100.0, Point{0.1, 0.0}},
             {ds::SpotMode::Fill, {{0.1, 0.2}, {0.15, 0.22}, {0.2, 0.25}}, 0.25, 0.0, 35.0, std::nullopt},
             {ds::SpotMode::Heal, {}, 0.001, 100.0, 0.0, Point{-0.2, 0.3}}};
 }
 template <>
-std::vector<ds::RedEye> typical() {
+inline std::vector<ds::RedEye> typical() {
     return {{{0.4, 0.3}, 0.02, 0.015, 50.0, 50.0, false, std::nullopt},
             {{0.6, 0.35}, 0.5, 0.0001, 150.0, 0.0, true, Point{-0.35, -0.35}},
             {{0.0, 1.0}, 0.01, 0.01, 0.0, 100.0, false, Point{1.0, -1.0}}};
 }
 template <>
-std::vector<ds::LensBlur> typical() {
+inline std::vector<ds::LensBlur> typical() {
     return {{}, {true, 40.0, -3.0, 0.5}};
 }
 template <>
-std::vector<ds::Enhance> typical() {
+inline std::vector<ds::Enhance> typical() {
     return {{}, {30.0, std::nullopt, true, false}, {0.0, false, false, true}, {130.0, true, true, true}};
 }
 
@@ -243,13 +246,7 @@ std::string file_bytes(const T& v) {
 
 template <class T>
 class SectionRoundTrip : public ::testing::Test {};
-
-using Records = ::testing::Types<ds::Profile, ds::WhiteBalance, ds::Light, ds::Hdr, ds::ToneCurve, ds::ColorAdj,
-                                 ds::Hsl, ds::Mixer, ds::BwMix, ds::PointColor, ds::Wheel, ds::ColorGrading,
-                                 ds::Calibration, ds::Effects, ds::Grain, ds::Vignette, ds::Detail, ds::Optics,
-                                 ds::EmbeddedWarp, ds::EmbeddedWarpStage, ds::EmbeddedVignette, ds::EmbeddedLens,
-                                 ds::Geometry, ds::Crop, ds::Spot, ds::RedEye, ds::LensBlur, ds::Enhance>;
-TYPED_TEST_SUITE(SectionRoundTrip, Records);
+TYPED_TEST_SUITE_P(SectionRoundTrip);
 
 template <class T>
 void expect_reads_as(std::string_view text, const T& expected) {
@@ -262,7 +259,7 @@ void expect_reads_as(std::string_view text, const T& expected) {
     EXPECT_EQ(*three.content, expected) << text;
 }
 
-TYPED_TEST(SectionRoundTrip, WrittenAndReadBackEqual) {
+TYPED_TEST_P(SectionRoundTrip, WrittenAndReadBackEqual) {
     using T = TypeParam;
     for (const T& v : samples<T>()) {
         const std::string text = zj::to_text(v);
@@ -280,7 +277,7 @@ TYPED_TEST(SectionRoundTrip, WrittenAndReadBackEqual) {
     }
 }
 
-TYPED_TEST(SectionRoundTrip, PositionalArrayForm) {
+TYPED_TEST_P(SectionRoundTrip, PositionalArrayForm) {
     using T = TypeParam;
     for (const T& v : samples<T>()) {
         nlohmann::json array = positional(v);
@@ -304,7 +301,7 @@ TYPED_TEST(SectionRoundTrip, PositionalArrayForm) {
     }
 }
 
-TYPED_TEST(SectionRoundTrip, KeysThatNameNoFieldAreSkipped) {
+TYPED_TEST_P(SectionRoundTrip, KeysThatNameNoFieldAreSkipped) {
     using T = TypeParam;
     const T v = typical<T>().back();
     nlohmann::json value = zj::to_value(v);
@@ -312,5 +309,8 @@ TYPED_TEST(SectionRoundTrip, KeysThatNameNoFieldAreSkipped) {
     value["zz"] = nlohmann::json::array({nlohmann::json::array()});
     expect_reads_as(zj::value_text(value), v);
 }
+
+REGISTER_TYPED_TEST_SUITE_P(SectionRoundTrip, WrittenAndReadBackEqual, PositionalArrayForm,
+                            KeysThatNameNoFieldAreSkipped);
 
 }  // namespace
