@@ -3,15 +3,11 @@
 #include <stdexcept>
 
 #include "zorva/tiff/tiff.h"
+#include "zorva/tiff/walk.h"
 
 namespace zorva::meta::testing {
 
 namespace {
-
-std::uint32_t type_size(std::uint16_t type) {
-    static constexpr std::uint32_t SIZES[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    return type < 14 ? SIZES[type] : 8;
-}
 
 void put16(tiff::ByteOrder order, Bytes& out, std::uint32_t v) { tiff::put_u16(order, out, static_cast<std::uint16_t>(v)); }
 
@@ -67,7 +63,7 @@ Bytes maker_note(const std::vector<NoteEntry>& entries, std::uint64_t at, tiff::
         put16(order, out, e.tag);
         put16(order, out, e.type);
         tiff::put_u32(order, out, e.count);
-        if (e.data.size() != std::uint64_t{e.count} * type_size(e.type)) throw std::logic_error("entry size");
+        if (e.data.size() != std::uint64_t{e.count} * tiff::type_size(e.type).value_or(8)) throw std::logic_error("entry size");
         if (e.data.size() <= 4) {
             Bytes field = e.data;
             field.resize(4, 0);
