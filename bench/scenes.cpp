@@ -5,11 +5,14 @@
 //
 // Counters: MP/s, output megapixels per second. The pool runs are timed on the wall clock,
 // the serial runs on the thread's own CPU time, which other programs on a shared machine do
-// not inflate. Target: the pool at least 0.75 x the core count faster than serial at 2560 px.
+// not inflate; busy_threads, the process's CPU time over the wall time of the pool runs,
+// tells how many of the pool's threads the machine actually gave it. Target: the pool at
+// least 0.75 x the core count faster than serial at 2560 px.
 //
 //   build/bench/bench_scenes   (or build/libs/scenes/bench_scenes)
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -35,10 +38,18 @@ oneapi::tbb::task_arena& pool() {
     return arena;
 }
 
+double process_cpu() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void paint(benchmark::State& state, SceneKind kind, std::size_t side, bool serial) {
     const Scene& scene = scene_of(kind);
     const auto size = scene.fit(side);
+    double wall = 0, cpu = 0;
     for (auto _ : state) {
+        const double c0 = process_cpu();
         const double t0 = bench::now(serial);
         zorva::raster::RgbImage img;
         if (serial) {
@@ -47,11 +58,15 @@ void paint(benchmark::State& state, SceneKind kind, std::size_t side, bool seria
             pool().execute([&] { img = scene.render_fit(side); });
         }
         benchmark::DoNotOptimize(img.pixels().data());
-        state.SetIterationTime(bench::now(serial) - t0);
+        const double elapsed = bench::now(serial) - t0;
+        cpu += process_cpu() - c0;
+        wall += elapsed;
+        state.SetIterationTime(elapsed);
     }
     state.counters["MP/s"] = benchmark::Counter(static_cast<double>(size.width * size.height) * 1e-6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = serial ? 1 : pool().max_concurrency();
+    if (!serial && wall > 0) state.counters["busy_threads"] = cpu / wall;
 }
 
 const char* NAMES[] = {"MountainLake", "Dunes", "Seascape", "Aurora", "ForestFog",

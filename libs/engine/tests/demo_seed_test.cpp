@@ -196,3 +196,28 @@ TEST(DemoSeeding, LeavesUndoAndJournalAsTheyWere) {
     EXPECT_TRUE(session.command_journal().empty());
     EXPECT_TRUE(session.queued.empty());
 }
+
+TEST(DemoSeeding, TheFirstVisiblePhotoBecomesActiveAndAloneSelected) {
+    Session session;
+    session.view.filter.rating = 5;  // photos 3, 11 and 19
+    demo::load(session);
+    const auto visible = session.visible_cloned();
+    ASSERT_EQ(visible.size(), 3u);
+    ASSERT_TRUE(session.view.active.has_value());
+    EXPECT_EQ(session.view.active, visible.front());
+    EXPECT_EQ(session.view.selection, std::vector<PhotoId>{visible.front()});
+    EXPECT_EQ(session.catalog.photo(visible.front())->rating, 5);
+}
+
+TEST(DemoSeeding, NothingVisibleLeavesTheViewAsItWas) {
+    Session session;
+    session.view.filter.rating = 5;
+    session.view.filter.flag = Flag::Reject;  // no rejected photo has five stars
+    session.view.active = PhotoId{77};
+    session.view.selection = {PhotoId{77}, PhotoId{78}};
+    demo::load(session);
+    EXPECT_EQ(session.catalog.photos().size(), 24u);
+    EXPECT_TRUE(session.visible().empty());
+    EXPECT_EQ(session.view.active, PhotoId{77});
+    EXPECT_EQ(session.view.selection, (std::vector<PhotoId>{PhotoId{77}, PhotoId{78}}));
+}

@@ -137,6 +137,13 @@ void seed_catalog(catalog::Catalog& catalog) {
     for (catalog::Op& op : ops) (void)catalog.apply(std::move(op));
 }
 
-void load(Session& session) { seed_catalog(session.catalog); }
+void load(Session& session) {
+    seed_catalog(session.catalog);
+    const std::vector<PhotoId>& visible = session.visible();
+    if (visible.empty()) return;
+    const PhotoId first = visible.front();
+    session.view.active = first;
+    session.view.selection = {first};
+}
 
 }  // namespace zorva::engine::demo

@@ -42,7 +42,9 @@ std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std
 // the catalog refuses is skipped and the rest still apply.
 void seed_catalog(catalog::Catalog& catalog);
 
-// Seeds the session's catalog. The library folder, journal and undo history are not touched.
+// Seeds the session's catalog and makes the first visible photo the active and only
+// selected one (the view is left alone when nothing is visible). The library folder,
+// journal and undo history are not touched.
 void load(Session& session);
 
 namespace detail {
