@@ -41,11 +41,7 @@ using zorva::raster::RgbImage;
 
 namespace {
 
-struct Size {
-    std::uint32_t w, h;
-    std::string label() const { return std::to_string(w) + " x " + std::to_string(h) + ","; }
-    std::size_t pixels() const { return std::size_t{w} * h; }
-};
+using bench::Size;
 constexpr Size SMALL{2560, 1707}, MP24{6000, 4000};
 
 RgbImage picture(Size s) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -15,6 +16,13 @@
 #include <oneapi/tbb/task_arena.h>
 
 namespace bench {
+
+// A picture size, with the label the benchmarks print.
+struct Size {
+    std::uint32_t w, h;
+    std::string label() const { return std::to_string(w) + " x " + std::to_string(h) + ","; }
+    std::size_t pixels() const { return std::size_t{w} * h; }
+};
 
 // Wall time on all threads; on one thread, the thread's own CPU time, which time taken by
 // other programs on a shared machine does not inflate.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "oracle_tools.h"
+#include "transicc.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/space.h"
 #include "zorva/json/json.h"
@@ -115,29 +116,18 @@ TEST(OutputTrc, AgreesWithTransiccIntoEveryNamedProfile) {
         const color::Mat3 m = color::REC2020.to_space(rgb_space(out_space));
         const OutputTrc trc = trc_of(out_space);
         std::vector<std::array<float, 3>> want;
-        std::string input;
+        std::vector<std::array<double, 3>> colours;
         while (want.size() < 200) {
             const std::array<double, 3> c{d(rng), d(rng), d(rng)};
             const auto t = m.apply(c);
             if (*std::min_element(t.begin(), t.end()) < 0 || *std::max_element(t.begin(), t.end()) > 1) continue;
             want.push_back({trc.encode(static_cast<float>(t[0])), trc.encode(static_cast<float>(t[1])),
                             trc.encode(static_cast<float>(t[2]))});
-            input += std::to_string(c[0] * 255) + " " + std::to_string(c[1] * 255) + " " + std::to_string(c[2] * 255) + "\\n";
+            colours.push_back(c);
         }
-        const auto r = test::run("printf '" + input + "' | transicc -t1 -n -c0 -i " + test::quote(dir / "linear.icc") +
-                                 " -o " + test::quote(dir / "out.icc"));
-        ASSERT_EQ(r.status, 0);
-        std::istringstream lines(r.text);
-        std::size_t n = 0;
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream f(line);
-            std::array<double, 3> v{};
-            if (!(f >> v[0] >> v[1] >> v[2])) continue;
-            ASSERT_LT(n, want.size());
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[c] / 255, want[n][c], 2e-4) << "colour " << n << " channel " << c;
-            ++n;
-        }
-        EXPECT_EQ(n, want.size());
+        const auto got = test::transicc(dir / "linear.icc", dir / "out.icc", colours);
+        for (std::size_t n = 0; n < got.size(); ++n)
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[n][c], want[n][c], 2e-4) << "colour " << n << " channel " << c;
     }
 }
 
