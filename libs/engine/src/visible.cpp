@@ -127,20 +127,22 @@ const std::vector<PhotoId>& Session::visible() {
             const auto order = [&](const catalog::model::Photo& a, const catalog::model::Photo& b) {
                 return std::weak_ordering(view.sort.order(a, b));
             };
-            list = catalog.follow(snapshot->ids, *changed, vf, order, keep_filter);
+            list = catalog.follow(*snapshot->ids, *changed, vf, order, keep_filter);
         }
     }
     if (!list) {
         if (keep && snapshot) {
-            const std::unordered_set<PhotoId> held(snapshot->ids.begin(), snapshot->ids.end());
+            const std::unordered_set<PhotoId> held(snapshot->ids->begin(), snapshot->ids->end());
             list = catalog.query_keeping(vf, view.sort, held, *keep);
         } else {
             list = catalog.query(vf, view.sort);
         }
     }
-    if (keep || !ordered_later) view.held = HeldSnapshot{hold_key, catalog.stamp(), *list};
+    // The snapshot and the list shown share one vector unless the source orders its own.
+    auto computed = std::make_shared<const std::vector<PhotoId>>(std::move(*list));
+    if (keep || !ordered_later) view.held = HeldSnapshot{hold_key, catalog.stamp(), computed};
 
-    if (list->empty() && source.kind == Kind::LibraryFolder) {
+    if (computed->empty() && source.kind == Kind::LibraryFolder) {
         std::size_t in_folder = 0;
         if (view.library_folder) {
             Filter only_folder;
@@ -154,20 +156,26 @@ const std::vector<PhotoId>& Session::visible() {
         }
     }
 
-    if (album_in_own_order && album) order_as_album(*list, *album, view.sort.ascending);
-    if (source.kind == Kind::RecentlyAdded && list->size() >= 2) order_newest_import_first(*list, catalog);
-    if (source.kind == Kind::Missing) {
-        std::erase_if(*list, [&](PhotoId id) {
-            const auto* photo = catalog.find_photo(id);
-            if (!photo || photo->deleted || photo->local) return true;
-            const auto* file = photo->source.as_file();
-            return !file || media.availability().exists(file->path) != Availability::Answer::no;
-        });
+    const bool stacked = source.kind != Kind::RecentlyDeleted && !catalog.stacks().empty();
+    const bool newest_first = source.kind == Kind::RecentlyAdded && computed->size() >= 2;
+    auto shown = computed;
+    if (album_in_own_order || newest_first || source.kind == Kind::Missing || stacked) {
+        auto ordered = *computed;
+        if (album_in_own_order && album) order_as_album(ordered, *album, view.sort.ascending);
+        if (newest_first) order_newest_import_first(ordered, catalog);
+        if (source.kind == Kind::Missing) {
+            std::erase_if(ordered, [&](PhotoId id) {
+                const auto* photo = catalog.find_photo(id);
+                if (!photo || photo->deleted || photo->local) return true;
+                const auto* file = photo->source.as_file();
+                return !file || media.availability().exists(file->path) != Availability::Answer::no;
+            });
+        }
+        if (stacked) ordered = catalog.arrange_stacks(ordered);
+        shown = std::make_shared<const std::vector<PhotoId>>(std::move(ordered));
     }
-    if (source.kind != Kind::RecentlyDeleted) *list = catalog.arrange_stacks(*list);
 
-    view.cached = VisibleCache{std::make_shared<const std::vector<PhotoId>>(std::move(*list)),
-                               VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key)};
+    view.cached = VisibleCache{std::move(shown), VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key)};
     return *view.cached->list;
 }
 
@@ -196,7 +204,7 @@ std::optional<std::size_t> Session::source_total() {
     if (source.kind == Kind::Missing) return std::nullopt;
     if (view.filter == Filter{} && !view.hold) {
         visible();
-        if (view.held && view.held->stamp == catalog.stamp()) return view.held->ids.size();
+        if (view.held && view.held->stamp == catalog.stamp()) return view.held->ids->size();
     }
     std::string key = view::debug_text(source) + "|" + browse_text(view.browse) + "|" + optional_text(view.library_folder);
     const auto stamp = catalog.stamp();

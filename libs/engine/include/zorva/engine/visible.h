@@ -28,7 +28,7 @@ struct VisibleCache {
 struct HeldSnapshot {
     std::string key;
     catalog::ViewStamp stamp;
-    std::vector<catalog::PhotoId> ids;
+    std::shared_ptr<const std::vector<catalog::PhotoId>> ids;
 };
 
 struct SourceTotal {
