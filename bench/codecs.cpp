@@ -13,6 +13,18 @@
 //                             band_ms, the time of one band of 64 decoded rows (the piece the
 //                             flag is read before).
 //
+//   jpeg_encode/ours_444_8_threads, ours_420_8_threads
+//                             encode_jpeg at quality 90 of flower.png resampled to 6000 x 4000
+//                             (24 MP, 8-bit RGB), 4:4:4 and 4:2:0, on 8 threads of the pool.
+//   libjpeg_turbo_encode/optimized_444_1_thread, optimized_420_1_thread
+//                             libjpeg-turbo in this process on the same pixels, quality 90 with
+//                             optimised Huffman tables, on one thread: the reference.
+//                             Target: ours at least 3x faster. Counters: cpu_ms (processor time
+//                             of an encode on all threads, which a busy machine does not
+//                             inflate), peak_MB (peak resident memory of an encode above what
+//                             the process held before the first one: what the export's memory
+//                             gate must allow), MB_out.
+//
 //   build-*/bench_codecs --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
@@ -25,8 +37,14 @@
 #include <thread>
 #include <vector>
 
+#include <cstdio>
+#include <ctime>
+#include <jpeglib.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include "cancel_latency.h"
 #include "zorva/codecs/decode.h"
+#include "zorva/codecs/encode_jpeg.h"
 
 namespace {
 
@@ -111,6 +129,126 @@ void djpeg(benchmark::State& state) {
     }
 }
 BENCHMARK(djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Encoding
+
+// flower.png resampled to 6000 x 4000 (24 MP), 8-bit RGB.
+struct Picture {
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t width = 0, height = 0;
+};
+
+const Picture& picture_24mp() {
+    static const TempFolder folder;
+    static const Picture pic = [] {
+        const std::filesystem::path out = folder.path / "24mp.ppm";
+        const std::string cmd = "convert /usr/share/libjxl-testdata/jxl/flower/flower.png -resize '6000x4000!' -depth 8 '" +
+                                out.string() + "'";
+        if (std::system(cmd.c_str()) != 0) std::abort();
+        std::ifstream f(out, std::ios::binary);
+        std::string magic;
+        Picture p;
+        int maxval = 0;
+        f >> magic >> p.width >> p.height >> maxval;
+        f.get();
+        if (magic != "P6" || maxval != 255) std::abort();
+        p.rgb.resize(std::size_t{p.width} * p.height * 3);
+        f.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+        if (!f) std::abort();
+        return p;
+    }();
+    return pic;
+}
+
+// Resident memory (VmRSS) and its peak since the last reset (VmHWM), in bytes.
+std::size_t status_bytes(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line)) {
+        if (line.rfind(k, 0) == 0) return std::stoull(line.substr(k.size())) * 1024;
+    }
+    return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Encodes of the picture, with the processor time they took on all threads and the peak
+// resident memory above what the process held before the first one (buffers the encoder keeps
+// for the next image count from then on).
+template <class Encode>
+void timed_encode(benchmark::State& state, Encode encode) {
+    const Picture& p = picture_24mp();
+    // The benchmark calls this several times; only the first call sees nothing kept yet.
+    static const std::size_t before = status_bytes("VmRSS");
+    std::size_t bytes = 0, peak = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        reset_peak();
+        const double c0 = cpu_seconds();
+        bytes = encode(p);
+        cpu += cpu_seconds() - c0;
+        peak = std::max(peak, status_bytes("VmHWM") - std::min(before, status_bytes("VmHWM")));
+    }
+    state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// Ours, quality 90, on 8 threads of the pool.
+void jpeg_encode(benchmark::State& state, std::uint8_t chroma) {
+    oneapi::tbb::task_arena arena(8);
+    timed_encode(state, [&](const Picture& p) {
+        std::size_t n = 0;
+        arena.execute([&] {
+            const zorva::codecs::encode::EncodeImage image{zorva::codecs::encode::U8(p.rgb), p.width, p.height, 3};
+            auto out = zorva::codecs::encode::encode_jpeg(image, 90, chroma, {});
+            if (!out) std::abort();
+            n = out->size();
+        });
+        return n;
+    });
+}
+BENCHMARK_CAPTURE(jpeg_encode, ours_444_8_threads, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK_CAPTURE(jpeg_encode, ours_420_8_threads, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// libjpeg-turbo in this process, quality 90 with optimised Huffman tables, on one thread.
+void libjpeg_turbo_encode(benchmark::State& state, int h_samp) {
+    timed_encode(state, [&](const Picture& p) {
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&c, &out, &size);
+        c.image_width = p.width;
+        c.image_height = p.height;
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 90, TRUE);
+        c.optimize_coding = TRUE;
+        c.comp_info[0].h_samp_factor = h_samp;
+        c.comp_info[0].v_samp_factor = h_samp;
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(p.rgb.data() + std::size_t{c.next_scanline} * p.width * 3);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::free(out);
+        return static_cast<std::size_t>(size);
+    });
+}
+BENCHMARK_CAPTURE(libjpeg_turbo_encode, optimized_444_1_thread, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK_CAPTURE(libjpeg_turbo_encode, optimized_420_1_thread, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 
