@@ -2,6 +2,7 @@
 
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -266,6 +267,30 @@ TEST(JpegPar, RestartMarkersCountUpBetweenStripes) {
     // One stripe: no DRI and no marker.
     const Layout one = layout(encoded(pattern(1, 1, 3), 1, 1, 3, 75, 0));
     for (const auto& s : one.segments) EXPECT_NE(s.marker, 0xDD);
+}
+
+// When a stripe's last byte, filled up with 1-bits, comes out as 0xFF, a zero byte follows it
+// before the restart marker, as after any 0xFF in the scan; libjpeg writes the same.
+TEST(JpegPar, AStripeEndingInFFIsStuffedBeforeItsRestartMarker) {
+    test::require_tool("jpegtran");
+    test::TempDir dir;
+    // Noise at quality 100 leaves the last coefficient of a block set, so a stripe ends with
+    // that coefficient's extra bits rather than an end-of-block code.
+    std::mt19937 rng(7);
+    for (std::uint32_t tries = 0; tries < 2000; ++tries) {
+        Bytes px(16 * 16);
+        for (auto& v : px) v = static_cast<std::uint8_t>(rng());
+        const Bytes jpg = encoded(px, 16, 16, 1, 100, 0);
+        const Layout l = layout(jpg);
+        const std::uint8_t rst0[] = {0xFF, 0xD0};
+        const auto rst = std::search(l.scan.begin(), l.scan.end(), std::begin(rst0), std::end(rst0));
+        ASSERT_NE(rst, l.scan.end());
+        if (rst - l.scan.begin() < 2 || *(rst - 2) != 0xFF || *(rst - 1) != 0x00) continue;
+        const Bytes theirs = jpegtran_optimized(dir, jpg, 1);
+        EXPECT_TRUE(layout(theirs).scan == l.scan);
+        return;
+    }
+    FAIL() << "no picture tried ends a stripe in 0xFF";
 }
 
 TEST(JpegPar, QuantTablesAreThoseOfCjpegAtEveryQuality) {
