@@ -6,8 +6,6 @@
 
 namespace zorva::catalog::ops {
 
-bool operator==(const Batch& a, const Batch& b) { return a.ops == b.ops; }
-
 void Op::photo_ids(json::FunctionRef<void(PhotoId)> visit) const {
     std::visit(
         [&](const auto& alt) {

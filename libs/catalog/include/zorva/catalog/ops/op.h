@@ -51,6 +51,13 @@ public:
     static constexpr int MAX_BATCH_NESTING = 32;
 
     Op() = default;
+    // Copying, moving, destroying and comparing visit all 36 alternatives: compiled once, in
+    // the library, instead of in every unit that keeps operations.
+    Op(const Op&);
+    Op(Op&&) noexcept;
+    Op& operator=(const Op&);
+    Op& operator=(Op&&) noexcept;
+    ~Op();
     template <class A>
         requires std::is_constructible_v<Value, A&&> && (!std::is_same_v<std::remove_cvref_t<A>, Op>)
     Op(A&& alternative) : value(std::forward<A>(alternative)) {}  // NOLINT: implicit by design
@@ -62,7 +69,7 @@ public:
     // descending into batches.
     void photo_ids(json::FunctionRef<void(model::PhotoId)> visit) const;
 
-    friend bool operator==(const Op&, const Op&) = default;
+    friend bool operator==(const Op&, const Op&);
 
     Value value;
 };
