@@ -4,9 +4,19 @@
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/view/browse.h"
 #include "zorva/engine/view/selection.h"
+#include "zorva/engine/library/prefs.h"
+#include "zorva/engine/library/presets_file.h"
+#include "zorva/engine/memory_report.h"
 #include "zorva/json/record_codec.h"
 
 template struct zorva::json::Codec<zorva::engine::TaskInfo>;
 template struct zorva::json::Codec<zorva::engine::cmd::CommandInfo>;
 template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;
+template struct zorva::json::Codec<zorva::engine::XmpPrefs>;
+template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
+template struct zorva::json::Codec<zorva::engine::library::PrefsFile>;
+template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;
+template struct zorva::json::Codec<zorva::engine::memory::Usage>;
+template struct zorva::json::Codec<zorva::engine::memory::GpuUsage>;
+template struct zorva::json::Codec<zorva::engine::memory::MemoryReport>;

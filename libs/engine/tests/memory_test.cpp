@@ -6,6 +6,9 @@
 #include "engine_samples.h"
 #include "in_child.h"
 #include "zorva/engine/memory.h"
+#include "zorva/engine/memory_report.h"
+#include "zorva/json/write.h"
+#include "zorva/preview/cache.h"
 
 namespace {
 
@@ -163,6 +166,27 @@ TEST(MemoryBudget, TheBackgroundMarkLastsForItsScope) {
         EXPECT_FALSE(other_thread);
     }
     EXPECT_FALSE(memory::background());
+}
+
+TEST(MemoryReport, KeysInOrderAndTheEngineSum) {
+    const std::string seen = zorva_test::in_child([](std::string& out) {
+        memory::BUDGET = 1024 * MIB;
+        zorva::engine::Session s;
+        auto held = memory::work_gate().acquire(3 * MIB);
+        auto& cache = *s.media.preview_cache();
+        for (std::uint64_t i = 0; i < 2; ++i) {
+            auto image = zorva::raster::Rgba8Image::try_zeroed(10, 10);
+            cache.put_at(cache.generation(), zorva::preview::hash::Hash128{{i, i}},
+                         std::make_shared<const zorva::raster::Rgba8Image>(std::move(*image)));
+        }
+        out = zorva::json::to_text(s.memory_report());
+    });
+    // Two pictures of 10 × 10 × 4 + 64 bytes each.
+    EXPECT_EQ(seen,
+              R"({"thumbSources":{"count":0,"bytes":0},"previewSources":{"count":0,"bytes":0},)"
+              R"("fullSource":{"count":0,"bytes":0},"rendered":{"count":2,"bytes":928},"engineBytes":928,)"
+              R"("gpu":{"allocated":0,"pooled":0,"retired":0},"budget":1073741824,"cacheBudget":536870912,)"
+              R"("workBytes":3145728,"workLimit":268435456})");
 }
 
 int first_calls = 0;

@@ -1,9 +1,15 @@
 #pragma once
-// The session's part of export: the saved export presets, none until the export feature
-// adds them.
+// The session's part of export: the saved export presets, held as the library stored them
+// until the export feature reads them.
+
+#include <string_view>
+
+#include "zorva/engine/held_json.h"
 
 namespace zorva::engine {
 
-struct ExportPreset {};
+struct ExportPreset : HeldRecord {
+    static constexpr std::string_view json_name = "ExportPreset";
+};
 
 }  // namespace zorva::engine

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "zorva/develop/presets.h"
@@ -15,6 +17,16 @@ extern std::atomic<std::uint64_t> PRESET_GENERATION;
 
 // The counter's value before this call advances it.
 inline std::uint64_t take_preset_generation() { return PRESET_GENERATION.fetch_add(1, std::memory_order_relaxed); }
+
+// The built-in develop presets in their fixed order: none until the program carries its own.
+std::vector<develop::presets::Preset> builtin();
+
+// A built-in look.
+struct Look {
+    std::string id;
+};
+// The built-in look with that id; none until the program carries its looks.
+const Look* profile(std::string_view id);
 
 struct PresetList {
     std::vector<develop::presets::Preset> presets;  // built-in first, then the user's

@@ -36,8 +36,11 @@
 #include "zorva/engine/faces.h"
 #include "zorva/engine/focus_scan.h"
 #include "zorva/engine/geocode.h"
+#include "zorva/engine/library/library.h"
 #include "zorva/engine/media.h"
+#include "zorva/engine/memory_report.h"
 #include "zorva/engine/models.h"
+#include "zorva/engine/prefs_records.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/print.h"
 #include "zorva/engine/rename.h"
@@ -47,6 +50,7 @@
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/view/source.h"
 #include "zorva/engine/visible.h"
+#include "zorva/engine/xmp_prefs.h"
 
 namespace zorva::engine {
 
@@ -209,6 +213,14 @@ public:
     // Keeps an automatic version of an edited photo the user has left.
     void auto_version(PhotoId photo);
 
+    // ---- the library's settings ----
+    // Writes "prefs.json" whole from the session's values; success without writing when no
+    // library is open. The values stay as they are when the write fails.
+    std::expected<void, EngineError> save_prefs();
+    // The thumbnail disk cache's size in MiB (0: the default), resized at once and saved.
+    std::expected<void, EngineError> set_cache_mb(std::uint32_t mb);
+    memory::MemoryReport memory_report() const;
+
     // ---- reading ----
     std::string now() const { return clock_(); }
     std::uint64_t library_generation() const { return library_generation_; }
@@ -244,6 +256,17 @@ public:
     std::vector<ExportPreset> export_presets;
     PrintSettings print_settings;
     std::vector<PrintTemplate> print_templates;
+    std::vector<MetadataPreset> metadata_presets;
+    std::vector<FilterPreset> filter_presets;
+    std::vector<CurvePreset> curve_presets;
+    std::vector<MaskEffect> mask_effects;
+    std::map<std::string, std::string> mask_tool_effects;  // mask tool → effect name
+    std::vector<LabelSet> label_sets;
+    std::vector<LutProfile> lut_profiles;
+    std::vector<KeywordSet> keyword_sets;
+    import::ImportDefaults import_defaults;
+    std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
+    std::optional<library::Library> library;  // none until a library opens
     std::map<std::string, std::array<float, 64>> similarity;
     std::map<std::string, std::uint64_t> auto_import_scan;  // file → size seen, all ones once taken
     std::optional<std::string> keyword_set;
@@ -265,6 +288,7 @@ public:
     std::uint32_t cache_mb = 0;  // thumbnail cache size; 0 is the default
     std::uint32_t forget_local_days = 30;
     bool auto_xmp = false;
+    SidecarNaming sidecar_naming = SidecarNaming::Stem;
     bool auto_sync = false;
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 

@@ -1,21 +1,66 @@
 #pragma once
 // The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
 // look, in their default state until the slideshow feature fills them in; a slideshow
-// export run while one is under way.
+// export run while one is under way. Playback is complete; layout, overlays and titles are
+// held as the library stored them.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "zorva/engine/held_json.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::engine {
 
-struct SlideSettings {};
-struct PlaybackSettings {};
+struct SlideSettings : HeldRecord {
+    static constexpr std::string_view json_name = "SlideSettings";
+    SlideSettings sanitized() const { return *this; }
+};
+
+// How long slides show and how they change.
+struct PlaybackSettings {
+    static constexpr double MIN_SLIDE = 0.5;
+    static constexpr double MAX_SLIDE = 120.0;
+    static constexpr double MAX_FADE = 10.0;
+
+    double slide_duration = 4.0;  // seconds
+    double fade_duration = 1.0;   // seconds
+    std::optional<std::array<std::uint8_t, 3>> fade_color;  // none: a cross-fade
+    bool random_order = false;
+    bool repeat = true;
+    bool prepare_previews = true;
+
+    // The durations brought into range: not finite → the default; the slide within
+    // 0.5 … 120 s, the fade within 0 … 10 s and never longer than the slide.
+    PlaybackSettings sanitized() const;
+
+    friend bool operator==(const PlaybackSettings&, const PlaybackSettings&) = default;
+};
+
+constexpr auto json_record(std::type_identity<PlaybackSettings>) {
+    using P = PlaybackSettings;
+    return json::record("PlaybackSettings", json::field("slideDuration", &P::slide_duration),
+                        json::field("fadeDuration", &P::fade_duration), json::field("fadeColor", &P::fade_color),
+                        json::field("randomOrder", &P::random_order), json::field("repeat", &P::repeat),
+                        json::field("preparePreviews", &P::prepare_previews));
+}
 
 }  // namespace zorva::engine
 
 namespace zorva::engine::slide_overlay {
-struct OverlaySettings {};
-}
+struct OverlaySettings : HeldRecord {
+    static constexpr std::string_view json_name = "OverlaySettings";
+    OverlaySettings sanitized() const { return *this; }
+};
+}  // namespace zorva::engine::slide_overlay
 namespace zorva::engine::slide_title {
-struct TitleSettings {};
-}
+struct TitleSettings : HeldRecord {
+    static constexpr std::string_view json_name = "TitleSettings";
+    TitleSettings sanitized() const { return *this; }
+};
+}  // namespace zorva::engine::slide_title
 namespace zorva::engine::slide_template {
 struct SlideLook {};
 }

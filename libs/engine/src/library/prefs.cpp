@@ -1,0 +1,121 @@
+#include "zorva/engine/library/prefs.h"
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/library/library.h"
+#include "zorva/engine/session.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
+
+namespace zorva::engine {
+
+namespace library {
+
+json::Result<PrefsFile> prefs_from_text(std::string_view bytes) {
+    auto prefs = json::from_text<PrefsFile>(bytes);
+    if (!prefs) return prefs;
+    if (auto older = std::exchange(prefs->last_export_older, std::nullopt); older && !prefs->last_export)
+        prefs->last_export = std::move(older);
+    return prefs;
+}
+
+std::string prefs_text(const PrefsFile& prefs) { return json::to_pretty_text(prefs); }
+
+PrefsFile prefs_of(const Session& s) {
+    PrefsFile p;
+    p.xmp = {s.auto_xmp, s.sidecar_naming};
+    p.last_export = s.last_export;
+    p.last_merge = s.last_merge;
+    p.export_presets = s.export_presets;
+    p.print_templates = s.print_templates;
+    p.metadata_presets = s.metadata_presets;
+    p.filter_presets = s.filter_presets;
+    p.curve_presets = s.curve_presets;
+    p.mask_effects = s.mask_effects;
+    p.mask_tool_effects = s.mask_tool_effects;
+    p.label_sets = s.label_sets;
+    p.lut_profiles = s.lut_profiles;
+    p.keyword_sets = s.keyword_sets;
+    p.keyword_set = s.keyword_set;
+    p.recent_keywords = s.recent_keywords;
+    p.import_defaults = s.import_defaults;
+    p.cache_mb = s.cache_mb;
+    if (s.smart_previews_dir) p.smart_previews_dir = base::to_valid_utf8(s.smart_previews_dir->native());
+    p.forget_local_days = s.forget_local_days;
+    p.slideshow = s.slideshow_playback;
+    p.slide_layout = s.slide_layout;
+    p.slide_overlays = s.slide_overlays;
+    p.slide_titles = s.slide_titles;
+    p.hold_view = s.view.hold;
+    return p;
+}
+
+void apply_prefs(Session& s, PrefsFile p, bool persistent) {
+    s.auto_xmp = p.xmp.auto_write;
+    s.sidecar_naming = p.xmp.naming;
+    s.last_export = std::move(p.last_export);
+    s.last_merge = std::move(p.last_merge);
+    s.export_presets = std::move(p.export_presets);
+    s.print_templates = std::move(p.print_templates);
+    s.metadata_presets = std::move(p.metadata_presets);
+    s.filter_presets = std::move(p.filter_presets);
+    s.curve_presets = std::move(p.curve_presets);
+    s.mask_effects = std::move(p.mask_effects);
+    s.mask_tool_effects = std::move(p.mask_tool_effects);
+    s.label_sets = std::move(p.label_sets);
+    s.lut_profiles = std::move(p.lut_profiles);
+    s.keyword_sets = std::move(p.keyword_sets);
+    s.keyword_set = std::move(p.keyword_set);
+    s.recent_keywords = std::move(p.recent_keywords);
+    s.import_defaults = std::move(p.import_defaults);
+    s.cache_mb = p.cache_mb;
+    s.view.hold = p.hold_view;
+    lut_profiles::register_all(s);
+
+    s.slideshow_playback = p.slideshow.sanitized();
+    s.slide_layout = p.slide_layout.sanitized();
+    s.slide_overlays = p.slide_overlays.sanitized();
+    s.slide_titles = p.slide_titles.sanitized();
+    s.forget_local_days = p.forget_local_days.value_or(DEFAULT_FORGET_LOCAL_DAYS);
+
+    s.smart_previews_dir.reset();
+    if (persistent && p.smart_previews_dir) {
+        std::filesystem::path dir(*p.smart_previews_dir);
+        // The setting is kept as written; only a full path is used, since a relative one
+        // would name a folder that depends on where the program was started.
+        if (dir.is_absolute()) s.media.smart_previews_dir = dir;
+        s.smart_previews_dir = std::move(dir);
+    }
+}
+
+}  // namespace library
+
+namespace lut_profiles {
+void register_all(Session&) {}
+}  // namespace lut_profiles
+
+std::optional<std::string> LutProfile::id() const {
+    if (const auto it = value.find("id"); value.is_object() && it != value.end() && it->is_string())
+        return it->get<std::string>();
+    return std::nullopt;
+}
+
+std::expected<void, EngineError> Session::save_prefs() {
+    const std::string bytes = library::prefs_text(library::prefs_of(*this));
+    if (!library) return {};
+    if (library->protects(library::PREFS_FILE))
+        return std::unexpected(EngineError::Failed{
+            "prefs: prefs.json couldn't be read when the library opened, so it isn't overwritten; reopen the "
+            "library to save preferences"});
+    if (auto written = library->settings_store->write_atomic(library::PREFS_FILE, bytes); !written)
+        return std::unexpected(EngineError::Failed{"prefs: " + written.error().message()});
+    return {};
+}
+
+std::expected<void, EngineError> Session::set_cache_mb(std::uint32_t mb) {
+    cache_mb = mb;
+    if (library && library->persistent)
+        media.set_disk_cache_bytes(library->folder / "thumbs", library::thumb_cache_bytes(mb));
+    return save_prefs();
+}
+
+}  // namespace zorva::engine

@@ -1,0 +1,24 @@
+#include "zorva/engine/memory_report.h"
+
+#include "zorva/engine/memory.h"
+#include "zorva/engine/session.h"
+#include "zorva/gpu/pool.h"
+#include "zorva/preview/cache.h"
+
+namespace zorva::engine {
+
+memory::MemoryReport Session::memory_report() const {
+    memory::MemoryReport r;
+    // The decoded sources come with the photo loaders; until then the media cache holds none.
+    const auto [entries, bytes] = media.preview_cache()->mem_usage();
+    r.rendered = {entries, bytes};
+    r.engine_bytes = r.thumb_sources.bytes + r.preview_sources.bytes + r.full_source.bytes + r.rendered.bytes;
+    const auto gpu = gpu::memory();
+    r.gpu = {gpu.allocated, gpu.pooled, gpu.retired};
+    r.budget = memory::budget();
+    r.cache_budget = media.cache_budget();
+    std::tie(r.work_bytes, r.work_limit) = memory::work_gate().usage();
+    return r;
+}
+
+}  // namespace zorva::engine
