@@ -6,6 +6,7 @@
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/library/presets_file.h"
+#include "zorva/engine/library/view_file.h"
 #include "zorva/engine/memory_report.h"
 #include "zorva/json/record_codec.h"
 
@@ -20,3 +21,4 @@ template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;
 template struct zorva::json::Codec<zorva::engine::memory::Usage>;
 template struct zorva::json::Codec<zorva::engine::memory::GpuUsage>;
 template struct zorva::json::Codec<zorva::engine::memory::MemoryReport>;
+template struct zorva::json::Codec<zorva::engine::library::ViewFile>;

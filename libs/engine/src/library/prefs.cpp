@@ -93,6 +93,10 @@ namespace lut_profiles {
 void register_all(Session&) {}
 }  // namespace lut_profiles
 
+namespace profile_refs {
+void refresh(Session&) {}
+}  // namespace profile_refs
+
 std::optional<std::string> LutProfile::id() const {
     if (const auto it = value.find("id"); value.is_object() && it != value.end() && it->is_string())
         return it->get<std::string>();

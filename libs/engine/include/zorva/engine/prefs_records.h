@@ -52,3 +52,10 @@ namespace zorva::engine::lut_profiles {
 // until LUT profiles render.
 void register_all(Session& session);
 }  // namespace zorva::engine::lut_profiles
+
+namespace zorva::engine::profile_refs {
+// Points the session's develop presets at the imported LUT profiles their profile names
+// mean, taking a new preset generation when one changes. Nothing to map until foreign
+// presets are converted.
+void refresh(Session& session);
+}  // namespace zorva::engine::profile_refs

@@ -220,6 +220,11 @@ public:
     // The thumbnail disk cache's size in MiB (0: the default), resized at once and saved.
     std::expected<void, EngineError> set_cache_mb(std::uint32_t mb);
     memory::MemoryReport memory_report() const;
+    // The bytes of "view.json" for the view as it is now.
+    std::string view_json() const;
+    // Writes "view.json" when a library is open, its file is not protected and the bytes
+    // differ from those restored or last written; a failure is logged, never reported.
+    void save_view();
 
     // ---- reading ----
     std::string now() const { return clock_(); }
