@@ -441,19 +441,21 @@ TEST(PrefsFile, TheCacheSizeSetterResizesAndSaves) {
 
 TEST(SettingsLoad, WarningsComeInTheOrderOfTheFiles) {
     LibraryDir dir;
+    dir.put("view.json", "{\"source\": 1}");
     dir.put("presets.json", "");
     dir.put("prefs.json", "[");
     Session s;
     zorva::base::log::Capture log;
     dir.open(s);
     const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("zorva_engine::library: library: prefs.json is damaged: "), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("zorva_engine::library: library: presets.json is damaged: "), std::string::npos)
         << lines[1];
-    ASSERT_EQ(s.library->warnings.size(), 2u);
+    ASSERT_EQ(s.library->warnings.size(), 3u);
     EXPECT_TRUE(s.library->warnings[0].starts_with("prefs.json is damaged")) << s.library->warnings[0];
     EXPECT_TRUE(s.library->warnings[1].starts_with("presets.json is damaged")) << s.library->warnings[1];
+    EXPECT_TRUE(s.library->warnings[2].starts_with("view.json is damaged")) << s.library->warnings[2];
     EXPECT_EQ(dir.text("presets.json.corrupt-1766000000"), "");
 }
 
