@@ -8,7 +8,8 @@
 // x_memcpy, that time over the best of a parallel memcpy of the bytes the finish reads (the
 // prepared image, its planes and mask alphas) and writes, run right after each run of the
 // operation. Best runs, because other work on a shared machine only ever adds time; all
-// threads (wall time). Target: defaults to RGBA8 within 3× of the memcpy; the others reported.
+// threads (wall time), and for 2560 × 1707 also on one thread (its CPU time). Target:
+// defaults to RGBA8 within 3× of the memcpy; the others reported.
 //
 //   build/libs/pipeline/bench_finish --benchmark_min_time=1
 #include <benchmark/benchmark.h>
@@ -129,11 +130,12 @@ void BM_FinishDeep(benchmark::State& state, Size s, bool is_busy) {
 }  // namespace
 
 #define FINISH_BENCH(b) b->ArgName("one")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)
-FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, small_defaults, SMALL, false));
+// On one thread too at the smaller size: its CPU time, which other programs do not inflate.
+FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, small_defaults, SMALL, false))->Arg(1);
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, mp24_defaults, MP24, false));
-FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, small_busy, SMALL, true));
+FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, small_busy, SMALL, true))->Arg(1);
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, mp24_busy, MP24, true));
-FINISH_BENCH(BENCHMARK_CAPTURE(BM_FinishDeep, small_defaults, SMALL, false));
+FINISH_BENCH(BENCHMARK_CAPTURE(BM_FinishDeep, small_defaults, SMALL, false))->Arg(1);
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_FinishDeep, mp24_defaults, MP24, false));
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_FinishDeep, small_busy, SMALL, true));
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_FinishDeep, mp24_busy, MP24, true));

@@ -25,7 +25,6 @@ float store(double v, double peak) { return static_cast<float>(std::clamp(v, 0.0
 double hdr_lift(double ev, double limit, double peak) { return (peak - 1.0) * sstep((ev - 1.5) / (limit - 1.5)); }
 
 // The stop below which the curve turns linear towards 0, as a luminance: 0.18·2^−14.
-constexpr float DOMAIN_FLOOR = 1.0986328e-5f;
 
 }  // namespace
 
@@ -115,23 +114,6 @@ ToneMap ToneMap::camera_hdr(const CameraTone& tone, double contrast, double whit
 
 ToneMap ToneMap::camera(const CameraTone& tone, double contrast, double whites, double blacks) {
     return camera_hdr(tone, contrast, whites, blacks, 1.0f);
-}
-
-float ToneMap::lookup(float y) const noexcept {
-    if (!(y > 0.0f)) return 0.0f;
-    const float ev = std::log2(y / 0.18f);
-    const float f = std::fmin(std::fmax((ev + 14.0f) / 24.0f, 0.0f), 1.0f) * 4095.0f;
-    const std::size_t i = std::min(static_cast<std::size_t>(f), CURVE_SIZE - 2);
-    const float v = curve[i] + (f - static_cast<float>(i)) * (curve[i + 1] - curve[i]);
-    return ev < -14.0f ? v * y / DOMAIN_FLOOR : v;
-}
-
-float ToneMap::chroma_scale(float out) const noexcept {
-    const float p = std::fmin(std::fmax(out, 0.0f), 1.0f) * 7.0f;
-    const std::size_t i = std::min(static_cast<std::size_t>(p), CHROMA_SIZE - 2);
-    const float a = chroma[i];
-    const float b = chroma[i + 1];
-    return a == b ? a : a + (p - static_cast<float>(i)) * (b - a);
 }
 
 }  // namespace zorva::pipeline::tone

@@ -20,11 +20,12 @@ namespace zorva::pipeline::finish {
 
 namespace {
 
+using detail::clampf;
+using detail::srgb_decode;
 using masks::sstep;
 using Vec3 = std::array<float, 3>;
 
 float lum(const Vec3& c) { return 0.2627f * c[0] + 0.678f * c[1] + 0.0593f * c[2]; }
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 Vec3 mul(const color::Mat3f& m, const Vec3& v) { return m.apply(v); }
 Vec3 scaled(const Vec3& c, float k) { return {c[0] * k, c[1] * k, c[2] * k}; }
 
@@ -43,9 +44,6 @@ float srgb_exact(float v) {
     return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
-float srgb_decode(float v) {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-}
 
 float curve_at(const color::Lut1& c, float x) {
     const float f = clampf(x, 0.0f, 1.0f) * 1023.0f;
@@ -225,7 +223,7 @@ Vec3 Kernel::scene(std::size_t i) const {
     }
 
     // 13. Colour, and the last tint in OkLab.
-    d = p.ops.apply(d, lt[11], lt[12]);
+    if (!(ops_leave && lt[11] == 0.0f && lt[12] == 0.0f)) d = p.ops.apply(d, lt[11], lt[12]);
     if (tint) {
         auto lab = oklab::from_rgb<float>(d, *ok);
         lab[1] += 0.08f * dx * tint_amount;
@@ -275,13 +273,13 @@ Vec3 Kernel::output(std::size_t x, std::size_t y, Vec3 d) const {
         r = mul(p.out_m, Vec3{e[0], e[1], e[2]});
     } else {
         const Vec3 q = mul(p.proof->to_proof, d);
-        const GamutMapped g = gamut_map_to(q, p.proof->proof_luma, p.peak);
+        const GamutMapped g = gamut_map(q, p.proof->proof_luma, p.peak);
         if (p.proof->dest_warning && g.factor < 0.995f && warns(q)) warning = Warning::Destination;
         r = mul(p.proof->from_proof, g.rgb);
     }
 
     // 16. Gamut mapping into the output space.
-    const GamutMapped g = gamut_map_to(r, p.out_y, p.peak);
+    const GamutMapped g = gamut_map(r, p.out_y, p.peak);
     if (warning == Warning::None && p.proof && p.proof->display_warning && g.factor < 0.995f && warns(r))
         warning = Warning::Display;
 
@@ -354,26 +352,6 @@ Vec3 Kernel::output(std::size_t x, std::size_t y, Vec3 d) const {
     return e;
 }
 
-namespace {
-
-// The output curve of a non-sRGB space, on an sRGB-curve value.
-float to_output_curve(const FinishParams& p, float v) {
-    const float lin = clampf(srgb_decode(clampf(v, 0.0f, 1.0f)), 0.0f, 1.0f);
-    if (p.out_trc == 1) return std::pow(lin, 1.0f / p.out_gamma);
-    return lin < 0.018f ? 4.5f * lin : 1.099f * std::pow(lin, 0.45f) - 0.099f;
-}
-
-float quantised(const FinishParams& p, float v, float top) {
-    if (p.out_trc != 0) v = to_output_curve(p, v);
-    return std::min(std::floor(clampf(v, 0.0f, 1.0f) * top + 0.5f), top);
-}
-
-}  // namespace
-
-std::uint8_t write8(const FinishParams& p, float e) { return static_cast<std::uint8_t>(quantised(p, e, 255.0f)); }
-std::uint16_t write16(const FinishParams& p, float e) { return static_cast<std::uint16_t>(quantised(p, e, 65535.0f)); }
-float write_float(float e) { return srgb_decode(clampf(e, 0.0f, 1.0f)); }
-float write_hdr(float e, float peak) { return clampf(srgb_decode(std::max(e, 0.0f)), 0.0f, peak); }
 
 Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
     Kernel k{p, pr, {}};
@@ -385,6 +363,11 @@ Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
     k.exact = exact;
     k.table = &srgb_lut();
     k.ok = &color::mats();
+    // The operations of a document without colour adjustments hand every pixel back as it
+    // is (without local changes): those renders skip the call.
+    static const colorops::ColorOps plain = colorops::ColorOps::make(DevelopSettings{});
+    const Vec3 probe{0.3f, 0.2f, 0.1f};
+    k.ops_leave = p.ops == plain && plain.apply(probe, 0.0f, 0.0f) == probe;
     return k;
 }
 
@@ -393,6 +376,23 @@ Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
 namespace {
 
 using detail::Kernel;
+
+// One output row, with the whole kernel inlined into it.
+[[gnu::flatten]] void rgba8_row(const Kernel& k, std::size_t y, std::span<raster::Rgba8> row) {
+    const std::size_t w = k.p.width;
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        const Vec3 e = k.output(x, y, k.scene(y * w + x));
+        row[x] = {detail::write8(k.p, e[0]), detail::write8(k.p, e[1]), detail::write8(k.p, e[2]), 255};
+    }
+}
+
+[[gnu::flatten]] void deep16_row(const Kernel& k, std::size_t y, std::span<std::uint16_t> row) {
+    const std::size_t w = k.p.width;
+    for (std::size_t x = 0; x < w; ++x) {
+        const Vec3 e = k.output(x, y, k.scene(y * w + x));
+        for (std::size_t c = 0; c < 3; ++c) row[3 * x + c] = detail::write16(k.p, e[c]);
+    }
+}
 
 // A prepared plane that does not cover the image is a broken contract.
 void check_planes(const Prepared& pr, std::size_t n) {
@@ -416,17 +416,7 @@ FinishParams params_for(const Prepared& pr, const DevelopSettings& settings, con
 
 GamutMapped gamut_map_to(const Vec3& rgb, const Vec3& luma, float limit) {
     if (limit < 0.0f) throw std::logic_error("gamut_map_to: negative limit");
-    const float y = clampf(luma[0] * rgb[0] + luma[1] * rgb[1] + luma[2] * rgb[2], 0.0f, limit);
-    float s = 1.0f;
-    for (const float v : rgb) {
-        if (v < 0.0f) {
-            s = std::min(s, y / std::max(y - v, 1e-9f));
-        } else if (v > limit) {
-            s = std::min(s, (limit - y) / std::max(v - y, 1e-9f));
-        }
-    }
-    if (s < 1.0f) return {{y + (rgb[0] - y) * s, y + (rgb[1] - y) * s, y + (rgb[2] - y) * s}, s};
-    return {rgb, 1.0f};
+    return detail::gamut_map(rgb, luma, limit);
 }
 
 raster::Rgba8Image finish(const Prepared& prepared, const DevelopSettings& settings, const Plan& plan,
@@ -439,12 +429,7 @@ raster::Rgba8Image finish(const Prepared& prepared, const DevelopSettings& setti
     if (w == 0) return out;
     check_planes(prepared, w * h);
     const Kernel k = detail::kernel_for(p, prepared, false);
-    raster::par_rows(out.pixels(), w, [&](std::size_t y, std::span<raster::Rgba8> row) {
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            const Vec3 e = k.output(x, y, k.scene(y * w + x));
-            row[x] = {detail::write8(p, e[0]), detail::write8(p, e[1]), detail::write8(p, e[2]), 255};
-        }
-    });
+    raster::par_rows(out.pixels(), w, [&](std::size_t y, std::span<raster::Rgba8> row) { rgba8_row(k, y, row); });
     return out;
 }
 
@@ -478,12 +463,8 @@ output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& s
         out.samples = std::move(samples);
     } else {
         std::vector<std::uint16_t> samples(w * h * 3, 0);
-        raster::par_rows(std::span<std::uint16_t>(samples), w * 3, [&](std::size_t y, std::span<std::uint16_t> row) {
-            for (std::size_t x = 0; x < w; ++x) {
-                const Vec3 e = k.output(x, y, k.scene(y * w + x));
-                for (std::size_t c = 0; c < 3; ++c) row[3 * x + c] = detail::write16(p, e[c]);
-            }
-        });
+        raster::par_rows(std::span<std::uint16_t>(samples), w * 3,
+                         [&](std::size_t y, std::span<std::uint16_t> row) { deep16_row(k, y, row); });
         out.samples = std::move(samples);
     }
     return out;

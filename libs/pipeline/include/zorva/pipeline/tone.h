@@ -6,7 +6,9 @@
 // with an exponential shoulder, and eight chroma values.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -71,11 +73,27 @@ struct ToneMap {
     // The stops of entry i relative to 0.18.
     static double ev_of(std::size_t i) noexcept { return EV_MIN + EV_SPAN * static_cast<double>(i) / 4095.0; }
 
+    // 0.18 · 2^EV_MIN: below it the curve runs linearly to 0.
+    static constexpr float DOMAIN_FLOOR = 1.0986328e-5f;
+
     // Output luminance of a scene luminance: 0 at or below 0, linear towards 0 below the
-    // domain, the last entry above it.
-    float lookup(float y) const noexcept;
+    // domain, the last entry above it. Inline: the finish stage reads it for every pixel.
+    float lookup(float y) const noexcept {
+        if (!(y > 0.0f)) return 0.0f;
+        const float ev = std::log2(y / 0.18f);
+        const float f = std::fmin(std::fmax((ev + 14.0f) / 24.0f, 0.0f), 1.0f) * 4095.0f;
+        const std::size_t i = std::min(static_cast<std::size_t>(f), CURVE_SIZE - 2);
+        const float v = curve[i] + (f - static_cast<float>(i)) * (curve[i + 1] - curve[i]);
+        return ev < -14.0f ? v * y / DOMAIN_FLOOR : v;
+    }
     // The chroma factor at an output luminance (0..1, read linearly from the table).
-    float chroma_scale(float out) const noexcept;
+    float chroma_scale(float out) const noexcept {
+        const float p = std::fmin(std::fmax(out, 0.0f), 1.0f) * 7.0f;
+        const std::size_t i = std::min(static_cast<std::size_t>(p), CHROMA_SIZE - 2);
+        const float a = chroma[i];
+        const float b = chroma[i + 1];
+        return a == b ? a : a + (p - static_cast<float>(i)) * (b - a);
+    }
 
     friend bool operator==(const ToneMap&, const ToneMap&) = default;
 };
