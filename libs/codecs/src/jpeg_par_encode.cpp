@@ -309,6 +309,14 @@ Geometry geometry(std::size_t width, std::size_t height, bool subsampled) {
 std::expected<Bytes, Error> encode(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
                                    std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample,
                                    std::span<const AppSegment> segments) {
+    // The callers promise all of this; a broken promise is refused rather than read past.
+    const bool sound = width >= 1 && height >= 1 && width <= 65535 && height <= 65535 &&
+                       (channels == 1 || channels == 3 || channels == 4) && pixels.size() / channels / width >= height &&
+                       std::all_of(segments.begin(), segments.end(), [](const AppSegment& a) { return a.second.size() <= 65533; });
+    if (!sound) {
+        return std::unexpected(Error::encode("the JPEG encoder was handed a picture or segment it cannot take",
+                                             base::ErrorKind::Internal));
+    }
     return base::guarded(
         [&]() -> std::expected<Bytes, Error> {
             return encode_unguarded(pixels, width, height, channels, quality, subsample, segments);

@@ -375,6 +375,30 @@ TEST(JpegPar, AppSegmentsStandUnchangedAfterTheStartOfImage) {
     EXPECT_EQ(m.segments[2].marker, 0xDB);
 }
 
+// What the callers promise, broken anyway: refused, never read past.
+TEST(JpegPar, BrokenPromisesAreRefused) {
+    const Bytes px = pattern(8, 8, 4);
+    struct Case {
+        const char* name;
+        std::size_t w, h, bytes;
+        std::uint8_t channels;
+        std::size_t payload;
+    };
+    const Case cases[] = {{"zero_width", 0, 8, 256, 3, 0},       {"too_wide", 65536, 1, 256, 1, 0},
+                          {"two_channels", 8, 8, 256, 2, 0},     {"short_buffer", 8, 8, 191, 3, 0},
+                          {"segment_too_long", 8, 8, 256, 3, 65534}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AppSegment> segments = {{0xE1, Bytes(c.payload)}};
+        const auto r = encode(std::span(px).first(c.bytes), c.w, c.h, c.channels, 90, 0, segments);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind(), base::ErrorKind::Internal);
+        EXPECT_EQ(r.error().message(), "encode error: the JPEG encoder was handed a picture or segment it cannot take");
+    }
+    const std::vector<AppSegment> longest = {{0xE1, Bytes(65533)}};
+    EXPECT_TRUE(encode(px, 8, 8, 4, 90, 0, longest));
+}
+
 TEST(JpegPar, GreyHasOneComponentAndTwoTables) {
     const Layout l = layout(encoded(pattern(20, 8, 1), 20, 8, 1, 80, 2));
     std::vector<std::uint8_t> markers;

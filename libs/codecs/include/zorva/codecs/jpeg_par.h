@@ -143,7 +143,7 @@ Geometry geometry(std::size_t width, std::size_t height, bool subsampled);
 // The whole file. The caller guarantees width and height of 1 to 65535, `channels` 1, 3 or 4
 // (the fourth byte is ignored), at least width x height x channels bytes and payloads that fit
 // a segment. A grey image ignores `subsample`; any non-zero value halves chroma both ways.
-// The only failure is memory that cannot be had (Encode, too large).
+// Failures: memory that cannot be had (Encode, too large); a broken promise (Encode, internal).
 std::expected<Bytes, Error> encode(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
                                    std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample,
                                    std::span<const AppSegment> segments);
