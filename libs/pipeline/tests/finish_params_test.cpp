@@ -238,6 +238,12 @@ TEST(FinishParams, GrainMapAndViewWindow) {
     EXPECT_NEAR(at(p, 0, 0).second, 0.2, 1e-12);
     EXPECT_NEAR(at(p, SW, SH).first, 0.7, 1e-12);
     EXPECT_NEAR(at(p, SW, SH).second, 0.8, 1e-12);
+    // A turned photo: the grain is placed on the photo as shown, in its own pixels.
+    ds::DevelopSettings turned = d;
+    turned.orientation = zorva::geom::Orientation::Rotate90;
+    const FinishParams r = make(turned);
+    EXPECT_EQ(r.source_w, SH);
+    EXPECT_EQ(r.source_h, SW);
     // Flips mirror the output first.
     ds::DevelopSettings flipped = d;
     flipped.crop.flip_h = true;

@@ -144,8 +144,10 @@ FinishParams FinishParams::make(const DevelopSettings& s, const Plan& plan, cons
     p.sh = pct(s.light.shadows);
 
     const geometry::Frame& f = plan.frame;
-    p.source_w = static_cast<double>(f.src_w);
-    p.source_h = static_cast<double>(f.src_h);
+    // The photo as shown (the oriented source): the crop's normalised coordinates refer to it,
+    // so the grain cells stay square on a turned photo.
+    p.source_w = f.ow;
+    p.source_h = f.oh;
     const double fw = static_cast<double>(width), fh = static_cast<double>(height);
     const geom::Affine a = f.crop.output_to_source(p.source_w, p.source_h, fw, fh);
     const double sx = f.flip_h ? -1 : 1, ox = f.flip_h ? fw : 0;

@@ -48,7 +48,7 @@ struct FinishParams {
     lut::SharedLut lut;
     float lut_amount = 0;
     std::array<double, 6> grain_aff{};  // output pixel centres to normalised source (a, b, c, d, e, f)
-    double source_w = 0;
+    double source_w = 0;  // the photo as shown (oriented source), in pixels
     double source_h = 0;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
