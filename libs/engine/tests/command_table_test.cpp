@@ -144,9 +144,9 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_FALSE(spec.shortcut);
         EXPECT_FALSE(spec.record);
         EXPECT_EQ(spec.run, nullptr);
-        EXPECT_EQ(spec.by_ids, spec.id == "develop.updateProcess");
+        EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 345u);
+    EXPECT_EQ(later, 293u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -162,10 +162,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         {"later_group", "library.sort", nullptr, "command `library.sort` is not available right now: not implemented yet"},
         {"defined_here", "beforeAfter.swap", nullptr,
          "command `beforeAfter.swap` is not available right now: not implemented yet"},
-        {"by_ids_with_null_ids", "develop.updateProcess", {{"ids", nullptr}},
-         "command `develop.updateProcess` is not available right now: not implemented yet"},
-        {"by_ids_naming_photos", "develop.updateProcess", {{"ids", {5}}}, "`develop.updateProcess` is not implemented yet"},
-        {"by_ids_naming_one", "develop.updateProcess", {{"id", 5}}, "`develop.updateProcess` is not implemented yet"},
+        {"develop_row_without_handler", "develop.auto", {{"ids", {5}}},
+         "command `develop.auto` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +171,17 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), c.error);
     }
-    EXPECT_TRUE(s.execute("develop.updateProcess", {{"ids", {5}}}).error().get_if<EngineError::Failed>());
+    // An entry that gives way to named photos but has no handler yet.
+    const cmd::CommandSpec by_ids[] = {{std::nullopt, "photo.later", "Later", {}, "{ids?}", cmd::always, nullptr, true,
+                                        true}};
+    EXPECT_EQ(s.execute_from(by_ids, "photo.later", {{"ids", nullptr}}).error().message(),
+              "command `photo.later` is not available right now: not implemented yet");
+    for (const nlohmann::json& params : {nlohmann::json{{"ids", {5}}}, nlohmann::json{{"id", 5}}}) {
+        const auto r = s.execute_from(by_ids, "photo.later", params);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), "`photo.later` is not implemented yet");
+        EXPECT_TRUE(r.error().get_if<EngineError::Failed>());
+    }
     EXPECT_TRUE(s.command_journal().empty());
     EXPECT_EQ(s.nesting_depth(), 0u);
 }

@@ -18,18 +18,6 @@ constexpr std::string_view LIBRARY[] = {
     "album.setCover", "library.inspectLightroom", "library.importLightroom", "library.importPreview",
     "library.import", "library.info", "library.compact", "library.clearPreviews",
 };
-constexpr std::string_view DEVELOP[] = {
-    "develop.set", "develop.adjust", "develop.merge", "develop.reset", "develop.updateProcess",
-    "develop.resetSection", "develop.resetControl", "develop.sectionEnabled", "develop.autoBwMix", "develop.auto",
-    "develop.wb", "develop.wbPick", "develop.treatment", "develop.profile", "profile.favorite", "develop.curve",
-    "crop.set", "crop.drag", "crop.straighten", "crop.autoStraighten", "crop.aspect", "crop.rotateAspect",
-    "crop.reset", "develop.hdr", "geometry.upright", "geometry.guides", "develop.copy", "develop.pastePrevious",
-    "develop.paste", "develop.sync", "develop.quickAdjust", "develop.matchExposure", "develop.autoSync",
-    "preset.apply", "preset.create", "preset.delete", "preset.favorite", "preset.rename", "preset.move",
-    "preset.update", "version.create", "version.restore", "version.delete", "version.rename", "version.update",
-    "history.clear", "history.restore", "history.previous", "history.next", "develop.beginInteraction",
-    "develop.endInteraction", "develop.cancelInteraction",
-};
 constexpr std::string_view COLOR[] = {
     "pointColor.pick", "develop.targeted", "pointColor.delete",
 };
@@ -130,10 +118,6 @@ constexpr std::string_view FACE_RECOGNIZE[] = {
     "faces.index", "faces.suggest", "faces.pump", "faces.evaluate", "faces.unnamed", "faces.nameFaces",
     "faces.person", "faces.setName", "faces.renamePerson",
 };
-// "develop.updateProcess" is the one command whose enabled test gives way to photos named
-// in its parameters.
-constexpr std::string_view BY_IDS = "develop.updateProcess";
-
 std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
     std::vector<CommandSpec> out;
     out.reserve(ids.size());
@@ -141,7 +125,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
         CommandSpec spec;
         spec.id = id;
         spec.label = id;
-        spec.by_ids = id == BY_IDS;
         out.push_back(spec);
     }
     return out;
@@ -150,7 +133,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> library() { return ids_only(LIBRARY); }
-std::vector<CommandSpec> develop() { return ids_only(DEVELOP); }
 std::vector<CommandSpec> color() { return ids_only(COLOR); }
 std::vector<CommandSpec> curves() { return ids_only(CURVES); }
 std::vector<CommandSpec> masks() { return ids_only(MASKS); }

@@ -1,0 +1,51 @@
+#pragma once
+// The develop commands: every change to a photo's develop settings made by name (sliders,
+// console dials, control requests), with its resets, versions, history moves and slider
+// drags. One photo's change ends in Session::set_develop; several photos' changes in one
+// batch committed as one undo step.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/develop/document.h"
+#include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/error.h"
+
+namespace zorva::engine::cmd::develop {
+
+using catalog::model::PhotoId;
+using zorva::develop::settings::DevelopSettings;
+
+// The 52 rows of the group, in table order.
+std::vector<CommandSpec> specs();
+
+// A candidate photo (the selection, else the active photo) on an older rendering process.
+Enabled has_outdated_process(const Session& session);
+// The active photo's current history step exists and is not the first.
+Enabled has_history_before(const Session& session);
+// The active photo's current history step exists and a later one too.
+Enabled has_history_after(const Session& session);
+
+// The photos "ids" (else "id") names, each one the catalog holds, in the given order.
+std::expected<std::vector<PhotoId>, EngineError> named_photos(const Session& session, std::string_view command,
+                                                              const nlohmann::json& params);
+
+// An array of numbers as floats; none for anything else or an array holding a non-number.
+std::optional<std::vector<double>> numbers(const nlohmann::json* value);
+
+// The single-photo path: a changed copy of the active photo's settings stored under the
+// label; "no active photo" under the command's id when there is none.
+using Change = std::function<void(DevelopSettings&)>;
+Outcome edit(Session& session, std::string_view command, std::string_view label, Change change);
+
+// Loads a history step into the photo and moves the cursor there, as one undo step.
+Outcome go_to_history_step(Session& session, std::string_view command, PhotoId photo, std::uint64_t index);
+
+}  // namespace zorva::engine::cmd::develop

@@ -1,0 +1,104 @@
+#include <fmt/format.h>
+
+#include "handlers.h"
+#include "zorva/engine/cmd/params.h"
+
+namespace zorva::engine::cmd::develop {
+namespace {
+
+constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURRENT;
+
+std::unexpected<std::string> reason(std::string text) { return std::unexpected(std::move(text)); }
+
+bool whole_from_zero(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) return true;
+    return value.is_number_integer() && value.get<std::int64_t>() >= 0;
+}
+
+// The photo's current history step, with the number of steps.
+std::optional<std::pair<std::size_t, std::size_t>> current_step(const Session& session) {
+    const auto id = session.active();
+    if (!id) return std::nullopt;
+    const auto* photo = session.catalog.find_photo(*id);
+    const auto index = photo->history_index();
+    if (!index) return std::nullopt;
+    return std::pair{*index, photo->history.size()};
+}
+
+}  // namespace
+
+std::expected<PhotoId, EngineError> active_photo(const Session& session, std::string_view command) {
+    if (const auto id = session.active()) return *id;
+    return std::unexpected(bad(command, "no active photo"));
+}
+
+Outcome stored(std::expected<void, EngineError> result) {
+    if (!result) return std::unexpected(std::move(result.error()));
+    return nullptr;
+}
+
+Enabled has_outdated_process(const Session& session) {
+    std::vector<PhotoId> candidates = session.view.selection;
+    if (candidates.empty() && session.view.active) candidates.push_back(*session.view.active);
+    if (candidates.empty()) return reason("no photos selected");
+    for (const PhotoId id : candidates) {
+        const auto* photo = session.catalog.find_photo(id);
+        if (photo && photo->develop->process.number < CURRENT) return {};
+    }
+    return reason(fmt::format("already on the current process (version {})", CURRENT));
+}
+
+Enabled has_history_before(const Session& session) {
+    const auto step = current_step(session);
+    if (step && step->first > 0) return {};
+    return reason("at the first History step");
+}
+
+Enabled has_history_after(const Session& session) {
+    const auto step = current_step(session);
+    if (step && step->first + 1 < step->second) return {};
+    return reason("at the latest History step");
+}
+
+std::expected<std::vector<PhotoId>, EngineError> named_photos(const Session& session, std::string_view command,
+                                                              const nlohmann::json& params) {
+    std::vector<nlohmann::json> values;
+    const auto* ids = param(params, "ids");
+    if (ids && ids->is_array()) {
+        values.assign(ids->begin(), ids->end());
+    } else if (ids && !ids->is_null()) {
+        return std::unexpected(bad(command, "`ids` must be a list of photo ids"));
+    } else if (const auto* id = param(params, "id")) {
+        values.push_back(*id);
+    }
+    if (values.empty()) return std::unexpected(bad(command, "`ids` names no photos"));
+    std::vector<PhotoId> out;
+    out.reserve(values.size());
+    for (const auto& value : values) {
+        const bool held = whole_from_zero(value) && session.catalog.find_photo(PhotoId{value.get<std::uint64_t>()});
+        if (!held) return std::unexpected(bad(command, fmt::format("no such photo {}", value.dump())));
+        out.push_back(PhotoId{value.get<std::uint64_t>()});
+    }
+    return out;
+}
+
+std::optional<std::vector<double>> numbers(const nlohmann::json* value) {
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<double> out;
+    out.reserve(value->size());
+    for (const auto& element : *value) {
+        if (!element.is_number()) return std::nullopt;
+        out.push_back(element.get<double>());
+    }
+    return out;
+}
+
+Outcome edit(Session& session, std::string_view command, std::string_view label, Change change) {
+    const auto id = active_photo(session, command);
+    if (!id) return std::unexpected(id.error());
+    auto settings = *session.catalog.find_photo(*id)->develop;
+    change(settings);
+    return stored(session.set_develop(*id, std::move(settings), label));
+}
+
+}  // namespace zorva::engine::cmd::develop
