@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine_samples.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace zm = zorva::catalog::model;
+using nlohmann::json;
+using zorva::engine::Session;
+
+// What undo and redo must bring back of a photo: its settings, versions, history and cursor.
+struct PhotoState {
+    std::uint64_t develop;
+    std::vector<std::string> versions;
+    std::vector<std::string> history;
+    std::optional<std::uint64_t> cursor;
+    friend bool operator==(const PhotoState&, const PhotoState&) = default;
+};
+
+std::vector<PhotoState> state_of(const Session& s) {
+    std::vector<PhotoState> out;
+    for (const auto& [id, p] : s.catalog.photos()) {
+        PhotoState st{p->develop->hash64(), {}, {}, p->history_cursor};
+        for (const auto& v : p->versions) {
+            st.versions.push_back(fmt::format("{}|{}|{}|{:x}", v.name, v.created, v.automatic, v.settings->hash64()));
+        }
+        for (const auto& h : p->history) st.history.push_back(fmt::format("{}|{:x}", h.label, h.settings->hash64()));
+        out.push_back(std::move(st));
+    }
+    return out;
+}
+
+constexpr std::uint64_t PHOTOS = 50;
+constexpr std::uint64_t ACTIVE = 1;
+
+// Random develop commands on a library of 50 photos, with and without "ids", inside and
+// outside drags, with automatic sync on or off.
+class DevelopWalk {
+public:
+    DevelopWalk(unsigned seed, bool auto_sync) : rng_(seed) {
+        for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
+            auto p = id % 3 ? samples::photo(id) : samples::edited_photo(id, 0.1 * static_cast<double>(id % 7));
+            if (id % 5 == 0) {
+                auto d = *p.develop;
+                d.process.number = 1;
+                p.develop = zm::SharedSettings(d);
+            }
+            samples::add(s_, std::move(p));
+        }
+        s_.view.active = zm::PhotoId{ACTIVE};
+        s_.view.selection = {zm::PhotoId{ACTIVE}};
+        for (std::uint64_t id = 2; id <= PHOTOS; ++id) {
+            if (pick(8) == 0) s_.view.selection.push_back(zm::PhotoId{id});
+        }
+        s_.auto_sync = auto_sync;
+    }
+
+    Session& session() { return s_; }
+    std::size_t succeeded() const { return succeeded_; }
+    std::size_t drag_moves() const { return drag_moves_; }
+
+    // Runs one random command and checks how many undo steps it made.
+    void step() {
+        const auto [id, params] = random_command();
+        const auto expected = steps_expected(id, params);
+        const auto before = s_.stacks.undo.size();
+        const auto r = s_.execute(id, params);
+        if (r) ++succeeded_;
+        if (r && expected == 0 && !id.ends_with("Interaction")) ++drag_moves_;
+        const auto made = s_.stacks.undo.size() - before;
+        SCOPED_TRACE(fmt::format("{} {}", id, params.dump()));
+        EXPECT_EQ(made, r ? expected : 0u) << (r ? std::string() : r.error().message());
+    }
+
+private:
+    std::uint64_t pick(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_); }
+    double value() { return std::uniform_real_distribution<double>(-2.0, 2.0)(rng_); }
+    json some_ids() {
+        json ids = json::array();
+        const auto n = pick(6);
+        for (std::uint64_t i = 0; i < n; ++i) ids.push_back(1 + pick(PHOTOS + 3));  // a few missing ones too
+        return ids;
+    }
+    json index() { return pick(4); }
+
+    std::pair<std::string, json> random_command() {
+        static const char* CONTROLS[] = {"light.exposure", "light.contrast", "wb.temp", "wb.tint", "crop.angle"};
+        const std::string control = CONTROLS[pick(std::size(CONTROLS))];
+        switch (pick(20)) {
+            case 0: return {"develop.set", {{"control", control}, {"value", value() * 10}}};
+            case 1: return {"develop.set", {{"values", {{"light.exposure", value()}, {control, value()}}}, {"ids", some_ids()}}};
+            case 2: return {"develop.adjust", {{"control", control}, {"delta", value()}}};
+            case 3: return {"develop.merge", {{"settings", {{"light", {{"shadows", value() * 20}}}}}}};
+            case 4: return {"develop.reset", pick(2) ? json{{"ids", some_ids()}} : json::object()};
+            case 5: return {"develop.updateProcess", pick(2) ? json{{"ids", some_ids()}} : json::object()};
+            case 6: return {"develop.resetSection", {{"section", pick(2) ? "light" : "color"}}};
+            case 7: return {"develop.resetControl", {{"control", control}}};
+            case 8: return {"develop.sectionEnabled", {{"section", "detail"}, {"enabled", pick(2) == 0}}};
+            case 9: return {"version.create", json::object()};
+            case 10: return {"version.restore", {{"index", index()}}};
+            case 11: return {"version.delete", {{"index", index()}}};
+            case 12: return {"version.rename", {{"index", index()}, {"name", "v"}}};
+            case 13: return {"version.update", {{"index", index()}}};
+            case 14: return {"history.clear", json::object()};
+            case 15: return {pick(2) ? "history.previous" : "history.next", json::object()};
+            case 16: return {"history.restore", {{"index", index()}}};
+            case 17: return {"develop.beginInteraction", {{"label", "Drag"}}};
+            case 18: return {"develop.endInteraction", json::object()};
+            default: return {"develop.cancelInteraction", json::object()};
+        }
+    }
+
+    // An open drag whose photo changed: ending it makes one step.
+    std::uint64_t drag_to_record() const {
+        if (!s_.interaction) return 0;
+        const auto* p = s_.catalog.find_photo(s_.interaction->photo);
+        return p && !(p->develop == s_.interaction->start) ? 1 : 0;
+    }
+
+    std::uint64_t steps_expected(const std::string& id, const json& params) const {
+        const bool in_drag = s_.interaction && s_.interaction->photo == zm::PhotoId{ACTIVE};
+        const bool named = params.contains("ids");
+        if (id == "develop.beginInteraction" || id == "develop.endInteraction") return drag_to_record();
+        if (id == "develop.cancelInteraction") return 0;
+        if ((id == "develop.set" && named) || id == "develop.reset" || id == "develop.updateProcess") return 1;
+        if (id.starts_with("develop.") || id == "version.restore") return in_drag ? 0 : 1;
+        return 1;  // the other version and history commands
+    }
+
+    Session s_;
+    std::mt19937_64 rng_;
+    std::size_t succeeded_ = 0;
+    std::size_t drag_moves_ = 0;
+};
+
+TEST(DevelopWalk, EveryStepCountedAndEverythingUndoneAndRedone) {
+    std::size_t drag_moves = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const bool auto_sync = seed % 2 == 0;
+        SCOPED_TRACE(fmt::format("seed {} auto sync {}", seed, auto_sync));
+        DevelopWalk walk(seed, auto_sync);
+        auto& s = walk.session();
+        const auto start = state_of(s);
+        for (int i = 0; i < 150; ++i) walk.step();
+        // The walk must do real work: most commands succeed, some inside drags.
+        EXPECT_GT(walk.succeeded(), 75u);
+        drag_moves += walk.drag_moves();
+        ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
+        const auto end = state_of(s);
+        const auto steps = s.stacks.undo.size();
+
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.undo_step());
+        EXPECT_FALSE(s.undo_step());
+        EXPECT_TRUE(state_of(s) == start);
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.redo_step());
+        EXPECT_TRUE(state_of(s) == end);
+    }
+    EXPECT_GT(drag_moves, 12u);
+}
+
+TEST(DevelopWalk, ADragOfTwoHundredMovesIsOneStepOneHistoryStepOneRecord) {
+    DevelopWalk walk(7, false);
+    auto& s = walk.session();
+    const auto history = s.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size();
+    ASSERT_TRUE(s.execute("develop.beginInteraction", {{"label", "Exposure"}}));
+    for (int i = 1; i <= 200; ++i) {
+        ASSERT_TRUE(s.execute("develop.set", {{"control", "light.exposure"}, {"value", i * 0.01}}));
+    }
+    EXPECT_TRUE(s.queued.empty());
+    ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
+    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.queued.size(), 1u);
+    EXPECT_EQ(s.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size(), history + 1);
+}
+
+}  // namespace
