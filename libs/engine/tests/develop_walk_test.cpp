@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,11 +10,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine_samples.h"
+#include "shared_tools.h"
+#include "zorva/catalog/journal/journal.h"
+#include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/session.h"
 
 namespace {
 
+namespace zc = zorva::catalog;
+namespace zj = zorva::catalog::journal;
 namespace zm = zorva::catalog::model;
 using nlohmann::json;
 using zorva::engine::Session;
@@ -25,9 +36,9 @@ struct PhotoState {
     friend bool operator==(const PhotoState&, const PhotoState&) = default;
 };
 
-std::vector<PhotoState> state_of(const Session& s) {
+std::vector<PhotoState> state_of(const zc::Catalog& catalog) {
     std::vector<PhotoState> out;
-    for (const auto& [id, p] : s.catalog.photos()) {
+    for (const auto& [id, p] : catalog.photos()) {
         PhotoState st{p->develop->hash64(), {}, {}, p->history_cursor};
         for (const auto& v : p->versions) {
             st.versions.push_back(fmt::format("{}|{}|{}|{:x}", v.name, v.created, v.automatic, v.settings->hash64()));
@@ -36,6 +47,33 @@ std::vector<PhotoState> state_of(const Session& s) {
         out.push_back(std::move(st));
     }
     return out;
+}
+
+// What the library's stores do after each command: the queued changes in one append.
+void persist(Session& s, zj::Journal& journal) {
+    if (s.queued.empty()) return;
+    ASSERT_TRUE(journal.append(s.queued));
+    s.queued.clear();
+}
+
+zj::Opened open_library(const std::filesystem::path& dir) {
+    auto opened = zj::Journal::open(std::make_unique<zc::store::FsStore>(dir));
+    if (!opened) throw std::runtime_error(opened.error().message());
+    return std::move(*opened);
+}
+
+std::string bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool same_photos(const zc::Catalog& a, const zc::Catalog& b) {
+    if (a.photos().size() != b.photos().size()) return false;
+    for (const auto& [id, p] : a.photos()) {
+        const auto* q = b.find_photo(id);
+        if (!q || !(*p == *q)) return false;
+    }
+    return true;
 }
 
 constexpr std::uint64_t PHOTOS = 50;
@@ -67,8 +105,9 @@ public:
     std::size_t succeeded() const { return succeeded_; }
     std::size_t drag_moves() const { return drag_moves_; }
 
-    // Runs one random command and checks how many undo steps it made.
-    void step() {
+    // Runs one random command and checks how many undo steps it made; the changes it
+    // queued go to the journal when one is given.
+    void step(zj::Journal* journal = nullptr) {
         const auto [id, params] = random_command();
         const auto expected = steps_expected(id, params);
         const auto before = s_.stacks.undo.size();
@@ -78,6 +117,7 @@ public:
         const auto made = s_.stacks.undo.size() - before;
         SCOPED_TRACE(fmt::format("{} {}", id, params.dump()));
         EXPECT_EQ(made, r ? expected : 0u) << (r ? std::string() : r.error().message());
+        if (journal) persist(s_, *journal);
     }
 
 private:
@@ -148,20 +188,20 @@ TEST(DevelopWalk, EveryStepCountedAndEverythingUndoneAndRedone) {
         SCOPED_TRACE(fmt::format("seed {} auto sync {}", seed, auto_sync));
         DevelopWalk walk(seed, auto_sync);
         auto& s = walk.session();
-        const auto start = state_of(s);
+        const auto start = state_of(s.catalog);
         for (int i = 0; i < 150; ++i) walk.step();
         // The walk must do real work: most commands succeed, some inside drags.
         EXPECT_GT(walk.succeeded(), 75u);
         drag_moves += walk.drag_moves();
         ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
-        const auto end = state_of(s);
+        const auto end = state_of(s.catalog);
         const auto steps = s.stacks.undo.size();
 
         for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.undo_step());
         EXPECT_FALSE(s.undo_step());
-        EXPECT_TRUE(state_of(s) == start);
+        EXPECT_TRUE(state_of(s.catalog) == start);
         for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.redo_step());
-        EXPECT_TRUE(state_of(s) == end);
+        EXPECT_TRUE(state_of(s.catalog) == end);
     }
     EXPECT_GT(drag_moves, 12u);
 }
@@ -179,6 +219,91 @@ TEST(DevelopWalk, ADragOfTwoHundredMovesIsOneStepOneHistoryStepOneRecord) {
     EXPECT_EQ(s.stacks.undo.size(), 1u);
     EXPECT_EQ(s.queued.size(), 1u);
     EXPECT_EQ(s.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size(), history + 1);
+}
+
+TEST(DevelopWalkOnDisk, ReopeningGivesTheCatalogInMemory) {
+    for (unsigned seed = 21; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        const zorva_test::TempDir temp;
+        DevelopWalk walk(seed, seed % 2 == 0);
+        auto& s = walk.session();
+        auto library = open_library(temp.path());
+        ASSERT_TRUE(library.journal.snapshot(s.catalog));
+        for (int i = 0; i < 100; ++i) walk.step(&library.journal);
+        ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
+        persist(s, library.journal);
+        EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.catalog));
+
+        while (s.undo_step()) persist(s, library.journal);
+        EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.catalog));
+    }
+}
+
+TEST(DevelopDragOnDisk, ACancelledDragLeavesTheLogAsItWas) {
+    const zorva_test::TempDir temp;
+    DevelopWalk walk(5, false);
+    auto& s = walk.session();
+    auto library = open_library(temp.path());
+    ASSERT_TRUE(library.journal.snapshot(s.catalog));
+    ASSERT_TRUE(s.execute("develop.set", {{"control", "light.exposure"}, {"value", 0.5}}));
+    persist(s, library.journal);
+    const auto log = bytes_of(temp / "catalog.log");
+    ASSERT_FALSE(log.empty());
+
+    ASSERT_TRUE(s.execute("develop.beginInteraction", {{"label", "Exposure"}}));
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_TRUE(s.execute("develop.set", {{"control", "light.exposure"}, {"value", i * 0.02}}));
+        persist(s, library.journal);
+    }
+    ASSERT_TRUE(s.execute("develop.cancelInteraction", json::object()));
+    persist(s, library.journal);
+    EXPECT_EQ(bytes_of(temp / "catalog.log"), log);
+}
+
+TEST(DevelopDragOnDisk, AProcessKilledInADragReopensWithTheSettingsFromBefore) {
+    const zorva_test::TempDir temp;
+    const auto exposure_before = [&] {
+        DevelopWalk walk(9, false);
+        auto& s = walk.session();
+        auto library = open_library(temp.path());
+        (void)library.journal.snapshot(s.catalog);
+        (void)s.execute("develop.set", {{"control", "light.exposure"}, {"value", 0.75}});
+        persist(s, library.journal);
+        return s.catalog.find_photo(zm::PhotoId{ACTIVE})->develop;
+    }();
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        Session s;
+        auto library = open_library(temp.path());
+        s.catalog = std::move(library.catalog);
+        s.view.active = zm::PhotoId{ACTIVE};
+        (void)s.execute("develop.beginInteraction", {{"label", "Exposure"}});
+        for (int i = 1; i <= 100; ++i) {
+            (void)s.execute("develop.set", {{"control", "light.exposure"}, {"value", -i * 0.01}});
+            if (!s.queued.empty()) (void)library.journal.append(s.queued);
+            s.queued.clear();
+        }
+        (void)!::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    const auto reopened = open_library(temp.path());
+    EXPECT_EQ(reopened.catalog.find_photo(zm::PhotoId{ACTIVE})->develop, exposure_before);
+    EXPECT_EQ(reopened.catalog.find_photo(zm::PhotoId{ACTIVE})->develop->light.exposure, 0.75);
 }
 
 }  // namespace
