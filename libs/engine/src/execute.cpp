@@ -52,6 +52,7 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
 
 cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work) {
     const auto active_before = active();
+    const auto queued_before = queued.size();
 
     ++depth_;
     auto guarded = guard::catch_panic(fmt::format("`{}`", name), [&] { return work(*this); });
@@ -74,6 +75,15 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
 
     // The skip-sidecar flag lives for one outermost command.
     skip_sidecar = false;
+
+    // A command that changed the library answers only once its changes are on disk; when
+    // they could not be written the user is told, and they stay queued for the next try.
+    if (library) {
+        auto persisted = persist();
+        if (!persisted && outcome && queued.size() > queued_before &&
+            persisted.error().get_if<EngineError::NotSaved>())
+            return std::unexpected(std::move(persisted.error()));
+    }
 
     return outcome;
 }

@@ -32,6 +32,11 @@ Session Session::with_default_denoise_models() && {
     return std::move(*this);
 }
 
+Session Session::with_instant_clock(InstantClock clock) && {
+    instant_ = std::move(clock);
+    return std::move(*this);
+}
+
 std::vector<cmd::CommandInfo> Session::commands() const {
     const auto table = cmd::command_specs();
     std::vector<cmd::CommandInfo> out;

@@ -21,6 +21,8 @@ struct FacesState {
     // Forgets the photo's faces after its file content was replaced; nothing is kept per
     // photo until the face index comes.
     void content_replaced(catalog::model::PhotoId) {}
+    // Drops what belongs to the library left; nothing is kept per library yet.
+    void library_changed() {}
 };
 
 }  // namespace zorva::engine::faces_index

@@ -23,6 +23,9 @@ struct State {
     std::optional<std::chrono::steady_clock::time_point> last_refresh;
     // The next pump rebuilds the index of denoised pictures.
     bool rescan = true;
+
+    // Drops what belongs to the library left; nothing is kept per library yet.
+    void library_changed() {}
 };
 
 }  // namespace zorva::engine::denoise

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -27,6 +28,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/local/forget.h"
+#include "zorva/catalog/lock/library_lock.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/spec.h"
@@ -37,6 +40,7 @@
 #include "zorva/engine/focus_scan.h"
 #include "zorva/engine/geocode.h"
 #include "zorva/engine/library/library.h"
+#include "zorva/engine/library/stores.h"
 #include "zorva/engine/media.h"
 #include "zorva/engine/memory_report.h"
 #include "zorva/engine/models.h"
@@ -107,6 +111,7 @@ class Session {
 public:
     using Clock = std::function<std::string()>;
     using Work = std::move_only_function<cmd::Outcome(Session&)>;
+    using InstantClock = std::function<std::chrono::steady_clock::time_point()>;
 
     // What the session stamps until a real clock is installed.
     static constexpr std::string_view FIXED_TIME = "2026-09-30T12:00:00";
@@ -133,6 +138,8 @@ public:
     Session with_default_sam3_model() &&;
     // The denoise models folder; the next refresh and pump look at it at once.
     Session with_default_denoise_models() &&;
+    // The clock that times the retry of a failed write (tests move one by hand).
+    Session with_instant_clock(InstantClock clock) &&;
 
     // ---- commands ----
     // Every command of the table, with whether it can run now.
@@ -226,6 +233,37 @@ public:
     // differ from those restored or last written; a failure is logged, never reported.
     void save_view();
 
+    // ---- the library folder and its storage ----
+    // The library folder the path names, checked without opening it: no Lightroom catalog,
+    // a folder or nothing yet, not held by another program.
+    std::expected<std::filesystem::path, EngineError> check_library(const std::filesystem::path& path) const;
+    // Opens the folder (made when missing) under its lock as the library. When this fails
+    // the library open before stays open, with its lock.
+    std::expected<catalog::journal::LoadReport, EngineError> open_library(const std::filesystem::path& path,
+                                                                          bool seed_demo);
+    // Installs the stores as the library; `lock` is taken from only when this succeeds.
+    std::expected<void, EngineError> open_stores(library::LibraryStores stores, bool seed_demo,
+                                                 std::optional<catalog::lock::LibraryLock>&& lock);
+    // Appends the queued operations in one write; after a failure they stay queued.
+    std::expected<void, EngineError> persist();
+    // Every frame: a failed append is tried again no sooner than two seconds after it.
+    void persist_if_dirty();
+    // A snapshot in the background; failures are logged.
+    void compact_soon();
+    // A snapshot now; refused during an interaction.
+    std::expected<void, EngineError> compact_library();
+    // Writes out what the library holds (queued changes, the view, a closing snapshot); the
+    // library stays installed.
+    std::expected<void, EngineError> close_library();
+    std::expected<catalog::journal::LoadReport, EngineError> loaded_report() const;
+    // The opening's warnings not handed out yet.
+    std::vector<std::string> take_library_warnings();
+    // While an append fails: how many changes wait unwritten, and why.
+    std::optional<std::pair<std::size_t, std::string>> unsaved() const;
+    // Forgets the untouched Local photos of folders not browsed for `days` (none: the
+    // library's period).
+    std::expected<catalog::local::ForgetPlan, EngineError> forget_local(bool dry_run, std::optional<std::uint32_t> days);
+
     // ---- reading ----
     std::string now() const { return clock_(); }
     std::uint64_t library_generation() const { return library_generation_; }
@@ -299,8 +337,13 @@ public:
 
 private:
     std::expected<void, EngineError> restore_start(const Interaction& open);
+    // Ends the open library's interaction and writes what it queued, before another opens.
+    std::expected<void, EngineError> settle_library();
+    // A snapshot covering `count` applied operations that are not in the log.
+    std::expected<void, EngineError> save_unlogged(std::size_t count, std::optional<EngineError> append_failure);
 
     Clock clock_;
+    InstantClock instant_ = [] { return std::chrono::steady_clock::now(); };
     std::deque<JournalEntry> journal_;
     std::uint32_t depth_ = 0;
 };

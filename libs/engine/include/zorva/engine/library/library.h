@@ -1,16 +1,22 @@
 #pragma once
 // The open library as the session keeps it: its folder, the store its settings files go
 // through, what opening had to say, which settings files must stay unwritten, and what of
-// "presets.json" and "view.json" is known to be on disk.
+// "presets.json" and "view.json" is known to be on disk; its journal and lock, and how its
+// writes have been going.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zorva/catalog/journal/journal.h"
+#include "zorva/catalog/local/forget.h"
+#include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/store.h"
 
 namespace zorva::engine {
@@ -42,6 +48,16 @@ struct Library {
     std::vector<std::string> warnings;
     std::size_t warnings_taken = 0;
     std::vector<std::string> keep_unwritten;
+
+    // What opening the journal replayed, repaired, set aside or created.
+    catalog::journal::LoadReport load_report;
+    std::optional<catalog::journal::Journal> journal;  // none only for a library made by hand
+    std::optional<catalog::lock::LibraryLock> lock;    // none when the opener gave none
+    std::optional<std::string> last_error;             // the last storage failure
+    std::optional<std::string> unsaved_error;          // while queued operations wait unwritten
+    std::optional<catalog::local::ForgetPlan> forgot_local;
+    // Before this the per-frame persist does not try a failed append again.
+    std::optional<std::chrono::steady_clock::time_point> retry_at;
 
     bool protects(std::string_view name) const {
         return std::find(keep_unwritten.begin(), keep_unwritten.end(), name) != keep_unwritten.end();

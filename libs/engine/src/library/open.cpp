@@ -1,0 +1,89 @@
+// Checking a folder before the user switches to it, and opening it as the library.
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "zorva/catalog/lock/library_lock.h"
+#include "zorva/catalog/store/fs_store.h"
+#include "zorva/engine/library/folder.h"
+#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/stores.h"
+#include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::expected<void, EngineError> refuse_lightroom(const fs::path& path) {
+    const auto at = lightroom_folder::lightroom_catalog_at(path);
+    if (!at.is_catalog) return {};
+    return std::unexpected(EngineError::LightroomCatalog{
+        path.string(), at.file ? std::optional(at.file->string()) : std::nullopt});
+}
+
+std::expected<std::unique_ptr<catalog::store::Store>, EngineError> store_on(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(EngineError::Failed{fmt::format("can't open library {}: {}", folder.string(), ec.message())});
+    return std::make_unique<catalog::store::FsStore>(folder);
+}
+
+}  // namespace
+
+std::expected<fs::path, EngineError> Session::check_library(const fs::path& path) const {
+    if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
+    auto folder = library::resolve_dir(path);
+    if (!folder) return folder;
+
+    std::error_code ec;
+    const auto status = fs::status(*folder, ec);
+    if (ec || status.type() == fs::file_type::not_found) return folder;  // opening will make it
+    if (status.type() != fs::file_type::directory)
+        return std::unexpected(EngineError::Failed{fmt::format("{} is not a folder", folder->string())});
+    fs::directory_iterator listing(*folder, ec);
+    if (ec) return std::unexpected(EngineError::Failed{fmt::format("can't open library {}: {}", folder->string(), ec.message())});
+
+    const bool open_here = library && library->persistent && library::same_dir(library->folder, *folder);
+    if (open_here || !library::is_library(*folder)) return folder;
+    // Taken and let go at once: only to learn whether another program holds it.
+    if (auto lock = catalog::lock::LibraryLock::acquire(*folder, library::program_name()); !lock)
+        return std::unexpected(EngineError::Message{lock.error().message()});
+    return folder;
+}
+
+std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(const fs::path& path, bool seed_demo) {
+    if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
+    auto folder = library::resolve_dir(path);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+
+    auto journal_store = store_on(*folder);
+    if (!journal_store) return std::unexpected(std::move(journal_store.error()));
+    auto settings_store = store_on(*folder);
+    if (!settings_store) return std::unexpected(std::move(settings_store.error()));
+    library::LibraryStores stores{*folder, std::move(*journal_store), std::move(*settings_store), true};
+
+    // Reopening the open library's folder reuses its lock: acquiring it again would find
+    // this very process holding it.
+    std::optional<catalog::lock::LibraryLock> lock;
+    bool lent = false;
+    if (library && library->lock && library::same_dir(library->folder, *folder)) {
+        lock = std::move(library->lock);
+        library->lock.reset();
+        lent = true;
+    } else {
+        auto acquired = catalog::lock::LibraryLock::acquire(*folder, library::program_name());
+        if (!acquired) return std::unexpected(EngineError::Message{acquired.error().message()});
+        lock = std::move(*acquired);
+    }
+
+    if (auto opened = open_stores(std::move(stores), seed_demo, std::move(lock)); !opened) {
+        if (lent && library && lock) library->lock = std::move(lock);
+        return std::unexpected(std::move(opened.error()));
+    }
+    return loaded_report();
+}
+
+}  // namespace zorva::engine

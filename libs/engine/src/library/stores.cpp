@@ -1,0 +1,263 @@
+// Installing an opened library into the session, keeping its journal fed, and closing it.
+
+#include "zorva/engine/library/stores.h"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/catalog/local/forget.h"
+#include "zorva/engine/library/hooks.h"
+#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/thumbs_tidy.h"
+#include "zorva/preview/cache.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine {
+namespace {
+
+constexpr std::string_view TARGET = "zorva_engine::library";
+
+void log_error(const std::string& text) { base::log::error(TARGET, text); }
+
+// 0 means the default of 2 GiB.
+std::uint64_t thumbnail_cache_bytes(std::uint32_t mb) {
+    return mb == 0 ? std::uint64_t{2} << 30 : std::uint64_t{mb} << 20;
+}
+
+void start_tidying_if_needed(const Activity& activity, const std::shared_ptr<preview::PreviewCache>& cache) {
+    const auto& disk = cache->disk();
+    if (!disk || !disk->needs_tidying()) return;
+    try {
+        library::start_thumbnail_tidying(activity, cache);
+    } catch (const std::system_error& e) {
+        base::log::warn(TARGET, fmt::format("thumbnail cache: could not be tidied: {}", e.what()));
+    }
+}
+
+}  // namespace
+
+namespace library {
+
+std::atomic<std::uint64_t> LOADS{0};
+
+void poll_compaction(Library& library) {
+    if (!library.journal) return;
+    if (auto polled = library.journal->poll(); !polled) {
+        const auto& error = polled.error().message();
+        log_error(fmt::format("library: compaction: {}", error));
+        library.last_error = fmt::format("compaction: {}", error);
+    }
+}
+
+}  // namespace library
+
+std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::optional<EngineError> append_failure) {
+    auto& journal = *library->journal;
+    const auto before = journal.seq();
+    auto snapshot = journal.snapshot_with_unlogged(catalog, count);
+    if (count > 0 && journal.seq() == before + count) {
+        base::log::info(TARGET, fmt::format("library: {} queued change(s) saved in the closing snapshot", count));
+        queued.clear();
+        library->unsaved_error.reset();
+        library->retry_at.reset();
+        library->last_error.reset();
+    }
+    if (snapshot) return {};
+    const auto* not_saved = append_failure ? append_failure->get_if<EngineError::NotSaved>() : nullptr;
+    if (not_saved && journal.seq() == before) {
+        return std::unexpected(
+            EngineError::NotSaved{fmt::format("{}; snapshot: {}", not_saved->message, snapshot.error().message())});
+    }
+    return std::unexpected(std::move(snapshot.error()));
+}
+
+std::expected<void, EngineError> Session::settle_library() {
+    if (!library || !library->journal) return {};
+    const auto wait = [&] {
+        if (auto waited = library->journal->wait(); !waited)
+            log_error(fmt::format("library: {}", waited.error().message()));
+    };
+    wait();
+    (void)end_interaction();
+    if (queued.empty()) return {};
+    auto persisted = persist();
+    // The persist may have started a snapshot; none may run while the folder is read again.
+    wait();
+    if (persisted) return {};
+    return save_unlogged(queued.size(), std::move(persisted.error()));
+}
+
+std::expected<void, EngineError> Session::open_stores(library::LibraryStores stores, bool seed_demo,
+                                                      std::optional<catalog::lock::LibraryLock>&& lock) {
+    // The library open now keeps everything its user was told is saved or will be retried:
+    // what it still holds in memory is written before anything is switched (the same folder
+    // may be opened again below, and must be read with those changes).
+    if (auto settled = settle_library(); !settled) return settled;
+
+    // Built aside: nothing of the session changes until every step that can fail is done.
+    auto opened = catalog::journal::Journal::open(std::move(stores.journal_store));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    const auto load = library::LOADS.fetch_add(1, std::memory_order_relaxed);
+    opened->catalog.set_op_count((load + 1) << 32);
+    if (seed_demo && opened->report.new_library) {
+        library::hooks::seed_demo(opened->catalog);
+        if (auto written = opened->journal.snapshot(opened->catalog); !written)
+            return std::unexpected(std::move(written.error()));
+    }
+
+    // The switch.
+    denoise.library_changed();
+    faces.library_changed();
+    media.smart_previews_dir =
+        stores.persistent ? std::optional(stores.folder / "Smart Previews") : std::optional<std::filesystem::path>();
+    catalog = std::move(opened->catalog);
+    view.forget_lists();
+    library_generation_ = LIBRARY_GEN.fetch_add(1, std::memory_order_relaxed);
+
+    for (auto* steps : {&stacks.undo, &stacks.redo}) {
+        for (auto& step : *steps) {
+            for (auto& move : step.sidecars) pending_sidecars.push_back(std::move(move));
+        }
+        steps->clear();
+    }
+    interaction.reset();
+    queued.clear();
+    view.selection.clear();
+    view.active.reset();
+    view.source = view::LibrarySource{};
+    view.library_folder.reset();
+
+    auto settings = library::hooks::read_settings(*this, *stores.settings_store, stores.persistent);
+
+    // (No decoded sources are cached per photo yet; the preview cache is replaced below.)
+    if (stores.persistent) {
+        media.attach_disk_cache(stores.folder / "thumbs", thumbnail_cache_bytes(cache_mb));
+        start_tidying_if_needed(activity, media.preview_cache());
+    }
+
+    std::vector<std::string> warnings;
+    if (lock && !lock->locked()) warnings.emplace_back(library::LOCK_WARNING);
+    for (auto& w : settings.warnings) warnings.push_back(std::move(w));
+
+    library::Library installed;
+    installed.folder = std::move(stores.folder);
+    installed.settings_store = std::move(stores.settings_store);
+    installed.persistent = stores.persistent;
+    installed.presets_saved = std::move(settings.presets_saved);
+    installed.saved_view = std::move(settings.saved_view);
+    installed.warnings = std::move(warnings);
+    installed.keep_unwritten = std::move(settings.keep_unwritten);
+    installed.load_report = std::move(opened->report);
+    installed.journal.emplace(std::move(opened->journal));
+    installed.lock = std::move(lock);
+    library = std::move(installed);
+
+    if (forget_local_days != 0) {
+        auto forgot = forget_local(false, forget_local_days);
+        if (forgot && !forgot->forget.empty()) {
+            compact_soon();
+        } else if (auto persisted = persist(); !persisted) {
+            log_error(fmt::format("library: {}", persisted.error().message()));
+        }
+        if (forgot && library) library->forgot_local = std::move(*forgot);
+    }
+
+    if (library->persistent) library::hooks::refresh_stale_smart_previews(*this);
+    library_token = std::make_shared<const LibraryToken>();
+    return {};
+}
+
+std::expected<void, EngineError> Session::persist() {
+    if (!library || !library->journal) return {};
+    auto& lib = *library;
+    if (!queued.empty()) {
+        if (auto appended = lib.journal->append(queued); !appended) {
+            auto message = appended.error().message();
+            log_error(fmt::format("library: {} change(s) not written to disk: {}", queued.size(), message));
+            lib.last_error = message;
+            lib.unsaved_error = message;
+            lib.retry_at = instant_() + library::RETRY_AFTER;
+            return std::unexpected(EngineError::NotSaved{std::move(message)});
+        }
+        if (lib.unsaved_error) base::log::info(TARGET, "library: queued changes written to disk");
+        lib.unsaved_error.reset();
+        lib.retry_at.reset();
+        lib.last_error.reset();
+        queued.clear();
+    }
+    library::poll_compaction(lib);
+    if (lib.journal->snapshot_due() && !interaction) {
+        if (auto started = lib.journal->snapshot_in_background(catalog); !started) {
+            const auto& error = started.error().message();
+            log_error(fmt::format("library: compaction: {}", error));
+            lib.last_error = fmt::format("compaction: {}", error);
+        }
+    }
+    library::hooks::save_presets(*this);
+    return {};
+}
+
+void Session::persist_if_dirty() {
+    if (!library) return;
+    if ((library->retry_at && instant_() < *library->retry_at) || queued.empty()) {
+        library::poll_compaction(*library);
+        return;
+    }
+    (void)persist();
+}
+
+void Session::compact_soon() {
+    if (auto persisted = persist(); !persisted) {
+        log_error(fmt::format("library: {}", persisted.error().message()));
+        return;
+    }
+    if (interaction || !library || !library->journal) return;
+    if (auto started = library->journal->snapshot_in_background(catalog); !started) {
+        const auto& error = started.error().message();
+        log_error(fmt::format("library: compaction: {}", error));
+        library->last_error = fmt::format("compaction: {}", error);
+    }
+}
+
+std::expected<void, EngineError> Session::compact_library() {
+    if (auto persisted = persist(); !persisted) return persisted;
+    if (interaction) return std::unexpected(EngineError::Failed{"can't compact during an interaction"});
+    if (!library || !library->journal) return {};
+    if (auto written = library->journal->snapshot(catalog); !written) return std::unexpected(std::move(written.error()));
+    return {};
+}
+
+std::expected<void, EngineError> Session::close_library() {
+    if (!library || !library->journal) return {};
+    (void)end_interaction();
+    auto persisted = persist();
+    const std::size_t unlogged = persisted ? 0 : queued.size();
+    library::hooks::save_view(*this);
+    auto saved = save_unlogged(unlogged, persisted ? std::nullopt : std::optional(std::move(persisted.error())));
+    if (!saved) return saved;
+    library_token = std::make_shared<const LibraryToken>();
+    return {};
+}
+
+std::expected<catalog::journal::LoadReport, EngineError> Session::loaded_report() const {
+    if (!library) return std::unexpected(EngineError::Failed{"library closed while opening"});
+    return library->load_report;
+}
+
+std::vector<std::string> Session::take_library_warnings() {
+    if (!library) return {};
+    auto& lib = *library;
+    std::vector<std::string> out(lib.warnings.begin() + static_cast<std::ptrdiff_t>(lib.warnings_taken),
+                                 lib.warnings.end());
+    lib.warnings_taken = lib.warnings.size();
+    return out;
+}
+
+std::optional<std::pair<std::size_t, std::string>> Session::unsaved() const {
+    if (!library || !library->unsaved_error || queued.empty()) return std::nullopt;
+    return std::pair{queued.size(), *library->unsaved_error};
+}
+
+}  // namespace zorva::engine

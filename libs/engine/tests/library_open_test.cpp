@@ -1,0 +1,183 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine_samples.h"
+#include "shared_tools.h"
+#include "zorva/engine/library/folder.h"
+#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/stores.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace library = zorva::engine::library;
+using zorva::engine::EngineError;
+using zorva::engine::Session;
+using ::testing::HasSubstr;
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+// flock(1) from another process: true when it could take the lock.
+bool lock_free(const fs::path& folder) {
+    zorva_test::require_tool("flock");
+    return zorva_test::run("flock -n " + zorva_test::shell_quote(folder / "catalog.lock") + " true").status == 0;
+}
+
+// A child process holding the library open until it is killed.
+class Holder {
+public:
+    explicit Holder(const fs::path& folder) {
+        int ready[2];
+        if (pipe(ready) != 0) throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            Session s;
+            const char answer = s.open_library(folder, false) ? 'y' : 'n';
+            (void)!write(ready[1], &answer, 1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char answer = 0;
+        (void)!read(ready[0], &answer, 1);
+        close(ready[0]);
+        opened_ = answer == 'y';
+    }
+    ~Holder() { kill_now(); }
+    void kill_now() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    pid_t pid() const { return pid_; }
+    bool opened() const { return opened_; }
+
+private:
+    pid_t pid_ = -1;
+    bool opened_ = false;
+};
+
+TEST(OpenLibrary, AnotherProcessHoldsIt) {
+    zorva_test::TempDir tmp;
+    const auto folder = tmp / "Library";
+    Holder child(folder);
+    ASSERT_TRUE(child.opened());
+    const std::string text = "This library is already open in zorva_engine_tests " + std::string(zorva::catalog::model::version_stamp()) +
+                             " (process " + std::to_string(child.pid()) + " on this computer). Close it there first.";
+
+    Session s;
+    const auto opened = s.open_library(folder, false);
+    ASSERT_FALSE(opened);
+    ASSERT_TRUE(opened.error().get_if<EngineError::Message>()) << opened.error().message();
+    EXPECT_EQ(opened.error().message(), text);
+    EXPECT_FALSE(s.library);
+    const auto checked = s.check_library(folder);
+    ASSERT_FALSE(checked);
+    ASSERT_TRUE(checked.error().get_if<EngineError::Message>());
+    EXPECT_EQ(checked.error().message(), text);
+    EXPECT_FALSE(lock_free(folder));
+
+    child.kill_now();
+    const auto reopened = s.open_library(folder, false);
+    ASSERT_TRUE(reopened) << reopened.error().message();
+    EXPECT_TRUE(s.library->lock && s.library->lock->locked());
+    EXPECT_FALSE(lock_free(folder));
+}
+
+TEST(OpenLibrary, ReopeningTheOpenLibraryReusesItsLock) {
+    zorva_test::TempDir tmp;
+    const auto folder = tmp / "Library";
+    Session s;
+    ASSERT_TRUE(s.open_library(folder, false));
+    ASSERT_TRUE(s.run_command("add", std::nullopt, [](Session& x) -> zorva::engine::cmd::Outcome {
+        if (auto added = x.apply_system(samples::zo::AddPhoto{samples::photo(1)}); !added)
+            return std::unexpected(added.error());
+        return 0;
+    }));
+    // Also through a link to the folder, and through its snapshot file.
+    fs::create_directory_symlink(folder, tmp / "link");
+    ASSERT_TRUE(s.check_library(tmp / "link"));
+    const auto again = s.open_library(tmp / "link" / "catalog.snap", false);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_TRUE(s.catalog.find_photo(samples::zm::PhotoId{1}));
+    EXPECT_FALSE(lock_free(folder));
+
+    // A reopen that fails leaves the library open, with its lock.
+    ASSERT_TRUE(s.compact_library());
+    fs::rename(folder / "catalog.snap", tmp / "snap.kept");
+    fs::create_directory(folder / "catalog.snap");
+    const auto failed = s.open_library(folder, false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code(), EngineError::Code::Catalog);
+    ASSERT_TRUE(s.library);
+    ASSERT_TRUE(s.library->lock);
+    EXPECT_TRUE(s.library->lock->locked());
+    EXPECT_FALSE(lock_free(folder));
+    EXPECT_TRUE(s.catalog.find_photo(samples::zm::PhotoId{1}));
+    fs::remove(folder / "catalog.snap");
+    fs::rename(tmp / "snap.kept", folder / "catalog.snap");
+
+    // The lock goes with the session.
+    s = Session();
+    EXPECT_TRUE(lock_free(folder));
+}
+
+TEST(OpenLibrary, PathsItRefusesOrMakes) {
+    zorva_test::TempDir tmp;
+    Session s;
+    touch(tmp / "photo.jpg");
+    const auto file = s.open_library(tmp / "photo.jpg", false);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().message(), (tmp / "photo.jpg").string() + " is a file; a library is a folder");
+    EXPECT_FALSE(s.check_library(tmp / "photo.jpg"));
+
+    const auto lightroom = s.open_library(tmp / "Old.lrcat", false);
+    ASSERT_FALSE(lightroom);
+    EXPECT_EQ(lightroom.error().code(), EngineError::Code::LightroomCatalog);
+    EXPECT_EQ(s.check_library(tmp / "Old.lrcat").error().code(), EngineError::Code::LightroomCatalog);
+
+    // A folder not made yet passes the check and is made by opening.
+    const auto fresh = tmp / "a/b/Library";
+    const auto checked = s.check_library(fresh);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(*checked, fresh);
+    EXPECT_FALSE(fs::exists(fresh));
+    const auto opened = s.open_library(fresh, false);
+    ASSERT_TRUE(opened) << opened.error().message();
+    EXPECT_TRUE(opened->new_library);
+    EXPECT_TRUE(fs::is_directory(fresh));
+    EXPECT_TRUE(library::is_library(fresh));
+    EXPECT_EQ(s.library->folder, fresh);
+    ASSERT_TRUE(s.loaded_report());
+
+    // A folder that cannot be made.
+    touch(tmp / "plain");
+    const auto blocked = s.open_library(tmp / "plain/Library", false);
+    ASSERT_FALSE(blocked);
+    EXPECT_THAT(blocked.error().message(), HasSubstr("can't open library " + (tmp / "plain/Library").string() + ": "));
+    EXPECT_EQ(s.library->folder, fresh);
+}
+
+TEST(OpenLibrary, UnlockableFolderWarnsOnce) {
+    zorva_test::TempDir tmp;
+    const auto folder = tmp / "Library";
+    fs::create_directories(folder / "catalog.lock");  // a folder where the lock file goes
+    Session s;
+    ASSERT_TRUE(s.open_library(folder, false));
+    ASSERT_TRUE(s.library->lock);
+    EXPECT_FALSE(s.library->lock->locked());
+    const auto first = s.take_library_warnings();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], library::LOCK_WARNING);
+    EXPECT_TRUE(s.take_library_warnings().empty());
+}
+
+}  // namespace
