@@ -181,3 +181,29 @@ TEST(OpenLibrary, UnlockableFolderWarnsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t photos_in(const zorva::catalog::Catalog& catalog) { return catalog.photos().size(); }
+
+TEST(OpenLibrary, SeedsOnlyANewLibrary) {
+    zorva_test::TempDir tmp;
+    {
+        Session s;
+        ASSERT_TRUE(s.open_library(tmp / "Demo", true));
+        EXPECT_GT(photos_in(s.catalog), 0u);
+    }
+    // The seeded photos are in the snapshot written at once, with nothing in the log.
+    Session s;
+    const auto report = s.open_library(tmp / "Demo", true);
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->new_library);
+    EXPECT_EQ(report->replayed, 0u);
+    const auto seeded = photos_in(s.catalog);
+    EXPECT_GT(seeded, 0u);
+
+    ASSERT_TRUE(s.open_library(tmp / "Empty", false));
+    EXPECT_EQ(photos_in(s.catalog), 0u);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "zorva/engine/library/hooks.h"
 
+#include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::library::hooks {
@@ -13,8 +14,7 @@ void save_view(Session&) {}
 // "presets.json" is not written yet.
 void save_presets(Session&) {}
 
-// The demo photos are not made yet: a new library starts empty.
-void seed_demo(catalog::Catalog&) {}
+void seed_demo(catalog::Catalog& catalog) { demo::seed_catalog(catalog); }
 
 // Smart previews are not made yet, so none can be stale.
 void refresh_stale_smart_previews(Session&) {}
