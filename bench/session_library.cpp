@@ -75,25 +75,41 @@ void percentiles(benchmark::State& state, const std::string& name, std::vector<d
     state.counters[name + "_p99_ms"] = at(0.99);
 }
 
-// The timed part of a round: the session's open with its first visible list, then the
+// The timed parts of a round: the session's open with its first visible list, and the
 // journal's open alone. Building and dropping the session and the catalogs are not timed.
 void BM_OpenLibrary(benchmark::State& state) {
     const fs::path& dir = large_library();
     double session_ms = 0, journal_ms = 0;
+    bool session_first = true;
     for (auto _ : state) {
-        Session s;
-        auto t0 = Clock::now();
-        const auto opened = s.open_library(dir, false);
-        const auto& visible = s.visible();
-        const double ms = ms_since(t0);
+        const auto through_session = [&] {
+            Session s;
+            const auto t0 = Clock::now();
+            const auto opened = s.open_library(dir, false);
+            const auto& visible = s.visible();
+            const double ms = ms_since(t0);
+            if (!opened || visible.size() != LIBRARY_PHOTOS) state.SkipWithError("open failed");
+            return ms;
+        };
+        const auto journal_alone = [&] {
+            const auto t0 = Clock::now();
+            auto alone = zjn::Journal::open(std::make_unique<zc::store::FsStore>(dir));
+            const double ms = ms_since(t0);
+            if (!alone) state.SkipWithError("journal open failed");
+            benchmark::DoNotOptimize(alone);
+            return ms;
+        };
+        // Taking turns at going first, so that neither side always runs on a fresher heap.
+        double ms = 0;
+        if (session_first) {
+            ms = through_session();
+            journal_ms += journal_alone();
+        } else {
+            journal_ms += journal_alone();
+            ms = through_session();
+        }
+        session_first = !session_first;
         session_ms += ms;
-        if (!opened || visible.size() != LIBRARY_PHOTOS) state.SkipWithError("open failed");
-
-        t0 = Clock::now();
-        auto alone = zjn::Journal::open(std::make_unique<zc::store::FsStore>(dir));
-        journal_ms += ms_since(t0);
-        if (!alone) state.SkipWithError("journal open failed");
-        benchmark::DoNotOptimize(alone);
         state.SetIterationTime(ms / 1000);
     }
     const auto rounds = static_cast<double>(state.iterations());
@@ -141,7 +157,7 @@ void BM_Command(benchmark::State& state) {
     state.counters["p99_ratio"] = state.counters["command_p99_ms"] / state.counters["append_p99_ms"];
 }
 
-BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 // Last: its commands add to the large library's log.
 BENCHMARK(BM_Command)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
 

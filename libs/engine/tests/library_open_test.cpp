@@ -207,3 +207,35 @@ TEST(OpenLibrary, SeedsOnlyANewLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings files are read as the library opens and view.json is written as it closes.
+TEST(OpenLibrary, SettingsFilesReadAtOpeningAndViewWrittenAtClosing) {
+    zorva_test::TempDir tmp;
+    const auto folder = tmp / "Library";
+    {
+        Session s;
+        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(s.run_command("add", std::nullopt, [](Session& x) -> zorva::engine::cmd::Outcome {
+            for (std::uint64_t id = 1; id <= 3; ++id) {
+                if (auto added = x.apply_system(samples::zo::AddPhoto{samples::photo(id)}); !added)
+                    return std::unexpected(added.error());
+            }
+            return 0;
+        }));
+        s.view.selection = {samples::zm::PhotoId{2}};
+        s.view.active = samples::zm::PhotoId{2};
+        ASSERT_TRUE(s.close_library());
+        EXPECT_TRUE(fs::exists(folder / "view.json"));
+    }
+    std::ofstream(folder / "prefs.json") << "{\"cacheMb\": \"lots\"}";
+    Session s;
+    ASSERT_TRUE(s.open_library(folder, false));
+    EXPECT_EQ(s.view.active, samples::zm::PhotoId{2});
+    const auto warnings = s.take_library_warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr("prefs.json is damaged"));
+}
+
+}  // namespace

@@ -8,11 +8,14 @@
 
 #include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
-#include "zorva/engine/library/hooks.h"
+#include "zorva/engine/demo.h"
 #include "zorva/engine/library/library.h"
+#include "zorva/engine/library/presets_file.h"
+#include "zorva/engine/library/settings.h"
+#include "zorva/engine/library/smart_refresh.h"
 #include "zorva/engine/library/thumbs_tidy.h"
-#include "zorva/preview/cache.h"
 #include "zorva/engine/session.h"
+#include "zorva/preview/cache.h"
 
 namespace zorva::engine {
 namespace {
@@ -102,7 +105,7 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     const auto load = library::LOADS.fetch_add(1, std::memory_order_relaxed);
     opened->catalog.set_op_count((load + 1) << 32);
     if (seed_demo && opened->report.new_library) {
-        library::hooks::seed_demo(opened->catalog);
+        demo::seed_catalog(opened->catalog);
         if (auto written = opened->journal.snapshot(opened->catalog); !written)
             return std::unexpected(std::move(written.error()));
     }
@@ -129,7 +132,7 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     view.source = view::LibrarySource{};
     view.library_folder.reset();
 
-    auto settings = library::hooks::read_settings(*this, *stores.settings_store, stores.persistent);
+    auto settings = library::read_settings(*this, *stores.settings_store, stores.persistent);
 
     // (No decoded sources are cached per photo yet; the preview cache is replaced below.)
     if (stores.persistent) {
@@ -164,7 +167,7 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
         if (forgot && library) library->forgot_local = std::move(*forgot);
     }
 
-    if (library->persistent) library::hooks::refresh_stale_smart_previews(*this);
+    if (library->persistent) library::refresh_stale_smart_previews(*this);
     library_token = std::make_shared<const LibraryToken>();
     return {};
 }
@@ -195,7 +198,7 @@ std::expected<void, EngineError> Session::persist() {
             lib.last_error = fmt::format("compaction: {}", error);
         }
     }
-    library::hooks::save_presets(*this);
+    library::save_presets(*this);
     return {};
 }
 
@@ -234,7 +237,7 @@ std::expected<void, EngineError> Session::close_library() {
     (void)end_interaction();
     auto persisted = persist();
     const std::size_t unlogged = persisted ? 0 : queued.size();
-    library::hooks::save_view(*this);
+    save_view();
     auto saved = save_unlogged(unlogged, persisted ? std::nullopt : std::optional(std::move(persisted.error())));
     if (!saved) return saved;
     library_token = std::make_shared<const LibraryToken>();
