@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_samples.h"
+#include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
 
@@ -114,13 +115,7 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
     {
         Session s;
         ASSERT_TRUE(s.open_library(folder, false));
-        ASSERT_TRUE(s.run_command("add", std::nullopt, [](Session& x) -> Outcome {
-            for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
-                if (auto added = x.apply_system(samples::zo::AddPhoto{samples::photo(id)}); !added)
-                    return std::unexpected(added.error());
-            }
-            return 0;
-        }));
+        ASSERT_TRUE(samples::add_photos(s, PHOTOS));
     }
     Model model = read_back(folder);
     ASSERT_EQ(model.size(), PHOTOS);

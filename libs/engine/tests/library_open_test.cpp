@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine_samples.h"
+#include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/library.h"
@@ -97,11 +98,7 @@ TEST(OpenLibrary, ReopeningTheOpenLibraryReusesItsLock) {
     const auto folder = tmp / "Library";
     Session s;
     ASSERT_TRUE(s.open_library(folder, false));
-    ASSERT_TRUE(s.run_command("add", std::nullopt, [](Session& x) -> zorva::engine::cmd::Outcome {
-        if (auto added = x.apply_system(samples::zo::AddPhoto{samples::photo(1)}); !added)
-            return std::unexpected(added.error());
-        return 0;
-    }));
+    ASSERT_TRUE(samples::add_photos(s, 1));
     // Also through a link to the folder, and through its snapshot file.
     fs::create_directory_symlink(folder, tmp / "link");
     ASSERT_TRUE(s.check_library(tmp / "link"));
@@ -217,13 +214,7 @@ TEST(OpenLibrary, SettingsFilesReadAtOpeningAndViewWrittenAtClosing) {
     {
         Session s;
         ASSERT_TRUE(s.open_library(folder, false));
-        ASSERT_TRUE(s.run_command("add", std::nullopt, [](Session& x) -> zorva::engine::cmd::Outcome {
-            for (std::uint64_t id = 1; id <= 3; ++id) {
-                if (auto added = x.apply_system(samples::zo::AddPhoto{samples::photo(id)}); !added)
-                    return std::unexpected(added.error());
-            }
-            return 0;
-        }));
+        ASSERT_TRUE(samples::add_photos(s, 3));
         s.view.selection = {samples::zm::PhotoId{2}};
         s.view.active = samples::zm::PhotoId{2};
         ASSERT_TRUE(s.close_library());

@@ -55,13 +55,7 @@ struct Fixture {
         });
     }
     void add_photos(std::uint64_t count) {
-        auto done = s.run_command("add", std::nullopt, [&](Session& x) -> zorva::engine::cmd::Outcome {
-            for (std::uint64_t id = 1; id <= count; ++id) {
-                if (auto added = x.apply_system(samples::zo::AddPhoto{samples::photo(id)}); !added)
-                    return std::unexpected(added.error());
-            }
-            return nlohmann::json(nullptr);
-        });
+        auto done = samples::add_photos(s, count);
         ASSERT_TRUE(done) << done.error().message();
     }
     std::uint8_t rating_in(const Session& x, std::uint64_t id) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine_samples.h"
 #include "zorva/catalog/store/store.h"
 
 namespace samples {
@@ -81,5 +82,15 @@ private:
     }
     std::shared_ptr<MemFiles> f_;
 };
+
+// Photos 1 to `count` added by one command, as background findings (no undo step).
+inline zorva::engine::cmd::Outcome add_photos(zorva::engine::Session& s, std::uint64_t count) {
+    return s.run_command("add", std::nullopt, [count](zorva::engine::Session& x) -> zorva::engine::cmd::Outcome {
+        for (std::uint64_t id = 1; id <= count; ++id) {
+            if (auto added = x.apply_system(zo::AddPhoto{photo(id)}); !added) return std::unexpected(added.error());
+        }
+        return nlohmann::json(nullptr);
+    });
+}
 
 }  // namespace samples
