@@ -119,7 +119,7 @@ void BM_OpenLibrary(benchmark::State& state) {
 }
 
 // One rating per command through the session, and one rating appended by a bare journal on
-// a folder of its own, alternately.
+// a folder of its own, alternately; timed once the session's lists are at their steady sizes.
 void BM_Command(benchmark::State& state) {
     Session s;
     if (!s.open_library(large_library(), false)) {
@@ -133,13 +133,24 @@ void BM_Command(benchmark::State& state) {
     }
     std::vector<double> command_ms, append_ms;
     std::uint8_t stars = 0;
-    for (auto _ : state) {
-        stars = static_cast<std::uint8_t>((stars + 1) % 6);
-        auto t0 = Clock::now();
-        const auto done = s.run_command("photo.setRating", nlohmann::json{{"rating", stars}}, [&](Session& x) -> zorva::engine::cmd::Outcome {
+    const auto command = [&] {
+        return s.run_command("photo.setRating", nlohmann::json{{"rating", stars}}, [&](Session& x) -> zorva::engine::cmd::Outcome {
             if (auto r = x.commit("Rating", rate(1, stars)); !r) return std::unexpected(r.error());
             return nlohmann::json(nullptr);
         });
+    };
+    // Untimed first: the session's lists reach their steady sizes (a full undo stack).
+    for (std::size_t i = 0; i <= Session::UNDO_LIMIT; ++i) {
+        stars = static_cast<std::uint8_t>((stars + 1) % 6);
+        if (!command()) {
+            state.SkipWithError("command failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        stars = static_cast<std::uint8_t>((stars + 1) % 6);
+        auto t0 = Clock::now();
+        const auto done = command();
         const double ms = ms_since(t0);
         command_ms.push_back(ms);
         if (!done) state.SkipWithError(done.error().message().c_str());
@@ -159,7 +170,7 @@ void BM_Command(benchmark::State& state) {
 
 BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 // Last: its commands add to the large library's log.
-BENCHMARK(BM_Command)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
+BENCHMARK(BM_Command)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3000);
 
 }  // namespace
 
