@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine_samples.h"
 #include "library_stores.h"
@@ -185,19 +186,22 @@ std::size_t photos_in(const zorva::catalog::Catalog& catalog) { return catalog.p
 
 TEST(OpenLibrary, SeedsOnlyANewLibrary) {
     zorva_test::TempDir tmp;
+    std::optional<zorva::catalog::Catalog> opened;
     {
         Session s;
         ASSERT_TRUE(s.open_library(tmp / "Demo", true));
-        EXPECT_GT(photos_in(s.catalog), 0u);
+        EXPECT_EQ(photos_in(s.catalog), 24u);
+        opened.emplace(s.catalog);
     }
-    // The seeded photos are in the snapshot written at once, with nothing in the log.
+    // The seeded photos are in the snapshot written at once, with nothing in the log; an existing
+    // library is never seeded again.
     Session s;
     const auto report = s.open_library(tmp / "Demo", true);
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->new_library);
     EXPECT_EQ(report->replayed, 0u);
-    const auto seeded = photos_in(s.catalog);
-    EXPECT_GT(seeded, 0u);
+    EXPECT_EQ(photos_in(s.catalog), 24u);
+    EXPECT_TRUE(s.catalog == *opened);
 
     ASSERT_TRUE(s.open_library(tmp / "Empty", false));
     EXPECT_EQ(photos_in(s.catalog), 0u);
