@@ -1,6 +1,7 @@
 // A fresh folder per test, removed afterwards, with small file helpers.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,9 +16,12 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("zorva-catalog-") + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-               info->name());
+        // Parameterised names hold '/' ("Volumes/Suite", "Case/0"): kept, they would make nested
+        // folders whose parents TearDown never removes.
+        std::string name = std::string("zorva-catalog-") + std::to_string(::getpid()) + "-" +
+                           info->test_suite_name() + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
