@@ -2,6 +2,7 @@
 // table per component (T.81 Annex K.2), then the entropy data.
 #include <algorithm>
 
+#include "zorva/ljpeg/huffman_table.h"
 #include "zorva/ljpeg/ljpeg.h"
 
 namespace zorva::ljpeg {
@@ -47,55 +48,11 @@ std::int32_t fold(std::int32_t diff) {
     return x > 32768 ? x - 65536 : x;
 }
 
-struct Table {
-    std::array<std::uint8_t, 16> bits{};
-    std::vector<std::uint8_t> huffval;
-};
-
-// Code lengths from frequencies by T.81 K.2, limited to 16 bits, with a reserved symbol
-// (index 17) so that no code is all 1-bits.
-Table optimal_table(const std::array<std::uint64_t, 17>& counts) {
-    std::array<std::uint64_t, 18> freq{};
-    std::copy(counts.begin(), counts.end(), freq.begin());
-    freq[17] = 1;
-    std::array<int, 18> codesize{}, others;
-    others.fill(-1);
-    while (true) {
-        int v1 = -1, v2 = -1;
-        for (int i = 0; i < 18; ++i)
-            if (freq[i] && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
-        for (int i = 0; i < 18; ++i)
-            if (freq[i] && i != v1 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
-        if (v2 < 0) break;
-        freq[v1] += freq[v2];
-        freq[v2] = 0;
-        for (++codesize[v1]; others[v1] >= 0;) ++codesize[v1 = others[v1]];
-        others[v1] = v2;
-        for (++codesize[v2]; others[v2] >= 0;) ++codesize[v2 = others[v2]];
-    }
-    std::array<int, 33> nbits{};
-    for (int i = 0; i < 18; ++i)
-        if (codesize[i]) ++nbits[std::min(codesize[i], 32)];
-    for (int i = 32; i > 16; --i) {
-        while (nbits[i] > 0) {
-            int j = i - 2;
-            while (nbits[j] == 0) --j;
-            nbits[i] -= 2;
-            ++nbits[i - 1];
-            nbits[j + 1] += 2;
-            --nbits[j];
-        }
-    }
-    int longest = 16;
-    while (longest > 0 && nbits[longest] == 0) --longest;
-    --nbits[longest];  // the reserved symbol's code
-
-    Table t;
-    for (int i = 1; i <= 16; ++i) t.bits[static_cast<std::size_t>(i - 1)] = static_cast<std::uint8_t>(nbits[i]);
-    for (int size = 1; size <= 32; ++size)
-        for (int sym = 0; sym < 17; ++sym)
-            if (codesize[sym] == size) t.huffval.push_back(static_cast<std::uint8_t>(sym));
-    return t;
+// Lossless differences code categories 0 to 16.
+HuffmanTable optimal_table(const std::array<std::uint64_t, 17>& counts) {
+    std::array<std::uint64_t, 256> all{};
+    std::copy(counts.begin(), counts.end(), all.begin());
+    return ljpeg::optimal_table(all);
 }
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -161,7 +118,7 @@ std::vector<std::uint8_t> encode(std::span<const std::uint16_t> samples, std::ui
 
     std::vector<std::array<std::uint64_t, 17>> hist(nc);
     for (std::size_t i = 0; i < diffs.size(); ++i) ++hist[i % nc][static_cast<std::size_t>(category(diffs[i]))];
-    std::vector<Table> tables;
+    std::vector<HuffmanTable> tables;
     std::vector<std::array<Code, 17>> codes;
     for (std::size_t c = 0; c < nc; ++c) {
         tables.push_back(optimal_table(hist[c]));
