@@ -1,0 +1,62 @@
+// The process-wide catalogs: built once, on the first lookup in any language, from the texts
+// carried in the program.
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/json/codec.h"
+#include "zorva/json/read.h"
+#include "zorva/ui/i18n.h"
+
+namespace zorva::ui::i18n {
+namespace {
+
+json::Result<Catalog> read_catalog(std::string_view text) {
+    Catalog catalog;
+    json::TextReader reader;
+    auto r = reader.read(text, [&](json::Source& s) -> json::Result<void> {
+        auto kind = s.kind();
+        if (!kind) return json::fail(kind.error());
+        if (*kind != json::Kind::Object) return json::fail(json::invalid_type(s.found(), "a map"));
+        return s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
+            std::string translation;
+            if (auto v = json::Codec<std::string>::read(value, translation); !v) return v;
+            catalog.insert_or_assign(std::string(key), std::move(translation));
+            return {};
+        });
+    });
+    if (!r) return json::fail(std::move(r.error()));
+    return catalog;
+}
+
+const Catalogs& catalogs() {
+    static const Catalogs all = build_catalogs(carried_catalog_texts());
+    return all;
+}
+
+}  // namespace
+
+Catalogs build_catalogs(const std::map<Locale, std::string_view>& texts) {
+    Catalogs out;
+    for (Locale l : Locale::ALL) {
+        Catalog& catalog = out[l];
+        const auto text = texts.find(l);
+        if (l == Locale::English || text == texts.end()) continue;
+        auto read = read_catalog(text->second);
+        if (read) {
+            catalog = std::move(*read);
+        } else {
+            base::log::error("zorva_ui::i18n",
+                             fmt::format("Invalid message catalog for {}: {}", l.code(), read.error().message()));
+        }
+    }
+    return out;
+}
+
+const Catalog& Locale::catalog() const {
+    static const Catalog EMPTY;
+    const Catalogs& all = catalogs();
+    const auto it = all.find(*this);
+    return it == all.end() ? EMPTY : it->second;
+}
+
+}  // namespace zorva::ui::i18n
