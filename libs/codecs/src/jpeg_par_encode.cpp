@@ -30,6 +30,18 @@ void put16(Bytes& out, std::size_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
+// Y, Cb and Cr are rounded to whole 8-bit samples, as the file's precision says they are: the
+// decoder rounds its samples again, so at fine quantisation the coefficients' rounding mostly
+// undoes itself instead of adding to a fraction the decoder cannot keep. The rounding is to
+// nearest (halves to even, by adding and taking away 1.5 × 2^23, which vectorises); a chroma
+// of +127.5 stays at 127 so that every sample fits eight bits.
+inline float luma_sample(float v) {
+    return (v + 12582912.0f) - 12582912.0f;
+}
+inline float chroma_sample(float v) {
+    return std::min((v + 12582912.0f) - 12582912.0f, 127.0f);
+}
+
 // Row y of the colour planes from the pixel bytes: Y alone, or Y, Cb and Cr. The channel
 // count and the chroma choice are fixed per loop so that the compiler can vectorise it.
 template <std::size_t C, bool CHROMA>
@@ -37,10 +49,10 @@ void convert_rgb(const std::uint8_t* px, std::size_t width, float* y, float* cb,
     for (std::size_t x = 0; x < width; ++x) {
         const std::uint8_t* p = px + x * C;
         const float r = p[0], g = p[1], b = p[2];
-        y[x] = ((r * 0.299f + g * 0.587f) + b * 0.114f) + (-128.0f);
+        y[x] = luma_sample(((r * 0.299f + g * 0.587f) + b * 0.114f) + (-128.0f));
         if constexpr (CHROMA) {
-            cb[x] = (r * (-0.168736f) + g * (-0.331264f)) + b * 0.5f;
-            cr[x] = (r * 0.5f + g * (-0.418688f)) + b * (-0.081312f);
+            cb[x] = chroma_sample((r * (-0.168736f) + g * (-0.331264f)) + b * 0.5f);
+            cr[x] = chroma_sample((r * 0.5f + g * (-0.418688f)) + b * (-0.081312f));
         }
     }
 }
@@ -69,8 +81,8 @@ void subsample_row(std::span<const std::uint8_t> pixels, std::size_t width, std:
                     static_cast<float>(row1[x1 + c])) *
                    0.25f;
         }
-        cb[i] = (m[0] * (-0.168736f) + m[1] * (-0.331264f)) + m[2] * 0.5f;
-        cr[i] = (m[0] * 0.5f + m[1] * (-0.418688f)) + m[2] * (-0.081312f);
+        cb[i] = chroma_sample((m[0] * (-0.168736f) + m[1] * (-0.331264f)) + m[2] * 0.5f);
+        cr[i] = chroma_sample((m[0] * 0.5f + m[1] * (-0.418688f)) + m[2] * (-0.081312f));
     }
 }
 
@@ -155,6 +167,7 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
 
     // Tokens and statistics by stripes.
     const std::size_t blocks_per_mcu = f * f + (grey ? 0 : 2);
+    const std::size_t luma_cols = (width + 7) / 8, luma_rows = (height + 7) / 8;
     std::vector<std::size_t> blocks(g.stripes);
     for (std::size_t s = 0; s < g.stripes; ++s) {
         blocks[s] = (std::min((s + 1) * g.rows_per_stripe, g.mcu_rows) - s * g.rows_per_stripe) * g.mcu_cols * blocks_per_mcu;
@@ -171,8 +184,17 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
             for (std::size_t j = 0; j < g.mcu_cols; ++j) {
                 for (std::size_t k = 0; k < f; ++k) {
                     for (std::size_t l = 0; l < f; ++l) {
-                        tokenize_block(fdct_quant(planes[0].block(j * f + l, i * f + k), luma_div), pred[0], false,
-                                       st.tokens, st.stats);
+                        const std::size_t bx = j * f + l, by = i * f + k;
+                        if (bx < luma_cols && by < luma_rows) {
+                            tokenize_block(fdct_quant(planes[0].block(bx, by), luma_div), pred[0], false, st.tokens, st.stats);
+                        } else {
+                            // A luma block wholly past the picture, there only to fill the MCU, is
+                            // never seen: it is written as libjpeg writes it, flat at the DC of the
+                            // block before, which costs two codes.
+                            Coefs flat{};
+                            flat[0] = static_cast<std::int16_t>(pred[0]);
+                            tokenize_block(flat, pred[0], false, st.tokens, st.stats);
+                        }
                     }
                 }
                 if (!grey) {

@@ -307,17 +307,8 @@ TEST(EncodeJpeg, PhotoMatchesCjpegInQualityAndSize) {
             const auto& mine_px = std::get<std::vector<std::uint8_t>>(mine->buf);
             EXPECT_NEAR(psnr(px, std::vector<std::uint16_t>(mine_px.begin(), mine_px.end())), ours_psnr, 0.05);
             const double size_ratio = static_cast<double>(ours->size()) / static_cast<double>(theirs.size());
-            if (q == 100) {
-                // Every table entry is 1 here: cjpeg rounds Y, Cb and Cr to whole numbers before
-                // the transform, so rounding the coefficients costs it almost nothing once the
-                // decoder rounds again; our planes keep their fractions and pay for both
-                // roundings. No larger a file for it.
-                EXPECT_GT(ours_psnr, theirs_psnr - 2.0);
-                EXPECT_LT(size_ratio, 1.03);
-            } else {
-                EXPECT_NEAR(ours_psnr, theirs_psnr, 0.2);
-                EXPECT_NEAR(size_ratio, 1.0, 0.03);
-            }
+            EXPECT_NEAR(ours_psnr, theirs_psnr, 0.2);
+            EXPECT_NEAR(size_ratio, 1.0, 0.03);
             rows.push_back({name, ours->size(), theirs.size(), ours_psnr, theirs_psnr});
             files += " " + test::shell_quote(dir / (name + ".ours.jpg"));
         }

@@ -107,14 +107,26 @@ struct Mode {
 };
 constexpr Mode MODES[] = {{"grey", 1, 0}, {"rgb_444", 3, 0}, {"rgb_420", 3, 2}};
 
+// The tables, frame, restart interval, scan header and scan data of two files are the same
+// bytes.
+void expect_same_coding(const Bytes& ours, const Bytes& theirs) {
+    const Layout a = layout(ours), b = layout(theirs);
+    const auto sa = coding_segments(a), sb = coding_segments(b);
+    ASSERT_EQ(sa.size(), sb.size());
+    for (std::size_t k = 0; k < sa.size(); ++k) {
+        EXPECT_EQ(sa[k].marker, sb[k].marker) << "segment " << k;
+        EXPECT_EQ(sa[k].bytes, sb[k].bytes) << "segment " << k << " marker " << int(sa[k].marker);
+    }
+    EXPECT_EQ(a.scan.size(), b.scan.size());
+    EXPECT_TRUE(a.scan == b.scan) << "scan data differs";
+}
+
 // jpegtran -optimize rebuilds the Huffman tables from our coefficients with libjpeg's own
-// code and writes the scan again with our restart interval: the same bytes must come out.
-// Where the luma blocks do not fill whole 4:2:0 MCUs, libjpeg rewrites the blocks past the
-// edge its own way (AC zero, DC of the block before), so there the tables and scan differ
-// while the pictures both decode to stay the same.
+// code and writes the scan again with our restart interval: the same bytes must come out,
+// also where 4:2:0 luma blocks past the picture only fill an MCU (libjpeg rewrites those
+// flat, at the DC of the block before).
 TEST(JpegPar, TablesAndScanAreThoseLibjpegBuildsForTheSameCoefficients) {
     test::require_tool("jpegtran");
-    test::require_tool("djpeg");
     test::TempDir dir;
     struct Size {
         const char* name;
@@ -125,40 +137,66 @@ TEST(JpegPar, TablesAndScanAreThoseLibjpegBuildsForTheSameCoefficients) {
                           {"17x9", 17, 9},
                           {"48x512_64_stripes", 48, 512},
                           {"24x1030_short_last_stripe", 24, 1030},
+                          {"33x1030_odd_blocks_both_ways", 33, 1030},
                           {"32x1040_65_stripes_420", 32, 1040},
                           {"65500x8", 65500, 8}};
     for (const Size& size : sizes) {
         for (const Mode& mode : MODES) {
             const Bytes px = pattern(size.w, size.h, mode.channels, static_cast<std::uint32_t>(size.w + size.h));
             const bool sub = mode.channels == 3 && mode.subsample != 0;
-            // (A 1 x 1 picture repeats its one pixel: every block is flat, as libjpeg makes them.)
-            const bool edge_blocks = sub && size.w > 1 && (((size.w + 7) / 8) % 2 != 0 || ((size.h + 7) / 8) % 2 != 0);
             for (const std::uint8_t q : {1, 50, 90, 100}) {
                 SCOPED_TRACE(std::string(size.name) + " " + mode.name + " q" + std::to_string(q));
                 const Bytes ours = encoded(px, size.w, size.h, mode.channels, q, mode.subsample);
                 const Geometry g = geometry(size.w, size.h, sub);
-                const Bytes theirs = jpegtran_optimized(dir, ours, g.stripes > 1 ? g.rows_per_stripe : 0);
-                const Layout a = layout(ours), b = layout(theirs);
-                const auto sa = coding_segments(a), sb = coding_segments(b);
-                ASSERT_EQ(sa.size(), sb.size());
-                for (std::size_t k = 0; k < sa.size(); ++k) {
-                    EXPECT_EQ(sa[k].marker, sb[k].marker) << "segment " << k;
-                    if (edge_blocks && sa[k].marker == 0xC4) continue;
-                    EXPECT_EQ(sa[k].bytes, sb[k].bytes) << "segment " << k << " marker " << int(sa[k].marker);
-                }
-                if (!edge_blocks) {
-                    EXPECT_EQ(a.scan.size(), b.scan.size());
-                    EXPECT_TRUE(a.scan == b.scan) << "scan data differs";
-                    continue;
-                }
-                const auto decode = [&](const char* name) {
-                    return test::run_and_read_pnm("djpeg -pnm " + test::shell_quote(dir / name) + " > " +
-                                                      test::shell_quote(dir / "d.pnm"),
-                                                  dir / "d.pnm")
-                        .samples;
-                };
-                EXPECT_TRUE(decode("ours.jpg") == decode("theirs.jpg")) << "the pictures differ";
+                expect_same_coding(ours, jpegtran_optimized(dir, ours, g.stripes > 1 ? g.rows_per_stripe : 0));
             }
+        }
+    }
+}
+
+// Eight rows, smooth so that the slow Python scripts have few symbols to read; with `sharp`,
+// a few hard columns as well, so that long codes turn up in every table.
+Bytes wide_strip(std::size_t w, std::size_t channels, bool sharp) {
+    Bytes px(w * 8 * channels);
+    for (std::size_t i = 0; i < w * 8; ++i) {
+        const std::size_t x = i % w, y = i / w;
+        for (std::size_t c = 0; c < channels; ++c) {
+            const double v = 128 + 100 * std::sin(0.002 * x * (c + 1) + 0.3 * y) + (sharp && x % 997 < 3 ? 60.0 * (c + 1) : 0.0);
+            px[i * channels + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+        }
+    }
+    return px;
+}
+
+// Runs one of the Python scripts on `jpg`; it writes its result to `out` in `dir`.
+Bytes python_on(const test::TempDir& dir, const char* script, const Bytes& jpg, const char* out) {
+    test::write_file(dir / "in.jpg", jpg);
+    std::string log;
+    EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/" + script,
+                                       test::shell_quote(dir / "in.jpg") + " " + test::shell_quote(dir / out), log))
+        << log;
+    return test::read_file(dir / out);
+}
+
+// Past libjpeg's 65500 pixels, jpegtran's work is done by a small independent script (Annex
+// K tables from our coefficients, padding blocks rewritten as libjpeg does), itself checked
+// byte for byte against jpegtran at 65500.
+TEST(JpegPar, WidestPicturesHaveTheTablesAndScanLibjpegWouldBuild) {
+    test::require_tool("jpegtran");
+    test::TempDir dir;
+    const auto reoptimized = [&](const Bytes& jpg) { return python_on(dir, "jpeg_reoptimize.py", jpg, "out.jpg"); };
+    for (const Mode& mode : MODES) {
+        for (const std::size_t w : {65500, 65535}) {
+            SCOPED_TRACE(std::string(mode.name) + " " + std::to_string(w));
+            const Bytes px = wide_strip(w, mode.channels, true);
+            const Bytes ours = encoded(px, w, 8, mode.channels, 90, mode.subsample);
+            const Bytes theirs = reoptimized(ours);
+            if (w <= 65500) {
+                // The script is jpegtran where jpegtran can read.
+                const Bytes libjpeg = jpegtran_optimized(dir, ours, 0);
+                expect_same_coding(theirs, libjpeg);
+            }
+            expect_same_coding(ours, theirs);
         }
     }
 }
@@ -168,25 +206,12 @@ TEST(JpegPar, TablesAndScanAreThoseLibjpegBuildsForTheSameCoefficients) {
 TEST(JpegPar, WidestPicturesDecodeWithAnIndependentDecoder) {
     test::require_tool("djpeg");
     test::TempDir dir;
-    const std::string decoder = std::string(ZORVA_TEST_DIR) + "/py/jpeg_baseline_decode.py";
     const auto python_decode = [&](const Bytes& jpg) {
-        test::write_file(dir / "wide.jpg", jpg);
-        std::string out;
-        EXPECT_TRUE(zorva_test::run_python(decoder, test::shell_quote(dir / "wide.jpg") + " " + test::shell_quote(dir / "wide.pnm"), out));
-        return test::read_pnm(test::read_file(dir / "wide.pnm"));
+        return test::read_pnm(python_on(dir, "jpeg_baseline_decode.py", jpg, "wide.pnm"));
     };
     for (const Mode& mode : MODES) {
         SCOPED_TRACE(mode.name);
-        // Smooth, so that the slow decoder has few symbols to read.
-        const auto smooth = [&](std::size_t w) {
-            Bytes px(w * 8 * mode.channels);
-            for (std::size_t i = 0; i < w * 8; ++i) {
-                for (std::size_t c = 0; c < mode.channels; ++c) {
-                    px[i * mode.channels + c] = static_cast<std::uint8_t>(128 + 100 * std::sin(0.002 * (i % w) * (c + 1) + 0.3 * (i / w)));
-                }
-            }
-            return px;
-        };
+        const auto smooth = [&](std::size_t w) { return wide_strip(w, mode.channels, false); };
         const Bytes px_checked = smooth(65500);
         const Bytes jpg_checked = encoded(px_checked, 65500, 8, mode.channels, 90, mode.subsample);
         const test::Pixels ours = python_decode(jpg_checked);

@@ -1,7 +1,8 @@
 # A small, slow, independent decoder of baseline sequential JPEG (Huffman, 8-bit, one
 # interleaved scan, restart intervals): decode JPEG PNM writes the picture as a binary PGM/PPM,
 # chroma repeated (no smoothing) and colour converted as JFIF says. It reads what libjpeg
-# cannot, such as widths above 65500.
+# cannot, such as widths above 65500. `read` gives the quantised coefficients for
+# jpeg_reoptimize.py.
 import sys
 
 import numpy as np
@@ -31,8 +32,9 @@ def lookup_table(bits, huffval):
     return table
 
 
-def main():
-    data = open(sys.argv[1], "rb").read()
+def read(data):
+    """The frame, tables and restart interval of a baseline file, and the quantised
+    coefficients of every block of every component (MCU padding included), in zig-zag order."""
     if data[:2] != b"\xff\xd8":
         fail("no SOI")
     pos = 2
@@ -108,7 +110,7 @@ def main():
     per = restart if restart else total
     if len(pieces) != -(-total // per):
         fail("%d pieces for %d MCUs" % (len(pieces), total))
-    blocks = [np.zeros((mcuy * c[2], mcux * c[1], 64)) for c in comps]
+    blocks = [np.zeros((mcuy * c[2], mcux * c[1], 64), dtype=np.int64) for c in comps]
     for p, piece in enumerate(pieces):
         bits = "".join(format(x, "08b") for x in piece) + "1" * 16
         at = 0
@@ -136,7 +138,7 @@ def main():
                 dc_t, ac_t = huff[tables[ci][0]], huff[0x10 | tables[ci][1]]
                 for by in range(v):
                     for bx in range(h):
-                        coef = np.zeros(64)
+                        coef = np.zeros(64, dtype=np.int64)
                         pred[ci] += extra(symbol(dc_t))
                         coef[0] = pred[ci]
                         k = 1
@@ -151,20 +153,31 @@ def main():
                             k += r
                             if k > 63:
                                 fail("run past the block")
-                            coef[ZIGZAG[k]] = extra(s)
+                            coef[k] = extra(s)
                             k += 1
-                        blocks[ci][my * v + by, mx * h + bx] = coef * np.array(qt[tq])[np.argsort(ZIGZAG)]
+                        blocks[ci][my * v + by, mx * h + bx] = coef
         # What is left must be the 1-padding of the last byte.
         rest = len(bits) - 16 - at
         if rest > 7 or bits[at:at + rest] != "1" * rest:
             fail("piece %d: %d bits left over" % (p, rest))
+    return {"width": width, "height": height, "comps": comps, "qt": qt, "restart": restart, "tables": tables,
+            "mcux": mcux, "mcuy": mcuy, "blocks": blocks}
+
+
+def main():
+    f = read(open(sys.argv[1], "rb").read())
+    width, height, comps, qt = f["width"], f["height"], f["comps"], f["qt"]
+    hmax = max(c[1] for c in comps)
+    vmax = max(c[2] for c in comps)
     # Inverse DCT of every block at once.
     x = np.arange(8)
     cu = np.where(x == 0, np.sqrt(0.5), 1.0)
     basis = cu[:, None] * np.cos((2 * x[None, :] + 1) * x[:, None] * np.pi / 16) / 2  # [u, x]
     planes = []
     for ci, (cid, h, v, tq) in enumerate(comps):
-        b = blocks[ci]
+        # Zig-zag to natural order, dequantised (the tables are stored in zig-zag order).
+        natural = np.argsort(ZIGZAG)
+        b = (f["blocks"][ci] * np.array(qt[tq]))[:, :, natural].astype(np.float64)
         ny, nx = b.shape[0], b.shape[1]
         c = b.reshape(ny, nx, 8, 8)  # [by, bx, v, u]
         pix = np.einsum("vy,ux,abvu->abyx", basis, basis, c) + 128
@@ -183,4 +196,5 @@ def main():
         f.write(header + out.tobytes())
 
 
-main()
+if __name__ == "__main__":
+    main()
