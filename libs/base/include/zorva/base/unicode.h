@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva::base {
 
@@ -31,5 +32,10 @@ std::string to_valid_utf8(std::string_view bytes);
 // Appends the UTF-8 of a Unicode scalar value (callers pass no surrogates or values above
 // U+10FFFF).
 void append_utf8(std::string& out, char32_t c);
+
+// The text cut into its extended grapheme clusters (what a reader takes for one character:
+// a letter with its marks, an emoji sequence, CR LF), in order, as views into `utf8`, which
+// must be well-formed (to_valid_utf8 makes it so).
+std::vector<std::string_view> grapheme_clusters(std::string_view utf8);
 
 }  // namespace zorva::base

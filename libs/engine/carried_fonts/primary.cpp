@@ -1,0 +1,11 @@
+#include "embed.h"
+#include "zorva/engine/fonts.h"
+
+ZORVA_EMBED_FILE(zorva_font_inter_semibold, ZORVA_FONT_INTER_SEMIBOLD_PATH);
+extern "C" const unsigned char zorva_font_inter_semibold[ZORVA_FONT_INTER_SEMIBOLD_SIZE];
+
+namespace zorva::engine::fonts {
+
+constinit const std::span<const unsigned char> INTER_SEMIBOLD{zorva_font_inter_semibold};
+
+}  // namespace zorva::engine::fonts

@@ -1,0 +1,15 @@
+#pragma once
+// The font library behind a face list (internal to the text module).
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "zorva/engine/text.h"
+
+namespace zorva::engine::text {
+
+struct Faces::Library {
+  FT_Library library = nullptr;
+};
+
+}  // namespace zorva::engine::text
