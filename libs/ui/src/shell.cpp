@@ -270,6 +270,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.wm_class.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.wm_class.c_str());
     glfwWindowHint(GLFW_MAXIMIZED, options.maximized ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
     if (renderer == Renderer::glow) {
         glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -25,6 +25,7 @@ struct WindowOptions {
     int width = 1600, height = 1000;  // inner size in points
     int min_width = 0, min_height = 0;
     bool maximized = false;
+    bool visible = true;  // hidden windows draw all the same (tests)
 };
 
 struct Modifiers {

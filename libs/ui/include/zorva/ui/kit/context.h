@@ -1,0 +1,142 @@
+#pragma once
+// The toolkit's state across frames: the input of the frame, interaction (which widget holds
+// the pointer, which has keyboard focus), typed temporary memory by id (never saved), the
+// frame pass counter, the pointer cursor, the clipboard, repaint requests and the list of
+// widgets drawn in a frame with their role, label, value, state and range (what the control
+// channel and tests read in place of an accessibility tree).
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zorva/ui/kit/id.h"
+#include "zorva/ui/kit/input.h"
+#include "zorva/ui/kit/response.h"
+
+namespace zorva::ui::kit {
+
+class Ui;
+
+enum class Role : std::uint8_t { Unknown, Label, Link, Button, Selectable, CheckBox, Slider, TextInput, ComboBox, MenuItem, Image };
+
+struct WidgetRange {
+    double min = 0, max = 0, step = 0;
+    bool operator==(const WidgetRange&) const = default;
+};
+
+struct WidgetInfo {
+    Id id;
+    Role role = Role::Unknown;
+    std::string label;
+    std::optional<std::string> value;
+    bool selected = false;
+    bool enabled = true;
+    std::optional<WidgetRange> range;
+    Rect rect;
+};
+
+enum class Action : std::uint8_t { Activate, Increment, Decrement, Focus };
+
+enum class CursorIcon : std::uint8_t { Default, PointingHand, Text, Grab, Grabbing, ResizeHorizontal, ResizeVertical, NotAllowed };
+
+class Context {
+public:
+    Context() = default;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // One frame of the window shell: input, then `ui` on the whole window, inside the GUI
+    // toolkit's frame (the shell's App::ui).
+    void run(const shell::Frame& frame, const std::function<void(Ui&)>& ui);
+    // The same in steps, for callers that draw several areas themselves.
+    void begin_frame(const std::vector<shell::Event>& events, double time);
+    void end_frame();
+
+    // Passes begun by this context, from 1 in the first.
+    std::uint64_t pass() const { return pass_; }
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+
+    // ---- temporary memory ------------------------------------------------------
+    template <class T>
+    void insert_temp(Id id, T value) {
+        memory_[id] = std::move(value);
+    }
+    // Null when nothing, or a value of another type, is stored under `id`.
+    template <class T>
+    T* get_temp(Id id) {
+        const auto it = memory_.find(id);
+        return it == memory_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+    template <class T>
+    T& get_temp_mut_or(Id id, T fallback) {
+        if (T* v = get_temp<T>(id)) return *v;
+        auto& slot = memory_[id];
+        slot = std::move(fallback);
+        return *std::any_cast<T>(&slot);
+    }
+    void remove_temp(Id id) { memory_.erase(id); }
+    bool has_temp(Id id) const { return memory_.contains(id); }
+
+    // ---- interaction -------------------------------------------------------------
+    // The response of `rect` (seen through `clip`) under `id`; `layer_hovered` says the
+    // pointer is over the window the rectangle is drawn in, not over another one above it.
+    Response interact(Rect rect, Rect clip, Id id, Sense sense, bool enabled, bool layer_hovered);
+    // The widget holding the pointer (pressed on, being dragged); none when no one.
+    Id active() const { return active_; }
+
+    Id focused() const { return focus_; }
+    void request_focus(Id id) { focus_ = id; }
+    void surrender_focus(Id id) {
+        if (focus_ == id) focus_ = Id::none();
+    }
+
+    // Acts on a widget as the accessibility tree would; the widget sees it in its next frame.
+    void accessibility_action(Id id, Action action) { actions_.push_back({id, action}); }
+
+    // ---- widgets of the frame ------------------------------------------------------
+    void register_widget(WidgetInfo info) { widgets_.push_back(std::move(info)); }
+    // The widgets of the last finished frame, in drawing order.
+    const std::vector<WidgetInfo>& widgets() const { return finished_widgets_; }
+    const WidgetInfo* widget(std::string_view label) const;
+
+    // ---- platform --------------------------------------------------------------------
+    void set_cursor(CursorIcon icon) { cursor_ = icon; }
+    CursorIcon cursor() const { return cursor_; }
+    // Puts text on the clipboard (and keeps it, for the shell and tests to read).
+    void copy_text(std::string text);
+    const std::string& copied_text() const { return copied_; }
+    void request_repaint();
+    void request_repaint_after(double seconds);
+    // The soonest repaint asked for during the last frame, in seconds from its time.
+    std::optional<double> repaint_after() const { return repaint_after_; }
+
+private:
+    struct PendingAction {
+        Id id;
+        Action action;
+    };
+
+    Input input_;
+    std::uint64_t pass_ = 0;
+    std::unordered_map<Id, std::any> memory_;
+
+    Id active_;
+    Button active_button_ = Button::primary;
+    bool dragging_ = false;
+    std::vector<Id> claimed_;  // per pointer event of the frame: the widget that took it
+
+    Id focus_, focus_at_begin_, focus_before_;
+    std::vector<PendingAction> actions_, actions_now_;
+
+    std::vector<WidgetInfo> widgets_, finished_widgets_;
+    CursorIcon cursor_ = CursorIcon::Default;
+    std::string copied_;
+    std::optional<double> repaint_after_, repaint_after_next_;
+};
+
+}  // namespace zorva::ui::kit

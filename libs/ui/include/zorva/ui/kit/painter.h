@@ -1,0 +1,49 @@
+#pragma once
+// Shapes added to one of the toolkit's draw lists, clipped to a rectangle. Outlines are
+// centred on the geometric edge; filled paths are convex.
+
+#include <span>
+
+#include "zorva/ui/kit/color.h"
+#include "zorva/ui/kit/geometry.h"
+
+struct ImDrawList;
+
+namespace zorva::ui::kit {
+
+class Galley;
+
+class Painter {
+public:
+    // Paints into `list` (a window's, or the foreground/background list).
+    explicit Painter(ImDrawList* list);
+    Painter(ImDrawList* list, Rect clip);
+
+    ImDrawList* draw_list() const { return list_; }
+    Rect clip_rect() const { return clip_; }
+    // The same list clipped to the intersection with `rect`.
+    Painter with_clip_rect(Rect rect) const;
+
+    void line_segment(Pos2 a, Pos2 b, Stroke stroke);
+    // An open polyline; `closed_line` joins the last point to the first.
+    void line(std::span<const Pos2> points, Stroke stroke);
+    void closed_line(std::span<const Pos2> points, Stroke stroke);
+    // A filled convex polygon, either winding.
+    void convex_polygon(std::span<const Pos2> points, Color32 fill);
+    void circle_filled(Pos2 center, float radius, Color32 fill);
+    void circle_stroke(Pos2 center, float radius, Stroke stroke);
+    void rect_filled(Rect rect, float rounding, Color32 fill);
+    void rect_stroke(Rect rect, float rounding, Stroke stroke);
+    // Laid-out text with its top left at `pos`.
+    void galley(Pos2 pos, const Galley& galley, Color32 color);
+
+private:
+    void push_clip() const;
+    void pop_clip() const;
+
+    ImDrawList* list_;
+    Rect clip_;
+    bool clipped_;
+};
+
+}  // namespace zorva::ui::kit

@@ -1,0 +1,90 @@
+#include "zorva/ui/kit/galley.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+
+namespace zorva::ui::kit {
+namespace {
+
+float width_of(ImFont* font, float size, std::string_view text) {
+    return font->CalcTextSizeA(size, 1e30f, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+// Bytes of `text` that make whole UTF-8 characters and fit in `width` with `tail` after them.
+std::size_t fitting_prefix(ImFont* font, float size, std::string_view text, std::string_view tail, float width) {
+    std::size_t n = text.size();
+    while (n > 0) {
+        std::string candidate(text.substr(0, n));
+        candidate += tail;
+        if (width_of(font, size, candidate) <= width) break;
+        do --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80);
+    }
+    return n;
+}
+
+}  // namespace
+
+Galley Galley::layout(std::string_view text, const TextLayout& layout) {
+    Galley g;
+    g.font_ = layout.font ? layout.font : ImGui::GetFont();
+    g.font_size_ = layout.size > 0 ? layout.size : g.font_->FontSize;
+    ImFont* font = g.font_;
+    const float size = g.font_size_;
+    const float line_height = size;
+    const bool wrap = layout.wrap_width < std::numeric_limits<float>::infinity();
+    const float scale = size / font->FontSize;
+
+    std::vector<std::string_view> lines;
+    std::string_view rest = text;
+    while (true) {
+        const std::size_t nl = rest.find('\n');
+        std::string_view paragraph = rest.substr(0, nl);
+        if (wrap && !paragraph.empty()) {
+            const char* p = paragraph.data();
+            const char* end = p + paragraph.size();
+            while (p < end) {
+                const char* cut = font->CalcWordWrapPositionA(scale, p, end, std::max(layout.wrap_width, 1.0f));
+                if (cut == p) cut = p + 1;  // a glyph wider than the width still takes a row
+                while (cut < end && (static_cast<unsigned char>(*cut) & 0xc0) == 0x80) ++cut;
+                std::string_view row(p, static_cast<std::size_t>(cut - p));
+                while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+                lines.push_back(row);
+                p = cut;
+                while (p < end && *p == ' ') ++p;
+            }
+        } else {
+            lines.push_back(paragraph);
+        }
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+
+    if (lines.size() > layout.max_rows) {
+        lines.resize(layout.max_rows);
+        g.elided_ = true;
+    }
+    const float limit = wrap ? layout.wrap_width : std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string row(lines[i]);
+        const bool last = i + 1 == lines.size();
+        if (last && g.elided_) {
+            row.resize(fitting_prefix(font, size, row, layout.overflow, limit));
+            row += layout.overflow;
+        } else if (width_of(font, size, row) > limit && layout.max_rows != std::numeric_limits<std::size_t>::max()) {
+            row.resize(fitting_prefix(font, size, row, layout.overflow, limit));
+            row += layout.overflow;
+            g.elided_ = true;
+        }
+        const float w = width_of(font, size, row);
+        const float y = static_cast<float>(i) * line_height;
+        g.rows_.push_back({std::move(row), Rect{{0, y}, {w, y + line_height}}});
+        g.size_.x = std::max(g.size_.x, w);
+    }
+    g.size_.y = static_cast<float>(g.rows_.size()) * line_height;
+    if (g.rows_.empty()) g.size_.y = line_height;
+    return g;
+}
+
+}  // namespace zorva::ui::kit

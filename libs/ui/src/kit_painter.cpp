@@ -1,0 +1,123 @@
+#include "zorva/ui/kit/painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <imgui.h>
+
+#include "zorva/ui/kit/galley.h"
+
+namespace zorva::ui::kit {
+namespace {
+
+// Segments for a circle whose chords stray at most 0.3 points from it.
+int circle_segments(float radius) {
+    if (radius <= 0.3f) return 4;
+    const float n = std::numbers::pi_v<float> / std::acos(1.0f - std::min(0.3f, radius) / radius);
+    return std::clamp(static_cast<int>(std::ceil(n)), 12, 512);
+}
+
+void circle_path(ImDrawList* list, Pos2 c, float r) {
+    const int n = circle_segments(r);
+    for (int i = 0; i < n; ++i) {
+        const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
+        list->PathLineTo({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+}
+
+}  // namespace
+
+Painter::Painter(ImDrawList* list) : list_(list), clip_(Rect{{-1e30f, -1e30f}, {1e30f, 1e30f}}), clipped_(false) {}
+Painter::Painter(ImDrawList* list, Rect clip) : list_(list), clip_(clip), clipped_(true) {}
+
+Painter Painter::with_clip_rect(Rect rect) const { return Painter(list_, clip_.intersect(rect)); }
+
+void Painter::push_clip() const {
+    if (clipped_) list_->PushClipRect(clip_.min, clip_.max, true);
+}
+void Painter::pop_clip() const {
+    if (clipped_) list_->PopClipRect();
+}
+
+void Painter::line_segment(Pos2 a, Pos2 b, Stroke stroke) {
+    const Pos2 points[] = {a, b};
+    line(points, stroke);
+}
+
+void Painter::line(std::span<const Pos2> points, Stroke stroke) {
+    if (points.size() < 2 || stroke.width <= 0 || stroke.color.a == 0) return;
+    push_clip();
+    for (Pos2 p : points) list_->PathLineTo(p);
+    list_->PathStroke(stroke.color.to_imgui(), ImDrawFlags_None, stroke.width);
+    pop_clip();
+}
+
+void Painter::closed_line(std::span<const Pos2> points, Stroke stroke) {
+    if (points.size() < 2 || stroke.width <= 0 || stroke.color.a == 0) return;
+    push_clip();
+    for (Pos2 p : points) list_->PathLineTo(p);
+    list_->PathStroke(stroke.color.to_imgui(), ImDrawFlags_Closed, stroke.width);
+    pop_clip();
+}
+
+void Painter::convex_polygon(std::span<const Pos2> points, Color32 fill) {
+    if (points.size() < 3 || fill.a == 0) return;
+    // The toolkit's soft edge goes outwards only for clockwise points (y down).
+    float area = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Pos2 a = points[i], b = points[(i + 1) % points.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    push_clip();
+    if (area >= 0) {
+        for (Pos2 p : points) list_->PathLineTo(p);
+    } else {
+        for (auto it = points.rbegin(); it != points.rend(); ++it) list_->PathLineTo(*it);
+    }
+    list_->PathFillConvex(fill.to_imgui());
+    pop_clip();
+}
+
+void Painter::circle_filled(Pos2 center, float radius, Color32 fill) {
+    if (radius <= 0 || fill.a == 0) return;
+    push_clip();
+    circle_path(list_, center, radius);
+    list_->PathFillConvex(fill.to_imgui());
+    pop_clip();
+}
+
+void Painter::circle_stroke(Pos2 center, float radius, Stroke stroke) {
+    if (radius <= 0 || stroke.width <= 0 || stroke.color.a == 0) return;
+    push_clip();
+    circle_path(list_, center, radius);
+    list_->PathStroke(stroke.color.to_imgui(), ImDrawFlags_Closed, stroke.width);
+    pop_clip();
+}
+
+void Painter::rect_filled(Rect rect, float rounding, Color32 fill) {
+    if (!rect.is_positive() || fill.a == 0) return;
+    push_clip();
+    list_->AddRectFilled(rect.min, rect.max, fill.to_imgui(), rounding);
+    pop_clip();
+}
+
+void Painter::rect_stroke(Rect rect, float rounding, Stroke stroke) {
+    if (stroke.width <= 0 || stroke.color.a == 0) return;
+    push_clip();
+    // The toolkit's own rectangle outline sits half a pixel inside: ours is on the edge.
+    list_->PathRect(rect.min, rect.max, rounding);
+    list_->PathStroke(stroke.color.to_imgui(), ImDrawFlags_Closed, stroke.width);
+    pop_clip();
+}
+
+void Painter::galley(Pos2 pos, const Galley& galley, Color32 color) {
+    if (color.a == 0) return;
+    push_clip();
+    for (const auto& row : galley.rows())
+        list_->AddText(galley.font(), galley.font_size(), {pos.x + row.rect.min.x, pos.y + row.rect.min.y}, color.to_imgui(),
+                       row.text.data(), row.text.data() + row.text.size());
+    pop_clip();
+}
+
+}  // namespace zorva::ui::kit

@@ -1,0 +1,100 @@
+#include "zorva/ui/kit/testing.h"
+
+#include <cstdlib>
+
+namespace zorva::ui::kit::testing {
+namespace {
+
+class Scripted final : public shell::App {
+public:
+    Scripted(const std::vector<Step>& steps, Context& ctx, const Draw& draw, const Options& options,
+             std::vector<raster::Rgba8Image>& out)
+        : steps_(steps), ctx_(ctx), draw_(draw), options_(options), out_(out) {}
+
+    void raw_input_hook(shell::Frame& frame) override {
+        // The frame kept by the last step is ready now.
+        if (keep_) {
+            keep_ = false;
+            out_.push_back(to_image(shell::read_frame()));
+        }
+        if (step_ >= steps_.size()) {
+            frame.events.clear();
+            return;
+        }
+        const Step& s = steps_[step_];
+        frame.events = s.events;
+        time_ = s.time > 0 ? s.time : time_ + 1.0 / 60.0;
+        frame.time = time_;
+    }
+    void logic(shell::Frame&) override {
+        if (step_ >= steps_.size()) {
+            shell::close();
+            return;
+        }
+        if (steps_[step_].capture) {
+            shell::capture_next_frame();
+            keep_ = true;
+        }
+        shell::request_repaint();
+    }
+    void ui(shell::Frame& frame) override {
+        if (step_ >= steps_.size()) return;
+        const std::size_t index = step_;
+        ctx_.run(frame, [&](Ui& ui) { draw_(ui, index); });
+        ++step_;
+    }
+    void on_exit() override {}
+    std::array<float, 4> clear_color() const override { return options_.clear; }
+
+private:
+    static raster::Rgba8Image to_image(const softpaint::ImageRgba& frame) {
+        raster::PixelVec<raster::Rgba8> pixels(frame.pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const auto& p = frame.pixels[i];
+            pixels[i] = {p.r, p.g, p.b, p.a};
+        }
+        return raster::Rgba8Image(frame.width, frame.height, std::move(pixels));
+    }
+
+    const std::vector<Step>& steps_;
+    Context& ctx_;
+    const Draw& draw_;
+    const Options& options_;
+    std::vector<raster::Rgba8Image>& out_;
+    std::size_t step_ = 0;
+    double time_ = 0;
+    bool keep_ = false;
+};
+
+}  // namespace
+
+std::expected<std::vector<raster::Rgba8Image>, std::string> run(const Options& options, const std::vector<Step>& steps,
+                                                                Context& ctx, const Draw& draw) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return std::unexpected("no display: UI tests run under Xvfb (tests/support/with-xvfb)");
+    std::vector<raster::Rgba8Image> out;
+    shell::WindowOptions window;
+    window.title = "zorva test";
+    window.width = options.width;
+    window.height = options.height;
+    window.visible = options.visible;
+    auto ran = shell::run(window, options.renderer,
+                          [&] { return std::make_unique<Scripted>(steps, ctx, draw, options, out); });
+    if (!ran) return std::unexpected(ran.error());
+    std::size_t wanted = 0;
+    for (const auto& s : steps) wanted += s.capture;
+    if (out.size() != wanted) return std::unexpected("the window showed fewer frames than were asked for");
+    return out;
+}
+
+shell::Event move(float x, float y) { return shell::PointerMoved{x, y}; }
+shell::Event press(float x, float y, shell::Button button, shell::Modifiers m) {
+    return shell::PointerButton{x, y, button, true, m};
+}
+shell::Event release(float x, float y, shell::Button button, shell::Modifiers m) {
+    return shell::PointerButton{x, y, button, false, m};
+}
+shell::Event key(int glfw_key, bool pressed, shell::Modifiers m) { return shell::Key{glfw_key, pressed, false, m}; }
+shell::Event wheel(float dx, float dy, shell::Modifiers m) { return shell::MouseWheel{dx, dy, m}; }
+
+}  // namespace zorva::ui::kit::testing

@@ -1,0 +1,403 @@
+#include "zorva/ui/kit/ui.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+
+namespace zorva::ui::kit {
+namespace {
+
+Color32 style_color(ImGuiCol which) {
+    const ImVec4 c = ImGui::GetStyleColorVec4(which);
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return Color32::from_rgba_unmultiplied(byte(c.x), byte(c.y), byte(c.z), byte(c.w));
+}
+
+constexpr Vec2 BUTTON_PADDING{8, 4};
+
+}  // namespace
+
+Ui::Ui(Context& ctx, Painter painter, Rect max_rect, Id id, Direction direction, bool wrap)
+    : ctx_(&ctx),
+      painter_(painter.with_clip_rect(max_rect)),
+      max_rect_(max_rect),
+      min_rect_{max_rect.min, max_rect.min},
+      cursor_(max_rect.min),
+      id_(id),
+      direction_(direction),
+      wrap_(wrap) {
+    layer_hovered_ = ImGui::GetCurrentContext() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+}
+
+Ui Ui::child(Rect max_rect, Direction direction, bool wrap) {
+    Ui c(*ctx_, painter_, max_rect, next_auto_id(), direction, wrap);
+    c.enabled_ = enabled_;
+    c.spacing_ = spacing_;
+    c.layer_hovered_ = layer_hovered_;
+    return c;
+}
+
+void Ui::advance(Rect used) {
+    min_rect_ = min_rect_.union_with(used);
+    if (direction_ == Direction::TopDown) {
+        cursor_ = {max_rect_.min.x, used.max.y + spacing_.y};
+    } else {
+        cursor_ = {used.max.x + spacing_.x, used.min.y};
+        row_extent_ = std::max(row_extent_, used.height());
+    }
+}
+
+Rect Ui::allocate_space(Vec2 size) {
+    if (direction_ == Direction::LeftToRight && wrap_ && cursor_.x > max_rect_.min.x && cursor_.x + size.x > max_rect_.max.x) {
+        cursor_ = {max_rect_.min.x, cursor_.y + row_extent_ + spacing_.y};
+        row_extent_ = 0;
+    }
+    const Rect r = Rect::from_min_size(cursor_, size);
+    advance(r);
+    return r;
+}
+
+std::pair<Rect, Response> Ui::allocate_exact_size(Vec2 size, Sense sense) {
+    const Id id = next_auto_id();
+    const Rect r = allocate_space(size);
+    return {r, interact(r, id, sense)};
+}
+
+void Ui::add_space(float amount) {
+    if (direction_ == Direction::TopDown) {
+        cursor_.y += amount;
+    } else {
+        cursor_.x += amount;
+    }
+}
+
+Response Ui::interact(Rect rect, Id id, Sense sense) {
+    return ctx_->interact(rect, painter_.clip_rect(), id, sense, enabled_, layer_hovered_);
+}
+
+void Ui::child_at(Rect rect, Direction direction, const std::function<void(Ui&)>& add) {
+    Ui c = child(rect, direction, false);
+    add(c);
+    advance(c.min_rect_.union_with(Rect{rect.min, rect.min}));
+}
+
+namespace {
+// Where a child starts: the rest of this region from the cursor.
+Rect rest_of(const Ui& ui) { return {ui.cursor(), ui.max_rect().max}; }
+}  // namespace
+
+void Ui::scope(const std::function<void(Ui&)>& add) {
+    Ui c = child(rest_of(*this), direction_, wrap_);
+    add(c);
+    if (c.min_rect_.is_positive() || c.min_rect_.width() > 0 || c.min_rect_.height() > 0) advance(c.min_rect_);
+}
+
+void Ui::push_id(std::string_view salt, const std::function<void(Ui&)>& add) {
+    Ui c = child(rest_of(*this), direction_, wrap_);
+    c.id_ = id_.with(salt);
+    add(c);
+    if (c.min_rect_.width() > 0 || c.min_rect_.height() > 0) advance(c.min_rect_);
+}
+
+void Ui::horizontal(const std::function<void(Ui&)>& add) {
+    Ui c = child(rest_of(*this), Direction::LeftToRight, false);
+    add(c);
+    advance(c.min_rect_);
+}
+
+void Ui::horizontal_wrapped(const std::function<void(Ui&)>& add) {
+    Ui c = child(rest_of(*this), Direction::LeftToRight, true);
+    add(c);
+    advance(c.min_rect_);
+}
+
+void Ui::vertical(const std::function<void(Ui&)>& add) {
+    Ui c = child(rest_of(*this), Direction::TopDown, false);
+    add(c);
+    advance(c.min_rect_);
+}
+
+// ---- grid ------------------------------------------------------------------------------
+
+Grid::Grid(Ui& ui, std::size_t columns, bool striped, Color32 stripe, std::vector<float> widths, std::vector<float> heights)
+    : ui_(ui),
+      columns_(columns),
+      striped_(striped),
+      stripe_(stripe),
+      last_widths_(std::move(widths)),
+      last_heights_(std::move(heights)),
+      widths_(columns, 0.0f),
+      row_top_(ui.cursor().y),
+      origin_(ui.cursor()) {
+    last_widths_.resize(columns, 0.0f);
+}
+
+void Grid::cell(const std::function<void(Ui&)>& add) {
+    if (column_ == 0 && striped_ && row_ % 2 == 1 && row_ < last_heights_.size()) {
+        float width = 0;
+        for (float w : last_widths_) width += w;
+        width += ui_.spacing().x * static_cast<float>(columns_ - 1);
+        ui_.painter().rect_filled(Rect::from_min_size({origin_.x, row_top_}, {width, last_heights_[row_]}), 0, stripe_);
+    }
+    float x = origin_.x;
+    for (std::size_t c = 0; c < column_; ++c) x += std::max(last_widths_[c], widths_[c]) + ui_.spacing().x;
+    const Rect max{{x, row_top_}, {ui_.max_rect().max.x, ui_.max_rect().max.y}};
+    Rect used{max.min, max.min};
+    ui_.child_at(max, Direction::TopDown, [&](Ui& c) {
+        add(c);
+        used = c.min_rect();
+    });
+    if (column_ < columns_) widths_[column_] = std::max(widths_[column_], used.width());
+    row_height_ = std::max(row_height_, used.height());
+    ++column_;
+    if (column_ >= columns_) end_row();
+}
+
+void Grid::end_row() {
+    if (column_ == 0) return;
+    heights_.push_back(row_height_);
+    row_top_ += row_height_ + ui_.spacing().y;
+    row_height_ = 0;
+    column_ = 0;
+    ++row_;
+}
+
+void Ui::grid(std::string_view salt, std::size_t columns, bool striped, Color32 stripe,
+              const std::function<void(Grid&)>& add) {
+    struct Sizes {
+        std::vector<float> widths, heights;
+    };
+    const Id id = make_persistent_id(salt);
+    const Sizes last = ctx_->get_temp<Sizes>(id) ? *ctx_->get_temp<Sizes>(id) : Sizes{};
+    Ui c = child(rest_of(*this), Direction::TopDown, false);
+    c.id_ = id;
+    Grid g(c, std::max<std::size_t>(columns, 1), striped, stripe, last.widths, last.heights);
+    add(g);
+    g.end_row();
+    ctx_->insert_temp(id, Sizes{g.widths_, g.heights_});
+    advance(c.min_rect_);
+}
+
+// ---- scroll area, frame, separator ---------------------------------------------------------
+
+void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& add) {
+    const Id id = make_persistent_id(salt);
+    const float content = ctx_->get_temp_mut_or<float>(id, max_height);
+    const Vec2 size{available_width(), std::min(max_height, content)};
+    ImGui::SetCursorScreenPos(cursor_);
+    ImGui::PushID(static_cast<int>(id.value() & 0x7fffffff));
+    ImGui::BeginChild("scroll", ImVec2{size.x, size.y}, false, ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+    const Pos2 top = ImGui::GetCursorScreenPos();
+    Ui inner(*ctx_, Painter(ImGui::GetWindowDrawList()), Rect{top, {top.x + ImGui::GetContentRegionAvail().x, top.y + 1e6f}},
+             id);
+    inner.enabled_ = enabled_;
+    inner.spacing_ = spacing_;
+    const Rect shown = Rect::from_min_size(cursor_, size);
+    inner.painter_ = Painter(ImGui::GetWindowDrawList(), shown);
+    add(inner);
+    const float height = inner.min_rect_.height();
+    ImGui::SetCursorScreenPos(top);
+    ImGui::Dummy({std::max(1.0f, inner.min_rect_.width()), std::max(1.0f, height)});
+    // The wheel scrolls the area under the pointer, by the points it moved.
+    const auto pointer = ctx_->input().pointer();
+    if (pointer && inner.layer_hovered_ && shown.contains(*pointer) && ctx_->input().scroll_delta().y != 0) {
+        const float dy = ctx_->input().consume_scroll().y;
+        ImGui::SetScrollY(std::clamp(ImGui::GetScrollY() - dy, 0.0f, std::max(0.0f, height - size.y)));
+    }
+    ImGui::EndChild();
+    ImGui::PopID();
+    ctx_->insert_temp(id, height);
+    advance(shown);
+}
+
+void Ui::frame(const FrameStyle& style, const std::function<void(Ui&)>& add) {
+    ImDrawListSplitter splitter;
+    ImDrawList* list = painter_.draw_list();
+    splitter.Split(list, 2);
+    splitter.SetCurrentChannel(list, 1);
+    const Rect inner_max{cursor_ + Vec2{style.inner_margin, style.inner_margin},
+                         max_rect_.max - Vec2{style.inner_margin, style.inner_margin}};
+    Ui c = child(inner_max, Direction::TopDown, false);
+    add(c);
+    const Rect outer = c.min_rect_.expand(style.inner_margin);
+    splitter.SetCurrentChannel(list, 0);
+    painter_.rect_filled(outer, style.rounding, style.fill);
+    painter_.rect_stroke(outer, style.rounding, style.stroke);
+    splitter.Merge(list);
+    advance(outer);
+}
+
+void Ui::separator(Stroke stroke) {
+    if (direction_ == Direction::TopDown) {
+        const Rect r = allocate_space({available_width(), 1});
+        painter_.line_segment({r.min.x, r.center().y}, {r.max.x, r.center().y}, stroke);
+    } else {
+        const Rect r = allocate_space({1, std::max(row_extent_, ImGui::GetFontSize())});
+        painter_.line_segment({r.center().x, r.min.y}, {r.center().x, r.max.y}, stroke);
+    }
+}
+
+// ---- widgets ---------------------------------------------------------------------------------
+
+Response Ui::label(std::string_view text, Color32 color) {
+    const Galley g = Galley::layout(text, {.wrap_width = direction_ == Direction::TopDown ? available_width()
+                                                                                            : std::numeric_limits<float>::infinity()});
+    auto [rect, response] = allocate_exact_size(g.size(), Sense::hover());
+    painter_.galley(rect.min, g, color);
+    ctx_->register_widget({response.id, Role::Label, std::string(text), std::nullopt, false, enabled_, std::nullopt, rect});
+    return response;
+}
+
+Response Ui::button(std::string_view text) {
+    const Galley g = Galley::layout(text);
+    auto [rect, response] = allocate_exact_size(g.size() + BUTTON_PADDING * 2, Sense::click_only());
+    const ImGuiCol fill = !enabled_ ? ImGuiCol_FrameBg
+                          : response.is_pointer_button_down_on() ? ImGuiCol_ButtonActive
+                          : response.hovered()                   ? ImGuiCol_ButtonHovered
+                                                                 : ImGuiCol_Button;
+    painter_.rect_filled(rect, ImGui::GetStyle().FrameRounding, style_color(fill));
+    painter_.galley(rect.min + BUTTON_PADDING, g, style_color(enabled_ ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+    if (response.hovered() && enabled_) ctx_->set_cursor(CursorIcon::PointingHand);
+    ctx_->register_widget({response.id, Role::Button, std::string(text), std::nullopt, false, enabled_, std::nullopt, rect});
+    return response;
+}
+
+Response Ui::selectable(bool selected, std::string_view text) {
+    const Galley g = Galley::layout(text);
+    auto [rect, response] = allocate_exact_size(g.size() + BUTTON_PADDING * 2, Sense::click_only());
+    if (selected || response.hovered())
+        painter_.rect_filled(rect, ImGui::GetStyle().FrameRounding,
+                             style_color(selected ? ImGuiCol_Header : ImGuiCol_HeaderHovered));
+    painter_.galley(rect.min + BUTTON_PADDING, g, style_color(enabled_ ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+    ctx_->register_widget({response.id, Role::Selectable, std::string(text), std::nullopt, selected, enabled_, std::nullopt, rect});
+    return response;
+}
+
+Response Ui::link(std::string_view text) {
+    const Galley g = Galley::layout(text);
+    auto [rect, response] = allocate_exact_size(g.size(), Sense::click_only());
+    const Color32 color = style_color(ImGuiCol_ButtonHovered);
+    painter_.galley(rect.min, g, color);
+    if (response.hovered()) {
+        painter_.line_segment({rect.min.x, rect.max.y}, rect.max, {1, color});
+        ctx_->set_cursor(CursorIcon::PointingHand);
+    }
+    ctx_->register_widget({response.id, Role::Link, std::string(text), std::nullopt, false, enabled_, std::nullopt, rect});
+    return response;
+}
+
+void Ui::on_hover_text(const Response& response, std::string_view text) {
+    if (!response.hovered() || !response.enabled) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+void Ui::on_disabled_hover_text(const Response& response, std::string_view text) {
+    if (!response.hovered() || response.enabled) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+// ---- popups and menus -------------------------------------------------------------------------
+
+namespace {
+std::string popup_name(Id id) { return "##popup" + std::to_string(id.value()); }
+
+// The popup's content laid out by a child region over the popup window.
+void popup_body(Context& ctx, Id id, const std::function<void(Ui&)>& add) {
+    const Pos2 top = ImGui::GetCursorScreenPos();
+    Ui inner(ctx, Painter(ImGui::GetWindowDrawList()), Rect{top, {top.x + 1e4f, top.y + 1e4f}}, id);
+    add(inner);
+    ImGui::SetCursorScreenPos(top);
+    ImGui::Dummy({std::max(1.0f, inner.min_rect().width()), std::max(1.0f, inner.min_rect().height())});
+}
+}  // namespace
+
+bool Ui::is_popup_open(Context&, Id id) { return ImGui::IsPopupOpen(popup_name(id).c_str()); }
+
+void Ui::toggle_popup(Context& ctx, Id id) {
+    if (is_popup_open(ctx, id)) {
+        ctx.insert_temp<bool>(id, false);
+    } else {
+        ImGui::OpenPopup(popup_name(id).c_str());
+    }
+}
+
+bool Ui::popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
+    const std::string name = popup_name(id);
+    if (!ImGui::IsPopupOpen(name.c_str())) return false;
+    ImGui::SetNextWindowPos({anchor.rect.min.x, anchor.rect.max.y});
+    if (!ImGui::BeginPopup(name.c_str(), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav)) return false;
+    bool* close = ctx_->get_temp<bool>(id);
+    if (close && !*close) {
+        ctx_->remove_temp(id);
+        ImGui::CloseCurrentPopup();
+    }
+    popup_body(*ctx_, id, add);
+    ImGui::EndPopup();
+    return true;
+}
+
+Response Ui::menu_button(std::string_view text, const std::function<void(Ui&)>& add) {
+    Response r = button(text);
+    const Id popup = r.id.with("menu");
+    if (r.clicked()) toggle_popup(*ctx_, popup);
+    popup_below(popup, r, [&](Ui& menu) {
+        add(menu);
+        // A click on an item closes the menu.
+        for (const auto& e : ctx_->input().pointer_events())
+            if (!e.pressed && e.click_count > 0 && menu.min_rect().contains(e.pos)) ImGui::CloseCurrentPopup();
+    });
+    return r;
+}
+
+bool Ui::sub_menu(std::string_view text, const std::function<void(Ui&)>& add) {
+    const std::string label(text);
+    const Pos2 at = cursor_;
+    ImGui::SetCursorScreenPos(at);
+    const bool open = ImGui::BeginMenu(label.c_str(), enabled_);
+    const Rect item{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    if (open) {
+        popup_body(*ctx_, next_auto_id(), add);
+        ImGui::EndMenu();
+    } else {
+        next_auto_id();
+    }
+    advance(item);
+    ctx_->register_widget({Id::none(), Role::MenuItem, label, std::nullopt, open, enabled_, std::nullopt, item});
+    return open;
+}
+
+void Ui::context_menu(const Response& response, const std::function<void(Ui&)>& add) {
+    const Id id = response.id.with("context");
+    const std::string name = popup_name(id);
+    if (response.secondary_clicked()) ImGui::OpenPopup(name.c_str());
+    if (ImGui::BeginPopup(name.c_str(), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav)) {
+        popup_body(*ctx_, id, add);
+        ImGui::EndPopup();
+    }
+}
+
+Response Ui::combo(std::string_view salt, std::string_view selected_text, float width,
+                   const std::function<void(Painter&, Rect, bool open)>& indicator, const std::function<void(Ui&)>& add) {
+    const Id id = make_persistent_id(salt);
+    const Galley g = Galley::layout(selected_text, {.wrap_width = std::max(1.0f, width - 2 * BUTTON_PADDING.x - 16),
+                                                    .max_rows = 1});
+    const Rect rect = allocate_space({width, g.size().y + 2 * BUTTON_PADDING.y});
+    Response r = interact(rect, id, Sense::click_only());
+    const Id popup = id.with("popup");
+    if (r.clicked()) toggle_popup(*ctx_, popup);
+    const bool open = is_popup_open(*ctx_, popup);
+    painter_.rect_filled(rect, ImGui::GetStyle().FrameRounding,
+                         style_color(r.hovered() ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg));
+    painter_.galley(rect.min + BUTTON_PADDING, g, style_color(enabled_ ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+    if (indicator) indicator(painter_, Rect{{rect.max.x - 20, rect.min.y}, rect.max}.shrink(2), open);
+    popup_below(popup, r, add);
+    ctx_->register_widget({id, Role::ComboBox, std::string(selected_text), std::string(selected_text), open, enabled_,
+                           std::nullopt, rect});
+    return r;
+}
+
+}  // namespace zorva::ui::kit
