@@ -26,7 +26,12 @@ Ui::Ui(Context& ctx, Painter painter, Rect max_rect, Id id, Direction direction,
       id_(id),
       direction_(direction),
       wrap_(wrap) {
-    layer_hovered_ = ImGui::GetCurrentContext() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    // Over this region's window, or over no window of the toolkit at all (the first frame
+    // has none yet).
+    layer_hovered_ = ImGui::GetCurrentContext() &&
+                     (ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
+                      !ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem |
+                                              ImGuiHoveredFlags_AllowWhenBlockedByPopup));
 }
 
 Ui Ui::child(Rect max_rect, Direction direction, bool wrap) {

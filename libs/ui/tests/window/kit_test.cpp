@@ -1,0 +1,238 @@
+// The toolkit façade driven frame by frame with scripted input, in a hidden window.
+#include "zorva/ui/kit/testing.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace zorva::ui::kit {
+namespace {
+
+using testing::Step;
+using testing::move;
+using testing::press;
+using testing::release;
+
+// Runs `steps`, calling `draw` in each; fails the test when the window could not run.
+void run(const std::vector<Step>& steps, Context& ctx, const testing::Draw& draw) {
+    const auto ran = testing::run({}, steps, ctx, draw);
+    ASSERT_TRUE(ran) << ran.error();
+}
+
+// A 100 × 40 target at (20, 20), allocated first in every frame.
+constexpr Pos2 INSIDE{60, 40};
+
+TEST(KitFrames, ClickNeedsPressAndReleaseOnTheWidget) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool clicked;
+    };
+    const Case cases[] = {
+        {"press_and_release_in_one_frame", {{{move(60, 40), press(60, 40), release(60, 40)}}}, true},
+        {"over_two_frames", {{{move(60, 40), press(60, 40)}}, {{release(62, 41)}}}, true},
+        {"released_outside", {{{press(60, 40)}}, {{move(300, 200), release(300, 200)}}}, false},
+        {"pressed_outside", {{{press(300, 200)}}, {{move(60, 40), release(60, 40)}}}, false},
+        {"moved_too_far_between", {{{press(30, 30)}}, {{move(45, 30)}}, {{move(30, 30), release(30, 30)}}}, false},
+        {"held_too_long", {{{press(60, 40)}, 1.0}, {{release(60, 40)}, 2.0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx;
+        bool clicked = false;
+        run(c.steps, ctx, [&](Ui& ui, std::size_t) {
+            ui.add_space(20);
+            ui.horizontal([&](Ui& row) {
+                row.add_space(20);
+                clicked |= row.allocate_response({100, 40}, Sense::click_only()).clicked();
+            });
+        });
+        EXPECT_EQ(clicked, c.clicked);
+    }
+}
+
+TEST(KitFrames, DoubleClickNeedsTheSecondClickSoon) {
+    struct Case {
+        const char* name;
+        double second_click_at;
+        bool double_clicked;
+    };
+    const Case cases[] = {{"a_fifth_of_a_second_later", 0.25, true}, {"half_a_second_later", 0.6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx;
+        std::vector<int> clicks, doubles;
+        const std::vector<Step> steps = {
+            {{move(INSIDE.x, INSIDE.y), press(INSIDE.x, INSIDE.y)}, 0.05},
+            {{release(INSIDE.x, INSIDE.y)}, 0.1},
+            {{press(INSIDE.x, INSIDE.y)}, c.second_click_at},
+            {{release(INSIDE.x, INSIDE.y)}, c.second_click_at + 0.05},
+        };
+        run(steps, ctx, [&](Ui& ui, std::size_t) {
+            const Response r = ui.allocate_response({200, 100}, Sense::click_only());
+            clicks.push_back(r.clicked());
+            doubles.push_back(r.double_clicked());
+        });
+        EXPECT_EQ(clicks, (std::vector<int>{0, 1, 0, 1}));
+        EXPECT_EQ(doubles, (std::vector<int>{0, 0, 0, c.double_clicked}));
+    }
+}
+
+TEST(KitFrames, DragFollowsThePointerWhileShiftChanges) {
+    Context ctx;
+    struct Seen {
+        bool started, dragged, stopped, shift, clicked;
+        Vec2 delta;
+    };
+    std::vector<Seen> seen;
+    const Modifiers shift{.shift = true};
+    const std::vector<Step> steps = {
+        {{move(50, 50), press(50, 50)}},
+        {{move(60, 50)}},
+        {{testing::key(GLFW_KEY_LEFT_SHIFT, true, shift), move(75, 58)}},
+        {{testing::key(GLFW_KEY_LEFT_SHIFT, false, {}), move(80, 58)}},
+        {{release(80, 58)}},
+        {{move(90, 90)}},
+    };
+    run(steps, ctx, [&](Ui& ui, std::size_t) {
+        const Response r = ui.allocate_response({200, 100}, Sense::click_and_drag());
+        seen.push_back({r.drag_started(), r.dragged(), r.drag_stopped(), r.modifiers().shift, r.clicked(), r.drag_delta()});
+    });
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_FALSE(seen[0].dragged) << "a press alone is no drag";
+    EXPECT_TRUE(seen[1].started && seen[1].dragged);
+    EXPECT_EQ(seen[1].delta, (Vec2{10, 0}));
+    EXPECT_TRUE(seen[2].dragged && !seen[2].started && seen[2].shift) << "the drag goes on with Shift down";
+    EXPECT_EQ(seen[2].delta, (Vec2{15, 8}));
+    EXPECT_TRUE(seen[3].dragged && !seen[3].shift);
+    EXPECT_TRUE(seen[4].stopped && !seen[4].clicked) << "a drag is not a click";
+    EXPECT_FALSE(seen[5].dragged || seen[5].stopped);
+    EXPECT_TRUE(ctx.active().is_none());
+}
+
+TEST(KitFrames, WheelScrollsTheAreaUnderThePointerByItsPoints) {
+    Context ctx;
+    std::vector<float> first_row_y;
+    std::vector<Vec2> left_over;
+    const std::vector<Step> steps = {
+        {{move(100, 100)}},
+        {{testing::wheel(0, -50)}},
+        {{}},
+        {{testing::wheel(0, 20)}},
+        {{}},
+        {{move(100, 400), testing::wheel(0, -50)}},  // below the area: nothing takes it
+    };
+    run(steps, ctx, [&](Ui& ui, std::size_t) {
+        ui.scroll_area("list", 200, [&](Ui& area) {
+            for (int i = 0; i < 40; ++i) {
+                const Response r = area.allocate_response({100, 20}, Sense::hover());
+                if (i == 0) first_row_y.push_back(r.rect.min.y);
+            }
+        });
+        left_over.push_back(ui.ctx().input().scroll_delta());
+    });
+    ASSERT_EQ(first_row_y.size(), 6u);
+    EXPECT_FLOAT_EQ(first_row_y[2] - first_row_y[0], -50.0f);
+    EXPECT_FLOAT_EQ(first_row_y[4] - first_row_y[0], -30.0f);
+    EXPECT_EQ(left_over[1], Vec2{}) << "the area took the wheel";
+    EXPECT_EQ(left_over[5], (Vec2{0, -50}));
+}
+
+TEST(KitFrames, AConsumedKeyReachesNoSecondWidget) {
+    Context ctx;
+    std::vector<std::pair<bool, bool>> takes;
+    std::vector<bool> activated;
+    const std::vector<Step> steps = {
+        {{testing::key(GLFW_KEY_ESCAPE)}},
+        {{testing::key(GLFW_KEY_ESCAPE, true, {.ctrl = true, .command = true})}},
+        {{move(10, 10), press(10, 10), release(10, 10)}},
+        {{testing::key(GLFW_KEY_ENTER)}},
+    };
+    run(steps, ctx, [&](Ui& ui, std::size_t) {
+        const bool first = ui.ctx().input().consume_key({}, GLFW_KEY_ESCAPE);
+        const bool second = ui.ctx().input().consume_key({}, GLFW_KEY_ESCAPE);
+        takes.emplace_back(first, second);
+        // The focused button takes Enter; the key is gone for anything after it.
+        const Response button = ui.button("Go");
+        activated.push_back(button.activated());
+        if (activated.back()) EXPECT_FALSE(ui.ctx().input().key_pressed(GLFW_KEY_ENTER));
+    });
+    EXPECT_EQ(takes[0], std::make_pair(true, false));
+    EXPECT_EQ(takes[1], std::make_pair(false, false)) << "the modifiers must match";
+    EXPECT_EQ(activated, (std::vector<bool>{false, false, false, true}));
+}
+
+TEST(KitFrames, MemoryIsKeptUntilRemoved) {
+    Context ctx;
+    const Id id = Id::of("counter");
+    std::vector<std::optional<int>> seen;
+    std::vector<std::uint64_t> passes;
+    run(std::vector<Step>(5), ctx, [&](Ui& ui, std::size_t step) {
+        Context& c = ui.ctx();
+        if (step == 0) c.insert_temp<int>(id, 7);
+        if (step == 2) ++c.get_temp_mut_or<int>(id, 0);
+        if (step == 3) c.remove_temp(id);
+        const int* v = c.get_temp<int>(id);
+        seen.push_back(v ? std::optional<int>(*v) : std::nullopt);
+        EXPECT_EQ(c.get_temp<float>(id), nullptr) << "a value is read as the type it was stored as";
+        passes.push_back(c.pass());
+    });
+    EXPECT_EQ(seen, (std::vector<std::optional<int>>{7, 7, 8, std::nullopt, std::nullopt}));
+    EXPECT_EQ(passes, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(KitFrames, IdsAreTheSameInEveryFrame) {
+    Context ctx;
+    std::vector<std::vector<std::uint64_t>> ids;
+    run(std::vector<Step>(3), ctx, [&](Ui& ui, std::size_t) {
+        std::vector<std::uint64_t> frame;
+        frame.push_back(ui.allocate_response({10, 10}, Sense::hover()).id.value());
+        ui.push_id("row 1", [&](Ui& row) { frame.push_back(row.allocate_response({10, 10}, Sense::hover()).id.value()); });
+        ui.push_id("row 2", [&](Ui& row) { frame.push_back(row.allocate_response({10, 10}, Sense::hover()).id.value()); });
+        frame.push_back(ui.make_persistent_id("named").value());
+        ids.push_back(frame);
+    });
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(ids[1], ids[2]);
+    EXPECT_NE(ids[0][1], ids[0][2]) << "salts tell apart the same widgets of two rows";
+}
+
+TEST(KitFrames, WidgetListDescribesTheFrame) {
+    Context ctx;
+    run(std::vector<Step>(2), ctx, [&](Ui& ui, std::size_t) {
+        ui.label("Title");
+        ui.set_enabled(false);
+        ui.button("Later");
+    });
+    const WidgetInfo* later = ctx.widget("Later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->role, Role::Button);
+    EXPECT_FALSE(later->enabled);
+    ASSERT_NE(ctx.widget("Title"), nullptr);
+    EXPECT_EQ(ctx.widgets().size(), 2u) << "one frame's widgets, not every frame's";
+}
+
+TEST(KitFrames, TextEditKeepsCharactersBeyondTheBasicPlane) {
+    Context ctx;
+    std::string name = "Trip 🏔 𠀋";
+    const std::vector<Step> steps = {
+        // The toolkit's own widgets answer from the second frame, and see one button state
+        // a frame: press and release come in turn.
+        {{}},
+        {{move(40, 10), press(40, 10)}},
+        {{release(40, 10)}},
+        {{shell::Text{"?"}}},
+        {{move(400, 300), press(400, 300)}},
+        {{release(400, 300)}},
+        {{}},
+    };
+    run(steps, ctx, [&](Ui& ui, std::size_t) { ui.text_edit("name", name, 200); });
+    EXPECT_NE(name.find("🏔"), std::string::npos) << name;
+    EXPECT_NE(name.find("𠀋"), std::string::npos) << name;
+    EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character: " << name;
+    EXPECT_NE(name.find('?'), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace zorva::ui::kit
