@@ -46,6 +46,11 @@ public:
 
     void line(std::span<const kit::Pos2> points) const;
     void line(std::initializer_list<kit::Pos2> points) const { line(std::span(points.begin(), points.size())); }
+    // An open polyline in another colour (Gradient's fading bars).
+    void line_in(std::span<const kit::Pos2> points, kit::Color32 colour) const;
+    void line_in(std::initializer_list<kit::Pos2> points, kit::Color32 colour) const {
+        line_in(std::span(points.begin(), points.size()), colour);
+    }
     void closed(std::span<const kit::Pos2> points) const;
     void closed(std::initializer_list<kit::Pos2> points) const { closed(std::span(points.begin(), points.size())); }
     void fill(std::span<const kit::Pos2> points, kit::Color32 colour) const;
