@@ -1,4 +1,4 @@
-// Cube root, arctangent, exponential and base-2 logarithm for the per-pixel work, written once over
+// Cube root, arctangent, exponentials and base-2 logarithm for the per-pixel work, written once over
 // lanes (one float, or four) so that every lane width gives the same bits.
 #pragma once
 
@@ -67,6 +67,26 @@ inline V exp_neg(V x) {
                    splat<V>(4.1665795894e-2f)) * r + splat<V>(1.6666665459e-1f)) * r + splat<V>(5.0000001201e-1f)) * z +
                 r + splat<V>(1.0f);
     return p * from_bits<V>((to_int(n) + 127) << 23);
+}
+
+// 2^x within about two units in the last place: 2^round(x) times a degree-6 polynomial on
+// the rest (|r| <= ½). x is held to -126..128, so the smallest result is 2^-126 and the
+// largest +∞; a NaN stays NaN. 2^0 is exactly 1.
+template <class V>
+inline V exp2(V x) {
+    const V c = select(x < splat<V>(-126.0f), splat<V>(-126.0f), select(x > splat<V>(128.0f), splat<V>(128.0f), x));
+    // Round to nearest by the 1.5·2^23 trick: exact for |c| < 2^22.
+    const V n = (c + splat<V>(12582912.0f)) - splat<V>(12582912.0f);
+    const V r = c - n;
+    const V p = r * (((((splat<V>(1.535336188319500e-4f) * r + splat<V>(1.339887440266574e-3f)) * r +
+                        splat<V>(9.618437357674640e-3f)) * r + splat<V>(5.550332471162809e-2f)) * r +
+                      splat<V>(2.402264791363012e-1f)) * r + splat<V>(6.931472028550421e-1f)) +
+                splat<V>(1.0f);
+    // 2^n in two halves, so that n = 128 (∞ after the product) and n = -126 stay in range.
+    const Int<V> ni = to_int(n);
+    const Int<V> half = ni >> 1;
+    const V result = p * from_bits<V>((half + 127) << 23) * from_bits<V>((ni - half + 127) << 23);
+    return select(x == x, result, x);
 }
 
 // log2 of a positive normal number (or +∞, which stays +∞): the exponent, plus an odd

@@ -11,6 +11,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 namespace zorva::pipeline::lanes {
 
 // 4 lanes: one SSE register; 8: one AVX register; 16: one AVX-512 register. Wider types
@@ -125,14 +129,58 @@ inline V copysign(V a, V b) {
     return from_bits<V>((bits(a) & 0x7fffffff) | (bits(b) & static_cast<std::int32_t>(0x80000000u)));
 }
 
-// Whether any lane of a comparison holds.
+// Whether any lane of a comparison holds: the halves joined by | down to 4 lanes, in
+// registers (a compare through memory stalls on the wide store).
 template <class M>
 inline bool any(M mask) {
     if constexpr (std::is_same_v<M, bool>) {
         return mask;
+    } else if constexpr (sizeof(M) > 16) {
+        using Half = typename detail::IntLanes<static_cast<int>(sizeof(M) / 8)>::S;
+        Half lo, hi;
+        std::memcpy(&lo, &mask, sizeof lo);
+        std::memcpy(&hi, reinterpret_cast<const char*>(&mask) + sizeof lo, sizeof hi);
+        return any<Half>(lo | hi);
     } else {
         M zero{};
         return std::memcmp(&mask, &zero, sizeof mask) != 0;
+    }
+}
+
+namespace detail {
+#if defined(__x86_64__) && !defined(__clang__)
+// Through pointers: vectors passed by value between code built for different instruction sets
+// would not agree on the calling convention.
+[[gnu::target("avx512f")]] inline void gather16(const float* table, const Int<F16>* at, F16* out) {
+    // The masked form from zeros: the plain one starts from an undefined register.
+    *out = std::bit_cast<F16>(
+        _mm512_mask_i32gather_ps(_mm512_setzero_ps(), static_cast<__mmask16>(0xffff), std::bit_cast<__m512i>(*at), table, 4));
+}
+[[gnu::target("avx2")]] inline void gather8(const float* table, const Int<F8>* at, F8* out) {
+    *out = std::bit_cast<F8>(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), table, std::bit_cast<__m256i>(*at),
+                                                      _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4));
+}
+#endif
+}  // namespace detail
+
+// table[at] in every lane (one gather instruction for 8 and 16 lanes). Every index must lie
+// in the table.
+template <class V>
+inline V gather(const float* table, Int<V> at) {
+    if constexpr (is_scalar<V>) {
+        return table[at];
+    } else {
+#if defined(__x86_64__) && !defined(__clang__)
+        if constexpr (width<V> == 16 || width<V> == 8) {
+            V r;
+            if constexpr (width<V> == 16) detail::gather16(table, &at, &r);
+            else detail::gather8(table, &at, &r);
+            return r;
+        }
+#endif
+        V r;
+        for (int i = 0; i < width<V>; ++i) r[i] = table[at[i]];
+        return r;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -358,6 +359,94 @@ TEST(Finish, DeepKindsAndEmptyImages) {
     // An RGBA8 picture is opaque.
     const auto picture = rgba(bright, d);
     for (const Rgba8& px : picture.pixels()) ASSERT_EQ(px.a, 255);
+}
+
+// A render with every scene-referred step in use and random planes: colours over 16 stops,
+// masks with every term (alphas partly at or below 0), and a width that leaves a tail of
+// pixels past the last full block of lanes.
+struct RandomRender {
+    Prepared pr;
+    ds::DevelopSettings d;
+};
+
+RandomRender random_render(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const auto around = [&](float a, float b) { return a + (b - a) * u(rng); };
+    constexpr std::size_t W = 53, H = 5;
+    RandomRender r;
+    r.pr = prepared(RgbImage::from_fn(W, H, [&](std::size_t, std::size_t) {
+        const float y = std::exp2(around(-13.0f, 3.0f));
+        return Rgb{y * around(0.3f, 1.6f), y * around(0.3f, 1.6f), y * around(0.3f, 1.6f)};
+    }));
+    const Plane& l = *r.pr.log_l;
+    const auto near_log = [&](float spread) {
+        return shared(Plane::from_fn(W, H, [&](std::size_t x, std::size_t y) { return l.at(x, y) + around(-spread, spread); }));
+    };
+    r.pr.base = near_log(0.8f);
+    r.pr.clarity = near_log(1.5f);
+    r.pr.texture = near_log(0.6f);
+    r.pr.sharpen = near_log(0.3f);
+    r.pr.dark = shared(Plane::from_fn(W, H, [&](std::size_t, std::size_t) { return around(0.0f, 0.3f); }));
+    r.pr.chroma = shared(RgbImage::from_fn(W, H, [&](std::size_t, std::size_t) {
+        return Rgb{around(0.5f, 1.5f), around(0.5f, 1.5f), around(0.5f, 1.5f)};
+    }));
+    r.pr.airlight = 0.2f;
+    const auto slider = [&] { return static_cast<double>(around(-100.0f, 100.0f)); };
+    for (int m = 0; m < 3; ++m) {
+        Evaluated e;
+        e.alpha = Plane::from_fn(W, H, [&](std::size_t, std::size_t) { return around(-0.3f, 1.0f); });
+        auto& a = e.adjust;
+        a.exposure = around(-2.0f, 2.0f);
+        for (double* v : {&a.temp, &a.tint, &a.contrast, &a.highlights, &a.shadows, &a.whites, &a.blacks, &a.texture,
+                          &a.clarity, &a.dehaze, &a.saturation, &a.sharpness, &a.noise, &a.moire, &a.defringe})
+            *v = slider();
+        a.hue = slider();
+        a.color_hue = around(0.0f, 360.0f);
+        a.color_sat = m == 1 ? 0.0 : around(0.0f, 100.0f);
+        r.pr.masks.push_back(std::move(e));
+    }
+    auto& d = r.d;
+    d.light.exposure = around(-1.0f, 1.0f);
+    for (double* v : {&d.light.contrast, &d.light.highlights, &d.light.shadows, &d.light.whites, &d.light.blacks,
+                      &d.effects.clarity, &d.effects.texture, &d.effects.dehaze, &d.color.vibrance, &d.color.saturation,
+                      &d.calibration.shadows_tint})
+        *v = slider();
+    d.detail.sharpen_amount = around(0.0f, 150.0f);
+    d.detail.sharpen_masking = seed % 2 ? 0.0 : around(0.0f, 100.0f);
+    d.grading.shadows = {around(0.0f, 360.0f), around(0.0f, 60.0f), 0};
+    d.curve.lights = slider() / 4;
+    d.vignette.amount = seed % 2 ? slider() : 0.0;
+    d.grain.amount = seed % 3 ? 0.0 : 40.0;
+    return r;
+}
+
+// The lanes give every pixel the bits the kernel gives it alone, and stay within a few
+// millionths (on the sRGB curve) of the same kernel with the C library's log2, exp2 and exp,
+// which the tone map, exposure and detail steps read.
+TEST(FinishLanes, MatchOnePixelAtATimeAndStayNearTheLibraryMaths) {
+    double worst = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const RandomRender r = random_render(seed);
+        const FinishParams p = params(r.d, r.pr);
+        const auto k = detail::kernel_for(p, r.pr, false);
+        const std::size_t w = p.width;
+        std::vector<float> lanes(3 * w), reference(3 * w);
+        for (std::size_t y = 0; y < p.height; ++y) {
+            detail::finish_row(k, y, lanes.data(), detail::RowKind::Encoded);
+            detail::reference_row(k, y, reference.data());
+            for (std::size_t x = 0; x < w; ++x) {
+                const Vec3 one = k.output(x, y, k.scene(y * w + x));
+                for (std::size_t c = 0; c < 3; ++c) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes[3 * x + c]), std::bit_cast<std::uint32_t>(one[c]))
+                        << x << "," << y;
+                    worst = std::max(worst, static_cast<double>(std::fabs(lanes[3 * x + c] - reference[3 * x + c])));
+                }
+            }
+        }
+    }
+    EXPECT_LT(worst, 2e-5);  // 1.2e-5 seen
 }
 
 // Steps 15 to 22 on in-gamut linear colours (no proof, no grain) against lcms2: from a

@@ -65,6 +65,27 @@ TEST(LaneMath, ExponentialOfNegativesWithinTwoUnitsInTheLastPlace) {
     EXPECT_EQ(lanes::exp_neg(0.0f), 1.0f);
 }
 
+TEST(LaneMath, BaseTwoExponentialAndLogarithm) {
+    double worst = 0;
+    for (float x = -125.0f; x <= 127.0f; x += 0.0173f) worst = std::max(worst, ulps(lanes::exp2(x), std::exp2(double{x})));
+    EXPECT_LT(worst, 2.0);
+    EXPECT_EQ(lanes::exp2(0.0f), 1.0f);
+    EXPECT_EQ(lanes::exp2(-3.0f), 0.125f);
+    EXPECT_EQ(lanes::exp2(200.0f), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(lanes::exp2(-200.0f), std::numeric_limits<float>::min());  // held at 2^-126
+    EXPECT_TRUE(std::isnan(lanes::exp2(std::numeric_limits<float>::quiet_NaN())));
+    // The logarithm: within a few units in the last place of the result, or a few
+    // hundred-millionths near 1 where the result itself is tiny.
+    worst = 0;
+    for (float x : spread(200000, -126, 127, false)) {
+        const double exact = std::log2(double{x});
+        worst = std::max(worst, std::fabs(lanes::log2(x) - exact) / std::max(std::fabs(exact), 1.0) / 0x1p-23);
+    }
+    EXPECT_LT(worst, 4.0);
+    EXPECT_EQ(lanes::log2(1.0f), 0.0f);
+    EXPECT_EQ(lanes::log2(std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+}
+
 // Every width computes each lane exactly as one float does, and the interleaved loads and
 // stores put each pixel's channels in place.
 template <class V>
@@ -75,7 +96,7 @@ void expect_lanes_match_scalar() {
         V a, b, c;
         lanes::load3(&x[at], a, b, c);
         const V root = lanes::cbrt(a), angle = lanes::atan2(b, c), e = lanes::exp_neg(-lanes::abs(c)),
-                s = lanes::sqrt(lanes::abs(b));
+                s = lanes::sqrt(lanes::abs(b)), e2 = lanes::exp2(c), l2 = lanes::log2(lanes::abs(a));
         for (int i = 0; i < N; ++i) {
             const float r = x[at + 3 * i], g = x[at + 3 * i + 1], bl = x[at + 3 * i + 2];
             ASSERT_EQ(a[i], r);
@@ -85,12 +106,40 @@ void expect_lanes_match_scalar() {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(angle[i]), std::bit_cast<std::uint32_t>(lanes::atan2(g, bl)));
             ASSERT_EQ(std::bit_cast<std::uint32_t>(e[i]), std::bit_cast<std::uint32_t>(lanes::exp_neg(-std::fabs(bl))));
             ASSERT_EQ(std::bit_cast<std::uint32_t>(s[i]), std::bit_cast<std::uint32_t>(std::sqrt(std::fabs(g))));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(e2[i]), std::bit_cast<std::uint32_t>(lanes::exp2(bl)));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(l2[i]), std::bit_cast<std::uint32_t>(lanes::log2(std::fabs(r))));
             ASSERT_EQ(lanes::select(a < b, a, c)[i], r < g ? r : bl);
         }
         std::vector<float> back(3 * N);
         lanes::store3(back.data(), a, b, c);
         for (int i = 0; i < 3 * N; ++i) ASSERT_EQ(back[i], x[at + i]);
     }
+}
+
+// Table reads: every lane gets its own entry, and any() sees a single set lane anywhere.
+template <class V>
+void expect_gather_and_any() {
+    constexpr int N = lanes::width<V>;
+    std::vector<float> table(97);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<float>(i) * 1.5f;
+    lanes::Int<V> at;
+    for (int i = 0; i < N; ++i) at[i] = (i * 37 + 5) % 97;
+    const V got = lanes::gather<V>(table.data(), at);
+    for (int i = 0; i < N; ++i) ASSERT_EQ(got[i], table[static_cast<std::size_t>(at[i])]) << i;
+    const V zero{};
+    EXPECT_FALSE(lanes::any(zero != zero));
+    for (int i = 0; i < N; ++i) {
+        V one = zero;
+        one[i] = 1.0f;
+        EXPECT_TRUE(lanes::any(one != zero)) << i;
+    }
+}
+
+TEST(LaneMath, GatherAndAnyOnEveryWidthThisProcessorRuns) {
+    expect_gather_and_any<lanes::F4>();
+    // The 8- and 16-lane gathers are instructions of AVX2 and AVX-512.
+    if (lanes::simd_level() >= 8) expect_gather_and_any<lanes::F8>();
+    if (lanes::simd_level() >= 16) expect_gather_and_any<lanes::F16>();
 }
 
 TEST(LaneMath, EveryWidthMatchesOneFloatAtATime) {

@@ -1,14 +1,17 @@
 #pragma once
 // The per-pixel kernel of the finish stage, split where the colour leaves scene-linear light
-// (the tests drive each half on its own).
+// (the tests drive each half on its own). It is written once over lanes: rows run 8 or 16
+// pixels at a time and their last pixels one by one, with the same bits either way.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "../lanes.h"
 #include "zorva/color/perceptual.h"
 #include "zorva/pipeline/finish/finish.h"
 #include "zorva/pipeline/finish/params.h"
@@ -29,6 +32,7 @@ struct Kernel {
     bool hdr = false;     // peak above 1
     bool exact = false;   // deep output: the exact sRGB formula instead of the table
     bool ops_leave = false;  // the colour operations change nothing without local changes
+    bool chroma_flat = false;  // the tone map's chroma table holds one value
     const std::array<float, 4097>* table = nullptr;
     const color::OkMats* ok = nullptr;
 
@@ -41,6 +45,18 @@ struct Kernel {
 };
 
 Kernel kernel_for(const FinishParams& p, const Prepared& prepared, bool exact);
+
+// What a row is written as: display bytes, 16-bit codes, linear floats (0..1 or 0..peak), or
+// the sRGB-curve values themselves.
+enum class RowKind : std::uint8_t { Rgba8, Deep16, Float, Hdr, Encoded };
+
+// Output row y into `out` (Rgba8, 3 × uint16 or 3 × float per pixel), over the widest lanes
+// the processor has.
+void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind);
+
+// The sRGB-curve values of row y one pixel at a time with the C library's log2, exp2 and
+// exp where the kernel has its own: the reference the lanes are held to.
+void reference_row(const Kernel& k, std::size_t y, float* out);
 
 inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
@@ -67,19 +83,61 @@ inline std::uint16_t write16(const FinishParams& p, float e) {
 inline float write_float(float e) { return srgb_decode(clampf(e, 0.0f, 1.0f)); }
 inline float write_hdr(float e, float peak) { return clampf(srgb_decode(std::max(e, 0.0f)), 0.0f, peak); }
 
-// gamut_map_to without the check of the limit (the kernel's limit, the peak, is at least 1).
-inline GamutMapped gamut_map(const Vec3& rgb, const Vec3& luma, float limit) {
-    const float y = clampf(luma[0] * rgb[0] + luma[1] * rgb[1] + luma[2] * rgb[2], 0.0f, limit);
-    float s = 1.0f;
-    for (const float v : rgb) {
-        if (v < 0.0f) {
-            s = std::min(s, y / std::max(y - v, 1e-9f));
-        } else if (v > limit) {
-            s = std::min(s, (limit - y) / std::max(v - y, 1e-9f));
-        }
+// a where the mask is set, else b; the larger and the smaller as std::max and std::min
+// choose them (a NaN in the first place stays).
+template <class V>
+inline V max_std(V a, V b) {
+    return lanes::select(a < b, b, a);
+}
+template <class V>
+inline V min_std(V a, V b) {
+    return lanes::select(b < a, b, a);
+}
+
+// Lane masks joined (one bool for one float).
+template <class M>
+inline M either(M a, M b) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return a || b;
+    } else {
+        return a | b;
     }
-    if (s < 1.0f) return {{y + (rgb[0] - y) * s, y + (rgb[1] - y) * s, y + (rgb[2] - y) * s}, s};
-    return {rgb, 1.0f};
+}
+template <class M>
+inline M both(M a, M b) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return a && b;
+    } else {
+        return a & b;
+    }
+}
+
+template <class V>
+struct GamutMappedOf {
+    std::array<V, 3> rgb;
+    V factor;
+};
+
+// gamut_map_to without the check of the limit (the kernel's limit, the peak, is at least 1).
+template <class V>
+inline GamutMappedOf<V> gamut_map(const std::array<V, 3>& rgb, const Vec3& luma, float limit) {
+    using lanes::select;
+    using lanes::splat;
+    const V lim = splat<V>(limit), floor = splat<V>(1e-9f);
+    const V y = min_std(
+        max_std(splat<V>(luma[0]) * rgb[0] + splat<V>(luma[1]) * rgb[1] + splat<V>(luma[2]) * rgb[2], splat<V>(0.0f)),
+        lim);
+    V s = splat<V>(1.0f);
+    for (const V v : rgb) {
+        const auto below = v < splat<V>(0.0f), above = v > lim;
+        if (!lanes::any(either(below, above))) continue;
+        const V cand = select(below, y / max_std(y - v, floor), (lim - y) / max_std(v - y, floor));
+        s = select(either(below, above), min_std(s, cand), s);
+    }
+    const auto moved = s < splat<V>(1.0f);
+    GamutMappedOf<V> g{rgb, select(moved, s, splat<V>(1.0f))};
+    for (V& c : g.rgb) c = select(moved, y + (c - y) * s, c);
+    return g;
 }
 
 }  // namespace zorva::pipeline::finish::detail

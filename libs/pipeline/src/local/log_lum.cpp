@@ -3,21 +3,12 @@
 #include <cstring>
 #include <span>
 
-#include "fastmath.h"
 #include "lanes.h"
+#include "local/log_lum_of.h"
 
 namespace zorva::pipeline::local {
 
 namespace {
-
-using lanes::splat;
-
-template <class V>
-inline V log_lum_of(V r, V g, V b) {
-    V y = splat<V>(0.2627f) * r + splat<V>(0.678f) * g + splat<V>(0.0593f) * b;
-    y = lanes::select(y > splat<V>(1e-7f), y, splat<V>(1e-7f));  // a NaN takes the floor
-    return lanes::log2(y / splat<V>(0.18f));
-}
 
 // Interleaved RGB to log luminance, width<V> pixels at a time, the rest one by one (the same
 // operations, so the same bits).

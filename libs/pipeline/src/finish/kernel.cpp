@@ -1,0 +1,729 @@
+#include "finish/kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "fastmath.h"
+#include "local/log_lum_of.h"
+#include "oklab.h"
+#include "zorva/geom/affine.h"
+#include "zorva/pipeline/masks/shapes.h"
+
+namespace zorva::pipeline::finish::detail {
+
+namespace {
+
+using lanes::any;
+using lanes::select;
+using lanes::splat;
+using masks::sstep;
+using oklab::max_of;
+using oklab::min_of;
+using oklab::smoothstep;
+
+template <class V>
+using V3 = std::array<V, 3>;
+template <class V>
+using Mask = decltype(V{} < V{});
+template <class V>
+constexpr int W = lanes::width<V>;
+
+// The maths the kernel takes from its own lanes, and the C library's for the reference.
+struct LaneMath {
+    template <class V>
+    static V log2(V x) {
+        return lanes::log2(x);
+    }
+    template <class V>
+    static V exp2(V x) {
+        return lanes::exp2(x);
+    }
+    template <class V>
+    static V exp_neg(V x) {
+        return lanes::exp_neg(x);
+    }
+};
+struct LibMath {
+    static float log2(float x) { return std::log2(x); }
+    static float exp2(float x) { return std::exp2(x); }
+    static float exp_neg(float x) { return std::exp(x); }
+};
+
+template <class V>
+V load(const float* p) {
+    if constexpr (lanes::is_scalar<V>) {
+        return *p;
+    } else {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+}
+template <class V>
+V3<V> load_rgb(const raster::Rgb* p) {
+    if constexpr (lanes::is_scalar<V>) {
+        return {p->r, p->g, p->b};
+    } else {
+        V3<V> c;
+        lanes::load3(&p->r, c[0], c[1], c[2]);
+        return c;
+    }
+}
+
+template <class V>
+float lane(const V& v, int l) {
+    if constexpr (lanes::is_scalar<V>) {
+        return v;
+    } else {
+        return v[l];
+    }
+}
+template <class V>
+void set_lane(V& v, int l, float x) {
+    if constexpr (lanes::is_scalar<V>) {
+        v = x;
+    } else {
+        v[l] = x;
+    }
+}
+template <class M>
+bool lane_on(const M& m, int l) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return m;
+    } else {
+        return m[l] != 0;
+    }
+}
+template <class V>
+Vec3 lane3(const V3<V>& c, int l) {
+    return {lane(c[0], l), lane(c[1], l), lane(c[2], l)};
+}
+template <class V>
+void set_lane3(V3<V>& c, int l, const Vec3& v) {
+    for (int ch = 0; ch < 3; ++ch) set_lane(c[ch], l, v[ch]);
+}
+
+template <class V>
+V clampv(V v, float lo, float hi) {
+    return min_std(max_std(v, splat<V>(lo)), splat<V>(hi));
+}
+template <class V>
+V lum(const V3<V>& c) {
+    return splat<V>(0.2627f) * c[0] + splat<V>(0.678f) * c[1] + splat<V>(0.0593f) * c[2];
+}
+template <class V>
+V3<V> scaled(const V3<V>& c, V k) {
+    return {c[0] * k, c[1] * k, c[2] * k};
+}
+template <class V>
+V3<V> pick(Mask<V> on, const V3<V>& a, const V3<V>& b) {
+    return {select(on, a[0], b[0]), select(on, a[1], b[1]), select(on, a[2], b[2])};
+}
+// Every lane set, or none.
+template <class V>
+Mask<V> every(bool on) {
+    if constexpr (lanes::is_scalar<V>) {
+        return on;
+    } else {
+        return on ? ~Mask<V>{} : Mask<V>{};
+    }
+}
+// x + term where the mask is set.
+template <class V>
+V add_if(Mask<V> on, V x, V term) {
+    return select(on, x + term, x);
+}
+
+// Linear interpolation in a table at f (0..last + 1), from entry min(⌊f⌋, last); a NaN reads
+// entry 0 (and stays NaN).
+template <class V>
+V interpolate(const float* table, V f, int last) {
+    const lanes::Int<V> j = lanes::to_int(min_of(max_of(f, splat<V>(0.0f)), splat<V>(static_cast<float>(last))));
+    const V a = lanes::gather<V>(table, j), b = lanes::gather<V>(table + 1, j);
+    return a + (f - lanes::to_float<V>(j)) * (b - a);
+}
+
+// The tone map's lookup (ToneMap::lookup) and chroma factor (ToneMap::chroma_scale).
+template <class V, class M>
+V tone_lookup(const tone::ToneMap& t, V y) {
+    const V ev = M::log2(y / splat<V>(0.18f));
+    const V f = min_of(max_of((ev + splat<V>(14.0f)) / splat<V>(24.0f), splat<V>(0.0f)), splat<V>(1.0f)) *
+                splat<V>(4095.0f);
+    const V v = interpolate(t.curve.data(), f, static_cast<int>(tone::CURVE_SIZE) - 2);
+    const auto below = ev < splat<V>(-14.0f);
+    const V out = any(below) ? select(below, v * y / splat<V>(tone::ToneMap::DOMAIN_FLOOR), v) : v;
+    return select(y > splat<V>(0.0f), out, splat<V>(0.0f));
+}
+template <class V>
+V chroma_scale(const Kernel& k, V out) {
+    const tone::ToneMap& t = k.p.tone;
+    if (k.chroma_flat) return splat<V>(t.chroma[0]);
+    const V p = min_of(max_of(out, splat<V>(0.0f)), splat<V>(1.0f)) * splat<V>(7.0f);
+    const lanes::Int<V> i = lanes::to_int(min_of(p, splat<V>(static_cast<float>(tone::CHROMA_SIZE - 2))));
+    const V a = lanes::gather<V>(t.chroma.data(), i), b = lanes::gather<V>(t.chroma.data() + 1, i);
+    return select(a == b, a, a + (p - lanes::to_float<V>(i)) * (b - a));
+}
+
+// The steps of one pixel that run one pixel at a time (rare, or on values the lanes cannot
+// hold): the scalar forms, which a lane block calls lane by lane.
+
+enum class Warning : std::uint8_t { None, Destination, Display };
+
+float lum1(const Vec3& c) { return 0.2627f * c[0] + 0.678f * c[1] + 0.0593f * c[2]; }
+
+// Spread beyond 0.001 and 2 % of the brightest channel, and below 0 or straddling 1.
+bool warns(const Vec3& q) {
+    const float hi = std::max({q[0], q[1], q[2]}), lo = std::min({q[0], q[1], q[2]});
+    const float spread = hi - lo;
+    return spread > 0.001f && spread > 0.02f * std::max(std::fabs(hi), 0.001f) &&
+           (lo < -0.001f || (hi > 1.0f && lo < 1.0f));
+}
+
+float srgb_exact(float v) {
+    v = clampf(v, 0.0f, 1.0f);
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+std::uint32_t grain_hash(std::int32_t i, std::int32_t j, std::uint32_t s) {
+    std::uint32_t w = (static_cast<std::uint32_t>(i) * 0x8da6b343u) ^ (static_cast<std::uint32_t>(j) * 0xd8163841u) ^
+                      (s * 0xcb1ab31fu);
+    w ^= w >> 13;
+    w *= 0x5bd1e995u;
+    w ^= w >> 15;
+    return w;
+}
+
+float grain_value(std::int32_t i, std::int32_t j, std::uint32_t s) {
+    return static_cast<float>(grain_hash(i, j, s) & 0xffffu) / 32768.0f - 1.0f;
+}
+
+float grain_noise(float x, float y, std::uint32_t s) {
+    const float fx0 = std::floor(x), fy0 = std::floor(y);
+    const auto i = static_cast<std::int32_t>(fx0), j = static_cast<std::int32_t>(fy0);
+    const float fx = x - fx0, fy = y - fy0;
+    const float a = fx * fx * (3.0f - 2.0f * fx), b = fy * fy * (3.0f - 2.0f * fy);
+    const float top = grain_value(i, j, s) + a * (grain_value(i + 1, j, s) - grain_value(i, j, s));
+    const float bottom = grain_value(i, j + 1, s) + a * (grain_value(i + 1, j + 1, s) - grain_value(i, j + 1, s));
+    return top + b * (bottom - top);
+}
+
+// 14. Vignette, in output pixels of the full frame.
+Vec3 vignette(const Kernel& k, std::size_t x, std::size_t y, Vec3 d) {
+    const FinishParams& p = k.p;
+    const float mix = p.vig_aspect_mix;
+    const float sx = 1.0f + (k.aspect - 1.0f) * mix, sy = 1.0f + (1.0f / k.aspect - 1.0f) * mix;
+    const float s = std::max(sx, sy);
+    const float u =
+        ((p.vig_view[0] + static_cast<float>(x) + 0.5f) / p.vig_view[2] * 2.0f - 1.0f) * std::max(sx, 1.0f) / s;
+    const float v =
+        ((p.vig_view[1] + static_cast<float>(y) + 0.5f) / p.vig_view[3] * 2.0f - 1.0f) * std::max(sy, 1.0f) / s;
+    const float pw = p.vig_power;
+    const float dist = std::pow(std::pow(std::fabs(u), pw) + std::pow(std::fabs(v), pw), 1.0f / pw);
+    const float t = sstep(p.vig_start, p.vig_start + p.vig_width, dist);
+    if (t > 0.0f) {
+        const float a = p.vig_amount;
+        if (a < 0.0f) {
+            float f = 1.0f + a * t;
+            if (p.vig_style == 0) {
+                const float L = clampf(lum1(d), 0.0f, 1.0f);
+                f = f + (1.0f - f) * p.vig_hl * sstep(0.4f, 1.0f, L);
+            }
+            for (float& c : d) c *= f;
+        } else {
+            for (float& c : d) c = c + 0.85f * a * t * (k.hdr ? std::max(1.0f - c, 0.0f) : 1.0f - c);
+        }
+    }
+    return d;
+}
+
+// 15. The soft proof, into the output space.
+Vec3 proofed(const Kernel& k, const Vec3& d, Warning& warning) {
+    const FinishParams& p = k.p;
+    if (p.proof->lut) {
+        const auto e = p.proof->lut->sample(d);
+        if (p.proof->dest_warning && e[3] > 0.02f) warning = Warning::Destination;
+        return p.out_m.apply(Vec3{e[0], e[1], e[2]});
+    }
+    const Vec3 q = p.proof->to_proof.apply(d);
+    const GamutMappedOf<float> g = gamut_map<float>(q, p.proof->proof_luma, p.peak);
+    if (p.proof->dest_warning && g.factor < 0.995f && warns(q)) warning = Warning::Destination;
+    return p.proof->from_proof.apply(g.rgb);
+}
+
+// 17. One channel's sRGB-curve value where the table does not serve: above 1 in HDR, and
+// the exact formula for deep output.
+float encoded(const Kernel& k, float v) {
+    if (k.hdr && v > 1.0f) return 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    if (k.exact) return srgb_exact(v);
+    const float f = clampf(v, 0.0f, 1.0f) * 4096.0f;
+    const auto j = std::min(static_cast<std::size_t>(f), std::size_t{4095});
+    return (*k.table)[j] + (f - static_cast<float>(j)) * ((*k.table)[j + 1] - (*k.table)[j]);
+}
+
+// 18. One channel through its tone curve in HDR: above 1 the curve's end plus the excess.
+float hdr_curve(const color::Lut1& c, float v) {
+    if (v > 1.0f) return c.values[1023] + (v - 1.0f);
+    const float f = clampf(std::max(v, 0.0f), 0.0f, 1.0f) * 1023.0f;
+    const auto j = std::min(static_cast<std::size_t>(f), std::size_t{1022});
+    return c.values[j] + (f - static_cast<float>(j)) * (c.values[j + 1] - c.values[j]);
+}
+
+// 18. Refine saturation: the saturation the curves took away or added, scaled back.
+Vec3 refined(float refine_sat, const Vec3& e0, Vec3 e) {
+    const auto luma709 = [](const Vec3& v) { return 0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2]; };
+    const float y0 = luma709(e0), y1 = luma709(e);
+    const float s0 = (std::max({e0[0], e0[1], e0[2]}) - std::min({e0[0], e0[1], e0[2]})) / std::max(y0, 1e-4f);
+    const float s1 = (std::max({e[0], e[1], e[2]}) - std::min({e[0], e[1], e[2]})) / std::max(y1, 1e-4f);
+    if (s0 > 1e-6f && s1 > 1e-6f) {
+        const float k = clampf(std::pow(s0 / s1, 1.0f - refine_sat), 0.0f, 4.0f);
+        for (float& v : e) v = y1 + (v - y1) * k;
+    }
+    return e;
+}
+
+// 19. Grain, fixed to the photo.
+Vec3 grained(const Kernel& k, std::size_t x, std::size_t y, Vec3 e) {
+    const FinishParams& p = k.p;
+    const auto& a = p.grain_aff;
+    const double xc = static_cast<double>(x) + 0.5, yc = static_cast<double>(y) + 0.5;
+    const geom::Point gp = geom::Affine{a[0], a[1], a[2], a[3], a[4], a[5]}.apply(xc, yc);
+    const float u = static_cast<float>(p.source_w * gp.x) / k.long_side;
+    const float v = static_cast<float>(p.source_h * gp.y) / k.long_side;
+    const float sc = static_cast<float>(p.scale) / p.grain_sc;
+    const float X = u * sc, Y = v * sc;
+    const float n = grain_noise(X, Y, p.grain_seed) * (1.0f - 0.5f * p.grain_rough) +
+                    grain_noise(2.3f * X, 2.3f * Y, p.grain_seed ^ 0x55u) * 0.7f * p.grain_rough;
+    float L = 0.2126f * e[0] + 0.7152f * e[1] + 0.0722f * e[2];
+    if (k.hdr) L = clampf(L, 0.0f, 1.0f);
+    const float off = p.grain_amt * n * (0.35f + 2.6f * L * (1.0f - L));
+    for (float& c : e) c = c + off;
+    return e;
+}
+
+// 20. The 3D LUT profile.
+Vec3 profiled(const Kernel& k, Vec3 e) {
+    const FinishParams& p = k.p;
+    const Vec3 in{clampf(e[0], 0.0f, 1.0f), clampf(e[1], 0.0f, 1.0f), clampf(e[2], 0.0f, 1.0f)};
+    const Vec3 l = p.lut->apply(in);
+    for (int c = 0; c < 3; ++c) e[c] = e[c] + (l[c] - (k.hdr ? in[c] : e[c])) * p.lut_amount;
+    return e;
+}
+
+// The scene-referred half of pixels i.. (W<V> of them).
+template <class V, class M>
+V3<V> scene(const Kernel& k, std::size_t i) {
+    const FinishParams& p = k.p;
+    const Prepared& pr = k.pr;
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
+    const V3<V> col0 = load_rgb<V>(pr.image->pixels().data() + i);
+    V3<V> col = p.gain == 1.0f ? col0 : scaled(col0, splat<V>(p.gain));
+    const V l_pre = load<V>(pr.log_l->pixels().data() + i);
+    const V l0 = l_pre + splat<V>(p.ev);
+
+    // 3. The masks' sums and the last tint.
+    std::array<V, SUMMED_TERMS> lt;
+    lt.fill(zero);
+    Mask<V> tint{};
+    V dx = zero, dy = zero, tint_amount = zero;
+    const std::size_t n = std::min(pr.masks.size(), k.terms.size());
+    for (std::size_t m = 0; m < n; ++m) {
+        const V a = load<V>(pr.masks[m].alpha.pixels().data() + i);
+        const auto on = a > zero;
+        if (!any(on)) continue;
+        const MaskTerms& t = k.terms[m];
+        for (std::size_t j = 0; j < SUMMED_TERMS; ++j) lt[j] = add_if(on, lt[j], a * splat<V>(t[j]));
+        if (t[17] > 0.0f) {
+            tint = either(tint, on);
+            dx = select(on, splat<V>(t[18]), dx);
+            dy = select(on, splat<V>(t[19]), dy);
+            tint_amount = select(on, a * splat<V>(t[20]), tint_amount);
+        }
+    }
+
+    // 4. Moiré and colour noise.
+    if (pr.chroma) {
+        const V m = clampv(lt[15] + splat<V>(0.5f) * max_std(lt[14], zero), -1.0f, 1.0f);
+        const auto on = m != zero;
+        if (any(on)) {
+            const V y0 = lum(col);
+            const V ly = max_std(lum(col0), splat<V>(1e-6f));
+            const V3<V> cb = load_rgb<V>(pr.chroma->pixels().data() + i);
+            for (int c = 0; c < 3; ++c) {
+                const V ch = col0[c] / ly;
+                col[c] = select(on, max_std((ch + (cb[c] - ch) * m) * y0, zero), col[c]);
+            }
+        }
+    }
+
+    // 5. Defringe.
+    if (pr.texture) {
+        const V f = clampv(lt[16], 0.0f, 1.0f);
+        if (any(f > zero)) {
+            const V yd = max_std(lum(col), splat<V>(1e-6f));
+            const V purple = (min_std(col[0], col[2]) - col[1]) / yd;
+            const V green = (col[1] - max_std(col[0], col[2])) / yd;
+            const V tex = load<V>(pr.texture->pixels().data() + i);
+            const V kk = f * smoothstep(splat<V>(0.04f), splat<V>(0.3f), lanes::abs(l_pre - tex)) *
+                         max_std(smoothstep(splat<V>(0.02f), splat<V>(0.2f), purple),
+                                 smoothstep(splat<V>(0.02f), splat<V>(0.2f), green));
+            const auto on = both(f > zero, kk > zero);
+            const V y0 = lum(col);
+            for (V& c : col) c = select(on, c + (y0 - c) * kk, c);
+        }
+    }
+
+    // 6. Dehaze.
+    const V z = splat<V>(p.dehaze) + lt[10];
+    if (pr.dark) {
+        const auto on = z != zero;
+        if (any(on)) {
+            const V d = clampv(load<V>(pr.dark->pixels().data() + i) / splat<V>(p.air_pre), 0.0f, 1.0f);
+            const auto clear = z > zero;
+            const V t = max_std(one - splat<V>(0.95f) * min_std(z, one) * d, splat<V>(0.12f));
+            const V kk = min_std(-z, one) * splat<V>(0.7f) * (splat<V>(0.35f) + splat<V>(0.65f) * d);
+            const V air = splat<V>(p.air), haze = splat<V>(0.9f) * air;
+            for (V& c : col) {
+                const V cleared = max_std((c - air * (one - t)) / t, zero);
+                const V hazed = c + (haze - c) * kk;
+                c = select(on, select(clear, cleared, hazed), c);
+            }
+        }
+    }
+
+    // 7. Local exposure.
+    {
+        const auto on = lt[0] != zero;
+        if (any(on)) col = pick(on, scaled(col, M::exp2(lt[0])), col);
+    }
+
+    // 8. Local temperature and tint.
+    {
+        const auto on = either(lt[1] != zero, lt[2] != zero);
+        if (any(on)) {
+            const V y0 = lum(col);
+            V3<V> c{col[0] * (one + splat<V>(0.3f) * lt[1]), col[1] * (one - splat<V>(0.22f) * lt[2]),
+                    col[2] * max_std(one - splat<V>(0.3f) * lt[1], zero)};
+            const V m1 = max_std(lum(c), splat<V>(1e-9f));
+            for (V& v : c) v = v * y0 / m1;
+            col = pick(on, c, col);
+        }
+    }
+
+    // 9. Local tone in log luminance.
+    V l1 = l0;
+    {
+        const auto on = either(z != zero, lt[0] != zero);
+        if (any(on)) l1 = select(on, local::log_lum_of(col[0], col[1], col[2]), l0);
+    }
+    const V base = load<V>(pr.base->pixels().data() + i) + splat<V>(p.ev) + (l1 - l0);
+    V delta = zero;
+    {
+        const V h = splat<V>(p.hl) + lt[4], s = splat<V>(p.sh) + lt[5];
+        const auto on = either(h != zero, s != zero);
+        if (any(on)) {
+            const V ws = one - smoothstep(splat<V>(-4.8f), splat<V>(0.3f), base);
+            const V wh = smoothstep(splat<V>(-1.0f), splat<V>(2.8f), base);
+            delta = add_if(on, delta, splat<V>(1.7f) * s * ws * lanes::sqrt(ws) + splat<V>(1.7f) * h * wh);
+        }
+    }
+    if (any(lt[6] != zero))
+        delta = add_if(lt[6] != zero, delta, splat<V>(0.8f) * lt[6] * smoothstep(splat<V>(0.5f), splat<V>(3.0f), l1));
+    if (any(lt[7] != zero))
+        delta = add_if(lt[7] != zero, delta,
+                       splat<V>(0.8f) * lt[7] * (one - smoothstep(splat<V>(-6.0f), splat<V>(-1.5f), l1)));
+    if (any(lt[3] != zero)) delta = add_if(lt[3] != zero, delta, splat<V>(0.14f) * lt[3] * clampv(l1, -6.0f, 4.0f));
+    if (pr.clarity) {
+        const V q = splat<V>(p.clar) + lt[9];
+        const auto on = q != zero;
+        if (any(on)) {
+            const V det = clampv(l_pre - load<V>(pr.clarity->pixels().data() + i), -2.5f, 2.5f);
+            const V r = base / splat<V>(3.2f);
+            const V mid = M::exp_neg(-(r * r));
+            delta = add_if(on, delta, splat<V>(0.85f) * q * det * (splat<V>(0.35f) + splat<V>(0.65f) * mid));
+        }
+    }
+    if (pr.texture) {
+        const V q = splat<V>(p.tex) + lt[8];
+        const auto on = q != zero;
+        if (any(on)) {
+            const V det = l_pre - load<V>(pr.texture->pixels().data() + i);
+            const V tame = one - splat<V>(0.6f) * smoothstep(splat<V>(0.4f), splat<V>(1.6f), lanes::abs(det));
+            delta = add_if(on, delta, splat<V>(1.1f) * q * clampv(det, -1.0f, 1.0f) * tame);
+        }
+    }
+    if (pr.sharpen || pr.texture) {
+        const V q = splat<V>(0.6f) * lt[13] + splat<V>(p.sharpen);
+        const auto on = q != zero;
+        if (any(on)) {
+            const V det = l_pre - load<V>((pr.sharpen ? pr.sharpen : pr.texture)->pixels().data() + i);
+            V mk = one;
+            if (p.sharpen_mask > 0.0f) {
+                const float e0 = 0.25f * p.sharpen_mask;
+                mk = smoothstep(splat<V>(e0), splat<V>(e0 + 0.15f), lanes::abs(det));
+            }
+            delta = add_if(on, delta,
+                           splat<V>(1.3f) * q * splat<V>(p.sharpen_gain) * clampv(det, -p.sharpen_lim, p.sharpen_lim) *
+                               mk);
+        }
+    }
+    if (pr.texture) {
+        const auto on = lt[14] != zero;
+        if (any(on)) {
+            const V det = l_pre - load<V>(pr.texture->pixels().data() + i);
+            delta = select(on,
+                           delta - splat<V>(0.9f) * clampv(lt[14], -1.0f, 1.0f) * det *
+                                       (one - smoothstep(splat<V>(0.1f), splat<V>(0.5f), lanes::abs(det))),
+                           delta);
+        }
+    }
+    {
+        const auto on = delta != zero;
+        if (any(on)) col = pick(on, scaled(col, M::exp2(delta)), col);
+    }
+
+    // 10. Calibration.
+    if (p.calib) {
+        col = oklab::mul(p.calib->m, col);
+        for (V& v : col) v = max_std(v, zero);
+    }
+    if (p.shadow_tint != 0.0f) {
+        const V y0 = lum(col);
+        const V w = one - smoothstep(splat<V>(-4.0f), splat<V>(1.0f),
+                                     M::log2(max_std(y0, splat<V>(1e-7f)) / splat<V>(0.18f)));
+        col[1] = col[1] * M::exp2(splat<V>(-0.8f) * splat<V>(p.shadow_tint) * w);
+        const V m1 = max_std(lum(col), splat<V>(1e-9f));
+        for (V& v : col) v = v * y0 / m1;
+    }
+
+    // 11. The tone map on luminance.
+    const V yl = lum(col);
+    const V o = tone_lookup<V, M>(p.tone, yl);
+    const auto lit = yl > splat<V>(1e-9f);
+    V3<V> d;
+    for (int c = 0; c < 3; ++c) d[c] = select(lit, col[c] * o / yl, zero);
+
+    // 12. Chroma, then colours above the peak pulled towards their grey.
+    {
+        const V kc = chroma_scale(k, o);
+        const auto on = both(o - o == zero, kc != one);
+        if (any(on))
+            for (V& v : d) v = select(on, o + (v - o) * kc, v);
+    }
+    {
+        const V peak = splat<V>(p.peak);
+        const V mx = max_std(max_std(d[0], d[1]), d[2]);
+        const auto on = mx > peak;
+        if (any(on)) {
+            const V t = clampv((mx - peak) / max_std(mx - o, splat<V>(1e-6f)), 0.0f, 1.0f);
+            for (V& v : d) v = select(on, v + (o - v) * t, v);
+        }
+    }
+
+    // 13. Colour, and the last tint in OkLab.
+    const auto ops = either(either(lt[11] != zero, lt[12] != zero), every<V>(!k.ops_leave));
+    if (any(ops)) {
+        if constexpr (lanes::is_scalar<V>) {
+            d = p.ops.apply(d, lt[11], lt[12]);
+        } else {
+            std::array<Vec3, W<V>> in, out;
+            std::array<float, W<V>> sat, hue;
+            for (int l = 0; l < W<V>; ++l) {
+                in[l] = lane3(d, l);
+                sat[l] = lt[11][l];
+                hue[l] = lt[12][l];
+            }
+            p.ops.apply_many(in, out, sat, hue);
+            for (int l = 0; l < W<V>; ++l)
+                if (lane_on(ops, l)) set_lane3(d, l, out[l]);
+        }
+    }
+    if (any(tint)) {
+        for (int l = 0; l < W<V>; ++l) {
+            if (!lane_on(tint, l)) continue;
+            auto lab = oklab::from_rgb<float>(lane3(d, l), *k.ok);
+            lab[1] += 0.08f * lane(dx, l) * lane(tint_amount, l);
+            lab[2] += 0.08f * lane(dy, l) * lane(tint_amount, l);
+            set_lane3(d, l, oklab::to_rgb<float>(lab, *k.ok));
+        }
+    }
+    return d;
+}
+
+// The display-referred half of output pixels (x.., y).
+template <class V>
+V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
+    const FinishParams& p = k.p;
+    if (p.vig_style != NO_VIGNETTE)
+        for (int l = 0; l < W<V>; ++l) set_lane3(d, l, vignette(k, x + static_cast<std::size_t>(l), y, lane3(d, l)));
+
+    // 15. Soft proof and the output space.
+    std::array<Warning, W<V>> warning{};
+    V3<V> r;
+    if (!p.proof) {
+        r = oklab::mul(p.out_m.m, d);
+    } else {
+        for (int l = 0; l < W<V>; ++l) set_lane3(r, l, proofed(k, lane3(d, l), warning[l]));
+    }
+
+    // 16. Gamut mapping into the output space.
+    const GamutMappedOf<V> g = gamut_map<V>(r, p.out_y, p.peak);
+    if (p.proof && p.proof->display_warning)
+        for (int l = 0; l < W<V>; ++l)
+            if (warning[l] == Warning::None && lane(g.factor, l) < 0.995f && warns(lane3(r, l)))
+                warning[l] = Warning::Display;
+
+    // 17. sRGB-curve values.
+    V3<V> e;
+    if (k.hdr || k.exact) {
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < W<V>; ++l) set_lane(e[c], l, encoded(k, lane(g.rgb[c], l)));
+    } else {
+        for (int c = 0; c < 3; ++c)
+            e[c] = interpolate(k.table->data(), clampv(g.rgb[c], 0.0f, 1.0f) * splat<V>(4096.0f), 4095);
+    }
+
+    // 18. Tone curves, with refine saturation.
+    if (p.curves) {
+        const V3<V> e0 = e;
+        for (int c = 0; c < 3; ++c) {
+            const color::Lut1& table = (*p.curves)[static_cast<std::size_t>(c)];
+            if (k.hdr) {
+                for (int l = 0; l < W<V>; ++l) set_lane(e[c], l, hdr_curve(table, lane(e[c], l)));
+            } else {
+                e[c] = interpolate(table.values.data(), clampv(e[c], 0.0f, 1.0f) * splat<V>(1023.0f), 1022);
+            }
+        }
+        if (p.refine_sat < 1.0f)
+            for (int l = 0; l < W<V>; ++l) set_lane3(e, l, refined(p.refine_sat, lane3(e0, l), lane3(e, l)));
+    }
+
+    // 19. Grain; 20. the 3D LUT profile; 21. warnings win.
+    if (p.grain == 1)
+        for (int l = 0; l < W<V>; ++l) set_lane3(e, l, grained(k, x + static_cast<std::size_t>(l), y, lane3(e, l)));
+    if (p.lut)
+        for (int l = 0; l < W<V>; ++l) set_lane3(e, l, profiled(k, lane3(e, l)));
+    if (p.proof)
+        for (int l = 0; l < W<V>; ++l) {
+            if (warning[l] == Warning::Destination) set_lane3(e, l, {1.0f, 0.0f, 0.0f});
+            if (warning[l] == Warning::Display) set_lane3(e, l, {0.0f, 0.25f, 1.0f});
+        }
+    return e;
+}
+
+// W<V> output pixels from x of row y into the row.
+template <class V>
+void block(const Kernel& k, std::size_t x, std::size_t y, void* out, RowKind kind) {
+    const V3<V> e = output<V>(k, x, y, scene<V, LaneMath>(k, y * k.p.width + x));
+    const FinishParams& p = k.p;
+    switch (kind) {
+        case RowKind::Rgba8: {
+            auto* px = static_cast<raster::Rgba8*>(out) + x;
+            if (p.out_trc == 0) {
+                // quantised() on the sRGB curve: the clamp sends a NaN to 0.
+                lanes::Int<V> word = lanes::Int<V>{} + static_cast<std::int32_t>(0xff000000u);
+                for (int c = 0; c < 3; ++c) {
+                    const V v = min_of(max_of(e[c], splat<V>(0.0f)), splat<V>(1.0f)) * splat<V>(255.0f) + splat<V>(0.5f);
+                    word |= lanes::to_int(v) << (8 * c);
+                }
+                std::memcpy(px, &word, sizeof word);
+            } else {
+                for (int l = 0; l < W<V>; ++l)
+                    px[l] = {write8(p, lane(e[0], l)), write8(p, lane(e[1], l)), write8(p, lane(e[2], l)), 255};
+            }
+            break;
+        }
+        case RowKind::Deep16: {
+            auto* s = static_cast<std::uint16_t*>(out) + 3 * x;
+            for (int l = 0; l < W<V>; ++l)
+                for (int c = 0; c < 3; ++c) s[3 * l + c] = write16(p, lane(e[c], l));
+            break;
+        }
+        case RowKind::Float:
+        case RowKind::Hdr: {
+            auto* s = static_cast<float*>(out) + 3 * x;
+            for (int l = 0; l < W<V>; ++l)
+                for (int c = 0; c < 3; ++c)
+                    s[3 * l + c] = kind == RowKind::Hdr ? write_hdr(lane(e[c], l), p.peak) : write_float(lane(e[c], l));
+            break;
+        }
+        case RowKind::Encoded: {
+            auto* s = static_cast<float*>(out) + 3 * x;
+            for (int l = 0; l < W<V>; ++l)
+                for (int c = 0; c < 3; ++c) s[3 * l + c] = lane(e[c], l);
+            break;
+        }
+    }
+}
+
+template <class V>
+void row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
+    const std::size_t w = k.p.width;
+    std::size_t x = 0;
+    if constexpr (!lanes::is_scalar<V>)
+        for (; x + W<V> <= w; x += W<V>) block<V>(k, x, y, out, kind);
+    for (; x < w; ++x) block<float>(k, x, y, out, kind);
+}
+
+using RowFn = void(const Kernel&, std::size_t, void*, RowKind);
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void row16(const Kernel& k, std::size_t y,
+                                                                              void* out, RowKind kind) {
+    row<lanes::F16>(k, y, out, kind);
+}
+[[gnu::target("avx2"), gnu::flatten]] void row8(const Kernel& k, std::size_t y, void* out, RowKind kind) {
+    row<lanes::F8>(k, y, out, kind);
+}
+#endif
+[[gnu::flatten]] void row4(const Kernel& k, std::size_t y, void* out, RowKind kind) { row<lanes::F4>(k, y, out, kind); }
+
+RowFn* pick_row() {
+#if defined(__x86_64__)
+    return lanes::by_width(row16, row8, row4);
+#else
+    return lanes::by_width<RowFn>(nullptr, nullptr, row4);
+#endif
+}
+
+}  // namespace
+
+Vec3 Kernel::scene(std::size_t i) const { return detail::scene<float, LaneMath>(*this, i); }
+
+Vec3 Kernel::output(std::size_t x, std::size_t y, Vec3 d) const { return detail::output<float>(*this, x, y, d); }
+
+void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
+    static RowFn* const fn = pick_row();
+    fn(k, y, out, kind);
+}
+
+void reference_row(const Kernel& k, std::size_t y, float* out) {
+    const std::size_t w = k.p.width;
+    for (std::size_t x = 0; x < w; ++x) {
+        const Vec3 e = detail::output<float>(k, x, y, detail::scene<float, LibMath>(k, y * w + x));
+        for (int c = 0; c < 3; ++c) out[3 * x + static_cast<std::size_t>(c)] = e[c];
+    }
+}
+
+Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
+    Kernel k{p, pr, {}};
+    k.terms.reserve(pr.masks.size());
+    for (const auto& m : pr.masks) k.terms.push_back(mask_terms(m.adjust));
+    k.aspect = p.vig_view[2] / p.vig_view[3];
+    k.long_side = static_cast<float>(std::max(p.source_w, p.source_h));
+    k.hdr = p.peak > 1.0f;
+    k.exact = exact;
+    k.table = &srgb_lut();
+    k.ok = &color::mats();
+    // The operations of a document without colour adjustments hand every pixel back as it
+    // is (without local changes): those renders skip the call.
+    static const colorops::ColorOps plain = colorops::ColorOps::make(DevelopSettings{});
+    const Vec3 probe{0.3f, 0.2f, 0.1f};
+    k.ops_leave = p.ops == plain && plain.apply(probe, 0.0f, 0.0f) == probe;
+    const auto& ch = p.tone.chroma;
+    k.chroma_flat = std::all_of(ch.begin(), ch.end(), [&](float v) { return v == ch[0]; });
+    return k;
+}
+
+}  // namespace zorva::pipeline::finish::detail
