@@ -1,5 +1,6 @@
 #include <string>
 
+#include "encode_detail.h"
 #include "zorva/codecs/encode.h"
 
 namespace zorva::codecs::encode {
@@ -23,6 +24,13 @@ std::expected<void, Error> EncodeImage::validate() const {
             Error::encode("sample buffer too short: " + std::to_string(len) + " < " + std::to_string(needed)));
     }
     return {};
+}
+
+Error detail::encode_failure(std::string_view format, std::size_t width, std::size_t height, base::ErrorKind kind,
+                             std::string_view what) {
+    return Error::encode("cannot encode a " + std::to_string(width) + " \u00D7 " + std::to_string(height) + " " +
+                             std::string(format) + ": " + (kind == base::ErrorKind::TooLarge ? "not enough memory" : std::string(what)),
+                         kind);
 }
 
 }  // namespace zorva::codecs::encode

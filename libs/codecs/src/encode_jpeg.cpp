@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "encode_detail.h"
 #include "jpeg_encode_shim.h"
 #include "jpeg_par_detail.h"
 #include "zorva/base/guard.h"
@@ -166,7 +167,7 @@ std::expected<std::vector<std::uint8_t>, Error> encode_jpeg(const EncodeImage& i
                                                             std::uint8_t chroma, const EncodeMetadata& metadata) {
     return base::guarded([&] { return encode_jpeg_unguarded(image, quality, chroma, metadata); },
                          [&](base::ErrorKind kind, std::string_view what) {
-                             return jpeg_par::detail::encode_failure(image.width, image.height, kind, what);
+                             return detail::encode_failure("JPEG", image.width, image.height, kind, what);
                          });
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "encode_detail.h"
 #include "jpeg_par_detail.h"
 #include "zorva/base/guard.h"
 #include "zorva/base/parallel.h"
@@ -310,12 +311,6 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
 
 }  // namespace
 
-Error detail::encode_failure(std::size_t width, std::size_t height, base::ErrorKind kind, std::string_view what) {
-    return Error::encode("cannot encode a " + std::to_string(width) + " \u00D7 " + std::to_string(height) + " JPEG: " +
-                             (kind == base::ErrorKind::TooLarge ? "not enough memory" : std::string(what)),
-                         kind);
-}
-
 Geometry geometry(std::size_t width, std::size_t height, bool subsampled) {
     const std::size_t mcu = subsampled ? 16 : 8;
     Geometry g;
@@ -343,7 +338,7 @@ std::expected<Bytes, Error> encode(std::span<const std::uint8_t> pixels, std::si
         [&]() -> std::expected<Bytes, Error> {
             return encode_unguarded(pixels, width, height, channels, quality, subsample, segments);
         },
-        [&](base::ErrorKind kind, std::string_view what) { return detail::encode_failure(width, height, kind, what); });
+        [&](base::ErrorKind kind, std::string_view what) { return encode::detail::encode_failure("JPEG", width, height, kind, what); });
 }
 
 }  // namespace zorva::codecs::jpeg_par

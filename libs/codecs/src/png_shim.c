@@ -173,3 +173,114 @@ int zp_text_at(zp_reader* r, int index, zp_text* out) {
     out->length = out->itxt == 1 ? t->itxt_length : t->text_length;
     return 0;
 }
+
+/* ---- Writing */
+
+typedef struct zp_writer {
+    png_structp png;
+    png_infop info;
+    jmp_buf jump;
+    char message[256];
+    char warning[256];
+    unsigned char* data;
+    size_t size;
+    size_t capacity;
+} zp_writer;
+
+static void write_fail(png_structp png, png_const_charp message) {
+    zp_writer* w = (zp_writer*)png_get_error_ptr(png);
+    snprintf(w->message, sizeof w->message, "%s", message ? message : "libpng error");
+    longjmp(w->jump, 1);
+}
+
+/* The last warning is kept: it says why a profile was not taken. */
+static void write_warn(png_structp png, png_const_charp message) {
+    zp_writer* w = (zp_writer*)png_get_error_ptr(png);
+    snprintf(w->warning, sizeof w->warning, "%s", message ? message : "");
+}
+
+static void write_bytes(png_structp png, png_bytep data, size_t n) {
+    zp_writer* w = (zp_writer*)png_get_io_ptr(png);
+    if (n > w->capacity - w->size) {
+        size_t capacity = w->capacity ? w->capacity : 65536;
+        while (n > capacity - w->size) {
+            if (capacity > ((size_t)-1) / 2) png_error(png, "out of memory");
+            capacity *= 2;
+        }
+        unsigned char* grown = (unsigned char*)realloc(w->data, capacity);
+        if (!grown) png_error(png, "out of memory");
+        w->data = grown;
+        w->capacity = capacity;
+    }
+    memcpy(w->data + w->size, data, n);
+    w->size += n;
+}
+
+static void write_flush(png_structp png) { (void)png; }
+
+static int write_all(zp_writer* w, const zp_write_params* p, png_bytepp rows, char* xmp_key) {
+    if (setjmp(w->jump)) return -1;
+    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, w, write_fail, write_warn);
+    if (!w->png) {
+        snprintf(w->message, sizeof w->message, "out of memory");
+        return -1;
+    }
+    w->info = png_create_info_struct(w->png);
+    if (!w->info) png_error(w->png, "out of memory");
+    png_set_write_fn(w->png, w, write_bytes, write_flush);
+    png_set_user_limits(w->png, 0x7fffffff, 0x7fffffff);
+    png_set_compression_level(w->png, 1);
+    png_set_filter(w->png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_IHDR(w->png, w->info, p->width, p->height, p->bit_depth, p->color_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (p->icc) {
+        png_set_iCCP(w->png, w->info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, p->icc, p->icc_size);
+        if (!png_get_valid(w->png, w->info, PNG_INFO_iCCP)) {
+            png_error(w->png, w->warning[0] ? w->warning : "ICC profile refused");
+        }
+    }
+    if (p->exif) png_set_eXIf_1(w->png, w->info, p->exif_size, (png_bytep)p->exif);
+    if (p->pixels_per_metre) png_set_pHYs(w->png, w->info, p->pixels_per_metre, p->pixels_per_metre, PNG_RESOLUTION_METER);
+    if (p->xmp) {
+        png_text text;
+        memset(&text, 0, sizeof text);
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = xmp_key;
+        text.text = (png_charp)p->xmp;
+        text.lang = (png_charp) "";
+        text.lang_key = (png_charp) "";
+        png_set_text(w->png, w->info, &text, 1);
+    }
+    png_write_info(w->png, w->info);
+    if (p->cicp) png_write_chunk(w->png, (png_const_bytep) "cICP", p->cicp, 4);
+    if (p->clli) png_write_chunk(w->png, (png_const_bytep) "cLLI", p->clli, 8);
+    png_write_image(w->png, rows);
+    png_write_end(w->png, NULL);
+    return 0;
+}
+
+int zp_write(const zp_write_params* p, unsigned char** out, size_t* out_size, char* message, size_t message_size) {
+    zp_writer w;
+    memset(&w, 0, sizeof w);
+    char xmp_key[] = "XML:com.adobe.xmp";
+    png_bytepp rows = (png_bytepp)malloc(sizeof(png_bytep) * (p->height ? p->height : 1));
+    int result = -1;
+    if (!rows) {
+        snprintf(w.message, sizeof w.message, "out of memory");
+    } else {
+        for (uint32_t y = 0; y < p->height; ++y) rows[y] = (png_bytep)(p->pixels + (size_t)y * p->stride);
+        result = write_all(&w, p, rows, xmp_key);
+    }
+    if (w.png) png_destroy_write_struct(&w.png, w.info ? &w.info : NULL);
+    free(rows);
+    if (result != 0) {
+        snprintf(message, message_size, "%s", w.message[0] ? w.message : "libpng error");
+        free(w.data);
+        return -1;
+    }
+    *out = w.data;
+    *out_size = w.size;
+    return 0;
+}
+
+void zp_write_free(unsigned char* p) { free(p); }

@@ -55,6 +55,31 @@ int zp_chunk(zp_reader* r, const char type[4], const unsigned char** data, size_
 /* Text chunk `index` in file order; -1 past the last. */
 int zp_text_at(zp_reader* r, int index, zp_text* out);
 
+/* ---- Writing */
+
+typedef struct zp_write_params {
+    uint32_t width;
+    uint32_t height;
+    int bit_depth;  /* 8 or 16 */
+    int color_type; /* 0 grey, 2 RGB, 4 grey + alpha, 6 RGBA */
+    const unsigned char* pixels; /* rows of width x channels samples, 16-bit ones big-endian */
+    size_t stride;
+    const unsigned char* icc; /* NULL: none */
+    uint32_t icc_size;
+    const unsigned char* exif; /* NULL: none */
+    uint32_t exif_size;
+    const char* xmp; /* NUL-terminated, NULL: none */
+    uint32_t pixels_per_metre; /* 0: no pHYs */
+    const unsigned char* cicp; /* 4 bytes after the header chunks, NULL: none */
+    const unsigned char* clli; /* 8 bytes, NULL: none */
+} zp_write_params;
+
+/* Writes the whole file: IHDR, the header chunks, cICP and cLLI, IDAT (adaptive filters, zlib
+ * level 1), IEND. 0 and the file in *out (release it with zp_write_free), or -1 with libpng's
+ * message in `message`. A profile libpng will not embed is a failure, not a silent drop. */
+int zp_write(const zp_write_params* p, unsigned char** out, size_t* out_size, char* message, size_t message_size);
+void zp_write_free(unsigned char* p);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,7 @@
 
 #include <tiffio.h>
 
+#include "tiff_memory.h"
 #include "zorva/codecs/convert.h"
 #include "zorva/codecs/tiff_codec.h"
 
@@ -24,26 +25,11 @@ using State = Reader::State;
 
 State& state(thandle_t h) { return *static_cast<State*>(h); }
 
-tmsize_t read_proc(thandle_t h, void* buf, tmsize_t size) {
-    State& s = state(h);
-    if (size <= 0 || s.pos >= s.bytes.size()) return 0;
-    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), s.bytes.size() - s.pos);
-    std::memcpy(buf, s.bytes.data() + s.pos, n);
-    s.pos += n;
-    return static_cast<tmsize_t>(n);
-}
+tmsize_t read_proc(thandle_t h, void* buf, tmsize_t size) { return read_at(state(h).bytes, state(h).pos, buf, size); }
 
 tmsize_t write_proc(thandle_t, void*, tmsize_t) { return -1; }
 
-toff_t seek_proc(thandle_t h, toff_t off, int whence) {
-    State& s = state(h);
-    std::uint64_t base = 0;
-    if (whence == SEEK_CUR) base = s.pos;
-    if (whence == SEEK_END) base = s.bytes.size();
-    if (off > UINT64_MAX - base) return static_cast<toff_t>(-1);
-    s.pos = base + off;
-    return s.pos;
-}
+toff_t seek_proc(thandle_t h, toff_t off, int whence) { return seek_within(state(h).pos, state(h).bytes.size(), off, whence); }
 
 int close_proc(thandle_t) { return 0; }
 toff_t size_proc(thandle_t h) { return state(h).bytes.size(); }
@@ -58,16 +44,8 @@ int map_proc(thandle_t h, void** base, toff_t* size) {
 void unmap_proc(thandle_t, void*, toff_t) {}
 
 int on_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    State& s = *static_cast<State*>(user);
-    if (s.error.empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        s.error = module && *module ? std::string(module) + ": " + text : std::string(text);
-    }
-    return 1;  // handled: libtiff's global handler is not called
+    return keep_first_error(static_cast<State*>(user)->error, module, fmt, ap);
 }
-
-int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // Copies `n` bits from bit `from` of `src` to bit `to` of `dst`, most significant bit first.
 void copy_bits(const std::uint8_t* src, std::uint64_t from, std::uint8_t* dst, std::uint64_t to, std::uint64_t n) {
@@ -95,7 +73,7 @@ std::expected<Reader, std::string> Reader::open(std::span<const std::uint8_t> by
     if (!opts) return std::unexpected("cannot allocate TIFF open options");
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(std::min<std::uint64_t>(max_alloc, INT64_MAX)));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, r.state_.get());
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, r.state_.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, ignore_warning, r.state_.get());
     r.tif_ = TIFFClientOpenExt("memory", "r", r.state_.get(), read_proc, write_proc, seek_proc, close_proc, size_proc,
                                map_proc, unmap_proc, opts);
     TIFFOpenOptionsFree(opts);

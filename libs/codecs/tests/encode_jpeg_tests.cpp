@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "encode_fixtures.h"
 #include "pixel_oracles.h"
 #include "python_ref.h"
 #include "tools.h"
@@ -20,14 +21,8 @@ namespace zorva::codecs::encode {
 namespace {
 
 using test::Bytes;
-
-Bytes gradient(std::size_t w, std::size_t h, std::size_t channels) {
-    Bytes px(w * h * channels);
-    for (std::size_t i = 0; i < w * h; ++i) {
-        for (std::size_t c = 0; c < channels; ++c) px[i * channels + c] = static_cast<std::uint8_t>((i % w) * 5 + (i / w) * 3 + c * 60);
-    }
-    return px;
-}
+using test::gradient;
+using test::text_bytes;
 
 // The APP segments of a file, in order: marker byte and payload.
 std::vector<std::pair<std::uint8_t, Bytes>> app_segments(const Bytes& f) {
@@ -41,8 +36,6 @@ std::vector<std::pair<std::uint8_t, Bytes>> app_segments(const Bytes& f) {
     }
     return out;
 }
-
-Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // An XMP packet of exactly `size` bytes.
 Bytes xmp_of_size(std::size_t size) {
@@ -204,24 +197,12 @@ TEST(EncodeJpeg, Rgba8WrapsTheImageWithoutCopying) {
     EXPECT_TRUE(e.validate());
 }
 
-// An EXIF block naming a camera maker, with the tags exiftool requires of a JPEG's IFD0.
-Bytes exif_block() {
-    return test::tiff_stream(true, {{test::ascii(271, "Zorvacam"), test::shorts(274, {1}), test::rationals(282, {240, 1}),
-                                     test::rationals(283, {240, 1}), test::shorts(296, {2}), test::shorts(531, {1})}});
-}
-
 TEST(EncodeJpeg, ExiftoolReadsTheMetadataBack) {
     test::require_tool("exiftool");
     test::TempDir dir;
-    const std::string xmp =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator><rdf:Seq>"
-        "<rdf:li>Ada Zorva</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>"
-        "<?xpacket end=\"w\"?>";
     const auto icc = icc::write_named(space::NamedSpace::DisplayP3);
     ASSERT_TRUE(icc);
-    const Bytes exif = exif_block(), packet = text_bytes(xmp);
+    const Bytes exif = test::exif_block(), packet = test::creator_xmp();
     const Bytes px = gradient(40, 24, 3);
     struct Case {
         const char* name;
@@ -246,7 +227,7 @@ TEST(EncodeJpeg, ExiftoolReadsTheMetadataBack) {
         ASSERT_TRUE(m);
         EXPECT_EQ(m->icc, *icc);
         EXPECT_EQ(m->exif, exif);
-        EXPECT_EQ(m->xmp, xmp);
+        EXPECT_EQ(m->xmp, std::string(packet.begin(), packet.end()));
     }
 }
 
@@ -266,14 +247,9 @@ double psnr(const Bytes& a, const std::vector<std::uint16_t>& b) {
 TEST(EncodeJpeg, PhotoMatchesCjpegInQualityAndSize) {
     test::require_tool("cjpeg");
     test::require_tool("djpeg");
-    const std::filesystem::path flower = "/usr/share/libjxl-testdata/jxl/flower/flower.png";
-    ASSERT_TRUE(std::filesystem::exists(flower)) << "libjxl-testdata is missing: run scripts/install-deps";
     test::TempDir dir;
+    const test::Pixels src = test::flower(dir);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
-                                       "ppm " + test::shell_quote(flower) + " " + test::shell_quote(dir / "flower.ppm"), out));
-    const test::Pixels src = test::read_pnm(test::read_file(dir / "flower.ppm"));
-    ASSERT_EQ(src.channels, 3u);
     Bytes px(src.samples.begin(), src.samples.end());
     const auto w = static_cast<std::uint32_t>(src.width), h = static_cast<std::uint32_t>(src.height);
     std::string files;

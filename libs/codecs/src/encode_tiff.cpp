@@ -1,0 +1,189 @@
+// TIFF output through libtiff, into a growing buffer in memory, with the errors kept per handle.
+#include "zorva/codecs/encode_tiff.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <tiffio.h>
+
+#include "encode_detail.h"
+#include "tiff_memory.h"
+#include "zorva/base/guard.h"
+
+namespace zorva::codecs::encode {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::array<std::string_view, 4> NAMES = {"None", "Lzw", "Deflate", "PackBits"};
+
+struct Sink {
+    Bytes bytes;
+    std::uint64_t pos = 0;
+    std::string error;  // the first one libtiff reported
+};
+
+Sink& sink(thandle_t h) { return *static_cast<Sink*>(h); }
+
+tmsize_t read_proc(thandle_t h, void* buf, tmsize_t size) { return tiff_codec::read_at(sink(h).bytes, sink(h).pos, buf, size); }
+
+// libtiff is C: a failed allocation must come back as a short write, not as an exception.
+tmsize_t write_proc(thandle_t h, void* buf, tmsize_t size) noexcept {
+    Sink& s = sink(h);
+    if (size < 0) return -1;
+    const std::uint64_t end = s.pos + static_cast<std::uint64_t>(size);
+    try {
+        if (end > s.bytes.size()) {
+            if (end > s.bytes.capacity()) s.bytes.reserve(std::max<std::uint64_t>(end, s.bytes.capacity() * 2));
+            s.bytes.resize(end);
+        }
+    } catch (...) {
+        return -1;
+    }
+    std::memcpy(s.bytes.data() + s.pos, buf, static_cast<std::size_t>(size));
+    s.pos = end;
+    return size;
+}
+
+toff_t seek_proc(thandle_t h, toff_t off, int whence) {
+    return tiff_codec::seek_within(sink(h).pos, sink(h).bytes.size(), off, whence);
+}
+
+int close_proc(thandle_t) { return 0; }
+toff_t size_proc(thandle_t h) { return sink(h).bytes.size(); }
+int map_proc(thandle_t, void**, toff_t*) { return 0; }
+void unmap_proc(thandle_t, void*, toff_t) {}
+
+int on_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    return tiff_codec::keep_first_error(static_cast<Sink*>(user)->error, module, fmt, ap);
+}
+
+struct TiffClose {
+    void operator()(TIFF* t) const noexcept { TIFFClose(t); }
+};
+
+std::unexpected<Error> failure(const Sink& s, const char* what) {
+    return std::unexpected(Error::encode(s.error.empty() ? std::string(what) : s.error));
+}
+
+// Grey-and-alpha pixels as RGBA: (g, a) to (g, g, g, a).
+template <class T>
+std::vector<T> expand_grey_alpha(std::span<const T> px, std::size_t pixels) {
+    std::vector<T> out(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = px[2 * i];
+        out[4 * i + 3] = px[2 * i + 1];
+    }
+    return out;
+}
+
+std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompression compression,
+                                           const EncodeMetadata& metadata) {
+    if (auto ok = image.validate(); !ok) return std::unexpected(ok.error());
+    const std::size_t pixels = std::size_t{image.width} * image.height;
+    const bool is_float = std::holds_alternative<F32>(image.samples);
+    const std::uint16_t bits = std::visit([](const auto& s) { return static_cast<std::uint16_t>(8 * sizeof(s[0])); }, image.samples);
+    const std::uint16_t channels = image.channels == 2 ? 4 : image.channels;
+
+    // The samples as libtiff takes them: borrowed, or expanded for grey with alpha.
+    std::vector<std::uint8_t> expanded8;
+    std::vector<std::uint16_t> expanded16;
+    std::vector<float> expanded32;
+    const std::uint8_t* data = nullptr;
+    std::visit(
+        [&](const auto& s) {
+            using T = std::remove_cvref_t<decltype(s[0])>;
+            if (image.channels != 2) {
+                data = reinterpret_cast<const std::uint8_t*>(s.data());
+                return;
+            }
+            auto e = expand_grey_alpha<T>(s, pixels);
+            data = reinterpret_cast<const std::uint8_t*>(e.data());
+            if constexpr (std::is_same_v<T, std::uint8_t>) expanded8 = std::move(e);
+            else if constexpr (std::is_same_v<T, std::uint16_t>) expanded16 = std::move(e);
+            else expanded32 = std::move(e);
+        },
+        image.samples);
+
+    Sink s;
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) throw std::bad_alloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &s);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_codec::ignore_warning, &s);
+    std::unique_ptr<TIFF, TiffClose> tif(
+        TIFFClientOpenExt("memory", "wl", &s, read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc, opts));
+    TIFFOpenOptionsFree(opts);
+    if (!tif) return failure(s, "cannot start the TIFF file");
+    TIFF* t = tif.get();
+
+    static constexpr std::uint16_t COMPRESSION[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
+                                                    COMPRESSION_PACKBITS};
+    const auto c = static_cast<std::size_t>(compression);
+    const std::size_t row_bytes = std::size_t{image.width} * channels * (bits / 8);
+    const std::uint32_t rows_per_strip =
+        compression == TiffCompression::PackBits
+            ? 1
+            : static_cast<std::uint32_t>(std::min<std::size_t>((1000000 + row_bytes - 1) / row_bytes, image.height));
+    bool ok = c < 4 && TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height) &&
+              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, channels) &&
+              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) &&
+              TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, is_float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT) &&
+              TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) && TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION[c]) &&
+              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    if (ok && (compression == TiffCompression::Lzw || compression == TiffCompression::Deflate)) {
+        ok = TIFFSetField(t, TIFFTAG_PREDICTOR, is_float ? PREDICTOR_NONE : PREDICTOR_HORIZONTAL);
+    }
+    if (ok && compression == TiffCompression::Deflate) ok = TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
+    // Without a density, the neutral 1/1 with no unit.
+    const bool dpi = metadata.dpi && *metadata.dpi != 0;
+    const float resolution = dpi ? static_cast<float>(*metadata.dpi) : 1.0f;
+    ok = ok && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, dpi ? RESUNIT_INCH : RESUNIT_NONE) &&
+         TIFFSetField(t, TIFFTAG_XRESOLUTION, resolution) && TIFFSetField(t, TIFFTAG_YRESOLUTION, resolution);
+    if (ok && metadata.icc) ok = TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(metadata.icc->size()), metadata.icc->data());
+    if (ok && metadata.xmp) ok = TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(metadata.xmp->size()), metadata.xmp->data());
+    if (ok && channels == 4) {
+        const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (!ok) return failure(s, "cannot set the TIFF tags");
+
+    const std::uint32_t strips = (image.height + rows_per_strip - 1) / rows_per_strip;
+    for (std::uint32_t k = 0; k < strips; ++k) {
+        const std::uint32_t rows = std::min(rows_per_strip, image.height - k * rows_per_strip);
+        // libtiff encodes in a buffer of its own; it does not write into ours.
+        void* strip = const_cast<std::uint8_t*>(data + std::size_t{k} * rows_per_strip * row_bytes);
+        if (TIFFWriteEncodedStrip(t, k, strip, static_cast<tmsize_t>(std::size_t{rows} * row_bytes)) < 0) {
+            return failure(s, "cannot write the TIFF image data");
+        }
+    }
+    if (!TIFFWriteDirectory(t)) return failure(s, "cannot write the TIFF directory");
+    tif.reset();
+    if (!s.error.empty()) return failure(s, "");
+    return std::move(s.bytes);
+}
+
+}  // namespace
+
+std::string_view tiff_compression_name(TiffCompression c) { return NAMES.at(static_cast<std::size_t>(c)); }
+
+std::optional<TiffCompression> parse_tiff_compression(std::string_view name) {
+    const auto it = std::find(NAMES.begin(), NAMES.end(), name);
+    if (it == NAMES.end()) return std::nullopt;
+    return static_cast<TiffCompression>(it - NAMES.begin());
+}
+
+std::expected<std::vector<std::uint8_t>, Error> encode_tiff(const EncodeImage& image, TiffCompression compression,
+                                                            const EncodeMetadata& metadata) {
+    return base::guarded([&] { return tiff_unguarded(image, compression, metadata); },
+                         [&](base::ErrorKind kind, std::string_view what) {
+                             return detail::encode_failure("TIFF", image.width, image.height, kind, what);
+                         });
+}
+
+}  // namespace zorva::codecs::encode
