@@ -111,6 +111,27 @@ void Painter::rect_stroke(Rect rect, float rounding, Stroke stroke) {
     pop_clip();
 }
 
+void Painter::image(void* texture, Rect rect, Rect uv, Color32 tint) {
+    if (!texture || !rect.is_positive() || tint.a == 0) return;
+    push_clip();
+    list_->AddImage(texture, rect.min, rect.max, uv.min, uv.max, tint.to_imgui());
+    pop_clip();
+}
+
+void Painter::shadow(Rect rect, float rounding, float blur, Vec2 offset, Color32 colour) {
+    if (colour.a == 0) return;
+    // Layers growing by a point or two, each a share of the colour: their sum fades out
+    // from the full colour at the rectangle's edge to nothing `blur` beyond it.
+    const int layers = std::clamp(static_cast<int>(std::ceil(blur / 1.5f)), 1, 16);
+    const Rect base{rect.min + offset, rect.max + offset};
+    const Color32 share = colour.multiply(1.0f / static_cast<float>(layers));
+    for (int i = layers; i >= 1; --i) {
+        const float grow = blur * static_cast<float>(i) / static_cast<float>(layers);
+        rect_filled(base.expand(grow), rounding + grow, share);
+    }
+    rect_filled(base, rounding, share);
+}
+
 void Painter::galley(Pos2 pos, const Galley& galley, Color32 color) {
     if (color.a == 0) return;
     push_clip();

@@ -258,6 +258,88 @@ softpaint::ImageRgba read_back(int fw, int fh) {
 
 }  // namespace
 
+// ---- textures --------------------------------------------------------------------------
+
+namespace {
+
+// The first id handed out; below it lie the font atlas's.
+std::uintptr_t next_texture = 16;
+
+std::vector<std::uint8_t> straight_bytes(const softpaint::ImageRgba& image) {
+    std::vector<std::uint8_t> out(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const auto& p = image.pixels[i];
+        const auto un = [&](std::uint8_t v) {
+            return p.a == 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(std::min(255, (v * 255 + p.a / 2) / p.a));
+        };
+        out[i * 4] = un(p.r);
+        out[i * 4 + 1] = un(p.g);
+        out[i * 4 + 2] = un(p.b);
+        out[i * 4 + 3] = p.a;
+    }
+    return out;
+}
+
+GLint gl_filter(softpaint::Filter f) { return f == softpaint::Filter::nearest ? GL_NEAREST : GL_LINEAR; }
+
+}  // namespace
+
+void* create_texture(const softpaint::ImageRgba& premultiplied, softpaint::TextureOptions options) {
+    if (!current) return nullptr;
+    if (current->renderer == Renderer::glow) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(options.magnification));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(options.minification));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // The OpenGL renderer blends straight alpha.
+        const auto bytes = straight_bytes(premultiplied);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(premultiplied.width),
+                     static_cast<GLsizei>(premultiplied.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
+    }
+    const auto id = reinterpret_cast<ImTextureID>(next_texture++);
+    softpaint::TexturesDelta delta;
+    delta.set.push_back({imgui_frame::texture_id(id, FONT_TEXTURE),
+                         {std::make_shared<softpaint::ImageRgba>(premultiplied), options, std::nullopt}});
+    current->textures.apply(std::move(delta));
+    return id;
+}
+
+void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& premultiplied) {
+    if (!current || !texture) return;
+    if (current->renderer == Renderer::glow) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const auto bytes = straight_bytes(premultiplied);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
+                        static_cast<GLsizei>(premultiplied.width), static_cast<GLsizei>(premultiplied.height), GL_RGBA,
+                        GL_UNSIGNED_BYTE, bytes.data());
+        return;
+    }
+    const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
+    const auto* existing = current->textures.texture(key);
+    if (!existing) return;
+    softpaint::TexturesDelta delta;
+    delta.set.push_back({key, {std::make_shared<softpaint::ImageRgba>(premultiplied), existing->options, std::pair{x, y}}});
+    current->textures.apply(std::move(delta));
+}
+
+void free_texture(void* texture) {
+    if (!current || !texture) return;
+    if (current->renderer == Renderer::glow) {
+        const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+        glDeleteTextures(1, &name);
+        return;
+    }
+    softpaint::TexturesDelta delta;
+    delta.free.push_back(imgui_frame::texture_id(texture, FONT_TEXTURE));
+    current->textures.apply(std::move(delta));
+}
+
 std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
     glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
     if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "zorva/ui/kit/texture.h"
+
 namespace zorva::ui::kit {
 namespace {
 
@@ -232,6 +234,40 @@ TEST(KitFrames, TextEditKeepsCharactersBeyondTheBasicPlane) {
     EXPECT_NE(name.find("𠀋"), std::string::npos) << name;
     EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character: " << name;
     EXPECT_NE(name.find('?'), std::string::npos) << name;
+}
+
+TEST(KitFrames, TexturesDrawAndChangeInPlaceWithEitherRenderer) {
+    for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
+        SCOPED_TRACE(renderer == shell::Renderer::glow ? "glow" : "software");
+        Context ctx;
+        std::optional<Texture> texture;
+        testing::Options options;
+        options.renderer = renderer;
+        options.clear = {0, 0, 0, 1};
+        const std::vector<Step> steps = {{{}, 0, true}, {{}, 0, false}, {{}, 0, true}};
+        const auto frames = testing::run(options, steps, ctx, [&](Ui& ui, std::size_t step) {
+            if (step == 0) {
+                // Red, green / blue, half-transparent white (premultiplied).
+                texture.emplace(softpaint::ImageRgba{2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {128, 128, 128, 128}}},
+                                softpaint::TextureOptions{softpaint::Filter::nearest, softpaint::Filter::nearest});
+            }
+            if (step == 1) texture->update(1, 0, softpaint::ImageRgba{1, 1, {{255, 255, 0, 255}}});
+            ui.painter().image(texture->id(), Rect{{0, 0}, {100, 100}});
+        });
+        texture.reset();
+        ASSERT_TRUE(frames) << frames.error();
+        ASSERT_EQ(frames->size(), 2u);
+        const auto at = [](const raster::Rgba8Image& img, std::size_t x, std::size_t y) { return img.row(y)[x]; };
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& img = (*frames)[i];
+            EXPECT_EQ(at(img, 25, 25), (raster::Rgba8{255, 0, 0, 255}));
+            EXPECT_EQ(at(img, 25, 75), (raster::Rgba8{0, 0, 255, 255}));
+            const auto half = at(img, 75, 75);
+            EXPECT_NEAR(half.r, 128, 2) << "premultiplied white at half alpha over black";
+        }
+        EXPECT_EQ(at((*frames)[0], 75, 25), (raster::Rgba8{0, 255, 0, 255}));
+        EXPECT_EQ(at((*frames)[1], 75, 25), (raster::Rgba8{255, 255, 0, 255})) << "changed in place";
+    }
 }
 
 }  // namespace

@@ -110,4 +110,11 @@ void capture_next_frame();
 // The last kept frame as the window shows it; empty before one was kept.
 softpaint::ImageRgba read_frame();
 
+// Textures of the open window's renderer, from the UI thread; pixels premultiplied. The id is
+// the GUI toolkit's texture id; none when no window is open.
+void* create_texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options);
+// Replaces the pixels from (x, y) on.
+void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& pixels);
+void free_texture(void* texture);
+
 }  // namespace zorva::ui::shell

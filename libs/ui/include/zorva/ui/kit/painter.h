@@ -34,6 +34,10 @@ public:
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
     void rect_filled(Rect rect, float rounding, Color32 fill);
     void rect_stroke(Rect rect, float rounding, Stroke stroke);
+    // A texture's part `uv` (0 to 1) stretched over `rect`, its colours times `tint`.
+    void image(void* texture, Rect rect, Rect uv = {{0, 0}, {1, 1}}, Color32 tint = {255, 255, 255, 255});
+    // A soft shadow under `rect`: `colour` fading out over `blur` points beyond it, moved by `offset`.
+    void shadow(Rect rect, float rounding, float blur, Vec2 offset, Color32 colour);
     // Laid-out text with its top left at `pos`.
     void galley(Pos2 pos, const Galley& galley, Color32 color);
 

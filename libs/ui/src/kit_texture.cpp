@@ -1,0 +1,49 @@
+#include "zorva/ui/kit/texture.h"
+
+#include <utility>
+
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui::kit {
+namespace {
+
+softpaint::ImageRgba from_raster(const raster::Rgba8Image& image) {
+    softpaint::ImageRgba out{image.width(), image.height(), {}};
+    out.pixels.reserve(image.pixel_count());
+    for (const auto& p : image.pixels()) out.pixels.push_back({p.r, p.g, p.b, p.a});
+    return out;
+}
+
+}  // namespace
+
+Texture::Texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options)
+    : id_(shell::create_texture(pixels, options)), width_(pixels.width), height_(pixels.height) {}
+
+Texture::Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options)
+    : Texture(from_raster(pixels), options) {}
+
+Texture::~Texture() {
+    if (id_) shell::free_texture(id_);
+}
+
+Texture::Texture(Texture&& other) noexcept
+    : id_(std::exchange(other.id_, nullptr)), width_(other.width_), height_(other.height_) {}
+
+Texture& Texture::operator=(Texture&& other) noexcept {
+    if (this != &other) {
+        if (id_) shell::free_texture(id_);
+        id_ = std::exchange(other.id_, nullptr);
+        width_ = other.width_;
+        height_ = other.height_;
+    }
+    return *this;
+}
+
+void Texture::update(std::size_t x, std::size_t y, const softpaint::ImageRgba& part) {
+    if (!id_ || x + part.width > width_ || y + part.height > height_) return;
+    shell::update_texture(id_, x, y, part);
+}
+
+void Texture::update(std::size_t x, std::size_t y, const raster::Rgba8Image& part) { update(x, y, from_raster(part)); }
+
+}  // namespace zorva::ui::kit

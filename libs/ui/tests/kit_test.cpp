@@ -1,0 +1,100 @@
+// The façade's pieces that need no window: ids, stand-ins of the text edit, text galleys,
+// and the painter's shapes.
+#include <gtest/gtest.h>
+
+#include "imgui_headless.h"
+#include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/id.h"
+#include "zorva/ui/kit/painter.h"
+#include "zorva/ui/kit/text_edit.h"
+
+namespace zorva::ui::kit {
+namespace {
+
+TEST(KitId, SaltedIdsAreTheSameInEveryRun) {
+    // Stored nowhere, but widgets' memory and the control channel's names rely on them
+    // being the same from frame to frame and run to run.
+    EXPECT_EQ(Id::of("root").with("sidebar").with(std::uint64_t{3}).value(), Id::of("root").with("sidebar").with(std::uint64_t{3}).value());
+    EXPECT_NE(Id::of("a").with("bc"), Id::of("ab").with("c"));
+    EXPECT_NE(Id::of("7"), Id::of(std::uint64_t{7}));
+    EXPECT_NE(Id::of(""), Id::none());
+    const std::uint64_t golden = Id::of("root").with("panel").value();
+    EXPECT_EQ(golden, 0x64e947a95473331fULL) << std::hex << golden;
+}
+
+TEST(KitStandIns, CharactersBeyondTheBasicPlaneRoundTrip) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string hidden;  // what the toolkit's edit gets
+    };
+    const Case cases[] = {
+        {"plain", "Trip 2024", "Trip 2024"},
+        {"emoji", "Berg 🏔", "Berg \xEE\x80\x80"},
+        {"same_twice", "🏔🏔", "\xEE\x80\x80\xEE\x80\x80"},
+        {"two_kinds", "𠀋🏔", "\xEE\x80\x80\xEE\x80\x81"},
+        {"private_use_in_text", "\xEE\x80\x80 🏔", "\xEE\x80\x80 \xEE\x80\x81"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIns s;
+        const std::string hidden = s.hide(c.text);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(s.restore(hidden), c.text);
+        // Typed around the stand-ins, the characters come back where they were.
+        EXPECT_EQ(s.restore("«" + hidden + "»"), "«" + c.text + "»");
+    }
+    StandIns broken;
+    EXPECT_EQ(broken.restore(broken.hide("a\xff")), "a\xEF\xBF\xBD") << "ill-formed input is repaired first";
+}
+
+class KitHeadless : public ::testing::Test {
+protected:
+    zorva_ui_test::Headless headless;
+};
+
+TEST_F(KitHeadless, GalleyWrapsAndEndsCutRowsInAnEllipsis) {
+    const Galley one = Galley::layout("Kelvara Zorva");
+    ASSERT_EQ(one.rows().size(), 1u);
+    EXPECT_FALSE(one.elided());
+    const float line = one.size().y;
+
+    const Galley wrapped = Galley::layout("one two three four five six", {.wrap_width = one.size().x});
+    EXPECT_GT(wrapped.rows().size(), 1u);
+    for (const auto& row : wrapped.rows()) EXPECT_LE(row.rect.width(), one.size().x);
+    EXPECT_FLOAT_EQ(wrapped.size().y, line * static_cast<float>(wrapped.rows().size()));
+
+    const Galley limited = Galley::layout("one two three four five six seven eight nine", {.wrap_width = one.size().x, .max_rows = 2});
+    ASSERT_EQ(limited.rows().size(), 2u);
+    EXPECT_TRUE(limited.elided());
+    EXPECT_TRUE(limited.rows()[1].text.ends_with("…")) << limited.rows()[1].text;
+    EXPECT_LE(limited.rows()[1].rect.width(), one.size().x);
+
+    const Galley cut = Galley::layout("A rather long name of an album", {.wrap_width = 60, .max_rows = 1});
+    ASSERT_EQ(cut.rows().size(), 1u);
+    EXPECT_TRUE(cut.rows()[0].text.ends_with("…"));
+    EXPECT_LE(cut.size().x, 60.0f);
+
+    EXPECT_EQ(Galley::layout("two\nlines").rows().size(), 2u);
+}
+
+TEST_F(KitHeadless, ShadowFadesOutBeyondTheRectangle) {
+    ImDrawList* list = headless.fresh_list();
+    Painter painter(list);
+    painter.shadow(Rect{{100, 100}, {200, 150}}, 4, 12, {0, 4}, Color32{0, 0, 0, 160});
+    float x0 = 1e9f, y1 = -1e9f;
+    int most = 0, least = 255;
+    for (const auto& v : list->VtxBuffer) {
+        x0 = std::min(x0, v.pos.x);
+        y1 = std::max(y1, v.pos.y);
+        const int a = static_cast<int>(v.col >> 24);
+        most = std::max(most, a);
+        least = std::min(least, a);
+    }
+    EXPECT_NEAR(x0, 88, 0.01) << "blur reaches 12 points out";
+    EXPECT_NEAR(y1, 166, 0.01) << "moved down by the offset";
+    EXPECT_LT(most, 160) << "each layer is a share; only their sum is the colour";
+}
+
+}  // namespace
+}  // namespace zorva::ui::kit
