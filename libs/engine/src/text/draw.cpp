@@ -76,59 +76,28 @@ private:
   FT_Outline* outline_ = nullptr;
 };
 
-// Every pixel of a glyph's raster at its layout point, turned about the glyph's centre when
-// it has one.
-template <class Visit>
-void visit(const PlacedGlyph& g, const Raster& r, Visit&& visit_point) {
-  const int width = r.right - r.left;
-  for (int py = 0; py < r.bottom - r.top; ++py)
-    for (int px = 0; px < width; ++px) {
-      float x = static_cast<float>(r.left + px), y = static_cast<float>(r.top + py);
-      if (g.rotation_center) {
-        const Vec2 c = *g.rotation_center;
-        const float turned_x = c.x - (y - c.y);
-        y = c.y + (x - c.x);
-        x = turned_x;
-      }
-      visit_point(x, y, static_cast<float>(r.coverage[static_cast<std::size_t>(py) * width + px]) / 255.0f);
-    }
-}
-
 }  // namespace
 
-void TextLayout::draw_in(json::FunctionRef<void(std::uint32_t, std::uint32_t, float)> pixel, float dx, float dy,
-                         float target_width, float target_height) const {
+void TextLayout::rasters(const DrawTarget* target, json::FunctionRef<void(const GlyphRaster&)> visit) const {
   Rasteriser rasteriser(faces);
   Raster raster;
   for (const PlacedGlyph& g : glyphs) {
-    const bool turned = g.rotation_center.has_value();
-    if (!turned) {
+    const bool culled = target && !g.rotation_center;  // turned glyphs are never skipped
+    if (culled) {
       // Judged from the pen position alone, before any outline is loaded.
       const float m = std::max(g.scale.x, g.scale.y);
-      const float x = g.position.x + dx, y = g.position.y + dy;
-      if (y - 2 * m > target_height || y + m < 0 || x - m > target_width || x + 2 * m < 0) continue;
+      const float x = g.position.x + target->dx, y = g.position.y + target->dy;
+      if (y - 2 * m > target->height || y + m < 0 || x - m > target->width || x + 2 * m < 0) continue;
     }
     if (!rasteriser.outline(g, raster)) continue;
-    if (!turned && (static_cast<float>(raster.right) + dx < 0 || static_cast<float>(raster.left) + dx > target_width ||
-                    static_cast<float>(raster.bottom) + dy < 0 || static_cast<float>(raster.top) + dy > target_height))
+    if (culled && (static_cast<float>(raster.right) + target->dx < 0 ||
+                   static_cast<float>(raster.left) + target->dx > target->width ||
+                   static_cast<float>(raster.bottom) + target->dy < 0 ||
+                   static_cast<float>(raster.top) + target->dy > target->height))
       continue;
     rasteriser.fill(raster);
-    visit(g, raster, [&](float x, float y, float coverage) {
-      const float tx = std::trunc(x + dx), ty = std::trunc(y + dy);
-      // Left of or above the target, or past what a pixel index can name.
-      if (!(tx >= 0 && ty >= 0 && tx < 4294967296.0f && ty < 4294967296.0f)) return;
-      pixel(static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), coverage);
-    });
-  }
-}
-
-void TextLayout::draw_points(json::FunctionRef<void(float, float, float)> point) const {
-  Rasteriser rasteriser(faces);
-  Raster raster;
-  for (const PlacedGlyph& g : glyphs) {
-    if (!rasteriser.outline(g, raster)) continue;
-    rasteriser.fill(raster);
-    visit(g, raster, [&](float x, float y, float coverage) { point(x, y, coverage); });
+    visit(GlyphRaster{raster.left, raster.top, raster.right - raster.left, raster.bottom - raster.top,
+                      raster.coverage.data(), &g.rotation_center});
   }
 }
 

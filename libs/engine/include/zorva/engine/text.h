@@ -6,6 +6,7 @@
 // A layout belongs to the thread that builds it; several threads may build and draw their
 // own at once, sharing only the carried fonts' constant bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -116,6 +117,19 @@ struct PlacedGlyph {
 // The longest text laid out, in characters; the rest is dropped.
 inline constexpr std::size_t MAX_CHARACTERS = 4000;
 
+// One glyph's coverage over its whole-pixel bounds, as drawing visits it.
+struct GlyphRaster {
+  int left = 0, top = 0;  // layout pixel of the first coverage value
+  int width = 0, rows = 0;
+  const unsigned char* coverage = nullptr;  // row by row from the top, 0 to 255
+  const std::optional<Vec2>* rotation_center = nullptr;
+};
+
+// A target that draw_in skips glyphs wholly outside of.
+struct DrawTarget {
+  float dx = 0, dy = 0, width = 0, height = 0;
+};
+
 struct TextLayout {
   Faces faces;
   std::vector<PlacedGlyph> glyphs;
@@ -126,14 +140,88 @@ struct TextLayout {
   static std::optional<TextLayout> make(std::string_view text, bool vertical, std::span<const fonts::QuarnFont> fonts,
                                         float size);
 
-  // Every pixel of every glyph as (x, y, coverage) in target pixels: the layout's origin at
-  // (dx, dy); glyphs wholly outside a width × height target are skipped, pixels left of or
-  // above it dropped, those right of or below it passed on.
-  void draw_in(json::FunctionRef<void(std::uint32_t x, std::uint32_t y, float coverage)> pixel, float dx, float dy,
-               float width, float height) const;
+  // Every pixel of every glyph as pixel(x, y, coverage) in target pixels (std::uint32_t x, y;
+  // float coverage from 0 to 1): the layout's origin at (dx, dy); glyphs wholly outside a
+  // width × height target are skipped, pixels left of or above it dropped, those right of or
+  // below it passed on.
+  template <class Pixel>
+  void draw_in(Pixel&& pixel, float dx, float dy, float width, float height) const;
 
-  // Every pixel of every glyph at its layout coordinates, nothing skipped.
-  void draw_points(json::FunctionRef<void(float x, float y, float coverage)> point) const;
+  // Every pixel of every glyph as point(x, y, coverage) at its layout coordinates (floats),
+  // nothing skipped.
+  template <class Point>
+  void draw_points(Point&& point) const;
+
+  // Each glyph's raster in order; glyphs without an outline or outside the face list are
+  // skipped, and with a target those that lie wholly outside it (unless turned).
+  void rasters(const DrawTarget* target, json::FunctionRef<void(const GlyphRaster&)> visit) const;
 };
+
+namespace detail {
+
+inline constexpr float COVERAGE_UNIT = 1.0f / 255.0f;
+
+// Visits a raster's pixels row by row at their layout points, turned a quarter turn
+// clockwise about the centre when it has one.
+template <class Point>
+void raster_points(const GlyphRaster& r, Point&& point) {
+  const std::optional<Vec2>& center = *r.rotation_center;
+  for (int py = 0; py < r.rows; ++py) {
+    const unsigned char* row = r.coverage + static_cast<std::size_t>(py) * static_cast<std::size_t>(r.width);
+    const float y = static_cast<float>(r.top + py);
+    if (center) {
+      for (int px = 0; px < r.width; ++px) {
+        const float x = static_cast<float>(r.left + px);
+        point(center->x - (y - center->y), center->y + (x - center->x), static_cast<float>(row[px]) * COVERAGE_UNIT);
+      }
+    } else {
+      for (int px = 0; px < r.width; ++px)
+        point(static_cast<float>(r.left + px), y, static_cast<float>(row[px]) * COVERAGE_UNIT);
+    }
+  }
+}
+
+}  // namespace detail
+
+template <class Pixel>
+void TextLayout::draw_in(Pixel&& pixel, float dx, float dy, float target_width, float target_height) const {
+  const DrawTarget target{dx, dy, target_width, target_height};
+  // Coordinates truncate toward zero, so points between -1 and 0 land on 0; the rest left of
+  // or above the target, and what no pixel index names, are dropped.
+  const auto kept = [](float v) { return v > -1.0f && v < 4294967296.0f; };
+  std::vector<std::uint32_t> columns;
+  rasters(&target, [&](const GlyphRaster& r) {
+    if (*r.rotation_center) {
+      detail::raster_points(r, [&](float x, float y, float coverage) {
+        const float tx = x + dx, ty = y + dy;
+        if (kept(tx) && kept(ty)) pixel(static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), coverage);
+      });
+      return;
+    }
+    // Upright: every row has the same target columns, worked out once.
+    columns.resize(static_cast<std::size_t>(r.width));
+    int first = r.width, last = 0;
+    for (int px = 0; px < r.width; ++px) {
+      const float tx = static_cast<float>(r.left + px) + dx;
+      if (!kept(tx)) continue;
+      columns[static_cast<std::size_t>(px)] = static_cast<std::uint32_t>(tx);
+      first = std::min(first, px);
+      last = px + 1;
+    }
+    for (int py = 0; py < r.rows; ++py) {
+      const float ty = static_cast<float>(r.top + py) + dy;
+      if (!kept(ty)) continue;
+      const auto y = static_cast<std::uint32_t>(ty);
+      const unsigned char* row = r.coverage + static_cast<std::size_t>(py) * static_cast<std::size_t>(r.width);
+      for (int px = first; px < last; ++px)
+        pixel(columns[static_cast<std::size_t>(px)], y, static_cast<float>(row[px]) * detail::COVERAGE_UNIT);
+    }
+  });
+}
+
+template <class Point>
+void TextLayout::draw_points(Point&& point) const {
+  rasters(nullptr, [&](const GlyphRaster& r) { detail::raster_points(r, point); });
+}
 
 }  // namespace zorva::engine::text
