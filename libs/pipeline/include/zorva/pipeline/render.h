@@ -1,0 +1,59 @@
+#pragma once
+// The render driver: a decoded linear Rec. 2020 source, the information that travels with
+// it, the photo's develop settings and a render request in; a finished RGBA8 picture with its
+// histogram, or a deep picture for export and HDR, out. The stages run in a fixed order
+// (plan, sample, white balance / spots / noise reduction, prepare, finish, histogram,
+// overlay) on the calling thread, their pixels in parallel; the cached entry reuses the
+// stages of a view's StageCache.
+
+#include <memory>
+#include <optional>
+
+#include "zorva/develop/document.h"
+#include "zorva/pipeline/output.h"
+#include "zorva/pipeline/request.h"
+#include "zorva/pipeline/stage_cache.h"
+#include "zorva/raster/histogram.h"
+#include "zorva/raster/image.h"
+
+namespace zorva::pipeline {
+
+struct Plan;
+struct SourceInfo;
+
+struct Rendered {
+    raster::Histogram histogram;  // of the picture (of the requested window when grown)
+    std::optional<output::DeepImage> deep;  // the deep kinds only
+    raster::Rgba8Image image;  // for deep kinds, the deep picture converted to RGBA8
+};
+
+// Runs every stage and keeps nothing.
+Rendered render(const raster::RgbImage& image, const SourceInfo& source,
+                const develop::settings::SettingsHandle& settings, const RenderRequest& request);
+
+// As render, reusing and storing the stages in `cache` (when given). The shared image's
+// identity, not its pixels, is part of every cache key: hand the same shared image for the
+// same source.
+Rendered render_cached(const Shared<raster::RgbImage>& image, const SourceInfo& source,
+                       const develop::settings::SettingsHandle& settings, const RenderRequest& request,
+                       StageCache* cache);
+
+// The settings to render: themselves for DeepHdr, else their SDR rendition (the same handle
+// when that changes nothing).
+develop::settings::SettingsHandle settings_for(const develop::settings::SettingsHandle& settings,
+                                               const RenderRequest& request);
+
+// The histogram of the HDR rendition at most 384 pixels on the long side, for a whole-frame,
+// exact, unproofed RGBA8 request of settings with HDR output on; else none.
+std::optional<raster::Histogram> hdr_histogram(const raster::RgbImage& image, const SourceInfo& source,
+                                               const develop::settings::SettingsHandle& settings,
+                                               const RenderRequest& request);
+
+// Whether the linear steps that exist only on the CPU (local tone, defringe, spots) apply.
+bool lin_needs_cpu(const develop::settings::DevelopSettings& settings, const SourceInfo& source);
+
+// The linear steps before noise reduction, in place: local tone, white balance, defringe,
+// spots and red eye.
+void lin_cpu(raster::RgbImage& image, const SourceInfo& source, const Plan& plan);
+
+}  // namespace zorva::pipeline

@@ -1,0 +1,239 @@
+#include "zorva/pipeline/render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zorva/pipeline/finish/finish.h"
+#include "zorva/pipeline/local/noise.h"
+#include "zorva/pipeline/local/prepare.h"
+#include "zorva/pipeline/local/white_balance.h"
+#include "zorva/pipeline/local_tone.h"
+#include "zorva/pipeline/masks/evaluate.h"
+#include "zorva/pipeline/optics/defringe.h"
+#include "zorva/pipeline/plan.h"
+#include "zorva/pipeline/profiling.h"
+#include "zorva/pipeline/redeye.h"
+#include "zorva/pipeline/source.h"
+#include "zorva/pipeline/spots.h"
+#include "zorva/pipeline/visualize.h"
+
+namespace zorva::pipeline {
+
+namespace {
+
+using develop::settings::DevelopSettings;
+using develop::settings::SettingsHandle;
+using raster::Histogram;
+using raster::RgbImage;
+
+// The driver's stage lines: each gives the time since the previous one.
+class Stopwatch {
+public:
+    Stopwatch() : on_(profiling()), start_(std::chrono::steady_clock::now()) {}
+    void lap(std::string_view label) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "  %.*s: %.1f ms\n", static_cast<int>(label.size()), label.data(),
+                     std::chrono::duration<double, std::milli>(now - start_).count());
+        start_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+Histogram histogram_of(const raster::Rgba8Image& picture, const std::optional<PixelWindow>& inner) {
+    if (!inner) return Histogram::of_srgb8(picture);
+    return Histogram::of_srgb8(picture.crop(inner->x, inner->y, inner->width, inner->height));
+}
+
+// The alpha of one mask for an overlay: the prepared one, else evaluated at the render size.
+std::optional<raster::Plane> overlay_alpha(const develop::settings::Mask& mask, const Prepared& prepared,
+                                           const Plan& plan, const DevelopSettings& settings) {
+    if (mask.components.empty()) return std::nullopt;
+    for (const auto& e : prepared.masks)
+        if (e.id == mask.id) return e.alpha;
+    return masks::evaluate_one(mask, plan.frame, static_cast<std::uint32_t>(plan.render_width),
+                               static_cast<std::uint32_t>(plan.render_height), *prepared.image, *prepared.log_l,
+                               plan.mattes.get(), static_cast<float>(settings.light.exposure));
+}
+
+void draw_overlay(raster::Rgba8Image& picture, const visualize::Overlay& overlay, const Plan& plan,
+                  const Prepared& prepared, const DevelopSettings& settings) {
+    std::optional<raster::Plane> alpha;
+    std::vector<raster::Plane> alphas;
+    if (std::holds_alternative<visualize::SingleMask>(overlay.kind)) {
+        const auto id = std::get<visualize::SingleMask>(overlay.kind).id;
+        for (const auto& m : settings.masks)
+            if (m.id == id) {
+                alpha = overlay_alpha(m, prepared, plan, settings);
+                break;
+            }
+    } else if (std::holds_alternative<visualize::AllMasks>(overlay.kind)) {
+        for (const auto& m : settings.masks)
+            if (m.visible)
+                if (auto a = overlay_alpha(m, prepared, plan, settings)) alphas.push_back(std::move(*a));
+    }
+    visualize::apply(picture, overlay, plan, alpha ? &*alpha : nullptr, alphas);
+}
+
+// The HDR range view over the picture: the same request rendered as HDR floats.
+void draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
+                    const SettingsHandle& effective, const RenderRequest& request);
+
+Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>* shared, const SourceInfo& source,
+                     const SettingsHandle& settings, const RenderRequest& request, StageCache* cache) {
+    // 1-3. Settings and plan.
+    const SettingsHandle effective = DevelopSettings::effective(settings);
+    const SettingsHandle rendition = settings_for(effective, request);
+    Stopwatch watch;
+    const Plan p = plan(image, source, rendition, request);
+    const DevelopSettings& s = *p.settings;
+    const bool use_cache = cached && cache && shared;
+
+    // 4-5. Lookup and sample.
+    std::optional<CacheEntry> hit;
+    if (use_cache) hit = cache->lookup(p.sample_key, *shared);
+    Shared<RgbImage> sampled =
+        hit ? hit->sampled
+            : std::make_shared<const RgbImage>(p.frame.sample(image, static_cast<std::uint32_t>(p.render_width),
+                                                              static_cast<std::uint32_t>(p.render_height)));
+    watch.lap("sample");
+
+    // 6. White balance, spots and noise reduction.
+    Shared<RgbImage> nr;
+    if (hit && hit->nr && hit->nr_key == p.nr_key) {
+        nr = hit->nr;
+    } else {
+        RgbImage work = *sampled;
+        lin_cpu(work, source, p);
+        const local::NrParams nrp = local::nr_params(s, p.nr_scale);
+        local::apply_nr(work, nrp.luminance, nrp.color);
+        nr = std::make_shared<const RgbImage>(std::move(work));
+    }
+    watch.lap("wb/spots/nr");
+
+    // 7-8. Planes and prepare.
+    local::Planes planes;
+    if (hit && hit->planes.nr_key == p.nr_key) {
+        planes = hit->planes;
+    } else if (hit && !request.exact && hit->planes.linear_key == p.linear_key) {
+        planes = local::Planes::for_other_nr(hit->planes);
+    }
+    // Stamped with this render's keys: prepare fills them for this noise-reduced image (the
+    // planes kept through another noise reduction included).
+    planes.nr_key = p.nr_key;
+    planes.linear_key = p.linear_key;
+    Prepared prepared = local::prepare(nr, s, p, request.exact, planes, p.mattes.get(), p.scale);
+    if (p.airlight) prepared.airlight = *p.airlight;
+    watch.lap("prepare");
+
+    // 9. Store.
+    if (use_cache) cache->store(CacheEntry{planes, *shared, sampled, p.sample_key, p.nr_key, nr});
+
+    // 10. Deep kinds.
+    if (request.kind != OutputKind::Rgba8) {
+        output::DeepImage deep =
+            finish::finish_deep(prepared, s, p, source, request.space, request.kind, request.proof);
+        raster::Rgba8Image picture = deep.to_rgba8();
+        Histogram histogram = Histogram::of_srgb8(picture);
+        watch.lap("finish (deep)");
+        return Rendered{std::move(histogram), std::move(deep), std::move(picture)};
+    }
+
+    // 11-13. Display finish, histogram, overlay.
+    raster::Rgba8Image picture = finish::finish(prepared, s, p, source, request.space, request.display, request.proof);
+    watch.lap("finish");
+    Histogram histogram = histogram_of(picture, p.inner);
+    watch.lap("histogram");
+    if (!std::holds_alternative<visualize::NoOverlay>(request.overlay.kind))
+        draw_overlay(picture, request.overlay, p, prepared, s);
+    if (p.inner) picture = std::move(picture).into_crop(p.inner->x, p.inner->y, p.inner->width, p.inner->height);
+
+    // 14. HDR range overlay.
+    if (std::holds_alternative<visualize::HdrRange>(request.overlay.kind) && effective && effective->hdr.enabled) {
+        draw_hdr_range(picture, image, source, effective, request);
+        watch.lap("visualize hdr");
+    }
+    return Rendered{std::move(histogram), std::nullopt, std::move(picture)};
+}
+
+void draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
+                    const SettingsHandle& effective, const RenderRequest& request) {
+    RenderRequest hdr = request;
+    hdr.overlay = visualize::Overlay{};
+    hdr.kind = OutputKind::DeepHdr;
+    hdr.proof.reset();
+    const Rendered r = render_impl(false, image, nullptr, source, effective, hdr, nullptr);
+    if (!r.deep || r.deep->width != picture.width() || r.deep->height != picture.height()) return;
+    const auto* floats = std::get_if<std::vector<float>>(&r.deep->samples);
+    if (!floats) return;
+    const std::array<float, 3> luma = request.space == output::OutputSpace::Srgb
+                                          ? std::array<float, 3>{0.2126f, 0.7152f, 0.0722f}
+                                          : output::luma(request.space);
+    visualize::hdr_range(picture, *floats, luma);
+}
+
+}  // namespace
+
+Rendered render(const RgbImage& image, const SourceInfo& source, const SettingsHandle& settings,
+                const RenderRequest& request) {
+    return render_impl(false, image, nullptr, source, settings, request, nullptr);
+}
+
+Rendered render_cached(const Shared<RgbImage>& image, const SourceInfo& source, const SettingsHandle& settings,
+                       const RenderRequest& request, StageCache* cache) {
+    return render_impl(true, *image, &image, source, settings, request, cache);
+}
+
+SettingsHandle settings_for(const SettingsHandle& settings, const RenderRequest& request) {
+    if (request.kind == OutputKind::DeepHdr) return settings;
+    return DevelopSettings::sdr_rendition(settings);
+}
+
+std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& source, const SettingsHandle& settings,
+                                       const RenderRequest& request) {
+    if (!settings || !settings->hdr.enabled || request.kind != OutputKind::Rgba8 || request.window || request.proof ||
+        !request.exact)
+        return std::nullopt;
+    RenderRequest r;
+    r.exact = true;
+    r.crop = request.crop;
+    r.space = request.space;
+    r.kind = OutputKind::DeepHdr;
+    const double s = std::min(384.0 / static_cast<double>(std::max({request.width, request.height, std::uint64_t{1}})), 1.0);
+    const auto side = [s](std::uint64_t v) {
+        return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::round(static_cast<double>(v) * s)), 1);
+    };
+    r.width = side(request.width);
+    r.height = side(request.height);
+    const Rendered out = render(image, source, settings, r);
+    if (!out.deep) return std::nullopt;
+    const auto* floats = std::get_if<std::vector<float>>(&out.deep->samples);
+    if (!floats) return std::nullopt;
+    const std::span<const raster::Rgb> pixels(reinterpret_cast<const raster::Rgb*>(floats->data()), floats->size() / 3);
+    return Histogram::of_hdr(pixels, 5.0f);
+}
+
+bool lin_needs_cpu(const DevelopSettings& settings, const SourceInfo& source) {
+    const bool defringe = settings.section_enabled("optics") && settings.optics.defringes();
+    const bool local_tone = source.local_tone && source.raw && settings.profile.camera_local_tone;
+    return defringe || !settings.spots.empty() || local_tone;
+}
+
+void lin_cpu(RgbImage& image, const SourceInfo& source, const Plan& plan) {
+    const DevelopSettings& s = *plan.settings;
+    local_tone::apply(image, source, plan);
+    local::wb_gain(image, local::wb_matrix_for(source, s), 1.0f);
+    optics::defringe(image, s, plan.scale / 4000.0);
+    spots::apply(image, s.spots, plan, plan.scale);
+    if (!plan.eyes.empty()) redeye::apply(image, plan.eyes);
+}
+
+}  // namespace zorva::pipeline

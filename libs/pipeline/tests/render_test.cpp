@@ -1,0 +1,264 @@
+// The render driver: what a cached render reuses, deep renders, the HDR histogram, profiling
+// lines, and whole renders of small pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <variant>
+
+#include "rerun_child.h"
+#include "zorva/pipeline/plan.h"
+#include "zorva/pipeline/render.h"
+#include "zorva/pipeline/source.h"
+
+namespace ds = zorva::develop::settings;
+namespace visualize = zorva::pipeline::visualize;
+using namespace zorva::pipeline;
+using zorva::raster::Histogram;
+using zorva::raster::Rgb;
+using zorva::raster::RgbImage;
+
+namespace {
+
+std::shared_ptr<const RgbImage> source_image(std::size_t w = 64, std::size_t h = 48) {
+    return std::make_shared<const RgbImage>(RgbImage::from_fn(w, h, [](std::size_t x, std::size_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        return Rgb{0.05f + 0.3f * (0.5f + 0.5f * std::sin(fx * 0.3f)), 0.08f + 0.25f * (0.5f + 0.5f * std::cos(fy * 0.2f)),
+                   0.04f + 0.003f * (fx + fy)};
+    }));
+}
+
+ds::SettingsHandle handle(const ds::DevelopSettings& d) { return std::make_shared<const ds::DevelopSettings>(d); }
+
+RenderRequest request(std::uint64_t w = 64, std::uint64_t h = 48) {
+    RenderRequest r;
+    r.width = w;
+    r.height = h;
+    return r;
+}
+
+TEST(Render, ZeroSizeRequestGivesOnePixel) {
+    const auto src = source_image();
+    const Rendered r = render(*src, SourceInfo{}, handle({}), request(0, 0));
+    EXPECT_EQ(r.image.width(), 1u);
+    EXPECT_EQ(r.image.height(), 1u);
+    EXPECT_EQ(r.histogram.total, 1u);
+}
+
+// Which stages a second cached render takes from the cache, seen through the images the
+// cache entry holds afterwards: the same shared image is a reused stage.
+TEST(Render, CachedRendersReuseTheirStages) {
+    const auto src = source_image();
+    const SourceInfo info;
+    ds::DevelopSettings d;
+    d.effects.clarity = 30;
+    d.detail.nr_color = 25;
+    const RenderRequest req = request();
+    StageCache cache(2);
+    const auto entry = [&](const ds::DevelopSettings& s, const std::shared_ptr<const RgbImage>& image) {
+        const Plan p = plan(*image, info, handle(s), req);
+        auto e = cache.lookup(p.sample_key, image);
+        EXPECT_TRUE(e.has_value());
+        return *e;
+    };
+    const Rendered first = render_cached(src, info, handle(d), req, &cache);
+    const CacheEntry e1 = entry(d, src);
+    ASSERT_TRUE(e1.planes.clarity && e1.planes.log_l && e1.nr);
+
+    // The same settings and source: every stage is reused, the picture is the same.
+    const Rendered again = render_cached(src, info, handle(d), req, &cache);
+    const CacheEntry e2 = entry(d, src);
+    EXPECT_EQ(e2.sampled, e1.sampled);
+    EXPECT_EQ(e2.nr, e1.nr);
+    EXPECT_EQ(e2.planes.log_l, e1.planes.log_l);
+    EXPECT_EQ(e2.planes.clarity->second, e1.planes.clarity->second);
+    EXPECT_EQ(again.image, first.image);
+
+    // Only the exposure: sample, noise reduction and planes reused; a brighter picture.
+    ds::DevelopSettings brighter = d;
+    brighter.light.exposure = 0.7;
+    const Rendered lit = render_cached(src, info, handle(brighter), req, &cache);
+    const CacheEntry e3 = entry(brighter, src);
+    EXPECT_EQ(e3.sampled, e1.sampled);
+    EXPECT_EQ(e3.nr, e1.nr);
+    EXPECT_EQ(e3.planes.log_l, e1.planes.log_l);
+    EXPECT_EQ(e3.planes.clarity->second, e1.planes.clarity->second);
+    EXPECT_GT(lit.image.at(10, 10).g, first.image.at(10, 10).g);
+
+    // Only the colour noise reduction: the sample is reused, noise reduction runs again, and
+    // the planes that do not depend on it are kept (a render that is not exact).
+    ds::DevelopSettings noisier = brighter;
+    noisier.detail.nr_color = 60;
+    render_cached(src, info, handle(noisier), req, &cache);
+    const CacheEntry e4 = entry(noisier, src);
+    EXPECT_EQ(e4.sampled, e1.sampled);
+    EXPECT_NE(e4.nr, e1.nr);
+    EXPECT_NE(e4.planes.log_l, e1.planes.log_l);
+    EXPECT_EQ(e4.planes.clarity->second, e1.planes.clarity->second);
+
+    // An equal-pixel but other shared source reuses nothing.
+    const auto twin = std::make_shared<const RgbImage>(*src);
+    const Rendered other = render_cached(twin, info, handle(noisier), req, &cache);
+    const CacheEntry e5 = entry(noisier, twin);
+    EXPECT_NE(e5.sampled, e4.sampled);
+    EXPECT_NE(e5.nr, e4.nr);
+    EXPECT_NE(e5.planes.clarity->second, e4.planes.clarity->second);
+    EXPECT_EQ(*e5.sampled, *e4.sampled);
+}
+
+TEST(Render, ExactRendersRebuildPlanesAfterANoiseChange) {
+    const auto src = source_image();
+    ds::DevelopSettings d;
+    d.effects.clarity = 30;
+    d.detail.nr_color = 25;
+    RenderRequest req = request();
+    req.exact = true;
+    StageCache cache(2);
+    render_cached(src, SourceInfo{}, handle(d), req, &cache);
+    const Plan p = plan(*src, SourceInfo{}, handle(d), req);
+    const auto before = cache.lookup(p.sample_key, src)->planes.clarity->second;
+    d.detail.nr_color = 60;
+    render_cached(src, SourceInfo{}, handle(d), req, &cache);
+    const auto after = cache.lookup(p.sample_key, src);
+    EXPECT_NE(after->planes.clarity->second, before);
+    EXPECT_EQ(after->planes.nr_key, plan(*src, SourceInfo{}, handle(d), req).nr_key);
+}
+
+ds::DevelopSettings with_mask() {
+    ds::DevelopSettings d;
+    ds::RadialShape s;
+    s.center = {0.5, 0.5};
+    s.rx = s.ry = 0.3;
+    ds::MaskComponent c;
+    c.shape = ds::MaskShape{s};
+    ds::Mask m;
+    m.id = 3;
+    m.components.push_back(c);
+    m.adjust.exposure = 1;
+    d.masks.push_back(m);
+    return d;
+}
+
+TEST(Render, DeepRendersDrawNoOverlayAndKeepTheWindow) {
+    const auto src = source_image();
+    const auto d = handle(with_mask());
+    RenderRequest plain = request();
+    plain.kind = OutputKind::Deep16;
+    RenderRequest shown = plain;
+    shown.overlay.kind = visualize::AllMasks{{255, 0, 0}, 80, visualize::MaskView::Color};
+    const Rendered a = render(*src, SourceInfo{}, d, plain), b = render(*src, SourceInfo{}, d, shown);
+    ASSERT_TRUE(a.deep && b.deep);
+    EXPECT_EQ(a.image, b.image);
+    EXPECT_EQ(a.histogram.r, Histogram::of_srgb8(a.image).r);
+    EXPECT_EQ(a.image, a.deep->to_rgba8());
+    RenderRequest windowed = plain;
+    windowed.window = PixelWindow{50, 40, 30, 30};  // clamped to 14 × 8
+    const Rendered w = render(*src, SourceInfo{}, d, windowed);
+    EXPECT_EQ(w.image.width(), 14u);
+    EXPECT_EQ(w.image.height(), 8u);
+    EXPECT_EQ(w.deep->width, 14u);
+}
+
+TEST(Render, MaskOverlays) {
+    const auto src = source_image();
+    const auto d = handle(with_mask());
+    const Rendered plain = render(*src, SourceInfo{}, d, request());
+    RenderRequest missing = request();
+    missing.overlay.kind = visualize::SingleMask{{255, 0, 0}, 80, visualize::MaskView::Color, 9};
+    EXPECT_EQ(render(*src, SourceInfo{}, d, missing).image, plain.image);
+    RenderRequest named = missing;
+    std::get<visualize::SingleMask>(named.overlay.kind).id = 3;
+    const Rendered shown = render(*src, SourceInfo{}, d, named);
+    EXPECT_NE(shown.image.at(32, 24), plain.image.at(32, 24));  // inside the mask
+    EXPECT_EQ(shown.histogram.r, plain.histogram.r);  // taken before the overlay
+}
+
+TEST(Render, HdrHistogramOnlyForWholeExactUnproofedDisplayRenders) {
+    const auto src = source_image();
+    ds::DevelopSettings hdr;
+    hdr.hdr.enabled = true;
+    RenderRequest good = request(640, 480);
+    good.exact = true;
+    struct Case {
+        const char* name;
+        bool hdr_on;
+        void (*change)(RenderRequest&);
+        bool expected;
+    };
+    const Case cases[] = {
+        {"whole_exact_display", true, [](RenderRequest&) {}, true},
+        {"hdr_off", false, [](RenderRequest&) {}, false},
+        {"windowed", true, [](RenderRequest& r) { r.window = PixelWindow{0, 0, 10, 10}; }, false},
+        {"proofed", true, [](RenderRequest& r) { r.proof = output::Proof{}; }, false},
+        {"not_exact", true, [](RenderRequest& r) { r.exact = false; }, false},
+        {"deep", true, [](RenderRequest& r) { r.kind = OutputKind::DeepFloat; }, false},
+    };
+    for (const Case& c : cases) {
+        RenderRequest r = good;
+        c.change(r);
+        const auto h = hdr_histogram(*src, SourceInfo{}, handle(c.hdr_on ? hdr : ds::DevelopSettings{}), r);
+        EXPECT_EQ(h.has_value(), c.expected) << c.name;
+        if (h) {
+            ASSERT_TRUE(h->hdr.has_value()) << c.name;
+            EXPECT_EQ(h->hdr->stops, 5.0f);
+            EXPECT_EQ(h->total, 384u * 288u);  // 640 × 480 scaled to 384 on the long side
+        }
+    }
+}
+
+// The default develop of a grey ramp stays grey and rises from left to right.
+TEST(Render, GreyRampStaysNeutralAndMonotone) {
+    const auto ramp = std::make_shared<const RgbImage>(RgbImage::from_fn(64, 8, [](std::size_t x, std::size_t) {
+        const float v = 0.002f * std::exp2(static_cast<float>(x) / 6.0f);
+        return Rgb{v, v, v};
+    }));
+    const Rendered r = render(*ramp, SourceInfo{}, handle({}), request(64, 8));
+    int last = -1;
+    for (std::size_t x = 0; x < 64; ++x) {
+        const auto px = r.image.at(x, 4);
+        EXPECT_LE(std::abs(px.r - px.g), 1) << x;
+        EXPECT_LE(std::abs(px.b - px.g), 1) << x;
+        EXPECT_GE(static_cast<int>(px.g), last) << x;
+        last = px.g;
+    }
+    EXPECT_GT(last, 200);
+}
+
+// With ZORVA_PROFILE set the stage lines come in order; without it nothing is written. The
+// switch is read once per process: both run in children.
+TEST(Render, ProfilingLines) {
+    if (std::getenv("ZORVA_RENDER_PROFILE_CHILD")) {
+        const auto src = source_image();
+        render(*src, SourceInfo{}, handle({}), request());
+        RenderRequest deep = request();
+        deep.kind = OutputKind::DeepFloat;
+        render(*src, SourceInfo{}, handle({}), deep);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    const auto on = zorva_test::rerun_in_child("Render.ProfilingLines",
+                                               {{"ZORVA_PROFILE", ""}, {"ZORVA_RENDER_PROFILE_CHILD", "1"}}, 2);
+    ASSERT_TRUE(on.ok) << on.text;
+    // The driver's lines, without the prepare stage's own (four spaces).
+    std::string driver;
+    const std::regex line(R"(^  (\S[^:]*): \d+\.\d ms$)");
+    std::size_t start = 0;
+    while (start < on.text.size()) {
+        const std::size_t end = on.text.find('\n', start);
+        const std::string l = on.text.substr(start, end - start);
+        std::smatch m;
+        if (std::regex_match(l, m, line)) driver += m[1].str() + ";";
+        start = end == std::string::npos ? on.text.size() : end + 1;
+    }
+    EXPECT_EQ(driver, "sample;wb/spots/nr;prepare;finish;histogram;sample;wb/spots/nr;prepare;finish (deep);")
+        << on.text;
+    const auto off =
+        zorva_test::rerun_in_child("Render.ProfilingLines", {{"ZORVA_PROFILE", std::nullopt}, {"ZORVA_RENDER_PROFILE_CHILD", "1"}}, 2);
+    ASSERT_TRUE(off.ok);
+    EXPECT_EQ(off.text, "");
+}
+
+}  // namespace
