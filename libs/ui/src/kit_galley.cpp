@@ -79,11 +79,33 @@ Galley Galley::layout(std::string_view text, const TextLayout& layout) {
         }
         const float w = width_of(font, size, row);
         const float y = static_cast<float>(i) * line_height;
-        g.rows_.push_back({std::move(row), Rect{{0, y}, {w, y + line_height}}});
+        g.sources_.push_back(static_cast<std::size_t>(lines[i].data() - text.data()));
+        g.rows_.push_back({std::move(row), Rect{{0, y}, {w, y + line_height}}, {}});
         g.size_.x = std::max(g.size_.x, w);
     }
     g.size_.y = static_cast<float>(g.rows_.size()) * line_height;
     if (g.rows_.empty()) g.size_.y = line_height;
+    return g;
+}
+
+Galley Galley::layout_rich(std::span<const TextSection> sections, const TextLayout& layout) {
+    std::string text;
+    for (const auto& s : sections) text += s.text;
+    Galley g = Galley::layout(text, layout);
+    for (std::size_t r = 0; r < g.rows_.size(); ++r) {
+        Row& row = g.rows_[r];
+        const std::size_t source = g.sources_[r];
+        std::size_t at = 0;  // where the section starts in the whole text
+        for (const auto& s : sections) {
+            const std::size_t begin = std::max(at, source), end = std::min(at + s.text.size(), source + row.text.size());
+            at += s.text.size();
+            if (begin >= end) continue;
+            const std::size_t b = begin - source, e = end - source;
+            row.runs.push_back({b, e, width_of(g.font_, g.font_size_, std::string_view(row.text).substr(0, b)), s.color});
+        }
+        // An ellipsis added to the row takes the colour of the run before it.
+        if (!row.runs.empty()) row.runs.back().end = row.text.size();
+    }
     return g;
 }
 

@@ -135,9 +135,16 @@ void Painter::shadow(Rect rect, float rounding, float blur, Vec2 offset, Color32
 void Painter::galley(Pos2 pos, const Galley& galley, Color32 color) {
     if (color.a == 0) return;
     push_clip();
-    for (const auto& row : galley.rows())
-        list_->AddText(galley.font(), galley.font_size(), {pos.x + row.rect.min.x, pos.y + row.rect.min.y}, color.to_imgui(),
-                       row.text.data(), row.text.data() + row.text.size());
+    for (const auto& row : galley.rows()) {
+        const ImVec2 at{pos.x + row.rect.min.x, pos.y + row.rect.min.y};
+        if (row.runs.empty()) {
+            list_->AddText(galley.font(), galley.font_size(), at, color.to_imgui(), row.text.data(),
+                           row.text.data() + row.text.size());
+        }
+        for (const auto& run : row.runs)
+            list_->AddText(galley.font(), galley.font_size(), {at.x + run.x, at.y}, run.color.value_or(color).to_imgui(),
+                           row.text.data() + run.begin, row.text.data() + run.end);
+    }
     pop_clip();
 }
 

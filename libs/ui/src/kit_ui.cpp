@@ -253,6 +253,17 @@ Response Ui::label(std::string_view text, Color32 color) {
     return response;
 }
 
+Response Ui::rich_label(std::span<const TextSection> sections, Color32 color) {
+    const Galley g = Galley::layout_rich(
+        sections, {.wrap_width = direction_ == Direction::TopDown ? available_width() : std::numeric_limits<float>::infinity()});
+    auto [rect, response] = allocate_exact_size(g.size(), Sense::hover());
+    painter_.galley(rect.min, g, color);
+    std::string text;
+    for (const auto& s : sections) text += s.text;
+    ctx_->register_widget({response.id, Role::Label, std::move(text), std::nullopt, false, enabled_, std::nullopt, rect});
+    return response;
+}
+
 Response Ui::button(std::string_view text) {
     const Galley g = Galley::layout(text);
     auto [rect, response] = allocate_exact_size(g.size() + BUTTON_PADDING * 2, Sense::click_only());

@@ -57,7 +57,9 @@ protected:
               "auto c = tr_ctx_in(language, \"Yes\");\n"
               "// translated\n"
               "constexpr std::string_view NAMES[] = {\"Red\",\n    \"Green\"};\n"
-              "auto d = \"not a key\";\n");
+              "auto d = \"not a key\";\n"
+              "text_button(ui, \"grid-key\", \"Grid\", selected);\n"
+              "Button{.label = \"Import\"};\n");
         write(root / "libs/ui/src/tests/ignored.cpp", "auto t = tr(\"Only in a test\");\n");
     }
     void TearDown() override { fs::remove_all(root); }
@@ -71,11 +73,11 @@ TEST_F(I18nKeysFixture, WritesTheKeysOfCallsAndMarkedTables) {
     std::ifstream in(root / "libs/ui/i18n/en-keys.json");
     const std::string keys{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(keys,
-              "[\n  \"Green\",\n  \"Open…\",\n  \"Red\",\n  \"Rename {date}\",\n  \"Yes\",\n"
-              "  \"smart album value|Yes\"\n]\n");
+              "[\n  \"Green\",\n  \"Grid\",\n  \"Import\",\n  \"Open…\",\n  \"Red\",\n  \"Rename {date}\",\n"
+              "  \"Yes\",\n  \"smart album value|Yes\"\n]\n");
     const Ran checked = check();
     EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_NE(checked.out.find("de: 4 of 5 texts missing"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("de: 6 of 7 texts missing"), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find("  \"Rename {date}\""), std::string::npos) << checked.out;
 }
 

@@ -78,6 +78,27 @@ TEST_F(KitHeadless, GalleyWrapsAndEndsCutRowsInAnEllipsis) {
     EXPECT_EQ(Galley::layout("two\nlines").rows().size(), 2u);
 }
 
+TEST_F(KitHeadless, RichTextKeepsEachSectionsColourAcrossRows) {
+    const Color32 red{200, 0, 0, 255}, grey{90, 90, 90, 255};
+    const TextSection sections[] = {{"Rated ", std::nullopt}, {"five stars", red}, {" by you", grey}};
+    const Galley one = Galley::layout_rich(sections);
+    ASSERT_EQ(one.rows().size(), 1u);
+    const auto& runs = one.rows()[0].runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(one.rows()[0].text.substr(runs[1].begin, runs[1].end - runs[1].begin), "five stars");
+    EXPECT_EQ(runs[1].color, red);
+    EXPECT_FALSE(runs[0].color.has_value());
+    EXPECT_FLOAT_EQ(runs[1].x, Galley::layout("Rated ").size().x);
+
+    // Wrapped after "five": the red section goes on at the start of the next row.
+    const Galley two = Galley::layout_rich(sections, {.wrap_width = Galley::layout("Rated five").size().x + 1});
+    ASSERT_GE(two.rows().size(), 2u);
+    const auto& next = two.rows()[1];
+    ASSERT_FALSE(next.runs.empty());
+    EXPECT_EQ(next.runs[0].color, red);
+    EXPECT_FLOAT_EQ(next.runs[0].x, 0.0f);
+}
+
 TEST_F(KitHeadless, ShadowFadesOutBeyondTheRectangle) {
     ImDrawList* list = headless.fresh_list();
     Painter painter(list);

@@ -3,10 +3,13 @@
 // row kept ends in an overflow character ("…") that fits in the width.
 
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/geometry.h"
 
 struct ImFont;
@@ -21,14 +24,29 @@ struct TextLayout {
     std::string_view overflow = "…";
 };
 
+// A piece of rich text: its own colour (none: the colour the galley is painted with).
+struct TextSection {
+    std::string_view text;
+    std::optional<Color32> color;
+};
+
 class Galley {
 public:
+    // Part of a row in one colour, from `begin` to `end` of the row's text.
+    struct Run {
+        std::size_t begin = 0, end = 0;
+        float x = 0;  // from the row's left
+        std::optional<Color32> color;
+    };
     struct Row {
         std::string text;
         Rect rect;  // relative to the galley's top left
+        std::vector<Run> runs;  // rich text only
     };
 
     static Galley layout(std::string_view text, const TextLayout& layout = {});
+    // Sections in their colours, laid out as one text.
+    static Galley layout_rich(std::span<const TextSection> sections, const TextLayout& layout = {});
 
     const std::vector<Row>& rows() const { return rows_; }
     Vec2 size() const { return size_; }
@@ -38,6 +56,7 @@ public:
     float font_size() const { return font_size_; }
 
 private:
+    std::vector<std::size_t> sources_;  // where each row starts in the text laid out
     std::vector<Row> rows_;
     Vec2 size_;
     bool elided_ = false;

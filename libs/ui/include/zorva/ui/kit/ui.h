@@ -88,6 +88,8 @@ public:
 
     // ---- widgets of the toolkit ------------------------------------------------------------
     Response label(std::string_view text, Color32 color = Color32{220, 220, 220, 255});
+    // Text in sections of their own colours, wrapped in a top-down region.
+    Response rich_label(std::span<const TextSection> sections, Color32 color = Color32{220, 220, 220, 255});
     Response button(std::string_view text);
     Response selectable(bool selected, std::string_view text);
     Response link(std::string_view text);
