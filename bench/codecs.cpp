@@ -25,10 +25,20 @@
 //                             the process held before the first one: what the export's memory
 //                             gate must allow), MB_out.
 //
+//   gain_map_jpeg/ours_444_8_threads, ours_420_8_threads
+//                             the HDR gain-map JPEG of the same picture (compute at scale 2,
+//                             one channel, then the gain-map JPEG with both encodes) from an
+//                             SDR rendition and an HDR one with highlights lifted up to 3
+//                             stops, quality 90, on 8 threads. Target: at most 1.3x the time of
+//                             jpeg_encode/ours_*_8_threads (the primary alone) in the same run.
+//   gain_map_compute/8_threads  compute alone (MB_out: the map's bytes).
+//
 //   build-*/bench_codecs --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +55,7 @@
 #include "cancel_latency.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/encode_jpeg.h"
+#include "zorva/codecs/gainmap.h"
 
 namespace {
 
@@ -249,6 +260,74 @@ void libjpeg_turbo_encode(benchmark::State& state, int h_samp) {
 }
 BENCHMARK_CAPTURE(libjpeg_turbo_encode, optimized_444_1_thread, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK_CAPTURE(libjpeg_turbo_encode, optimized_420_1_thread, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The gain-map JPEG of the same picture: the SDR rendition as the base, and an HDR rendition
+// with its highlights lifted by up to 3 stops; compute (scale 2, single channel, as the export
+// asks) and the assembly with both encodes, on 8 threads of the pool. The renditions are made
+// once, outside the timing.
+struct Renditions {
+    std::vector<float> sdr, hdr;
+};
+
+const Renditions& renditions_24mp() {
+    static const Renditions r = [] {
+        const Picture& p = picture_24mp();
+        Renditions out;
+        out.sdr.resize(p.rgb.size());
+        out.hdr.resize(p.rgb.size());
+        float linear[256];
+        for (int v = 0; v < 256; ++v) {
+            const float x = static_cast<float>(v) / 255.0f;
+            linear[v] = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+        }
+        for (std::size_t i = 0; i < p.rgb.size() / 3; ++i) {
+            const float* s = &out.sdr[3 * i];
+            for (std::size_t c = 0; c < 3; ++c) out.sdr[3 * i + c] = linear[p.rgb[3 * i + c]];
+            const float y = 0.2126f * s[0] + 0.7152f * s[1] + 0.0722f * s[2];
+            const float t = std::clamp((y - 0.25f) / 0.75f, 0.0f, 1.0f);
+            const float lift = std::exp2(3.0f * t * t * (3 - 2 * t));
+            for (std::size_t c = 0; c < 3; ++c) out.hdr[3 * i + c] = s[c] * lift;
+        }
+        return out;
+    }();
+    return r;
+}
+
+void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma) {
+    namespace gm = zorva::codecs::gainmap;
+    const Renditions& r = renditions_24mp();
+    oneapi::tbb::task_arena arena(8);
+    timed_encode(state, [&](const Picture& p) {
+        std::size_t n = 0;
+        arena.execute([&] {
+            const auto map = gm::compute(r.sdr, r.hdr, p.width, p.height, {0.2126f, 0.7152f, 0.0722f}, {});
+            if (!map) std::abort();
+            const zorva::codecs::encode::EncodeImage base{zorva::codecs::encode::U8(p.rgb), p.width, p.height, 3};
+            auto out = gm::encode_jpeg(base, map->image, map->meta, 90, chroma, {});
+            if (!out) std::abort();
+            n = out->size();
+        });
+        return n;
+    });
+}
+BENCHMARK_CAPTURE(gain_map_jpeg, ours_444_8_threads, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, ours_420_8_threads, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The map alone, the part the gain-map file adds besides the small map JPEG.
+void gain_map_compute(benchmark::State& state) {
+    const Renditions& r = renditions_24mp();
+    oneapi::tbb::task_arena arena(8);
+    timed_encode(state, [&](const Picture& p) {
+        std::size_t n = 0;
+        arena.execute([&] {
+            const auto map = zorva::codecs::gainmap::compute(r.sdr, r.hdr, p.width, p.height, {0.2126f, 0.7152f, 0.0722f}, {});
+            if (!map) std::abort();
+            n = map->image.pixels.size();
+        });
+        return n;
+    });
+}
+BENCHMARK(gain_map_compute)->Name("gain_map_compute/8_threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 
