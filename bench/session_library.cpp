@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/journal/journal.h"

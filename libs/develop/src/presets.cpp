@@ -54,6 +54,7 @@ Preset Preset::from_settings(std::string id, std::string name, std::string group
 }
 
 std::expected<DevelopSettings, settings::Error> Preset::apply(const DevelopSettings& doc, double t) const {
+    const nlohmann::json& settings = this->settings;
     const nlohmann::json* masks = nullptr;
     if (settings.is_object()) {
         auto at = settings.find(MASKS_KEY);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "zorva/engine/guard.h"
 #include "zorva/engine/session.h"

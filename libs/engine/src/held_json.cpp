@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace zorva::engine::detail {
 
 json::Result<void> read_held(json::Source& s, nlohmann::json& out, std::string_view name) {

@@ -2,6 +2,7 @@
 // that was not issued: its state on reopening is that of a prefix of the commands run.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
 

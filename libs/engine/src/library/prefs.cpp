@@ -1,5 +1,7 @@
 #include "zorva/engine/library/prefs.h"
 
+#include <nlohmann/json.hpp>
+
 #include "zorva/base/unicode.h"
 #include "zorva/engine/library/library.h"
 #include "zorva/engine/session.h"

@@ -11,9 +11,10 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/develop/document.h"
+#include "zorva/json/boxed.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::develop::presets {
@@ -76,7 +77,7 @@ struct Preset {
     std::string id;
     std::string name;
     std::string group;
-    nlohmann::json settings;  // a partial document
+    json::Boxed settings;  // a partial document
     bool favorite = false;
     bool builtin = false;
 

@@ -6,15 +6,16 @@
 #include <string_view>
 #include <type_traits>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "zorva/json/boxed.h"
 #include "zorva/json/codec.h"
 
 namespace zorva::engine {
 
 // A record stored as a JSON object.
 struct HeldRecord {
-    nlohmann::json value = nlohmann::json::object();
+    json::Boxed value = json::Boxed::object();
     friend bool operator==(const HeldRecord&, const HeldRecord&) = default;
 };
 

@@ -25,11 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
+#include "zorva/json/boxed.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/spec.h"
@@ -72,7 +73,7 @@ struct LibraryToken {};
 // One recorded command: its id and the parameters it ran with.
 struct JournalEntry {
     std::string command;
-    nlohmann::json params;
+    json::Boxed params;
 };
 
 // What the browser shows.
@@ -281,8 +282,8 @@ public:
     cmd::geocode::PlaceNames place_names;
     faces_index::FacesState faces;
     focus_scan::FocusScan focus_scan;
-    std::optional<nlohmann::json> develop_clipboard;
-    std::optional<nlohmann::json> metadata_clipboard;
+    std::optional<json::Boxed> develop_clipboard;
+    std::optional<json::Boxed> metadata_clipboard;
     std::vector<develop::presets::SettingsGroup> copy_groups;
     presets::PresetList presets{{}, presets::take_preset_generation()};
     std::vector<std::string> profile_favorites;
@@ -294,8 +295,8 @@ public:
     MediaCache media;
     segment::Segmenter segmenter;
     std::shared_ptr<const LibraryToken> library_token = std::make_shared<const LibraryToken>();
-    std::optional<nlohmann::json> last_export;
-    std::map<std::string, nlohmann::json> last_merge;
+    std::optional<json::Boxed> last_export;
+    std::map<std::string, json::Boxed> last_merge;
     std::vector<ExportPreset> export_presets;
     PrintSettings print_settings;
     std::vector<PrintTemplate> print_templates;

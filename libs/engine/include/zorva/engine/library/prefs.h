@@ -15,6 +15,7 @@
 #include "zorva/engine/print.h"
 #include "zorva/engine/slideshow.h"
 #include "zorva/engine/xmp_prefs.h"
+#include "zorva/json/boxed.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::engine {
@@ -29,8 +30,8 @@ inline constexpr std::uint64_t DEFAULT_THUMB_CACHE_BYTES = std::uint64_t{2048} <
 
 struct PrefsFile {
     XmpPrefs xmp;
-    std::optional<nlohmann::json> last_export;
-    std::map<std::string, nlohmann::json> last_merge;  // merge command → its dialog's options
+    std::optional<json::Boxed> last_export;
+    std::map<std::string, json::Boxed> last_merge;  // merge command → its dialog's options
     std::vector<ExportPreset> export_presets;
     std::vector<PrintTemplate> print_templates;
     std::vector<MetadataPreset> metadata_presets;
@@ -53,7 +54,7 @@ struct PrefsFile {
     slide_title::TitleSettings slide_titles;
     bool hold_view = false;
     // The older name of "lastExport": read, never written.
-    std::optional<nlohmann::json> last_export_older;
+    std::optional<json::Boxed> last_export_older;
 
     friend bool operator==(const PrefsFile&, const PrefsFile&) = default;
 };
