@@ -1,6 +1,8 @@
 #include "zorva/engine/session.h"
 
 #include "zorva/engine/config.h"
+#include "zorva/engine/files/fs.h"
+#include "zorva/engine/files/preview.h"
 #include "zorva/engine/import.h"
 
 namespace zorva::engine {
@@ -15,6 +17,15 @@ Session::~Session() = default;
 
 Session Session::with_system_clock() && {
     clock_ = import::system_clock;
+    return std::move(*this);
+}
+
+Session Session::with_fs() && {
+    auto hooks = files::fs_hooks();
+    media.plain_loader = std::move(hooks.loader);
+    media.prober = std::move(hooks.prober);
+    media.preview_loader = files::fs_preview_loader();
+    media.pair_loader = files::fs_pair_loader();
     return std::move(*this);
 }
 

@@ -30,10 +30,11 @@ using zorva::engine::Session;
 const zm::Photo& photo(const Session& s, std::uint64_t id) { return *s.catalog.find_photo(zm::PhotoId{id}); }
 const DevelopSettings& doc(const Session& s, std::uint64_t id) { return *photo(s, id).develop; }
 
-// A raw photo with a recorded as-shot white.
+// A raw photo with a recorded as-shot white, read on the kelvin scale (a DNG: its white
+// balance is not relative to the camera).
 zm::Photo raw_photo(std::uint64_t id) {
-    auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/p/" + std::to_string(id) + ".cr3"),
-                               std::to_string(id) + ".cr3", "CR3", 6000, 4000, "2026-09-28T09:30:00");
+    auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/p/" + std::to_string(id) + ".dng"),
+                               std::to_string(id) + ".dng", "DNG", 6000, 4000, "2026-09-28T09:30:00");
     p.kind = zm::MediaKind::Raw;
     p.as_shot_wb = zm::finite_pair(5200.0, 7.0, "wb").value();
     p.develop = zm::SharedSettings(p.camera_defaults());

@@ -16,6 +16,13 @@ namespace zorva::preview {
 class PreviewCache;
 }
 
+namespace zorva::engine::files {
+struct PlainLoader;
+struct PairLoader;
+struct Prober;
+struct PreviewLoader;
+}  // namespace zorva::engine::files
+
 namespace zorva::engine {
 
 class MediaCache {
@@ -51,6 +58,13 @@ public:
 
     // The open library's smart previews: "Smart Previews" in its folder, or its own setting.
     std::optional<std::filesystem::path> smart_previews_dir;
+
+    // How photo files are read (Session::with_fs installs the real ones); until then file
+    // origins have no decoder.
+    std::shared_ptr<const files::PlainLoader> plain_loader;
+    std::shared_ptr<const files::Prober> prober;
+    std::shared_ptr<const files::PreviewLoader> preview_loader;
+    std::shared_ptr<const files::PairLoader> pair_loader;
 
 private:
     Availability availability_;

@@ -57,6 +57,10 @@
 #include "zorva/engine/visible.h"
 #include "zorva/engine/xmp_prefs.h"
 
+namespace zorva::pipeline {
+struct SourceInfo;
+}
+
 namespace zorva::engine {
 
 using catalog::AlbumId;
@@ -141,6 +145,14 @@ public:
     Session with_default_denoise_models() &&;
     // The clock that times the retry of a failed write (tests move one by hand).
     Session with_instant_clock(InstantClock clock) &&;
+    // The real file-system loaders, prober and preview loader in the media cache (those
+    // installed before are released). No script runner is installed on this platform.
+    Session with_fs() &&;
+
+    // ---- photo sources ----
+    // What is known of the photo's source: the facts its catalog record gives (no photo: a
+    // rendered picture's).
+    pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
 
     // ---- commands ----
     // Every command of the table, with whether it can run now.

@@ -22,20 +22,6 @@ using zorva::develop::settings::WbMode;
 
 constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURRENT;
 
-// What the catalog record tells of the photo's source: its as-shot white and how its
-// white balance is read.
-pipeline::SourceInfo source_of(const Photo& photo) {
-    pipeline::SourceInfo source;
-    if (photo.as_shot_wb) {
-        source.as_shot_temp = photo.as_shot_wb->first.get();
-        source.as_shot_tint = photo.as_shot_wb->second.get();
-    }
-    source.raw = photo.kind == catalog::model::MediaKind::Raw && !photo.preview_only;
-    source.relative_wb = photo.relative_wb();
-    source.fitted_look = photo.fitted_look() && !source.relative_wb;
-    return source;
-}
-
 // The photo's pixel size as the settings turn it, each side at least 1.
 std::pair<double, double> oriented_size(const Photo& photo, const DevelopSettings& settings) {
     const double w = std::max<std::uint32_t>(photo.width, 1);
@@ -49,8 +35,8 @@ bool is_wb_key(std::string_view key) { return key == "wb.temp" || key == "wb.tin
 
 // White balance on the source's scale, with the as-shot values written out when the mode
 // keeps the camera's white, so that a change of one of the two keeps the other.
-void wb_from_source(DevelopSettings& doc, const Photo& photo) {
-    const auto source = source_of(photo);
+void wb_from_source(DevelopSettings& doc, const Session& session, const Photo& photo) {
+    const auto source = session.source_info(photo.id);
     pipeline::local::normalize_wb(doc, source);
     if (doc.wb.mode == WbMode::AsShot) {
         doc.wb.temp = source.as_shot_temp;
@@ -71,7 +57,7 @@ void write(DevelopSettings& doc, std::string_view key, double value) {
 
 using Pairs = std::vector<std::pair<std::string, double>>;
 
-void apply_pairs(DevelopSettings& doc, const Pairs& pairs, const Photo& photo) {
+void apply_pairs(DevelopSettings& doc, const Pairs& pairs, const Session& session, const Photo& photo) {
     const auto before = doc.crop.geometry;
     bool wb = false;
     bool angle = false;
@@ -79,7 +65,7 @@ void apply_pairs(DevelopSettings& doc, const Pairs& pairs, const Photo& photo) {
         wb = wb || is_wb_key(key);
         angle = angle || key == "crop.angle";
     }
-    if (wb) wb_from_source(doc, photo);
+    if (wb) wb_from_source(doc, session, photo);
     for (const auto& [key, value] : pairs) write(doc, key, value);
     if (angle) refit_crop(doc, before, photo);
 }
@@ -163,14 +149,14 @@ Outcome set(Session& session, const nlohmann::json& params) {
         }
         auto done = commit_each(session, targets, label, true, [&](const Photo& photo) {
             auto doc = *photo.develop;
-            apply_pairs(doc, *pairs, photo);
+            apply_pairs(doc, *pairs, session, photo);
             return std::optional(std::move(doc));
         });
         if (!done) return std::unexpected(std::move(done.error()));
         return nullptr;
     }
     return edit(session, "develop.set", label,
-                [&](DevelopSettings& doc) { apply_pairs(doc, *pairs, *session.catalog.find_photo(*session.active())); });
+                [&](DevelopSettings& doc) { apply_pairs(doc, *pairs, session, *session.catalog.find_photo(*session.active())); });
 }
 
 Outcome adjust(Session& session, const nlohmann::json& params) {
@@ -182,7 +168,7 @@ Outcome adjust(Session& session, const nlohmann::json& params) {
     const auto& [key, spec] = *control;
     return edit_control(session, ID, key, *spec, [&](DevelopSettings& doc, const Photo& photo) {
         if (is_wb_key(key)) {
-            wb_from_source(doc, photo);
+            wb_from_source(doc, session, photo);
             doc.wb.mode = WbMode::Custom;
         }
         controls::set(doc, key, controls::get(doc, key).value_or(spec->default_value) + *delta);
@@ -205,13 +191,13 @@ Outcome merge(Session& session, const nlohmann::json& params) {
 Outcome reset(Session& session, const nlohmann::json& params) {
     const auto ids = session.targets(params);
     if (!ids) return std::unexpected(ids.error());
-    auto done = commit_each(session, *ids, "Reset", true, [](const Photo& photo) {
+    auto done = commit_each(session, *ids, "Reset", true, [&](const Photo& photo) {
         DevelopSettings doc;
         if (photo.import_look) {
             doc = **photo.import_look;
         } else {
             doc = photo.camera_defaults();
-            pipeline::local::normalize_wb(doc, source_of(photo));
+            pipeline::local::normalize_wb(doc, session.source_info(photo.id));
         }
         doc.process.number = CURRENT;
         return std::optional(std::move(doc));

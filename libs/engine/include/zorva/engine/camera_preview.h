@@ -1,0 +1,83 @@
+#pragma once
+// A raw photo's starting colour: the as-shot white, the camera transform for it and, when
+// one could be fitted to the camera's embedded JPEG, a camera look; and the runtime form of
+// a look's hue/saturation table. Until looks are fitted, the starting colour is the file's
+// own as-shot white through the camera transform, and no look.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zorva/color/matrix.h"
+#include "zorva/develop/settings/embedded_lens.h"
+#include "zorva/pipeline/tone.h"
+#include "zorva/raw/color.h"
+#include "zorva/raw/hsv_table.h"
+#include "zorva/raw/opcode.h"
+
+namespace zorva::raw {
+struct RawImage;
+}
+
+namespace zorva::engine::camera_preview {
+
+using raw::profile::HsvTable;
+using raw::profile::Lanes;
+
+// A fitted camera look: applied to working RGB after the camera transform.
+struct CameraLook {
+    std::optional<HsvTable> hue_sat;
+    color::Mat3 matrix = color::Mat3::identity();
+    pipeline::tone::CameraTone tone;
+};
+
+// A hue/saturation/value table applied to linear Rec. 2020 colour in linear ProPhoto RGB
+// (D50), keeping the colour's luminance. Borrows the table: whoever owns it outlives this.
+class HueSat {
+public:
+    // No table when the matrix into the table's space is degenerate.
+    explicit HueSat(const HsvTable& table);
+
+    const HsvTable* table() const noexcept { return table_; }
+    const color::Mat3f& to_table() const noexcept { return to_table_; }
+    const color::Mat3f& from_table() const noexcept { return from_table_; }
+
+    // Callers apply only a HueSat that has a table.
+    std::array<float, 3> apply(const std::array<float, 3>& rgb) const noexcept;
+    // Sixteen colours as three planes of 16; equal lane by lane to `apply`.
+    void apply_lanes(Lanes& planes) const noexcept;
+
+private:
+    const HsvTable* table_ = nullptr;
+    color::Mat3f to_table_;
+    color::Mat3f from_table_;
+};
+
+// Linear Rec. 2020 (D65) -> linear ProPhoto RGB (D50), Bradford adapted.
+color::Mat3 table_space_matrix() noexcept;
+
+// The lens geometry of a raw's rectilinear warp, for the look fit.
+struct LensGeometry {
+    std::array<double, 6> coefficients{};
+    double cx = 0.5;
+    double cy = 0.5;
+};
+
+struct StartingColour {
+    color::Xy white;
+    raw::color::CameraTransform transform;
+    std::optional<CameraLook> look;
+};
+
+// The white, the camera transform for it, and a look when one can be fitted.
+StartingColour starting_colour(const raw::RawImage& raw, std::span<const std::uint8_t> file,
+                               const std::optional<LensGeometry>& geometry,
+                               const std::optional<develop::settings::EmbeddedLens>& lens);
+
+// The lens geometry the look fit reads from the post-demosaic opcodes; none until the fit
+// uses one.
+std::optional<LensGeometry> lens_geometry(std::span<const raw::opcodes::Opcode> opcodes);
+
+}  // namespace zorva::engine::camera_preview

@@ -1,0 +1,57 @@
+#pragma once
+// The file-system callables through which the media cache loads photos on any worker thread
+// without the session: shared, callable from several threads at once, without state.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "zorva/engine/probe_info.h"
+#include "zorva/pipeline/source.h"
+#include "zorva/raster/image.h"
+
+namespace zorva::engine::files {
+
+// A photo's linear Rec. 2020 picture and the facts that go with it into the pipeline.
+struct Loaded {
+    raster::RgbImage picture;
+    pipeline::SourceInfo info;
+};
+
+// The same with the AI-denoised twin of the picture, of exactly its size, when there is one.
+struct LoadedPair {
+    raster::RgbImage picture;
+    std::optional<raster::RgbImage> twin;
+    pipeline::SourceInfo info;
+};
+
+// Where a photo's denoised picture lies and the key its header must carry to be current.
+struct DenoiseSpec {
+    std::string path;
+    std::string key;
+    // Whether the picture is current (true), not there (false), or an error text.
+    std::function<std::expected<bool, std::string>()> check;
+};
+
+// Full size: the largest value.
+inline constexpr std::uint64_t FULL_SIZE = UINT64_MAX;
+
+struct PlainLoader {
+    std::function<std::expected<Loaded, std::string>(const std::string& path, std::uint64_t max_side)> call;
+};
+struct PairLoader {
+    std::function<std::expected<LoadedPair, std::string>(const std::string& path, std::uint64_t max_side,
+                                                         const DenoiseSpec& spec)>
+        call;
+};
+struct Prober {
+    std::function<std::expected<ProbeInfo, std::string>(const std::string& path)> call;
+};
+// A raw file's embedded preview as 8-bit sRGB, none when there is no usable one.
+struct PreviewLoader {
+    std::function<std::optional<raster::Rgba8Image>(const std::string& path, std::uint64_t max_side)> call;
+};
+
+}  // namespace zorva::engine::files

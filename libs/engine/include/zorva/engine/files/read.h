@@ -1,0 +1,46 @@
+#pragma once
+// Photo files opened for reading: only regular files (a FIFO or device named like a photo
+// would block a worker for good), never read past the size they had when opened.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace zorva::engine::files {
+
+class OpenFile {
+public:
+    // "{path}: {system text}", or "{path}: not a regular file".
+    static std::expected<OpenFile, std::string> open(const std::string& path);
+    OpenFile(OpenFile&& o) noexcept : fd_(o.fd_), size_(o.size_), mtime_(o.mtime_) { o.fd_ = -1; }
+    OpenFile& operator=(OpenFile&&) = delete;
+    ~OpenFile();
+
+    int fd() const noexcept { return fd_; }
+    std::uint64_t size() const noexcept { return size_; }
+    // Seconds since 1970 of the last modification (negative before 1970).
+    std::int64_t mtime() const noexcept { return mtime_; }
+
+    // Exactly `length` bytes from `offset` into `out`; "{path}: {system text}" otherwise.
+    std::expected<void, std::string> read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
+                                             std::uint64_t length) const;
+    // The whole file as it was sized when opened.
+    std::expected<std::vector<std::uint8_t>, std::string> read_all(const std::string& path) const;
+
+private:
+    OpenFile(int fd, std::uint64_t size, std::int64_t mtime) : fd_(fd), size_(size), mtime_(mtime) {}
+    int fd_;
+    std::uint64_t size_;
+    std::int64_t mtime_;
+};
+
+// The first `length` bytes of the file, zero-filled where it ends early; a short read is an
+// error "{path}: {text}".
+std::expected<std::vector<std::uint8_t>, std::string> read_prefix_at(const OpenFile& file, const std::string& path,
+                                                                     std::uint64_t length);
+
+// The whole file at `path`.
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path);
+
+}  // namespace zorva::engine::files

@@ -1,0 +1,34 @@
+#pragma once
+// What probing a photo file learns for the catalog: its format name, size as displayed,
+// content hash, descriptive metadata, capture time, as-shot white balance, lens correction,
+// embedded XMP and, for a raw file that will be shown from its preview, why.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "zorva/catalog/model/meta.h"
+#include "zorva/develop/settings/embedded_lens.h"
+
+namespace zorva::engine {
+
+struct ProbeInfo {
+    catalog::model::Meta meta;
+    std::optional<std::pair<double, double>> as_shot_wb;  // kelvin, tint; developable raws only
+    std::optional<develop::settings::EmbeddedLens> embedded_lens;
+    std::string format;  // "JPEG", "DNG", ...
+    std::optional<std::string> captured;
+    std::optional<std::string> file_date;  // filled by the prober hook
+    std::optional<std::string> content_hash;
+    std::optional<std::string> xmp;
+    std::optional<std::string> preview_reason;
+    std::uint64_t file_size = 0;
+    std::uint32_t width = 0;  // as displayed
+    std::uint32_t height = 0;
+    bool raw = false;
+
+    ProbeInfo clone() const { return *this; }
+};
+
+}  // namespace zorva::engine

@@ -1,0 +1,74 @@
+#include "zorva/engine/files/fs.h"
+
+#include <sys/stat.h>
+
+#include "picture.h"
+#include "zorva/catalog/dates/dates.h"
+#include "zorva/engine/files/load.h"
+#include "zorva/engine/files/probe.h"
+#include "zorva/engine/files/read.h"
+#include "zorva/engine/memory.h"
+
+namespace zorva::engine::files {
+namespace {
+
+std::uint64_t size_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Reads the whole file under a permit of `cost` and loads it; the permit goes back and the
+// freed memory is released on every way out.
+template <class Load>
+auto load_file(const std::string& path, std::uint64_t cost, Load&& load) -> decltype(load(std::vector<std::uint8_t>{})) {
+    const memory::Permit permit = detail::gate_permit(cost);
+    auto bytes = read_file(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    struct Release {
+        ~Release() { memory::release(); }
+    } release;
+    return load(std::move(*bytes));
+}
+
+}  // namespace
+
+std::uint64_t load_cost(std::uint64_t file_size, std::uint64_t max_side, bool pair) {
+    const std::uint64_t factor = max_side <= 512 ? (pair ? 4 : 3) : (pair ? 10 : 6);
+    return file_size > UINT64_MAX / factor ? UINT64_MAX : file_size * factor;
+}
+
+std::optional<std::string> file_date_of(std::int64_t seconds) {
+    if (seconds < 0) return std::nullopt;
+    return catalog::dates::civil(seconds);
+}
+
+FsHooks fs_hooks() {
+    FsHooks hooks;
+    hooks.loader = std::make_shared<const PlainLoader>(PlainLoader{[](const std::string& path, std::uint64_t max_side) {
+        return load_file(path, load_cost(size_of(path), max_side, false),
+                         [&](std::vector<std::uint8_t> bytes) { return load_vec(std::move(bytes), max_side); });
+    }});
+    hooks.prober = std::make_shared<const Prober>(Prober{[](const std::string& path) -> std::expected<ProbeInfo, std::string> {
+        auto file = OpenFile::open(path);
+        const memory::Permit permit = memory::work_gate().acquire(file ? file->size() : 0);
+        if (!file) return std::unexpected(std::move(file.error()));
+        auto bytes = file->read_all(path);
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        auto info = probe_bytes(path, *bytes);
+        if (!info) return info;
+        info->file_date = file_date_of(file->mtime());
+        return info;
+    }});
+    return hooks;
+}
+
+std::shared_ptr<const PairLoader> fs_pair_loader() {
+    return std::make_shared<const PairLoader>(
+        PairLoader{[](const std::string& path, std::uint64_t max_side, const DenoiseSpec& spec) {
+            return load_file(path, load_cost(size_of(path), max_side, true), [&](std::vector<std::uint8_t> bytes) {
+                return load_vec_pair(std::move(bytes), max_side, spec);
+            });
+        }});
+}
+
+}  // namespace zorva::engine::files

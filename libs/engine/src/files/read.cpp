@@ -1,0 +1,91 @@
+#include "zorva/engine/files/read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace zorva::engine::files {
+namespace {
+
+std::string failed(const std::string& path, int err) { return fmt::format("{}: {}", path, std::strerror(err)); }
+
+}  // namespace
+
+std::expected<OpenFile, std::string> OpenFile::open(const std::string& path) {
+    // Non-blocking open: a FIFO must not hold the worker before it is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(failed(path, errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(failed(path, err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(fmt::format("{}: not a regular file", path));
+    }
+    return OpenFile(fd, static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec));
+}
+
+OpenFile::~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, std::string> OpenFile::read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
+                                                   std::uint64_t length) const {
+    while (length > 0) {
+        const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(failed(path, errno));
+        }
+        if (n == 0) return std::unexpected(fmt::format("{}: failed to fill whole buffer", path));
+        out += n;
+        offset += static_cast<std::uint64_t>(n);
+        length -= static_cast<std::uint64_t>(n);
+    }
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> OpenFile::read_all(const std::string& path) const {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(size_);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(failed(path, ENOMEM));
+    }
+    // A file that shrank since it was opened ends the read early.
+    std::uint64_t got = 0;
+    while (got < size_) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, size_ - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(failed(path, errno));
+        }
+        if (n == 0) break;
+        got += static_cast<std::uint64_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_prefix_at(const OpenFile& file, const std::string& path,
+                                                                     std::uint64_t length) {
+    std::vector<std::uint8_t> out(length, 0);
+    if (auto r = file.read_at(path, 0, out.data(), length); !r) return std::unexpected(r.error());
+    return out;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path) {
+    auto f = OpenFile::open(path);
+    if (!f) return std::unexpected(f.error());
+    return f->read_all(path);
+}
+
+}  // namespace zorva::engine::files
