@@ -24,10 +24,9 @@ auto load_file(const std::string& path, std::uint64_t cost, Load&& load) -> decl
     const memory::Permit permit = detail::gate_permit(cost);
     auto bytes = read_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    struct Release {
-        ~Release() { memory::release(); }
-    } release;
-    return load(std::move(*bytes));
+    auto loaded = load(std::move(*bytes));
+    memory::release();
+    return loaded;
 }
 
 }  // namespace

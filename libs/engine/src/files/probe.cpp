@@ -126,7 +126,7 @@ std::expected<ProbeInfo, std::string> probe_raw(std::string_view path, std::span
 std::expected<ProbeInfo, std::string> probe_rendered(std::string_view path, std::span<const std::uint8_t> bytes,
                                                      ProbeInfo p) {
     using codecs::Format;
-    const auto format = codecs::sniff::sniff(bytes, [](codecs::sniff::Bytes b) { return raw::probe(b).has_value(); });
+    const auto format = codecs::sniff::sniff(bytes);
     if (!format) return std::unexpected(std::string("unrecognized file format"));
     if (*format == Format::RawTiffLike || *format == Format::RawOther)
         return std::unexpected(unsupported(codecs::sniff::name(*format), codecs::RAW_REASON));

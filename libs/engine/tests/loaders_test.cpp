@@ -1,0 +1,137 @@
+// The file-system loaders: the byte permits they take at the general gate (and always give
+// back), background threads that wait for them, foreground ones that do not, the prober's
+// file date, and files that are not regular files.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "shared_tools.h"
+#include "zorva/catalog/dates/dates.h"
+#include "zorva/engine/files/fs.h"
+#include "zorva/engine/files/preview.h"
+#include "zorva/engine/media.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace files = zorva::engine::files;
+namespace memory = zorva::engine::memory;
+
+std::string jpeg_path() { return (fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/Canon_40D.jpg").string(); }
+
+std::uint64_t in_use() { return memory::work_gate().usage().first; }
+
+TEST(Loaders, PermitFactorsDependOnTheWantedSize) {
+    EXPECT_EQ(files::load_cost(1000, 512, false), 3000u);
+    EXPECT_EQ(files::load_cost(1000, 513, false), 6000u);
+    EXPECT_EQ(files::load_cost(1000, 512, true), 4000u);
+    EXPECT_EQ(files::load_cost(1000, 513, true), 10000u);
+    EXPECT_EQ(files::load_cost(UINT64_MAX / 2, 513, true), UINT64_MAX);
+}
+
+TEST(Loaders, GiveTheirBytesBackAfterSuccessAndFailure) {
+    const auto hooks = files::fs_hooks();
+    const auto pair = files::fs_pair_loader();
+    ASSERT_EQ(in_use(), 0u);
+    ASSERT_TRUE(hooks.loader->call(jpeg_path(), 512));
+    EXPECT_EQ(in_use(), 0u);
+    ASSERT_TRUE(pair->call(jpeg_path(), 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}}));
+    EXPECT_EQ(in_use(), 0u);
+    ASSERT_TRUE(hooks.prober->call(jpeg_path()));
+    EXPECT_EQ(in_use(), 0u);
+    const zorva_test::TempDir dir;
+    zorva_test::write_file(dir / "junk.jpg", std::vector<std::uint8_t>(5000, 'x'));
+    EXPECT_FALSE(hooks.loader->call((dir / "junk.jpg").string(), 512));
+    EXPECT_EQ(in_use(), 0u);
+    const auto missing = hooks.loader->call("/nonexistent/photo.jpg", 512);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "/nonexistent/photo.jpg: No such file or directory");
+    EXPECT_EQ(in_use(), 0u);
+}
+
+void throwing_release() { throw std::runtime_error("release failed"); }
+
+TEST(Loaders, GiveTheirBytesBackWhenTheLoadThrows) {
+    memory::set_release_hook(throwing_release);
+    const auto hooks = files::fs_hooks();
+    EXPECT_THROW((void)hooks.loader->call(jpeg_path(), 512), std::runtime_error);
+    EXPECT_EQ(in_use(), 0u);
+}
+
+TEST(Loaders, ABackgroundThreadWaitsAtTheGateAndAForegroundOneDoesNot) {
+    const auto hooks = files::fs_hooks();
+    const auto limit = memory::work_gate().usage().second;
+    auto holder = std::make_optional(memory::work_gate().acquire(limit));
+    // Foreground: added past the limit at once.
+    ASSERT_TRUE(hooks.loader->call(jpeg_path(), 512));
+    std::atomic<bool> done{false};
+    std::thread background([&] {
+        memory::BackgroundScope scope;
+        EXPECT_TRUE(hooks.loader->call(jpeg_path(), 512));
+        done = true;
+    });
+    while (memory::work_gate().waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(done);
+    holder.reset();
+    background.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(in_use(), 0u);
+}
+
+TEST(Loaders, TheProberSetsTheFileDateExceptBefore1970) {
+    const zorva_test::TempDir dir;
+    const auto path = dir / "photo.jpg";
+    fs::copy_file(jpeg_path(), path);
+    const auto prober = files::fs_hooks().prober;
+    const auto set_time = [&](std::int64_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    set_time(1'700'000'000);
+    const auto now = prober->call(path.string());
+    ASSERT_TRUE(now) << now.error();
+    EXPECT_EQ(now->file_date, zorva::catalog::dates::civil(1'700'000'000));
+    EXPECT_EQ(now->format, "JPEG");
+    set_time(-86'400 * 30);  // December 1969
+    const auto old = prober->call(path.string());
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->file_date);
+}
+
+TEST(Loaders, RefuseWhatIsNotARegularFile) {
+    const zorva_test::TempDir dir;
+    const auto fifo = dir / "photo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto hooks = files::fs_hooks();
+    const std::string want = fifo.string() + ": not a regular file";
+    const auto loaded = hooks.loader->call(fifo.string(), 512);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), want);
+    const auto probed = hooks.prober->call(fifo.string());
+    ASSERT_FALSE(probed);
+    EXPECT_EQ(probed.error(), want);
+    EXPECT_FALSE(files::fs_preview_loader()->call(fifo.string(), 256));
+    const auto folder = hooks.loader->call(dir.path().string(), 512);
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(in_use(), 0u);
+}
+
+TEST(Loaders, TheSessionInstallsThemInItsMediaCache) {
+    auto session = zorva::engine::Session().with_fs();
+    ASSERT_TRUE(session.media.plain_loader && session.media.prober && session.media.preview_loader &&
+                session.media.pair_loader);
+    const auto probed = session.media.prober->call(jpeg_path());
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(probed->meta.camera, "Canon Canon EOS 40D");
+}
+
+}  // namespace
