@@ -366,10 +366,15 @@ TEST(GainMap, PhotoFileAsReadersSeeIt) {
     auto r = test::run("exiftool -validate -warning -a " + test::shell_quote(path));
     EXPECT_EQ(r.output, "Validate                        : 1 Warning (minor)\n"
                         "Warning                         : [minor] Unknown APP2 segment\n");
+    // The groups exiftool lists for a real Ultra HDR file, and the caller's own XMP.
+    const std::string sky = std::string(ZORVA_SOURCE_DIR) + "/tests/data/oiio-images/jpeg/ultrahdr/sky.jpg";
+    const auto theirs = test::run("exiftool -a -G1 -s " + test::shell_quote(sky));
     r = test::run("exiftool -a -G1 -s " + test::shell_quote(path));
-    for (const char* group : {"[MPF0]", "[MPImage1]", "[MPImage2]", "[XMP-hdrgm]", "[XMP-Container]", "[XMP-dc]"}) {
+    for (const char* group : {"[MPF0]", "[MPImage1]", "[MPImage2]", "[XMP-hdrgm]", "[XMP-Container]"}) {
+        EXPECT_NE(theirs.output.find(group), std::string::npos) << group << "\n" << theirs.output;
         EXPECT_NE(r.output.find(group), std::string::npos) << group << "\n" << r.output;
     }
+    EXPECT_NE(r.output.find("[XMP-dc]"), std::string::npos) << r.output;
     // The second MP image is our gain-map JPEG, whose length the container names.
     const auto m = jpeg::parse_markers(*file);
     ASSERT_TRUE(m && m->mpf);
