@@ -66,6 +66,9 @@ struct Window {
     bool capture = false;       // read the next OpenGL frame back
 
     float cursor_x = 0, cursor_y = 0;
+    // The pointer's shapes, made when first asked for; the one shown.
+    std::array<GLFWcursor*, ImGuiMouseCursor_COUNT> cursors{};
+    ImGuiMouseCursor shown_cursor = ImGuiMouseCursor_Arrow;
 };
 
 void key_callback(GLFWwindow*, int key, int, int action, int mods) {
@@ -205,6 +208,19 @@ void present_software(Window& w, const ImDrawData& data, const std::array<float,
     XFlush(w.display);
 }
 
+// The pointer shape the GUI asked for this frame.
+void show_cursor(Window& w, ImGuiMouseCursor wanted) {
+    if (wanted == w.shown_cursor || wanted < 0 || wanted >= ImGuiMouseCursor_COUNT) return;
+    static constexpr int SHAPES[ImGuiMouseCursor_COUNT] = {
+        GLFW_ARROW_CURSOR,   GLFW_IBEAM_CURSOR,   GLFW_ARROW_CURSOR, GLFW_VRESIZE_CURSOR, GLFW_HRESIZE_CURSOR,
+        GLFW_ARROW_CURSOR,   GLFW_ARROW_CURSOR,   GLFW_HAND_CURSOR,  GLFW_ARROW_CURSOR,
+    };
+    auto& cursor = w.cursors[static_cast<std::size_t>(wanted)];
+    if (!cursor) cursor = glfwCreateStandardCursor(SHAPES[wanted]);
+    glfwSetCursor(w.handle, cursor);
+    w.shown_cursor = wanted;
+}
+
 // Closes everything run() opened, on every way out.
 struct Opened {
     Window window;
@@ -214,6 +230,8 @@ struct Opened {
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
         if (imgui) ImGui::DestroyContext();
         if (window.gc) XFreeGC(window.display, window.gc);
+        for (GLFWcursor* c : window.cursors)
+            if (c) glfwDestroyCursor(c);
         if (window.handle) glfwDestroyWindow(window.handle);
         glfw_ready = false;
         glfwTerminate();
@@ -432,6 +450,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         ImGui::NewFrame();
         app->ui(frame);
         ImGui::Render();
+        show_cursor(w, ImGui::GetMouseCursor());
         const auto clear = app->clear_color();
         if (renderer == Renderer::glow) {
             glViewport(0, 0, fw, fh);

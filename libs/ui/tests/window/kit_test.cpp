@@ -200,6 +200,21 @@ TEST(KitFrames, IdsAreTheSameInEveryFrame) {
     EXPECT_NE(ids[0][1], ids[0][2]) << "salts tell apart the same widgets of two rows";
 }
 
+TEST(KitFrames, ThePointerShapeFollowsTheWidgetUnderIt) {
+    Context ctx;
+    std::vector<CursorIcon> shapes;
+    const std::vector<Step> steps = {{{move(10, 10)}}, {{move(10, 200)}}, {{move(10, 10)}}};
+    run(steps, ctx, [&](Ui& ui, std::size_t) {
+        ui.button("Go");
+        ui.add_space(100);
+        std::string text = "name";
+        ui.text_edit("name", text, 100);
+        shapes.push_back(ui.ctx().cursor());
+    });
+    // The shape asked for in a frame is the widget's under the pointer at that time.
+    EXPECT_EQ(shapes, (std::vector<CursorIcon>{CursorIcon::PointingHand, CursorIcon::Default, CursorIcon::PointingHand}));
+}
+
 TEST(KitFrames, WidgetListDescribesTheFrame) {
     Context ctx;
     run(std::vector<Step>(2), ctx, [&](Ui& ui, std::size_t) {
