@@ -285,5 +285,121 @@ TEST(KitFrames, TexturesDrawAndChangeInPlaceWithEitherRenderer) {
     }
 }
 
+TEST(KitFrames, RowsGridsAndFramesLayOutTheirContent) {
+    Context ctx;
+    std::vector<Rect> wrapped, cells_row0, cells_row1;
+    Rect inside_frame, framed;
+    run(std::vector<Step>(2), ctx, [&](Ui& ui, std::size_t) {
+        wrapped.clear();
+        cells_row0.clear();
+        cells_row1.clear();
+        ui.horizontal_wrapped([&](Ui& row) {
+            row.set_spacing({10, 5});
+            for (int i = 0; i < 5; ++i) wrapped.push_back(row.allocate_space({150, 20}));
+        });
+        ui.grid("table", 2, true, Color32{40, 40, 40, 255}, [&](Grid& g) {
+            g.cell([&](Ui& c) { cells_row0.push_back(c.allocate_space({30, 10})); });
+            g.cell([&](Ui& c) { cells_row0.push_back(c.allocate_space({50, 10})); });
+            g.cell([&](Ui& c) { cells_row1.push_back(c.allocate_space({80, 12})); });
+            g.cell([&](Ui& c) { cells_row1.push_back(c.allocate_space({20, 12})); });
+        });
+        const float top = ui.cursor().y;
+        ui.frame({.inner_margin = 6, .rounding = 3, .fill = Color32{20, 20, 20, 255}}, [&](Ui& f) {
+            inside_frame = f.allocate_space({40, 40});
+        });
+        framed = Rect{{0, top}, {ui.min_rect().max.x, ui.cursor().y}};
+    });
+    // 480 points wide: three 150-point items and their gaps fit a row, the fourth wraps.
+    ASSERT_EQ(wrapped.size(), 5u);
+    EXPECT_EQ(wrapped[1].min.x, 160.0f);
+    EXPECT_EQ(wrapped[3].min, (Pos2{0, wrapped[0].max.y + 5}));
+    // Columns line up by their widest cell of the last frame.
+    EXPECT_EQ(cells_row0[1].min.x, cells_row1[1].min.x);
+    EXPECT_EQ(cells_row1[1].min.x, 88.0f) << "the widest first cell and the spacing";
+    EXPECT_GT(cells_row1[0].min.y, cells_row0[0].max.y);
+    EXPECT_EQ(inside_frame.min.x, 6.0f) << "content starts inside the margin";
+    EXPECT_GE(framed.max.y, inside_frame.max.y + 6.0f);
+}
+
+TEST(KitFrames, MenusAndCombosOpenOnClickAndTheirItemsAnswer) {
+    Context ctx;
+    bool item_clicked = false, combo_item_clicked = false;
+    std::vector<bool> menu_open;
+    Rect menu_button_rect, item_rect, combo_rect, combo_item_rect;
+    std::vector<Step> steps;
+    steps.push_back({});
+    steps.push_back({{move(10, 10), press(10, 10), release(10, 10)}});  // opens the menu
+    steps.push_back({});
+    steps.push_back({});  // the item's place is known now
+    run(steps, ctx, [&](Ui& ui, std::size_t) {
+        const Response menu = ui.menu_button("File", [&](Ui& m) {
+            const Response item = m.button("Open…");
+            item_rect = item.rect;
+            item_clicked |= item.clicked();
+        });
+        menu_button_rect = menu.rect;
+        menu_open.push_back(Ui::is_popup_open(ui.ctx(), menu.id.with("menu")));
+    });
+    EXPECT_EQ(menu_open, (std::vector<bool>{false, true, true, true}));
+    EXPECT_GE(item_rect.min.y, menu_button_rect.max.y) << "the menu opens below its button";
+
+    // A click on the item answers it, then the menu closes.
+    Context ctx2;
+    menu_open.clear();
+    const Pos2 item = item_rect.center();
+    const std::vector<Step> click_item = {
+        {},
+        {{move(10, 10), press(10, 10), release(10, 10)}},
+        {},
+        {{move(item.x, item.y), press(item.x, item.y)}},
+        {{release(item.x, item.y)}},
+        {},
+        {},
+    };
+    run(click_item, ctx2, [&](Ui& ui, std::size_t) {
+        const Response menu = ui.menu_button("File", [&](Ui& m) { item_clicked |= m.button("Open…").clicked(); });
+        menu_open.push_back(Ui::is_popup_open(ui.ctx(), menu.id.with("menu")));
+    });
+    EXPECT_TRUE(item_clicked);
+    EXPECT_FALSE(menu_open.back());
+
+    Context ctx3;
+    bool indicator_saw_open = false;
+    const std::vector<Step> combo_steps = {
+        {},
+        {{move(20, 10), press(20, 10), release(20, 10)}},
+        {},
+        {},
+    };
+    run(combo_steps, ctx3, [&](Ui& ui, std::size_t) {
+        const Response r = ui.combo(
+            "size", "Medium", 120, [&](Painter&, Rect, bool open) { indicator_saw_open |= open; },
+            [&](Ui& list) {
+                const Response small = list.selectable(false, "Small");
+                combo_item_rect = small.rect;
+                combo_item_clicked |= small.clicked();
+            });
+        combo_rect = r.rect;
+    });
+    EXPECT_TRUE(indicator_saw_open);
+    EXPECT_GE(combo_item_rect.min.y, combo_rect.max.y);
+    EXPECT_FALSE(combo_item_clicked);
+}
+
+TEST(KitFrames, DisabledWidgetsShowHoverTextsButTakeNoClicks) {
+    Context ctx;
+    std::vector<bool> hovered, clicked;
+    const std::vector<Step> steps = {{{move(10, 10)}}, {{press(10, 10)}}, {{release(10, 10)}}};
+    run(steps, ctx, [&](Ui& ui, std::size_t) {
+        ui.set_enabled(false);
+        const Response r = ui.button("Export");
+        ui.on_disabled_hover_text(r, "Select a photo first");
+        hovered.push_back(r.hovered());
+        clicked.push_back(r.clicked());
+    });
+    EXPECT_EQ(hovered, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(clicked, (std::vector<bool>{false, false, false}));
+}
+
 }  // namespace
 }  // namespace zorva::ui::kit
