@@ -1,15 +1,12 @@
 #include "zorva/engine/display.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/files/read.h"
 
 namespace zorva::engine::display {
 namespace {
@@ -39,15 +36,13 @@ std::expected<Display, std::string> Display::from_bytes(std::string_view name, s
 
 std::expected<Display, std::string> Display::load(std::string_view raw_path) {
     const std::string path(trimmed(raw_path));
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", path, ec.message()));
-    if (size > MAX_FILE_BYTES) return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(size);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        return std::unexpected(fmt::format("{}: {}", path, std::generic_category().message(errno ? errno : EIO)));
-    return from_bytes(path, bytes);
+    // Only a regular file: a FIFO or device named in the settings would hang the reader.
+    auto file = files::OpenFile::open(path);
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (file->size() > MAX_FILE_BYTES) return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
+    auto bytes = file->read_all(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return from_bytes(path, *bytes);
 }
 
 std::expected<std::shared_ptr<const Display>, std::string> Display::load_opt(std::string_view path) {

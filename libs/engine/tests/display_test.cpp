@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,6 +90,12 @@ TEST(Display, ErrorsNameThePathOrTheProfile) {
     const auto missing = Display::load("/nonexistent/screen.icc");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "/nonexistent/screen.icc: No such file or directory");
+    const zorva_test::TempDir dir;
+    const auto fifo = dir / "screen.icc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto pipe = Display::load(fifo.string());
+    ASSERT_FALSE(pipe);
+    EXPECT_EQ(pipe.error(), fifo.string() + ": not a regular file");
     const std::vector<std::uint8_t> junk(200, 7);
     const auto bad = Display::from_bytes("screen", junk);
     ASSERT_FALSE(bad);

@@ -154,6 +154,37 @@ TEST(EmbeddedPreviews, TheMakerNotesAdobeRgbDecidesTheSpace) {
     EXPECT_EQ(srgb->space.named, zorva::codecs::space::NamedSpace::Srgb);
 }
 
+// A DNG stored turned by `orientation` (EXIF value) around `jpeg`.
+Blob turned_dng(const Blob& jpeg, std::uint32_t jw, std::uint32_t jh, std::uint16_t orientation) {
+    IfdBuilder ifd0 = rgb_thumb(16, 11, 5);
+    ifd0.set(50706, bytes_value({1, 4, 0, 0})).set(271, text("Test")).set(272, text("Camera"));
+    ifd0.set(274, shorts({orientation}));
+    IfdBuilder preview;
+    preview.set(254, longs({1})).set(256, longs({jw})).set(257, longs({jh})).set(258, shorts({8, 8, 8}));
+    preview.set(259, shorts({7})).set(262, shorts({6})).set(277, shorts({3}));
+    preview.set_image(StripData{jh, {jpeg}});
+    ifd0.sub_ifds = {raw_cfa(64, 64), preview};
+    return write_tiff({ifd0});
+}
+
+TEST(EmbeddedPreviews, ThePreviewsOwnOrientationWinsOverTheRawsAndStandsInWhenMissing) {
+    // Stored as 450 x 600 with orientation 8: upright it is 600 wide and 450 high.
+    const Blob eight = read_file(std::filesystem::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/orientation/landscape_8.jpg");
+    const auto own = files::embedded_preview_srgb(turned_dng(eight, 450, 600, 6), 1000);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->width(), 600u);
+    EXPECT_EQ(own->height(), 450u);
+    // A JPEG that states nothing is turned by the raw's orientation 6.
+    const Blob plain = make_jpeg(300, 200);
+    const auto fallback = files::embedded_preview_srgb(turned_dng(plain, 300, 200, 6), 1000);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->width(), 200u);
+    EXPECT_EQ(fallback->height(), 300u);
+    const auto loaded = files::load_embedded_preview(turned_dng(plain, 300, 200, 6), 1000);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->picture.width(), 200u);
+}
+
 TEST(EmbeddedPreviews, AnUndevelopableRawLoadsAndProbesFromItsPreview) {
     const Blob jpeg = make_jpeg(640, 427);
     const Blob file = dng_with_preview(jpeg, 640, 427, 64, 99);  // samples of 99 bits: not developable
