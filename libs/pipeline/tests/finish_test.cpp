@@ -373,7 +373,7 @@ RandomRender random_render(unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     const auto around = [&](float a, float b) { return a + (b - a) * u(rng); };
-    constexpr std::size_t W = 53, H = 5;
+    constexpr std::size_t W = 150, H = 4;  // a full strip of 8 blocks of 16, one more, a tail
     RandomRender r;
     r.pr = prepared(RgbImage::from_fn(W, H, [&](std::size_t, std::size_t) {
         const float y = std::exp2(around(-13.0f, 3.0f));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "fastmath.h"
 #include "local/log_lum_of.h"
@@ -311,9 +312,21 @@ Vec3 profiled(const Kernel& k, Vec3 e) {
     return e;
 }
 
-// The scene-referred half of pixels i.. (W<V> of them).
-template <class V, class M>
-V3<V> scene(const Kernel& k, std::size_t i) {
+// What the colour step (13) reads of a block besides its colour: the local saturation and
+// hue, and the last tint.
+template <class V>
+struct ColourTerms {
+    V sat, hue;
+    Mask<V> tint;
+    V dx, dy, amount;
+    Mask<V> ops;  // the colour operations change these lanes
+};
+
+// Steps 1 to 12 of pixels i.. (W<V> of them): tone-mapped linear Rec. 2020 before the colour
+// operations. Without masks (Local false) the local terms stay zero, so the compiler drops
+// every step that only they drive.
+template <class V, class M, bool Local>
+V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     const FinishParams& p = k.p;
     const Prepared& pr = k.pr;
     const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
@@ -327,7 +340,7 @@ V3<V> scene(const Kernel& k, std::size_t i) {
     lt.fill(zero);
     Mask<V> tint{};
     V dx = zero, dy = zero, tint_amount = zero;
-    const std::size_t n = std::min(pr.masks.size(), k.terms.size());
+    const std::size_t n = Local ? std::min(pr.masks.size(), k.terms.size()) : 0;
     for (std::size_t m = 0; m < n; ++m) {
         const V a = load<V>(pr.masks[m].alpha.pixels().data() + i);
         const auto on = a > zero;
@@ -521,34 +534,37 @@ V3<V> scene(const Kernel& k, std::size_t i) {
         }
     }
 
-    // 13. Colour, and the last tint in OkLab.
-    const auto ops = either(either(lt[11] != zero, lt[12] != zero), every<V>(!k.ops_leave));
-    if (any(ops)) {
-        if constexpr (lanes::is_scalar<V>) {
-            d = p.ops.apply(d, lt[11], lt[12]);
-        } else {
-            std::array<Vec3, W<V>> in, out;
-            std::array<float, W<V>> sat, hue;
-            for (int l = 0; l < W<V>; ++l) {
-                in[l] = lane3(d, l);
-                sat[l] = lt[11][l];
-                hue[l] = lt[12][l];
-            }
-            p.ops.apply_many(in, out, sat, hue);
-            for (int l = 0; l < W<V>; ++l)
-                if (lane_on(ops, l)) set_lane3(d, l, out[l]);
-        }
-    }
-    if (any(tint)) {
-        for (int l = 0; l < W<V>; ++l) {
-            if (!lane_on(tint, l)) continue;
-            auto lab = oklab::from_rgb<float>(lane3(d, l), *k.ok);
-            lab[1] += 0.08f * lane(dx, l) * lane(tint_amount, l);
-            lab[2] += 0.08f * lane(dy, l) * lane(tint_amount, l);
-            set_lane3(d, l, oklab::to_rgb<float>(lab, *k.ok));
-        }
-    }
+    ct = {lt[11], lt[12], tint, dx, dy, tint_amount,
+          either(either(lt[11] != zero, lt[12] != zero), every<V>(!k.ops_leave))};
     return d;
+}
+
+// 13. The last tint in OkLab, lane by lane where a tint mask reaches.
+template <class V>
+void tinted(const Kernel& k, V3<V>& d, const ColourTerms<V>& ct) {
+    if (!any(ct.tint)) return;
+    for (int l = 0; l < W<V>; ++l) {
+        if (!lane_on(ct.tint, l)) continue;
+        auto lab = oklab::from_rgb<float>(lane3(d, l), *k.ok);
+        lab[1] += 0.08f * lane(ct.dx, l) * lane(ct.amount, l);
+        lab[2] += 0.08f * lane(ct.dy, l) * lane(ct.amount, l);
+        set_lane3(d, l, oklab::to_rgb<float>(lab, *k.ok));
+    }
+}
+
+// 13. The colour operations and the tint of one pixel.
+Vec3 coloured(const Kernel& k, Vec3 d, const ColourTerms<float>& ct) {
+    if (ct.ops) d = k.p.ops.apply(d, ct.sat, ct.hue);
+    tinted(k, d, ct);
+    return d;
+}
+
+// Steps 1 to 13 of pixel i.
+template <class M>
+Vec3 scene_one(const Kernel& k, std::size_t i) {
+    ColourTerms<float> ct;
+    const Vec3 d = k.local ? scene<float, M, true>(k, i, ct) : scene<float, M, false>(k, i, ct);
+    return coloured(k, d, ct);
 }
 
 // The display-referred half of output pixels (x.., y).
@@ -612,10 +628,9 @@ V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
     return e;
 }
 
-// W<V> output pixels from x of row y into the row.
+// W<V> finished pixels (sRGB-curve values) from x into the row.
 template <class V>
-void block(const Kernel& k, std::size_t x, std::size_t y, void* out, RowKind kind) {
-    const V3<V> e = output<V>(k, x, y, scene<V, LaneMath>(k, y * k.p.width + x));
+void write(const Kernel& k, std::size_t x, const V3<V>& e, void* out, RowKind kind) {
     const FinishParams& p = k.p;
     switch (kind) {
         case RowKind::Rgba8: {
@@ -657,13 +672,56 @@ void block(const Kernel& k, std::size_t x, std::size_t y, void* out, RowKind kin
     }
 }
 
+// Blocks run in strips of up to STRIP: the colour operations take a whole strip at once
+// (their own lanes need 8 blocks).
+constexpr std::size_t STRIP = 8;
+
+template <class V>
+void strip(const Kernel& k, std::size_t x0, std::size_t y, std::size_t blocks, void* out, RowKind kind) {
+    constexpr std::size_t L = W<V>;
+    std::array<V3<V>, STRIP> d;
+    std::array<ColourTerms<V>, STRIP> ct;
+    bool ops = false;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t i = y * k.p.width + x0 + b * L;
+        d[b] = k.local ? scene<V, LaneMath, true>(k, i, ct[b]) : scene<V, LaneMath, false>(k, i, ct[b]);
+        ops = ops || any(ct[b].ops);
+    }
+    if (ops) {
+        std::array<Vec3, STRIP * L> in, res;
+        std::array<float, STRIP * L> sat, hue;
+        for (std::size_t b = 0; b < blocks; ++b)
+            for (int l = 0; l < W<V>; ++l) {
+                in[b * L + static_cast<std::size_t>(l)] = lane3(d[b], l);
+                sat[b * L + static_cast<std::size_t>(l)] = ct[b].sat[l];
+                hue[b * L + static_cast<std::size_t>(l)] = ct[b].hue[l];
+            }
+        const std::size_t n = blocks * L;
+        k.p.ops.apply_many(std::span(in).first(n), std::span(res).first(n), std::span(sat).first(n),
+                           std::span(hue).first(n));
+        for (std::size_t b = 0; b < blocks; ++b)
+            for (int l = 0; l < W<V>; ++l)
+                if (lane_on(ct[b].ops, l)) set_lane3(d[b], l, res[b * L + static_cast<std::size_t>(l)]);
+    }
+    for (std::size_t b = 0; b < blocks; ++b) {
+        tinted(k, d[b], ct[b]);
+        write<V>(k, x0 + b * L, output<V>(k, x0 + b * L, y, d[b]), out, kind);
+    }
+}
+
 template <class V>
 void row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
     const std::size_t w = k.p.width;
     std::size_t x = 0;
-    if constexpr (!lanes::is_scalar<V>)
-        for (; x + W<V> <= w; x += W<V>) block<V>(k, x, y, out, kind);
-    for (; x < w; ++x) block<float>(k, x, y, out, kind);
+    if constexpr (!lanes::is_scalar<V>) {
+        constexpr std::size_t L = W<V>;
+        while (x + L <= w) {
+            const std::size_t blocks = std::min(STRIP, (w - x) / L);
+            strip<V>(k, x, y, blocks, out, kind);
+            x += blocks * L;
+        }
+    }
+    for (; x < w; ++x) write<float>(k, x, k.output(x, y, k.scene(x + y * w)), out, kind);
 }
 
 using RowFn = void(const Kernel&, std::size_t, void*, RowKind);
@@ -689,7 +747,7 @@ RowFn* pick_row() {
 
 }  // namespace
 
-Vec3 Kernel::scene(std::size_t i) const { return detail::scene<float, LaneMath>(*this, i); }
+Vec3 Kernel::scene(std::size_t i) const { return scene_one<LaneMath>(*this, i); }
 
 Vec3 Kernel::output(std::size_t x, std::size_t y, Vec3 d) const { return detail::output<float>(*this, x, y, d); }
 
@@ -701,7 +759,7 @@ void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
 void reference_row(const Kernel& k, std::size_t y, float* out) {
     const std::size_t w = k.p.width;
     for (std::size_t x = 0; x < w; ++x) {
-        const Vec3 e = detail::output<float>(k, x, y, detail::scene<float, LibMath>(k, y * w + x));
+        const Vec3 e = detail::output<float>(k, x, y, scene_one<LibMath>(k, y * w + x));
         for (int c = 0; c < 3; ++c) out[3 * x + static_cast<std::size_t>(c)] = e[c];
     }
 }
@@ -722,6 +780,7 @@ Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
     const Vec3 probe{0.3f, 0.2f, 0.1f};
     k.ops_leave = p.ops == plain && plain.apply(probe, 0.0f, 0.0f) == probe;
     const auto& ch = p.tone.chroma;
+    k.local = !k.terms.empty();
     k.chroma_flat = std::all_of(ch.begin(), ch.end(), [&](float v) { return v == ch[0]; });
     return k;
 }

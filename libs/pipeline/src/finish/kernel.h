@@ -33,6 +33,7 @@ struct Kernel {
     bool exact = false;   // deep output: the exact sRGB formula instead of the table
     bool ops_leave = false;  // the colour operations change nothing without local changes
     bool chroma_flat = false;  // the tone map's chroma table holds one value
+    bool local = false;  // masks with their terms
     const std::array<float, 4097>* table = nullptr;
     const color::OkMats* ok = nullptr;
 
