@@ -7,6 +7,8 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/dates/dates.h"
+#include "zorva/catalog/query/paths.h"
+#include "zorva/engine/devices.h"
 
 namespace zorva::engine::import {
 namespace {
@@ -31,6 +33,35 @@ std::string system_clock() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
     return catalog::dates::civil(seconds < 0 ? 0 : seconds);
+}
+
+LaunchPath launch_path(std::string_view text, const std::optional<std::filesystem::path>& working,
+                       const std::optional<std::filesystem::path>& home) {
+    return launch_path(text, working, home, devices::is_whole_drive);
+}
+
+LaunchPath launch_path(std::string_view text, const std::optional<std::filesystem::path>& working,
+                       const std::optional<std::filesystem::path>& home,
+                       bool (*is_whole_drive)(const std::filesystem::path&)) {
+    namespace fs = std::filesystem;
+    if (text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos) return std::monostate{};
+    fs::path path{std::string(text)};
+    if (path.is_relative()) {
+        if (!working) return LaunchRefusal{std::string(text), "a relative path, and the working folder is unknown"};
+        path = *working / path;
+    }
+    // "." goes, ".." takes the part before it, and no separator is left at the end.
+    path = path.lexically_normal();
+    if (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+    const auto shown = base::to_valid_utf8(path.native());
+    if (home && !home->empty() &&
+        catalog::query::folder_key(shown) == catalog::query::folder_key(base::to_valid_utf8(home->native())))
+        return LaunchRefusal{shown, "the whole home folder"};
+    if (is_whole_drive(path)) {
+        if (auto dcim = devices::dcim_in(path)) return dcim->native();
+        return LaunchRefusal{shown, "a whole drive"};
+    }
+    return path.native();  // the system's own bytes, for opening
 }
 
 }  // namespace zorva::engine::import

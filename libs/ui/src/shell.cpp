@@ -1,9 +1,11 @@
 #include "zorva/ui/shell.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -64,6 +66,7 @@ struct Window {
     softpaint::TextureStore textures;
     softpaint::ImageRgba last;  // the last painted or captured frame
     bool capture = false;       // read the next OpenGL frame back
+    std::optional<std::chrono::steady_clock::time_point> wake_at;  // a frame wanted then
 
     float cursor_x = 0, cursor_y = 0;
     // The pointer's shapes, made when first asked for; the one shown.
@@ -247,6 +250,13 @@ void request_repaint() {
 
 std::uint64_t frame_passes() { return passes.load(); }
 
+void request_repaint_after(double seconds) {
+    if (!current) return;
+    const auto at = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    if (!current->wake_at || at < *current->wake_at) current->wake_at = at;
+}
+
 void close() {
     if (current) current->close_asked = true;
 }
@@ -381,6 +391,12 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     }
     w.handle = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!w.handle) return std::unexpected("the window could not open: " + glfw_error());
+    if (options.icon.width > 0 && options.icon.height > 0 &&
+        options.icon.pixels.size() == options.icon.width * options.icon.height) {
+        GLFWimage icon{static_cast<int>(options.icon.width), static_cast<int>(options.icon.height),
+                       const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(options.icon.pixels.data()))};
+        glfwSetWindowIcon(w.handle, 1, &icon);
+    }
     if (options.min_width > 0 || options.min_height > 0)
         glfwSetWindowSizeLimits(w.handle, std::max(options.min_width, 1), std::max(options.min_height, 1), GLFW_DONT_CARE,
                                 GLFW_DONT_CARE);
@@ -421,10 +437,18 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     bool settle = true;  // the GUI wants one more frame after input
     double last_time = 0;
     while (true) {
-        if (repaint_wanted.exchange(false) || settle)
+        const auto now = std::chrono::steady_clock::now();
+        if (w.wake_at && *w.wake_at <= now) {
+            w.wake_at.reset();
+            settle = true;
+        }
+        if (repaint_wanted.exchange(false) || settle) {
             glfwPollEvents();
-        else
-            glfwWaitEventsTimeout(1.0);
+        } else {
+            double wait = 1.0;
+            if (w.wake_at) wait = std::clamp(std::chrono::duration<double>(*w.wake_at - now).count(), 0.0, 1.0);
+            glfwWaitEventsTimeout(wait);
+        }
         if (w.close_asked) {
             app->on_exit();
             break;
@@ -438,6 +462,14 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         glfwGetFramebufferSize(w.handle, &fw, &fh);
         frame.pixels_per_point = frame.width > 0 ? static_cast<float>(fw) / static_cast<float>(frame.width) : 1.0f;
         frame.renderer = renderer;
+        frame.maximized = glfwGetWindowAttrib(w.handle, GLFW_MAXIMIZED) == GLFW_TRUE;
+        frame.minimized = glfwGetWindowAttrib(w.handle, GLFW_ICONIFIED) == GLFW_TRUE;
+        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+            if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+                frame.monitor_width = static_cast<int>(static_cast<float>(mode->width) / frame.pixels_per_point);
+                frame.monitor_height = static_cast<int>(static_cast<float>(mode->height) / frame.pixels_per_point);
+            }
+        }
 
         app->raw_input_hook(frame);
         feed(io, frame.events);

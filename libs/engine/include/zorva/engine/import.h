@@ -3,7 +3,10 @@
 // and the clock that stamps changes.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace zorva::engine::import {
 
@@ -13,5 +16,24 @@ bool is_supported(const std::filesystem::path& path);
 
 // The current time as "YYYY-MM-DDTHH:MM:SS" (UTC); the epoch when the clock reads earlier.
 std::string system_clock();
+
+// A path named at launch that is not imported: the normalised path and why, a noun phrase
+// ("a whole drive").
+struct LaunchRefusal {
+    std::string path;
+    std::string reason;
+    friend bool operator==(const LaunchRefusal&, const LaunchRefusal&) = default;
+};
+
+// Nothing for a blank text; else the source to import (absolute, "." and ".." resolved,
+// the DCIM folder of a whole drive that has one) or the refusal.
+using LaunchPath = std::variant<std::monostate, std::string, LaunchRefusal>;
+
+// `is_whole_drive` tells a root or mount point; the default reads the system's mounts.
+LaunchPath launch_path(std::string_view text, const std::optional<std::filesystem::path>& working,
+                       const std::optional<std::filesystem::path>& home);
+LaunchPath launch_path(std::string_view text, const std::optional<std::filesystem::path>& working,
+                       const std::optional<std::filesystem::path>& home,
+                       bool (*is_whole_drive)(const std::filesystem::path&));
 
 }  // namespace zorva::engine::import

@@ -346,6 +346,7 @@ public:
     bool auto_xmp = false;
     SidecarNaming sidecar_naming = SidecarNaming::Stem;
     bool auto_sync = false;
+    bool desktop = false;  // set by the desktop program's start-up, which answers on its UI thread
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:

@@ -26,6 +26,7 @@ struct WindowOptions {
     int min_width = 0, min_height = 0;
     bool maximized = false;
     bool visible = true;  // hidden windows draw all the same (tests)
+    softpaint::ImageRgba icon;  // straight alpha; none when empty
 };
 
 struct Modifiers {
@@ -75,6 +76,8 @@ struct Frame {
     int width = 0, height = 0;  // inner size in points
     float pixels_per_point = 1;
     Renderer renderer = Renderer::glow;
+    bool maximized = false, minimized = false;
+    int monitor_width = 0, monitor_height = 0;  // points; 0 when not known
 };
 
 class App {
@@ -101,6 +104,8 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
 
 // From any thread: draw a new frame soon.
 void request_repaint();
+// From the UI thread: draw a frame again after `seconds` even without input.
+void request_repaint_after(double seconds);
 // Frame passes finished since the process started.
 std::uint64_t frame_passes();
 // From the UI thread: close the window after this frame.

@@ -1,0 +1,39 @@
+#pragma once
+// The platform services the program gives the UI: the screen's colour profile, links,
+// showing a file's folder, file writing and the PNG encoder.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorva/ui/services.h"
+
+namespace zorva::app {
+
+// The record for this run; `log_path` is this run's log file, if any.
+ui::Services services(const std::optional<std::filesystem::path>& log_path);
+
+namespace screen_profile {
+// The ICC profile the X server holds for monitor `monitor` ("_ICC_PROFILE" on the root
+// window, "_ICC_PROFILE_{n}" for monitor n > 0); nothing off the main thread, without a
+// display, or when none is set.
+std::optional<std::vector<std::uint8_t>> icc(int monitor = 0);
+}  // namespace screen_profile
+
+// The external tools, by name (found on PATH); tests put stubs first on PATH.
+inline constexpr std::string_view OPENER = "xdg-open";
+
+// Opens an https link in the browser; the opener's exit status is not examined.
+std::expected<void, std::string> open_link(std::string_view url);
+// Opens the folder holding `path` (never the file itself, which the opener would open or
+// run); "reveal failed: exit status: N" when the opener fails.
+std::expected<void, std::string> reveal(std::string_view path);
+// The parent folders, then the bytes replaced atomically; "{path}: {error}" on failure.
+std::expected<void, std::string> write_file(std::string_view path, std::span<const std::uint8_t> bytes);
+
+}  // namespace zorva::app

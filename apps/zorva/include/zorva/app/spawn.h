@@ -1,0 +1,35 @@
+#pragma once
+// Starting other programs: always with an argument vector (never through a shell), so a
+// path holding spaces, quotes or "$(…)" reaches the program as one argument.
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zorva::app::spawn {
+
+struct Options {
+    bool null_stdio = false;  // standard input, output and error on /dev/null
+    bool search_path = false;  // find a bare program name on PATH
+};
+
+// Starts the program; its process id or the system's error text.
+std::expected<pid_t, std::string> start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                        Options options = {});
+
+// Starts the program and reaps it on a thread of its own when it ends, so it never lingers
+// as a zombie.
+std::expected<void, std::string> start_detached(const std::filesystem::path& program,
+                                                const std::vector<std::string>& args, Options options = {});
+
+// Starts the program and waits: the raw wait status, or the system's error text.
+std::expected<int, std::string> run(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    Options options = {});
+
+// "exit status: 3", "signal: 9 (SIGKILL)"
+std::string status_text(int wait_status);
+
+}  // namespace zorva::app::spawn

@@ -1,0 +1,113 @@
+#include "zorva/app/create.h"
+
+#include <png.h>
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "zorva/app/services.h"
+#include "zorva/app/shell_app.h"
+#include "zorva/base/log.h"
+#include "zorva/engine/config.h"
+#include "zorva/engine/demo.h"
+#include "zorva/macapp/macapp.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/import.h"
+
+extern const unsigned char zorva_icon_png[];
+extern const std::size_t zorva_icon_png_size;
+
+namespace zorva::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view TARGET = "zorva";
+
+engine::Session plain_session() { return engine::Session{}.with_default_denoise_models().with_system_clock(); }
+
+}  // namespace
+
+std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
+    // The renderer did start: its marker goes.
+    launch.files->started();
+    launch.started->store(true);
+
+    engine::Session session = plain_session();
+    std::optional<ui::panels::library_problem::LibraryProblem> problem;
+    const bool seed = launch.seed_demo && launch.launch_paths.empty();
+    if (launch.memory) {
+        if (seed) engine::demo::load(session);
+    } else if (!launch.library_dir) {
+        base::log::warn(TARGET, "no library location (set --library or ZORVA_LIBRARY)");
+        problem = ui::panels::library_problem::LibraryProblem::make(
+            "", "There is no home folder to keep the library in. Choose a folder for it.");
+    } else {
+        const auto& dir = *launch.library_dir;
+        const auto began = std::chrono::steady_clock::now();
+        if (auto report = session.open_library(dir, seed)) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            base::log::info(TARGET, fmt::format("library {}: {} photos, {} log records replayed{} ({:.1f} ms)",
+                                                dir.string(), session.catalog.photos().size(), report->replayed,
+                                                report->torn_bytes > 0 ? ", torn tail repaired" : "", ms));
+        } else {
+            base::log::error(TARGET, fmt::format("can't open library {}: {}", dir.string(), report.error().message()));
+            problem = ui::panels::library_problem::LibraryProblem::make(dir.string(), report.error().message());
+            session = plain_session();
+        }
+    }
+    session.face_models_dir = engine::config::default_face_models_dir();
+    if (auto config = engine::config::config_dir()) session.slideshow_templates_dir = *config / "slideshow-templates";
+    session = std::move(session).with_default_sam3_model();
+    session.desktop = true;
+
+    (void)hdr_display::report(std::nullopt);
+
+    auto app = std::make_unique<ui::ZorvaApp>(std::move(session), services(launch.log_path));
+    if (launch.ui_state) app->state = std::move(*launch.ui_state);
+    ui::i18n::set_language(app->state.language);
+
+    if (launch.settings_notice) app->notices.push_back(*launch.settings_notice);
+    for (auto& notice : launch.launch_notices) app->notices.push_back(std::move(notice));
+    if (launch.window_notice) app->notices.push_back(*launch.window_notice);
+    if (launch.gpu_notice) {
+        app->notices.push_back(*launch.gpu_notice);
+        app->state.settings.gpu = false;
+    }
+
+    PrefsWriter prefs;
+    if (!launch.memory) prefs.path = prefs_path();
+    prefs.last_bytes = app->state.to_pretty_json().value_or(std::string());
+    prefs.last_library = app->state.settings.library_path;
+    prefs.blocked = launch.no_save;
+
+    if (!problem) {
+        if (!launch.launch_paths.empty())
+            if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started)
+                base::log::warn(TARGET, "import at launch: " + started.error());
+    } else {
+        problem->pending_paths = std::move(launch.launch_paths);
+        app->library_problem = std::move(problem);
+    }
+
+    macapp::set_waker([] { ui::shell::request_repaint(); });
+    return std::make_unique<App>(std::move(app), std::move(prefs));
+}
+
+ui::softpaint::ImageRgba window_icon() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, zorva_icon_png, zorva_icon_png_size)) return {};
+    image.format = PNG_FORMAT_RGBA;
+    ui::softpaint::ImageRgba out{image.width, image.height, {}};
+    out.pixels.resize(std::size_t{image.width} * image.height);
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return out;
+}
+
+}  // namespace zorva::app

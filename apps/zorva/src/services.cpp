@@ -1,0 +1,57 @@
+#include "zorva/app/services.h"
+
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "zorva/app/spawn.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+
+namespace zorva::app {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> open_link(std::string_view url) {
+    if (!url.starts_with("https://")) return std::unexpected(std::string("only https links are opened"));
+    auto ran = spawn::run(std::string(OPENER), {std::string(url)}, {.search_path = true});
+    if (!ran) return std::unexpected(ran.error());
+    return {};
+}
+
+std::expected<void, std::string> reveal(std::string_view path) {
+    fs::path folder = fs::path(std::string(path)).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    folder = folder.parent_path();
+    if (folder.empty()) folder = ".";
+    auto ran = spawn::run(std::string(OPENER), {folder.native()}, {.search_path = true});
+    if (!ran) return std::unexpected(ran.error());
+    if (*ran != 0) return std::unexpected("reveal failed: " + spawn::status_text(*ran));
+    return {};
+}
+
+std::expected<void, std::string> write_file(std::string_view path, std::span<const std::uint8_t> bytes) {
+    const fs::path target{std::string(path)};
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return std::unexpected(fmt::format("{}: {}", target.parent_path().string(), ec.message()));
+    }
+    auto written = catalog::safe_file::write_atomic(
+        target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written) return std::unexpected(fmt::format("{}: {}", target.string(), written.error().message()));
+    return {};
+}
+
+ui::Services services(const std::optional<fs::path>& log_path) {
+    ui::Services s;
+    s.screen_icc = [] { return screen_profile::icc(); };
+    s.write_file = write_file;
+    s.write_file_shared = std::make_shared<const ui::WriteFile>(write_file);
+    s.reveal = reveal;
+    if (log_path) s.log_path = log_path->string();
+    s.open_link = open_link;
+    return s;
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,128 @@
+#include "zorva/app/shell_app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/macapp/macapp.h"
+#include "zorva/ui/docking.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zorva::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view TARGET = "zorva";
+constexpr std::chrono::seconds SHUTDOWN_LIMIT{2};
+}  // namespace
+
+std::optional<std::string> PrefsWriter::save(ui::ZorvaApp& app) {
+    if (app.library_problem || blocked || !path) return std::nullopt;
+    if (app.state.docking) {
+        auto layout = ui::docking::Workspace::read(nlohmann::json::parse(*app.state.docking, nullptr, false));
+        if (!layout) return layout.error();
+        if (auto valid = layout->validate(); !valid) return valid.error();
+    }
+    auto bytes = app.state.to_pretty_json();
+    if (!bytes) return bytes.error();
+    if (*bytes == last_bytes) return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    if (ec) return fmt::format("saving the app settings failed: {}: {}", path->parent_path().string(), ec.message());
+    if (auto written = catalog::safe_file::write_atomic(*path, *bytes); !written)
+        return "saving the app settings failed: " + written.error().message();
+    last_bytes = std::move(*bytes);
+    last_library = app.state.settings.library_path;
+    return std::nullopt;
+}
+
+std::optional<double> PrefsWriter::tick(ui::ZorvaApp& app, const ui::window_place::Seen& seen, double now) {
+    started = true;
+    std::optional<ui::window_place::WindowPlace> saved;
+    if (app.state.window) saved = app.state.window->checked();
+    app.state.window = watch.note(saved, seen, now);
+    return watch.waits(now);
+}
+
+void PrefsWriter::autosave(ui::ZorvaApp& app, double now) {
+    if (app.state.settings.library_path == last_library && now - last_attempt < RETRY_SECONDS) return;
+    last_attempt = now;
+    if (auto error = save(app)) {
+        if (!failing) {
+            base::log::warn(TARGET, *error);
+            app.notices.push_back(*error + ". Kelvara Zorva keeps trying.");
+        }
+        failing = true;
+        last_library = app.state.settings.library_path;
+    } else {
+        failing = false;
+    }
+}
+
+void PrefsWriter::settle(ui::ZorvaApp& app, double now) {
+    if (!started) return;
+    if (auto place = watch.settle(now, KEEP_PLACEMENT_SECONDS)) app.state.window = place;
+}
+
+App::App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs) : app_(std::move(app)), prefs_(std::move(prefs)) {}
+
+double App::now() const {
+    if (!first_frame_) return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - *first_frame_).count();
+}
+
+void App::logic(ui::shell::Frame& frame) {
+    if (macapp::QUIT_REQUESTED.exchange(false)) app_->quit_requested = true;
+    if (auto opened = macapp::take_opened_files(); !opened.empty()) {
+        if (app_->library_problem) {
+            auto& pending = app_->library_problem->pending_paths;
+            pending.insert(pending.end(), opened.begin(), opened.end());
+        } else {
+            app_->open_paths(std::move(opened));
+        }
+    }
+    app_->logic(frame);
+
+    if (!first_frame_) first_frame_ = std::chrono::steady_clock::now();
+    ui::window_place::ViewportInfo info;
+    if (frame.monitor_width > 0 && frame.monitor_height > 0)
+        info.monitor = ui::window_place::Size{float(frame.monitor_width), float(frame.monitor_height)};
+    info.maximized = frame.maximized;
+    info.minimized = frame.minimized;
+    const auto seen = ui::window_place::Seen::of(info, {float(frame.width), float(frame.height)}, 1.0f);
+    const double t = now();
+    if (auto wait = prefs_.tick(*app_, seen, t)) ui::shell::request_repaint_after(*wait);
+    prefs_.autosave(*app_, t);
+}
+
+void App::ui(ui::shell::Frame& frame) {
+    app_->frame_cpu_known = false;
+    app_->ui(frame);
+}
+
+std::array<float, 4> App::clear_color() const { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f}; }
+
+void App::finish() {
+    prefs_.settle(*app_, now());
+    if (auto error = prefs_.save(*app_)) base::log::error(TARGET, *error);
+    if (auto closed = app_->session.close_library(); !closed)
+        base::log::error(TARGET, "saving the library failed: " + closed.error().message());
+    if (!app_->shutdown(SHUTDOWN_LIMIT))
+        base::log::warn(TARGET, fmt::format("quit: background work was still running after {}s", SHUTDOWN_LIMIT.count()));
+}
+
+void App::on_exit() {
+    finish();
+    // Threads still running are not joined, and no static destructor runs under them.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(0);
+}
+
+}  // namespace zorva::app

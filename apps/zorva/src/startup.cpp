@@ -1,0 +1,323 @@
+#include "zorva/app/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "zorva/app/alloc_release.h"
+#include "zorva/app/create.h"
+#include "zorva/app/launch_options.h"
+#include "zorva/app/logging.h"
+#include "zorva/app/message_box.h"
+#include "zorva/app/spawn.h"
+#include "zorva/base/log.h"
+#include "zorva/base/parallel.h"
+#include "zorva/engine/config.h"
+#include "zorva/engine/guard.h"
+#include "zorva/engine/import.h"
+#include "zorva/engine/library/folder.h"
+#include "zorva/engine/memory.h"
+#include "zorva/gpu/backend.h"
+#include "zorva/gpu/gpu.h"
+#include "zorva/macapp/macapp.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/labels.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view TARGET = "zorva";
+constexpr std::uint16_t AGENT_PORT = 7980;
+
+std::optional<std::string> env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+bool no_prefs() { return std::getenv("ZORVA_NO_PREFS") != nullptr; }
+
+std::optional<fs::path> in_settings(std::string_view name) {
+    if (no_prefs()) return std::nullopt;
+    auto dir = engine::config::config_dir();
+    if (!dir) return std::nullopt;
+    return *dir / name;
+}
+
+std::optional<fs::path> exe_folder() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.parent_path();
+}
+
+std::string gpu_lost_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> gpu_notice(const std::optional<fs::path>& marker, bool memory) {
+    std::optional<std::string> notice;
+    if (marker) {
+        const auto text = memory ? gpu::backend::read_init_marker(*marker) : gpu::backend::take_init_marker(*marker);
+        if (!memory) gpu::backend::set_init_marker(*marker);
+        if (text) {
+            notice = fmt::format(
+                "Kelvara Zorva closed unexpectedly while starting the GPU last time ({}), so GPU rendering is now off "
+                "and photos render on the CPU. To try the GPU again, turn on Settings ▸ Performance ▸ Use the GPU for "
+                "rendering; to try another graphics backend, start Kelvara Zorva with ZORVA_GPU_BACKEND=dx12, vulkan "
+                "or off (see docs/gpu-pipeline.md → Troubleshooting).",
+                *text);
+        } else {
+            const auto lost = marker->parent_path() / "gpu-lost.marker";
+            std::error_code ec;
+            if (fs::is_regular_file(lost, ec)) {
+                const auto detail = gpu_lost_text(lost);
+                if (!memory) fs::remove(lost, ec);
+                notice = fmt::format(
+                    "Kelvara Zorva stopped last time after the graphics driver reset the GPU ({}) while photos "
+                    "rendered on it, so GPU rendering is now off and photos render on the CPU. To try the GPU again, "
+                    "turn on Settings ▸ Performance ▸ Use the GPU for rendering; an up-to-date graphics driver may "
+                    "help.",
+                    detail);
+            }
+        }
+    }
+    return notice;
+}
+
+namespace {
+
+ui::shell::WindowOptions window_options(const LaunchState& launch) {
+    ui::shell::WindowOptions options;
+    options.title = "Kelvara Zorva";
+    options.wm_class = "com.kelvara.zorva";
+    std::optional<ui::window_place::WindowPlace> place;
+    if (launch.ui_state && launch.ui_state->window) place = launch.ui_state->window->checked();
+    const auto size = place ? place->size : ui::window_place::DEFAULT_SIZE;
+    options.width = static_cast<int>(size[0]);
+    options.height = static_cast<int>(size[1]);
+    options.maximized = place && place->zoomed;
+    options.min_width = static_cast<int>(ui::window_place::MIN_SIZE[0]);
+    options.min_height = static_cast<int>(ui::window_place::MIN_SIZE[1]);
+    options.icon = window_icon();
+    return options;
+}
+
+void show_failure(const std::pair<std::string, std::string>& box) {
+    if (!no_prefs()) message_box::error(box.first, box.second);
+}
+
+std::string log_text(const std::optional<fs::path>& p) { return p ? p->string() : std::string(); }
+
+}  // namespace
+
+std::optional<fs::path> prefs_path() { return in_settings("ui.json"); }
+std::optional<fs::path> gpu_marker_path() { return in_settings("gpu-init.marker"); }
+
+std::optional<fs::path> panic_log_path() {
+    constexpr std::string_view NAME = "zorva-panics.log";
+    if (auto dir = env("ZORVA_CONFIG_DIR"); dir && !dir->empty()) return fs::path(*dir) / NAME;
+    if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) return fs::path(*runtime) / NAME;
+    std::error_code ec;
+    const auto folder = fs::temp_directory_path(ec) / fmt::format("zorva-{}", ::getuid());
+    if (ec) return std::nullopt;
+    ::mkdir(folder.c_str(), 0700);
+    // Whoever made it, it must be a real folder of ours that no one else can write to.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0077) != 0)
+        return std::nullopt;
+    return folder / NAME;
+}
+
+std::optional<std::uint16_t> start_agent(const std::optional<fs::path>& folder, std::optional<std::uint16_t> port) {
+    if (port && *port != AGENT_PORT) return port;
+    if (!folder) return port;
+    const auto agent = *folder / "dravik";
+    std::error_code ec;
+    if (!fs::is_regular_file(agent, ec)) return port;
+    auto started = spawn::start_detached(agent, {"--port", std::to_string(AGENT_PORT)}, {.null_stdio = true});
+    if (!started)
+        std::fprintf(stderr, "zorva: can't start the Loupedeck+ driver %s: %s\n", agent.c_str(), started.error().c_str());
+    return AGENT_PORT;
+}
+
+int main(int argc, char** argv) {
+    // 1-3: the logger, the panic hooks, the memory-release hook.
+    logging::AppLogger* logger = logging::install();
+    const auto panic_log = panic_log_path();
+    engine::guard::install_hook(panic_log.value_or(fs::path{}));
+    if (logger) logging::record_panics(*logger);
+    engine::memory::set_release_hook(alloc_release::release);
+    base::name_worker_threads();
+
+    // 4-6: the command line.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto env_port = env("ZORVA_CONTROL_PORT");
+    std::optional<std::string_view> port_text;
+    if (env_port && !env_port->empty()) port_text = *env_port;
+    auto parsed = parse_command_line(args, port_text);
+    for (const auto& warning : parsed.warnings) base::log::warn(TARGET, warning.message);
+    if (auto* stop = std::get_if<PrintAndExit>(&parsed.outcome)) {
+        std::fputs(stop->out.c_str(), stdout);
+        std::fputs(stop->err.c_str(), stderr);
+        return stop->status;
+    }
+    auto options = std::get<LaunchOptions>(std::move(parsed.outcome));
+
+    LaunchState launch;
+    launch.memory = options.memory;
+    launch.seed_demo = options.seed_demo;
+
+    // 7: the log file.
+    const auto config = engine::config::config_dir();
+    if (logger) {
+        if (!no_prefs() && config && !options.memory) {
+            if (auto opened = logger->attach_dir(*config / "logs")) {
+                launch.log_path = *opened;
+                base::log::info(TARGET, fmt::format("{}, log file {}", PRODUCT_VERSION_LINE, opened->string()));
+            } else {
+                base::log::warn(TARGET, "no log file: " + opened.error());
+            }
+        } else {
+            logger->no_file();
+        }
+    }
+
+    // 8: the paths named on the command line.
+    std::optional<fs::path> working;
+    {
+        std::error_code ec;
+        auto cwd = fs::current_path(ec);
+        if (!ec) working = cwd;
+    }
+    std::optional<fs::path> home;
+    if (auto h = env("HOME"); h && !h->empty()) home = *h;
+    for (const auto& entry : options.paths) {
+        auto checked = engine::import::launch_path(entry, working, home);
+        if (auto* accepted = std::get_if<std::string>(&checked)) {
+            launch.launch_paths.push_back(std::move(*accepted));
+        } else if (auto* refused = std::get_if<engine::import::LaunchRefusal>(&checked)) {
+            base::log::warn(TARGET, fmt::format("not importing {} given at launch: {}", entry, refused->reason));
+            launch.launch_notices.push_back(fmt::format(
+                "{} was not imported: it is {}. To import from it, choose a folder inside it with File ▸ Import "
+                "Photos…",
+                entry, refused->reason));
+        }
+    }
+
+    // 9: the console agent.
+    launch.control_port = start_agent(exe_folder(), options.control_port);
+
+    // 10: the saved UI state.
+    if (const auto path = prefs_path()) {
+        auto loaded = load_ui_state(*path, options.memory);
+        launch.ui_state = std::move(loaded.state);
+        launch.settings_notice = std::move(loaded.notice);
+        launch.no_save = loaded.no_save;
+    }
+    if (launch.ui_state) ui::i18n::set_language(launch.ui_state->language);
+
+    // 11: the library folder.
+    if (options.library) {
+        launch.library_dir = fs::path(*options.library);
+    } else if (launch.ui_state && !launch.ui_state->settings.library_path.empty() && !env("ZORVA_LIBRARY")) {
+        launch.library_dir = fs::path(launch.ui_state->settings.library_path);
+    } else {
+        launch.library_dir = engine::library::default_dir();
+    }
+
+    // 12: the GPU's failures last time.
+    launch.gpu_notice = gpu_notice(gpu_marker_path(), options.memory);
+    gpu::set_enabled(!launch.gpu_notice && (!launch.ui_state || launch.ui_state->settings.gpu));
+
+    // 13: the window's renderer and its marker.
+    auto files = std::make_shared<window_gpu::Files>();
+    if (!options.memory && !no_prefs()) files->folder = config;
+    const auto choice = window_gpu::choose(*files);
+    launch.renderer = choice.renderer;
+    launch.window_notice = choice.notice;
+    files->arm(choice.renderer);
+    launch.files = files;
+    launch.started = std::make_shared<std::atomic<bool>>(false);
+    const auto started = launch.started;
+    const auto log_path = launch.log_path;
+
+    // 14-16: the window.
+    const auto window = window_options(launch);
+    const auto renderer = choice.renderer.kind == window_gpu::WindowRenderer::Kind::software
+                              ? ui::shell::Renderer::software
+                              : ui::shell::Renderer::glow;
+    macapp::install();
+    std::expected<void, std::string> outcome;
+    bool panicked = false;
+    try {
+        outcome = ui::shell::run(window, renderer, [launch = std::move(launch)]() mutable {
+            return create_app(std::move(launch));
+        });
+    } catch (...) {
+        panicked = true;
+    }
+
+    // 17: how the loop ended.
+    if (!panicked && outcome) return 0;
+    if (!started->load()) {
+        const std::string error = panicked ? "the window's renderer panicked while starting" : outcome.error();
+        if (window_gpu::relaunch_after_failure(*files)) {
+            base::log::error(TARGET, fmt::format("Kelvara Zorva could not open its window with {}: {}; trying the next "
+                                                 "renderer",
+                                                 choice.renderer.name(), error));
+            return 0;
+        }
+        base::log::error(TARGET, "Kelvara Zorva could not open its window: " + error);
+        const auto shown_log = log_text(log_path);
+        show_failure(ui::i18n::startup_failed_message(
+            error, log_path ? std::optional<std::string_view>(shown_log) : std::nullopt));
+        std::fprintf(stderr, "zorva: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string error = panicked ? "its window stopped drawing (the renderer panicked)" : outcome.error();
+    std::string message = error;
+    const auto reason = gpu::unavailable_reason();
+    constexpr std::string_view LOST = "stopped after a GPU failure: ";
+    if (reason && reason->starts_with(LOST)) {
+        const auto detail = reason->substr(LOST.size());
+        if (const auto marker = gpu_marker_path(); marker && !options.memory) {
+            const auto lost = marker->parent_path() / "gpu-lost.marker";
+            std::error_code ec;
+            fs::create_directories(lost.parent_path(), ec);
+            std::ofstream out(lost, std::ios::binary | std::ios::trunc);
+            out << detail << '\n';
+            if (!out) base::log::warn(TARGET, fmt::format("could not write {}: {}", lost.string(), std::strerror(errno)));
+        }
+        message = fmt::format(
+            "{}. The graphics driver reset the GPU ({}). Kelvara Zorva renders on the CPU from its next start; Settings "
+            "▸ Performance ▸ Use the GPU for rendering turns the GPU back on",
+            error, detail);
+    }
+    base::log::error(TARGET, "Kelvara Zorva stopped: " + message);
+    const auto shown_log = log_text(log_path);
+    show_failure(ui::i18n::stopped_message(message, log_path ? std::optional<std::string_view>(shown_log) : std::nullopt));
+    std::fprintf(stderr, "zorva: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,114 @@
+#include "zorva/app/services.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "shared_tools.h"
+
+namespace zorva::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stub opener first on PATH: writes each argument on a line of its own, NUL-separated
+// arguments kept apart, and exits with the status in STUB_STATUS.
+class StubOpener {
+public:
+    StubOpener() {
+        old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        const auto stub = dir_ / "xdg-open";
+        std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                            << (dir_ / "calls").string() << "'\necho --- >> '" << (dir_ / "calls").string()
+                            << "'\nexit ${STUB_STATUS:-0}\n";
+        fs::permissions(stub, fs::perms::owner_all);
+        ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
+    }
+    ~StubOpener() {
+        ::setenv("PATH", old_path_.c_str(), 1);
+        ::unsetenv("STUB_STATUS");
+    }
+    std::string calls() const { return zorva_test::read_text(dir_ / "calls"); }
+    const fs::path& dir() const { return dir_.path(); }
+
+private:
+    zorva_test::TempDir dir_;
+    std::string old_path_;
+};
+
+TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
+    StubOpener stub;
+    struct Case {
+        const char* name;
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"plain_http", "http://example.com", false},
+        {"capital_scheme", "HTTPS://example.com", false},
+        {"too_short", "https:/", false},
+        {"file_url", "file:///etc/passwd", false},
+        {"bare_scheme", "https://", true},
+        {"https", "https://example.com/a b", true},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        const auto opened = open_link(c.url);
+        EXPECT_EQ(opened.has_value(), c.opened) << c.name;
+        if (c.opened) {
+            expected += c.url + "\n---\n";
+        } else {
+            EXPECT_EQ(opened.error(), "only https links are opened") << c.name;
+        }
+    }
+    EXPECT_EQ(stub.calls(), expected);
+    // The opener's own failure is not ours once it ran.
+    ::setenv("STUB_STATUS", "4", 1);
+    EXPECT_TRUE(open_link("https://example.com"));
+}
+
+TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
+    StubOpener stub;
+    const fs::path odd = stub.dir() / "a b 'c' \"d\"; $(touch pwned) `id`";
+    fs::create_directories(odd);
+    ASSERT_TRUE(reveal((odd / "photo 1.jpg").string()));
+    EXPECT_EQ(stub.calls(), odd.string() + "\n---\n");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(stub.dir() / "pwned"));
+
+    ::setenv("STUB_STATUS", "3", 1);
+    const auto failed = reveal((stub.dir() / "missing" / "x.jpg").string());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "reveal failed: exit status: 3");
+}
+
+TEST(PlatformServices, WithoutTheOpenerTheSystemsErrorIsGiven) {
+    const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    zorva_test::TempDir empty;
+    ::setenv("PATH", empty.path().c_str(), 1);
+    const auto revealed = reveal("/tmp/x.jpg");
+    const auto opened = open_link("https://example.com");
+    ::setenv("PATH", old.c_str(), 1);
+    ASSERT_FALSE(revealed);
+    EXPECT_EQ(revealed.error(), "No such file or directory");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "No such file or directory");
+}
+
+TEST(PlatformServices, WriteFileMakesTheFoldersAndReplacesWhole) {
+    zorva_test::TempDir dir;
+    const std::string bytes = "shot";
+    const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(write_file((dir / "a" / "b" / "shot.png").string(), span));
+    EXPECT_EQ(zorva_test::read_text(dir / "a" / "b" / "shot.png"), "shot");
+    std::ofstream(dir / "file") << "x";
+    const auto failed = write_file((dir / "file" / "shot.png").string(), span);
+    ASSERT_FALSE(failed);
+    EXPECT_THAT(failed.error(), testing::StartsWith((dir / "file").string() + ": "));
+}
+
+}  // namespace
+}  // namespace zorva::app

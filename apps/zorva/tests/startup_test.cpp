@@ -1,0 +1,185 @@
+#include "zorva/app/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "shared_tools.h"
+#include "zorva/gpu/backend.h"
+
+namespace zorva::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(UiStateFile, ReadingAndWhatIsSaid) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // none: no file
+        bool memory;
+        bool loaded;
+        bool no_save;
+        std::optional<std::string> notice_has;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, false, false, false, std::nullopt},
+        {"plain", R"({"language": "de", "settings": {"libraryPath": "/p", "gpu": false}})", false, true, false,
+         std::nullopt},
+        {"null_docking", R"({"docking": null})", false, true, false, std::nullopt},
+        {"bad_docking", R"({"docking": [1], "language": "fr"})", false, true, true,
+         "couldn't be restored. Other settings were loaded; the original file is preserved and settings won't be "
+         "saved this session."},
+        {"array", "[]", false, false, false, "are damaged (settings must be an object); it was kept as "},
+        {"array_in_memory", "[]", true, false, true,
+         "are damaged (settings must be an object). Defaults are used; nothing is saved in this session."},
+        {"not_json", "{", false, false, false, "are damaged ("},
+    };
+    for (const auto& c : cases) {
+        zorva_test::TempDir dir;
+        const auto path = dir / "ui.json";
+        if (c.text) zorva_test::write_text(path, *c.text);
+        const auto loaded = load_ui_state(path, c.memory, 1'700'000'000);
+        EXPECT_EQ(loaded.state.has_value(), c.loaded) << c.name;
+        EXPECT_EQ(loaded.no_save, c.no_save) << c.name;
+        if (c.notice_has) {
+            ASSERT_TRUE(loaded.notice) << c.name;
+            EXPECT_THAT(*loaded.notice, HasSubstr(*c.notice_has)) << c.name;
+            EXPECT_THAT(*loaded.notice, HasSubstr(path.string())) << c.name;
+        } else {
+            EXPECT_EQ(loaded.notice, std::nullopt) << c.name;
+        }
+    }
+}
+
+TEST(UiStateFile, LoadedStateKeepsItsMembers) {
+    zorva_test::TempDir dir;
+    zorva_test::write_text(dir / "ui.json",
+          R"({"theme": {"kind": 2}, "language": "de", "window": {"size": [1200, 300]},
+              "settings": {"libraryPath": "/lib", "gpu": false, "cacheMb": 512}, "docking": {"root": 1}})");
+    const auto loaded = load_ui_state(dir / "ui.json", false);
+    ASSERT_TRUE(loaded.state);
+    const auto& s = *loaded.state;
+    EXPECT_EQ(s.language, ui::i18n::Locale::German);
+    EXPECT_EQ(s.settings.library_path, "/lib");
+    EXPECT_FALSE(s.settings.gpu);
+    ASSERT_TRUE(s.window);
+    EXPECT_EQ(s.window->size, (ui::window_place::Size{1200, 560}));
+    const auto written = nlohmann::json::parse(*s.to_pretty_json());
+    EXPECT_EQ(written["theme"], nlohmann::json::parse(R"({"kind": 2})"));
+    EXPECT_EQ(written["settings"]["cacheMb"], 512);
+    EXPECT_EQ(written["docking"], nlohmann::json::parse(R"({"root": 1})"));
+    EXPECT_EQ(written["language"], "de");
+}
+
+TEST(UiStateFile, DamagedFilesSetAsideInOneSecondAreAllKept) {
+    zorva_test::TempDir dir;
+    const auto path = dir / "ui.json";
+    for (const char* text : {"[]", "[1]", "[2]"}) {
+        zorva_test::write_text(path, text);
+        const auto loaded = load_ui_state(path, false, 1'700'000'000);
+        EXPECT_FALSE(loaded.no_save);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ui.json.corrupt-1700000000",
+                                                               "ui.json.corrupt-1700000000-2",
+                                                               "ui.json.corrupt-1700000000-3"}));
+    EXPECT_EQ(zorva_test::read_text(dir / "ui.json.corrupt-1700000000"), "[]");
+    EXPECT_EQ(zorva_test::read_text(dir / "ui.json.corrupt-1700000000-3"), "[2]");
+}
+
+TEST(UiStateFile, UnreadableFileIsNeverOverwritten) {
+    zorva_test::TempDir dir;
+    fs::create_directories(dir / "ui.json");  // a folder where the file should be
+    const auto loaded = load_ui_state(dir / "ui.json", false);
+    EXPECT_TRUE(loaded.no_save);
+    ASSERT_TRUE(loaded.notice);
+    EXPECT_THAT(*loaded.notice, HasSubstr("couldn't be read: "));
+}
+
+TEST(GpuMarkers, NoticeFromTheEarlierRun) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> start, lost;
+        bool memory;
+        std::optional<std::string> notice_has;
+        bool start_left, lost_left;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, false, {}, false, false},
+        {"start_marker", "vulkan init", {}, false, "while starting the GPU last time (vulkan init)", false, false},
+        {"lost_marker", {}, "  device lost \n", false, "reset the GPU (device lost) while photos", false, false},
+        {"both_start_wins", "vulkan init", "device lost\n", false, "while starting the GPU last time (vulkan init)",
+         false, true},
+        {"memory_reads_only", "vulkan init", {}, true, "(vulkan init)", true, false},
+        {"memory_lost_kept", {}, "device lost", true, "(device lost)", false, true},
+    };
+    for (const auto& c : cases) {
+        zorva_test::TempDir dir;
+        const auto marker = dir / "gpu-init.marker";
+        if (c.start) zorva_test::write_text(marker, *c.start);
+        if (c.lost) zorva_test::write_text(dir / "gpu-lost.marker", *c.lost);
+        const auto notice = gpu_notice(marker, c.memory);
+        if (c.notice_has) {
+            ASSERT_TRUE(notice) << c.name;
+            EXPECT_THAT(*notice, HasSubstr(*c.notice_has)) << c.name;
+        } else {
+            EXPECT_EQ(notice, std::nullopt) << c.name;
+        }
+        EXPECT_EQ(fs::exists(marker), c.start_left) << c.name;
+        EXPECT_EQ(fs::exists(dir / "gpu-lost.marker"), c.lost_left) << c.name;
+    }
+    gpu::backend::set_init_marker(std::nullopt);
+}
+
+// The panic log never lands in a folder someone else made in the shared temporary folder.
+TEST(PanicLog, PrivateFolderOrNone) {
+    zorva_test::TempDir tmp;
+    const char* saved_tmp = std::getenv("TMPDIR");
+    const std::string old_tmp = saved_tmp ? saved_tmp : "";
+    ::unsetenv("ZORVA_CONFIG_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const auto own = tmp / ("zorva-" + std::to_string(::getuid()));
+
+    const auto first = panic_log_path();
+    EXPECT_EQ(first, own / "zorva-panics.log");
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    fs::permissions(own, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(panic_log_path(), std::nullopt);  // opened up by someone: not trusted
+    fs::remove(own);
+    fs::create_directory_symlink(tmp / "elsewhere", own);
+    fs::create_directories(tmp / "elsewhere");
+    EXPECT_EQ(panic_log_path(), std::nullopt);  // a link planted in its place
+
+    ::setenv("XDG_RUNTIME_DIR", (tmp / "run").c_str(), 1);
+    EXPECT_EQ(panic_log_path(), tmp / "run" / "zorva-panics.log");
+    ::setenv("ZORVA_CONFIG_DIR", (tmp / "cfg").c_str(), 1);
+    EXPECT_EQ(panic_log_path(), tmp / "cfg" / "zorva-panics.log");
+    ::setenv("ZORVA_CONFIG_DIR", "", 1);
+    EXPECT_EQ(panic_log_path(), tmp / "run" / "zorva-panics.log");
+
+    ::unsetenv("ZORVA_CONFIG_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    if (saved_tmp)
+        ::setenv("TMPDIR", old_tmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace zorva::app

@@ -1,0 +1,134 @@
+#pragma once
+// Runs the built program as a user would: its own environment (settings folder, library,
+// HOME), its arguments, standard output and error kept in files; and looks at its window.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared_tools.h"
+
+namespace zorva_test {
+
+inline std::string slurp(const std::filesystem::path& p) { return read_text(p); }
+inline void put(const std::filesystem::path& p, const std::string& text) { write_text(p, text); }
+
+// A shell command's standard output.
+inline std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        ::pclose(f);
+    }
+    return out;
+}
+
+// Polls `done` every 50 ms for at most `limit`.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+class ZorvaProcess {
+public:
+    // `env` replaces the variables it names (an empty optional removes one); DISPLAY and
+    // PATH pass through.
+    ZorvaProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::optional<std::string>>& env, const std::filesystem::path& out_dir) {
+        out_ = out_dir / "stdout";
+        err_ = out_dir / "stderr";
+        std::map<std::string, std::string> vars;
+        for (char** e = environ; e && *e; ++e) {
+            std::string kv = *e;
+            const auto eq = kv.find('=');
+            if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+        // The tests' own switch must not reach the program unless a case asks for it.
+        vars.erase("ZORVA_NO_PREFS");
+        for (const auto& [k, v] : env) {
+            if (v)
+                vars[k] = *v;
+            else
+                vars.erase(k);
+        }
+        std::vector<std::string> envs;
+        for (const auto& [k, v] : vars) envs.push_back(k + "=" + v);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (auto& e : envs) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr)) ::_exit(126);
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~ZorvaProcess() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            int s;
+            ::waitpid(pid_, &s, 0);
+        }
+    }
+    ZorvaProcess(const ZorvaProcess&) = delete;
+    ZorvaProcess& operator=(const ZorvaProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string out() const { return slurp(out_); }
+    std::string err() const { return slurp(err_); }
+
+    // The raw wait status once it ended within `limit`.
+    std::optional<int> wait(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        if (status_) return status_;
+        wait_until(
+            [&] {
+                int s = 0;
+                if (::waitpid(pid_, &s, WNOHANG) == pid_) status_ = s;
+                return status_.has_value();
+            },
+            limit);
+        return status_;
+    }
+    // The exit code, or -1 when it did not exit normally in time.
+    int exit_code(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        const auto s = wait(limit);
+        return s && WIFEXITED(*s) ? WEXITSTATUS(*s) : -1;
+    }
+    void signal(int sig) const { ::kill(pid_, sig); }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::filesystem::path out_, err_;
+};
+
+// "1600x1000" for the window with this title, from xwininfo; empty when there is none.
+inline std::string window_size(const std::string& title = "Kelvara Zorva") {
+    const auto info = output_of("xwininfo -name '" + title + "' 2>/dev/null");
+    const auto w = info.find("Width: ");
+    const auto h = info.find("Height: ");
+    if (w == std::string::npos || h == std::string::npos) return {};
+    return std::to_string(std::stoi(info.substr(w + 7))) + "x" + std::to_string(std::stoi(info.substr(h + 8)));
+}
+
+}  // namespace zorva_test

@@ -1,0 +1,84 @@
+#include "zorva/engine/devices.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+namespace zorva::engine::devices {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> dcim_in(const fs::path& folder) {
+    std::error_code ec;
+    for (const char* name : {"DCIM", "dcim"})
+        if (fs::is_directory(folder / name, ec)) return folder / name;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const auto name = it->path().filename().native();
+        if (name.size() != 4) continue;
+        bool dcim = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const char c = name[i];
+            const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            dcim = dcim && lower == "dcim"[i];
+        }
+        std::error_code kind;
+        if (dcim && it->is_directory(kind)) return it->path();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Mount points are written with space, tab, newline and backslash as octal escapes.
+std::string unescape(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const auto d = field.substr(i + 1, 3);
+            if (d.size() == 3 && d[0] >= '0' && d[0] <= '3' && d[1] >= '0' && d[1] <= '7' && d[2] >= '0' &&
+                d[2] <= '7') {
+                out += char((d[0] - '0') * 64 + (d[1] - '0') * 8 + (d[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_mount_point(const fs::path& path, std::string_view mountinfo) {
+    if (!path.has_relative_path()) return true;  // the root itself
+    const auto wanted = path.lexically_normal().native();
+    const auto trimmed = wanted.size() > 1 && wanted.back() == '/' ? wanted.substr(0, wanted.size() - 1) : wanted;
+    while (!mountinfo.empty()) {
+        const auto end = mountinfo.find('\n');
+        const auto line = mountinfo.substr(0, end);
+        mountinfo = end == std::string_view::npos ? std::string_view{} : mountinfo.substr(end + 1);
+        // id, parent, major:minor, root, mount point, ...
+        std::size_t start = 0;
+        for (int field = 0; field < 4 && start != std::string_view::npos; ++field) {
+            start = line.find(' ', start);
+            if (start != std::string_view::npos) ++start;
+        }
+        if (start == std::string_view::npos) continue;
+        const auto stop = line.find(' ', start);
+        if (unescape(line.substr(start, stop == std::string_view::npos ? line.npos : stop - start)) == trimmed)
+            return true;
+    }
+    return false;
+}
+
+bool is_whole_drive(const fs::path& path) {
+    std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return is_mount_point(path, text);
+}
+
+}  // namespace zorva::engine::devices

@@ -1,0 +1,52 @@
+#pragma once
+// The UI application object: owns the engine session, the UI state and the platform
+// services, does the per-frame work and draws the window's content.
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorva/engine/session.h"
+#include "zorva/ui/library_problem.h"
+#include "zorva/ui/services.h"
+#include "zorva/ui/shell.h"
+#include "zorva/ui/state.h"
+
+namespace zorva::ui {
+
+class ZorvaApp {
+public:
+    ZorvaApp(engine::Session session, Services services);
+
+    // Before drawing: the quit request, the engine's pumps.
+    void logic(shell::Frame& frame);
+    // The window's content.
+    void ui(shell::Frame& frame);
+    // Files the desktop asked us to open.
+    void open_paths(std::vector<std::string> paths);
+    // Runs a command from any UI source; its result, or the error text (also shown).
+    std::expected<nlohmann::json, std::string> run_typed(std::string_view id, nlohmann::json params);
+    std::expected<nlohmann::json, std::string> run(std::string_view id, nlohmann::json params);
+    // Stops background work; false when some was still running after `limit`.
+    bool shutdown(std::chrono::milliseconds limit);
+
+    engine::Session session;
+    Services services;
+    state::UiState state;
+    std::vector<std::string> notices;
+    std::optional<panels::library_problem::LibraryProblem> library_problem;
+    bool quit_requested = false;
+    bool frame_cpu_known = false;
+    double frame_cpu_ms = 0;
+    std::string status;  // the last command failure
+};
+
+namespace panels::notices {
+// Whether the window may close now.
+bool may_close(ZorvaApp& app);
+}  // namespace panels::notices
+
+}  // namespace zorva::ui

@@ -1,0 +1,87 @@
+#include "zorva/ui/app.h"
+
+#include <imgui.h>
+
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/import.h"
+
+namespace zorva::ui {
+
+using i18n::tr;
+
+ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
+    : session(std::move(session_)), services(std::move(services_)) {
+    if (ImGui::GetCurrentContext()) ImGui::StyleColorsDark();
+}
+
+void ZorvaApp::logic(shell::Frame&) {
+    if (std::exchange(quit_requested, false) && panels::notices::may_close(*this)) shell::close();
+    session.persist_if_dirty();
+}
+
+void ZorvaApp::open_paths(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    if (auto started = import::start_paths(*this, paths); !started)
+        base::log::warn("zorva_ui", fmt::format("opening files: {}", started.error()));
+}
+
+std::expected<nlohmann::json, std::string> ZorvaApp::run_typed(std::string_view id, nlohmann::json params) {
+    auto outcome = session.execute(id, std::move(params));
+    if (!outcome) {
+        status = outcome.error().message();
+        return std::unexpected(status);
+    }
+    return std::move(*outcome);
+}
+
+std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nlohmann::json params) {
+    return run_typed(id, std::move(params));
+}
+
+bool ZorvaApp::shutdown(std::chrono::milliseconds) { return true; }
+
+void ZorvaApp::ui(shell::Frame& frame) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::Begin("##main", nullptr, flags);
+    ImGui::TextUnformatted(tr("Kelvara Zorva").data());
+    ImGui::Separator();
+    if (library_problem) {
+        ImGui::TextUnformatted(tr("The library couldn't be opened").data());
+        if (!library_problem->path.empty()) ImGui::TextWrapped("%s", library_problem->path.c_str());
+        ImGui::TextWrapped("%s", library_problem->error.c_str());
+        if (!library_problem->pending_paths.empty())
+            ImGui::Text("%s %zu", tr("Waiting to be imported:").data(), library_problem->pending_paths.size());
+    } else {
+        const bool on_disk = session.library && session.library->persistent;
+        const std::string folder = on_disk ? session.library->folder.string() : std::string(tr("in memory"));
+        ImGui::Text("%s %s", tr("Library:").data(), folder.c_str());
+        ImGui::Text("%s %zu", tr("Photos:").data(), session.catalog.photos().size());
+    }
+    if (!status.empty()) ImGui::TextWrapped("%s", status.c_str());
+    if (!notices.empty()) {
+        ImGui::Separator();
+        std::optional<std::size_t> dismissed;
+        for (std::size_t i = 0; i < notices.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::TextWrapped("%s", notices[i].c_str());
+            if (ImGui::SmallButton(tr("Dismiss").data())) dismissed = i;
+            ImGui::PopID();
+        }
+        if (dismissed) notices.erase(notices.begin() + static_cast<std::ptrdiff_t>(*dismissed));
+    }
+    (void)frame;
+    ImGui::End();
+}
+
+namespace panels::notices {
+bool may_close(ZorvaApp&) { return true; }
+}  // namespace panels::notices
+
+}  // namespace zorva::ui
