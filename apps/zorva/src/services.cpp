@@ -7,6 +7,7 @@
 
 #include "zorva/app/spawn.h"
 #include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/codecs/encode_png.h"
 
 namespace zorva::app {
 
@@ -43,11 +44,17 @@ std::expected<void, std::string> write_file(std::string_view path, std::span<con
     return {};
 }
 
+std::vector<std::uint8_t> png_bytes(const raster::Rgba8Image& image) {
+    auto encoded = codecs::encode::encode_png(codecs::encode::EncodeImage::rgba8(image), {});
+    return encoded ? std::move(*encoded) : std::vector<std::uint8_t>{};
+}
+
 ui::Services services(const std::optional<fs::path>& log_path) {
     ui::Services s;
     s.screen_icc = [] { return screen_profile::icc(); };
     s.write_file = write_file;
     s.write_file_shared = std::make_shared<const ui::WriteFile>(write_file);
+    s.png_encoder = png_bytes;
     s.reveal = reveal;
     if (log_path) s.log_path = log_path->string();
     s.open_link = open_link;

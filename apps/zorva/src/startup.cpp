@@ -121,10 +121,6 @@ ui::shell::WindowOptions window_options(const LaunchState& launch) {
     return options;
 }
 
-void show_failure(const std::pair<std::string, std::string>& box) {
-    if (!no_prefs()) message_box::error(box.first, box.second);
-}
-
 std::string log_text(const std::optional<fs::path>& p) { return p ? p->string() : std::string(); }
 
 }  // namespace
@@ -278,34 +274,46 @@ int main(int argc, char** argv) {
     }
 
     // 17: how the loop ended.
-    if (!panicked && outcome) return 0;
-    if (!started->load()) {
-        const std::string error = panicked ? "the window's renderer panicked while starting" : outcome.error();
-        if (window_gpu::relaunch_after_failure(*files)) {
+    OutcomeContext context{*files, window_gpu::Program::current(), choice.renderer.name(), gpu::unavailable_reason(),
+                           options.memory ? std::nullopt : gpu_marker_path(), log_path, {}};
+    if (!no_prefs()) context.message_box = [](const std::string& title, const std::string& text) {
+        message_box::error(title, text);
+    };
+    return finish_loop({started->load(), std::move(outcome), panicked}, context);
+}
+
+int finish_loop(const LoopOutcome& end, const OutcomeContext& context) {
+    if (!end.panicked && end.result) return 0;
+    const auto shown_log = log_text(context.log_path);
+    const auto log_shown = context.log_path ? std::optional<std::string_view>(shown_log) : std::nullopt;
+    const auto show = [&](const std::pair<std::string, std::string>& box) {
+        if (context.message_box) context.message_box(box.first, box.second);
+    };
+    if (!end.started) {
+        const std::string error = end.panicked ? "the window's renderer panicked while starting" : end.result.error();
+        if (window_gpu::relaunch_after_failure(context.files, context.program)) {
             base::log::error(TARGET, fmt::format("Kelvara Zorva could not open its window with {}: {}; trying the next "
                                                  "renderer",
-                                                 choice.renderer.name(), error));
+                                                 context.renderer, error));
             return 0;
         }
         base::log::error(TARGET, "Kelvara Zorva could not open its window: " + error);
-        const auto shown_log = log_text(log_path);
-        show_failure(ui::i18n::startup_failed_message(
-            error, log_path ? std::optional<std::string_view>(shown_log) : std::nullopt));
+        show(ui::i18n::startup_failed_message(error, log_shown));
         std::fprintf(stderr, "zorva: %s\n", error.c_str());
         return 1;
     }
-    const std::string error = panicked ? "its window stopped drawing (the renderer panicked)" : outcome.error();
+    const std::string error = end.panicked ? "its window stopped drawing (the renderer panicked)" : end.result.error();
     std::string message = error;
-    const auto reason = gpu::unavailable_reason();
     constexpr std::string_view LOST = "stopped after a GPU failure: ";
-    if (reason && reason->starts_with(LOST)) {
-        const auto detail = reason->substr(LOST.size());
-        if (const auto marker = gpu_marker_path(); marker && !options.memory) {
-            const auto lost = marker->parent_path() / "gpu-lost.marker";
+    if (context.gpu_reason && context.gpu_reason->starts_with(LOST)) {
+        const auto detail = context.gpu_reason->substr(LOST.size());
+        if (context.gpu_marker) {
+            const auto lost = context.gpu_marker->parent_path() / "gpu-lost.marker";
             std::error_code ec;
             fs::create_directories(lost.parent_path(), ec);
             std::ofstream out(lost, std::ios::binary | std::ios::trunc);
             out << detail << '\n';
+            out.close();
             if (!out) base::log::warn(TARGET, fmt::format("could not write {}: {}", lost.string(), std::strerror(errno)));
         }
         message = fmt::format(
@@ -314,8 +322,7 @@ int main(int argc, char** argv) {
             error, detail);
     }
     base::log::error(TARGET, "Kelvara Zorva stopped: " + message);
-    const auto shown_log = log_text(log_path);
-    show_failure(ui::i18n::stopped_message(message, log_path ? std::optional<std::string_view>(shown_log) : std::nullopt));
+    show(ui::i18n::stopped_message(message, log_shown));
     std::fprintf(stderr, "zorva: %s\n", message.c_str());
     return 1;
 }

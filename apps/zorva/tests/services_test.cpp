@@ -110,5 +110,14 @@ TEST(PlatformServices, WriteFileMakesTheFoldersAndReplacesWhole) {
     EXPECT_THAT(failed.error(), testing::StartsWith((dir / "file").string() + ": "));
 }
 
+TEST(PlatformServices, PngEncoderGivesAFileOrNothing) {
+    raster::Rgba8Image none;
+    EXPECT_TRUE(png_bytes(none).empty());
+    raster::Rgba8Image pixel(2, 1, std::vector<raster::Rgba8>(2));
+    const auto bytes = png_bytes(pixel);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "\x89PNG\r\n\x1a\n");
+}
+
 }  // namespace
 }  // namespace zorva::app

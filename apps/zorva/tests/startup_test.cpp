@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared_tools.h"
+#include "zorva/base/log_capture.h"
 #include "zorva/gpu/backend.h"
 
 namespace zorva::app {
@@ -179,6 +180,87 @@ TEST(PanicLog, PrivateFolderOrNone) {
         ::setenv("TMPDIR", old_tmp.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// Step 17: how the end of the window loop becomes the exit status.
+TEST(LoopOutcome, RelaunchMessageOrExit) {
+    struct Case {
+        const char* name;
+        bool started;
+        std::optional<std::string> error;  // none: success
+        bool panicked;
+        bool marker;  // the window marker is still there
+        std::optional<std::string> gpu_reason;
+        int status;
+        std::optional<std::string> logged;  // an error record holding this
+        std::optional<std::string> box;     // the message box's text holds this
+        std::optional<std::string> lost;    // gpu-lost.marker's text afterwards
+    };
+    const Case cases[] = {
+        {"not_started_success", false, {}, false, true, {}, 0, {}, {}, {}},
+        {"not_started_error_relaunched", false, "no GLX", false, true, {}, 0,
+         "could not open its window with glow: no GLX; trying the next renderer", {}, {}},
+        {"not_started_error_no_marker", false, "no GLX", false, false, {}, 1,
+         "Kelvara Zorva could not open its window: no GLX", "Kelvara Zorva could not open its window: no GLX", {}},
+        {"not_started_panic", false, {}, true, false, {}, 1,
+         "could not open its window: the window's renderer panicked while starting",
+         "could not open its window: the window's renderer panicked while starting", {}},
+        {"started_success", true, {}, false, true, {}, 0, {}, {}, {}},
+        {"started_error", true, "surface lost", false, true, {}, 1, "Kelvara Zorva stopped: surface lost",
+         "Kelvara Zorva stopped unexpectedly: surface lost", {}},
+        {"started_panic", true, {}, true, false, {}, 1,
+         "Kelvara Zorva stopped: its window stopped drawing (the renderer panicked)",
+         "stopped unexpectedly: its window stopped drawing (the renderer panicked)", {}},
+        {"started_error_after_gpu_loss", true, "surface lost", false, false,
+         "stopped after a GPU failure: device lost (code 7)", 1,
+         "surface lost. The graphics driver reset the GPU (device lost (code 7))", "reset the GPU (device lost (code 7))",
+         "device lost (code 7)\n"},
+        {"started_error_gpu_unavailable_otherwise", true, "surface lost", false, false, "no adapter", 1,
+         "Kelvara Zorva stopped: surface lost", "Kelvara Zorva stopped unexpectedly: surface lost", {}},
+    };
+    for (const auto& c : cases) {
+        zorva_test::TempDir dir;
+        window_gpu::Files files{dir.path()};
+        if (c.marker) zorva_test::write_text(dir / "window-init.marker", "glow\n");
+        std::vector<std::string> boxes;
+        OutcomeContext context{files,
+                               window_gpu::Program{"/bin/true", {}},
+                               "glow",
+                               c.gpu_reason,
+                               dir / "gpu-init.marker",
+                               dir / "logs" / "zorva.log",
+                               [&](const std::string& title, const std::string& text) { boxes.push_back(title + "|" + text); }};
+        LoopOutcome end{c.started, {}, c.panicked};
+        if (c.error) end.result = std::unexpected(*c.error);
+        base::log::Capture capture;
+        EXPECT_EQ(finish_loop(end, context), c.status) << c.name;
+        const auto lines = capture.lines();
+        if (c.logged) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(*c.logged) != std::string::npos; }))
+                << c.name << ": " << testing::PrintToString(lines);
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.name << ": " << testing::PrintToString(lines);
+        }
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1u) << c.name;
+            EXPECT_THAT(boxes[0], HasSubstr(*c.box)) << c.name;
+            EXPECT_THAT(boxes[0], HasSubstr("\n\nThe log file has the details: " + (dir / "logs" / "zorva.log").string()))
+                << c.name;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << c.name;
+        }
+        if (c.lost) {
+            EXPECT_EQ(zorva_test::read_text(dir / "gpu-lost.marker"), *c.lost) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "gpu-lost.marker")) << c.name;
+        }
+    }
+    // In memory mode (no marker path) a GPU loss writes nothing.
+    zorva_test::TempDir dir;
+    OutcomeContext memory{window_gpu::Files{}, std::nullopt, "glow", "stopped after a GPU failure: lost", std::nullopt,
+                          std::nullopt, {}};
+    EXPECT_EQ(finish_loop({true, std::unexpected(std::string("x")), false}, memory), 1);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ std::expected<void, std::string> open_link(std::string_view url);
 // Opens the folder holding `path` (never the file itself, which the opener would open or
 // run); "reveal failed: exit status: N" when the opener fails.
 std::expected<void, std::string> reveal(std::string_view path);
+// PNG bytes of an RGBA8 picture, no metadata; empty when it cannot be encoded (a zero side).
+std::vector<std::uint8_t> png_bytes(const raster::Rgba8Image& image);
 // The parent folders, then the bytes replaced atomically; "{path}: {error}" on failure.
 std::expected<void, std::string> write_file(std::string_view path, std::span<const std::uint8_t> bytes);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +67,28 @@ std::optional<std::string> gpu_notice(const std::optional<std::filesystem::path>
 // 7980 is asked for; the port to serve.
 std::optional<std::uint16_t> start_agent(const std::optional<std::filesystem::path>& exe_folder,
                                          std::optional<std::uint16_t> control_port);
+
+// How the window loop ended.
+struct LoopOutcome {
+    bool started = false;  // the creation callback ran
+    std::expected<void, std::string> result;
+    bool panicked = false;
+};
+
+// What deciding the exit needs.
+struct OutcomeContext {
+    window_gpu::Files files;
+    std::optional<window_gpu::Program> program;  // to start again
+    std::string renderer;                         // the renderer's name, for the log
+    std::optional<std::string> gpu_reason;        // why no GPU is usable, if so
+    std::optional<std::filesystem::path> gpu_marker;  // none in memory mode
+    std::optional<std::filesystem::path> log_path;
+    // The native message box; empty with ZORVA_NO_PREFS.
+    std::function<void(const std::string& title, const std::string& text)> message_box;
+};
+
+// Relaunches with the next renderer, reports the failure, or ends: the exit status.
+int finish_loop(const LoopOutcome& end, const OutcomeContext& context);
 
 // The process entry: the exit status.
 int main(int argc, char** argv);
