@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
