@@ -1,56 +1,94 @@
 #include <cstdint>
+#include <utility>
 
+#include "utf8_sequence.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::base {
 
+namespace {
+
+using detail::scalar_of;
+using detail::sequence_at;
+
+// The scalar value starting at byte i and its length; U+FFFD over a maximal subpart.
+std::pair<char32_t, std::size_t> next_scalar(std::string_view s, std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t subpart = 1;
+    const std::size_t len = sequence_at(p, s.size(), i, subpart);
+    if (len == 0) return {U'\uFFFD', subpart};
+    return {scalar_of(p + i, len), len};
+}
+
+bool white_at(std::string_view s, std::size_t i, std::size_t& len) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t subpart = 1;
+    len = sequence_at(p, s.size(), i, subpart);
+    if (len == 0) {
+        len = subpart;
+        return false;
+    }
+    return is_white_space(scalar_of(p + i, len));
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t subpart = 1;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t len = sequence_at(p, bytes.size(), i, subpart);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::u32string code_points(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto [c, len] = next_scalar(utf8, i);
+        out.push_back(c);
+        i += len;
+    }
+    return out;
+}
+
+std::string_view trim_white(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t len = 1;
+        if (!white_at(text, begin, len)) break;
+        begin += len;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // The start of the last character: back over continuation bytes, at most three.
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t len = 1;
+        if (!white_at(text, start, len) || start + len != end) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string out;
     out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<std::uint8_t>(bytes[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        // Sequence length and the allowed range of the second byte (no overlong forms,
-        // surrogates or values above U+10FFFF).
-        std::size_t len = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t subpart = 1;
+        const std::size_t len = sequence_at(p, bytes.size(), i, subpart);
         if (len == 0) {
             out += REPLACEMENT;
-            ++i;
-            continue;
-        }
-        // A sequence that breaks off is replaced as a whole: its valid prefix is one subpart.
-        std::size_t k = 1;
-        while (k < len && i + k < n) {
-            const auto t = static_cast<std::uint8_t>(bytes[i + k]);
-            const std::uint8_t min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (t < min || t > max) break;
-            ++k;
-        }
-        if (k == len) {
-            out.append(bytes.substr(i, len));
+            i += subpart;
         } else {
-            out += REPLACEMENT;
+            out.append(bytes.substr(i, len));
+            i += len;
         }
-        i += k;
     }
     return out;
 }

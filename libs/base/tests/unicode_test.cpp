@@ -106,3 +106,30 @@ TEST(Unicode, ValidUtf8) {
 
 }  // namespace
 }  // namespace zorva::base
+
+TEST(Unicode, CodePointsOfWellAndIllFormedText) {
+  using zorva::base::code_points;
+  EXPECT_EQ(code_points(""), U"");
+  EXPECT_EQ(code_points("a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"), U"a\u00E9\u65E5\U0001F600");
+  // One U+FFFD per maximal subpart: a cut-off three-byte sequence, a lone continuation byte.
+  EXPECT_EQ(code_points("\xE6\x97" "a\x80"), U"\uFFFDa\uFFFD");
+  EXPECT_EQ(code_points("\xF0\x9F\x98"), U"\uFFFD");
+}
+
+TEST(Unicode, TrimWhiteTakesUnicodeWhiteSpaceFromBothEnds) {
+  using zorva::base::trim_white;
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\n", ""},
+      {"\xE3\x80\x80" "Trip\xC2\xA0", "Trip"},  // ideographic and no-break spaces
+      {"  a b  ", "a b"},
+      {"x\xE2\x80\x8B", "x\xE2\x80\x8B"},  // a zero-width space is not white space
+      {" \x80 ", "\x80"},  // ill-formed bytes are kept
+      {"\xE3\x80", "\xE3\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white(c.text), c.trimmed) << c.text;
+}

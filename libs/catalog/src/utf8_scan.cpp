@@ -22,12 +22,6 @@ std::size_t next_boundary(std::string_view s, std::size_t pos) {
     return end;
 }
 
-std::size_t previous_boundary(std::string_view s, std::size_t end) {
-    std::size_t pos = end - 1;
-    while (pos > 0 && !on_boundary(s, pos)) --pos;
-    return pos;
-}
-
 // Whether the character s[pos, next) is Unicode white space; ASCII bytes are decided
 // without the property table.
 bool white_at(std::string_view s, std::size_t pos, std::size_t next) {
@@ -38,21 +32,7 @@ bool white_at(std::string_view s, std::size_t pos, std::size_t next) {
 
 }  // namespace
 
-std::string_view trim_white_ends(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        const std::size_t next = next_boundary(s, begin);
-        if (!white_at(s, begin, next)) break;
-        begin = next;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        const std::size_t prev = previous_boundary(s, end);
-        if (prev < begin || !white_at(s, prev, end)) break;
-        end = prev;
-    }
-    return s.substr(begin, end - begin);
-}
+std::string_view trim_white_ends(std::string_view s) { return base::trim_white(s); }
 
 std::vector<std::string_view> split_white(std::string_view s) {
     std::vector<std::string_view> words;

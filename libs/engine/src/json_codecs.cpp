@@ -2,6 +2,7 @@
 // line per record type.
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/view/browse.h"
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/library/prefs.h"

@@ -80,7 +80,9 @@ const std::string FULL_PREFS = R"({
   "exportPresets": [
     {
       "name": "Web",
-      "size": 2048
+      "params": {
+        "longEdge": 2048
+      }
     }
   ],
   "printTemplates": [

@@ -29,6 +29,14 @@ bool is_valid_utf8(std::string_view bytes);
 // U+FFFD, everything else is kept byte for byte. For text read from files.
 std::string to_valid_utf8(std::string_view bytes);
 
+// The text's Unicode scalar values in order, each ill-formed sequence (maximal subpart)
+// counting as one U+FFFD.
+std::u32string code_points(std::string_view utf8);
+
+// The text without Unicode white space at either end. Bytes that are not well-formed
+// UTF-8 count as non-white.
+std::string_view trim_white(std::string_view text);
+
 // Appends the UTF-8 of a Unicode scalar value (callers pass no surrogates or values above
 // U+10FFFF).
 void append_utf8(std::string& out, char32_t c);

@@ -246,6 +246,14 @@ public:
     // differ from those restored or last written; a failure is logged, never reported.
     void save_view();
 
+    // ---- export presets ----
+    // The built-in presets (flagged) and then copies of the user's, in stored order.
+    std::vector<export_::ListedPreset> all_export_presets() const;
+    // The parameters with the preset that their "preset" text names expanded in place (the
+    // preset's known keys, then every other key of params over them), or "unknown export
+    // preset `{}` (see export.presets)"; params without a "preset" text come back as they are.
+    std::expected<nlohmann::json, std::string> export_params(const nlohmann::json& params) const;
+
     // ---- the library folder and its storage ----
     // The library folder the path names, checked without opening it: no Lightroom catalog,
     // a folder or nothing yet, not held by another program.
@@ -309,7 +317,7 @@ public:
     std::shared_ptr<const LibraryToken> library_token = std::make_shared<const LibraryToken>();
     std::optional<json::Boxed> last_export;
     std::map<std::string, json::Boxed> last_merge;
-    std::vector<ExportPreset> export_presets;
+    std::vector<export_::ExportPreset> export_presets;  // the user's, in stored order
     PrintSettings print_settings;
     std::vector<PrintTemplate> print_templates;
     std::vector<MetadataPreset> metadata_presets;

@@ -32,7 +32,7 @@ struct PrefsFile {
     XmpPrefs xmp;
     std::optional<json::Boxed> last_export;
     std::map<std::string, json::Boxed> last_merge;  // merge command → its dialog's options
-    std::vector<ExportPreset> export_presets;
+    std::vector<export_::ExportPreset> export_presets;
     std::vector<PrintTemplate> print_templates;
     std::vector<MetadataPreset> metadata_presets;
     std::vector<FilterPreset> filter_presets;

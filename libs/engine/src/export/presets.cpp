@@ -1,0 +1,56 @@
+// Export presets: the built-in table, name matching, the session's listing and the
+// expansion of a "preset" named in export parameters.
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/ascii.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/export.h"
+#include "zorva/engine/export/options.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine {
+
+namespace export_ {
+
+std::vector<ExportPreset> builtin_presets() {
+    using J = nlohmann::json;
+    return {
+        {"JPEG (Small)", J{{"format", "jpeg"}, {"quality", 85}, {"longEdge", 2048}, {"colorSpace", "srgb"}}},
+        // A long edge of 0 is no size rule: full size.
+        {"JPEG (Large)", J{{"format", "jpeg"}, {"quality", 92}, {"longEdge", 0}, {"colorSpace", "srgb"}}},
+        {"Original + Settings", J{{"format", "original"}}},
+        {"DNG", J{{"format", "dng"}}},
+    };
+}
+
+bool preset_name_matches(std::string_view stored, std::string_view wanted) {
+    return base::ascii_iequals(stored, base::trim_white(wanted));
+}
+
+}  // namespace export_
+
+std::vector<export_::ListedPreset> Session::all_export_presets() const {
+    std::vector<export_::ListedPreset> out;
+    for (auto& preset : export_::builtin_presets()) out.push_back({std::move(preset), true});
+    for (const auto& preset : export_presets) out.push_back({preset, false});
+    return out;
+}
+
+std::expected<nlohmann::json, std::string> Session::export_params(const nlohmann::json& params) const {
+    const auto name = params.is_object() ? params.find("preset") : params.end();
+    if (!params.is_object() || name == params.end() || !name->is_string()) return params;
+    const auto& wanted = name->get_ref<const std::string&>();
+    const auto listing = all_export_presets();
+    const auto found = std::ranges::find_if(
+        listing, [&](const export_::ListedPreset& e) { return export_::preset_name_matches(e.preset.name, wanted); });
+    if (found == listing.end()) return std::unexpected(fmt::format("unknown export preset `{}` (see export.presets)", wanted));
+    nlohmann::json out = export_::ExportOptions::known_keys_only(*found->preset.params);
+    if (!out.is_object()) return out;
+    for (const auto& [key, value] : params.items())
+        if (key != "preset") out[key] = value;
+    return out;
+}
+
+}  // namespace zorva::engine

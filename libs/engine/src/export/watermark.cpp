@@ -1,0 +1,100 @@
+// The watermark's reader with the "inset" shorthand, and its strict checker.
+#include "zorva/engine/export/watermark.h"
+
+#include <fmt/format.h>
+
+#include "json_numbers.h"
+#include "zorva/engine/cmd/params.h"
+#include "zorva/engine/export/check.h"
+#include "zorva/engine/export/json_codecs.h"
+#include "zorva/engine/export/options.h"
+#include "zorva/json/read.h"
+
+namespace zorva::engine::export_ {
+namespace {
+
+using detail::non_negative_integer;
+using detail::number;
+
+struct NumberRule {
+    std::string_view key;
+    double low;
+    double high;
+    std::string_view low_text;
+    std::string_view high_text;
+    std::string_view help;
+};
+
+constexpr NumberRule NUMBER_RULES[] = {
+    {"size", 0.005, 0.5, "0.005", "0.5", "fraction of the short edge"},
+    {"opacity", 0, 1, "0", "1", "0 = invisible, 1 = solid"},
+    {"inset", 0, 0.4, "0", "0.4", "fraction of the short edge"},
+    {"insetX", 0, 0.4, "0", "0.4", "fraction of the short edge"},
+    {"insetY", 0, 0.4, "0", "0.4", "fraction of the short edge"},
+    {"imageWidth", 0.01, 1, "0.01", "1", "fraction of the photo's width"},
+};
+
+// The message for the key's value, or none when it passes.
+std::optional<std::string> key_problem(std::string_view key, const nlohmann::json& v) {
+    if (key == "text" || key == "image") {
+        if (v.is_string()) return std::nullopt;
+        return fmt::format("`watermark.{}` must be a string", key);
+    }
+    if (key == "vertical" || key == "shadow") {
+        if (v.is_boolean()) return std::nullopt;
+        return fmt::format("`watermark.{}` must be true or false", key);
+    }
+    for (const auto& rule : NUMBER_RULES) {
+        if (rule.key != key) continue;
+        const auto n = number(v);
+        if (n && *n >= rule.low && *n <= rule.high) return std::nullopt;
+        return fmt::format("`watermark.{}` must be a number {}..{} ({})", key, rule.low_text, rule.high_text,
+                           rule.help);
+    }
+    if (key == "anchor") {
+        if (json::from_value<Anchor>(v)) return std::nullopt;
+        return std::string(
+            "`watermark.anchor` must be one of topLeft|top|topRight|left|center|right|bottomLeft|bottom|bottomRight");
+    }
+    if (key == "rotation") {
+        const auto n = non_negative_integer(v);
+        if (n && (*n == 0 || *n == 90 || *n == 180 || *n == 270)) return std::nullopt;
+        return std::string("`watermark.rotation` must be 0, 90, 180 or 270 (degrees clockwise)");
+    }
+    if (key == "color") {
+        const bool ok = v.is_array() && v.size() == 3 && std::ranges::all_of(v, [](const nlohmann::json& e) {
+                            const auto n = non_negative_integer(e);
+                            return n && *n <= 255;
+                        });
+        if (ok) return std::nullopt;
+        return std::string("`watermark.color` must be [r, g, b] with 0..255 each (sRGB)");
+    }
+    return unknown_key("watermark key", key, WATERMARK_KEYS);
+}
+
+}  // namespace
+
+json::Result<Watermark> watermark_from_json(const nlohmann::json& value) {
+    if (!value.is_object() || !value.contains("inset")) return json::from_value<Watermark>(value);
+    nlohmann::json copy = value;
+    nlohmann::json inset = std::move(copy["inset"]);
+    copy.erase("inset");
+    if (!copy.contains("insetX")) copy["insetX"] = inset;
+    if (!copy.contains("insetY")) copy["insetY"] = std::move(inset);
+    return json::from_value<Watermark>(copy);
+}
+
+std::expected<void, EngineError> ExportOptions::validate_watermark(std::string_view cmd, const nlohmann::json& value) {
+    if (value.is_string()) return {};
+    if (!value.is_object())
+        return std::unexpected(cmd::bad(cmd,
+                                        "`watermark` must be text or an object {text, vertical, size, opacity, anchor, "
+                                        "insetX, insetY, inset, rotation, color, shadow, image, imageWidth}"));
+    for (const auto& [key, v] : value.items())
+        if (auto problem = key_problem(key, v)) return std::unexpected(cmd::bad(cmd, std::move(*problem)));
+    if (auto read = watermark_from_json(value); !read)
+        return std::unexpected(cmd::bad(cmd, "`watermark`: " + read.error().message()));
+    return {};
+}
+
+}  // namespace zorva::engine::export_
