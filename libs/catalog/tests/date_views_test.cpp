@@ -9,7 +9,7 @@
 #include "python_oracle.h"
 #include "zorva/catalog/dates/views.h"
 #include "zorva/catalog/query/people.h"
-#include "zorva/json/json.h"
+#include "zorva/json/write.h"
 
 namespace {
 

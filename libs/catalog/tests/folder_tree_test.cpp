@@ -5,7 +5,7 @@
 
 #include "catalog_fixture.h"
 #include "zorva/catalog/folders/tree.h"
-#include "zorva/json/json.h"
+#include "zorva/json/write.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "json_inputs.h"
 #include "zorva/catalog/folders/folder_record.h"
 #include "zorva/catalog/keywords/keyword_info.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace {
 

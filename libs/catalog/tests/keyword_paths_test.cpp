@@ -6,7 +6,8 @@
 
 #include "zorva/catalog/keywords/listed.h"
 #include "zorva/catalog/keywords/paths.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "temp_folder.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
 
 namespace {
 

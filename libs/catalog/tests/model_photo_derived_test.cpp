@@ -9,7 +9,7 @@
 #include "model_samples.h"
 #include "zorva/catalog/local/fnv.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/json/json.h"
+#include "zorva/json/write.h"
 
 namespace zj = zorva::json;
 namespace zm = zorva::catalog::model;

@@ -7,7 +7,8 @@
 #include "zorva/catalog/local/fnv.h"
 #include "zorva/catalog/model/analysis.h"
 #include "zorva/catalog/model/source.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
 
 namespace zj = zorva::json;
 namespace zm = zorva::catalog::model;

@@ -10,7 +10,7 @@
 #include "catalog_samples.h"
 #include "model_samples.h"
 #include "zorva/catalog/journal/snapshot.h"
-#include "zorva/json/json.h"
+#include "zorva/json/read.h"
 
 namespace {
 

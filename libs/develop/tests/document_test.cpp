@@ -7,7 +7,7 @@
 
 #include "document_samples.h"
 #include "zorva/develop/document.h"
-#include "zorva/json/json.h"
+#include "zorva/json/write.h"
 
 namespace zj = zorva::json;
 using namespace zorva::develop::settings;

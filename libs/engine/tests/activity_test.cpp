@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zorva/engine/activity.h"
-#include "zorva/json/json.h"
+#include "zorva/json/write.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "zorva/json/json.h"
+#include "zorva/json/number.h"
+#include "zorva/json/read.h"
 
 namespace zj = zorva::json;
 
