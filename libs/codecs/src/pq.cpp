@@ -11,12 +11,16 @@ float pq_nits(float linear) {
     return std::max(linear, 0.0f) * 203.0f;
 }
 
-std::uint16_t pq_code(float nits) {
+float pq_signal(float nits) {
     constexpr float M1 = 0.1593017578125f, M2 = 78.84375f, C1 = 0.8359375f, C2 = 18.8515625f, C3 = 18.6875f;
     const float y = std::min(nits / 10000.0f, 1.0f);
     const float p = std::pow(y, M1);
     const float e = std::pow((C1 + C2 * p) / (1.0f + C3 * p), M2);
-    const float v = std::round(e * 65535.0f);
+    return e;
+}
+
+std::uint16_t pq_code(float nits) {
+    const float v = std::round(pq_signal(nits) * 65535.0f);
     return static_cast<std::uint16_t>(std::clamp(v, 0.0f, 65535.0f));
 }
 
