@@ -1,0 +1,142 @@
+// AV1 coding of AVIF stills through rav1e's C API; the container is our own (avif_file).
+#include "zorva/codecs/encode_avif.h"
+
+#include <rav1e/rav1e.h>
+
+#include <memory>
+#include <string>
+
+#include "avif_file.h"
+#include "encode_detail.h"
+#include "zorva/base/guard.h"
+#include "zorva/codecs/avif_planes.h"
+
+namespace zorva::codecs::encode {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base::ErrorKind::Invalid) {
+    return std::unexpected(Error::encode(std::move(message), kind));
+}
+
+struct ConfigFree {
+    void operator()(RaConfig* c) const noexcept { rav1e_config_unref(c); }
+};
+struct ContextFree {
+    void operator()(RaContext* c) const noexcept { rav1e_context_unref(c); }
+};
+struct FrameFree {
+    void operator()(RaFrame* f) const noexcept { rav1e_frame_unref(f); }
+};
+struct PacketFree {
+    void operator()(RaPacket* p) const noexcept { rav1e_packet_unref(p); }
+};
+struct DataFree {
+    void operator()(RaData* d) const noexcept { rav1e_data_unref(d); }
+};
+
+struct Coded {
+    Bytes data;
+    Bytes config;  // av1C
+};
+
+struct StillSettings {
+    std::uint8_t quantiser, speed;
+    RaColorPrimaries primaries;
+    RaTransferCharacteristics transfer;
+    RaMatrixCoefficients matrix;
+    std::optional<detail::AvifStill::LightLevel> light;
+    bool monochrome = false;
+};
+
+// One 10-bit 4:4:4 (or 4:0:0) picture as a single-frame still AV1 stream.
+std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s) {
+    const std::unique_ptr<RaConfig, ConfigFree> cfg(rav1e_config_default());
+    if (!cfg) return failure("AV1: cannot create the encoder configuration", base::ErrorKind::Internal);
+    const auto set = [&](const char* key, int value) { return rav1e_config_parse_int(cfg.get(), key, value) == 0; };
+    // rav1e 0.5.1 refuses "no_scene_detection"; a single frame has no scene change to find.
+    if (!set("width", static_cast<int>(p.width)) || !set("height", static_cast<int>(p.height)) || !set("speed", s.speed) ||
+        !set("quantizer", s.quantiser) || !set("min_quantizer", s.quantiser) ||
+        rav1e_config_parse(cfg.get(), "still_picture", "true") != 0 || !set("rdo_lookahead_frames", 1)) {
+        return failure("AV1: invalid encoder setting");
+    }
+    rav1e_config_set_time_base(cfg.get(), RaRational{1, 1});
+    if (rav1e_config_set_pixel_format(cfg.get(), 10, s.monochrome ? RA_CHROMA_SAMPLING_CS400 : RA_CHROMA_SAMPLING_CS444,
+                                      RA_CHROMA_SAMPLE_POSITION_UNKNOWN, RA_PIXEL_RANGE_FULL) != 0 ||
+        rav1e_config_set_color_description(cfg.get(), s.matrix, s.primaries, s.transfer) != 0 ||
+        (s.light && rav1e_config_set_content_light(cfg.get(), s.light->max_cll, s.light->max_fall) != 0)) {
+        return failure("AV1: invalid colour description");
+    }
+    const std::unique_ptr<RaContext, ContextFree> ctx(rav1e_context_new(cfg.get()));
+    if (!ctx) return failure("AV1: invalid encoder configuration");
+    const std::unique_ptr<RaFrame, FrameFree> frame(rav1e_frame_new(ctx.get()));
+    if (!frame) return failure("AV1: cannot create a frame", base::ErrorKind::TooLarge);
+    const std::size_t stride = std::size_t{p.width} * 2;
+    const std::vector<std::uint16_t>* planes[3] = {&p.y, &p.cb, &p.cr};
+    for (int i = 0; i < (s.monochrome ? 1 : 3); ++i) {
+        rav1e_frame_fill_plane(frame.get(), i, reinterpret_cast<const std::uint8_t*>(planes[i]->data()), planes[i]->size() * 2,
+                               static_cast<std::ptrdiff_t>(stride), 2);
+    }
+    for (RaFrame* f : {frame.get(), static_cast<RaFrame*>(nullptr)}) {
+        if (const RaEncoderStatus st = rav1e_send_frame(ctx.get(), f); st != RA_ENCODER_STATUS_SUCCESS) {
+            return failure(std::string("AV1: ") + rav1e_status_to_str(st));
+        }
+    }
+    Coded out;
+    // "encoded" only means "call again": the stream is complete at "limit reached".
+    for (;;) {
+        RaPacket* raw = nullptr;
+        const RaEncoderStatus st = rav1e_receive_packet(ctx.get(), &raw);
+        const std::unique_ptr<RaPacket, PacketFree> packet(raw);
+        if (st == RA_ENCODER_STATUS_LIMIT_REACHED) break;
+        if (st == RA_ENCODER_STATUS_ENCODED) continue;
+        if (st != RA_ENCODER_STATUS_SUCCESS) return failure(std::string("AV1: ") + rav1e_status_to_str(st));
+        if (packet) out.data.insert(out.data.end(), packet->data, packet->data + packet->len);
+    }
+    if (out.data.empty()) return failure("AV1: no data");
+    const std::unique_ptr<RaData, DataFree> header(rav1e_container_sequence_header(ctx.get()));
+    if (!header) return failure("AV1: no sequence header");
+    out.config.assign(header->data, header->data + header->len);
+    return out;
+}
+
+std::expected<Bytes, Error> hdr_unguarded(std::uint32_t width, std::uint32_t height, std::span<const float> samples,
+                                          std::uint8_t quality, std::uint8_t speed, const EncodeMetadata& metadata, bool hlg) {
+    const std::uint64_t n = std::uint64_t{width} * height;
+    std::uint64_t floats = 0;
+    if (n == 0 || __builtin_mul_overflow(n, std::uint64_t{3}, &floats) || samples.size() < floats) {
+        return failure("HDR AVIF: sample buffer too short");
+    }
+    const HdrPlanes planes = hdr_planes(width, height, samples, hlg);
+    StillSettings settings{av1_quantiser(quality), av1_speed(speed), RA_COLOR_PRIMARIES_BT2020,
+                           hlg ? RA_TRANSFER_CHARACTERISTICS_HLG : RA_TRANSFER_CHARACTERISTICS_SMPTE2084,
+                           RA_MATRIX_COEFFICIENTS_BT2020NCL, std::nullopt};
+    if (!hlg) settings.light = detail::AvifStill::LightLevel{planes.max_cll, planes.max_fall};
+    auto coded = code_still(planes.planes, settings);
+    if (!coded) return std::unexpected(coded.error());
+    detail::AvifStill still;
+    still.width = width;
+    still.height = height;
+    still.colour = {coded->data, coded->config};
+    still.primaries = 9;
+    still.transfer = hlg ? 18 : 16;
+    still.matrix = 9;
+    still.light = settings.light;
+    still.exif = metadata.exif;
+    return detail::avif_file(still);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, Error> encode_avif_hdr(std::uint32_t width, std::uint32_t height,
+                                                                std::span<const float> samples, std::uint8_t quality,
+                                                                std::uint8_t speed, const EncodeMetadata& metadata, bool hlg) {
+    return base::guarded([&] { return hdr_unguarded(width, height, samples, quality, speed, metadata, hlg); },
+                         [&](base::ErrorKind kind, std::string_view what) {
+                             return detail::encode_failure("AVIF", width, height, kind, what);
+                         });
+}
+
+}  // namespace zorva::codecs::encode
