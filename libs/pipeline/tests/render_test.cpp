@@ -2,6 +2,7 @@
 // lines, and whole renders of small pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,101 @@ TEST(Render, GreyRampStaysNeutralAndMonotone) {
         last = px.g;
     }
     EXPECT_GT(last, 200);
+}
+
+// Measures of a rendered picture for the section table below.
+struct Look {
+    double mean = 0;    // mean of all channels
+    double spread = 0;  // standard deviation of the green channel
+    double warmth = 0;  // mean red minus mean blue
+    double chroma = 0;  // mean of max − min channel
+    double green = 0;   // mean green minus the mean of red and blue
+    double corner = 0;  // mean green of the four corner pixels minus the centre's
+};
+
+Look look(const zorva::raster::Rgba8Image& p) {
+    Look l;
+    double g2 = 0, n = 0;
+    for (const auto& px : p.pixels()) {
+        l.mean += (px.r + px.g + px.b) / 3.0;
+        l.warmth += px.r - px.b;
+        l.chroma += std::max({px.r, px.g, px.b}) - std::min({px.r, px.g, px.b});
+        l.green += px.g - (px.r + px.b) / 2.0;
+        g2 += static_cast<double>(px.g) * px.g;
+        l.spread += px.g;
+        ++n;
+    }
+    l.mean /= n;
+    l.warmth /= n;
+    l.chroma /= n;
+    l.green /= n;
+    l.spread /= n;
+    l.spread = std::sqrt(std::max(g2 / n - l.spread * l.spread, 0.0));
+    const std::size_t w = p.width(), h = p.height();
+    l.corner = (p.at(0, 0).g + p.at(w - 1, 0).g + p.at(0, h - 1).g + p.at(w - 1, h - 1).g) / 4.0 - p.at(w / 2, h / 2).g;
+    return l;
+}
+
+// One render per develop section moved off its default, against the default render of the
+// same 64 × 48 source: the direction each control must move the picture.
+TEST(Render, EachSectionMovesThePictureItsWay) {
+    const auto src = source_image();
+    const Look base = look(render(*src, SourceInfo{}, handle({}), request()).image);
+    struct Case {
+        const char* name;
+        void (*set)(ds::DevelopSettings&);
+        bool (*holds)(const Look& base, const Look& got);
+    };
+    const Case cases[] = {
+        {"exposure_brightens", [](ds::DevelopSettings& d) { d.light.exposure = 1; },
+         [](const Look& b, const Look& g) { return g.mean > b.mean + 20; }},
+        {"contrast_spreads", [](ds::DevelopSettings& d) { d.light.contrast = 80; },
+         [](const Look& b, const Look& g) { return g.spread > b.spread + 2; }},
+        // The source is mostly mid-tones: shadows and blacks move its mean a little.
+        {"shadows_lift", [](ds::DevelopSettings& d) { d.light.shadows = 100; },
+         [](const Look& b, const Look& g) { return g.mean > b.mean + 0.2; }},
+        {"blacks_lower", [](ds::DevelopSettings& d) { d.light.blacks = -100; },
+         [](const Look& b, const Look& g) { return g.mean < b.mean - 0.2; }},
+        {"warmer_white_balance", [](ds::DevelopSettings& d) {
+             d.wb.mode = ds::WbMode::Custom;
+             d.wb.temp = 8000;
+         },
+         [](const Look& b, const Look& g) { return g.warmth > b.warmth + 5; }},
+        {"tint_towards_magenta", [](ds::DevelopSettings& d) {
+             d.wb.mode = ds::WbMode::Custom;
+             d.wb.tint = 60;
+         },
+         [](const Look& b, const Look& g) { return g.green < b.green - 3; }},
+        {"saturation_adds_chroma", [](ds::DevelopSettings& d) { d.color.saturation = 60; },
+         [](const Look& b, const Look& g) { return g.chroma > b.chroma + 5; }},
+        {"desaturation_removes_it", [](ds::DevelopSettings& d) { d.color.saturation = -100; },
+         [](const Look& b, const Look& g) { return g.chroma < 2 && b.chroma > 10; }},
+        {"black_and_white", [](ds::DevelopSettings& d) { d.treatment = ds::Treatment::Bw; },
+         [](const Look&, const Look& g) { return g.chroma < 2; }},
+        {"dark_vignette", [](ds::DevelopSettings& d) { d.vignette.amount = -100; },
+         [](const Look& b, const Look& g) { return g.corner < b.corner - 10; }},
+        {"lighter_curve", [](ds::DevelopSettings& d) { d.curve.lights = 80; },
+         [](const Look& b, const Look& g) { return g.mean > b.mean + 2; }},
+        {"grain_adds_texture", [](ds::DevelopSettings& d) {
+             d.grain.amount = 100;
+             d.grain.size = 10;
+         },
+         [](const Look& b, const Look& g) { return g.spread > b.spread + 0.5 && std::fabs(g.mean - b.mean) < 3; }},
+        {"grading_shadows_blue", [](ds::DevelopSettings& d) { d.grading.shadows = {240, 80, 0}; },
+         [](const Look& b, const Look& g) { return g.warmth < b.warmth - 2; }},
+        {"calibration_shadow_tint_magenta", [](ds::DevelopSettings& d) { d.calibration.shadows_tint = 100; },
+         [](const Look& b, const Look& g) { return g.green < b.green - 1; }},
+    };
+    for (const Case& c : cases) {
+        ds::DevelopSettings d;
+        c.set(d);
+        const Look got = look(render(*src, SourceInfo{}, handle(d), request()).image);
+        EXPECT_TRUE(c.holds(base, got)) << c.name << ": mean " << got.mean << " (" << base.mean << "), spread "
+                                        << got.spread << " (" << base.spread << "), warmth " << got.warmth << " ("
+                                        << base.warmth << "), chroma " << got.chroma << " (" << base.chroma
+                                        << "), green " << got.green << " (" << base.green << "), corner " << got.corner
+                                        << " (" << base.corner << ")";
+    }
 }
 
 // With ZORVA_PROFILE set the stage lines come in order; without it nothing is written. The
