@@ -1,5 +1,6 @@
 #include "store/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -55,17 +56,25 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
     struct stat st {};
     // With room for a JSON parser's padding after the bytes, so that a snapshot is
     // parsed where it stands rather than copied first.
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size) + json::TEXT_PADDING);
-    char chunk[65536];
+    std::size_t room = 65536;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + json::TEXT_PADDING;
+    out.reserve(room);
+    // Read straight into the string's own buffer (a bounce through a small buffer copied a
+    // large snapshot twice); it grows should the file be longer than it was.
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (filled == out.capacity()) out.reserve(out.capacity() * 2);
+        ssize_t n = 0;
+        out.resize_and_overwrite(out.capacity(), [&](char* data, std::size_t size) {
+            n = ::read(fd.get(), data + filled, size - filled);
+            return filled + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        });
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(IoError::from_errno(errno, path.native()));
         }
         if (n == 0) break;
-        out.append(chunk, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
     return out;
 }
