@@ -1,6 +1,8 @@
 #include "zorva/engine/media.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 #include "zorva/engine/memory.h"
 #include "zorva/preview/cache.h"
@@ -10,7 +12,8 @@ namespace zorva::engine {
 MediaCache::MediaCache()
     : cache_budget_(memory::budget() / 2),
       preview_(preview::PreviewCache::memory(
-          static_cast<std::size_t>(std::min(memory::budget() / 8, PREVIEW_MEMORY_CAP)))) {}
+          static_cast<std::size_t>(std::min(memory::budget() / 8, PREVIEW_MEMORY_CAP)))),
+      thumbnails_(static_cast<std::size_t>(std::min(memory::budget() / 2, THUMBNAIL_CAP))) {}
 
 MediaCache::MediaCache(MediaCache&&) noexcept = default;
 MediaCache& MediaCache::operator=(MediaCache&&) noexcept = default;
@@ -30,4 +33,146 @@ void MediaCache::set_disk_cache_bytes(const std::filesystem::path& folder, std::
     attach_disk_cache(folder, disk_bytes);
 }
 
+namespace {
+
+using catalog::model::PhotoId;
+
+template <class Entries>
+std::uint64_t bytes_of(const Entries& entries) {
+    return std::accumulate(entries.begin(), entries.end(), std::uint64_t{0},
+                           [](std::uint64_t sum, const auto& e) { return sum + e.source.cost(); });
+}
+
+// The entry with the smallest tick among those `take` accepts.
+template <class Entries, class Take>
+auto oldest(Entries& entries, Take take) {
+    auto best = entries.end();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (take(*it) && (best == entries.end() || it->tick < best->tick)) best = it;
+    return best;
+}
+
+std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+}  // namespace
+
+std::optional<DecodedSource> MediaCache::get_source(PhotoId photo, Level level) {
+    if (level == Level::Thumbnail) {
+        if (const DecodedSource* hit = thumbnails_.get(photo)) return *hit;
+        return std::nullopt;
+    }
+    auto& list = level == Level::Preview ? previews_ : fulls_;
+    const auto it = std::ranges::find(list, photo, &Entry::photo);
+    if (it == list.end()) return std::nullopt;
+    it->tick = preview::lru::next_tick();
+    return it->source;
+}
+
+bool MediaCache::has_source(PhotoId photo, Level level) const {
+    if (level == Level::Thumbnail) return thumbnails_.contains(photo);
+    const auto& list = level == Level::Preview ? previews_ : fulls_;
+    return std::ranges::find(list, photo, &Entry::photo) != list.end();
+}
+
+void MediaCache::insert_source(PhotoId photo, Level level, DecodedSource source) {
+    if (level == Level::Thumbnail) {
+        const std::size_t cost = source.cost();
+        thumbnails_.insert(photo, std::move(source), cost);
+    } else {
+        const std::uint64_t tick = preview::lru::next_tick();
+        auto& list = level == Level::Preview ? previews_ : fulls_;
+        const std::size_t capacity = level == Level::Preview ? preview_limit() : full_capacity_;
+        std::erase_if(list, [&](const Entry& e) { return e.photo == photo; });
+        list.push_back({photo, std::move(source), tick});
+        while (list.size() > capacity) list.erase(oldest(list, [](const Entry&) { return true; }));
+    }
+    enforce_budget();
+}
+
+void MediaCache::forget(PhotoId photo) {
+    thumbnails_.remove(photo);
+    std::erase_if(previews_, [&](const Entry& e) { return e.photo == photo; });
+    std::erase_if(fulls_, [&](const Entry& e) { return e.photo == photo; });
+}
+
+void MediaCache::clear_sources() {
+    settings_hashes = {};
+    previews_.clear();
+    fulls_.clear();
+    thumbnails_ = decltype(thumbnails_)(static_cast<std::size_t>(std::min(cache_budget_, THUMBNAIL_CAP)));
+}
+
+void MediaCache::set_on_screen(std::optional<PhotoId> photo) {
+    if (photo == on_screen_) return;
+    on_screen_ = photo;
+    enforce_budget();
+}
+
+void MediaCache::set_full_capacity(std::size_t n) {
+    full_capacity_ = std::max<std::size_t>(n, 1);
+    while (fulls_.size() > full_capacity_) fulls_.erase(oldest(fulls_, [](const Entry&) { return true; }));
+}
+
+void MediaCache::set_memory_budget(std::uint64_t budget) {
+    cache_budget_ = budget / 2;
+    thumbnails_.set_budget(static_cast<std::size_t>(std::min(budget / 2, THUMBNAIL_CAP)));
+    preview_->set_mem_budget(static_cast<std::size_t>(std::min(budget / 8, PREVIEW_MEMORY_CAP)));
+    enforce_budget();
+}
+
+void MediaCache::enforce_budget() {
+    std::uint64_t exempt = 0;
+    for (const Entry& e : fulls_)
+        if (e.photo == on_screen_) exempt += e.source.cost();
+    std::uint64_t used = saturating_sub(
+        thumbnails_.used() + bytes_of(previews_) + bytes_of(fulls_) + preview_->mem_usage().second, exempt);
+
+    enum Store { Thumbnails, Previews, Fulls, Rendered };
+    while (used > cache_budget_) {
+        std::optional<std::uint64_t> newest_preview;
+        for (const Entry& e : previews_) newest_preview = std::max(newest_preview.value_or(0), e.tick);
+        const auto preview = oldest(previews_, [&](const Entry& e) { return e.tick != newest_preview; });
+        const auto full = oldest(fulls_, [&](const Entry& e) { return e.photo != on_screen_; });
+
+        // Ties go to the earlier store.
+        std::optional<std::pair<std::uint64_t, Store>> pick;
+        const auto offer = [&](std::optional<std::uint64_t> tick, Store store) {
+            if (tick && (!pick || std::pair{*tick, store} < *pick)) pick = std::pair{*tick, store};
+        };
+        offer(thumbnails_.oldest_tick(), Thumbnails);
+        offer(preview != previews_.end() ? std::optional{preview->tick} : std::nullopt, Previews);
+        offer(full != fulls_.end() ? std::optional{full->tick} : std::nullopt, Fulls);
+        offer(preview_->oldest_tick(), Rendered);
+        if (!pick) return;
+
+        std::uint64_t freed = 0;
+        switch (pick->second) {
+        case Thumbnails: freed = thumbnails_.evict_oldest().value_or(0); break;
+        case Previews:
+            freed = preview->source.cost();
+            previews_.erase(preview);
+            break;
+        case Fulls:
+            freed = full->source.cost();
+            fulls_.erase(full);
+            break;
+        case Rendered: {
+            const auto evicted = preview_->evict_oldest();
+            if (!evicted) return;
+            freed = *evicted;
+            break;
+        }
+        }
+        if (freed == 0) return;
+        used = saturating_sub(used, freed);
+    }
+}
+
+MediaCache::Usage MediaCache::usage() const {
+    return {{thumbnails_.len(), thumbnails_.used()},
+            {previews_.size(), bytes_of(previews_)},
+            {fulls_.size(), bytes_of(fulls_)}};
+}
+
 }  // namespace zorva::engine
+

@@ -9,7 +9,10 @@ namespace zorva::engine {
 
 memory::MemoryReport Session::memory_report() const {
     memory::MemoryReport r;
-    // The decoded sources come with the photo loaders; until then the media cache holds none.
+    const auto sources = media.usage();
+    r.thumb_sources = sources.thumbnails;
+    r.preview_sources = sources.previews;
+    r.full_source = sources.fulls;
     const auto [entries, bytes] = media.preview_cache()->mem_usage();
     r.rendered = {entries, bytes};
     r.engine_bytes = r.thumb_sources.bytes + r.preview_sources.bytes + r.full_source.bytes + r.rendered.bytes;

@@ -35,6 +35,20 @@ TEST(Lru, ReplacingAKeyReplacesItsCostAndRecency) {
     EXPECT_EQ(lru.len(), 1u);
 }
 
+TEST(Lru, RemovingAndAskingLeaveTheOthersRecencyAlone) {
+    Strings lru(100);
+    lru.insert(1, "a", 40);
+    lru.insert(2, "b", 10);
+    lru.insert(3, "c", 7);
+    EXPECT_TRUE(lru.contains(1));  // not made recent: 1 stays the oldest
+    EXPECT_EQ(lru.remove(2), 10u);
+    EXPECT_EQ(lru.remove(2), std::nullopt);
+    EXPECT_FALSE(lru.contains(2));
+    EXPECT_EQ(lru.used(), 47u);
+    EXPECT_EQ(lru.evict_oldest(), 40u);
+    EXPECT_EQ(lru.len(), 1u);
+}
+
 TEST(Lru, AnEntryLargerThanTheBudgetStaysAlone) {
     Strings lru(10);
     lru.insert(1, "small", 4);

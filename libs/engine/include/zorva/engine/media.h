@@ -1,16 +1,24 @@
 #pragma once
-// The session's store of what photos look like once loaded. For now: the check of which
-// photo files can be reached, the folder of the open library's smart previews, and the
-// shared preview cache that render jobs fill (memory only until a library's thumbnail
-// folder is attached). The decoded photo sources come with the photo loaders.
+// The session's store of what photos look like once loaded: decoded sources at three sizes,
+// the check of which photo files can be reached, the folder of the open library's smart
+// previews, and the shared preview cache that render jobs fill (memory only until a
+// library's thumbnail folder is attached). All of it shares one byte budget, enforced by
+// recency across the stores. Used on the UI thread only.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <deque>
+#include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/availability.h"
+#include "zorva/engine/decoded_source.h"
+#include "zorva/engine/memory_report.h"
+#include "zorva/preview/lru.h"
 
 namespace zorva::preview {
 class PreviewCache;
@@ -37,9 +45,55 @@ public:
     MediaCache& operator=(MediaCache&&) noexcept;
     ~MediaCache();
 
-    // Drops what is cached of the photo, after its file or content changed. Nothing is
-    // held per photo until the photo loaders come.
-    void forget(catalog::model::PhotoId) {}
+    // Thumbnails together may take min(budget / 2, 384 MiB) before the budget reaches them.
+    static constexpr std::uint64_t THUMBNAIL_CAP = std::uint64_t{384} << 20;
+    // How many previews are kept when the capacity is 0.
+    static constexpr std::size_t DEFAULT_PREVIEWS = 4;
+
+    // The job builder's memo of each photo's settings hash, bounded by it in insertion order.
+    struct SettingsHashes {
+        struct Memo {
+            // Which settings object the hash was taken of.
+            const void* identity = nullptr;
+            std::uint64_t hash = 0;
+        };
+        std::deque<catalog::model::PhotoId> order;
+        std::map<catalog::model::PhotoId, Memo> by_photo;
+    };
+
+    struct Usage {
+        memory::Usage thumbnails;
+        memory::Usage previews;
+        memory::Usage fulls;
+    };
+
+    // A copy of the cached source (pictures shared), marked as just used; only `level` is
+    // searched.
+    std::optional<DecodedSource> get_source(catalog::model::PhotoId, Level);
+    // Leaves recency alone.
+    bool has_source(catalog::model::PhotoId, Level) const;
+    // Caches the source, drops what the level's capacity no longer holds, then enforces the
+    // budget.
+    void insert_source(catalog::model::PhotoId, Level, DecodedSource source);
+    // Drops the photo's sources at every level, after its file or content changed.
+    void forget(catalog::model::PhotoId);
+    // Drops every source (a library opens); the preview cache stays.
+    void clear_sources();
+    // The on-screen photo's full-size sources are neither counted against the budget nor
+    // evicted by it.
+    void set_on_screen(std::optional<catalog::model::PhotoId> photo);
+    std::optional<catalog::model::PhotoId> on_screen() const { return on_screen_; }
+    // At least 1; drops the least recently used fulls beyond it.
+    void set_full_capacity(std::size_t n);
+    // 0 means the default of 4.
+    void set_preview_capacity(std::size_t n) { preview_capacity_ = n; }
+    // A new memory budget: the cache budget, the thumbnails' and the preview cache's memory
+    // follow, then the budget is enforced.
+    void set_memory_budget(std::uint64_t budget);
+    // Evicts by recency across the stores until everything fits the cache budget or
+    // nothing more can go.
+    void enforce_budget();
+    Usage usage() const;
 
     Availability& availability() { return availability_; }
     const Availability& availability() const { return availability_; }
@@ -56,6 +110,8 @@ public:
     // as attach_disk_cache.
     void set_disk_cache_bytes(const std::filesystem::path& folder, std::uint64_t disk_bytes);
 
+    SettingsHashes settings_hashes;
+
     // The open library's smart previews: "Smart Previews" in its folder, or its own setting.
     std::optional<std::filesystem::path> smart_previews_dir;
 
@@ -67,9 +123,26 @@ public:
     std::shared_ptr<const files::PairLoader> pair_loader;
 
 private:
+    struct Entry {
+        catalog::model::PhotoId photo;
+        DecodedSource source;
+        std::uint64_t tick;
+    };
+    struct PhotoHash {
+        std::size_t operator()(catalog::model::PhotoId id) const noexcept { return std::hash<std::uint64_t>{}(id.value); }
+    };
+
+    std::size_t preview_limit() const { return preview_capacity_ == 0 ? DEFAULT_PREVIEWS : preview_capacity_; }
+
     Availability availability_;
     std::uint64_t cache_budget_;
     std::shared_ptr<preview::PreviewCache> preview_;
+    std::optional<catalog::model::PhotoId> on_screen_;
+    preview::lru::Lru<catalog::model::PhotoId, DecodedSource, PhotoHash> thumbnails_;
+    std::vector<Entry> previews_;
+    std::vector<Entry> fulls_;
+    std::size_t full_capacity_ = 1;
+    std::size_t preview_capacity_ = 0;
 };
 
 }  // namespace zorva::engine

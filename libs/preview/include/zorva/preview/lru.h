@@ -52,6 +52,20 @@ public:
         shrink();
     }
 
+    // Drops the entry, giving its cost; recency of the others is untouched.
+    std::optional<std::size_t> remove(const K& key) {
+        const auto it = map_.find(key);
+        if (it == map_.end()) return std::nullopt;
+        const std::size_t cost = it->second.cost;
+        order_.erase(it->second.tick);
+        used_ -= cost;
+        map_.erase(it);
+        return cost;
+    }
+
+    // Whether the entry is there, without marking it as used.
+    bool contains(const K& key) const { return map_.contains(key); }
+
     std::size_t len() const noexcept { return map_.size(); }
     std::size_t used() const noexcept { return used_; }
     std::size_t budget() const noexcept { return budget_; }
