@@ -46,6 +46,7 @@ inline constexpr Color32 BLACK{0, 0, 0, 255};
 struct Stroke {
     float width = 0;
     Color32 color;
+    bool operator==(const Stroke&) const = default;
 };
 
 }  // namespace zorva::ui::kit
