@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "png_file.h"
+#include "reference_picture.h"
 #include "zorva/ui/kit/testing.h"
 
 namespace zorva::ui::icons {
@@ -99,36 +99,8 @@ TEST_P(IconSheet, MatchesItsReference) {
     zorva_test::Rgba8Picture got{image.width(), image.height(), {}};
     for (const auto& p : image.pixels()) got.rgba.insert(got.rgba.end(), {p.r, p.g, p.b, 255});
 
-    const std::filesystem::path reference = std::filesystem::path(ZORVA_TEST_DIR) / "data" / (std::string("icons-") + c.name + ".png");
-    if (const char* update = std::getenv("ZORVA_UPDATE_REFERENCES"); update && std::string(update) == "1") {
-        std::filesystem::create_directories(reference.parent_path());
-        ASSERT_TRUE(zorva_test::write_png(reference, got));
-        return;
-    }
-    std::string why;
-    const auto want = zorva_test::read_png(reference, why);
-    ASSERT_TRUE(want) << why << " (ZORVA_UPDATE_REFERENCES=1 writes it)";
-    ASSERT_EQ(want->width, got.width);
-    ASSERT_EQ(want->height, got.height);
-    zorva_test::Rgba8Picture diff{got.width, got.height, std::vector<std::uint8_t>(got.rgba.size(), 255)};
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < got.rgba.size(); i += 4) {
-        int worst = 0;
-        for (std::size_t k = 0; k < 3; ++k) worst = std::max(worst, std::abs(got.rgba[i + k] - want->rgba[i + k]));
-        if (worst > 2) {
-            ++off;
-            diff.rgba[i] = 255;
-            diff.rgba[i + 1] = diff.rgba[i + 2] = 0;
-        } else {
-            diff.rgba[i] = diff.rgba[i + 1] = diff.rgba[i + 2] = static_cast<std::uint8_t>(got.rgba[i + 1] / 2);
-        }
-    }
-    const std::size_t pixels = got.width * got.height;
-    if (off * 1000 > pixels) {
-        const auto diff_file = std::filesystem::temp_directory_path() / (std::string("icons-") + c.name + "-diff.png");
-        zorva_test::write_png(diff_file, diff);
-        ADD_FAILURE() << off << " of " << pixels << " pixels differ by more than 2; differences in red: " << diff_file;
-    }
+    zorva_test::expect_matches_reference(
+        std::filesystem::path(ZORVA_TEST_DIR) / "data" / (std::string("icons-") + c.name + ".png"), got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, IconSheet,

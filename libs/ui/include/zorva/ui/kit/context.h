@@ -21,7 +21,9 @@ namespace zorva::ui::kit {
 
 class Ui;
 
-enum class Role : std::uint8_t { Unknown, Label, Link, Button, Selectable, CheckBox, Slider, TextInput, ComboBox, MenuItem, Image };
+enum class Role : std::uint8_t {
+    Unknown, Label, Link, Button, Selectable, CheckBox, Slider, TextInput, ComboBox, MenuItem, Image, CollapsingHeader
+};
 
 struct WidgetRange {
     double min = 0, max = 0, step = 0;

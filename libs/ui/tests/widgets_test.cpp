@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "imgui_headless.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui::widgets {
+namespace {
+
+// Ten points per character (not per byte), so cuts land on characters.
+float measure(std::string_view text) {
+    float chars = 0;
+    for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return chars * 10;
+}
+
+TEST(ElideHead, DropsLeadingFoldersThenCutsTheNamesEnd) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+        float width;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"fits_unchanged", "a/b/c.jpg", 90, "a/b/c.jpg"},
+        {"one_folder_dropped", "trip/day1/img.jpg", 140, "…/day1/img.jpg"},
+        {"only_the_name_fits", "2024/trip/day1/img_0001.jpg", 140, "…/img_0001.jpg"},
+        {"name_cut_without_folders_mark", "2024/trip/day1/img_0001.jpg", 60, "img_0…"},
+        {"no_slash_cut_at_the_end", "holiday", 50, "holi…"},
+        {"characters_not_bytes", "日本語のフォルダ/写真の名前です", 40, "写真の…"},
+        {"too_narrow_for_one_character", "2024/img.jpg", 15, "…"},
+        {"empty_name_after_slash", "ab/", 25, "…/"},
+        {"empty_name_too_narrow", "ab/", 15, "…"},
+        {"zero_width", "abc", 0, "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(elide_head(c.text, measure, c.width), c.want);
+    }
+}
+
+TEST(Registry, LastRegistrationWinsAndTakingEmptiesIt) {
+    kit::Context ctx;
+    EXPECT_TRUE(take_registry(ctx).empty()) << "no registration yet";
+    register_widget(ctx, "button:a", {{0, 0}, {10, 10}});
+    register_widget(ctx, "star:r:1", {{10, 0}, {20, 10}});
+    register_widget(ctx, "button:a", {{30, 0}, {40, 10}});
+    const Registry taken = take_registry(ctx);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[1].name, "star:r:1");
+    const RegistryEntry* a = find(taken, "button:a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->rect, (kit::Rect{{30, 0}, {40, 10}}));
+    EXPECT_EQ(find(taken, "button:"), nullptr) << "names match exactly";
+    EXPECT_TRUE(take_registry(ctx).empty());
+    register_widget(ctx, "section:x", {});
+    EXPECT_EQ(take_registry(ctx).size(), 1u) << "a new frame starts from empty";
+}
+
+TEST(EscapeTaken, HoldsForTheFrameThatTookIt) {
+    kit::Context ctx;
+    ctx.begin_frame({}, 0.0);
+    EXPECT_FALSE(escape_taken(ctx));
+    take_escape(ctx);
+    EXPECT_TRUE(escape_taken(ctx));
+    ctx.end_frame();
+    ctx.begin_frame({}, 0.1);
+    EXPECT_FALSE(escape_taken(ctx)) << "an Escape of a later frame is not taken";
+    ctx.end_frame();
+}
+
+class OneLine : public ::testing::Test {
+protected:
+    zorva_ui_test::Headless headless;
+};
+
+TEST_F(OneLine, CutsTheEndInCharactersAndKeepsOneRow) {
+    const kit::TextLayout font{};
+    const kit::Galley whole = one_line("Short", font, 1000);
+    ASSERT_EQ(whole.rows().size(), 1u);
+    EXPECT_EQ(whole.rows()[0].text, "Short");
+    EXPECT_FALSE(whole.elided());
+    const float wide = one_line("A long caption with words", font, 1000).size().x;
+    struct Case {
+        const char* name;
+        std::string_view text;
+        float width;
+    };
+    const Case cases[] = {
+        {"words", "A long caption with words", wide / 2},
+        {"no_spaces", "Averylongcaptionwithoutspaces", wide / 3},
+        {"width_below_one_point", "Caption", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kit::Galley g = one_line(c.text, font, c.width);
+        ASSERT_EQ(g.rows().size(), 1u);
+        EXPECT_TRUE(g.elided());
+        const std::string& row = g.rows()[0].text;
+        ASSERT_GE(row.size(), 3u);
+        EXPECT_EQ(row.substr(row.size() - 3), "…");
+        EXPECT_EQ(std::string_view(c.text).substr(0, row.size() - 3), row.substr(0, row.size() - 3))
+            << "the text's start is kept";
+        if (c.width >= 1) EXPECT_LE(g.size().x, c.width + 0.01f);
+        if (c.width >= 1) EXPECT_GT(row.size(), 6u) << "cut between characters, not at the first word";
+    }
+}
+
+}  // namespace
+}  // namespace zorva::ui::widgets
