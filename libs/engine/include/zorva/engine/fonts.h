@@ -26,6 +26,8 @@ extern const std::array<QuarnFont, 8> QUARN_FONTS;
 
 // The primary face of text drawn into images (Inter SemiBold), not a row of the table.
 extern const std::span<const unsigned char> INTER_SEMIBOLD;
+// Inter Regular, the UI's body face.
+extern const std::span<const unsigned char> INTER_REGULAR;
 
 // Whether the font serves a CJK script (one of its codes is "Hans", "Hant", "Jpan", "Kore",
 // "Hang", "Hani", "Bopo", "Yiii", "Nshu" or "Tang").

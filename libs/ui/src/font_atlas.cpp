@@ -1,0 +1,174 @@
+#include "zorva/ui/font_atlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+
+namespace zorva::ui::theme {
+namespace {
+
+struct Library {
+    FT_Library lib = nullptr;
+    Library() { FT_Init_FreeType(&lib); }
+    ~Library() { FT_Done_FreeType(lib); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+};
+
+struct Face {
+    FT_Face face = nullptr;
+    Face(FT_Library lib, const FontData& data) {
+        if (data.bytes.empty()) return;
+        if (FT_New_Memory_Face(lib, data.bytes.data(), static_cast<FT_Long>(data.bytes.size()),
+                               static_cast<FT_Long>(data.face_index), &face) != 0) {
+            face = nullptr;
+            return;
+        }
+        if (data.weight) set_weight(lib, *data.weight);
+    }
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+
+    void set_weight(FT_Library lib, float weight) {
+        FT_MM_Var* mm = nullptr;
+        if (FT_Get_MM_Var(face, &mm) != 0) return;
+        std::vector<FT_Fixed> coords(mm->num_axis);
+        for (FT_UInt i = 0; i < mm->num_axis; ++i)
+            coords[i] = mm->axis[i].tag == FT_MAKE_TAG('w', 'g', 'h', 't') ? static_cast<FT_Fixed>(weight * 65536.0f)
+                                                                              : mm->axis[i].def;
+        FT_Set_Var_Design_Coordinates(face, mm->num_axis, coords.data());
+        FT_Done_MM_Var(lib, mm);
+    }
+};
+
+struct Pending {
+    int rect = 0;
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+};
+
+}  // namespace
+
+ImFont* AtlasFonts::find(std::string_view family, float size) const {
+    const auto it = fonts.find(std::pair<std::string, float>(std::string(family), size));
+    return it == fonts.end() ? nullptr : it->second;
+}
+
+std::vector<char32_t> base_characters() {
+    std::vector<char32_t> c;
+    for (char32_t ch = 0x20; ch < 0x7f; ++ch) c.push_back(ch);
+    for (char32_t ch = 0xa0; ch < 0x180; ++ch) c.push_back(ch);  // Latin-1, Latin Extended-A
+    for (char32_t ch = 0x400; ch < 0x460; ++ch) c.push_back(ch);  // Cyrillic
+    for (char32_t ch = 0x10a0; ch < 0x1100; ++ch)  // Georgian, its assigned characters
+        if (ch < 0x10c6 || ch == 0x10c7 || ch == 0x10cd || ch >= 0x10d0) c.push_back(ch);
+    for (char32_t ch : {U'…', U'★', U'☆', U'—', U'–', U'‘', U'’', U'“', U'”', U'•', U'×', U'→', U'←', U'↑', U'↓',
+                        U'⌘', U'⇧', U'⌥', U'€', U'™'})
+        c.push_back(ch);
+    std::ranges::sort(c);
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    return c;
+}
+
+void add_characters(std::vector<char32_t>& into, std::string_view text) {
+    std::vector<char32_t> found;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+        char32_t c = len == 1 ? b : b & (0x3f >> (len - 1));
+        bool ok = i + static_cast<std::size_t>(len) <= text.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            ok = (n & 0xc0) == 0x80;
+            c = (c << 6) | (n & 0x3f);
+        }
+        if (ok && (len > 1 || b < 0x80)) found.push_back(c);
+        i += ok ? static_cast<std::size_t>(len) : 1;
+    }
+    into.insert(into.end(), found.begin(), found.end());
+    std::ranges::sort(into);
+    into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
+AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const float> sizes,
+                       float pixels_per_point, std::span<const char32_t> chars) {
+    AtlasFonts out;
+    atlas.Clear();
+    atlas.AddFontDefault();
+    Library lib;
+    std::map<std::string, std::unique_ptr<Face>, std::less<>> faces;
+    for (const auto& [name, data] : definitions.font_data) faces.emplace(name, std::make_unique<Face>(lib.lib, data));
+
+    std::vector<Pending> pending;
+    for (const auto& [family, names] : definitions.families) {
+        std::vector<FT_Face> list;
+        for (const std::string& n : names)
+            if (const auto it = faces.find(n); it != faces.end() && it->second->face) list.push_back(it->second->face);
+        if (list.empty()) continue;
+        for (const float size : sizes) {
+            const float px = size * pixels_per_point;
+            const auto px26 = static_cast<FT_F26Dot6>(std::lround(px * 64));
+            for (FT_Face f : list) FT_Set_Char_Size(f, 0, px26, 72, 72);
+            auto* font = IM_NEW(ImFont);
+            font->FontSize = px;
+            font->ContainerAtlas = &atlas;
+            font->Ascent = static_cast<float>(list.front()->size->metrics.ascender) / 64.0f;
+            font->Descent = static_cast<float>(list.front()->size->metrics.descender) / 64.0f;
+            font->FallbackChar = U'?';
+            atlas.Fonts.push_back(font);
+            out.fonts.emplace(std::pair(family, size), font);
+            for (const char32_t c : chars) {
+                if (c > 0xffff) continue;
+                FT_Face face = nullptr;
+                FT_UInt index = 0;
+                for (FT_Face f : list) {
+                    if ((index = FT_Get_Char_Index(f, c)) != 0) {
+                        face = f;
+                        break;
+                    }
+                }
+                if (!face) {
+                    if (std::ranges::find(out.missing, c) == out.missing.end()) out.missing.push_back(c);
+                    continue;
+                }
+                if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0 ||
+                    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0)
+                    continue;
+                const FT_GlyphSlot g = face->glyph;
+                const FT_Bitmap& bm = g->bitmap;
+                Pending p;
+                p.width = static_cast<int>(bm.width);
+                p.height = static_cast<int>(bm.rows);
+                p.pixels.resize(static_cast<std::size_t>(p.width * p.height));
+                for (int y = 0; y < p.height; ++y)
+                    std::memcpy(&p.pixels[static_cast<std::size_t>(y * p.width)], bm.buffer + y * bm.pitch,
+                                static_cast<std::size_t>(p.width));
+                const float advance = static_cast<float>(g->advance.x) / 64.0f;
+                const ImVec2 offset{static_cast<float>(g->bitmap_left), font->Ascent - static_cast<float>(g->bitmap_top)};
+                p.rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), std::max(p.width, 1),
+                                                      std::max(p.height, 1), advance, offset);
+                pending.push_back(std::move(p));
+                ++out.glyphs;
+            }
+        }
+    }
+    std::ranges::sort(out.missing);
+    atlas.Build();
+    // The toolkit packed the rectangles; the pixels are ours.
+    for (const Pending& p : pending) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
+        for (int y = 0; y < p.height; ++y)
+            std::memcpy(atlas.TexPixelsAlpha8 + (r->Y + y) * atlas.TexWidth + r->X, &p.pixels[static_cast<std::size_t>(y * p.width)],
+                        static_cast<std::size_t>(p.width));
+    }
+    return out;
+}
+
+}  // namespace zorva::ui::theme
