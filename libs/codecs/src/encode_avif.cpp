@@ -3,6 +3,8 @@
 
 #include <rav1e/rav1e.h>
 
+#include <oneapi/tbb/parallel_invoke.h>
+
 #include <memory>
 #include <string>
 
@@ -65,7 +67,7 @@ std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s
     rav1e_config_set_time_base(cfg.get(), RaRational{1, 1});
     if (rav1e_config_set_pixel_format(cfg.get(), 10, s.monochrome ? RA_CHROMA_SAMPLING_CS400 : RA_CHROMA_SAMPLING_CS444,
                                       RA_CHROMA_SAMPLE_POSITION_UNKNOWN, RA_PIXEL_RANGE_FULL) != 0 ||
-        rav1e_config_set_color_description(cfg.get(), s.matrix, s.primaries, s.transfer) != 0 ||
+        (!s.monochrome && rav1e_config_set_color_description(cfg.get(), s.matrix, s.primaries, s.transfer) != 0) ||
         (s.light && rav1e_config_set_content_light(cfg.get(), s.light->max_cll, s.light->max_fall) != 0)) {
         return failure("AV1: invalid colour description");
     }
@@ -102,6 +104,39 @@ std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s
     return out;
 }
 
+std::expected<Bytes, Error> sdr_unguarded(const EncodeImage& image, std::uint8_t quality, std::uint8_t speed,
+                                          const EncodeMetadata& metadata) {
+    if (auto ok = image.validate(); !ok) return std::unexpected(ok.error());
+    if (std::holds_alternative<F32>(image.samples)) {
+        return failure("AVIF encoder needs 8- or 16-bit samples", base::ErrorKind::Unsupported);
+    }
+    const Planes10 planes = rec601_planes(image);
+    const StillSettings colour{av1_quantiser(quality), av1_speed(speed), RA_COLOR_PRIMARIES_BT709,
+                               RA_TRANSFER_CHARACTERISTICS_SRGB, RA_MATRIX_COEFFICIENTS_BT601, std::nullopt};
+    StillSettings alpha = colour;
+    alpha.monochrome = true;  // and without a colour description: alpha is not colour
+    Planes10 alpha_planes;
+    if (!planes.alpha.empty()) alpha_planes = {planes.width, planes.height, planes.alpha, {}, {}, {}};
+    std::expected<Coded, Error> coded = std::unexpected(Error::encode("AV1: not run")), coded_alpha = coded;
+    // The two images are independent: code them at once on the worker pool.
+    tbb::parallel_invoke([&] { coded = code_still(planes, colour); },
+                         [&] {
+                             if (!planes.alpha.empty()) coded_alpha = code_still(alpha_planes, alpha);
+                         });
+    if (!coded) return std::unexpected(coded.error());
+    if (!planes.alpha.empty() && !coded_alpha) return std::unexpected(coded_alpha.error());
+    detail::AvifStill still;
+    still.width = image.width;
+    still.height = image.height;
+    still.colour = {coded->data, coded->config};
+    if (!planes.alpha.empty()) still.alpha = detail::Av1Image{coded_alpha->data, coded_alpha->config};
+    still.primaries = 1;
+    still.transfer = 13;
+    still.matrix = 6;
+    still.exif = metadata.exif;
+    return detail::avif_file(still);
+}
+
 std::expected<Bytes, Error> hdr_unguarded(std::uint32_t width, std::uint32_t height, std::span<const float> samples,
                                           std::uint8_t quality, std::uint8_t speed, const EncodeMetadata& metadata, bool hlg) {
     const std::uint64_t n = std::uint64_t{width} * height;
@@ -129,6 +164,14 @@ std::expected<Bytes, Error> hdr_unguarded(std::uint32_t width, std::uint32_t hei
 }
 
 }  // namespace
+
+std::expected<std::vector<std::uint8_t>, Error> encode_avif(const EncodeImage& image, std::uint8_t quality, std::uint8_t speed,
+                                                            const EncodeMetadata& metadata) {
+    return base::guarded([&] { return sdr_unguarded(image, quality, speed, metadata); },
+                         [&](base::ErrorKind kind, std::string_view what) {
+                             return detail::encode_failure("AVIF", image.width, image.height, kind, what);
+                         });
+}
 
 std::expected<std::vector<std::uint8_t>, Error> encode_avif_hdr(std::uint32_t width, std::uint32_t height,
                                                                 std::span<const float> samples, std::uint8_t quality,

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "encode_fixtures.h"
 #include "python_ref.h"
 #include "tools.h"
+#include "zorva/codecs/avif_planes.h"
 #include "zorva/codecs/encode_avif.h"
 #include "zorva/codecs/icc_write.h"
 
@@ -107,6 +110,134 @@ TEST(EncodeAvifHdr, AvifdecReadsPqAndHlg) {
             ASSERT_EQ(clli->size(), 4u);
             EXPECT_EQ((*clli)[0] << 8 | (*clli)[1], 1608);
         }
+    }
+}
+
+// avifdec (strict) reads 8- and 16-bit pictures of every channel count as 10-bit 4:4:4 with
+// sRGB primaries and transfer and the Rec. 601 matrix, with an alpha image only when some
+// alpha is below full, and its alpha decode keeps clear pixels clear.
+TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
+    test::require_tool("avifdec");
+    test::require_tool("exiftool");
+    test::TempDir dir;
+    const std::uint32_t w = 40, h = 30;
+    const Bytes exif = test::exif_block();
+    EncodeMetadata m;
+    m.exif = std::span<const std::uint8_t>(exif);
+    struct Case {
+        const char* name;
+        std::uint8_t channels;
+        bool wide;
+        bool some_clear;  // every seventh pixel's alpha 0, else full
+    };
+    const Case cases[] = {{"grey8", 1, false, false},        {"grey_alpha8_opaque", 2, false, false},
+                          {"grey_alpha8_clear", 2, false, true}, {"rgb8", 3, false, false},
+                          {"rgba8_opaque", 4, false, false},   {"rgba8_clear", 4, false, true},
+                          {"grey16", 1, true, false},          {"grey_alpha16_opaque", 2, true, false},
+                          {"rgb16", 3, true, false},           {"rgba16_opaque", 4, true, false},
+                          {"rgba16_clear", 4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes px = test::gradient(w, h, c.channels);
+        if (c.channels % 2 == 0) {
+            for (std::size_t i = 0; i < std::size_t{w} * h; ++i) px[i * c.channels + c.channels - 1] = (c.some_clear && i % 7 == 0) ? 0 : 255;
+        }
+        std::vector<std::uint16_t> wide(px.size());
+        for (std::size_t i = 0; i < px.size(); ++i) wide[i] = static_cast<std::uint16_t>(px[i] * 257);
+        const EncodeImage image = c.wide ? EncodeImage{U16(wide), w, h, c.channels} : EncodeImage{U8(px), w, h, c.channels};
+        const auto file = encode_avif(image, 90, 8, m);
+        ASSERT_TRUE(file) << file.error().message();
+        const auto path = dir / (std::string(c.name) + ".avif");
+        test::write_file(path, *file);
+        const auto info = test::run("avifdec --info " + test::shell_quote(path) + " 2>&1");
+        ASSERT_EQ(info.status, 0) << info.output;
+        for (const char* want : {"Resolution     : 40x30", "Bit Depth      : 10", "Format         : YUV444", "Range          : Full",
+                                 "Color Primaries: 1", "Transfer Char. : 13", "Matrix Coeffs. : 6", "Exif Metadata  : Present"}) {
+            EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
+        }
+        EXPECT_EQ(has(info.output, "Alpha          : Absent"), !c.some_clear) << info.output;
+        const auto make = test::run("exiftool -s3 -Make " + test::shell_quote(path) + " 2>&1");
+        EXPECT_EQ(make.output, "Zorvacam\n");
+        if (!c.some_clear) continue;
+        const auto pam = dir / (std::string(c.name) + ".png");
+        const auto dec = test::run("avifdec -d 8 " + test::shell_quote(path) + " " + test::shell_quote(pam) + " 2>&1");
+        ASSERT_EQ(dec.status, 0) << dec.output;
+        const auto back = test::read_back(dir, {pam});
+        const auto samples = back[0].u16();
+        ASSERT_EQ(samples.size(), std::size_t{w} * h * 4) << back[0].layout;
+        int worst = 0;
+        for (std::size_t i = 0; i < std::size_t{w} * h; ++i) worst = std::max(worst, std::abs(int{samples[i * 4 + 3]} - ((i % 7 == 0) ? 0 : 255)));
+        EXPECT_LE(worst, 24);  // alpha is coded lossily, at the colour's quantiser
+    }
+}
+
+// PSNR on flower.png rises with quality and stays within 1 dB of avifenc's rav1e at the same
+// quantiser, speed, depth and subsampling.
+TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
+    test::require_tool("avifenc");
+    test::require_tool("avifdec");
+    test::TempDir dir;
+    const auto flower = test::flower(dir);
+    Bytes px(flower.samples.begin(), flower.samples.end());
+    const EncodeImage image{U8(px), static_cast<std::uint32_t>(flower.width), static_cast<std::uint32_t>(flower.height), 3};
+    std::string files, made;
+    // avifenc reads no PPM: give it the same pixels as PNG
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+                                       "ppm " + test::shell_quote(dir / "flower.ppm") + " " + test::shell_quote(dir / "flower.png"), made))
+        << made;
+    const int qualities[] = {50, 75, 90};
+    for (const int q : qualities) {
+        const auto file = encode_avif(image, static_cast<std::uint8_t>(q), 8, {});
+        ASSERT_TRUE(file) << file.error().message();
+        const std::string ours = "ours" + std::to_string(q);
+        test::write_file(dir / (ours + ".avif"), *file);
+        const int theirs_q = static_cast<int>(std::lround(av1_quantiser(static_cast<std::uint8_t>(q)) * 63.0 / 255.0));
+        const std::string theirs = "avifenc" + std::to_string(q);
+        const auto enc = test::run("avifenc -c rav1e -s 8 -d 10 -y 444 --min " + std::to_string(theirs_q) + " --max " +
+                                   std::to_string(theirs_q) + " " + test::shell_quote(dir / "flower.png") + " " +
+                                   test::shell_quote(dir / (theirs + ".avif")) + " 2>&1");
+        ASSERT_EQ(enc.status, 0) << enc.output;
+        for (const std::string& name : {ours, theirs}) {
+            const auto dec = test::run("avifdec -d 8 " + test::shell_quote(dir / (name + ".avif")) + " " +
+                                       test::shell_quote(dir / (name + ".png")) + " 2>&1");
+            ASSERT_EQ(dec.status, 0) << dec.output;
+            files += " " + test::shell_quote(dir / (name + ".png"));
+        }
+    }
+    std::string out;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+                                       "psnr " + test::shell_quote(dir / "flower.ppm") + files, out))
+        << out;
+    std::map<std::string, double> psnr;
+    std::istringstream in(out);
+    for (std::string name; in >> name;) in >> psnr[name];
+    double previous = 0.0;
+    for (const int q : qualities) {
+        const double ours = psnr["ours" + std::to_string(q) + ".png"], theirs = psnr["avifenc" + std::to_string(q) + ".png"];
+        EXPECT_GT(ours, previous) << out;
+        EXPECT_GT(ours, theirs - 1.0) << out;
+        previous = ours;
+    }
+    std::cout << out;
+}
+
+TEST(EncodeAvif, Refusals) {
+    const Bytes px(4 * 4 * 3, 1);
+    const std::vector<float> floats(4 * 4 * 3, 0.5f);
+    struct Case {
+        const char* name;
+        EncodeImage image;
+        const char* message;
+    };
+    const Case cases[] = {{"float", {F32(floats), 4, 4, 3}, "AVIF encoder needs 8- or 16-bit samples"},
+                          {"five_channels", {U8(px), 2, 2, 5}, "unsupported channel count 5"},
+                          {"zero_height", {U8(px), 4, 0, 3}, "zero dimension"},
+                          {"short_buffer", {U8(px).first(47), 4, 4, 3}, "sample buffer too short: 47 < 48"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = encode_avif(c.image, 90, 8, {});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), std::string("encode error: ") + c.message);
     }
 }
 
