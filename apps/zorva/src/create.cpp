@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/app/control_server.h"
 #include "zorva/app/services.h"
 #include "zorva/app/shell_app.h"
 #include "zorva/base/log.h"
@@ -92,6 +93,9 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         app->library_problem = std::move(problem);
     }
 
+    if (launch.control_port)
+        app->with_control(control_server::start(*launch.control_port,
+                                                control_server::Toolkit{&ui::shell::request_repaint, &ui::shell::frame_passes}));
     macapp::set_waker([] { ui::shell::request_repaint(); });
     return std::make_unique<App>(std::move(app), std::move(prefs));
 }

@@ -1,5 +1,7 @@
 #include "zorva/app/shell_app.h"
 
+#include "zorva/app/control_server.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -119,6 +121,8 @@ void App::finish() {
 
 void App::on_exit() {
     finish();
+    // A reply handed over already ("app.quit"'s among them) still reaches its client.
+    control_server::finish_replies(std::chrono::seconds(1));
     // Threads still running are not joined, and no static destructor runs under them.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/guard.h"
+#include "zorva/ui/control.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/import.h"
 
@@ -19,7 +21,27 @@ ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
     if (ImGui::GetCurrentContext()) ImGui::StyleColorsDark();
 }
 
+void ZorvaApp::with_control(control::QueueReceiver receiver) {
+    control = std::make_shared<control::QueueReceiver>(std::move(receiver));
+}
+
+void ZorvaApp::drain_control() {
+    if (!control) return;
+    for (auto& request : control->take_all()) {
+        if (!request.take()) continue;  // the connection gave it up
+        auto outcome = engine::guard::catch_panic("control request", [&] { return control::handle(*this, request); });
+        if (!outcome) {
+            request.reply.send(control::err(outcome.error()));
+            continue;
+        }
+        if (auto* reply = std::get_if<control::Reply>(&*outcome)) request.reply.send(std::move(reply->value));
+        // Screenshots are not taken by this window yet.
+        else request.reply.send(control::err("screenshots are not available"));
+    }
+}
+
 void ZorvaApp::logic(shell::Frame&) {
+    drain_control();
     if (std::exchange(quit_requested, false) && panels::notices::may_close(*this)) shell::close();
     session.persist_if_dirty();
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +18,19 @@
 
 namespace zorva::ui {
 
+namespace control {
+class QueueReceiver;
+}
+
 class ZorvaApp {
 public:
     ZorvaApp(engine::Session session, Services services);
 
-    // Before drawing: the quit request, the engine's pumps.
+    // Requests of the control channel are taken from this queue once per frame.
+    void with_control(control::QueueReceiver receiver);
+    // Runs every control request waiting now, in order, and sends each reply.
+    void drain_control();
+    // Before drawing: the control requests, the quit request, the engine's pumps.
     void logic(shell::Frame& frame);
     // The window's content.
     void ui(shell::Frame& frame);
@@ -42,6 +51,7 @@ public:
     bool frame_cpu_known = false;
     double frame_cpu_ms = 0;
     std::string status;  // the last command failure
+    std::shared_ptr<control::QueueReceiver> control;
 };
 
 namespace panels::notices {

@@ -1,0 +1,285 @@
+#include "zorva/app/control_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/log.h"
+#include "zorva/base/thread_name.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::control_server {
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+namespace control = ui::control;
+
+constexpr std::string_view TARGET = "zorva::control_server";
+
+// Requests between their hand-over and the end of their reply's write.
+std::mutex in_flight_mutex;
+std::condition_variable in_flight_done;
+std::size_t in_flight = 0;
+
+struct InFlight {
+    InFlight() {
+        std::lock_guard lock(in_flight_mutex);
+        ++in_flight;
+    }
+    ~InFlight() {
+        {
+            std::lock_guard lock(in_flight_mutex);
+            --in_flight;
+        }
+        in_flight_done.notify_all();
+    }
+    InFlight(const InFlight&) = delete;
+};
+
+json error_reply(std::string_view message) { return json{{"ok", false}, {"error", message}}; }
+
+constexpr std::string_view NO_FRAME =
+    "the app drew no frame for 5 s, so the request was not run: its window is probably not visible (on Wayland a "
+    "window on a hidden workspace or minimized is not redrawn, which pauses the app). Bring the window on screen and "
+    "send it again";
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void set_timeout(int fd, int option, std::chrono::microseconds limit) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(limit.count() / 1'000'000);
+    tv.tv_usec = static_cast<suseconds_t>(limit.count() % 1'000'000);
+    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// Reads lines through a buffer of 8192 bytes.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    enum class Status { line, end, timed_out, failed };
+    // Up to and including the next "\n", at most `max` bytes.
+    Status next(std::string& line, std::size_t max, int& error) {
+        line.clear();
+        for (;;) {
+            if (start_ == end_) {
+                const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT)
+                        return line.empty() ? Status::timed_out : Status::line;
+                    error = errno;
+                    return Status::failed;
+                }
+                if (n == 0) return line.empty() ? Status::end : Status::line;
+                start_ = 0;
+                end_ = static_cast<std::size_t>(n);
+            }
+            const std::size_t room = max - line.size();
+            const std::size_t avail = std::min(end_ - start_, room);
+            const void* nl = std::memchr(buffer_ + start_, '\n', avail);
+            const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - (buffer_ + start_)) + 1 : avail;
+            line.append(buffer_ + start_, take);
+            start_ += take;
+            if (nl || line.size() >= max) return Status::line;
+        }
+    }
+
+private:
+    int fd_;
+    char buffer_[8192];
+    std::size_t start_ = 0, end_ = 0;
+};
+
+void refuse(int fd, std::string_view message) {
+    const auto deadline = Clock::now() + 100ms;
+    set_timeout(fd, SO_SNDTIMEO, 100ms);
+    (void)write_all(fd, error_line(message) + "\n");
+    ::shutdown(fd, SHUT_WR);
+    // Read what the client sent so that it sees our line instead of a reset.
+    char discard[1024];
+    std::size_t discarded = 0;
+    while (discarded < 8192) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left <= 0us) break;
+        set_timeout(fd, SO_RCVTIMEO, left);
+        const ssize_t n = ::recv(fd, discard, sizeof discard, 0);
+        if (n <= 0) break;
+        discarded += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+Waiting Waiting::real() {
+    return Waiting{[] { return Clock::now(); },
+                   [](control::ReplyReceiver& receiver, std::chrono::milliseconds limit) {
+                       return receiver.wait_for(limit);
+                   }};
+}
+
+Handler make_handler(control::QueueSender sender, Toolkit toolkit, Waiting waiting) {
+    auto body = [sender = std::move(sender), toolkit = std::move(toolkit),
+                 waiting = std::move(waiting)](std::string method, json params) -> std::optional<json> {
+        auto [request, receiver] = control::ControlRequest::make(std::move(method), std::move(params));
+        const control::SharedState state = request.state;
+        if (!sender.send(std::move(request))) return std::nullopt;
+        toolkit.request_frame();
+        const auto start = waiting.now();
+        auto progress = start;
+        auto passes = toolkit.frame_passes();
+        for (;;) {
+            auto waited = waiting.wait(receiver, 500ms);
+            if (auto* replied = std::get_if<control::Replied>(&waited)) return std::move(replied->value);
+            if (std::holds_alternative<control::ReplyClosed>(waited)) return error_reply("the app dropped the request");
+            const auto now = waiting.now();
+            if (const auto seen = toolkit.frame_passes(); seen != passes) {
+                passes = seen;
+                progress = now;
+            }
+            const bool taken = state->load() == std::uint8_t(control::RequestState::taken);
+            if (!taken && now - progress >= 5s && control::ControlRequest::abandon(*state)) return error_reply(NO_FRAME);
+            if (now - start < 60s) {
+                toolkit.request_frame();
+                continue;
+            }
+            (void)control::ControlRequest::abandon(*state);
+            return error_reply("timeout");
+        }
+    };
+    return std::make_shared<const std::function<std::optional<json>(std::string, json)>>(std::move(body));
+}
+
+void serve(int fd, const Handler& handler, SlotMap& slots, std::uint64_t number, Clock::time_point (*now)(),
+           std::size_t max_line) {
+    LineReader reader(fd);
+    std::string bytes;
+    for (;;) {
+        int error = 0;
+        switch (reader.next(bytes, max_line + 1, error)) {
+            case LineReader::Status::timed_out:
+            case LineReader::Status::end: return;
+            case LineReader::Status::failed:
+                (void)write_all(fd, error_line(std::strerror(error)) + "\n");
+                return;
+            case LineReader::Status::line: break;
+        }
+        std::string_view text = bytes;
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        Line line = read_line(text, max_line);
+        if (std::holds_alternative<Blank>(line)) continue;
+        if (auto* rejected = std::get_if<Rejected>(&line)) {
+            (void)write_all(fd, error_line(rejected->error) + "\n");
+            return;
+        }
+        auto& request = std::get<Request>(line);
+        InFlight counted;
+        slots.busy(number, true, now());
+        auto reply = (*handler)(std::move(request.method), std::move(request.params));
+        slots.busy(number, false, now());
+        if (!reply) return;
+        (*reply)["id"] = std::move(request.id);
+        if (!write_all(fd, reply->dump() + "\n")) return;
+    }
+}
+
+void accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots, const ServerLimits& limits,
+                const PeerLookup& lookup) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const auto owner = lookup(fd);
+    if (!owner || *owner != ::getuid()) {
+        refuse(fd, "not allowed");
+        return;
+    }
+    const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (second < 0) {
+        ::close(fd);
+        return;
+    }
+    const auto number = slots->add(second, Clock::now());
+    if (!number) {
+        ::close(second);
+        refuse(fd, "too many control connections");
+        return;
+    }
+    set_timeout(fd, SO_RCVTIMEO, limits.read_timeout);
+    try {
+        std::thread([fd, handler, slots, number = *number, max_line = limits.max_line] {
+            serve(fd, handler, *slots, number, &Clock::now, max_line);
+            slots->remove(number);
+            ::close(fd);
+        }).detach();
+    } catch (const std::system_error&) {
+        slots->remove(*number);
+        ::close(fd);
+    }
+}
+
+void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup) {
+    auto slots = std::make_shared<SlotMap>(limits);
+    for (;;) accept_one(listener, handler, slots, limits, lookup);
+}
+
+control::QueueReceiver start(std::uint16_t port, Toolkit toolkit) {
+    auto [sender, receiver] = control::make_queue();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    if (listener >= 0) ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0) {
+        const std::string why = std::strerror(errno);
+        if (listener >= 0) ::close(listener);
+        base::log::error(TARGET, fmt::format("control server failed to bind 127.0.0.1:{}: {}", port, why));
+        return std::move(receiver);
+    }
+    // With port 0 the system chose one: name that.
+    socklen_t len = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &len);
+    base::log::info(TARGET, fmt::format("control server listening on 127.0.0.1:{}", ntohs(address.sin_port)));
+    Handler handler = make_handler(std::move(sender), std::move(toolkit));
+    try {
+        std::thread([listener, handler = std::move(handler)] {
+            base::set_current_thread_name("control-accept");
+            accept_loop(listener, handler, ServerLimits{});
+        }).detach();
+    } catch (const std::system_error& e) {
+        base::log::error(TARGET, fmt::format("control server: can't start its thread: {}", e.what()));
+    }
+    return std::move(receiver);
+}
+
+void finish_replies(std::chrono::milliseconds limit) {
+    std::unique_lock lock(in_flight_mutex);
+    in_flight_done.wait_for(lock, limit, [] { return in_flight == 0; });
+}
+
+}  // namespace zorva::control_server

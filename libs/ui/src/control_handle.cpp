@@ -1,0 +1,70 @@
+#include <fmt/format.h>
+
+#include "zorva/json/write.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/control.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui::control {
+
+namespace {
+
+using nlohmann::json;
+
+const json& param(const json& params, std::string_view key) {
+    static const json absent;
+    if (!params.is_object()) return absent;
+    auto it = params.find(key);
+    return it == params.end() ? absent : *it;
+}
+
+json execute(ZorvaApp& app, const json& params) {
+    const json& command = param(params, "command");
+    const json& id = param(params, "id");
+    const json* name = command.is_string() ? &command : id.is_string() ? &id : nullptr;
+    if (!name) return err("missing `command`");
+    json args = param(params, "params");
+    if (args.is_null()) args = json::object();
+    auto result = app.run_typed(name->get_ref<const std::string&>(), std::move(args));
+    shell::request_repaint();
+    return wrap(result);
+}
+
+}  // namespace
+
+json ok(json value) { return json{{"ok", true}, {"result", std::move(value)}}; }
+
+json err(std::string_view message) { return json{{"ok", false}, {"error", message}}; }
+
+std::expected<std::uint64_t, std::string> bounded(const json& params, std::string_view key, std::uint64_t fallback,
+                                                  std::uint64_t max) {
+    const json& value = param(params, key);
+    if (value.is_null()) return fallback;
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0 &&
+        static_cast<std::uint64_t>(value.get<std::int64_t>()) <= max)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::unexpected(fmt::format("`{}` must be a whole number from 0 to {}, not {}", key, max, value.dump()));
+}
+
+json all_commands(ZorvaApp& app) {
+    json out = json::array();
+    for (const auto& info : app.session.commands()) out.push_back(zorva::json::to_value(info));
+    return out;
+}
+
+ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
+    const std::string& method = request.method;
+    const json& params = request.params;
+    if (method == "engine.execute" || method == "command" || method == "ui.menu.invoke")
+        return Reply{execute(app, params)};
+    if (method == "engine.commands") return Reply{ok(all_commands(app))};
+    if (method == "app.quit") {
+        app.quit_requested = true;
+        shell::request_repaint();
+        return Reply{ok(nullptr)};
+    }
+    return Reply{err(fmt::format("unknown method `{}`", method))};
+}
+
+}  // namespace zorva::ui::control
