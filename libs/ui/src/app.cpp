@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
-#include "zorva/engine/guard.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/import.h"
@@ -22,22 +21,34 @@ ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
 }
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
-    control = std::make_shared<control::QueueReceiver>(std::move(receiver));
+    control = std::make_shared<control::ControlLink>(control::ControlLink{std::move(receiver), {}});
 }
 
 void ZorvaApp::drain_control() {
-    if (!control) return;
-    for (auto& request : control->take_all()) {
-        if (!request.take()) continue;  // the connection gave it up
-        auto outcome = engine::guard::catch_panic("control request", [&] { return control::handle(*this, request); });
-        if (!outcome) {
-            request.reply.send(control::err(outcome.error()));
-            continue;
+    if (control) control::drain(*this, *control);
+}
+
+void ZorvaApp::raw_input_hook(shell::Frame& frame) {
+    const auto alone = [](const shell::Event& event) {
+        return std::holds_alternative<shell::PointerMoved>(event) || std::holds_alternative<shell::PointerButton>(event) ||
+               std::holds_alternative<shell::MouseWheel>(event);
+    };
+    if (synthetic.empty()) return;
+    if (alone(synthetic.front())) {
+        if (const auto* button = std::get_if<shell::PointerButton>(&synthetic.front()))
+            frame.events.push_back(shell::PointerMoved{button->x, button->y});
+        frame.events.push_back(std::move(synthetic.front()));
+        synthetic.pop_front();
+    } else {
+        while (!synthetic.empty() && !alone(synthetic.front())) {
+            const auto* key = std::get_if<shell::Key>(&synthetic.front());
+            const bool release = key && !key->pressed;
+            frame.events.push_back(std::move(synthetic.front()));
+            synthetic.pop_front();
+            if (release) break;
         }
-        if (auto* reply = std::get_if<control::Reply>(&*outcome)) request.reply.send(std::move(reply->value));
-        // Screenshots are not taken by this window yet.
-        else request.reply.send(control::err("screenshots are not available"));
     }
+    if (!synthetic.empty()) shell::request_repaint();
 }
 
 void ZorvaApp::logic(shell::Frame&) {
@@ -74,7 +85,17 @@ void ZorvaApp::ui(shell::Frame& frame) {
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin("##main", nullptr, flags);
+    widget_rects.clear();
+    const auto record = [this](std::string name) {
+        const ImVec2 min = ImGui::GetItemRectMin(), size = ImGui::GetItemRectSize();
+        widget_rects.push_back({std::move(name), min.x, min.y, size.x, size.y});
+    };
     ImGui::TextUnformatted(tr("Kelvara Zorva").data());
+    if (ImGui::Button(tr("Undo").data())) (void)run("edit.undo", nlohmann::json::object());
+    record("edit.undo");
+    ImGui::SameLine();
+    if (ImGui::Button(tr("Redo").data())) (void)run("edit.redo", nlohmann::json::object());
+    record("edit.redo");
     ImGui::Separator();
     if (library_problem) {
         ImGui::TextUnformatted(tr("The library couldn't be opened").data());

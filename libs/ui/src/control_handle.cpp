@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "control_input.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
@@ -10,13 +11,6 @@ namespace zorva::ui::control {
 namespace {
 
 using nlohmann::json;
-
-const json& param(const json& params, std::string_view key) {
-    static const json absent;
-    if (!params.is_object()) return absent;
-    auto it = params.find(key);
-    return it == params.end() ? absent : *it;
-}
 
 json execute(ZorvaApp& app, const json& params) {
     const json& command = param(params, "command");
@@ -58,11 +52,21 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
     const json& params = request.params;
     if (method == "engine.execute" || method == "command" || method == "ui.menu.invoke")
         return Reply{execute(app, params)};
+    if (auto reply = handle_input(app, method, params)) return Reply{std::move(*reply)};
     if (method == "engine.commands") return Reply{ok(all_commands(app))};
     if (method == "app.quit") {
         app.quit_requested = true;
         shell::request_repaint();
         return Reply{ok(nullptr)};
+    }
+    if (method == "ui.screenshot") {
+        std::optional<std::string> path;
+        if (const json& given = param(params, "path"); given.is_string()) {
+            path = given.get<std::string>();
+            if (auto refusal = picture_target_refusal(app, method, *path)) return Reply{err(*refusal)};
+        }
+        shell::request_repaint();
+        return Screenshot{std::move(path), param(params, "headless") == json(true)};
     }
     return Reply{err(fmt::format("unknown method `{}`", method))};
 }

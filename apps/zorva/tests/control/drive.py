@@ -47,7 +47,8 @@ class Client:
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info")
+        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
+                   ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
         env.pop("ZORVA_CONTROL_PORT", None)
         process = subprocess.Popen([program, "--memory", "--control", "0"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -72,7 +73,63 @@ def main():
         for wanted in ("develop.set", "edit.undo", "edit.redo"):
             if wanted not in ids:
                 fail(f"engine.commands lacks {wanted}")
-        photos = client.ok("engine.execute", {"command": "library.photos"}) if "library.photos" in ids else None
+        # A develop change and its undo, through the engine's own commands.
+        client.ok("engine.execute", {"command": "develop.set", "params": {"control": "light.exposure", "value": 0.5}})
+        client.ok("command", {"id": "edit.undo"})
+        cannot = client.call("engine.execute", {"command": "edit.undo"})
+        if cannot["ok"]:
+            fail("a second undo found something to undo")
+        # The Redo button, clicked like a person would; the events land over the next frames,
+        # each request drawing one.
+        widgets = client.ok("ui.widgets", {"filter": "edit."})
+        if [w["id"] for w in widgets] != ["edit.undo", "edit.redo"]:
+            fail(f"ui.widgets: {widgets}")
+        rect = client.ok("ui.clickWidget", {"id": "edit.redo"})["rect"]
+        if rect != widgets[1]["rect"]:
+            fail(f"clickWidget rect {rect}")
+        for _ in range(6):
+            client.ok("ui.widgets")
+        client.ok("engine.execute", {"command": "edit.undo"})
+
+        # The window as drawn, and as the X server shows it.
+        shot = os.path.join(home, "window.png")
+        result = client.ok("ui.screenshot", {"path": shot})
+        if result["path"] != shot:
+            fail(f"screenshot path {result}")
+        from PIL import Image, ImageChops, ImageStat
+        ours = Image.open(shot).convert("RGB")
+        if ours.size != (result["width"], result["height"]):
+            fail(f"screenshot size {ours.size} vs {result}")
+        window = subprocess.run(["xwininfo", "-name", "Kelvara Zorva"], capture_output=True, text=True, check=True)
+        window_id = re.search(r"Window id: (0x[0-9a-f]+)", window.stdout).group(1)
+        grab = os.path.join(home, "grab.png")
+        subprocess.run(["import", "-window", window_id, grab], check=True)
+        theirs = Image.open(grab).convert("RGB")
+        if theirs.size != ours.size:
+            fail(f"grab {theirs.size} vs screenshot {ours.size}")
+        worst = max(high for _, high in ImageChops.difference(ours, theirs).getextrema())
+        if worst > 1:
+            fail(f"screenshot and X grab differ by {worst} levels")
+        background = ours.getpixel((ours.width - 1, ours.height - 1))
+        off = sum(1 for p in ours.getdata() if p != background)
+        if off < ours.width * ours.height // 100:
+            fail(f"screenshot nearly blank: {off} pixels off the background")
+        # The same UI drawn offscreen by the software painter.
+        headless_path = os.path.join(home, "headless.png")
+        result = client.ok("ui.screenshot", {"path": headless_path, "headless": True})
+        offscreen = Image.open(headless_path).convert("RGB")
+        if offscreen.size != ours.size or (result["width"], result["height"]) != ours.size:
+            fail(f"headless size {offscreen.size} vs window {ours.size}")
+        average = sum(ImageStat.Stat(ImageChops.difference(offscreen, theirs)).mean) / 3
+        if average > 2:
+            fail(f"headless and X grab differ by {average:.2f} levels on average")
+        keep = os.environ.get("ZORVA_KEEP_SHOT")
+        if keep:
+            ours.save(keep + "-window.png")
+            offscreen.save(keep + "-headless.png")
+        refused = client.call("ui.screenshot", {"path": os.path.join(home, "settings", "shot.png")})
+        if refused["ok"] or "inside the settings folder" not in refused["error"]:
+            fail(f"a screenshot into the settings folder: {refused}")
         unknown = client.call("Engine.Commands")
         if unknown["ok"] or unknown["error"] != "unknown method `Engine.Commands`":
             fail(f"case-sensitive methods: {unknown}")
@@ -89,7 +146,7 @@ def main():
         status = process.wait(timeout=30)
         if status != 0:
             fail(f"exit status {status}")
-    print("ok", photos is not None)
+    print("ok")
 
 
 main()

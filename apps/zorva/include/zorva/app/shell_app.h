@@ -46,7 +46,7 @@ class App final : public ui::shell::App {
 public:
     App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs);
 
-    void raw_input_hook(ui::shell::Frame&) override {}
+    void raw_input_hook(ui::shell::Frame& frame) override { app_->raw_input_hook(frame); }
     void logic(ui::shell::Frame& frame) override;
     void ui(ui::shell::Frame& frame) override;
     // Saves, closes the library, stops the background work and ends the process.

@@ -3,6 +3,7 @@
 // services, does the per-frame work and draws the window's content.
 
 #include <chrono>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -18,9 +19,19 @@
 
 namespace zorva::ui {
 
+namespace headless {
+class HeadlessView;
+}
 namespace control {
 class QueueReceiver;
+struct ControlLink;
 }
+
+// A widget's rectangle in points, recorded under a name while drawing.
+struct NamedRect {
+    std::string name;
+    float x = 0, y = 0, width = 0, height = 0;
+};
 
 class ZorvaApp {
 public:
@@ -30,6 +41,9 @@ public:
     void with_control(control::QueueReceiver receiver);
     // Runs every control request waiting now, in order, and sends each reply.
     void drain_control();
+    // At the start of a frame: the next synthetic input, one pointer, button or wheel event
+    // per frame (a button preceded by a move to it), else the events up to a key release.
+    void raw_input_hook(shell::Frame& frame);
     // Before drawing: the control requests, the quit request, the engine's pumps.
     void logic(shell::Frame& frame);
     // The window's content.
@@ -51,7 +65,10 @@ public:
     bool frame_cpu_known = false;
     double frame_cpu_ms = 0;
     std::string status;  // the last command failure
-    std::shared_ptr<control::QueueReceiver> control;
+    std::shared_ptr<control::ControlLink> control;
+    std::shared_ptr<headless::HeadlessView> headless_view;  // made at the first headless screenshot
+    std::deque<shell::Event> synthetic;      // input queued by the control channel
+    std::vector<NamedRect> widget_rects;     // named widgets of the last frame
 };
 
 namespace panels::notices {

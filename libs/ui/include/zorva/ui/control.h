@@ -19,8 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/ui/shell.h"
+#include "zorva/ui/softpaint.h"
+
 namespace zorva::ui {
 class ZorvaApp;
+struct NamedRect;
 }
 
 namespace zorva::ui::control {
@@ -131,10 +135,41 @@ nlohmann::json wrap(const std::expected<nlohmann::json, E>& result) {
 std::expected<std::uint64_t, std::string> bounded(const nlohmann::json& params, std::string_view key,
                                                   std::uint64_t fallback, std::uint64_t max);
 
+// The link of the application object to the channel: the queue, and screenshots waiting
+// for the frame they show.
+struct PendingScreenshot {
+    ReplySender reply;
+    std::optional<std::string> path;
+    bool headless = false;
+    std::uint64_t after_pass = 0;  // answered once a later frame was drawn
+};
+struct ControlLink {
+    QueueReceiver receiver;
+    std::vector<PendingScreenshot> screenshots;
+};
+
+// The refusal when a picture of "ui.screenshot" or "ui.render" may not be written at
+// `path`: inside the open library's folder or the settings folder.
+std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_view method, std::string_view path);
+// PNG of the picture written at `path` (nothing written without one); the reply.
+nlohmann::json save_screenshot(ZorvaApp& app, const softpaint::ImageRgba& picture, const std::optional<std::string>& path);
+
+// Modifier flags "alt", "ctrl", "shift" and "cmd", each held when it is the boolean true.
+shell::Modifiers modifiers(const nlohmann::json& params);
+// [left, top, width, height] in points; what is not finite is null.
+nlohmann::json rect_json(const NamedRect& rect);
+// A primary-button drag queued as synthetic input: move, press, `steps` moves, release.
+void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers modifiers, float x0, float y0, float x1, float y1);
+
 // "engine.commands": every command the app knows.
 nlohmann::json all_commands(ZorvaApp& app);
 
 // Runs one request on the UI thread.
 ControlOutcome handle(ZorvaApp& app, ControlRequest& request);
+
+// Once per frame on the UI thread: answers the screenshots whose frame was drawn, then runs
+// every request waiting, in order; a request that throws gets its error reply.
+using Runner = ControlOutcome (*)(ZorvaApp&, ControlRequest&);
+void drain(ZorvaApp& app, ControlLink& link, Runner run = &handle);
 
 }  // namespace zorva::ui::control

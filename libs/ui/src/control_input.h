@@ -1,0 +1,17 @@
+#pragma once
+// Synthetic input requests of the control channel.
+
+#include <optional>
+#include <string_view>
+
+#include "zorva/ui/control.h"
+
+namespace zorva::ui::control {
+
+// A member of the params object; null when absent or when params is not an object.
+const nlohmann::json& param(const nlohmann::json& params, std::string_view key);
+
+// The reply of an input method; none when `method` is not one.
+std::optional<nlohmann::json> handle_input(ZorvaApp& app, std::string_view method, const nlohmann::json& params);
+
+}  // namespace zorva::ui::control
