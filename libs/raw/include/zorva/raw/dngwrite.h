@@ -48,7 +48,7 @@ std::expected<std::vector<std::uint8_t>, RawError> write_dng(const RawImage& ima
 std::expected<std::optional<std::uint32_t>, RawError> tile_side(const DngWriteOptions& options, bool float_samples);
 
 // Nine SRATIONAL pairs, row-major.
-std::vector<std::pair<std::int32_t, std::int32_t>> srat_mat(const color::Mat3& m);
+std::vector<std::pair<std::int32_t, std::int32_t>> srat_mat(const zorva::color::Mat3& m);
 // One RATIONAL pair per value.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> rat_vec(std::span<const double> values);
 
@@ -59,7 +59,7 @@ std::string unique_camera_model(const meta::Metadata& metadata);
 // float deflate tiles and colour tags describing that space.
 std::expected<std::vector<std::uint8_t>, RawError> write_rendered_dng(std::size_t width, std::size_t height,
                                                                       std::span<const float> rgb,
-                                                                      const color::RgbSpace& space,
+                                                                      const zorva::color::RgbSpace& space,
                                                                       const meta::Metadata& metadata,
                                                                       std::optional<std::string_view> xmp);
 
