@@ -56,24 +56,23 @@ IoResult<void> verify(const fs::path& path, std::string_view bytes) {
     return {};
 }
 
-enum class Placed { yes, taken };
+}  // namespace
 
-// Puts the temporary file under `candidate` without replacing anything there.
-IoResult<Placed> place(const fs::path& temp, const fs::path& candidate, const PlaceCalls& calls) {
+IoResult<bool> place_no_replace(const fs::path& temp, const fs::path& candidate, const PlaceCalls& calls) {
     auto linked = calls.link(temp, candidate);
-    if (linked) return Placed::yes;
-    if (linked.error().reason() == IoKind::AlreadyExists) return Placed::taken;
+    if (linked) return true;
+    if (linked.error().reason() == IoKind::AlreadyExists) return false;
 
     auto renamed = calls.rename_no_replace(temp, candidate);
-    if (renamed) return Placed::yes;
-    if (renamed.error().reason() == IoKind::AlreadyExists) return Placed::taken;
+    if (renamed) return true;
+    if (renamed.error().reason() == IoKind::AlreadyExists) return false;
     if (renamed.error().reason() != IoKind::Unsupported) return std::unexpected(std::move(renamed.error()));
 
     // Neither call exists here: claim the name with an empty file of our own, then
     // replace only that.
     auto placeholder = file_io::create_exclusive(candidate);
     if (!placeholder) {
-        if (placeholder.error().reason() == IoKind::AlreadyExists) return Placed::taken;
+        if (placeholder.error().reason() == IoKind::AlreadyExists) return false;
         return std::unexpected(std::move(placeholder.error()));
     }
     placeholder->reset();
@@ -82,10 +81,8 @@ IoResult<Placed> place(const fs::path& temp, const fs::path& candidate, const Pl
         (void)::unlink(candidate.c_str());
         return std::unexpected(std::move(error));
     }
-    return Placed::yes;
+    return true;
 }
-
-}  // namespace
 
 void sync_dir(const fs::path& folder) { file_io::sync_dir(folder); }
 
@@ -187,9 +184,9 @@ IoResult<fs::path> write_new_unique(const NameSource& names, std::string_view by
         if (auto r = verify(temp->path, bytes); !r) return std::unexpected(std::move(r.error()));
         std::optional<fs::path> candidate = first;
         for (int tries = 0; candidate; ++tries) {
-            auto placed = place(temp->path, *candidate, calls);
+            auto placed = place_no_replace(temp->path, *candidate, calls);
             if (!placed) return std::unexpected(std::move(placed.error()));
-            if (*placed == Placed::yes) {
+            if (*placed) {
                 sync_dir(file_io::folder_of(*candidate));
                 return *candidate;
             }

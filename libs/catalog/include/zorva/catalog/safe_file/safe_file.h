@@ -45,6 +45,13 @@ struct PlaceCalls {
     static PlaceCalls system();
 };
 
+// Puts a finished temporary file at `target` without replacing anything there: a hard
+// link, else a rename that refuses an existing target, else an exclusive empty placeholder
+// that the file then replaces. Answers false when something is at `target` already. After
+// a link the temporary file is still there, for the caller to remove.
+IoResult<bool> place_no_replace(const std::filesystem::path& temp, const std::filesystem::path& target,
+                                const PlaceCalls& calls);
+
 // Writes `bytes` under the first candidate that does not exist, after reading them back
 // from a temporary file; answers the path really written. Never replaces a file.
 IoResult<std::filesystem::path> write_new_unique(const NameSource& names, std::string_view bytes);

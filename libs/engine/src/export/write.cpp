@@ -1,0 +1,79 @@
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/export/place.h"
+
+namespace zorva::engine::export_ {
+namespace fs = std::filesystem;
+namespace safe_file = catalog::safe_file;
+
+namespace {
+
+// The system's text: its description and "(os error N)"; the path is said once, by the caller.
+std::string system_text(const fsx::IoError& e) {
+    if (e.code() == 0) return e.message();
+    return fmt::format("{} (os error {})", std::generic_category().message(e.code()), e.code());
+}
+
+std::expected<void, std::string> make_parent(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) return {};
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return std::unexpected(fmt::format("{}: {} (os error {})", parent.string(), ec.message(), ec.value()));
+    return {};
+}
+
+}  // namespace
+
+bool is_disk_full(std::string_view text) {
+    const std::string lower = base::to_lower(text);
+    return lower.find("(os error 28)") != std::string::npos || lower.find("(os error 122)") != std::string::npos ||
+           lower.find("no space left on device") != std::string::npos;
+}
+
+bool path_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::expected<void, std::string> write_with(const std::string& path, std::string_view bytes, bool sync) {
+    if (auto made = make_parent(path); !made) return made;
+    auto written = sync ? safe_file::write_atomic(path, bytes) : safe_file::write_atomic_nosync(path, bytes);
+    if (!written) return std::unexpected(fmt::format("{}: {}", path, system_text(written.error())));
+    return {};
+}
+
+std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes) {
+    return write_with(path, bytes, false);
+}
+
+std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes) {
+    if (auto made = make_parent(path); !made) return std::unexpected(std::move(made.error()));
+    auto fail = [&](const fsx::IoError& e) {
+        return std::unexpected(fmt::format("{}: {}", path, system_text(e)));
+    };
+    auto temp = safe_file::write_temp(path, false, [bytes](safe_file::OutStream& out) { return out.write(bytes); });
+    if (!temp) return fail(temp.error());
+    auto placed = safe_file::place_no_replace(temp->path, path, safe_file::PlaceCalls::system());
+    (void)::unlink(temp->path.c_str());
+    if (!placed) return fail(placed.error());
+    return *placed ? Written::Yes : Written::Taken;
+}
+
+OutputWriter file_writer() {
+    return [](const std::string& path, std::string_view bytes, bool may_replace) -> std::expected<Written, std::string> {
+        if (!may_replace) return write_file_new(path, bytes);
+        if (auto r = write_file(path, bytes); !r) return std::unexpected(std::move(r.error()));
+        return Written::Yes;
+    };
+}
+
+}  // namespace zorva::engine::export_

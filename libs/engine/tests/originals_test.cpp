@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shared_tools.h"
+#include "zorva/engine/originals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zorva::engine::originals::OriginalGuard;
+
+std::string refusal(const fs::path& target, const std::string& label) {
+    return target.string() + " is " + label +
+           " in the library: Kelvara Zorva never writes over an original (choose another folder or file name)";
+}
+
+TEST(OriginalGuard, RefusesOriginalsAndTheirSidecarsOnly) {
+    zorva_test::TempDir tmp;
+    const fs::path lib = tmp / "lib";
+    const fs::path other = tmp / "other";
+    fs::create_directories(lib);
+    fs::create_directories(other);
+    for (const char* name : {"IMG_1.CR3", "IMG_1.xmp", "IMG_2.NEF", "IMG_2.NEF.xmp", "real.jpg"})
+        std::ofstream(lib / name) << name;
+    std::ofstream(other / "IMG_1.CR3") << "same name elsewhere";
+    fs::create_symlink(lib / "IMG_1.CR3", other / "pointer.CR3");
+    // A catalog photo whose path is itself a link, and a target that is where it points.
+    fs::create_symlink(lib / "real.jpg", lib / "linked.jpg");
+
+    OriginalGuard guard;
+    guard.add((lib / "IMG_1.CR3").string(), "IMG_1.CR3");
+    guard.add((lib / "IMG_2.NEF").string(), "IMG_2.NEF");
+    guard.add((lib / "linked.jpg").string(), "linked.jpg");
+    guard.add("/", "nothing");  // no file name: registers nothing
+
+    struct Row {
+        const char* name;
+        fs::path target;
+        std::optional<std::string> label;
+    };
+    const std::vector<Row> rows{
+        {"the_original", lib / "IMG_1.CR3", "the original of IMG_1.CR3"},
+        {"stem_sidecar", lib / "IMG_1.xmp", "the XMP sidecar of IMG_1.CR3"},
+        {"full_sidecar", lib / "IMG_2.NEF.xmp", "the XMP sidecar of IMG_2.NEF"},
+        {"absent_sidecar", lib / "IMG_2.xmp", std::nullopt},
+        {"same_name_other_folder", other / "IMG_1.CR3", std::nullopt},
+        {"link_to_an_original", other / "pointer.CR3", "the original of IMG_1.CR3"},
+        {"destination_of_a_linked_photo", lib / "real.jpg", "the original of linked.jpg"},
+        {"nothing_there", lib / "new.jpg", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto got = guard.check(row.target.string());
+        if (row.label)
+            EXPECT_EQ(got, refusal(row.target, *row.label)) << row.name;
+        else
+            EXPECT_EQ(got, std::nullopt) << row.name;
+    }
+}
+
+}  // namespace
