@@ -1,5 +1,8 @@
 #include "zorva/ui/app.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <imgui.h>
 
 #include <nlohmann/json.hpp>
@@ -51,10 +54,15 @@ void ZorvaApp::raw_input_hook(shell::Frame& frame) {
     if (!synthetic.empty()) shell::request_repaint();
 }
 
-void ZorvaApp::logic(shell::Frame&) {
+void ZorvaApp::logic(shell::Frame& frame) {
+    const auto started = std::chrono::steady_clock::now();
+    if (perf.last_time && frame.time > *perf.last_time)
+        perf.fps = 0.9 * perf.fps + 0.1 * std::min(1.0 / (frame.time - *perf.last_time), 240.0);
+    perf.last_time = frame.time;
     drain_control();
     if (std::exchange(quit_requested, false) && panels::notices::may_close(*this)) shell::close();
     session.persist_if_dirty();
+    perf.logic_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {
@@ -79,6 +87,14 @@ std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nl
 bool ZorvaApp::shutdown(std::chrono::milliseconds) { return true; }
 
 void ZorvaApp::ui(shell::Frame& frame) {
+    const auto started = std::chrono::steady_clock::now();
+    draw(frame);
+    perf.frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    perf.max_update_ms = std::max(perf.max_update_ms, perf.frame_ms + perf.logic_ms);
+    if (auto text = shell::last_copied()) copied = std::move(text);
+}
+
+void ZorvaApp::draw(shell::Frame& frame) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);

@@ -54,6 +54,7 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
         return Reply{execute(app, params)};
     if (auto reply = handle_input(app, method, params)) return Reply{std::move(*reply)};
     if (method == "engine.commands") return Reply{ok(all_commands(app))};
+    if (method == "ui.inspect") return Reply{ok(inspect(app))};
     if (method == "app.quit") {
         app.quit_requested = true;
         shell::request_repaint();

@@ -1,10 +1,14 @@
 #include "control_input.h"
 
 #include <cmath>
+#include <string>
+
+#include <imgui.h>
 
 #include <fmt/format.h>
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/headless.h"
 #include "zorva/ui/shell.h"
 
 namespace zorva::ui::control {
@@ -30,6 +34,99 @@ void push_clicks(ZorvaApp& app, float x, float y, std::uint64_t count, shell::Bu
         app.synthetic.push_back(shell::PointerButton{x, y, button, true, mods});
         app.synthetic.push_back(shell::PointerButton{x, y, button, false, mods});
     }
+}
+
+// ASCII lower case.
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A key as a client names it: the shell's name in the case sent, else an alias.
+std::optional<int> key_of(std::string_view name) {
+    if (auto key = shell::key_named(name)) return key;
+    static constexpr std::pair<std::string_view, std::string_view> ALIASES[] = {
+        {"/", "Slash"},     {"slash", "Slash"},   {"\\", "Backslash"}, {"backslash", "Backslash"},
+        {"[", "OpenBracket"}, {"]", "CloseBracket"}, {"up", "Up"},       {"down", "Down"},
+        {"left", "Left"},   {"right", "Right"},   {"esc", "Escape"},    {"escape", "Escape"},
+        {"tab", "Tab"},     {"enter", "Enter"},   {"return", "Enter"},  {"space", "Space"},
+        {"delete", "Backspace"}, {"backspace", "Backspace"},
+    };
+    const std::string folded = lower(name);
+    for (const auto& [alias, key] : ALIASES)
+        if (alias == folded) return shell::key_named(key);
+    return std::nullopt;
+}
+
+// At most this many pointer events per "ui.pointer", as drags and clicks are bounded.
+constexpr std::size_t MAX_POINTER_EVENTS = 1000;
+
+std::optional<json> pointer(ZorvaApp& app, const json& params) {
+    if (!app.image_rect) return err("no image on screen (switch to Detail view)");
+    const json& events = param(params, "events");
+    if (!events.is_array()) return err("missing `events`");
+    if (events.size() > MAX_POINTER_EVENTS)
+        return err(fmt::format("`events` holds more than {} entries", MAX_POINTER_EVENTS));
+    const NamedRect& photo = *app.image_rect;
+    const shell::Modifiers mods = modifiers(params);
+    for (const json& event : events) {
+        const float x = photo.x + photo.width * number(event, "x", 0.5f);
+        const float y = photo.y + photo.height * number(event, "y", 0.5f);
+        const json& kind = param(event, "kind");
+        const std::string_view word = kind.is_string() ? std::string_view(kind.get_ref<const std::string&>()) : "move";
+        if (word == "down") {
+            app.synthetic.push_back(shell::PointerMoved{x, y});
+            app.synthetic.push_back(shell::PointerButton{x, y, shell::Button::primary, true, mods});
+        } else if (word == "up") {
+            app.synthetic.push_back(shell::PointerButton{x, y, shell::Button::primary, false, mods});
+        } else {
+            app.synthetic.push_back(shell::PointerMoved{x, y});
+        }
+    }
+    return ok({{"events", events.size()}});
+}
+
+std::optional<json> resize(const json& params) {
+    float size[2] = {1600, 1000};
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view key = i == 0 ? "width" : "height";
+        const json& value = param(params, key);
+        if (value.is_null()) continue;
+        if (!value.is_number()) return err(fmt::format("ui.resize: {} must be a number", key));
+        size[i] = static_cast<float>(value.get<double>());
+    }
+    const float zoom = shell::zoom_factor();
+    float native = 1;
+    if (auto known = shell::native_pixels_per_point())
+        native = *known;
+    else if (ImGui::GetCurrentContext())
+        native = ImGui::GetIO().DisplayFramebufferScale.x / zoom;
+    if (auto checked = headless::resized_viewport(size[0], size[1], native, zoom); !checked) return err(checked.error());
+    shell::set_inner_size(size[0], size[1]);
+    return ok(nullptr);
+}
+
+std::optional<json> clipboard(ZorvaApp& app, const json& params) {
+    if (!ImGui::GetCurrentContext() || !ImGui::GetIO().WantTextInput)
+        return err("ui.clipboard: no text field has the focus (click one first)");
+    const json& action = param(params, "action");
+    const std::string_view word = action.is_string() ? std::string_view(action.get_ref<const std::string&>()) : "";
+    if (word == "copy") {
+        app.synthetic.push_back(shell::Copy{});
+    } else if (word == "cut") {
+        app.synthetic.push_back(shell::Cut{});
+    } else if (word == "paste") {
+        const json& text = param(params, "text");
+        if (text.is_string())
+            app.synthetic.push_back(shell::Paste{text.get<std::string>()});
+        else
+            shell::paste_from_clipboard();
+    } else {
+        return err("ui.clipboard: `action` is cut, copy or paste");
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -128,6 +225,44 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
             push_drag(app, *steps, modifiers(params), x, y, end_x, end_y);
         }
         return queued({{"rect", rect_json(*hit)}});
+    }
+    if (method == "ui.pointer") {
+        auto reply = pointer(app, params);
+        if (reply->at("ok") == true) shell::request_repaint();
+        return reply;
+    }
+    if (method == "ui.zoom") {
+        const float factor = number(params, "factor", std::nanf(""));
+        if (!std::isfinite(factor) || factor <= 0)
+            return err("ui.zoom: factor must be a finite positive number (1 = unchanged)");
+        app.synthetic.push_back(shell::Zoom{factor});
+        return queued(nullptr);
+    }
+    if (method == "ui.zoomFactor") {
+        const json& factor = param(params, "factor");
+        if (!factor.is_number() || !(factor.get<double>() >= 0.5 && factor.get<double>() <= 3))
+            return err("ui.zoomFactor: factor must be a number from 0.5 to 3");
+        shell::set_zoom_factor(static_cast<float>(factor.get<double>()));
+        return queued(nullptr);
+    }
+    if (method == "ui.resize") return resize(params);
+    if (method == "ui.key") {
+        const json& name = param(params, "key");
+        const auto key = name.is_string() ? key_of(name.get_ref<const std::string&>()) : std::nullopt;
+        if (!key) return err("unknown or missing `key`");
+        const shell::Modifiers mods = modifiers(params);
+        app.synthetic.push_back(shell::Key{*key, true, false, mods});
+        app.synthetic.push_back(shell::Key{*key, false, false, mods});
+        return queued(nullptr);
+    }
+    if (method == "ui.text") {
+        const json& text = param(params, "text");
+        app.synthetic.push_back(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
+        return queued(nullptr);
+    }
+    if (method == "ui.clipboard") {
+        if (auto refused = clipboard(app, params)) return refused;
+        return queued(nullptr);
     }
     return std::nullopt;
 }

@@ -84,7 +84,7 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
         frame.pixels_per_point = scale;
         // Widgets drawn here are not the window's: its named rectangles stay as they were.
         auto kept = app->widget_rects;
-        app->ui(frame);
+        app->draw(frame);
         app->widget_rects = std::move(kept);
     }
     ImGui::Render();

@@ -1,6 +1,7 @@
 #include "zorva/ui/shell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -69,6 +70,15 @@ struct Window {
     std::optional<std::chrono::steady_clock::time_point> wake_at;  // a frame wanted then
 
     float cursor_x = 0, cursor_y = 0;
+    float zoom = 1;  // GUI points per window point: the GUI's zoom factor
+    std::optional<std::pair<float, float>> resize;  // asked for during the frame, in GUI points
+    // Keys pressed and released within one frame: the GUI sees them down for that frame and
+    // released in the next, else it would never see the press.
+    std::vector<int> release_next;
+    bool settle_modifiers = false;  // next frame, the modifiers become those of the keys held
+    std::optional<std::string> copied;  // the GUI's last copy
+    std::optional<std::string> paste_text;  // the clipboard as a synthetic paste gives it, for one frame
+    std::string clipboard;  // what the GUI read last
     // The pointer's shapes, made when first asked for; the one shown.
     std::array<GLFWcursor*, ImGuiMouseCursor_COUNT> cursors{};
     ImGuiMouseCursor shown_cursor = ImGuiMouseCursor_Arrow;
@@ -88,8 +98,8 @@ void char_callback(GLFWwindow*, unsigned codepoint) {
 
 void cursor_callback(GLFWwindow*, double x, double y) {
     if (!current) return;
-    current->cursor_x = static_cast<float>(x);
-    current->cursor_y = static_cast<float>(y);
+    current->cursor_x = static_cast<float>(x) / current->zoom;
+    current->cursor_y = static_cast<float>(y) / current->zoom;
     current->pending.push_back(PointerMoved{current->cursor_x, current->cursor_y});
 }
 
@@ -119,30 +129,85 @@ void close_callback(GLFWwindow* w) {
 
 void refresh_callback(GLFWwindow*) { repaint_wanted = true; }
 
-// The frame's events, as the GUI toolkit of this version takes them.
-void feed(ImGuiIO& io, const std::vector<Event>& events) {
+void set_modifiers(ImGuiIO& io, const Modifiers& m) {
+    io.KeyCtrl = m.ctrl;
+    io.KeyShift = m.shift;
+    io.KeyAlt = m.alt;
+}
+
+Modifiers held_modifiers(const ImGuiIO& io) {
+    Modifiers m;
+    m.ctrl = m.command = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+    m.shift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+    m.alt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+    return m;
+}
+
+// A shortcut key pressed with Ctrl for this frame, released in the next.
+void press_shortcut(Window& w, ImGuiIO& io, int key) {
+    io.KeysDown[key] = true;
+    io.KeyCtrl = true;
+    w.release_next.push_back(key);
+    w.settle_modifiers = true;
+}
+
+// The frame's events, as the GUI toolkit of this version takes them. Modifiers come with the
+// events; after a release they settle to the modifier keys held.
+void feed(Window& w, ImGuiIO& io, const std::vector<Event>& events) {
     io.MouseWheel = io.MouseWheelH = 0;
+    for (int key : std::exchange(w.release_next, {})) io.KeysDown[key] = false;
+    if (std::exchange(w.settle_modifiers, false)) set_modifiers(io, held_modifiers(io));
+    w.paste_text.reset();
+    std::vector<int> pressed_now;
     for (const auto& e : events) {
         if (const auto* m = std::get_if<PointerMoved>(&e)) {
             io.MousePos = {m->x, m->y};
         } else if (const auto* b = std::get_if<PointerButton>(&e)) {
             io.MousePos = {b->x, b->y};
             io.MouseDown[b->button == Button::primary ? 0 : b->button == Button::secondary ? 1 : 2] = b->pressed;
-            io.KeyCtrl = b->modifiers.ctrl;
-            io.KeyShift = b->modifiers.shift;
-            io.KeyAlt = b->modifiers.alt;
-        } else if (const auto* w = std::get_if<MouseWheel>(&e)) {
-            io.MouseWheelH += w->dx / LINE_POINTS;
-            io.MouseWheel += w->dy / LINE_POINTS;
+            set_modifiers(io, b->modifiers);
+            if (!b->pressed) w.settle_modifiers = true;
+        } else if (const auto* wheel = std::get_if<MouseWheel>(&e)) {
+            io.MouseWheelH += wheel->dx / LINE_POINTS;
+            io.MouseWheel += wheel->dy / LINE_POINTS;
         } else if (const auto* k = std::get_if<Key>(&e)) {
-            if (k->key >= 0 && k->key < 512) io.KeysDown[k->key] = k->pressed;
-            io.KeyCtrl = k->modifiers.ctrl;
-            io.KeyShift = k->modifiers.shift;
-            io.KeyAlt = k->modifiers.alt;
+            set_modifiers(io, k->modifiers);
+            if (k->key < 0 || k->key >= 512) continue;
+            if (k->pressed) {
+                io.KeysDown[k->key] = true;
+                pressed_now.push_back(k->key);
+            } else {
+                if (std::ranges::find(pressed_now, k->key) != pressed_now.end())
+                    w.release_next.push_back(k->key);
+                else
+                    io.KeysDown[k->key] = false;
+                w.settle_modifiers = true;
+            }
         } else if (const auto* t = std::get_if<Text>(&e)) {
             io.AddInputCharactersUTF8(t->text.c_str());
+        } else if (std::holds_alternative<Copy>(e)) {
+            press_shortcut(w, io, GLFW_KEY_C);
+        } else if (std::holds_alternative<Cut>(e)) {
+            press_shortcut(w, io, GLFW_KEY_X);
+        } else if (const auto* p = std::get_if<Paste>(&e)) {
+            w.paste_text = p->text;
+            press_shortcut(w, io, GLFW_KEY_V);
         }
     }
+}
+
+const char* get_clipboard(void*) {
+    if (!current) return "";
+    if (current->paste_text) return current->paste_text->c_str();
+    const char* text = current->handle ? glfwGetClipboardString(current->handle) : nullptr;
+    current->clipboard = text ? text : "";
+    return current->clipboard.c_str();
+}
+
+void set_clipboard(void*, const char* text) {
+    if (!current) return;
+    current->copied = text ? text : "";
+    if (current->handle) glfwSetClipboardString(current->handle, current->copied->c_str());
 }
 
 void map_keys(ImGuiIO& io) {
@@ -260,6 +325,38 @@ void request_repaint_after(double seconds) {
 void close() {
     if (current) current->close_asked = true;
 }
+
+float zoom_factor() { return current ? current->zoom : 1.0f; }
+
+void set_zoom_factor(float zoom) {
+    if (current && std::isfinite(zoom) && zoom > 0) current->zoom = zoom;
+    request_repaint();
+}
+
+std::optional<float> native_pixels_per_point() {
+    if (!current || !current->handle) return std::nullopt;
+    int ww = 0, wh = 0, fw = 0, fh = 0;
+    glfwGetWindowSize(current->handle, &ww, &wh);
+    glfwGetFramebufferSize(current->handle, &fw, &fh);
+    if (ww <= 0) return std::nullopt;
+    return static_cast<float>(fw) / static_cast<float>(ww);
+}
+
+void set_inner_size(float width, float height) {
+    if (current) current->resize = std::pair{width, height};
+    request_repaint();
+}
+
+void paste_from_clipboard() {
+    if (!current) return;
+    Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    current->pending.push_back(Key{GLFW_KEY_V, true, false, ctrl});
+    current->pending.push_back(Key{GLFW_KEY_V, false, false, ctrl});
+    request_repaint();
+}
+
+std::optional<std::string> last_copied() { return current ? current->copied : std::nullopt; }
 
 void capture_next_frame() {
     if (current) current->capture = true;
@@ -407,6 +504,8 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     map_keys(io);
+    io.GetClipboardTextFn = get_clipboard;
+    io.SetClipboardTextFn = set_clipboard;
 
     if (renderer == Renderer::glow) {
         glfwMakeContextCurrent(w.handle);
@@ -457,10 +556,15 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         frame.events = std::exchange(w.pending, {});
         settle = !frame.events.empty();
         frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        glfwGetWindowSize(w.handle, &frame.width, &frame.height);
+        int ww = 0, wh = 0;
+        glfwGetWindowSize(w.handle, &ww, &wh);
         int fw = 0, fh = 0;
         glfwGetFramebufferSize(w.handle, &fw, &fh);
-        frame.pixels_per_point = frame.width > 0 ? static_cast<float>(fw) / static_cast<float>(frame.width) : 1.0f;
+        const float zoom = w.zoom;
+        const float display_w = static_cast<float>(ww) / zoom, display_h = static_cast<float>(wh) / zoom;
+        frame.width = static_cast<int>(std::lround(display_w));
+        frame.height = static_cast<int>(std::lround(display_h));
+        frame.pixels_per_point = (ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f) * zoom;
         frame.renderer = renderer;
         frame.maximized = glfwGetWindowAttrib(w.handle, GLFW_MAXIMIZED) == GLFW_TRUE;
         frame.minimized = glfwGetWindowAttrib(w.handle, GLFW_ICONIFIED) == GLFW_TRUE;
@@ -472,8 +576,8 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         }
 
         app->raw_input_hook(frame);
-        feed(io, frame.events);
-        io.DisplaySize = {static_cast<float>(frame.width), static_cast<float>(frame.height)};
+        feed(w, io, frame.events);
+        io.DisplaySize = {display_w, display_h};
         io.DisplayFramebufferScale = {frame.pixels_per_point, frame.pixels_per_point};
         io.DeltaTime = std::max(1e-4f, static_cast<float>(frame.time - last_time));
         last_time = frame.time;
@@ -495,6 +599,9 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             present_software(w, *ImGui::GetDrawData(), clear);
         }
         ++passes;
+        if (auto size = std::exchange(w.resize, std::nullopt))
+            glfwSetWindowSize(w.handle, static_cast<int>(std::lround(size->first * w.zoom)),
+                              static_cast<int>(std::lround(size->second * w.zoom)));
         if (w.close_asked) {
             app->on_exit();
             break;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <sstream>
 
 #include "zorva/engine/demo.h"
@@ -261,6 +263,227 @@ TEST(Input, KeysAndTextArriveTogetherUpToAKeyRelease) {
     std::vector<std::size_t> sizes;
     (void)frames_of(app, &sizes);
     EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 1, 1}));
+}
+
+// Methods that refuse: the reply word for word, and nothing queued.
+struct RefusalCase {
+    std::string name;
+    std::string method;
+    std::string params;
+    std::string error;
+};
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, SayWhyAndQueueNothing) {
+    auto app = demo_app();
+    app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    const auto& c = GetParam();
+    EXPECT_EQ(reply_of(app, c.method, json::parse(c.params)), (json{{"ok", false}, {"error", c.error}}));
+    EXPECT_TRUE(app.synthetic.empty());
+}
+
+std::string many_pointer_events(std::size_t n) {
+    json events = json::array();
+    for (std::size_t i = 0; i < n; ++i) events.push_back({{"x", 0.1}});
+    return json{{"events", events}}.dump();
+}
+
+const std::string ZOOM = "ui.zoom: factor must be a finite positive number (1 = unchanged)";
+const std::string ZOOM_FACTOR = "ui.zoomFactor: factor must be a number from 0.5 to 3";
+const std::string NO_KEY = "unknown or missing `key`";
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, Refusals,
+    testing::Values(
+        RefusalCase{"PointerWithoutEvents", "ui.pointer", "{}", "missing `events`"},
+        RefusalCase{"PointerEventsNotAList", "ui.pointer", R"({"events":{"x":1}})", "missing `events`"},
+        RefusalCase{"PointerMoreThanAThousand", "ui.pointer", many_pointer_events(1001),
+                    "`events` holds more than 1000 entries"},
+        RefusalCase{"ZoomByNothing", "ui.zoom", R"({"factor":0})", ZOOM},
+        RefusalCase{"ZoomByText", "ui.zoom", R"({"factor":"2"})", ZOOM},
+        RefusalCase{"ZoomMissing", "ui.zoom", "{}", ZOOM},
+        RefusalCase{"ZoomNegative", "ui.zoom", R"({"factor":-1.5})", ZOOM},
+        RefusalCase{"ZoomFactorAboveThree", "ui.zoomFactor", R"({"factor":3.01})", ZOOM_FACTOR},
+        RefusalCase{"ZoomFactorBelowHalf", "ui.zoomFactor", R"({"factor":0.49})", ZOOM_FACTOR},
+        RefusalCase{"ZoomFactorMissing", "ui.zoomFactor", "{}", ZOOM_FACTOR},
+        RefusalCase{"ResizeWidthAText", "ui.resize", R"({"width":"wide","height":"tall"})",
+                    "ui.resize: width must be a number"},
+        RefusalCase{"ResizeHeightAText", "ui.resize", R"({"width":800,"height":[1]})",
+                    "ui.resize: height must be a number"},
+        RefusalCase{"ResizeBelowAPoint", "ui.resize", R"({"width":0.5})",
+                    "resize dimensions must be at least one finite logical point with a positive zoom"},
+        RefusalCase{"ResizeBeyondThePixelEdge", "ui.resize", R"({"width":16385})",
+                    "scaled viewport edges must be between 1 and 16384 pixels"},
+        RefusalCase{"KeyUnknown", "ui.key", R"({"key":"Hyper"})", NO_KEY},
+        RefusalCase{"KeyMissing", "ui.key", "{}", NO_KEY},
+        RefusalCase{"KeyNotAText", "ui.key", R"({"key":27})", NO_KEY},
+        RefusalCase{"KeyFunctionBeyond35", "ui.key", R"({"key":"F36"})", NO_KEY},
+        RefusalCase{"ClipboardWithoutAFocusedField", "ui.clipboard", R"({"action":"copy"})",
+                    "ui.clipboard: no text field has the focus (click one first)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Input, PointerWithoutAPhotoOnScreen) {
+    auto app = demo_app();
+    EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", json::array()}}),
+              json::parse(R"j({"ok":false,"error":"no image on screen (switch to Detail view)"})j"));
+}
+
+TEST(Input, PointerDragsAcrossThePhoto) {
+    auto app = demo_app();
+    app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    const auto events = json::parse(R"([{"kind":"down"},{"x":0.9,"kind":"move"},{"x":0.9,"kind":"up"},7,{"x":-0.5,"y":1.5}])");
+    EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
+              json::parse(R"({"ok":true,"result":{"events":5}})"));
+    const shell::Modifiers alt{.alt = true};
+    ASSERT_EQ(app.synthetic.size(), 6u);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.synthetic[0]).x, 300.0f);
+    const auto& press = std::get<shell::PointerButton>(app.synthetic[1]);
+    EXPECT_EQ(std::tie(press.x, press.y, press.pressed), std::tuple(300.0f, 200.0f, true));
+    EXPECT_EQ(press.modifiers, alt);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.synthetic[2]).x, 460.0f);
+    const auto& release = std::get<shell::PointerButton>(app.synthetic[3]);
+    EXPECT_EQ(std::tie(release.x, release.pressed), std::tuple(460.0f, false));
+    EXPECT_EQ(release.modifiers, alt);
+    // Not an object: a move to the centre. Outside 0 to 1: outside the photo.
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.synthetic[4]).x, 300.0f);
+    const auto& outside = std::get<shell::PointerMoved>(app.synthetic[5]);
+    EXPECT_EQ(std::tie(outside.x, outside.y), std::tuple(-100.0f, 500.0f));
+    app.synthetic.clear();
+    EXPECT_EQ(reply_of(app, "ui.pointer", json::parse(many_pointer_events(1000))),
+              json::parse(R"({"ok":true,"result":{"events":1000}})"));
+    EXPECT_EQ(app.synthetic.size(), 1000u);
+}
+
+struct KeyCase {
+    std::string name;
+    std::string key;
+    int code;
+};
+
+class Keys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, PressedThenReleased) {
+    auto app = demo_app();
+    const auto& c = GetParam();
+    ASSERT_EQ(reply_of(app, "ui.key", json{{"key", c.key}, {"cmd", true}, {"shift", true}}),
+              json::parse(R"({"ok":true,"result":null})"));
+    const shell::Modifiers mods{.ctrl = true, .shift = true, .command = true};
+    ASSERT_EQ(app.synthetic.size(), 2u);
+    const auto& press = std::get<shell::Key>(app.synthetic[0]);
+    const auto& release = std::get<shell::Key>(app.synthetic[1]);
+    EXPECT_EQ(std::tie(press.key, press.pressed, press.repeat), std::tuple(c.code, true, false));
+    EXPECT_EQ(std::tie(release.key, release.pressed, release.repeat), std::tuple(c.code, false, false));
+    EXPECT_EQ(press.modifiers, mods);
+    EXPECT_EQ(release.modifiers, mods);
+}
+
+// GLFW's codes, written out so that a wrong table entry shows.
+INSTANTIATE_TEST_SUITE_P(
+    Input, Keys,
+    testing::Values(KeyCase{"EscapeInCapitals", "ESCAPE", 256}, KeyCase{"ForwardDelete", "Delete", 261},
+                    KeyCase{"MacDeleteIsBackspace", "delete", 259}, KeyCase{"F13", "F13", 302},
+                    KeyCase{"F25", "F25", 314}, KeyCase{"F35", "F35", shell::keys::F26 + 9},
+                    KeyCase{"Slash", "/", 47}, KeyCase{"SlashWord", "SLASH", 47}, KeyCase{"Backslash", "\\", 92},
+                    KeyCase{"OpenBracket", "[", 91}, KeyCase{"CloseBracketName", "CloseBracket", 93},
+                    KeyCase{"ReturnIsEnter", "Return", 257}, KeyCase{"ArrowDown", "ArrowDown", 264},
+                    KeyCase{"LeftAlias", "left", 263}, KeyCase{"Esc", "Esc", 256}, KeyCase{"Space", "space", 32},
+                    KeyCase{"LetterZ", "Z", 90}, KeyCase{"Digit7", "7", 55}, KeyCase{"Quote", "Quote", 39},
+                    KeyCase{"Plus", "Plus", shell::keys::PLUS}, KeyCase{"IntlBackslash", "IntlBackslash", 161},
+                    KeyCase{"ControlLeft", "ControlLeft", 341}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Input, TextZoomAndWindowRequestsQueueOrAct) {
+    auto app = demo_app();
+    const json null_reply = json::parse(R"({"ok":true,"result":null})");
+    EXPECT_EQ(reply_of(app, "ui.text", json{{"text", "é1"}}), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.text", json::object()), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.zoom", json{{"factor", 1.25}}), null_reply);
+    ASSERT_EQ(app.synthetic.size(), 3u);
+    EXPECT_EQ(std::get<shell::Text>(app.synthetic[0]).text, "é1");
+    EXPECT_EQ(std::get<shell::Text>(app.synthetic[1]).text, "");
+    EXPECT_EQ(std::get<shell::Zoom>(app.synthetic[2]).factor, 1.25f);
+    // Without a window these act on nothing, and say so by succeeding only when the values are good.
+    EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 3}}), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 0.5}}), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.resize", json::object()), null_reply);
+    EXPECT_EQ(app.synthetic.size(), 3u);
+}
+
+// ---- inspection ----
+
+void expect_sorted_everywhere(const std::string& text) {
+    // nlohmann keeps objects in byte order; what the server writes is that order.
+    std::function<void(const json&)> walk = [&](const json& value) {
+        if (value.is_object()) {
+            std::string previous;
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) EXPECT_LT(previous, key);
+                previous = key;
+                first = false;
+                walk(member);
+            }
+        } else if (value.is_array()) {
+            for (const auto& member : value) walk(member);
+        }
+    };
+    walk(json::parse(text));
+}
+
+TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
+    auto app = demo_app();
+    app.session.view.selection.clear();
+    app.session.view.active.reset();
+    app.notices = {"first", "second"};
+    app.widget_rects = {{"edit.undo", 1, 2, 3, 4}};
+    const json reply = reply_of(app, "ui.inspect");
+    ASSERT_EQ(reply["ok"], true);
+    const json& got = reply["result"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : got.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"active", "activeMask", "activity", "canvasRect", "copied", "export",
+                                              "faceScan", "fileDialogs", "hoverPreview", "imageRect", "import",
+                                              "libraryProblem", "loupe", "memory", "notices", "perf",
+                                              "pixelsPerPoint", "quitPrompt", "scan", "scroll", "selection", "status",
+                                              "tasks", "ui", "unsaved", "widgetCount", "window"}));
+    EXPECT_EQ(got["perf"].size(), 19u);
+    for (const char* key : {"libraryProblem", "scan", "import", "loupe", "unsaved", "canvasRect", "imageRect",
+                            "copied", "quitPrompt", "hoverPreview", "activeMask", "active"})
+        EXPECT_TRUE(got[key].is_null()) << key;
+    EXPECT_TRUE(got["export"]["running"].is_null());
+    EXPECT_EQ(got["selection"], json::array());
+    EXPECT_EQ(got["notices"], json::parse(R"(["first","second"])"));
+    EXPECT_EQ(got["widgetCount"], 1);
+    EXPECT_EQ(got["scroll"], json::parse(R"({"grid":null,"filmstrip":null})"));
+    EXPECT_TRUE(got["ui"].is_object());
+    EXPECT_TRUE(got["memory"].contains("budget"));
+    expect_sorted_everywhere(reply.dump());
+}
+
+TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
+    auto app = demo_app();
+    const auto& photos = app.session.catalog.photos();
+    ASSERT_GE(photos.size(), 3u);
+    std::vector<catalog::PhotoId> ids;
+    for (const auto& [id, photo] : photos) ids.push_back(id);
+    app.session.view.selection = {ids[2], ids[0]};
+    app.session.view.active = ids[2];
+    app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
+    app.library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
+    app.copied = "copied text";
+    app.perf.frame_ms = 2.5;
+    app.perf.logic_ms = std::nan("");
+    const json got = reply_of(app, "ui.inspect")["result"];
+    EXPECT_EQ(got["selection"], (json{ids[2].value, ids[0].value}));
+    EXPECT_EQ(got["active"], ids[2].value);
+    EXPECT_EQ(got["imageRect"], json::parse("[10.0,20.0,300.0,200.0]"));
+    EXPECT_EQ(got["libraryProblem"],
+              json::parse(R"({"path":"/nowhere","error":"it broke","temporarySession":false,"pendingImport":2})"));
+    EXPECT_EQ(got["copied"], "copied text");
+    EXPECT_EQ(got["perf"]["frameMs"], 2.5);
+    EXPECT_TRUE(got["perf"]["logicMs"].is_null());
+    EXPECT_TRUE(got["perf"]["updateMs"].is_null());
 }
 
 // ---- headless pictures ----

@@ -33,8 +33,12 @@ class Client:
         reply = json.loads(line)
         if reply.get("id") != self.next_id:
             fail(f"{method}: reply id {reply.get('id')!r}")
-        if list(reply) != sorted(reply):
-            fail(f"{method}: keys not sorted: {line!r}")
+        def sorted_pairs(pairs):
+            keys = [key for key, _ in pairs]
+            if keys != sorted(keys):
+                fail(f"{method}: keys not sorted: {keys}")
+            return dict(pairs)
+        json.loads(line, object_pairs_hook=sorted_pairs)
         return reply
 
     def ok(self, method, params=None):
@@ -136,6 +140,36 @@ def main():
         missing = client.call("engine.execute", {"params": {}})
         if missing.get("error") != "missing `command`":
             fail(f"missing command: {missing}")
+
+        # The UI as the channel sees it.
+        seen = client.ok("ui.inspect")
+        if len(seen) != 27:
+            fail(f"ui.inspect has {len(seen)} keys: {sorted(seen)}")
+        if seen["widgetCount"] < 2 or seen["ui"] is None or len(seen["perf"]) != 19:
+            fail(f"ui.inspect: {seen}")
+        width, height = seen["window"]
+        scale = seen["pixelsPerPoint"]
+        if (round(width * scale), round(height * scale)) != ours.size:
+            fail(f"ui.inspect window {seen['window']} x {scale} vs screenshot {ours.size}")
+
+        def settled(want):
+            for _ in range(40):
+                seen = client.ok("ui.inspect")
+                if seen["window"] == want[0] and seen["pixelsPerPoint"] == want[1]:
+                    return
+            fail(f"the window stays {seen['window']} at {seen['pixelsPerPoint']}, not {want}")
+        # The zoom factor scales every point; the window keeps its pixels.
+        client.ok("ui.zoomFactor", {"factor": 2})
+        settled(([width / 2, height / 2], scale * 2))
+        client.ok("ui.zoomFactor", {"factor": 1})
+        settled(([width, height], scale))
+        if client.call("ui.zoomFactor", {"factor": 3.01})["error"] != "ui.zoomFactor: factor must be a number from 0.5 to 3":
+            fail("ui.zoomFactor above 3")
+        client.ok("ui.resize", {"width": 900, "height": 700})
+        settled(([900, 700], scale))
+        no_photo = client.call("ui.pointer", {"events": [{"kind": "down"}]})
+        if no_photo["error"] != "no image on screen (switch to Detail view)":
+            fail(f"ui.pointer without a photo: {no_photo}")
 
         # A second connection is served beside the first.
         other = Client(port)

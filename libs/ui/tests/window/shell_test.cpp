@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <thread>
@@ -188,6 +191,78 @@ TEST(Shell, RepaintsAskedFromAnotherThreadWakeTheWindow) {
     // Left to itself the idle window draws a frame a second.
     EXPECT_LT(running, 3s);
     EXPECT_EQ(frame_passes() - before, 7u);
+}
+
+// What the typist below saw.
+struct Typed {
+    std::optional<std::string> copied;
+    std::string pasted;
+    ImVec2 zoomed_display{};
+    float zoomed_scale = 0;
+};
+
+// A text field driven only by events the app adds to its frames: typing, Ctrl+A pressed and
+// released within one frame, copy, paste of a given text; then the zoom factor.
+struct Typist final : App {
+    Typed* seen;
+    int frames = 0;
+    std::array<char, 64> buffer{};
+    ImVec2 field{};
+    explicit Typist(Typed* s) : seen(s) {}
+    void raw_input_hook(Frame& f) override {
+        Modifiers ctrl;
+        ctrl.ctrl = ctrl.command = true;
+        switch (frames) {
+            case 2: f.events.push_back(PointerMoved{field.x, field.y}); break;
+            case 3: f.events.push_back(PointerButton{field.x, field.y, Button::primary, true, {}}); break;
+            case 4: f.events.push_back(PointerButton{field.x, field.y, Button::primary, false, {}}); break;
+            case 5: f.events.push_back(Text{"abc"}); break;
+            case 6:
+                f.events.push_back(Key{GLFW_KEY_A, true, false, ctrl});
+                f.events.push_back(Key{GLFW_KEY_A, false, false, ctrl});
+                break;
+            case 7: f.events.push_back(Copy{}); break;
+            case 9: f.events.push_back(Paste{"xyz"}); break;
+            default: break;
+        }
+    }
+    void logic(Frame&) override {
+        ++frames;
+        if (frames == 9) seen->copied = last_copied();
+        if (frames == 11) {
+            seen->pasted = buffer.data();
+            set_zoom_factor(2);
+        }
+        if (frames == 14) {
+            seen->zoomed_display = ImGui::GetIO().DisplaySize;
+            seen->zoomed_scale = ImGui::GetIO().DisplayFramebufferScale.x;
+            set_zoom_factor(1);
+            close();
+        }
+        request_repaint();
+    }
+    void ui(Frame&) override {
+        ImGui::SetNextWindowPos({10, 10});
+        ImGui::SetNextWindowSize({280, 80});
+        ImGui::Begin("Typist");
+        ImGui::InputText("##field", buffer.data(), buffer.size());
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        field = {(min.x + max.x) / 2, (min.y + max.y) / 2};
+        ImGui::End();
+    }
+    void on_exit() override {}
+};
+
+TEST(Shell, KeysPressedAndReleasedInOneFrameCopyPasteAndZoomReachTheGui) {
+    Typed seen;
+    const auto result = run({.width = 300, .height = 200}, Renderer::software,
+                            [&] { return std::make_unique<Typist>(&seen); });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(seen.copied, "abc");
+    EXPECT_EQ(seen.pasted, "xyz");
+    EXPECT_FLOAT_EQ(seen.zoomed_display.x, 150);
+    EXPECT_FLOAT_EQ(seen.zoomed_display.y, 100);
+    EXPECT_FLOAT_EQ(seen.zoomed_scale, 2);
 }
 
 // Run only on a display without GLX (see the CMakeLists): OpenGL cannot start there, and the

@@ -33,6 +33,15 @@ struct NamedRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+// How fast frames are drawn, for "ui.inspect".
+struct FramePerf {
+    double frame_ms = 0;       // the last drawing pass
+    double logic_ms = 0;       // the last frame logic
+    double max_update_ms = 0;  // the largest sum of the two so far
+    double fps = 0;            // smoothed over frames whose input time advanced
+    std::optional<double> last_time;
+};
+
 class ZorvaApp {
 public:
     ZorvaApp(engine::Session session, Services services);
@@ -48,6 +57,8 @@ public:
     void logic(shell::Frame& frame);
     // The window's content.
     void ui(shell::Frame& frame);
+    // The window's content without the frame's timing (also the headless view's drawing).
+    void draw(shell::Frame& frame);
     // Files the desktop asked us to open.
     void open_paths(std::vector<std::string> paths);
     // Runs a command from any UI source; its result, or the error text (also shown).
@@ -69,6 +80,11 @@ public:
     std::shared_ptr<headless::HeadlessView> headless_view;  // made at the first headless screenshot
     std::deque<shell::Event> synthetic;      // input queued by the control channel
     std::vector<NamedRect> widget_rects;     // named widgets of the last frame
+    // Where the shown photo and its canvas lay in the last frame; none when none was drawn.
+    std::optional<NamedRect> image_rect, canvas_rect;
+    FramePerf perf;
+    std::optional<std::string> copied;       // what the UI last put on the clipboard
+    std::optional<std::string> quit_prompt;  // the pending quit confirmation
 };
 
 namespace panels::notices {

@@ -9,7 +9,9 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -55,7 +57,7 @@ struct Zoom {
     float factor;
 };
 struct Key {
-    int key;  // a GLFW key code
+    int key;  // a GLFW key code, or one of `keys` for a key GLFW has no code for
     bool pressed;
     bool repeat;
     Modifiers modifiers;
@@ -68,6 +70,16 @@ struct Cut {};
 struct Paste {
     std::string text;
 };
+// Codes of keys GLFW does not name, above its last code.
+namespace keys {
+constexpr int F26 = 400;  // F26 to F35 follow on
+constexpr int COPY = 410, CUT = 411, PASTE = 412, COLON = 413, PIPE = 414, QUESTIONMARK = 415, EXCLAMATIONMARK = 416,
+              OPEN_CURLY_BRACKET = 417, CLOSE_CURLY_BRACKET = 418, PLUS = 419, BROWSER_BACK = 420;
+}  // namespace keys
+
+// The key a name gives, case-sensitive: "Escape", "ArrowDown", "A", "F13", "OpenBracket", ...
+std::optional<int> key_named(std::string_view name);
+
 using Event = std::variant<PointerMoved, PointerButton, MouseWheel, Zoom, Key, Text, Copy, Cut, Paste>;
 
 struct Frame {
@@ -110,6 +122,18 @@ void request_repaint_after(double seconds);
 std::uint64_t frame_passes();
 // From the UI thread: close the window after this frame.
 void close();
+// The GUI's zoom factor: a scale on every point, over the display's own. UI thread; 1 without
+// a window, where setting it does nothing.
+float zoom_factor();
+void set_zoom_factor(float zoom);
+// The display's pixels per point without the zoom factor; none without a window.
+std::optional<float> native_pixels_per_point();
+// From the UI thread: give the window's content this size in the GUI's points, after the frame.
+void set_inner_size(float width, float height);
+// From the UI thread: paste the system clipboard into the focused text field next frame.
+void paste_from_clipboard();
+// The text the GUI last put on the clipboard; none before it did.
+std::optional<std::string> last_copied();
 // From the UI thread: keep the next frame drawn (the software renderer keeps every one).
 void capture_next_frame();
 // The last kept frame as the window shows it; empty before one was kept.

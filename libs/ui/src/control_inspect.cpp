@@ -1,0 +1,110 @@
+#include <cmath>
+
+#include <imgui.h>
+
+#include "zorva/json/write.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/control.h"
+
+namespace zorva::ui::control {
+
+namespace {
+
+using nlohmann::json;
+
+json finite(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+json optional_rect(const std::optional<NamedRect>& rect) { return rect ? rect_json(*rect) : json(nullptr); }
+
+json ui_state(const ZorvaApp& app) {
+    auto text = app.state.to_pretty_json();
+    if (!text) return nullptr;
+    return json::parse(*text, nullptr, false);
+}
+
+json perf(ZorvaApp& app) {
+    const FramePerf& p = app.perf;
+    // The render bridge, the merge dialog and the GPU are not there yet: nothing renders.
+    return {{"viewFollowed", 0},
+            {"viewWorkedOut", 0},
+            {"frameMs", finite(p.frame_ms)},
+            {"logicMs", finite(p.logic_ms)},
+            {"updateMs", finite(p.frame_ms + p.logic_ms)},
+            {"maxUpdateMs", finite(p.max_update_ms)},
+            {"fps", finite(p.fps)},
+            {"lastRenderMs", 0.0},
+            {"renderQueue", 0},
+            {"rendersInFlight", 0},
+            {"pendingSlots", json::array()},
+            {"mergeRunning", false},
+            {"lastMerge", nullptr},
+            {"rendersDone", 0},
+            {"thumbTextures", 0},
+            {"variantTextures", 0},
+            {"gpu", nullptr},
+            {"gpuReason", nullptr},
+            {"gpuFallback", nullptr}};
+}
+
+json unsaved(const ZorvaApp& app) {
+    auto waiting = app.session.unsaved();
+    if (!waiting) return nullptr;
+    return {{"ops", waiting->first}, {"error", waiting->second}};
+}
+
+json activity(const ZorvaApp& app) {
+    json out = json::array();
+    for (const auto& task : app.session.activity.list()) out.push_back(zorva::json::to_value(task));
+    return out;
+}
+
+}  // namespace
+
+json memory(ZorvaApp& app) {
+    // The render bridge's report would be merged over this one; there is no bridge yet.
+    return zorva::json::to_value(app.session.memory_report());
+}
+
+json inspect(ZorvaApp& app) {
+    json out = json::object();
+    float width = 0, height = 0, pixels_per_point = 1;
+    if (ImGui::GetCurrentContext()) {
+        const ImGuiIO& io = ImGui::GetIO();
+        width = io.DisplaySize.x;
+        height = io.DisplaySize.y;
+        pixels_per_point = io.DisplayFramebufferScale.x;
+    }
+    out["ui"] = ui_state(app);
+    out["window"] = json::array({finite(width), finite(height)});
+    out["pixelsPerPoint"] = finite(pixels_per_point);
+    out["canvasRect"] = optional_rect(app.canvas_rect);
+    out["imageRect"] = optional_rect(app.image_rect);
+    out["scroll"] = {{"grid", nullptr}, {"filmstrip", nullptr}};
+    const auto active = app.session.active();
+    out["active"] = active ? json(active->value) : json(nullptr);
+    json selection = json::array();
+    for (const auto id : app.session.view.selection) selection.push_back(id.value);
+    out["selection"] = std::move(selection);
+    out["activeMask"] = app.session.active_mask == 0 ? json(nullptr) : json(app.session.active_mask);
+    out["widgetCount"] = app.widget_rects.size();
+    out["perf"] = perf(app);
+    out["loupe"] = nullptr;
+    out["hoverPreview"] = nullptr;
+    out["status"] = app.status;
+    out["copied"] = app.copied ? json(*app.copied) : json(nullptr);
+    out["notices"] = app.notices;
+    out["quitPrompt"] = app.quit_prompt ? json(*app.quit_prompt) : json(nullptr);
+    out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};
+    out["unsaved"] = unsaved(app);
+    out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
+    out["scan"] = nullptr;
+    out["export"] = {{"running", nullptr}, {"last", nullptr}, {"report", nullptr}};
+    out["import"] = nullptr;
+    out["tasks"] = json::array();
+    out["activity"] = activity(app);
+    out["fileDialogs"] = json::array();
+    out["memory"] = memory(app);
+    return out;
+}
+
+}  // namespace zorva::ui::control
