@@ -1,5 +1,9 @@
 #include "zorva/engine/decoded_source.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "zorva/engine/denoise_product.h"
 #include "zorva/pipeline/local_tone.h"
 #include "zorva/pipeline/masks/mattes.h"
 
@@ -37,6 +41,21 @@ pipeline::SourceInfo DecodedSource::info_or(pipeline::SourceInfo fallback) const
     out.relative_wb = fallback.relative_wb;
     out.fitted_look = fallback.fitted_look;
     return out;
+}
+
+std::shared_ptr<const raster::RgbImage> DecodedSource::image_for(double amount) const {
+    if (!twin || !(amount > 0) || !twin->picture || !picture || twin->picture->width() != picture->width() ||
+        twin->picture->height() != picture->height())
+        return picture;
+    if (amount >= 1) return twin->picture;
+    const auto key = static_cast<std::uint32_t>(std::clamp(std::round(amount * 1000.0), 1.0, 999.0));
+    const std::lock_guard lock(twin->lock);
+    if (twin->memo && twin->memo_key == key) return twin->memo;
+    raster::RgbImage mixed = *picture;
+    if (!product::blend(mixed, *twin->picture, key / 1000.0)) return picture;
+    twin->memo = std::make_shared<const raster::RgbImage>(std::move(mixed));
+    twin->memo_key = key;
+    return twin->memo;
 }
 
 }  // namespace zorva::engine

@@ -4,7 +4,9 @@
 #include <array>
 #include <numeric>
 
+#include "zorva/develop/document.h"
 #include "zorva/engine/memory.h"
+#include "zorva/engine/smart.h"
 #include "zorva/preview/cache.h"
 
 namespace zorva::engine {
@@ -174,5 +176,91 @@ MediaCache::Usage MediaCache::usage() const {
             {fulls_.size(), bytes_of(fulls_)}};
 }
 
-}  // namespace zorva::engine
+std::vector<PhotoId> DenoiseIndex::ids() const {
+    std::vector<PhotoId> out;
+    out.reserve(specs.size());
+    for (const auto& [photo, spec] : specs) out.push_back(photo);
+    return out;
+}
 
+const files::DenoiseSpec* DenoiseIndex::spec(PhotoId photo) const {
+    const auto it = specs.find(photo);
+    return it == specs.end() ? nullptr : &it->second;
+}
+
+std::uint64_t MediaCache::SettingsHashes::hash_of(PhotoId photo, const develop::settings::SettingsHandle& settings) {
+    const auto it = by_photo.find(photo);
+    if (it != by_photo.end())
+        if (const auto held = it->second.settings.lock(); held && held == settings) return it->second.hash;
+    const std::uint64_t hash = settings->hash64();
+    if (it != by_photo.end()) {
+        it->second = {settings, hash};
+        return hash;
+    }
+    if (by_photo.size() >= LIMIT && !order.empty()) {
+        by_photo.erase(order.front());
+        order.pop_front();
+    }
+    order.push_back(photo);
+    by_photo[photo] = {settings, hash};
+    return hash;
+}
+
+SourceRef MediaCache::origin_ref(const catalog::model::Source& origin, std::uint64_t max_side) {
+    if (const auto* file = origin.as_file())
+        return {SourceRef::File{.path = file->path, .max_side = max_side, .loader = plain_loader}};
+    const std::uint32_t number = origin.as_demo() ? origin.as_demo()->scene : 0;
+    if (!demo_scenes_) demo_scenes_ = scenes::demo_library();
+    for (const scenes::Scene& scene : *demo_scenes_)
+        if (scene.number == number) return {SourceRef::Demo{scene, max_side}};
+    // No decoder: loading fails and names the scene.
+    return {SourceRef::File{.path = "demo:" + std::to_string(number), .max_side = max_side}};
+}
+
+SourceRef MediaCache::source_ref_with(const catalog::model::Photo& photo, Level level, bool use_cache) {
+    if (use_cache) {
+        if (auto cached = get_source(photo.id, level)) return {SourceRef::Cached{std::move(*cached)}};
+        // A thumbnail is cut from a cached preview rather than read again, unless the photo
+        // has a denoised picture, which the preview may not carry.
+        if (level == Level::Thumbnail && !denoise_index.spec(photo.id))
+            if (auto preview = get_source(photo.id, Level::Preview))
+                return {SourceRef::Fitted{std::move(*preview), THUMBNAIL_SIDE}};
+    }
+
+    std::uint64_t max_side = level == Level::Thumbnail ? THUMBNAIL_SIDE
+                             : level == Level::Preview ? PREVIEW_SIDE
+                                                       : files::FULL_SIZE;
+    if (level == Level::Full && photo.source.as_demo())
+        max_side = std::max<std::uint64_t>(std::max(photo.width, photo.height), 1);
+
+    SourceRef out;
+    const auto* file = photo.source.as_file();
+    if (file && smart_previews_dir) {
+        const auto sharded = smart::sharded_file_path(*smart_previews_dir, photo);
+        const auto smart_path = availability_.exists(sharded.string()) == Availability::Answer::yes
+                                    ? sharded
+                                    : smart::flat_file_path(*smart_previews_dir, photo);
+        if (availability_.exists(file->path) == Availability::Answer::no &&
+            availability_.exists(smart_path.string()) == Availability::Answer::yes)
+            return {SourceRef::Smart{smart_path.string()}};
+        out = origin_ref(photo.source, max_side);
+        std::get<SourceRef::File>(out.value).smart_path = smart_path.string();
+    } else {
+        out = origin_ref(photo.source, max_side);
+    }
+
+    if (auto* f = std::get_if<SourceRef::File>(&out.value); f && pair_loader)
+        if (const auto* spec = denoise_index.spec(photo.id)) {
+            f->spec = *spec;
+            f->pair_loader = pair_loader;
+        }
+    return out;
+}
+
+std::uint64_t MediaCache::denoise_salt(PhotoId photo, const develop::settings::DevelopSettings& settings) const {
+    const auto* spec = denoise_index.spec(photo);
+    if (!spec || !(settings.denoise_amount() > 0)) return 0;
+    return preview::hash::Hasher128().str(spec->key).finish().words[0] | 1;
+}
+
+}  // namespace zorva::engine

@@ -43,6 +43,10 @@ struct DecodedSource {
     // where it has them (with the record's full-size side when the loader left it empty),
     // else the record's with the source's camera tone.
     pipeline::SourceInfo info_or(pipeline::SourceInfo fallback) const;
+
+    // The picture to render at a denoise amount: the plain one, the denoised twin (amount 1
+    // or more), or a blend of both memoised by the amount in thousandths. Any thread.
+    std::shared_ptr<const raster::RgbImage> image_for(double amount) const;
 };
 
 }  // namespace zorva::engine

@@ -16,22 +16,31 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/availability.h"
+#include "zorva/catalog/model/photo.h"
 #include "zorva/engine/decoded_source.h"
 #include "zorva/engine/memory_report.h"
+#include "zorva/engine/source_ref.h"
 #include "zorva/preview/lru.h"
+
+namespace zorva::develop::settings {
+struct DevelopSettings;
+using SettingsHandle = std::shared_ptr<const DevelopSettings>;
+}  // namespace zorva::develop::settings
 
 namespace zorva::preview {
 class PreviewCache;
 }
 
-namespace zorva::engine::files {
-struct PlainLoader;
-struct PairLoader;
-struct Prober;
-struct PreviewLoader;
-}  // namespace zorva::engine::files
-
 namespace zorva::engine {
+
+// The photos that have an AI-denoised picture, filled by the denoise feature.
+struct DenoiseIndex {
+    std::map<catalog::model::PhotoId, files::DenoiseSpec> specs;
+
+    // Ascending.
+    std::vector<catalog::model::PhotoId> ids() const;
+    const files::DenoiseSpec* spec(catalog::model::PhotoId photo) const;
+};
 
 class MediaCache {
 public:
@@ -47,18 +56,26 @@ public:
 
     // Thumbnails together may take min(budget / 2, 384 MiB) before the budget reaches them.
     static constexpr std::uint64_t THUMBNAIL_CAP = std::uint64_t{384} << 20;
+    // The longest side a fresh load gets at the thumbnail and preview levels.
+    static constexpr std::uint64_t THUMBNAIL_SIDE = 512;
+    static constexpr std::uint64_t PREVIEW_SIDE = 2560;
     // How many previews are kept when the capacity is 0.
     static constexpr std::size_t DEFAULT_PREVIEWS = 4;
 
-    // The job builder's memo of each photo's settings hash, bounded by it in insertion order.
+    // The job builder's memo of each photo's settings hash, bounded in insertion order.
     struct SettingsHashes {
+        static constexpr std::size_t LIMIT = 1024;
         struct Memo {
-            // Which settings object the hash was taken of.
-            const void* identity = nullptr;
+            // Which settings object the hash was taken of: a replaced object misses.
+            std::weak_ptr<const develop::settings::DevelopSettings> settings;
             std::uint64_t hash = 0;
         };
         std::deque<catalog::model::PhotoId> order;
         std::map<catalog::model::PhotoId, Memo> by_photo;
+
+        // The hash of these very settings of the photo: remembered, or computed and kept
+        // (the oldest photo's entry going when LIMIT photos are kept).
+        std::uint64_t hash_of(catalog::model::PhotoId photo, const develop::settings::SettingsHandle& settings);
     };
 
     struct Usage {
@@ -115,6 +132,18 @@ public:
     // The open library's smart previews: "Smart Previews" in its folder, or its own setting.
     std::optional<std::filesystem::path> smart_previews_dir;
 
+    DenoiseIndex denoise_index;
+
+    // Where a photo's pixels come from: a file through the installed loaders (none: it
+    // cannot be decoded), or a demo scene painted at max_side.
+    SourceRef origin_ref(const catalog::model::Source& origin, std::uint64_t max_side);
+    // The photo's source at a level: cached when allowed and there, a thumbnail fitted from
+    // a cached preview, the smart preview while the file is offline, else the origin (with
+    // the smart preview to fall back on, and the denoised picture when it has one).
+    SourceRef source_ref_with(const catalog::model::Photo& photo, Level level, bool use_cache);
+    // 0 without a denoised picture in use; otherwise odd, from the denoised picture's key.
+    std::uint64_t denoise_salt(catalog::model::PhotoId photo, const develop::settings::DevelopSettings& settings) const;
+
     // How photo files are read (Session::with_fs installs the real ones); until then file
     // origins have no decoder.
     std::shared_ptr<const files::PlainLoader> plain_loader;
@@ -143,6 +172,8 @@ private:
     std::vector<Entry> fulls_;
     std::size_t full_capacity_ = 1;
     std::size_t preview_capacity_ = 0;
+    // Filled on first use.
+    std::optional<std::vector<scenes::Scene>> demo_scenes_;
 };
 
 }  // namespace zorva::engine

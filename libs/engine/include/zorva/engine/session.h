@@ -56,12 +56,17 @@
 #include "zorva/engine/view/source.h"
 #include "zorva/engine/visible.h"
 #include "zorva/engine/xmp_prefs.h"
+#include "zorva/preview/hash.h"
 
 namespace zorva::pipeline {
 struct SourceInfo;
-}
+struct PixelWindow;
+}  // namespace zorva::pipeline
 
 namespace zorva::engine {
+
+struct RenderJob;
+struct QuickJob;
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -153,6 +158,43 @@ public:
     // What is known of the photo's source: the facts its catalog record gives (no photo: a
     // rendered picture's).
     pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
+
+    // ---- render jobs (render_jobs.cpp; include render_job.h to use them) ----
+    // The common builder: the photo's own settings (or its "before" settings), the source
+    // level the size needs, the source, keys and facts; a thumbnail job also reads and fills
+    // the memory cache. None for a missing photo. Updates the settings-hash memo.
+    std::optional<RenderJob> build_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
+                                       bool cropped, bool thumb, std::uint64_t size);
+    std::optional<RenderJob> render_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
+                                        bool cropped);
+    // At the size's bucket, cropped, cached in memory.
+    std::optional<RenderJob> thumb_job(PhotoId photo, std::uint64_t size);
+    // The given settings instead of the photo's.
+    std::optional<RenderJob> preview_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
+                                         const develop::settings::DevelopSettings& settings);
+    // Stored under the view key for the quick view; never reads it itself.
+    std::optional<RenderJob> loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped);
+    // One entry for the loupe of a photo at any size.
+    preview::Hash128 view_key(const catalog::model::Photo& photo, bool cropped) const;
+    // One window of the output; none when the spots it shows read too far.
+    std::optional<RenderJob> region_job_of(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                           const pipeline::PixelWindow& window, bool cropped, bool before);
+    std::optional<RenderJob> region_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                        const pipeline::PixelWindow& window, bool cropped);
+    std::optional<RenderJob> region_job_before(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                               const pipeline::PixelWindow& window, bool cropped);
+    // A thumbnail of other settings (versions, profiles, presets): 16 to 512 pixels.
+    std::optional<RenderJob> variant_job(PhotoId photo, const develop::settings::DevelopSettings& settings,
+                                         std::uint64_t size);
+    preview::Hash128 variant_key(const catalog::model::Photo& photo, const develop::settings::DevelopSettings& settings,
+                                 std::uint64_t size) const;
+    // The loupe's cached picture, else the embedded preview when it shows the photo as it
+    // would render, else (cropped only) the thumbnail render.
+    std::optional<QuickJob> quick_view_job(PhotoId photo, std::uint64_t size_hint, bool cropped);
+    // The embedded preview in place of a thumbnail render, when it shows the photo as is.
+    std::optional<QuickJob> quick_thumb_job(const RenderJob& job);
+    // A raw at its camera defaults whose embedded preview can be read.
+    bool embedded_thumb_is_final(const catalog::model::Photo& photo) const;
 
     // ---- commands ----
     // Every command of the table, with whether it can run now.

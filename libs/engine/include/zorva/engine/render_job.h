@@ -1,0 +1,158 @@
+#pragma once
+// A render job: everything needed to produce one picture of a photo (settings, size, source,
+// caches, finishing options), built by the session on the UI thread and run on any worker
+// without it. Its result comes back to the UI thread, where the session keeps the decoded
+// source. A quick job shows a cached picture or the camera's embedded preview at once and
+// falls back to a render.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/develop/document.h"
+#include "zorva/engine/decoded_source.h"
+#include "zorva/engine/preview_cut.h"
+#include "zorva/engine/source_ref.h"
+#include "zorva/pipeline/render.h"
+#include "zorva/pipeline/request.h"
+#include "zorva/pipeline/source.h"
+#include "zorva/pipeline/stage_cache.h"
+#include "zorva/preview/hash.h"
+
+namespace zorva::preview {
+class PreviewCache;
+}
+
+namespace zorva::engine::display {
+struct Display;
+}
+
+namespace zorva::engine {
+
+class SlideCompose;
+
+// Where a quick result came from; every render job's result is NOT_QUICK.
+enum QuickFrom : std::uint8_t { FROM_CACHE = 0, FROM_EMBEDDED = 1, FROM_RENDER = 2, NOT_QUICK = 255 };
+
+inline constexpr std::string_view CLOSING = "Kelvara Zorva is closing";
+inline constexpr std::string_view NO_QUICK_PREVIEW = "no quick preview";
+
+// An entry of a preview cache.
+struct CacheRef {
+    std::shared_ptr<preview::PreviewCache> cache;
+    preview::Hash128 key;
+};
+
+struct RenderResult {
+    std::optional<preview::Hash128> source_key;
+    // The display the picture was finished for; none while it is sRGB.
+    std::optional<std::uint64_t> displayed;
+    std::expected<pipeline::Rendered, std::string> rendered;
+    // What was loaded for the render, for the media cache.
+    std::optional<DecodedSource> source;
+    // Why the GPU did not render, when the CPU did instead.
+    std::optional<std::string> gpu_error;
+    std::uint64_t stamp = 0;
+    catalog::model::PhotoId photo;
+    std::uint64_t key = 0;
+    Level level = Level::Thumbnail;
+    std::uint8_t quick = NOT_QUICK;
+};
+
+// Picks between the GPU and the CPU pipeline and renders.
+struct Reported {
+    pipeline::Rendered rendered;
+    std::optional<std::string> gpu_error;
+};
+Reported develop_reporting(const std::shared_ptr<const raster::RgbImage>& image, const pipeline::SourceInfo& info,
+                           const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options,
+                           pipeline::StageCache* stages, bool allow_gpu);
+
+// 128, 256, 384 or 512: the thumbnail size a request rounds up to.
+std::uint64_t thumb_bucket(std::uint64_t size);
+
+// Hidden colour-grading wheels, as with_hidden_grading takes them.
+inline constexpr std::uint32_t HIDE_SHADOWS = 1u << 0;
+inline constexpr std::uint32_t HIDE_MIDTONES = 1u << 8;
+inline constexpr std::uint32_t HIDE_HIGHLIGHTS = 1u << 16;
+
+struct RenderJob {
+    catalog::model::PhotoId photo;
+    develop::settings::SettingsHandle settings;
+    SourceRef source;
+    // The photo's source key when the job was built: a result whose photo has another file
+    // by now is not kept.
+    std::optional<preview::Hash128> source_key;
+    // Known before loading; merged with what loading finds.
+    pipeline::SourceInfo info;
+    pipeline::RenderRequest options;
+    // Looked up before rendering and filled after.
+    std::optional<CacheRef> cache;
+    // Filled after rendering, its disk write queued; never looked up.
+    std::optional<CacheRef> deferred_cache;
+    // The original file's path, or the demo scene's number.
+    std::string origin;
+    std::optional<PreviewCut> cut;
+    // The preview cache's generation when built: writes of an older one are dropped.
+    std::uint64_t generation = 0;
+    // Equal keys mean the same picture.
+    std::uint64_t key = 0;
+    // The caller's, returned in the result.
+    std::uint64_t stamp = 0;
+    std::shared_ptr<pipeline::StageCache> stages;
+    std::shared_ptr<const display::Display> display;
+    std::shared_ptr<const SlideCompose> slide;
+    Level level = Level::Thumbnail;
+
+    // Each setter folds its option into the key.
+    RenderJob with_proof(std::optional<pipeline::output::Proof> proof) &&;
+    RenderJob with_slide(std::shared_ptr<const SlideCompose> slide) &&;
+    RenderJob with_stages(std::shared_ptr<pipeline::StageCache> stages) &&;
+    // Ignored (the job unchanged) for jobs with a memory cache, a slide or deep output.
+    RenderJob with_display(std::shared_ptr<const display::Display> display) &&;
+    RenderJob with_overlay(pipeline::visualize::Overlay overlay) &&;
+    // Renders with the chosen colour-grading wheels at zero (HIDE_* bits); caches nothing.
+    RenderJob with_hidden_grading(std::uint32_t hidden) &&;
+
+    // Never fails otherwise than in the result: a panic becomes its error text.
+    RenderResult run() &&;
+    RenderResult run_unguarded() &&;
+
+private:
+    // A result carrying only the job's identity.
+    RenderResult blank() const;
+};
+
+struct QuickJob {
+    struct Embedded {
+        std::string path;
+        std::shared_ptr<const files::PreviewLoader> loader;
+        std::uint64_t size_hint = 0;
+    };
+
+    // Tried in order.
+    std::vector<CacheRef> candidates;
+    std::optional<Embedded> embedded;
+    std::uint64_t stamp = 0;
+    catalog::model::PhotoId photo;
+    std::uint64_t key = 0;
+    std::unique_ptr<RenderJob> fallback;
+
+    RenderResult run() &&;
+    RenderResult run_unguarded() &&;
+
+private:
+    RenderResult blank() const;
+};
+
+namespace job_keys {
+// How an option folds into a job key.
+std::uint64_t proof(const pipeline::output::Proof& proof);
+std::uint64_t slide(const SlideCompose& slide);
+}  // namespace job_keys
+
+}  // namespace zorva::engine

@@ -1,0 +1,268 @@
+#include "zorva/engine/render_job.h"
+
+#include <bit>
+#include <utility>
+
+#include "zorva/engine/display.h"
+#include "zorva/engine/guard.h"
+#include "zorva/engine/slide_compose.h"
+#include "zorva/gpu/render.h"
+#include "zorva/pipeline/lut.h"
+#include "zorva/preview/cache.h"
+
+namespace zorva::engine {
+
+namespace {
+
+constexpr std::uint64_t DISPLAY_MIX = 0xD6E8FEB86659FD93ULL;
+constexpr std::uint64_t OVERLAY_MIX = 0x9E3779B97F4A7C15ULL;
+constexpr std::string_view TASK = "the render";
+
+std::uint64_t display_id(const std::shared_ptr<const display::Display>& d) { return d ? d->id() * DISPLAY_MIX : 0; }
+
+// A cached picture as a result: its pixels and their histogram.
+pipeline::Rendered from_cache(const raster::Rgba8Image& image) {
+    pipeline::Rendered out;
+    out.image = image;
+    out.histogram = raster::Histogram::of_srgb8(out.image);
+    return out;
+}
+
+// Runs the job under the panic guard; a panic gives `ids` with the guard's text.
+template <class Job>
+RenderResult guarded(Job& job, RenderResult ids) {
+    auto outcome = guard::catch_panic(TASK, [&job] { return std::move(job).run_unguarded(); });
+    if (outcome) return std::move(*outcome);
+    ids.rendered = std::unexpected(std::move(outcome.error()));
+    return ids;
+}
+
+}  // namespace
+
+namespace job_keys {
+
+std::uint64_t proof(const pipeline::output::Proof& p) {
+    const std::uint64_t bytes = std::uint64_t{p.display_warning} * 512 + std::uint64_t{p.dest_warning} * 256 +
+                                static_cast<std::uint64_t>(p.space);
+    return ((bytes + 1) ^ std::rotl(p.profile.value_or(0), 16)) * 0xC2B2AE3D27D4EB4FULL;
+}
+
+std::uint64_t slide(const SlideCompose& s) {
+    return (s.width() * 0x9E3779B97F4A7C15ULL ^ s.pixel_key() ^ s.height() * 0xC2B2AE3D27D4EB4FULL ^
+            std::rotl(s.backdrop_key(), 29) ^ std::rotl(s.overlays_key(), 43)) *
+           0xA24BAED4963EE407ULL;
+}
+
+}  // namespace job_keys
+
+std::uint64_t thumb_bucket(std::uint64_t size) {
+    if (size <= 128) return 128;
+    if (size <= 256) return 256;
+    if (size <= 384) return 384;
+    return 512;
+}
+
+Reported develop_reporting(const std::shared_ptr<const raster::RgbImage>& image, const pipeline::SourceInfo& info,
+                           const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options,
+                           pipeline::StageCache* stages, bool allow_gpu) {
+    Reported out;
+    bool refined_mask = false;
+    for (const auto& mask : settings->masks) refined_mask = refined_mask || (mask.visible && mask.refine > 0);
+    if (allow_gpu && !pipeline::lut::is_lut_profile(settings->profile.id) && !refined_mask && !options.proof) {
+        auto gpu = gpu::try_render(image, info, settings, options, stages);
+        if (gpu) {
+            out.rendered = std::move(*gpu);
+            return out;
+        }
+        out.gpu_error = std::move(gpu.error());
+    }
+    out.rendered = stages ? pipeline::render_cached(image, info, settings, options, stages)
+                          : pipeline::render(*image, info, settings, options);
+    if (auto hdr = pipeline::hdr_histogram(*image, info, settings, options)) out.rendered.histogram = std::move(*hdr);
+    return out;
+}
+
+RenderJob RenderJob::with_proof(std::optional<pipeline::output::Proof> proof) && {
+    const auto& old = options.proof;
+    if (!old && !proof) return std::move(*this);
+    if (old && proof && *old == *proof) {
+        deferred_cache.reset();
+        return std::move(*this);
+    }
+    if (old) key ^= job_keys::proof(*old);
+    if (proof) {
+        key ^= job_keys::proof(*proof);
+        deferred_cache.reset();
+    }
+    options.proof = std::move(proof);
+    return std::move(*this);
+}
+
+RenderJob RenderJob::with_slide(std::shared_ptr<const SlideCompose> next) && {
+    key ^= (slide ? job_keys::slide(*slide) : 0) ^ (next ? job_keys::slide(*next) : 0);
+    slide = std::move(next);
+    return std::move(*this);
+}
+
+RenderJob RenderJob::with_stages(std::shared_ptr<pipeline::StageCache> next) && {
+    stages = std::move(next);
+    return std::move(*this);
+}
+
+RenderJob RenderJob::with_display(std::shared_ptr<const display::Display> next) && {
+    // Pictures kept in the memory cache, slides and deep output stay sRGB.
+    if (cache || slide || options.kind != pipeline::OutputKind::Rgba8) return std::move(*this);
+    options.display = next ? std::optional(next->space) : std::nullopt;
+    key ^= display_id(display) ^ display_id(next);
+    display = std::move(next);
+    return std::move(*this);
+}
+
+RenderJob RenderJob::with_overlay(pipeline::visualize::Overlay next) && {
+    const bool none = std::holds_alternative<pipeline::visualize::NoOverlay>(next.kind);
+    if (options.overlay == next) {
+        if (!none) deferred_cache.reset();
+        return std::move(*this);
+    }
+    key ^= options.overlay.key() * OVERLAY_MIX;
+    key ^= next.key() * OVERLAY_MIX;
+    options.overlay = std::move(next);
+    if (!none) deferred_cache.reset();
+    return std::move(*this);
+}
+
+RenderJob RenderJob::with_hidden_grading(std::uint32_t hidden) && {
+    const bool s = hidden & HIDE_SHADOWS;
+    const bool m = hidden & HIDE_MIDTONES;
+    const bool h = hidden & HIDE_HIGHLIGHTS;
+    if (!s && !m && !h) return std::move(*this);
+    auto copy = std::make_shared<develop::settings::DevelopSettings>(*settings);
+    if (s) copy->grading.shadows = {};
+    if (m) copy->grading.midtones = {};
+    if (h) copy->grading.highlights = {};
+    key ^= copy->hash64() ^ settings->hash64() ^ (std::uint64_t{s} + 2 * std::uint64_t{m} + 4 * std::uint64_t{h}) * DISPLAY_MIX;
+    settings = std::move(copy);
+    cache.reset();
+    deferred_cache.reset();
+    cut.reset();
+    return std::move(*this);
+}
+
+RenderResult RenderJob::run() && { return guarded(*this, blank()); }
+
+RenderResult RenderJob::blank() const {
+    RenderResult r;
+    r.source_key = source_key;
+    r.stamp = stamp;
+    r.photo = photo;
+    r.key = key;
+    r.level = level;
+    return r;
+}
+
+RenderResult RenderJob::run_unguarded() && {
+    RenderResult r = blank();
+
+    if (cache)
+        if (const auto hit = cache->cache->get_at(generation, cache->key)) {
+            r.rendered = from_cache(*hit);
+            return r;
+        }
+    if (cut)
+        if (auto tile = cut->cut()) {
+            auto shared = std::make_shared<const raster::Rgba8Image>(std::move(*tile));
+            if (cache) cache->cache->put_at(generation, cache->key, shared);
+            r.rendered = from_cache(*shared);
+            return r;
+        }
+
+    if (gpu::shutting_down()) {
+        r.rendered = std::unexpected(std::string(CLOSING));
+        return r;
+    }
+    auto loaded = source.load_source();
+    if (!loaded) {
+        r.rendered = std::unexpected(std::move(loaded.error()));
+        return r;
+    }
+    if (gpu::shutting_down()) {
+        r.rendered = std::unexpected(std::string(CLOSING));
+        return r;
+    }
+
+    const auto image = loaded->image_for(settings->denoise_amount());
+    const pipeline::SourceInfo merged = loaded->info_or(std::move(info));
+    Reported reported = develop_reporting(image, merged, settings, options, stages.get(), !cache);
+    pipeline::Rendered& picture = reported.rendered;
+
+    std::optional<raster::Rgba8Image> srgb;
+    const bool deferred = options.store && deferred_cache;
+    if (options.display && display) {
+        auto finished = display::finish_render(picture.image, *display, deferred);
+        r.displayed = display->id();
+        srgb = std::move(finished.srgb);
+        if (finished.histogram && !picture.histogram.hdr) picture.histogram = std::move(*finished.histogram);
+    }
+    if (cache) cache->cache->put_at(generation, cache->key, std::make_shared<const raster::Rgba8Image>(picture.image));
+    if (deferred) {
+        if (r.displayed) {
+            // Cached pictures are always sRGB: without the sRGB copy nothing is stored.
+            if (srgb)
+                deferred_cache->cache->put_deferred_at(generation, deferred_cache->key,
+                                                       std::make_shared<const raster::Rgba8Image>(std::move(*srgb)));
+        } else {
+            deferred_cache->cache->put_deferred_at(generation, deferred_cache->key,
+                                                   std::make_shared<const raster::Rgba8Image>(picture.image));
+        }
+    }
+
+    r.gpu_error = std::move(reported.gpu_error);
+    // The media cache already holds a plain cached source at this level.
+    if (!source.is_plain_cached()) r.source = std::move(*loaded);
+    if (slide) {
+        picture.image = slide->compose(picture.image);
+        picture.deep.reset();
+    }
+    r.rendered = std::move(picture);
+    return r;
+}
+
+RenderResult QuickJob::blank() const {
+    RenderResult r;
+    r.stamp = stamp;
+    r.photo = photo;
+    r.key = key;
+    return r;
+}
+
+RenderResult QuickJob::run() && { return guarded(*this, blank()); }
+
+RenderResult QuickJob::run_unguarded() && {
+    RenderResult r = blank();
+    for (const CacheRef& candidate : candidates)
+        if (const auto hit = candidate.cache->get(candidate.key)) {
+            r.rendered = from_cache(*hit);
+            r.quick = FROM_CACHE;
+            return r;
+        }
+    if (embedded && embedded->loader)
+        if (auto picture = embedded->loader->call(embedded->path, embedded->size_hint)) {
+            pipeline::Rendered out;
+            out.image = std::move(*picture);
+            out.histogram = raster::Histogram::of_srgb8(out.image);
+            r.rendered = std::move(out);
+            r.quick = FROM_EMBEDDED;
+            return r;
+        }
+    if (fallback) {
+        RenderResult rendered = std::move(*fallback).run();
+        rendered.stamp = stamp;
+        rendered.key = key;
+        rendered.quick = FROM_RENDER;
+        return rendered;
+    }
+    r.rendered = std::unexpected(std::string(NO_QUICK_PREVIEW));
+    return r;
+}
+
+}  // namespace zorva::engine

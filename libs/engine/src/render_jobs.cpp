@@ -1,0 +1,206 @@
+// The session's builders of render and quick jobs, and the keys they compute.
+#include <algorithm>
+#include <cmath>
+
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/render_keys.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/source_facts.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/pipeline/spots.h"
+#include "zorva/preview/cache.h"
+
+namespace zorva::engine {
+
+namespace {
+
+using catalog::model::Photo;
+using develop::settings::DevelopSettings;
+using develop::settings::SettingsHandle;
+
+std::string origin_of(const Photo& photo) {
+    if (const auto* file = photo.source.as_file()) return file->path;
+    return std::to_string(photo.source.as_demo() ? photo.source.as_demo()->scene : 0);
+}
+
+std::uint64_t long_edge(const Photo& photo, const DevelopSettings& settings, std::uint64_t width,
+                        std::uint64_t height, bool cropped) {
+    const auto& r = settings.crop.geometry.rect;
+    return render_keys::source_long_edge(width, height, photo.width, photo.height, cropped, r.x0, r.y0, r.x1, r.y1);
+}
+
+// The parts every builder fills alike.
+RenderJob base_job(const Photo& photo, SettingsHandle settings, SourceRef source, Level level,
+                   const std::shared_ptr<preview::PreviewCache>& previews) {
+    RenderJob job;
+    job.photo = photo.id;
+    job.settings = std::move(settings);
+    job.source = std::move(source);
+    job.source_key = render_keys::source_key(render_keys::source_text(photo));
+    job.info = media::prefilled_info(&photo);
+    job.origin = origin_of(photo);
+    job.level = level;
+    job.generation = previews->generation();
+    job.options.store = true;
+    return job;
+}
+
+}  // namespace
+
+std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
+                                            bool cropped, bool thumb, std::uint64_t size) {
+    const Photo* photo = catalog.find_photo(id);
+    if (!photo) return std::nullopt;
+    SettingsHandle settings = photo->develop.handle();
+    if (before) {
+        const auto kept = before_settings.find(id);
+        settings = std::make_shared<const DevelopSettings>(kept != before_settings.end() ? *kept->second : *settings);
+    }
+
+    const std::uint64_t edge = thumb ? std::max(width, height) : long_edge(*photo, *settings, width, height, cropped);
+    const Level level = render_keys::level_for(edge);
+    SourceRef source = media.source_ref_with(*photo, level, true);
+    const std::string text = render_keys::source_text(*photo);
+    const std::uint64_t settings_hash = before ? settings->hash64() : media.settings_hashes.hash_of(id, settings);
+    const std::uint64_t salt = media.denoise_salt(id, *settings);
+
+    RenderJob job = base_job(*photo, settings, std::move(source), level, media.preview_cache());
+    if (thumb)
+        job.cache = CacheRef{media.preview_cache(), render_keys::thumbnail_key(text, settings_hash, size, salt)};
+    job.options.width = width;
+    job.options.height = height;
+    job.options.crop = cropped;
+    job.key = render_keys::job_key({.settings_hash = settings_hash,
+                                    .denoise_salt = salt,
+                                    .width = width,
+                                    .height = height,
+                                    .cropped = cropped,
+                                    .photo = id,
+                                    .level = level,
+                                    .source_key = *job.source_key});
+    return job;
+}
+
+std::optional<RenderJob> Session::render_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
+                                             bool cropped) {
+    return build_job(photo, width, height, before, cropped, false, 0);
+}
+
+std::optional<RenderJob> Session::thumb_job(PhotoId photo, std::uint64_t size) {
+    const std::uint64_t b = thumb_bucket(size);
+    return build_job(photo, b, b, false, true, true, b);
+}
+
+std::optional<RenderJob> Session::preview_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
+                                              const DevelopSettings& settings) {
+    auto job = build_job(photo, width, height, false, cropped, false, 0);
+    if (!job) return std::nullopt;
+    job->settings = std::make_shared<const DevelopSettings>(settings);
+    // Keyed like any job of the photo, so that two photos rendered with equal settings never
+    // share a picture.
+    job->key = render_keys::job_key({.settings_hash = settings.hash64(),
+                                     .denoise_salt = media.denoise_salt(photo, settings),
+                                     .width = width,
+                                     .height = height,
+                                     .cropped = cropped,
+                                     .photo = photo,
+                                     .level = job->level,
+                                     .source_key = *job->source_key});
+    return job;
+}
+
+preview::Hash128 Session::view_key(const Photo& photo, bool cropped) const {
+    return render_keys::view_key(render_keys::source_text(photo), photo.develop->hash64(), cropped);
+}
+
+std::optional<RenderJob> Session::loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped) {
+    auto job = build_job(photo, width, height, false, cropped, false, 0);
+    if (!job) return std::nullopt;
+    job->deferred_cache = CacheRef{media.preview_cache(), view_key(*catalog.find_photo(photo), cropped)};
+    return job;
+}
+
+std::optional<RenderJob> Session::region_job_of(PhotoId id, std::uint64_t width, std::uint64_t height,
+                                                const pipeline::PixelWindow& window, bool cropped, bool before) {
+    auto job = build_job(id, width, height, before, cropped, false, 0);
+    if (!job) return std::nullopt;
+    const Photo& photo = *catalog.find_photo(id);
+    std::optional<develop::settings::EmbeddedLens> lens;
+    if (photo.embedded_lens) lens = **photo.embedded_lens;
+    const auto frame = pipeline::geometry::Frame::with_lens(std::max<std::uint32_t>(photo.width, 1),
+                                                            std::max<std::uint32_t>(photo.height, 1), *job->settings,
+                                                            cropped, lens);
+    const auto clamped = window.clamped(width, height);
+    const auto& crop = frame.crop.rect;
+    const double scale =
+        std::max(frame.ow, frame.oh) * static_cast<double>(width) / (frame.ow * (crop.x1 - crop.x0));
+    if (!pipeline::spots::window_for_reads_checked(*job->settings, frame, width, height, clamped, scale))
+        return std::nullopt;
+    job->options.window = window;
+    job->key = render_keys::region_key(job->key, window.x, window.y, window.width, window.height);
+    return job;
+}
+
+std::optional<RenderJob> Session::region_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                             const pipeline::PixelWindow& window, bool cropped) {
+    return region_job_of(photo, width, height, window, cropped, false);
+}
+
+std::optional<RenderJob> Session::region_job_before(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                                    const pipeline::PixelWindow& window, bool cropped) {
+    return region_job_of(photo, width, height, window, cropped, true);
+}
+
+preview::Hash128 Session::variant_key(const Photo& photo, const DevelopSettings& settings, std::uint64_t size) const {
+    return render_keys::variant_key(render_keys::source_text(photo), settings.hash64(), size);
+}
+
+std::optional<RenderJob> Session::variant_job(PhotoId id, const DevelopSettings& settings, std::uint64_t size) {
+    const Photo* photo = catalog.find_photo(id);
+    if (!photo) return std::nullopt;
+    const std::uint64_t side = std::clamp<std::uint64_t>(size, 16, 512);
+    RenderJob job = base_job(*photo, std::make_shared<const DevelopSettings>(settings),
+                             media.source_ref_with(*photo, Level::Thumbnail, true), Level::Thumbnail,
+                             media.preview_cache());
+    const auto key = variant_key(*photo, settings, side);
+    job.cache = CacheRef{media.preview_cache(), key};
+    job.options.width = job.options.height = side;
+    job.options.crop = true;
+    job.key = key.words[0] ^ key.words[1];
+    return job;
+}
+
+bool Session::embedded_thumb_is_final(const Photo& photo) const {
+    return photo.source.as_file() && media.preview_loader && photo.kind == catalog::model::MediaKind::Raw &&
+           *photo.develop == photo.camera_defaults();
+}
+
+std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_hint, bool cropped) {
+    auto thumb = build_job(id, 512, 512, false, true, true, 512);
+    if (!thumb) return std::nullopt;
+    const Photo& photo = *catalog.find_photo(id);
+    QuickJob quick;
+    quick.photo = id;
+    quick.candidates.push_back(CacheRef{media.preview_cache(), view_key(photo, cropped)});
+    quick.key = render_keys::quick_key(render_keys::source_text(photo), photo.develop->hash64(), cropped);
+    if (embedded_thumb_is_final(photo))
+        quick.embedded = QuickJob::Embedded{photo.source.as_file()->path, media.preview_loader,
+                                            size_hint == 0 ? 1 : std::min<std::uint64_t>(size_hint, 2560)};
+    if (cropped) quick.fallback = std::make_unique<RenderJob>(std::move(*thumb));
+    return quick;
+}
+
+std::optional<QuickJob> Session::quick_thumb_job(const RenderJob& job) {
+    const Photo* photo = catalog.find_photo(job.photo);
+    if (!photo || !embedded_thumb_is_final(*photo)) return std::nullopt;
+    QuickJob quick;
+    quick.embedded = QuickJob::Embedded{photo->source.as_file()->path, media.preview_loader,
+                                        std::max(job.options.width, job.options.height)};
+    if (job.cache) quick.candidates.push_back(*job.cache);
+    quick.fallback = std::make_unique<RenderJob>(job);
+    quick.key = job.key;
+    quick.photo = job.photo;
+    return quick;
+}
+
+}  // namespace zorva::engine

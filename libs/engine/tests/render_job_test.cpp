@@ -1,0 +1,453 @@
+#include "zorva/engine/render_job.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "engine_samples.h"
+#include "zorva/engine/render_keys.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/slide_compose.h"
+#include "zorva/preview/cache.h"
+
+namespace {
+
+namespace ze = zorva::engine;
+namespace zm = zorva::catalog::model;
+namespace zp = zorva::pipeline;
+namespace files = zorva::engine::files;
+using ze::Level;
+using ze::RenderJob;
+using zm::PhotoId;
+using zorva::raster::Rgba8Image;
+using zorva::raster::RgbImage;
+
+RgbImage grey(std::size_t w, std::size_t h, float v = 0.18f) {
+    return RgbImage(w, h, zorva::raster::PixelVec<zorva::raster::Rgb>(w * h, zorva::raster::Rgb{v, v, v}));
+}
+
+// A plain loader that counts its calls and paints a small grey picture.
+std::shared_ptr<const files::PlainLoader> counting_loader(std::shared_ptr<std::atomic<int>> calls) {
+    return std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [calls](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            ++*calls;
+            return files::Loaded{grey(96, 64), {}};
+        }});
+}
+
+ze::RenderResult run(std::optional<RenderJob> job) { return std::move(*job).run(); }
+
+struct RenderJobs : testing::Test {
+    ze::Session session;
+    std::shared_ptr<std::atomic<int>> loads = std::make_shared<std::atomic<int>>(0);
+
+    void SetUp() override {
+        session.media.plain_loader = counting_loader(loads);
+        samples::add(session, samples::photo(1));
+        samples::add(session, samples::photo(2));
+    }
+};
+
+// ---- sizes ----
+
+TEST(ThumbBucket, RoundsUpToFourSizes) {
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 128},   {128, 128}, {129, 256}, {256, 256},
+                                                             {384, 384}, {385, 512}, {10000, 512}};
+    for (const auto& [size, bucket] : cases) EXPECT_EQ(ze::thumb_bucket(size), bucket) << size;
+}
+
+TEST_F(RenderJobs, LevelFollowsTheCropOfTheRequestedSize) {
+    auto p = samples::photo(3);
+    p.width = 4000;
+    p.height = 3000;
+    auto doc = *p.develop;
+    doc.crop.geometry.rect = {0.25, 0.25, 0.5, 0.5};
+    p.develop = zm::SharedSettings(doc);
+    samples::add(session, p);
+    EXPECT_EQ(session.render_job(PhotoId{3}, 1000, 1000, false, true)->level, Level::Full);
+    EXPECT_EQ(session.render_job(PhotoId{3}, 1000, 1000, false, false)->level, Level::Preview);
+    // A thumbnail ignores the crop: the bucket is the edge.
+    EXPECT_EQ(session.thumb_job(PhotoId{3}, 500)->level, Level::Thumbnail);
+    EXPECT_EQ(session.thumb_job(PhotoId{3}, 500)->options.width, 512u);
+    EXPECT_FALSE(session.render_job(PhotoId{99}, 100, 100, false, true));
+}
+
+TEST_F(RenderJobs, VariantSizesAreClampedTo16Through512) {
+    const zorva::develop::settings::DevelopSettings doc;
+    EXPECT_EQ(session.variant_job(PhotoId{1}, doc, 0)->options.width, 16u);
+    EXPECT_EQ(session.variant_job(PhotoId{1}, doc, 5000)->options.height, 512u);
+    const auto job = session.variant_job(PhotoId{1}, doc, 200);
+    ASSERT_TRUE(job->cache);
+    EXPECT_EQ(job->cache->key, session.variant_key(*session.catalog.find_photo(PhotoId{1}), doc, 200));
+    EXPECT_EQ(job->key, job->cache->key.words[0] ^ job->cache->key.words[1]);
+}
+
+// ---- the settings-hash memo ----
+
+TEST_F(RenderJobs, SettingsHashIsRememberedUntilTheSettingsObjectChanges) {
+    auto& memo = session.media.settings_hashes;
+    const auto first = session.render_job(PhotoId{1}, 300, 200, false, true);
+    ASSERT_EQ(memo.by_photo.size(), 1u);
+    const auto held = memo.by_photo.at(PhotoId{1}).settings.lock();
+    EXPECT_EQ(held, session.catalog.find_photo(PhotoId{1})->develop.handle());
+    EXPECT_EQ(session.render_job(PhotoId{1}, 300, 200, false, true)->key, first->key);
+
+    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    doc.light.exposure = 0.5;
+    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Exposure"));
+    const auto edited = session.render_job(PhotoId{1}, 300, 200, false, true);
+    EXPECT_NE(edited->key, first->key);
+    EXPECT_EQ(memo.by_photo.at(PhotoId{1}).hash, doc.hash64());
+    EXPECT_EQ(memo.order.size(), 1u);
+}
+
+TEST(SettingsHashes, KeepAt1024PhotosDroppingTheFirst) {
+    ze::MediaCache::SettingsHashes memo;
+    const auto doc = std::make_shared<const zorva::develop::settings::DevelopSettings>();
+    for (std::uint64_t id = 1; id <= 1024; ++id) memo.hash_of(PhotoId{id}, doc);
+    EXPECT_EQ(memo.by_photo.size(), 1024u);
+    EXPECT_TRUE(memo.by_photo.contains(PhotoId{1}));
+    // A known photo does not push anything out.
+    memo.hash_of(PhotoId{1}, std::make_shared<const zorva::develop::settings::DevelopSettings>());
+    EXPECT_EQ(memo.by_photo.size(), 1024u);
+    memo.hash_of(PhotoId{1025}, doc);
+    EXPECT_EQ(memo.by_photo.size(), 1024u);
+    EXPECT_EQ(memo.order.size(), 1024u);
+    EXPECT_FALSE(memo.by_photo.contains(PhotoId{1}));
+    EXPECT_TRUE(memo.by_photo.contains(PhotoId{2}));
+    EXPECT_EQ(memo.order.front(), PhotoId{2});
+}
+
+TEST(SettingsHashes, AFreedSettingsObjectNeverAnswers) {
+    ze::MediaCache::SettingsHashes memo;
+    auto a = std::make_shared<zorva::develop::settings::DevelopSettings>();
+    const auto hash_a = memo.hash_of(PhotoId{1}, a);
+    a.reset();
+    // Another document, perhaps at the same address: hashed anew.
+    auto b = std::make_shared<zorva::develop::settings::DevelopSettings>();
+    b->light.exposure = 2;
+    EXPECT_NE(memo.hash_of(PhotoId{1}, b), hash_a);
+    EXPECT_EQ(memo.hash_of(PhotoId{1}, b), b->hash64());
+}
+
+// ---- keys that must differ or match ----
+
+TEST_F(RenderJobs, PreviewJobsOfTwoPhotosWithEqualSettingsDiffer) {
+    const zorva::develop::settings::DevelopSettings doc;
+    const auto a = session.preview_job(PhotoId{1}, 256, 256, true, doc);
+    const auto b = session.preview_job(PhotoId{2}, 256, 256, true, doc);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->key, b->key);
+    EXPECT_EQ(a->key, session.preview_job(PhotoId{1}, 256, 256, true, doc)->key);
+    auto other = doc;
+    other.light.exposure = 1;
+    EXPECT_NE(session.preview_job(PhotoId{1}, 256, 256, true, other)->key, a->key);
+    EXPECT_EQ(session.preview_job(PhotoId{1}, 256, 256, true, other)->settings->light.exposure, 1);
+}
+
+TEST_F(RenderJobs, LoupeJobsOfOnePhotoShareOneViewKeyAtAnySize) {
+    const auto small = session.loupe_job(PhotoId{1}, 800, 600, true);
+    const auto large = session.loupe_job(PhotoId{1}, 3000, 2000, true);
+    ASSERT_TRUE(small && large && small->deferred_cache && large->deferred_cache);
+    EXPECT_FALSE(small->cache);
+    EXPECT_EQ(small->deferred_cache->key, large->deferred_cache->key);
+    EXPECT_NE(small->key, large->key);
+    EXPECT_NE(session.loupe_job(PhotoId{1}, 800, 600, false)->deferred_cache->key, small->deferred_cache->key);
+    EXPECT_NE(session.loupe_job(PhotoId{2}, 800, 600, true)->deferred_cache->key, small->deferred_cache->key);
+}
+
+TEST_F(RenderJobs, ThumbnailKeyTakesTheDenoiseSaltOnlyWhenInUse) {
+    const auto plain = session.thumb_job(PhotoId{1}, 256);
+    session.media.denoise_index.specs[PhotoId{1}] = files::DenoiseSpec{"/d/1.bnd", "key-1", {}};
+    // Denoise 0: no salt, the same key.
+    EXPECT_EQ(session.thumb_job(PhotoId{1}, 256)->cache->key, plain->cache->key);
+    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    doc.enhance.denoise = 50;
+    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
+    const std::uint64_t salt = session.media.denoise_salt(PhotoId{1}, doc);
+    EXPECT_EQ(salt & 1, 1u);
+    const auto salted = session.thumb_job(PhotoId{1}, 256);
+    const auto text = ze::render_keys::source_text(*session.catalog.find_photo(PhotoId{1}));
+    EXPECT_EQ(salted->cache->key, ze::render_keys::thumbnail_key(text, doc.hash64(), 256, salt));
+    EXPECT_NE(salted->cache->key, ze::render_keys::thumbnail_key(text, doc.hash64(), 256, 0));
+}
+
+// ---- setters ----
+
+RenderJob plain_job(ze::Session& s) {
+    auto job = s.loupe_job(PhotoId{1}, 400, 300, true);
+    return std::move(*job);
+}
+
+TEST_F(RenderJobs, ProofSetterFoldsAndUnfoldsItsKey) {
+    RenderJob job = plain_job(session);
+    const auto key = job.key;
+    // None on a job without proof: nothing changes, the deferred cache stays.
+    job = std::move(job).with_proof(std::nullopt);
+    EXPECT_EQ(job.key, key);
+    EXPECT_TRUE(job.deferred_cache);
+
+    zp::output::Proof proof{.space = zp::output::OutputSpace::DisplayP3, .dest_warning = true, .profile = 7};
+    job = std::move(job).with_proof(proof);
+    EXPECT_NE(job.key, key);
+    EXPECT_EQ(job.key, key ^ ze::job_keys::proof(proof));
+    EXPECT_FALSE(job.deferred_cache);
+    const auto proofed = job.key;
+    job = std::move(job).with_proof(proof);
+    EXPECT_EQ(job.key, proofed);
+
+    auto other = proof;
+    other.display_warning = true;
+    job = std::move(job).with_proof(other);
+    EXPECT_NE(job.key, proofed);
+    job = std::move(job).with_proof(std::nullopt);
+    EXPECT_EQ(job.key, key);
+    EXPECT_FALSE(job.options.proof);
+}
+
+TEST_F(RenderJobs, OverlaySetterFoldsItsKeyAndDropsTheDeferredCache) {
+    namespace vz = zp::visualize;
+    RenderJob job = plain_job(session);
+    const auto key = job.key;
+    job = std::move(job).with_overlay({});
+    EXPECT_EQ(job.key, key);
+    EXPECT_TRUE(job.deferred_cache);
+
+    const vz::Overlay masks{vz::SingleMask{.rgb = {255, 0, 0}, .amount = 50, .id = 3}};
+    job = std::move(job).with_overlay(masks);
+    EXPECT_NE(job.key, key);
+    EXPECT_FALSE(job.deferred_cache);
+    const auto shown = job.key;
+    job = std::move(job).with_overlay(masks);
+    EXPECT_EQ(job.key, shown);
+    job = std::move(job).with_overlay(vz::Overlay{vz::Spots{.amount = 20}});
+    EXPECT_NE(job.key, shown);
+    job = std::move(job).with_overlay({});
+    EXPECT_EQ(job.key, key);
+}
+
+TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
+    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    doc.grading.shadows = {.hue = 200, .sat = 40, .lum = 0};
+    doc.grading.highlights = {.hue = 40, .sat = 30, .lum = 10};
+    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Grading"));
+    auto job = *session.thumb_job(PhotoId{1}, 256);
+    job.deferred_cache = job.cache;
+    job.cut = ze::PreviewCut{};
+    const auto key = job.key;
+    job = std::move(job).with_hidden_grading(0);
+    EXPECT_EQ(job.key, key);
+    EXPECT_TRUE(job.cache && job.deferred_cache && job.cut);
+
+    job = std::move(job).with_hidden_grading(ze::HIDE_SHADOWS | ze::HIDE_HIGHLIGHTS);
+    EXPECT_NE(job.key, key);
+    EXPECT_FALSE(job.cache || job.deferred_cache || job.cut);
+    EXPECT_EQ(job.settings->grading.shadows, zorva::develop::settings::Wheel{});
+    EXPECT_EQ(job.settings->grading.highlights, zorva::develop::settings::Wheel{});
+    // The photo's own settings are untouched.
+    EXPECT_EQ(session.catalog.find_photo(PhotoId{1})->develop->grading.shadows.sat, 40);
+}
+
+TEST_F(RenderJobs, DisplayIsRefusedByJobsThatKeepSrgb) {
+    auto thumb = *session.thumb_job(PhotoId{1}, 128);
+    const auto key = thumb.key;
+    thumb = std::move(thumb).with_display(nullptr);
+    EXPECT_EQ(thumb.key, key);
+    EXPECT_FALSE(thumb.options.display);
+}
+
+struct SlideParts {
+    std::uint64_t w = 1920, h = 1080, pixels = 5, backdrop = 0, overlays = 0;
+};
+
+struct FakeSlide : ze::SlideCompose, SlideParts {
+    FakeSlide() = default;
+    explicit FakeSlide(SlideParts parts) : SlideParts(parts) {}
+    std::uint64_t width() const override { return w; }
+    std::uint64_t height() const override { return h; }
+    std::uint64_t pixel_key() const override { return pixels; }
+    std::uint64_t backdrop_key() const override { return backdrop; }
+    std::uint64_t overlays_key() const override { return overlays; }
+    Rgba8Image compose(const Rgba8Image&) const override {
+        return Rgba8Image(4, 2, zorva::raster::PixelVec<zorva::raster::Rgba8>(8, zorva::raster::Rgba8{1, 2, 3, 255}));
+    }
+};
+
+TEST_F(RenderJobs, EveryPartOfASlideChangesTheKey) {
+    const auto base = plain_job(session).key;
+    const auto key_with = [&](SlideParts s) { return plain_job(session).with_slide(std::make_shared<FakeSlide>(s)).key; };
+    const auto first = key_with({});
+    EXPECT_NE(first, base);
+    EXPECT_NE(key_with({.w = 1280}), first);
+    EXPECT_NE(key_with({.h = 720}), first);
+    EXPECT_NE(key_with({.pixels = 6}), first);
+    EXPECT_NE(key_with({.backdrop = 9}), first);
+    EXPECT_NE(key_with({.overlays = 9}), first);
+    auto job = plain_job(session).with_slide(std::make_shared<FakeSlide>());
+    job = std::move(job).with_slide(nullptr);
+    EXPECT_EQ(job.key, base);
+}
+
+// ---- running ----
+
+TEST_F(RenderJobs, AThumbnailRendersOnceAndThenComesFromTheMemoryCache) {
+    auto first = run(session.thumb_job(PhotoId{1}, 128));
+    ASSERT_TRUE(first.rendered) << first.rendered.error();
+    EXPECT_EQ(*loads, 1);
+    EXPECT_EQ(first.quick, ze::NOT_QUICK);
+    EXPECT_TRUE(first.source);
+    EXPECT_EQ(first.level, Level::Thumbnail);
+    EXPECT_GT(first.rendered->image.width(), 0u);
+    ASSERT_TRUE(first.gpu_error.has_value() == false);  // thumbnails never try the GPU
+
+    auto again = run(session.thumb_job(PhotoId{1}, 128));
+    ASSERT_TRUE(again.rendered);
+    EXPECT_EQ(*loads, 1);
+    EXPECT_FALSE(again.source);
+    EXPECT_EQ(again.rendered->image, first.rendered->image);
+    EXPECT_EQ(again.rendered->histogram, zorva::raster::Histogram::of_srgb8(first.rendered->image));
+}
+
+TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {
+    auto result = run(session.loupe_job(PhotoId{1}, 200, 150, true));
+    ASSERT_TRUE(result.rendered) << result.rendered.error();
+    EXPECT_EQ(result.gpu_error, "GPU rendering is not available");
+    const auto stored =
+        session.media.preview_cache()->get(session.view_key(*session.catalog.find_photo(PhotoId{1}), true));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, result.rendered->image);
+}
+
+TEST_F(RenderJobs, AThrowingLoaderBecomesTheResultsError) {
+    session.media.plain_loader = std::make_shared<const files::PlainLoader>(
+        files::PlainLoader{[](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            throw std::runtime_error("bad bytes");
+        }});
+    auto job = *session.render_job(PhotoId{2}, 100, 100, false, true);
+    job.stamp = 42;
+    const auto key = job.key;
+    auto result = std::move(job).run();
+    ASSERT_FALSE(result.rendered);
+    EXPECT_EQ(result.rendered.error(), "the render failed unexpectedly: bad bytes");
+    EXPECT_EQ(result.stamp, 42u);
+    EXPECT_EQ(result.key, key);
+    EXPECT_EQ(result.photo, PhotoId{2});
+    EXPECT_FALSE(result.source);
+    EXPECT_EQ(result.quick, ze::NOT_QUICK);
+}
+
+TEST_F(RenderJobs, WithoutALoaderAFileHasNoDecoder) {
+    session.media.plain_loader = nullptr;
+    auto result = run(session.render_job(PhotoId{1}, 100, 100, false, true));
+    ASSERT_FALSE(result.rendered);
+    EXPECT_EQ(result.rendered.error(), "no decoder available for /p/1.jpg");
+}
+
+TEST_F(RenderJobs, SlidesReplaceThePictureButTheCacheKeepsThePhoto) {
+    auto job = std::move(*session.loupe_job(PhotoId{1}, 200, 150, true)).with_slide(std::make_shared<FakeSlide>());
+    const auto view = job.deferred_cache->key;
+    auto result = std::move(job).run();
+    ASSERT_TRUE(result.rendered);
+    EXPECT_EQ(result.rendered->image.width(), 4u);
+    const auto stored = session.media.preview_cache()->get(view);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->width(), 4u);
+}
+
+// ---- quick jobs ----
+
+std::shared_ptr<const files::PreviewLoader> embedded_loader(std::shared_ptr<std::uint64_t> asked) {
+    return std::make_shared<const files::PreviewLoader>(
+        files::PreviewLoader{[asked](const std::string&, std::uint64_t size) -> std::optional<Rgba8Image> {
+            *asked = size;
+            return Rgba8Image(3, 3, zorva::raster::PixelVec<zorva::raster::Rgba8>(9, zorva::raster::Rgba8{9, 9, 9, 255}));
+        }});
+}
+
+TEST_F(RenderJobs, QuickJobsTryCacheThenEmbeddedThenFallback) {
+    auto asked = std::make_shared<std::uint64_t>(0);
+    ze::QuickJob none;
+    none.candidates.push_back({session.media.preview_cache(), zorva::preview::hash::hash_bytes(std::span<const std::uint8_t>{})});
+    auto nothing = std::move(none).run();
+    ASSERT_FALSE(nothing.rendered);
+    EXPECT_EQ(nothing.rendered.error(), "no quick preview");
+    EXPECT_EQ(nothing.quick, ze::NOT_QUICK);
+
+    ze::QuickJob fallback;
+    fallback.key = 77;
+    fallback.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{1}, 128));
+    auto rendered = std::move(fallback).run();
+    ASSERT_TRUE(rendered.rendered);
+    EXPECT_EQ(rendered.quick, ze::FROM_RENDER);
+    EXPECT_EQ(rendered.key, 77u);
+
+    ze::QuickJob embedded;
+    embedded.embedded = ze::QuickJob::Embedded{"/p/1.jpg", embedded_loader(asked), 300};
+    embedded.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{1}, 128));
+    auto shown = std::move(embedded).run();
+    ASSERT_TRUE(shown.rendered);
+    EXPECT_EQ(shown.quick, ze::FROM_EMBEDDED);
+    EXPECT_EQ(*asked, 300u);
+    EXPECT_EQ(shown.rendered->image.width(), 3u);
+
+    ze::QuickJob cached;
+    cached.candidates.push_back(*session.thumb_job(PhotoId{1}, 128)->cache);
+    cached.embedded = ze::QuickJob::Embedded{"/p/1.jpg", embedded_loader(asked), 300};
+    auto hit = std::move(cached).run();
+    ASSERT_TRUE(hit.rendered);
+    EXPECT_EQ(hit.quick, ze::FROM_CACHE);
+    EXPECT_EQ(hit.level, Level::Thumbnail);
+    EXPECT_FALSE(hit.source_key);
+}
+
+TEST_F(RenderJobs, QuickViewOfARawAtItsDefaultsReadsTheEmbeddedPreview) {
+    auto asked = std::make_shared<std::uint64_t>(0);
+    session.media.preview_loader = embedded_loader(asked);
+    auto raw = zm::Photo::create(PhotoId{5}, zm::Source::file("/p/5.cr3"), "5.cr3", "CR3", 6000, 4000,
+                                 "2026-09-28T09:30:00");
+    raw.kind = zm::MediaKind::Raw;
+    raw.develop = zm::SharedSettings(raw.camera_defaults());
+    samples::add(session, raw);
+    EXPECT_TRUE(session.embedded_thumb_is_final(*session.catalog.find_photo(PhotoId{5})));
+    EXPECT_FALSE(session.embedded_thumb_is_final(*session.catalog.find_photo(PhotoId{1})));
+
+    auto uncropped = session.quick_view_job(PhotoId{5}, 0, false);
+    ASSERT_TRUE(uncropped && uncropped->embedded);
+    EXPECT_FALSE(uncropped->fallback);
+    EXPECT_EQ(uncropped->embedded->size_hint, 1u);
+    EXPECT_EQ(session.quick_view_job(PhotoId{5}, 9000, true)->embedded->size_hint, 2560u);
+    EXPECT_TRUE(session.quick_view_job(PhotoId{5}, 100, true)->fallback);
+    EXPECT_FALSE(session.quick_view_job(PhotoId{1}, 100, true)->embedded);
+
+    const auto thumb = *session.thumb_job(PhotoId{5}, 200);
+    const auto quick = session.quick_thumb_job(thumb);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->embedded->size_hint, 256u);
+    ASSERT_EQ(quick->candidates.size(), 1u);
+    EXPECT_EQ(quick->candidates[0].key, thumb.cache->key);
+    EXPECT_EQ(quick->key, thumb.key);
+    EXPECT_FALSE(session.quick_thumb_job(*session.thumb_job(PhotoId{1}, 200)));
+}
+
+// ---- demo photos ----
+
+TEST(DemoJobs, ADemoPhotoRendersThroughItsScene) {
+    ze::Session session;
+    auto demo = zm::Photo::create(PhotoId{1}, zm::Source::demo(3), "demo-3.jpg", "JPG", 6000, 4000,
+                                  "2026-09-28T09:30:00");
+    samples::add(session, demo);
+    auto result = run(session.thumb_job(PhotoId{1}, 128));
+    ASSERT_TRUE(result.rendered) << result.rendered.error();
+    ASSERT_TRUE(result.source);
+    EXPECT_FALSE(result.source->info);
+    EXPECT_EQ(std::max(result.source->picture->width(), result.source->picture->height()), 512u);
+
+    samples::add(session, zm::Photo::create(PhotoId{2}, zm::Source::demo(99), "demo-99.jpg", "JPG", 60, 40,
+                                            "2026-09-28T09:30:00"));
+    auto unknown = run(session.thumb_job(PhotoId{2}, 128));
+    ASSERT_FALSE(unknown.rendered);
+    EXPECT_EQ(unknown.rendered.error(), "no decoder available for demo:99");
+}
+
+}  // namespace
