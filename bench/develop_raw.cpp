@@ -1,0 +1,136 @@
+// bench_develop_raw: our contestant in bench_render's develop contests, run as a child process
+// like the other developers. One raw file in, one picture out:
+//
+//   bench_develop_raw IN OUT.tif
+//       the whole photo, default develop, AHD demosaicing, an uncompressed 16-bit sRGB TIFF
+//       (our TIFF encoder, through libtiff)
+//   bench_develop_raw IN OUT.jpg --preview N
+//       half-size binned development rendered to N pixels on the long side, an sRGB JPEG
+//       (quality 90, 4:2:0)
+//
+// With --stages FILE, each step's time and the resident set after it (now and at its peak)
+// go to FILE, one line per step; the render's own stages go to standard error (ZORVA_PROFILE).
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "raw_source.h"
+#include "zorva/codecs/encode_jpeg.h"
+#include "zorva/codecs/encode_tiff.h"
+#include "zorva/codecs/icc_write.h"
+#include "zorva/develop/document.h"
+#include "zorva/pipeline/render.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Resident set now, in MiB, from /proc/self/statm.
+double rss_now_mib() {
+    std::ifstream f("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    f >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+double rss_peak_mib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+class Stages {
+public:
+    explicit Stages(const char* path) : out_(path ? std::fopen(path, "w") : nullptr) {}
+    ~Stages() {
+        if (out_) std::fclose(out_);
+    }
+    void mark(const char* name) {
+        const auto now = Clock::now();
+        if (out_)
+            std::fprintf(out_, "%-12s %8.1f ms  rss %7.1f MiB  peak %7.1f MiB\n", name,
+                         std::chrono::duration<double, std::milli>(now - last_).count(), rss_now_mib(), rss_peak_mib());
+        last_ = now;
+    }
+
+private:
+    std::FILE* out_;
+    Clock::time_point last_ = Clock::now();
+};
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "bench_develop_raw: %s\n", what.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace pl = zorva::pipeline;
+    namespace enc = zorva::codecs::encode;
+    if (argc < 3) return fail("usage: bench_develop_raw IN OUT [--preview N] [--stages FILE]");
+    std::uint64_t preview = 0;
+    const char* stages_path = nullptr;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--preview") == 0) preview = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--stages") == 0) stages_path = argv[i + 1];
+        else return fail(std::string("unknown option ") + argv[i]);
+    }
+    Stages stages(stages_path);
+    std::vector<std::uint8_t> bytes;
+    {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(argv[1], ec);
+        std::ifstream in(argv[1], std::ios::binary);
+        if (ec || !in) return fail(std::string("cannot read ") + argv[1]);
+        bytes.resize(size);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+            return fail(std::string("cannot read ") + argv[1]);
+    }
+    stages.mark("read");
+    auto source = zorva_test::raw_source(bytes, 2, preview ? 2 : 0, [&](const char* name) { stages.mark(name); });
+    if (!source) return fail(source.error());
+    bytes = {};
+
+    pl::RenderRequest req;
+    req.width = preview ? preview : source->image->width();
+    req.height = preview ? preview : source->image->height();
+    req.kind = preview ? pl::OutputKind::Rgba8 : pl::OutputKind::Deep16;
+    req.exact = !preview;
+    const auto settings = std::make_shared<const zorva::develop::settings::DevelopSettings>(
+        zorva::develop::settings::DevelopSettings::for_raw(source->info.as_shot_temp, source->info.as_shot_tint));
+    pl::Rendered rendered = pl::render(*source->image, source->info, settings, req);
+    source->image.reset();
+    stages.mark("render");
+
+    const auto icc = zorva::codecs::icc::write_named(zorva::codecs::space::NamedSpace::Srgb);
+    if (!icc) return fail("sRGB profile: " + icc.error().message());
+    enc::EncodeMetadata meta;
+    meta.icc = std::span<const std::uint8_t>(*icc);
+    std::expected<std::vector<std::uint8_t>, zorva::codecs::Error> file;
+    if (preview) {
+        file = enc::encode_jpeg(enc::EncodeImage::rgba8(rendered.image), 90, 2, meta);
+    } else {
+        const auto& samples = std::get<std::vector<std::uint16_t>>(rendered.deep->samples);
+        const enc::EncodeImage image{enc::U16(samples), static_cast<std::uint32_t>(rendered.deep->width),
+                                     static_cast<std::uint32_t>(rendered.deep->height), 3};
+        file = enc::encode_tiff(image, enc::TiffCompression::None, meta);
+    }
+    if (!file) return fail("encode: " + file.error().message());
+    rendered = {};
+    stages.mark("encode");
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file->data()), static_cast<std::streamsize>(file->size()));
+    if (!out) return fail(std::string("cannot write ") + argv[2]);
+    out.close();
+    stages.mark("write");
+    return 0;
+}
