@@ -449,6 +449,60 @@ TEST(FinishLanes, MatchOnePixelAtATimeAndStayNearTheLibraryMaths) {
     EXPECT_LT(worst, 2e-5);  // 1.2e-5 seen
 }
 
+// Display bytes read straight from linear light are the bytes of the sRGB table interpolated
+// and rounded: for values out of range, and for every float of 0..1 wherever the byte steps
+// (every float between two samples taken 4099 apart whose bytes differ).
+TEST(FinishBytes, DirectBytesEqualTheTableAndRounding) {
+    std::size_t wrong = 0, checked = 0;
+    const auto check = [&](float g) {
+        ++checked;
+        if (detail::direct_byte(g) == detail::table_byte(g)) return;
+        if (wrong++ == 0) ADD_FAILURE() << "first difference at " << g << " (bits " << std::bit_cast<std::uint32_t>(g) << ")";
+    };
+    for (const float g : {-1.0f, -0.0f, 2.0f, 1.0f + 1e-7f, INFINITY, -INFINITY, NAN, 1e-45f})
+        check(g);
+    const std::uint32_t end = std::bit_cast<std::uint32_t>(1.0f);
+    std::uint32_t before = 0;
+    std::uint8_t byte_before = detail::table_byte(0.0f);
+    for (std::uint32_t b = 0; before < end; before = b) {
+        b = std::min(end, b + 4099);
+        const float g = std::bit_cast<float>(b);
+        check(g);
+        const std::uint8_t byte = detail::table_byte(g);
+        if (byte != byte_before)
+            for (std::uint32_t u = before + 1; u < b; ++u) check(std::bit_cast<float>(u));
+        byte_before = byte;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << checked;
+    EXPECT_EQ(detail::table_byte(1.0f), 255);
+}
+
+// A whole render written as display bytes straight from linear light gives the bytes of its
+// sRGB-curve values rounded, pixel for pixel (lanes and the row's tail alike).
+TEST(FinishBytes, DisplayRowsEqualTheirCurveValuesRounded) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        RandomRender r = random_render(seed);
+        r.d.curve = {};
+        r.d.grain.amount = 0;
+        const FinishParams p = params(r.d, r.pr);
+        const auto k = detail::kernel_for(p, r.pr, false);
+        ASSERT_TRUE(k.bytes8);
+        const std::size_t w = p.width;
+        std::vector<float> encoded(3 * w);
+        std::vector<Rgba8> bytes(w);
+        for (std::size_t y = 0; y < p.height; ++y) {
+            detail::finish_row(k, y, encoded.data(), detail::RowKind::Encoded);
+            detail::finish_row(k, y, bytes.data(), detail::RowKind::Rgba8);
+            for (std::size_t x = 0; x < w; ++x) {
+                const Rgba8 want{detail::write8(p, encoded[3 * x]), detail::write8(p, encoded[3 * x + 1]),
+                                 detail::write8(p, encoded[3 * x + 2]), 255};
+                ASSERT_EQ(bytes[x], want) << x << "," << y;
+            }
+        }
+    }
+}
+
 // Steps 15 to 22 on in-gamut linear colours (no proof, no grain) against lcms2: from a
 // linear Rec. 2020 profile into each named output profile, 16-bit codes within 2 (colours
 // from a fifth of white up in every output channel).

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <bit>
 #include <span>
+#include <stdexcept>
 
 #include "fastmath.h"
 #include "local/log_lum_of.h"
@@ -144,6 +146,71 @@ V interpolate(const float* table, V f, int last) {
     const lanes::Int<V> j = lanes::to_int(min_of(max_of(f, splat<V>(0.0f)), splat<V>(static_cast<float>(last))));
     const V a = lanes::gather<V>(table, j), b = lanes::gather<V>(table + 1, j);
     return a + (f - lanes::to_float<V>(j)) * (b - a);
+}
+
+// A display byte of an sRGB-curve value (quantised() on the sRGB curve; the clamp sends a
+// NaN to 0).
+template <class V>
+lanes::Int<V> byte_of(V e) {
+    return lanes::to_int(min_of(max_of(e, splat<V>(0.0f)), splat<V>(1.0f)) * splat<V>(255.0f) + splat<V>(0.5f));
+}
+
+// The sRGB table's value at f = a linear value times 4096 (0..4096).
+template <class V>
+V table_curve(const float* table, V f) {
+    return interpolate(table, f, 4095);
+}
+
+// 1 in the lanes where the mask is set, else 0.
+template <class M, class I>
+I ones(M m) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return m ? 1 : 0;
+    } else {
+        return -m;
+    }
+}
+
+const Bytes8& bytes8() {
+    static const Bytes8 table = [] {
+        Bytes8 b{};
+        const float* lut = srgb_lut().data();
+        const auto byte_at = [&](float f) { return byte_of<float>(table_curve<float>(lut, f)); };
+        for (std::uint32_t j = 0; j < 4096; ++j) {
+            const float start = static_cast<float>(j);
+            const float end = j == 4095 ? 4096.0f : std::nextafter(static_cast<float>(j + 1), 0.0f);
+            const std::int32_t base = byte_at(start);
+            std::uint32_t step = Bytes8::NEVER;
+            if (byte_at(end) != base) {
+                std::int32_t lo = lanes::bits(start), hi = lanes::bits(end);  // byte(lo) = base < byte(hi)
+                while (hi - lo > 1) {
+                    const std::int32_t mid = lo + (hi - lo) / 2;
+                    (byte_at(lanes::from_bits<float>(mid)) == base ? lo : hi) = mid;
+                }
+                if (j == 0) b.first_step = lanes::from_bits<float>(hi);
+                step = static_cast<std::uint32_t>(hi - lanes::bits(start));
+                if (byte_at(end) != base + 1) throw std::logic_error("sRGB table: more than a code per segment");
+            }
+            b.entry[j] = std::bit_cast<float>((step << 8) | static_cast<std::uint32_t>(base));
+        }
+        return b;
+    }();
+    return table;
+}
+
+// Display bytes of linear values (steps 17 and the Rgba8 writer, without curves, grain, a
+// LUT or HDR): the same bytes as table_curve then byte_of.
+template <class V>
+lanes::Int<V> direct_byte(const Bytes8& t, V g) {
+    using I = lanes::Int<V>;
+    const V f = clampv(g, 0.0f, 1.0f) * splat<V>(4096.0f);
+    const I j = lanes::to_int(min_of(max_of(f, splat<V>(0.0f)), splat<V>(4095.0f)));
+    const I entry = lanes::bits(lanes::gather<V>(t.entry.data(), j));
+    const I step = std::bit_cast<I>(std::bit_cast<lanes::UInt<V>>(entry) >> 8u);
+    const I past = lanes::bits(f) - lanes::bits(lanes::to_float<V>(j));
+    const I byte = (entry & 255) + ones<decltype(past >= step), I>(past >= step);
+    // Segment 0 (and a NaN, which reads it): its one step as a value.
+    return lanes::select(j == 0, ones<decltype(f >= f), I>(f >= splat<V>(t.first_step)), byte);
 }
 
 // The tone map's lookup (ToneMap::lookup) and chroma factor (ToneMap::chroma_scale).
@@ -567,16 +634,16 @@ Vec3 scene_one(const Kernel& k, std::size_t i) {
     return coloured(k, d, ct);
 }
 
-// The display-referred half of output pixels (x.., y).
+// Steps 14 to 16 of output pixels (x.., y): vignette, soft proof and the output space, gamut
+// mapping; linear light in the output space.
 template <class V>
-V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
+GamutMappedOf<V> output_linear(const Kernel& k, std::size_t x, std::size_t y, V3<V> d, V3<V>& r,
+                               std::array<Warning, W<V>>& warning) {
     const FinishParams& p = k.p;
     if (p.vig_style != NO_VIGNETTE)
         for (int l = 0; l < W<V>; ++l) set_lane3(d, l, vignette(k, x + static_cast<std::size_t>(l), y, lane3(d, l)));
 
     // 15. Soft proof and the output space.
-    std::array<Warning, W<V>> warning{};
-    V3<V> r;
     if (!p.proof) {
         r = oklab::mul(p.out_m.m, d);
     } else {
@@ -584,7 +651,16 @@ V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
     }
 
     // 16. Gamut mapping into the output space.
-    const GamutMappedOf<V> g = gamut_map<V>(r, p.out_y, p.peak);
+    return gamut_map<V>(r, p.out_y, p.peak);
+}
+
+// The display-referred half of output pixels (x.., y).
+template <class V>
+V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
+    const FinishParams& p = k.p;
+    std::array<Warning, W<V>> warning{};
+    V3<V> r;
+    const GamutMappedOf<V> g = output_linear<V>(k, x, y, d, r, warning);
     if (p.proof && p.proof->display_warning)
         for (int l = 0; l < W<V>; ++l)
             if (warning[l] == Warning::None && lane(g.factor, l) < 0.995f && warns(lane3(r, l)))
@@ -597,7 +673,7 @@ V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
             for (int l = 0; l < W<V>; ++l) set_lane(e[c], l, encoded(k, lane(g.rgb[c], l)));
     } else {
         for (int c = 0; c < 3; ++c)
-            e[c] = interpolate(k.table->data(), clampv(g.rgb[c], 0.0f, 1.0f) * splat<V>(4096.0f), 4095);
+            e[c] = table_curve(k.table->data(), clampv(g.rgb[c], 0.0f, 1.0f) * splat<V>(4096.0f));
     }
 
     // 18. Tone curves, with refine saturation.
@@ -638,10 +714,7 @@ void write(const Kernel& k, std::size_t x, const V3<V>& e, void* out, RowKind ki
             if (p.out_trc == 0) {
                 // quantised() on the sRGB curve: the clamp sends a NaN to 0.
                 lanes::Int<V> word = lanes::Int<V>{} + static_cast<std::int32_t>(0xff000000u);
-                for (int c = 0; c < 3; ++c) {
-                    const V v = min_of(max_of(e[c], splat<V>(0.0f)), splat<V>(1.0f)) * splat<V>(255.0f) + splat<V>(0.5f);
-                    word |= lanes::to_int(v) << (8 * c);
-                }
+                for (int c = 0; c < 3; ++c) word |= byte_of(e[c]) << (8 * c);
                 std::memcpy(px, &word, sizeof word);
             } else {
                 for (int l = 0; l < W<V>; ++l)
@@ -670,6 +743,24 @@ void write(const Kernel& k, std::size_t x, const V3<V>& e, void* out, RowKind ki
             break;
         }
     }
+}
+
+// Output pixels (x.., y) as display bytes straight from linear light (Kernel::bytes8).
+template <class V>
+void write_direct(const Kernel& k, std::size_t x, std::size_t y, const V3<V>& d, void* out) {
+    std::array<Warning, W<V>> warning{};
+    V3<V> r;
+    const GamutMappedOf<V> g = output_linear<V>(k, x, y, d, r, warning);
+    lanes::Int<V> word = lanes::Int<V>{} + static_cast<std::int32_t>(0xff000000u);
+    for (int c = 0; c < 3; ++c) word |= direct_byte(*k.bytes8, g.rgb[c]) << (8 * c);
+    std::memcpy(static_cast<raster::Rgba8*>(out) + x, &word, sizeof word);
+}
+
+// The finished pixels (x.., y) of scene values d into the row.
+template <class V>
+void finish_pixels(const Kernel& k, std::size_t x, std::size_t y, const V3<V>& d, void* out, RowKind kind) {
+    if (kind == RowKind::Rgba8 && k.bytes8) write_direct<V>(k, x, y, d, out);
+    else write<V>(k, x, output<V>(k, x, y, d), out, kind);
 }
 
 // Blocks run in strips of up to STRIP: the colour operations take a whole strip at once
@@ -705,7 +796,7 @@ void strip(const Kernel& k, std::size_t x0, std::size_t y, std::size_t blocks, v
     }
     for (std::size_t b = 0; b < blocks; ++b) {
         tinted(k, d[b], ct[b]);
-        write<V>(k, x0 + b * L, output<V>(k, x0 + b * L, y, d[b]), out, kind);
+        finish_pixels<V>(k, x0 + b * L, y, d[b], out, kind);
     }
 }
 
@@ -721,7 +812,7 @@ void row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
             x += blocks * L;
         }
     }
-    for (; x < w; ++x) write<float>(k, x, k.output(x, y, k.scene(x + y * w)), out, kind);
+    for (; x < w; ++x) finish_pixels<float>(k, x, y, k.scene(x + y * w), out, kind);
 }
 
 using RowFn = void(const Kernel&, std::size_t, void*, RowKind);
@@ -756,6 +847,12 @@ void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
     fn(k, y, out, kind);
 }
 
+std::uint8_t direct_byte(float g) { return static_cast<std::uint8_t>(direct_byte<float>(bytes8(), g)); }
+
+std::uint8_t table_byte(float g) {
+    return static_cast<std::uint8_t>(byte_of<float>(table_curve<float>(srgb_lut().data(), clampv(g, 0.0f, 1.0f) * 4096.0f)));
+}
+
 void reference_row(const Kernel& k, std::size_t y, float* out) {
     const std::size_t w = k.p.width;
     for (std::size_t x = 0; x < w; ++x) {
@@ -773,6 +870,8 @@ Kernel kernel_for(const FinishParams& p, const Prepared& pr, bool exact) {
     k.hdr = p.peak > 1.0f;
     k.exact = exact;
     k.table = &srgb_lut();
+    // Display bytes of the sRGB curve with nothing between the curve and the byte.
+    if (!exact && !k.hdr && p.out_trc == 0 && !p.curves && p.grain != 1 && !p.lut && !p.proof) k.bytes8 = &bytes8();
     k.ok = &color::mats();
     // The operations of a document without colour adjustments hand every pixel back as it
     // is (without local changes): those renders skip the call.

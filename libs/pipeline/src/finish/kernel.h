@@ -21,6 +21,20 @@ namespace zorva::pipeline::finish::detail {
 
 using Vec3 = std::array<float, 3>;
 
+// The display byte of a linear value straight from one table read: interpolating the sRGB
+// table and rounding to a byte rises by at most one code within each of its 4096 segments
+// (the curve's steepest slope, 12.92, is 0.8 codes per segment), so a segment is its byte at
+// the start and the first value at which the byte is one higher, found once by bisection
+// with the very arithmetic of the two steps. The byte is then exactly theirs.
+struct Bytes8 {
+    // Segment j: the byte at j in the low 8 bits, above them how far (in float bit patterns)
+    // past float(j) the step is (NEVER: none). Floats, to be gathered.
+    std::array<float, 4096> entry;
+    // Segment 0 spans many binades: its step, as a value.
+    float first_step = 0;
+    static constexpr std::uint32_t NEVER = 0xffffff;
+};
+
 // What every pixel of one finish reads: the parameters, the prepared planes, the masks'
 // term vectors and the per-render constants.
 struct Kernel {
@@ -35,6 +49,8 @@ struct Kernel {
     bool chroma_flat = false;  // the tone map's chroma table holds one value
     bool local = false;  // masks with their terms
     const std::array<float, 4097>* table = nullptr;
+    // Display bytes read straight from linear light (for RGBA8 with nothing after the curve).
+    const Bytes8* bytes8 = nullptr;
     const color::OkMats* ok = nullptr;
 
     // Exposure, local adjustments, dehaze, local tone, calibration, the tone map and the
@@ -54,6 +70,11 @@ enum class RowKind : std::uint8_t { Rgba8, Deep16, Float, Hdr, Encoded };
 // Output row y into `out` (Rgba8, 3 × uint16 or 3 × float per pixel), over the widest lanes
 // the processor has.
 void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind);
+
+// The display byte of linear output light g (0..1) read from Bytes8, and the same byte as
+// the general path makes it: the sRGB table interpolated, then rounded.
+std::uint8_t direct_byte(float g);
+std::uint8_t table_byte(float g);
 
 // The sRGB-curve values of row y one pixel at a time with the C library's log2, exp2 and
 // exp where the kernel has its own: the reference the lanes are held to.
