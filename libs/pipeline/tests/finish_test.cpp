@@ -449,6 +449,33 @@ TEST(FinishLanes, MatchOnePixelAtATimeAndStayNearTheLibraryMaths) {
     EXPECT_LT(worst, 2e-5);  // 1.2e-5 seen
 }
 
+// Deep output in lanes: the exact sRGB formula gives every pixel the bits it gets alone, and
+// the 16-bit codes are its values quantised, lanes and the row's tail alike.
+TEST(FinishLanes, DeepRowsMatchOnePixelAtATime) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        RandomRender r = random_render(seed);
+        r.d.curve = {};
+        const FinishParams p = params(r.d, r.pr);
+        const auto k = detail::kernel_for(p, r.pr, true);
+        const std::size_t w = p.width;
+        std::vector<float> encoded(3 * w);
+        std::vector<std::uint16_t> codes(3 * w);
+        for (std::size_t y = 0; y < p.height; ++y) {
+            detail::finish_row(k, y, encoded.data(), detail::RowKind::Encoded);
+            detail::finish_row(k, y, codes.data(), detail::RowKind::Deep16);
+            for (std::size_t x = 0; x < w; ++x) {
+                const Vec3 one = k.output(x, y, k.scene(y * w + x));
+                for (std::size_t c = 0; c < 3; ++c) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(encoded[3 * x + c]), std::bit_cast<std::uint32_t>(one[c]))
+                        << x << "," << y;
+                    ASSERT_EQ(codes[3 * x + c], detail::write16(p, one[c])) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // Display bytes read straight from linear light are the bytes of the sRGB table interpolated
 // and rounded: for values out of range, and for every float of 0..1 wherever the byte steps
 // (every float between two samples taken 4099 apart whose bytes differ).

@@ -249,9 +249,16 @@ bool warns(const Vec3& q) {
            (lo < -0.001f || (hi > 1.0f && lo < 1.0f));
 }
 
-float srgb_exact(float v) {
-    v = clampf(v, 0.0f, 1.0f);
-    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+// The sRGB formula in 0..1, its power through the lanes' log2 and exp2 (a few units in the
+// last place from std::pow), so that deep output runs in lanes with the same bits for every
+// pixel.
+template <class V>
+V srgb_exact(V v) {
+    v = clampv(v, 0.0f, 1.0f);
+    const V knee = splat<V>(0.0031308f);
+    const V curve =
+        splat<V>(1.055f) * lanes::exp2(lanes::log2(max_std(v, knee)) * splat<V>(1.0f / 2.4f)) - splat<V>(0.055f);
+    return select(v <= knee, splat<V>(12.92f) * v, curve);
 }
 
 std::uint32_t grain_hash(std::int32_t i, std::int32_t j, std::uint32_t s) {
@@ -324,7 +331,7 @@ Vec3 proofed(const Kernel& k, const Vec3& d, Warning& warning) {
 // the exact formula for deep output.
 float encoded(const Kernel& k, float v) {
     if (k.hdr && v > 1.0f) return 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-    if (k.exact) return srgb_exact(v);
+    if (k.exact) return srgb_exact<float>(v);
     const float f = clampf(v, 0.0f, 1.0f) * 4096.0f;
     const auto j = std::min(static_cast<std::size_t>(f), std::size_t{4095});
     return (*k.table)[j] + (f - static_cast<float>(j)) * ((*k.table)[j + 1] - (*k.table)[j]);
@@ -668,9 +675,11 @@ V3<V> output(const Kernel& k, std::size_t x, std::size_t y, V3<V> d) {
 
     // 17. sRGB-curve values.
     V3<V> e;
-    if (k.hdr || k.exact) {
+    if (k.hdr) {
         for (int c = 0; c < 3; ++c)
             for (int l = 0; l < W<V>; ++l) set_lane(e[c], l, encoded(k, lane(g.rgb[c], l)));
+    } else if (k.exact) {
+        for (int c = 0; c < 3; ++c) e[c] = srgb_exact(g.rgb[c]);
     } else {
         for (int c = 0; c < 3; ++c)
             e[c] = table_curve(k.table->data(), clampv(g.rgb[c], 0.0f, 1.0f) * splat<V>(4096.0f));
@@ -724,6 +733,19 @@ void write(const Kernel& k, std::size_t x, const V3<V>& e, void* out, RowKind ki
         }
         case RowKind::Deep16: {
             auto* s = static_cast<std::uint16_t*>(out) + 3 * x;
+            if (p.out_trc == 0) {
+                // quantised() on the sRGB curve: floor of a value from 0.5 up is its truncation.
+                std::array<lanes::Int<V>, 3> code;
+                for (int c = 0; c < 3; ++c)
+                    code[c] = lanes::to_int(min_std(clampv(e[c], 0.0f, 1.0f) * splat<V>(65535.0f) + splat<V>(0.5f),
+                                                    splat<V>(65535.0f)));
+                for (int l = 0; l < W<V>; ++l)
+                    for (int c = 0; c < 3; ++c) {
+                        if constexpr (lanes::is_scalar<V>) s[c] = static_cast<std::uint16_t>(code[c]);
+                        else s[3 * l + c] = static_cast<std::uint16_t>(code[c][l]);
+                    }
+                break;
+            }
             for (int l = 0; l < W<V>; ++l)
                 for (int c = 0; c < 3; ++c) s[3 * l + c] = write16(p, lane(e[c], l));
             break;
