@@ -3,7 +3,7 @@
 //
 //   bench_develop_raw IN OUT.tif
 //       the whole photo, default develop, AHD demosaicing, an uncompressed 16-bit sRGB TIFF
-//       (our TIFF encoder, through libtiff)
+//       written by libtiff
 //   bench_develop_raw IN OUT.jpg --preview N
 //       half-size binned development rendered to N pixels on the long side, an sRGB JPEG
 //       (quality 90, 4:2:0)
@@ -11,6 +11,7 @@
 // With --stages FILE, each step's time and the resident set after it (now and at its peak)
 // go to FILE, one line per step; the render's own stages go to standard error (ZORVA_PROFILE).
 #include <sys/resource.h>
+#include <tiffio.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,6 @@
 
 #include "raw_source.h"
 #include "zorva/codecs/encode_jpeg.h"
-#include "zorva/codecs/encode_tiff.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/render.h"
@@ -65,6 +65,33 @@ private:
     std::FILE* out_;
     Clock::time_point last_ = Clock::now();
 };
+
+// An uncompressed 16-bit RGB TIFF written by libtiff straight from the samples, strip by
+// strip, with the ICC profile.
+bool write_tiff16(const char* path, const std::vector<std::uint16_t>& samples, std::size_t width, std::size_t height,
+                  const std::vector<std::uint8_t>& icc) {
+    TIFF* t = TIFFOpen(path, "w");
+    if (!t) return false;
+    constexpr std::uint32_t ROWS = 64;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, ROWS);
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+    const std::size_t row = width * 3;
+    bool ok = true;
+    for (std::size_t y = 0, strip = 0; ok && y < height; y += ROWS, ++strip) {
+        const std::size_t rows = std::min<std::size_t>(ROWS, height - y);
+        ok = TIFFWriteEncodedStrip(t, static_cast<std::uint32_t>(strip), const_cast<std::uint16_t*>(samples.data() + y * row),
+                                   static_cast<tmsize_t>(rows * row * sizeof(std::uint16_t))) >= 0;
+    }
+    TIFFClose(t);
+    return ok;
+}
 
 int fail(const std::string& what) {
     std::fprintf(stderr, "bench_develop_raw: %s\n", what.c_str());
@@ -115,15 +142,14 @@ int main(int argc, char** argv) {
     if (!icc) return fail("sRGB profile: " + icc.error().message());
     enc::EncodeMetadata meta;
     meta.icc = std::span<const std::uint8_t>(*icc);
-    std::expected<std::vector<std::uint8_t>, zorva::codecs::Error> file;
-    if (preview) {
-        file = enc::encode_jpeg(enc::EncodeImage::rgba8(rendered.image), 90, 2, meta);
-    } else {
+    if (!preview) {
         const auto& samples = std::get<std::vector<std::uint16_t>>(rendered.deep->samples);
-        const enc::EncodeImage image{enc::U16(samples), static_cast<std::uint32_t>(rendered.deep->width),
-                                     static_cast<std::uint32_t>(rendered.deep->height), 3};
-        file = enc::encode_tiff(image, enc::TiffCompression::None, meta);
+        if (!write_tiff16(argv[2], samples, rendered.deep->width, rendered.deep->height, *icc))
+            return fail(std::string("cannot write ") + argv[2]);
+        stages.mark("write");
+        return 0;
     }
+    const auto file = enc::encode_jpeg(enc::EncodeImage::rgba8(rendered.image), 90, 2, meta);
     if (!file) return fail("encode: " + file.error().message());
     rendered = {};
     stages.mark("encode");

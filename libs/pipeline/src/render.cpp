@@ -100,10 +100,15 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     // 4-5. Lookup and sample.
     std::optional<CacheEntry> hit;
     if (use_cache) hit = cache->lookup(p.sample_key, *shared);
-    Shared<RgbImage> sampled =
-        hit ? hit->sampled
-            : std::make_shared<const RgbImage>(p.frame.sample(image, static_cast<std::uint32_t>(p.render_width),
-                                                              static_cast<std::uint32_t>(p.render_height)));
+    const auto sample = [&] {
+        return p.frame.sample(image, static_cast<std::uint32_t>(p.render_width), static_cast<std::uint32_t>(p.render_height));
+    };
+    // A render that stores nothing works on its sample in place (no copy of a full-size image).
+    std::optional<RgbImage> own;
+    Shared<RgbImage> sampled;
+    if (hit) sampled = hit->sampled;
+    else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
+    else own = sample();
     watch.lap("sample");
 
     // 6. White balance, spots and noise reduction.
@@ -111,7 +116,7 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     if (hit && hit->nr && hit->nr_key == p.nr_key) {
         nr = hit->nr;
     } else {
-        RgbImage work = *sampled;
+        RgbImage work = own ? std::move(*own) : RgbImage(*sampled);
         lin_cpu(work, source, p);
         const local::NrParams nrp = local::nr_params(s, p.nr_scale);
         local::apply_nr(work, nrp.luminance, nrp.color);
