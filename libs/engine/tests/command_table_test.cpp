@@ -162,8 +162,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         {"later_group", "library.sort", nullptr, "command `library.sort` is not available right now: not implemented yet"},
         {"defined_here", "beforeAfter.swap", nullptr,
          "command `beforeAfter.swap` is not available right now: not implemented yet"},
-        {"develop_row_without_handler", "develop.auto", {{"ids", {5}}},
-         "command `develop.auto` is not available right now: not implemented yet"},
+        {"develop_row_without_handler", "develop.copy", {{"ids", {5}}},
+         "command `develop.copy` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "develop_samples.h"
 #include "engine_samples.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/controls.h"
@@ -27,47 +28,18 @@ using zorva::develop::settings::WbMode;
 using zorva::engine::EngineError;
 using zorva::engine::Session;
 
-const zm::Photo& photo(const Session& s, std::uint64_t id) { return *s.catalog.find_photo(zm::PhotoId{id}); }
-const DevelopSettings& doc(const Session& s, std::uint64_t id) { return *photo(s, id).develop; }
-
-// A raw photo with a recorded as-shot white, read on the kelvin scale (a DNG: its white
-// balance is not relative to the camera).
-zm::Photo raw_photo(std::uint64_t id) {
-    auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/p/" + std::to_string(id) + ".dng"),
-                               std::to_string(id) + ".dng", "DNG", 6000, 4000, "2026-09-28T09:30:00");
-    p.kind = zm::MediaKind::Raw;
-    p.as_shot_wb = zm::finite_pair(5200.0, 7.0, "wb").value();
-    p.develop = zm::SharedSettings(p.camera_defaults());
-    return p;
-}
+using develop_samples::doc;
+using develop_samples::fails;
+using develop_samples::ok;
+using develop_samples::photo;
+using develop_samples::raw_photo;
+using develop_samples::session_of;
 
 zm::Photo on_process(zm::Photo p, std::uint32_t process) {
     auto d = *p.develop;
     d.process.number = process;
     p.develop = zm::SharedSettings(d);
     return p;
-}
-
-// Photos 1 to n (1 a raw), photo 1 active and selected.
-Session session_of(std::uint64_t n) {
-    Session s;
-    samples::add(s, raw_photo(1));
-    for (std::uint64_t id = 2; id <= n; ++id) samples::add(s, samples::photo(id));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
-    return s;
-}
-
-json ok(Session& s, std::string_view id, json params) {
-    auto r = s.execute(id, std::move(params));
-    if (!r) ADD_FAILURE() << id << ": " << r.error().message();
-    return r ? *r : json();
-}
-
-std::string fails(Session& s, std::string_view id, json params) {
-    auto r = s.execute(id, std::move(params));
-    if (r) ADD_FAILURE() << id << " succeeded";
-    return r ? std::string() : r.error().message();
 }
 
 // ---- the rows ----
@@ -119,7 +91,7 @@ TEST(DevelopRows, MatchTheirTableRowForRow) {
 
 TEST(DevelopRows, RowsOfLaterWorkSayNotImplemented) {
     auto s = session_of(1);
-    for (const char* id : {"develop.auto", "crop.set", "develop.copy", "preset.apply", "develop.autoSync"}) {
+    for (const char* id : {"develop.copy", "preset.apply", "develop.autoSync"}) {
         EXPECT_EQ(fails(s, id, json::object()),
                   fmt::format("command `{}` is not available right now: not implemented yet", id));
     }

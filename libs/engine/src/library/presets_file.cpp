@@ -23,15 +23,17 @@ bool contains(std::span<const std::string> list, std::string_view id) {
 
 // Ids that name a built-in look or one of the library's imported LUT profiles, in order.
 std::vector<std::string> known_profiles(const Session& s, std::vector<std::string> ids) {
-    std::erase_if(ids, [&](const std::string& id) {
-        if (presets::profile(id)) return false;
-        return std::none_of(s.lut_profiles.begin(), s.lut_profiles.end(),
-                            [&](const LutProfile& lut) { return lut.id() == id; });
-    });
+    std::erase_if(ids, [&](const std::string& id) { return !is_known_profile(s, id); });
     return ids;
 }
 
 }  // namespace
+
+bool is_known_profile(const Session& s, std::string_view id) {
+    if (presets::profile(id)) return true;
+    return std::any_of(s.lut_profiles.begin(), s.lut_profiles.end(),
+                       [&](const LutProfile& lut) { return lut.id() == id; });
+}
 
 json::Result<PresetsFile> presets_from_text(std::string_view bytes) { return json::from_text<PresetsFile>(bytes); }
 
@@ -107,3 +109,13 @@ bool PresetsSaved::differs(const Session& s) const {
 }
 
 }  // namespace zorva::engine::library
+
+namespace zorva::engine {
+
+void Session::note_profile_used(std::string_view id) {
+    std::erase(profile_recents, id);
+    profile_recents.insert(profile_recents.begin(), std::string(id));
+    if (profile_recents.size() > library::PROFILE_RECENT_LIMIT) profile_recents.resize(library::PROFILE_RECENT_LIMIT);
+}
+
+}  // namespace zorva::engine

@@ -25,7 +25,7 @@ std::vector<develop::presets::Preset> builtin();
 struct Look {
     std::string id;
 };
-// The built-in look with that id; none until the program carries its looks.
+// The built-in look with that id (one of the 22 the program carries), else none.
 const Look* profile(std::string_view id);
 
 struct PresetList {

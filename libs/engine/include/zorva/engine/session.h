@@ -155,6 +155,10 @@ public:
     Session with_fs() &&;
 
     // ---- photo sources ----
+    // The photo's linear working-space picture at that level, loaded now on this thread when
+    // the media cache lacks it (and then cached); "no such photo", or the loader's text.
+    std::expected<std::shared_ptr<const raster::RgbImage>, std::string> source_now(catalog::model::PhotoId photo,
+                                                                                  Level level);
     // What is known of the photo's source: the facts its catalog record gives (no photo: a
     // rendered picture's).
     pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
@@ -287,6 +291,10 @@ public:
     // Writes "view.json" when a library is open, its file is not protected and the bytes
     // differ from those restored or last written; a failure is logged, never reported.
     void save_view();
+
+    // ---- develop presets and profiles ----
+    // The profile moves to the front of the recent profiles, which keep the newest five.
+    void note_profile_used(std::string_view id);
 
     // ---- export presets ----
     // The built-in presets (flagged) and then copies of the user's, in stored order.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "handlers.h"
@@ -91,6 +93,24 @@ std::optional<std::vector<double>> numbers(const nlohmann::json* value) {
         out.push_back(element.get<double>());
     }
     return out;
+}
+
+std::pair<double, double> oriented_size(const catalog::model::Photo& photo, const DevelopSettings& settings) {
+    const double w = std::max<std::uint32_t>(photo.width, 1);
+    const double h = std::max<std::uint32_t>(photo.height, 1);
+    const auto code = static_cast<std::uint8_t>(settings.orientation);
+    if (code >= 4 && code <= 7) return {h, w};
+    return {w, h};
+}
+
+Outcome edit_checked(Session& session, std::string_view command, const CheckedChange& change) {
+    const auto id = active_photo(session, command);
+    if (!id) return std::unexpected(id.error());
+    const auto& photo = *session.catalog.find_photo(*id);
+    auto settings = *photo.develop;
+    auto label = change(settings, photo);
+    if (!label) return std::unexpected(std::move(label.error()));
+    return stored(session.set_develop(*id, std::move(settings), *label));
 }
 
 Outcome edit(Session& session, std::string_view command, std::string_view label, Change change) {

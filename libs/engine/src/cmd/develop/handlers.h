@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/read.h"
 
 namespace zorva::engine::cmd::develop {
 
@@ -31,6 +33,56 @@ Outcome history_next(Session& session, const nlohmann::json& params);
 Outcome begin_interaction(Session& session, const nlohmann::json& params);
 Outcome end_interaction(Session& session, const nlohmann::json& params);
 Outcome cancel_interaction(Session& session, const nlohmann::json& params);
+
+// looks.cpp: treatment, profiles, the point curve and HDR.
+Outcome treatment(Session& session, const nlohmann::json& params);
+Outcome profile(Session& session, const nlohmann::json& params);
+Outcome profile_favorite(Session& session, const nlohmann::json& params);
+Outcome curve(Session& session, const nlohmann::json& params);
+Outcome hdr(Session& session, const nlohmann::json& params);
+
+// estimates.cpp: settings measured from the photo's pixels.
+Outcome auto_bw_mix(Session& session, const nlohmann::json& params);
+Outcome auto_settings(Session& session, const nlohmann::json& params);
+Outcome white_balance(Session& session, const nlohmann::json& params);
+Outcome white_balance_pick(Session& session, const nlohmann::json& params);
+
+// crop.cpp: the crop and its straightening.
+Outcome crop_set(Session& session, const nlohmann::json& params);
+Outcome crop_drag(Session& session, const nlohmann::json& params);
+Outcome crop_straighten(Session& session, const nlohmann::json& params);
+Outcome crop_auto_straighten(Session& session, const nlohmann::json& params);
+Outcome crop_aspect(Session& session, const nlohmann::json& params);
+Outcome crop_rotate_aspect(Session& session, const nlohmann::json& params);
+Outcome crop_reset(Session& session, const nlohmann::json& params);
+
+// upright.cpp: upright and its guides.
+Outcome upright(Session& session, const nlohmann::json& params);
+Outcome guides(Session& session, const nlohmann::json& params);
+
+// The source the automatic estimates and analyses measure, and the one the editor shows.
+inline constexpr Level ANALYSIS_SOURCE = Level::Preview;
+inline constexpr Level EDITOR_SOURCE = Level::Thumbnail;
+
+// The photo's pixel size as the settings turn it, each side at least 1.
+std::pair<double, double> oriented_size(const catalog::model::Photo& photo, const DevelopSettings& settings);
+
+// The single-photo path for a change that may refuse after the active photo is found: the
+// change names the step, or its error is returned and nothing is stored.
+using Labelled = std::expected<std::string_view, EngineError>;
+using CheckedChange = std::function<Labelled(DevelopSettings&, const catalog::model::Photo&)>;
+Outcome edit_checked(Session& session, std::string_view command, const CheckedChange& change);
+
+// "mode" read by the JSON reader as a T (a name, or a one-key object naming it), `absent`
+// when there is none; the reader's own report under the command's id.
+template <class T>
+std::expected<T, EngineError> mode_param(const nlohmann::json& params, std::string_view command, T absent) {
+    const auto* value = param(params, "mode");
+    if (!value) return absent;
+    auto read = json::from_value<T>(*value);
+    if (!read) return std::unexpected(bad(command, read.error().message()));
+    return *read;
+}
 
 // The active photo the catalog holds, else "no active photo" under the command's id.
 std::expected<PhotoId, EngineError> active_photo(const Session& session, std::string_view command);

@@ -22,15 +22,6 @@ using zorva::develop::settings::WbMode;
 
 constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURRENT;
 
-// The photo's pixel size as the settings turn it, each side at least 1.
-std::pair<double, double> oriented_size(const Photo& photo, const DevelopSettings& settings) {
-    const double w = std::max<std::uint32_t>(photo.width, 1);
-    const double h = std::max<std::uint32_t>(photo.height, 1);
-    const auto code = static_cast<std::uint8_t>(settings.orientation);
-    if (code >= 4 && code <= 7) return {h, w};
-    return {w, h};
-}
-
 bool is_wb_key(std::string_view key) { return key == "wb.temp" || key == "wb.tint"; }
 
 // White balance on the source's scale, with the as-shot values written out when the mode

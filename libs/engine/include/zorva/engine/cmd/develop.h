@@ -1,6 +1,7 @@
 #pragma once
 // The develop commands: every change to a photo's develop settings made by name (sliders,
-// console dials, control requests), with its resets, versions, history moves and slider
+// console dials, control requests), with its resets, the settings measured from the pixels,
+// white balance, profiles, point curves, crop, upright and HDR, versions, history moves and slider
 // drags. One photo's change ends in Session::set_develop; several photos' changes in one
 // batch committed as one undo step.
 
@@ -44,6 +45,10 @@ std::optional<std::vector<double>> numbers(const nlohmann::json* value);
 // label; "no active photo" under the command's id when there is none.
 using Change = std::function<void(DevelopSettings&)>;
 Outcome edit(Session& session, std::string_view command, std::string_view label, Change change);
+
+// The stored aspect pair of w : h in hundredths, for "crop.aspect": both positive and finite
+// with a ratio from 1:20 to 20:1, each hundredfold value from 1 to 4294967295.
+std::expected<zorva::develop::settings::AspectRatio, EngineError> aspect_tuple(double w, double h);
 
 // Loads a history step into the photo and moves the cursor there, as one undo step.
 Outcome go_to_history_step(Session& session, std::string_view command, PhotoId photo, std::uint64_t index);

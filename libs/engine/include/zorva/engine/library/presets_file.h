@@ -23,6 +23,9 @@ inline constexpr std::string_view PRESETS_FILE = "presets.json";
 // Recently used profiles kept.
 inline constexpr std::size_t PROFILE_RECENT_LIMIT = 5;
 
+// A built-in look or one of the session's imported LUT profiles, compared exactly.
+bool is_known_profile(const Session& s, std::string_view id);
+
 struct PresetsFile {
     std::vector<develop::presets::Preset> user;
     std::vector<std::string> favorites;  // ids of built-in presets
