@@ -51,16 +51,8 @@ Session& session() {
     return *s;
 }
 
-double seconds_of(bool one_thread, auto&& f) {
-    const double t0 = bench::now(one_thread);
-    f();
-    return bench::now(one_thread) - t0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
+using bench::seconds_of;
 
 json set_exposure(int i) { return {{"control", "light.exposure"}, {"value", (i % 200) * 0.01}}; }
 

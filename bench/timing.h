@@ -33,6 +33,18 @@ inline double now(bool one_thread) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// How long f takes, as `now` measures.
+inline double seconds_of(bool one_thread, auto&& f) {
+    const double t0 = now(one_thread);
+    f();
+    return now(one_thread) - t0;
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // A copy of `bytes` between two buffers kept for the run, in 1 MiB pieces on the pool.
 class Copy {
 public:

@@ -20,16 +20,13 @@ namespace {
 namespace zm = zorva::catalog::model;
 using develop_samples::doc;
 using develop_samples::fails;
+using develop_samples::invalid;
 using develop_samples::ok;
 using nlohmann::json;
 using zorva::develop::settings::AspectRatio;
 using zorva::engine::Session;
 using zorva::geom::Rect;
 using zorva::geom::crop::CropGeometry;
-
-std::string invalid(std::string_view id, std::string_view message) {
-    return fmt::format("invalid parameters for `{}`: {}", id, message);
-}
 
 std::string last_label(const Session& s) { return s.stacks.undo.back().label; }
 

@@ -18,6 +18,7 @@ namespace {
 namespace zm = zorva::catalog::model;
 using develop_samples::doc;
 using develop_samples::fails;
+using develop_samples::invalid;
 using develop_samples::handler_error;
 using develop_samples::ok;
 using develop_samples::session_of;
@@ -26,10 +27,6 @@ using zorva::develop::settings::Treatment;
 using zorva::develop::settings::Upright;
 using zorva::engine::Session;
 using zorva::geom::Point;
-
-std::string invalid(std::string_view id, std::string_view message) {
-    return fmt::format("invalid parameters for `{}`: {}", id, message);
-}
 
 std::string last_label(const Session& s) { return s.stacks.undo.back().label; }
 

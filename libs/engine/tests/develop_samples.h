@@ -44,6 +44,10 @@ inline Session session_of(std::uint64_t n) {
     return s;
 }
 
+inline std::string invalid(std::string_view id, std::string_view message) {
+    return "invalid parameters for `" + std::string(id) + "`: " + std::string(message);
+}
+
 inline json ok(Session& s, std::string_view id, json params) {
     auto r = s.execute(id, std::move(params));
     if (!r) ADD_FAILURE() << id << ": " << r.error().message();

@@ -18,9 +18,6 @@ constexpr std::string_view LIBRARY[] = {
     "album.setCover", "library.inspectLightroom", "library.importLightroom", "library.importPreview",
     "library.import", "library.info", "library.compact", "library.clearPreviews",
 };
-constexpr std::string_view COLOR[] = {
-    "pointColor.pick", "develop.targeted", "pointColor.delete",
-};
 constexpr std::string_view CURVES[] = {
     "curve.reset", "curve.presets", "curve.applyPreset", "curve.savePreset", "curve.deletePreset",
     "curve.importPresets", "curve.exportPresets",
@@ -133,7 +130,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> library() { return ids_only(LIBRARY); }
-std::vector<CommandSpec> color() { return ids_only(COLOR); }
 std::vector<CommandSpec> curves() { return ids_only(CURVES); }
 std::vector<CommandSpec> masks() { return ids_only(MASKS); }
 std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "later.h"
+#include "zorva/engine/cmd/color.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
@@ -14,7 +15,7 @@ std::vector<CommandSpec> build_table() {
     std::vector<CommandSpec> table;
     table.reserve(370);
     for (auto group : {
-             edit::specs,           later::library,       develop::specs,       later::color,
+             edit::specs,           later::library,       develop::specs,       color::specs,
              later::curves,         later::masks,         later::organize,     later::keywords,
              later::manage,         later::previews,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,

@@ -125,7 +125,8 @@ Outcome white_balance(Session& session, const nlohmann::json& params) {
         std::tie(temp, tint) = pipeline::auto_wb(**image, info);
     } else if (const auto preset = zorva::develop::settings::wb_preset(*mode)) {
         const bool relative = !info.raw || info.relative_wb;
-        temp = relative ? zorva::develop::settings::relative_preset_temp(preset->temp) : preset->temp;
+        // A rendered or relative source reads kelvin against 6500 K rather than daylight.
+        temp = relative ? preset->temp * 6500.0 / 5500.0 : preset->temp;
         tint = preset->tint;
     }
     if (const auto* value = param(params, "temp"); value && value->is_number()) temp = value->get<double>();
