@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "shared_tools.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/engine/originals.h"
+#include "zorva/engine/session.h"
 
 namespace {
 
@@ -62,3 +64,33 @@ TEST(OriginalGuard, RefusesOriginalsAndTheirSidecarsOnly) {
 }
 
 }  // namespace
+
+namespace write_target {
+
+namespace zm = zorva::catalog::model;
+namespace zo = zorva::catalog::ops;
+
+TEST(SessionWriteTarget, RefusesOnlyWhatIsAPhotosFile) {
+    zorva_test::TempDir tmp;
+    const fs::path original = tmp / "DSC_7.NEF";
+    std::ofstream(original) << "raw";
+    std::ofstream(tmp / "DSC_7.xmp") << "sidecar";
+    std::ofstream(tmp / "unrelated.png") << "png";
+    fs::create_symlink(tmp / "gone.jpg", tmp / "dangling.jpg");
+    fs::create_symlink(original, tmp / "through-a-link.NEF");
+
+    zorva::engine::Session session;
+    auto photo = zm::Photo::create(zm::PhotoId{1}, zm::Source::file(original.string()), "DSC_7.NEF", "NEF", 10, 10,
+                                   "2026-01-01T00:00:00");
+    ASSERT_TRUE(session.apply_system(zo::AddPhoto{std::move(photo)}));
+
+    EXPECT_EQ(session.check_write_target(original.string()), refusal(original, "the original of DSC_7.NEF"));
+    EXPECT_EQ(session.check_write_target((tmp / "DSC_7.xmp").string()),
+              refusal(tmp / "DSC_7.xmp", "the XMP sidecar of DSC_7.NEF"));
+    EXPECT_EQ(session.check_write_target((tmp / "through-a-link.NEF").string()),
+              refusal(tmp / "through-a-link.NEF", "the original of DSC_7.NEF"));
+    for (const char* free : {"new.png", "unrelated.png", "dangling.jpg"})
+        EXPECT_EQ(session.check_write_target((tmp / free).string()), std::nullopt) << free;
+}
+
+}  // namespace write_target

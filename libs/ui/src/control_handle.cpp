@@ -3,6 +3,8 @@
 #include "control_input.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/menubar.h"
+#include "zorva/ui/menus.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/shell.h"
 
@@ -55,6 +57,24 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
     if (auto reply = handle_input(app, method, params)) return Reply{std::move(*reply)};
     if (method == "engine.commands") return Reply{ok(all_commands(app))};
     if (method == "ui.inspect") return Reply{ok(inspect(app))};
+    if (method == "ui.set") return Reply{set_state(app, params)};
+    if (method == "ui.menu.list") {
+        json out = json::array();
+        for (const auto& entry : menus::menu_entries(app)) out.push_back(entry.to_json());
+        return Reply{ok(std::move(out))};
+    }
+    if (method == "ui.menu.tree") {
+        json out = json::array();
+        for (const auto& [title, nodes] : menubar::menu_bar(app)) {
+            json children = json::array();
+            for (const auto& node : nodes) children.push_back(node.to_json());
+            out.push_back({{"label", title}, {"children", std::move(children)}});
+        }
+        return Reply{ok(std::move(out))};
+    }
+    // No dialogs exist yet: none is ever open.
+    if (method == "ui.dialog.confirm") return Reply{err("no dialog open")};
+    if (method == "ui.dialog.cancel") return Reply{ok(nullptr)};
     if (method == "app.quit") {
         app.quit_requested = true;
         shell::request_repaint();

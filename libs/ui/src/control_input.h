@@ -14,4 +14,7 @@ const nlohmann::json& param(const nlohmann::json& params, std::string_view key);
 // The reply of an input method; none when `method` is not one.
 std::optional<nlohmann::json> handle_input(ZorvaApp& app, std::string_view method, const nlohmann::json& params);
 
+// "ui.set": the persisted UI state with the params merged in, or why nothing changed.
+nlohmann::json set_state(ZorvaApp& app, const nlohmann::json& params);
+
 }  // namespace zorva::ui::control

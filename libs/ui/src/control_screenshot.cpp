@@ -32,6 +32,7 @@ fs::path real(const fs::path& path) {
 }  // namespace
 
 std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_view method, std::string_view path) {
+    if (auto refusal = app.session.check_write_target(path)) return refusal;
     // The channel writes pictures, never into the library's own files or the settings.
     const fs::path parent = real(fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path());
     if (app.session.library && app.session.library->persistent && within(parent, real(app.session.library->folder)))

@@ -16,6 +16,8 @@
 #include "zorva/raster/image.h"
 #include "zorva/ui/headless.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/menubar.h"
+#include "zorva/catalog/ops/op.h"
 
 namespace zorva::ui::control {
 namespace {
@@ -193,6 +195,201 @@ TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     EXPECT_FALSE(std::get<Screenshot>(outcome).headless);
     ::unsetenv("ZORVA_CONFIG_DIR");
     fs::remove_all(home);
+}
+
+TEST(Screenshot, RefusedOverAPhotosOriginalAndNothingQueued) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("zorva-control-original-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    std::ofstream(home / "IMG_9.JPG") << "original";
+    engine::Session session;
+    auto photo = catalog::model::Photo::create(catalog::PhotoId{1}, catalog::model::Source::file((home / "IMG_9.JPG").string()),
+                                               "IMG_9.JPG", "JPEG", 10, 10, "2026-01-01T00:00:00");
+    ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(photo)}));
+    ZorvaApp app(std::move(session), Services{});
+    const std::string target = (home / "IMG_9.JPG").string();
+    EXPECT_EQ(reply_of(app, "ui.screenshot", json{{"path", target}, {"headless", true}}),
+              (json{{"ok", false},
+                    {"error", target + " is the original of IMG_9.JPG in the library: Kelvara Zorva never writes over an "
+                                       "original (choose another folder or file name)"}}));
+    fs::remove_all(home);
+}
+
+// ---- menus and dialogs ----
+
+TEST(Menus, ListHoldsTheEngineCommandsWithAMenuPlace) {
+    auto app = demo_app();
+    const json list = reply_of(app, "ui.menu.list")["result"];
+    ASSERT_TRUE(list.is_array());
+    ASSERT_FALSE(list.empty());
+    std::vector<std::string> expected;
+    for (const auto& info : app.session.commands())
+        if (!info.menu.empty()) expected.push_back(info.id);
+    std::vector<std::string> ids;
+    for (const auto& entry : list) {
+        ids.push_back(entry["id"]);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : entry.items()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"enabled", "id", "label", "menu", "shortcut"}));
+    }
+    EXPECT_EQ(ids, expected);
+}
+
+// Every node of the tree in its JSON form: kinds and keys as the clients read them.
+void expect_nodes(const json& nodes, const std::string& top, int depth) {
+    ASSERT_TRUE(nodes.is_array());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const json& n = nodes[i];
+        if (n["kind"] == "separator") {
+            EXPECT_NE(i, 0u) << top;
+            EXPECT_NE(i + 1, nodes.size()) << top;
+            EXPECT_NE(nodes[i - 1]["kind"], "separator") << top;
+        } else if (n["kind"] == "submenu") {
+            EXPECT_FALSE(n.contains("id"));
+            EXPECT_FALSE(n["children"].empty()) << n["label"];
+            expect_nodes(n["children"], top, depth + 1);
+        } else {
+            ASSERT_EQ(n["kind"], "item");
+            EXPECT_TRUE(n["id"].is_string());
+            EXPECT_TRUE(n["enabled"].is_boolean());
+            EXPECT_FALSE(n.contains("checked"));
+            EXPECT_FALSE(n.contains("params"));
+            if (n.contains("shortcut")) EXPECT_TRUE(n["shortcut"].is_string());
+            for (const char* hidden : {"photo.rate", "photo.flag", "library.import", "photo.restore"})
+                EXPECT_NE(n["id"], hidden);
+        }
+    }
+}
+
+TEST(Menus, TreeHasTheSixMenusTidied) {
+    auto app = demo_app();
+    const json tree = reply_of(app, "ui.menu.tree")["result"];
+    ASSERT_EQ(tree.size(), 6u);
+    const char* titles[] = {"File", "Edit", "View", "Photo", "Window", "Help"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(tree[i]["label"], titles[i]);
+        expect_nodes(tree[i]["children"], titles[i], 0);
+    }
+    // Undo lives in Edit, as its command's menu place says.
+    const auto& edit = tree[1]["children"];
+    EXPECT_TRUE(std::ranges::any_of(edit, [](const json& n) { return n.value("id", "") == "edit.undo"; }));
+}
+
+TEST(Menus, TidyDropsEmptySubmenusAndStraySeparators) {
+    using menubar::MenuNode;
+    const auto item = [](std::string id) {
+        MenuNode n;
+        n.kind = MenuNode::Kind::item;
+        n.id = std::move(id);
+        return n;
+    };
+    const auto sep = MenuNode::separator();
+    const auto kinds = [](const std::vector<MenuNode>& nodes) {
+        std::string out;
+        for (const auto& n : nodes)
+            out += n.kind == MenuNode::Kind::separator ? "-" : n.kind == MenuNode::Kind::submenu ? "S" : n.id;
+        return out;
+    };
+    EXPECT_EQ(kinds(menubar::tidy({sep, item("a"), sep, sep, item("b"), sep})), "a-b");
+    EXPECT_EQ(kinds(menubar::tidy({item("a"), sep, MenuNode::submenu("Only separators", {sep, sep}), sep, item("b")})),
+              "a-b");
+    EXPECT_EQ(kinds(menubar::tidy({MenuNode::submenu("Empty", {}), sep})), "");
+    const auto kept = menubar::tidy({MenuNode::submenu("Kept", {sep, item("c"), sep})});
+    ASSERT_EQ(kinds(kept), "S");
+    EXPECT_EQ(kinds(kept[0].children), "c");
+    EXPECT_EQ(MenuNode::key("photo.rate", std::nullopt), "photo.rate");
+    EXPECT_EQ(MenuNode::key("photo.rate", "{}"), "photo.rate|{}");
+    MenuNode toggle = item("view.clipping");
+    toggle.params = R"({"on":true})";
+    toggle.shortcut = "J";
+    toggle.checked = false;
+    EXPECT_EQ(toggle.to_json(), json::parse(R"({"kind":"item","id":"view.clipping","params":{"on":true},"label":"",
+                                               "shortcut":"J","enabled":false,"checked":false})"));
+}
+
+TEST(Menus, DeletedTargetsShowRestoreInsteadOfDelete) {
+    auto app = demo_app();
+    const auto first = app.session.catalog.photos().begin()->first;
+    app.session.view.selection = {first};
+    EXPECT_TRUE(menubar::host_supports(app, "photo.delete"));
+    EXPECT_FALSE(menubar::host_supports(app, "photo.restore"));
+    EXPECT_FALSE(menubar::host_supports(app, "library.emptyRecentlyDeleted"));
+    EXPECT_FALSE(menubar::host_supports(app, "file.backupLibrary"));
+    EXPECT_FALSE(menubar::host_supports(app, "album.removePhotos"));
+    EXPECT_TRUE(menubar::host_supports(app, "edit.undo"));
+}
+
+TEST(Dialogs, NoneOpen) {
+    auto app = demo_app();
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":false,"error":"no dialog open"})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
+}
+
+// ---- changing the UI state ----
+
+ZorvaApp app_with_editor() {
+    auto app = demo_app();
+    auto state = state::UiState::read(json::parse(
+        R"({"language":"en","settings":{"externalEditor":"/usr/bin/gimp","askBeforeDelete":true},"view":"grid"})"));
+    app.state = std::move(*state);
+    return app;
+}
+
+struct SetCase {
+    std::string name;
+    std::string params;
+    std::string error;  // empty: succeeds
+};
+
+class SetState : public testing::TestWithParam<SetCase> {};
+
+TEST_P(SetState, AllOrNothing) {
+    auto app = app_with_editor();
+    const auto before = app.state.to_pretty_json();
+    const auto& c = GetParam();
+    const json reply = reply_of(app, "ui.set", json::parse(c.params));
+    if (c.error.empty()) {
+        ASSERT_EQ(reply["ok"], true) << reply.dump();
+        EXPECT_EQ(reply["result"], json::parse(*app.state.to_pretty_json()));
+    } else {
+        EXPECT_EQ(reply, (json{{"ok", false}, {"error", c.error}}));
+        EXPECT_EQ(app.state.to_pretty_json(), before);
+    }
+}
+
+const std::string EDITOR = "ui.set: `settings.externalEditor` can only be changed in the settings window";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ui, SetState,
+    testing::Values(
+        SetCase{"OneSetting", R"({"settings":{"askBeforeDelete":false}})", ""},
+        SetCase{"TheSameEditorPasses", R"({"settings":{"externalEditor":"/usr/bin/gimp"}})", ""},
+        SetCase{"AnotherEditor", R"({"settings":{"externalEditor":"/bin/sh"}})", EDITOR},
+        SetCase{"EditorCleared", R"({"settings":{"externalEditor":null}})", EDITOR},
+        SetCase{"SettingsReplacedWhole", R"({"settings":5})", EDITOR},
+        SetCase{"OstrelPathSet", R"({"settings":{"ostrelPath":"/opt/ostrel"}})",
+                "ui.set: `settings.ostrelPath` can only be changed in the settings window"},
+        SetCase{"BothSidebarForms", R"({"sidebar":[],"collapsedSidebar":["folders"]})",
+                "ui.set: give `sidebar` or the older `collapsedSidebar`, not both"},
+        SetCase{"UnknownSectionNumber", R"({"collapsedSidebar":[1]})",
+                "ui.set: `collapsedSidebar`: unknown section 1 (albums|local|byDate|folders|keywords)"},
+        SetCase{"UnknownSectionName", R"({"collapsedSidebar":["folders","people"]})",
+                "ui.set: `collapsedSidebar`: unknown section \"people\" (albums|local|byDate|folders|keywords)"},
+        SetCase{"ParamsNotAnObject", "[1,2]", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
+    auto app = app_with_editor();
+    const json reply = reply_of(app, "ui.set", json::parse(R"({"settings":{"askBeforeDelete":false},"language":"de"})"));
+    ASSERT_EQ(reply["ok"], true);
+    const json& now = reply["result"];
+    EXPECT_EQ(now["settings"]["askBeforeDelete"], false);
+    EXPECT_EQ(now["settings"]["externalEditor"], "/usr/bin/gimp");
+    EXPECT_EQ(now["view"], "grid");
+    EXPECT_EQ(now["language"], "de");
+    EXPECT_EQ(i18n::language(), *i18n::Locale::parse("de"));
+    (void)reply_of(app, "ui.set", json::parse(R"({"language":"en"})"));
+    EXPECT_EQ(i18n::language(), i18n::Locale::English);
 }
 
 // ---- synthetic input ----

@@ -171,6 +171,30 @@ def main():
         if no_photo["error"] != "no image on screen (switch to Detail view)":
             fail(f"ui.pointer without a photo: {no_photo}")
 
+        # Menus and dialogs.
+        tree = client.ok("ui.menu.tree")
+        if [menu["label"] for menu in tree] != ["File", "Edit", "View", "Photo", "Window", "Help"]:
+            fail(f"ui.menu.tree: {[menu['label'] for menu in tree]}")
+        edit_ids = [node.get("id") for node in tree[1]["children"]]
+        if "edit.undo" not in edit_ids:
+            fail(f"no Undo in the Edit menu: {edit_ids}")
+        listed = [entry["id"] for entry in client.ok("ui.menu.list")]
+        if "edit.undo" not in listed:
+            fail("ui.menu.list lacks edit.undo")
+        if client.call("ui.dialog.confirm")["error"] != "no dialog open":
+            fail("ui.dialog.confirm with no dialog")
+        if client.ok("ui.dialog.cancel") is not None:
+            fail("ui.dialog.cancel answers null")
+        # The UI state, changed by name; the program settings only in the settings window.
+        state = client.ok("ui.set", {"settings": {"askBeforeDelete": False}})
+        if state["settings"]["askBeforeDelete"] is not False or client.ok("ui.inspect")["ui"] != state:
+            fail(f"ui.set: {state}")
+        refused = client.call("ui.set", {"settings": {"externalEditor": "/bin/sh"}})
+        if refused.get("error") != "ui.set: `settings.externalEditor` can only be changed in the settings window":
+            fail(f"ui.set of the external editor: {refused}")
+        if "externalEditor" in client.ok("ui.inspect")["ui"]["settings"]:
+            fail("the refused editor was stored")
+
         # A second connection is served beside the first.
         other = Client(port)
         other.ok("engine.commands")

@@ -296,6 +296,11 @@ public:
     // The profile moves to the front of the recent profiles, which keep the newest five.
     void note_profile_used(std::string_view id);
 
+    // ---- output files ----
+    // Nothing when an output file may be written at `path`; else why not: the path is a
+    // photo's original or one of its sidecars. Nothing there yet: nothing refused.
+    std::optional<std::string> check_write_target(std::string_view path) const;
+
     // ---- export presets ----
     // The built-in presets (flagged) and then copies of the user's, in stored order.
     std::vector<export_::ListedPreset> all_export_presets() const;

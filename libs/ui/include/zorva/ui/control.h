@@ -149,7 +149,8 @@ struct ControlLink {
 };
 
 // The refusal when a picture of "ui.screenshot" or "ui.render" may not be written at
-// `path`: inside the open library's folder or the settings folder.
+// `path`: over a photo's original or sidecar, inside the open library's folder or the
+// settings folder.
 std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_view method, std::string_view path);
 // PNG of the picture written at `path` (nothing written without one); the reply.
 nlohmann::json save_screenshot(ZorvaApp& app, const softpaint::ImageRgba& picture, const std::optional<std::string>& path);

@@ -1,0 +1,47 @@
+#pragma once
+// The menu tree: the six top-level menus, built anew from the menu entries whenever asked.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::menubar {
+
+struct MenuNode {
+    enum class Kind { separator, submenu, item };
+    Kind kind = Kind::separator;
+    std::string label;                   // English; submenus and items
+    std::vector<MenuNode> children;      // submenus
+    std::string id;                      // items
+    std::optional<std::string> params;   // items: compact JSON text; none when null
+    std::optional<std::string> shortcut;
+    bool enabled = false;
+    std::optional<bool> checked;         // present for a toggle
+
+    static MenuNode separator() { return {}; }
+    static MenuNode submenu(std::string label, std::vector<MenuNode> children);
+    // "id" when params are none, else "id|{params}".
+    static std::string key(std::string_view id, const std::optional<std::string>& params);
+    // Keys in the order kind, id, params, label, shortcut, enabled, checked, children; absent
+    // ones left out.
+    nlohmann::json to_json() const;
+};
+
+using Tree = std::vector<std::pair<std::string, std::vector<MenuNode>>>;
+
+// File, Edit, View, Photo, Window, Help, in that order.
+Tree menu_bar(ZorvaApp& app);
+// Whether a command is shown in the menus now.
+bool host_supports(ZorvaApp& app, std::string_view id);
+// Without empty submenus and leading, trailing or doubled separators.
+std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
+
+}  // namespace zorva::ui::menubar

@@ -1,0 +1,183 @@
+#include "zorva/ui/menubar.h"
+
+#include <algorithm>
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/menus.h"
+
+namespace zorva::ui::menubar {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> TITLES{"File", "Edit", "View", "Photo", "Window", "Help"};
+
+// Commands the menus never show as items: their choices live in submenus of their own.
+constexpr std::string_view LEFT_OUT[] = {"photo.rate",  "photo.flag",   "photo.pick",     "photo.label",
+                                         "photo.reject", "photo.unflag", "library.sort",   "album.create",
+                                         "preset.create", "library.import", "library.shuffle", "album.addPhotos"};
+
+// The fixed order of laid-out items per top-level menu: a command id, "---" for a separator,
+// "@" and a title for a submenu. None are laid out yet: every entry goes by its menu path.
+std::vector<std::string_view> layout_of(std::string_view) { return {}; }
+
+// The dynamic children of a submenu; none yet.
+std::optional<std::vector<MenuNode>> expanded(ZorvaApp&, std::string_view) { return std::nullopt; }
+
+struct Kept {
+    menus::MenuEntry entry;
+    bool used = false;
+};
+
+MenuNode node(const menus::MenuEntry& entry) {
+    MenuNode out;
+    out.kind = MenuNode::Kind::item;
+    out.id = entry.id;
+    out.label = entry.label;
+    out.shortcut = entry.shortcut;
+    out.enabled = entry.enabled;
+    return out;
+}
+
+std::vector<MenuNode> submenu_children(ZorvaApp& app, std::vector<Kept>& kept, std::string_view top,
+                                       std::string_view name) {
+    std::vector<MenuNode> out = expanded(app, name).value_or(std::vector<MenuNode>{});
+    std::vector<MenuNode> ellipsis;
+    for (auto& k : kept) {
+        if (k.used || k.entry.menu.size() != 2 || k.entry.menu[0] != top || k.entry.menu[1] != name) continue;
+        k.used = true;
+        (k.entry.label.ends_with("…") ? ellipsis : out).push_back(node(k.entry));
+    }
+    if (!ellipsis.empty()) {
+        out.push_back(MenuNode::separator());
+        std::ranges::move(ellipsis, std::back_inserter(out));
+    }
+    return out;
+}
+
+std::vector<MenuNode> top_menu(ZorvaApp& app, std::vector<Kept>& kept, std::string_view top) {
+    std::vector<MenuNode> out, tail;
+    for (std::string_view line : layout_of(top)) {
+        if (line == "---") {
+            out.push_back(MenuNode::separator());
+        } else if (line.starts_with('@')) {
+            out.push_back(MenuNode::submenu(std::string(line.substr(1)), submenu_children(app, kept, top, line.substr(1))));
+        } else {
+            auto it = std::ranges::find_if(kept, [&](const Kept& k) {
+                return k.entry.id == line && !k.entry.menu.empty() && k.entry.menu[0] == top;
+            });
+            if (it == kept.end()) continue;
+            it->used = true;
+            (it->entry.id == "app.quit" ? tail : out).push_back(node(it->entry));
+        }
+    }
+    out.push_back(MenuNode::separator());
+    std::vector<std::string> names;
+    for (auto& k : kept) {
+        if (k.used || k.entry.menu.empty() || k.entry.menu[0] != top) continue;
+        if (k.entry.menu.size() == 1) {
+            k.used = true;
+            (k.entry.id == "app.quit" ? tail : out).push_back(node(k.entry));
+        } else if (std::ranges::find(names, k.entry.menu[1]) == names.end()) {
+            names.push_back(k.entry.menu[1]);
+        }
+    }
+    for (const auto& name : names) out.push_back(MenuNode::submenu(name, submenu_children(app, kept, top, name)));
+    if (!tail.empty()) {
+        out.push_back(MenuNode::separator());
+        std::ranges::move(tail, std::back_inserter(out));
+    }
+    return tidy(std::move(out));
+}
+
+}  // namespace
+
+MenuNode MenuNode::submenu(std::string label, std::vector<MenuNode> children) {
+    MenuNode out;
+    out.kind = Kind::submenu;
+    out.label = std::move(label);
+    out.children = std::move(children);
+    return out;
+}
+
+std::string MenuNode::key(std::string_view id, const std::optional<std::string>& params) {
+    return params ? std::string(id) + "|" + *params : std::string(id);
+}
+
+nlohmann::json MenuNode::to_json() const {
+    nlohmann::json out = nlohmann::json::object();
+    switch (kind) {
+        case Kind::separator: out["kind"] = "separator"; break;
+        case Kind::submenu: {
+            out["kind"] = "submenu";
+            out["label"] = label;
+            auto& list = out["children"] = nlohmann::json::array();
+            for (const auto& child : children) list.push_back(child.to_json());
+            break;
+        }
+        case Kind::item:
+            out["kind"] = "item";
+            out["id"] = id;
+            if (params) out["params"] = nlohmann::json::parse(*params);
+            out["label"] = label;
+            if (shortcut) out["shortcut"] = *shortcut;
+            out["enabled"] = enabled;
+            if (checked) out["checked"] = *checked;
+            break;
+    }
+    return out;
+}
+
+bool host_supports(ZorvaApp& app, std::string_view id) {
+    auto& session = app.session;
+    const auto any_deleted = [&] {
+        auto targets = session.view.selection;
+        if (auto active = session.active()) targets.push_back(*active);
+        return std::ranges::any_of(targets, [&](auto photo) {
+            const auto* record = session.catalog.find_photo(photo);
+            return record && record->deleted;
+        });
+    };
+    using Kind = engine::view::LibrarySource::Kind;
+    if (id == "photo.delete") return !any_deleted();
+    if (id == "photo.restore" || id == "photo.deletePermanently") return any_deleted();
+    if (id == "album.removePhotos") {
+        const auto album_id = session.view.source.album_id();
+        const auto* album = album_id ? session.catalog.album(*album_id) : nullptr;
+        return album && !album->folder && !album->smart && !any_deleted();
+    }
+    if (id == "library.emptyRecentlyDeleted") return session.view.source.kind == Kind::RecentlyDeleted;
+    // The platform services of this program carry no library back-up or restore.
+    if (id == "file.backupLibrary" || id == "file.restoreLibrary") return false;
+    return true;
+}
+
+std::vector<MenuNode> tidy(std::vector<MenuNode> nodes) {
+    std::vector<MenuNode> out;
+    for (auto& n : nodes) {
+        if (n.kind == MenuNode::Kind::submenu) {
+            n.children = tidy(std::move(n.children));
+            if (!n.children.empty()) out.push_back(std::move(n));
+        } else if (n.kind == MenuNode::Kind::separator) {
+            if (!out.empty() && out.back().kind != MenuNode::Kind::separator) out.push_back(std::move(n));
+        } else {
+            out.push_back(std::move(n));
+        }
+    }
+    while (!out.empty() && out.back().kind == MenuNode::Kind::separator) out.pop_back();
+    return out;
+}
+
+Tree menu_bar(ZorvaApp& app) {
+    std::vector<Kept> kept;
+    for (auto& entry : menus::menu_entries(app))
+        if (std::ranges::find(LEFT_OUT, entry.id) == std::end(LEFT_OUT) && host_supports(app, entry.id))
+            kept.push_back({std::move(entry)});
+    Tree tree;
+    for (std::string_view title : TITLES) tree.emplace_back(std::string(title), top_menu(app, kept, title));
+    return tree;
+}
+
+}  // namespace zorva::ui::menubar
