@@ -318,7 +318,9 @@ RgbImage Frame::sample(const RgbImage& source, std::uint32_t out_w, std::uint32_
         case SampleMode::Identity:
             if (shrunk) return std::move(*shrunk);
             if (turned) return std::move(*turned);
-            return source;
+            // Copied in parallel: a full-size copy is mostly page faults, which then spread
+            // over the threads.
+            return source.map([](const Rgb& p) { return p; });
         case SampleMode::Affine: return sample_affine(working, plan, out_w, out_h);
         case SampleMode::Warped: break;
     }

@@ -54,24 +54,29 @@ void luminance_step(raster::RgbImage& image, const NrLuminance& p) {
     });
 }
 
+// The chromaticity blurred one channel at a time (an RGB blur is three plane blurs, to the
+// bit) and recomputed per pixel for the mix: a full-size render then holds three blurred
+// planes and one blur's buffers instead of the chromaticity image, its blur and their buffers
+// (about 0.4 GB less at 24 MP).
 void color_step(raster::RgbImage& image, const NrColor& p) {
-    const raster::RgbImage c = image.map(masks::chromaticity);
-    const raster::RgbImage blurred = raster::gaussian(c, p.sigma);
-    const Rgb* cp = c.pixels().data();
-    const Rgb* bp = blurred.pixels().data();
+    std::vector<Plane> blurred;
+    for (float Rgb::*channel : {&Rgb::r, &Rgb::g, &Rgb::b})
+        blurred.push_back(raster::gaussian(image.map([channel](const Rgb& px) { return masks::chromaticity(px).*channel; }),
+                                           p.sigma));
+    const float* bp[3] = {blurred[0].pixels().data(), blurred[1].pixels().data(), blurred[2].pixels().data()};
     const std::size_t w = image.width();
     const float amount = p.amount;
     raster::par_rows(image.pixels(), w, [&](std::size_t y, std::span<Rgb> row) {
-        const Rgb* cr = cp + y * w;
-        const Rgb* br = bp + y * w;
+        const std::size_t at = y * w;
         for (std::size_t x = 0; x < row.size(); ++x) {
             const Rgb px = row[x];
+            const Rgb c = masks::chromaticity(px);
             const float lum = 0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b;
             const auto mix = [&](float c0, float c1) {
                 const float v = (c0 + (c1 - c0) * amount) * lum;
                 return v > 0.0f ? v : 0.0f;
             };
-            row[x] = {mix(cr[x].r, br[x].r), mix(cr[x].g, br[x].g), mix(cr[x].b, br[x].b)};
+            row[x] = {mix(c.r, bp[0][at + x]), mix(c.g, bp[1][at + x]), mix(c.b, bp[2][at + x])};
         }
     });
 }
