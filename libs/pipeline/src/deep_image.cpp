@@ -8,7 +8,9 @@
 namespace zorva::pipeline::output {
 
 raster::Rgba8Image DeepImage::to_rgba8() const {
-    auto out = raster::Rgba8Image::zeroed(width, height);
+    // Left unset and written row by row in parallel (pixels past the samples as zeros): a
+    // full-size picture's pages are then first touched by many threads.
+    raster::Rgba8Image out(width, height, raster::PixelVec<raster::Rgba8>(width * height));
     const std::size_t w = width;
     std::visit(
         [&](const auto& samples) {
@@ -26,7 +28,10 @@ raster::Rgba8Image DeepImage::to_rgba8() const {
             raster::par_rows(out.pixels(), w, [&](std::size_t y, std::span<raster::Rgba8> row) {
                 for (std::size_t x = 0; x < row.size(); ++x) {
                     const std::size_t j = y * w + x;
-                    if (j >= n) return;
+                    if (j >= n) {
+                        row[x] = {0, 0, 0, 0};
+                        continue;
+                    }
                     const T* s = samples.data() + 3 * j;
                     row[x] = {byte(s[0]), byte(s[1]), byte(s[2]), 255};
                 }
