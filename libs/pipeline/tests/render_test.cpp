@@ -323,6 +323,48 @@ TEST(Render, EachSectionMovesThePictureItsWay) {
     }
 }
 
+// The light section on flat greys of a raw source, against values worked out by hand from the
+// raw tone curve: with contrast c, whites w and blacks b (in hundredths), e = k·log2(Y/0.18)
+// (k = 1 + 0.55c, or 1 + 0.4c below 0), l_w = 0.18·2^(2.9 − 1.6w), g = 1 + 0.18/l_w,
+// x = g·0.18·2^e, v = min(x(1 + x/l_w²)/(1 + x), 1), lifted by 0.03b above 0 or pressed by the
+// soft knee below; a grey stays grey, and its byte is 255 × the sRGB curve of v, rounded.
+TEST(Render, LightSectionOnFlatGreysGivesTheHandWorkedBytes) {
+    struct Case {
+        const char* name;
+        float grey;
+        double exposure, contrast, whites, blacks;
+        int byte;  // v, then 255 × sRGB(v)
+    };
+    const Case cases[] = {
+        {"mid_grey", 0.18f, 0, 0, 0, 0, 120},              // v 0.18868, 120.26
+        {"exposure_one_stop", 0.18f, 1, 0, 0, 0, 161},     // x at e = 1: v 0.35545, 160.80
+        {"contrast_keeps_mid_grey", 0.18f, 0, 50, 0, 0, 120},
+        {"two_stops_up", 0.72f, 0, 0, 0, 0, 211},          // v 0.65277, 211.20
+        {"contrast_lifts_two_stops_up", 0.72f, 0, 50, 0, 0, 244},  // k 1.275: v 0.90505, 244.05
+        {"whites_clip_two_stops_up", 0.72f, 0, 0, 50, 0, 255},     // l_w 0.7740: v 1
+        {"deep_shadow", 0.02f, 0, 0, 0, 0, 41},            // v 0.022455, 41.29
+        {"blacks_lower_it", 0.02f, 0, 0, 0, -50, 17},      // knee q 0.0175: v 0.005534, 16.83
+        {"blacks_raise_it", 0.02f, 0, 0, 0, 50, 54},       // 0.015 + 0.985 v: v 0.037118, 54.18
+    };
+    SourceInfo raw;
+    raw.raw = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbImage grey = RgbImage::filled(64, 48, Rgb{c.grey, c.grey, c.grey});
+        ds::DevelopSettings d;
+        d.light.exposure = c.exposure;
+        d.light.contrast = c.contrast;
+        d.light.whites = c.whites;
+        d.light.blacks = c.blacks;
+        const Rendered r = render(grey, raw, handle(d), request());
+        for (const auto& px : r.image.pixels()) {
+            ASSERT_EQ(px.r, c.byte);
+            ASSERT_EQ(px.g, c.byte);
+            ASSERT_EQ(px.b, c.byte);
+        }
+    }
+}
+
 // With ZORVA_PROFILE set the stage lines come in order; without it nothing is written. The
 // switch is read once per process: both run in children.
 TEST(Render, ProfilingLines) {
