@@ -323,40 +323,52 @@ TEST(Render, EachSectionMovesThePictureItsWay) {
     }
 }
 
-// The light section on flat greys of a raw source, against values worked out by hand from the
-// raw tone curve: with contrast c, whites w and blacks b (in hundredths), e = k·log2(Y/0.18)
-// (k = 1 + 0.55c, or 1 + 0.4c below 0), l_w = 0.18·2^(2.9 − 1.6w), g = 1 + 0.18/l_w,
-// x = g·0.18·2^e, v = min(x(1 + x/l_w²)/(1 + x), 1), lifted by 0.03b above 0 or pressed by the
-// soft knee below; a grey stays grey, and its byte is 255 × the sRGB curve of v, rounded.
+// The light section on flat greys, against values worked out by hand from the two tone
+// curves (contrast c, whites w and blacks b in hundredths; a grey stays grey, and its byte is
+// 255 × the sRGB curve of the curve's value v, rounded).
+// Raw sources: e = k·log2(Y/0.18) (k = 1 + 0.55c, or 1 + 0.4c below 0), l_w = 0.18·2^(2.9 −
+// 1.6w), g = 1 + 0.18/l_w, x = g·0.18·2^e, v = min(x(1 + x/l_w²)/(1 + x), 1), lifted by 0.03b
+// above 0 or pressed by the soft knee below.
+// Other sources: in x = Y^(1/2.2) the contrast bends around 0.18^(1/2.2) by
+// (1 − (2x − 1)²)·0.35c·(x − pivot), blacks act below 0.45, and v = u^2.2: the identity at
+// the defaults.
 TEST(Render, LightSectionOnFlatGreysGivesTheHandWorkedBytes) {
     struct Case {
         const char* name;
+        bool raw;
         float grey;
         double exposure, contrast, whites, blacks;
-        int byte;  // v, then 255 × sRGB(v)
+        int byte;
     };
     const Case cases[] = {
-        {"mid_grey", 0.18f, 0, 0, 0, 0, 120},              // v 0.18868, 120.26
-        {"exposure_one_stop", 0.18f, 1, 0, 0, 0, 161},     // x at e = 1: v 0.35545, 160.80
-        {"contrast_keeps_mid_grey", 0.18f, 0, 50, 0, 0, 120},
-        {"two_stops_up", 0.72f, 0, 0, 0, 0, 211},          // v 0.65277, 211.20
-        {"contrast_lifts_two_stops_up", 0.72f, 0, 50, 0, 0, 244},  // k 1.275: v 0.90505, 244.05
-        {"whites_clip_two_stops_up", 0.72f, 0, 0, 50, 0, 255},     // l_w 0.7740: v 1
-        {"deep_shadow", 0.02f, 0, 0, 0, 0, 41},            // v 0.022455, 41.29
-        {"blacks_lower_it", 0.02f, 0, 0, 0, -50, 17},      // knee q 0.0175: v 0.005534, 16.83
-        {"blacks_raise_it", 0.02f, 0, 0, 0, 50, 54},       // 0.015 + 0.985 v: v 0.037118, 54.18
+        {"raw_mid_grey", true, 0.18f, 0, 0, 0, 0, 120},              // v 0.18868, 120.26
+        {"raw_exposure_one_stop", true, 0.18f, 1, 0, 0, 0, 161},     // x at e = 1: v 0.35545, 160.80
+        {"raw_contrast_keeps_mid_grey", true, 0.18f, 0, 50, 0, 0, 120},
+        {"raw_two_stops_up", true, 0.72f, 0, 0, 0, 0, 211},          // v 0.65277, 211.20
+        {"raw_contrast_lifts_two_stops_up", true, 0.72f, 0, 50, 0, 0, 244},  // k 1.275: v 0.90505, 244.05
+        {"raw_whites_clip_two_stops_up", true, 0.72f, 0, 0, 50, 0, 255},     // l_w 0.7740: v 1
+        {"raw_deep_shadow", true, 0.02f, 0, 0, 0, 0, 41},            // v 0.022455, 41.29
+        {"raw_blacks_lower_it", true, 0.02f, 0, 0, 0, -50, 17},      // knee q 0.0175: v 0.005534, 16.83
+        {"raw_blacks_raise_it", true, 0.02f, 0, 0, 0, 50, 54},       // 0.015 + 0.985 v: v 0.037118, 54.18
+        {"mid_grey_unchanged", false, 0.18f, 0, 0, 0, 0, 118},       // v 0.18, 117.65
+        {"exposure_doubles", false, 0.18f, 1, 0, 0, 0, 162},         // v 0.36, 161.73
+        {"contrast_lifts_half", false, 0.5f, 0, 50, 0, 0, 197},      // u 0.76708: v 0.55815, 196.97
+        {"negative_contrast_lowers_half", false, 0.5f, 0, -50, 0, 0, 178},  // v 0.44532, 178.02
+        {"deep_shadow_unchanged", false, 0.02f, 0, 0, 0, 0, 39},     // v 0.02, 38.68
+        {"blacks_lower_it", false, 0.02f, 0, 0, 0, -50, 27},         // q 0.06: v 0.011132, 27.27
+        {"blacks_raise_it", false, 0.02f, 0, 0, 0, 50, 47},          // u + 0.05 r (1 − u): v 0.028144, 46.75
     };
-    SourceInfo raw;
-    raw.raw = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SourceInfo info;
+        info.raw = c.raw;
         const RgbImage grey = RgbImage::filled(64, 48, Rgb{c.grey, c.grey, c.grey});
         ds::DevelopSettings d;
         d.light.exposure = c.exposure;
         d.light.contrast = c.contrast;
         d.light.whites = c.whites;
         d.light.blacks = c.blacks;
-        const Rendered r = render(grey, raw, handle(d), request());
+        const Rendered r = render(grey, info, handle(d), request());
         for (const auto& px : r.image.pixels()) {
             ASSERT_EQ(px.r, c.byte);
             ASSERT_EQ(px.g, c.byte);
