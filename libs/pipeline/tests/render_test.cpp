@@ -377,6 +377,34 @@ TEST(Render, LightSectionOnFlatGreysGivesTheHandWorkedBytes) {
     }
 }
 
+// A dark vignette (amount −100, midpoint 50, feather 50, roundness 0) on a flat grey 0.18 of a
+// display-referred source, 64 × 48, worked out by hand: the frame's aspect 4/3 mixed halfway
+// gives the scales 7/6 across and 7/8 down, so u = (2(x + ½)/64 − 1) and
+// v = (2(y + ½)/48 − 1)·6/7; the distance √(u² + v²) goes through a smoothstep from 0.625 to
+// 1.225, and the grey is multiplied by 1 − t.
+TEST(Render, DarkVignetteOnAFlatGreyGivesTheHandWorkedBytes) {
+    const RgbImage grey = RgbImage::filled(64, 48, Rgb{0.18f, 0.18f, 0.18f});
+    ds::DevelopSettings d;
+    d.vignette.amount = -100;
+    const Rendered r = render(grey, SourceInfo{}, handle(d), request());
+    struct Pixel {
+        std::size_t x, y;
+        int byte;
+    };
+    const Pixel pixels[] = {
+        {32, 24, 118},  // distance 0.0237: untouched, 117.65
+        {16, 12, 118},  // distance 0.6351: t 0.00083, 117.60
+        {0, 24, 71},    // distance 0.9845: t 0.64689, 0.18 × 0.35311, 71.31
+        {0, 0, 0},      // distance 1.2936: t 1, black
+    };
+    for (const Pixel& p : pixels) {
+        const auto px = r.image.at(p.x, p.y);
+        EXPECT_EQ(px.r, p.byte) << p.x << "," << p.y;
+        EXPECT_EQ(px.g, p.byte) << p.x << "," << p.y;
+        EXPECT_EQ(px.b, p.byte) << p.x << "," << p.y;
+    }
+}
+
 // With ZORVA_PROFILE set the stage lines come in order; without it nothing is written. The
 // switch is read once per process: both run in children.
 TEST(Render, ProfilingLines) {
