@@ -405,6 +405,29 @@ TEST(Render, DarkVignetteOnAFlatGreyGivesTheHandWorkedBytes) {
     }
 }
 
+// Point curves on a flat grey of a display-referred source whose sRGB value is 0.4 (linear
+// 0.132868; its tone curve is the identity at the defaults): a curve through (0.4, 0.6) takes
+// it to 0.6, byte 153; on the master curve every channel moves, on the red curve only red
+// (green and blue stay 0.4, byte 102).
+TEST(Render, PointCurvesOnAFlatGreyGiveTheHandWorkedBytes) {
+    const float grey = 0.13286832f;
+    const RgbImage image = RgbImage::filled(64, 48, Rgb{grey, grey, grey});
+    const std::vector<zorva::geom::Point> lift{{0, 0}, {0.4, 0.6}, {1, 1}};
+    struct Case {
+        const char* name;
+        bool master;
+        zorva::raster::Rgba8 want;
+    };
+    const Case cases[] = {{"master", true, {153, 153, 153, 255}}, {"red_only", false, {153, 102, 102, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds::DevelopSettings d;
+        (c.master ? d.curve.master : d.curve.red) = lift;
+        const Rendered r = render(image, SourceInfo{}, handle(d), request());
+        for (const auto& px : r.image.pixels()) ASSERT_EQ(px, c.want);
+    }
+}
+
 // With ZORVA_PROFILE set the stage lines come in order; without it nothing is written. The
 // switch is read once per process: both run in children.
 TEST(Render, ProfilingLines) {
