@@ -11,7 +11,6 @@
 
 #include "develop_pictures.h"
 #include "develop_samples.h"
-#include "zorva/engine/render_keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/auto_settings.h"
 #include "zorva/pipeline/source.h"
@@ -168,6 +167,35 @@ TEST(DevelopWbPick, CornersReadOnlyInsideAndAnswerTheEstimateOfTheBlock) {
     EXPECT_EQ(fails(s, "develop.wbPick", {{"x", 0}, {"y", "0"}}), invalid("develop.wbPick", "missing number `y`"));
 }
 
+TEST(DevelopWbPick, AGreyCardUnderACastComesOutNeutral) {
+    // A warm light (blue at 55 %, green at 82 % of red) over a 20 % grey card.
+    develop_pictures::Drawn card("greycard", "600 400 1.0 0.82 0.55", 600, 400);
+    auto& s = card.session;
+    auto card_colour = [&] {
+        const auto image = develop_pictures::render(s, 600, 400);
+        const auto& p = image(image.width() / 2, image.height() / 2);
+        return std::array<int, 3>{p.r, p.g, p.b};
+    };
+    const auto before = card_colour();
+    ASSERT_GT(before[0] - before[2], 20);
+
+    const auto answer = ok(s, "develop.wbPick", {{"x", 0.5}, {"y", 0.5}});
+    // The estimate of the 4 × 4 image of the card's colour.
+    const auto source = s.source_now(zm::PhotoId{1}, Level::Preview);
+    ASSERT_TRUE(source);
+    const auto& picture = **source;
+    const Rgb mean = picture(picture.width() / 2, picture.height() / 2);
+    const auto [temp, tint] = zorva::pipeline::auto_wb(RgbImage::filled(4, 4, mean), s.source_info(zm::PhotoId{1}));
+    EXPECT_NEAR(answer["temp"].get<double>(), temp, 1e-6 * temp);
+    EXPECT_NEAR(answer["tint"].get<double>(), tint, 1e-3);
+    // A warm cast is taken out by a lower temperature.
+    EXPECT_LT(answer["temp"].get<double>(), 6500.0);
+
+    const auto after = card_colour();
+    EXPECT_LE(std::abs(after[0] - after[1]), 3) << after[0] << " " << after[1] << " " << after[2];
+    EXPECT_LE(std::abs(after[2] - after[1]), 3) << after[0] << " " << after[1] << " " << after[2];
+}
+
 TEST(DevelopWbPick, APictureWithoutPixelsIsRefused) {
     auto s = session_of(1);
     cache_source(s, RgbImage{});
@@ -205,7 +233,7 @@ TEST(DevelopAuto, ToneAndBwMixFromTheDecodedSource) {
 
 TEST(DevelopAuto, ASourceThatCannotLoadChangesNothing) {
     auto s = session_of(1);
-    const auto text = zorva::engine::render_keys::source_text(develop_samples::photo(s, 1));
+    const std::string text = "/p/1.dng";
     for (const char* id : {"develop.auto", "develop.autoBwMix", "crop.autoStraighten"}) {
         EXPECT_EQ(fails(s, id, json::object()), invalid(id, "no decoder available for " + text));
     }
@@ -285,8 +313,7 @@ TEST(GeometryUpright, ModesWithoutAnalysisAndBadModes) {
     }
     EXPECT_EQ(doc(s, 1).geometry.upright, Upright::Guided);
     // No mode is "auto", which analyses.
-    EXPECT_TRUE(fails(s, "geometry.upright", json::object()).ends_with("no decoder available for " +
-                                                                        zorva::engine::render_keys::source_text(develop_samples::photo(s, 1))));
+    EXPECT_EQ(fails(s, "geometry.upright", json::object()), invalid("geometry.upright", "no decoder available for /p/1.dng"));
     const auto null_mode = fails(s, "geometry.upright", {{"mode", nullptr}});
     EXPECT_TRUE(null_mode.starts_with(invalid("geometry.upright", ""))) << null_mode;
     EXPECT_EQ(null_mode.find("no decoder"), std::string::npos);

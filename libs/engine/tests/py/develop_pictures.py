@@ -3,6 +3,8 @@
   horizon OUT W H ANGLE     sky over sea, the horizon turned by ANGLE degrees (anticlockwise)
   grid OUT W H              a line grid seen by a tilted camera (cv2.warpPerspective)
   flat OUT W H              flat mid grey
+  greycard OUT W H R G B    a grey card among coloured patches, all lit by a light of that
+                            linear RGB colour (the cast); the card fills the middle third
   patches OUT [R G B ...]   flat sRGB patches in a row, 96 px each (six of its own when no
                             colours are given); prints "patch i x y r g b"
   level RAW W H             the horizon angle (degrees, anticlockwise) of an RGBA8 render
@@ -59,6 +61,19 @@ def grid(path, w, h):
 
 def flat(path, w, h):
     save(path, np.full((h, w, 3), 0.46))
+
+
+def greycard(path, w, h, cast):
+    ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
+    # Linear reflectances: coloured squares around a grey card of 20 %.
+    colours = np.array([[0.45, 0.08, 0.06], [0.06, 0.3, 0.08], [0.05, 0.08, 0.4], [0.5, 0.4, 0.05]])
+    index = ((xs // (w / 6)).astype(int) + (ys // (h / 4)).astype(int)) % len(colours)
+    scene = colours[index]
+    card = (abs(xs - w / 2) < w / 6) & (abs(ys - h / 2) < h / 6)
+    scene[card] = 0.2
+    lit = scene * np.array(cast)
+    encoded = np.where(lit <= 0.0031308, lit * 12.92, 1.055 * np.power(np.maximum(lit, 0.0031308), 1 / 2.4) - 0.055)
+    save(path, encoded)
 
 
 PATCHES = [(200, 60, 50), (255, 128, 0), (70, 160, 80), (40, 90, 200), (180, 90, 170), (120, 120, 120)]
@@ -175,6 +190,8 @@ def main(argv):
         grid(argv[2], int(argv[3]), int(argv[4]))
     elif what == "flat":
         flat(argv[2], int(argv[3]), int(argv[4]))
+    elif what == "greycard":
+        greycard(argv[2], int(argv[3]), int(argv[4]), [float(a) for a in argv[5:8]])
     elif what == "patches":
         v = [int(a) for a in argv[3:]]
         patches(argv[2], [tuple(v[i:i + 3]) for i in range(0, len(v), 3)])
