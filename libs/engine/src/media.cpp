@@ -70,10 +70,13 @@ std::optional<DecodedSource> MediaCache::get_source(PhotoId photo, Level level) 
     return it->source;
 }
 
-bool MediaCache::has_source(PhotoId photo, Level level) const {
-    if (level == Level::Thumbnail) return thumbnails_.contains(photo);
+bool MediaCache::has_source(PhotoId photo, Level level) const { return peek_source(photo, level) != nullptr; }
+
+const DecodedSource* MediaCache::peek_source(PhotoId photo, Level level) const {
+    if (level == Level::Thumbnail) return thumbnails_.peek(photo);
     const auto& list = level == Level::Preview ? previews_ : fulls_;
-    return std::ranges::find(list, photo, &Entry::photo) != list.end();
+    const auto it = std::ranges::find(list, photo, &Entry::photo);
+    return it == list.end() ? nullptr : &it->source;
 }
 
 void MediaCache::insert_source(PhotoId photo, Level level, DecodedSource source) {

@@ -116,7 +116,11 @@ preview::Hash128 Session::view_key(const Photo& photo, bool cropped) const {
 std::optional<RenderJob> Session::loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped) {
     auto job = build_job(photo, width, height, false, cropped, false, 0);
     if (!job) return std::nullopt;
-    job->deferred_cache = CacheRef{media.preview_cache(), view_key(*catalog.find_photo(photo), cropped)};
+    const Photo& record = *catalog.find_photo(photo);
+    job->deferred_cache = CacheRef{
+        media.preview_cache(),
+        render_keys::view_key(render_keys::source_text(record), media.settings_hashes.hash_of(photo, record.develop.handle()),
+                              cropped)};
     return job;
 }
 
@@ -155,19 +159,21 @@ preview::Hash128 Session::variant_key(const Photo& photo, const DevelopSettings&
     return render_keys::variant_key(render_keys::source_text(photo), settings.hash64(), size);
 }
 
-std::optional<RenderJob> Session::variant_job(PhotoId id, const DevelopSettings& settings, std::uint64_t size) {
-    const Photo* photo = catalog.find_photo(id);
-    if (!photo) return std::nullopt;
-    const std::uint64_t side = std::clamp<std::uint64_t>(size, 16, 512);
-    RenderJob job = base_job(*photo, std::make_shared<const DevelopSettings>(settings),
-                             media.source_ref_with(*photo, Level::Thumbnail, true), Level::Thumbnail,
-                             media.preview_cache());
-    const auto key = variant_key(*photo, settings, side);
+RenderJob Session::cached_tile_job(const Photo& photo, DevelopSettings settings, std::uint64_t side, Level level) {
+    const auto key = variant_key(photo, settings, side);
+    RenderJob job = base_job(photo, std::make_shared<const DevelopSettings>(std::move(settings)),
+                             media.source_ref_with(photo, level, true), level, media.preview_cache());
     job.cache = CacheRef{media.preview_cache(), key};
     job.options.width = job.options.height = side;
     job.options.crop = true;
     job.key = key.words[0] ^ key.words[1];
     return job;
+}
+
+std::optional<RenderJob> Session::variant_job(PhotoId id, const DevelopSettings& settings, std::uint64_t size) {
+    const Photo* photo = catalog.find_photo(id);
+    if (!photo) return std::nullopt;
+    return cached_tile_job(*photo, settings, std::clamp<std::uint64_t>(size, 16, 512), Level::Thumbnail);
 }
 
 bool Session::embedded_thumb_is_final(const Photo& photo) const {
@@ -179,10 +185,13 @@ std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_h
     auto thumb = build_job(id, 512, 512, false, true, true, 512);
     if (!thumb) return std::nullopt;
     const Photo& photo = *catalog.find_photo(id);
+    // The memo holds the hash of the photo's own settings since build_job.
+    const std::uint64_t own = media.settings_hashes.hash_of(id, photo.develop.handle());
+    const std::string text = render_keys::source_text(photo);
     QuickJob quick;
     quick.photo = id;
-    quick.candidates.push_back(CacheRef{media.preview_cache(), view_key(photo, cropped)});
-    quick.key = render_keys::quick_key(render_keys::source_text(photo), photo.develop->hash64(), cropped);
+    quick.candidates.push_back(CacheRef{media.preview_cache(), render_keys::view_key(text, own, cropped)});
+    quick.key = render_keys::quick_key(text, own, cropped);
     if (embedded_thumb_is_final(photo))
         quick.embedded = QuickJob::Embedded{photo.source.as_file()->path, media.preview_loader,
                                             size_hint == 0 ? 1 : std::min<std::uint64_t>(size_hint, 2560)};

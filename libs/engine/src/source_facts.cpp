@@ -32,9 +32,15 @@ pipeline::SourceInfo prefilled_info(const catalog::model::Photo* photo) {
 
 }  // namespace media
 
-// Until the media cache keeps decoded sources, the record is all that is known.
 pipeline::SourceInfo Session::source_info(catalog::model::PhotoId photo) const {
-    return media::prefilled_info(catalog.find_photo(photo));
+    pipeline::SourceInfo info = media::prefilled_info(catalog.find_photo(photo));
+    constexpr Level LEVELS[] = {Level::Thumbnail, Level::Preview, Level::Full};
+    // A source that carries facts first, then any (its camera tone).
+    for (const bool facts : {true, false})
+        for (const Level level : LEVELS)
+            if (const DecodedSource* source = this->media.peek_source(photo, level); source && (source->info || !facts))
+                return source->info_or(std::move(info));
+    return info;
 }
 
 }  // namespace zorva::engine

@@ -89,6 +89,7 @@ public:
     std::optional<DecodedSource> get_source(catalog::model::PhotoId, Level);
     // Leaves recency alone.
     bool has_source(catalog::model::PhotoId, Level) const;
+    const DecodedSource* peek_source(catalog::model::PhotoId, Level) const;
     // Caches the source, drops what the level's capacity no longer holds, then enforces the
     // budget.
     void insert_source(catalog::model::PhotoId, Level, DecodedSource source);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace zorva::engine::segment {
 
@@ -23,6 +24,8 @@ struct State {
     std::optional<std::chrono::steady_clock::time_point> last_refresh;
     // The next pump rebuilds the index of denoised pictures.
     bool rescan = true;
+    // The denoise model chosen in the settings; none until one is chosen.
+    std::optional<std::string> chosen_model;
 
     // Drops what belongs to the library left; nothing is kept per library yet.
     void library_changed() {}

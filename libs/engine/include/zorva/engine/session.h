@@ -61,12 +61,14 @@
 namespace zorva::pipeline {
 struct SourceInfo;
 struct PixelWindow;
+struct Rendered;
 }  // namespace zorva::pipeline
 
 namespace zorva::engine {
 
 struct RenderJob;
 struct QuickJob;
+struct RenderResult;
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -160,7 +162,7 @@ public:
     std::expected<std::shared_ptr<const raster::RgbImage>, std::string> source_now(catalog::model::PhotoId photo,
                                                                                   Level level);
     // What is known of the photo's source: the facts its catalog record gives (no photo: a
-    // rendered picture's).
+    // rendered picture's), under those of a cached decoded source.
     pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
 
     // ---- render jobs (render_jobs.cpp; include render_job.h to use them) ----
@@ -199,6 +201,22 @@ public:
     std::optional<QuickJob> quick_thumb_job(const RenderJob& job);
     // A raw at its camera defaults whose embedded preview can be read.
     bool embedded_thumb_is_final(const catalog::model::Photo& photo) const;
+    // For export: the output space and deep mode folded in; with denoise on a raw, the
+    // denoised picture (or why it cannot be had).
+    std::expected<RenderJob, std::string> export_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                                     std::uint8_t output_space, std::uint8_t mode);
+    // A square tile around a face (normalised x0, y0, x1, y1 of the stored picture), 16 to
+    // 512 pixels in steps of 16, cut from the embedded preview when that shows the photo.
+    std::optional<RenderJob> face_job(PhotoId photo, const std::array<double, 4>& face, std::uint64_t size);
+    // On the calling thread; what was loaded is kept.
+    std::expected<pipeline::Rendered, std::string> render_now(PhotoId photo, std::uint64_t width,
+                                                              std::uint64_t height);
+    std::expected<std::shared_ptr<const raster::RgbImage>, std::string> source_now(PhotoId photo, Level level);
+    // Takes the result's decoded source into the media cache, unless the photo's file
+    // changed since the job was built; learns a raw's as-shot white.
+    void accept(RenderResult& result);
+    // Records the white a raw's file reports, once, without an undo step.
+    void learn_as_shot_wb(PhotoId photo, const pipeline::SourceInfo& info);
 
     // ---- commands ----
     // Every command of the table, with whether it can run now.
@@ -413,6 +431,9 @@ public:
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:
+    // A square, cropped, memory-cached job of other settings, keyed by the variant key.
+    RenderJob cached_tile_job(const catalog::model::Photo& photo, develop::settings::DevelopSettings settings,
+                              std::uint64_t side, Level level);
     std::expected<void, EngineError> restore_start(const Interaction& open);
     // Ends the open library's interaction and writes what it queued, before another opens.
     std::expected<void, EngineError> settle_library();

@@ -65,6 +65,11 @@ public:
 
     // Whether the entry is there, without marking it as used.
     bool contains(const K& key) const { return map_.contains(key); }
+    // The entry, without marking it as used.
+    const V* peek(const K& key) const {
+        const auto it = map_.find(key);
+        return it == map_.end() ? nullptr : &it->second.value;
+    }
 
     std::size_t len() const noexcept { return map_.size(); }
     std::size_t used() const noexcept { return used_; }

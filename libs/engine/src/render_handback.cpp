@@ -1,0 +1,154 @@
+// The session's export and face-tile jobs, its immediate loads and renders, and the
+// hand-back of finished results.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/render_keys.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/source_facts.h"
+#include "zorva/geom/orientation.h"
+#include "zorva/preview/cache.h"
+
+namespace zorva::engine {
+
+namespace {
+
+using catalog::model::Photo;
+using develop::settings::DevelopSettings;
+
+constexpr std::string_view TARGET = "zorva_engine::media";
+constexpr std::string_view NO_SUCH_PHOTO = "no such photo";
+
+bool exportable_raw(const Photo& photo) {
+    return photo.source.as_file() && photo.kind == catalog::model::MediaKind::Raw && !photo.preview_only &&
+           !photo.deleted;
+}
+
+}  // namespace
+
+std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint64_t width, std::uint64_t height,
+                                                          std::uint8_t output_space, std::uint8_t mode) {
+    auto job = build_job(id, width, height, false, true, false, 0);
+    if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    const Photo& photo = *catalog.find_photo(id);
+    if (job->settings->denoise_amount() > 0 && media.pair_loader && exportable_raw(photo)) {
+        // No denoise model can be chosen yet: the export says so rather than quietly
+        // leaving the noise in.
+        if (!denoise.chosen_model)
+            return std::unexpected(fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; "
+                                               "choose one in Settings, or set Denoise to 0",
+                                               photo.file_name));
+        if (!library || !library->persistent)
+            return std::unexpected(
+                fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name));
+        // No denoise job can be described yet: the export renders without denoise.
+    }
+    job->options.space = static_cast<pipeline::output::OutputSpace>(output_space);
+    job->options.kind = static_cast<pipeline::OutputKind>(mode);
+    job->key ^= static_cast<std::uint8_t>(output_space + 1) * 0xA0761D6478BD642FULL ^
+                static_cast<std::uint8_t>(mode + 1) * 0xE7037ED1A0B428DBULL;
+    return std::move(*job);
+}
+
+std::optional<RenderJob> Session::face_job(PhotoId id, const std::array<double, 4>& face, std::uint64_t size) {
+    const Photo* photo = catalog.find_photo(id);
+    if (!photo) return std::nullopt;
+    const DevelopSettings& own = *photo->develop;
+    const geom::Rect r = geom::map_norm_rect(own.orientation, {face[0], face[1], face[2], face[3]});
+    const double W = std::max<std::uint32_t>(photo->width, 1);
+    const double H = std::max<std::uint32_t>(photo->height, 1);
+    const bool turned = geom::exchanges_width_height(own.orientation);
+    const double F = turned ? H : W;
+    const double G = turned ? W : H;
+
+    const double T = 1.7 * std::max((r.x1 - r.x0) * F, (r.y1 - r.y0) * G);
+    const double S = std::isfinite(T) ? std::min(std::max(T, 1.0), std::min(W, H)) : std::min(W, H);
+    const auto centre = [S](double mid, double side) {
+        const double c = std::isfinite(mid) ? mid * side : side / 2;
+        return std::clamp(c, S / 2, side - S / 2);
+    };
+    const double cx = centre((r.x0 + r.x1) / 2, F);
+    const double cy = centre((r.y0 + r.y1) / 2, G);
+
+    DevelopSettings settings = own;
+    settings.crop.geometry.rect = {(cx - S / 2) / F, (cy - S / 2) / G, (cx - S / 2 + S) / F, (cy - S / 2 + S) / G};
+    settings.crop.geometry.angle = 0;
+    settings.crop.aspect.reset();
+    settings.crop.flip_h = settings.crop.flip_v = false;
+
+    const std::uint64_t M = (std::clamp<std::uint64_t>(size, 16, 512) + 15) / 16 * 16;
+    const auto N = static_cast<std::uint64_t>(
+        std::min(std::ceil(std::max(W, H) * static_cast<double>(M) / S), static_cast<double>(media.PREVIEW_SIDE)));
+    const Level level = render_keys::level_for(N);
+
+    std::optional<PreviewCut> cut;
+    if (embedded_thumb_is_final(*photo) && own.orientation == geom::Orientation::Normal &&
+        !media.availability().is_offline(photo->source.as_file()->path) && photo->width != 0 && photo->height != 0) {
+        const std::uint64_t ask = std::max(N, M);
+        const auto& c = settings.crop.geometry.rect;
+        cut = PreviewCut{photo->source.as_file()->path,
+                         media.preview_loader,
+                         ask,
+                         static_cast<std::uint64_t>(std::ceil(static_cast<double>(ask) * 0.75)),
+                         {c.x0, c.y0, c.x1, c.y1},
+                         W / H,
+                         M};
+    }
+    RenderJob job = cached_tile_job(*photo, std::move(settings), M, level);
+    job.cut = std::move(cut);
+    return job;
+}
+
+std::expected<pipeline::Rendered, std::string> Session::render_now(PhotoId photo, std::uint64_t width,
+                                                                   std::uint64_t height) {
+    auto job = build_job(photo, width, height, false, true, false, 0);
+    if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    RenderResult result = std::move(*job).run();
+    accept(result);
+    return std::move(result.rendered);
+}
+
+std::expected<std::shared_ptr<const raster::RgbImage>, std::string> Session::source_now(PhotoId id, Level level) {
+    const Photo* photo = catalog.find_photo(id);
+    if (!photo) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    auto loaded = media.source_ref_with(*photo, level, true).load_source();
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    if (loaded->info) learn_as_shot_wb(id, *loaded->info);
+    auto picture = loaded->picture;
+    media.insert_source(id, level, std::move(*loaded));
+    return picture;
+}
+
+void Session::accept(RenderResult& result) {
+    if (!result.source) return;
+    auto source = std::move(*result.source);
+    result.source.reset();
+    if (result.source_key) {
+        // The photo's file changed since the job was built: the pixels are not its any more.
+        const Photo* photo = catalog.find_photo(result.photo);
+        if (!photo || render_keys::source_key(render_keys::source_text(*photo)) != *result.source_key) return;
+    }
+    if (source.info) learn_as_shot_wb(result.photo, *source.info);
+    media.insert_source(result.photo, result.level, std::move(source));
+}
+
+void Session::learn_as_shot_wb(PhotoId id, const pipeline::SourceInfo& info) {
+    const Photo* photo = catalog.find_photo(id);
+    if (!photo || !info.raw || info.relative_wb) return;
+    if (photo->kind != catalog::model::MediaKind::Raw || photo->preview_only || photo->relative_wb()) return;
+    if (!std::isfinite(info.as_shot_temp) || !std::isfinite(info.as_shot_tint)) return;
+    if (photo->as_shot_wb && photo->as_shot_wb->first.get() == info.as_shot_temp &&
+        photo->as_shot_wb->second.get() == info.as_shot_tint)
+        return;
+    const auto applied =
+        apply_system(catalog::ops::SetAsShotWb{id, std::pair{info.as_shot_temp, info.as_shot_tint}});
+    if (!applied)
+        base::log::warn(TARGET, fmt::format("photo {}: as-shot white balance not recorded: {}", id.value,
+                                            applied.error().message()));
+}
+
+}  // namespace zorva::engine

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "engine_samples.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/render_keys.h"
+#include "zorva/engine/session.h"
+#include "zorva/preview/cache.h"
+
+namespace {
+
+namespace ze = zorva::engine;
+namespace zm = zorva::catalog::model;
+namespace files = zorva::engine::files;
+using ze::Level;
+using zm::PhotoId;
+using zorva::raster::RgbImage;
+
+RgbImage grey(std::size_t w, std::size_t h) {
+    return RgbImage(w, h, zorva::raster::PixelVec<zorva::raster::Rgb>(w * h, zorva::raster::Rgb{0.2f, 0.2f, 0.2f}));
+}
+
+// A DNG: no fitted look, so its white balance is never relative.
+zm::Photo raw_photo(std::uint64_t id, std::string format = "DNG") {
+    const std::string name = std::to_string(id) + "." + format;
+    auto p = zm::Photo::create(PhotoId{id}, zm::Source::file("/p/" + name), name, format, 6000, 4000,
+                               "2026-09-28T09:30:00");
+    p.kind = zm::MediaKind::Raw;
+    return p;
+}
+
+struct Handback : testing::Test {
+    ze::Session session;
+    std::shared_ptr<std::atomic<int>> loads = std::make_shared<std::atomic<int>>(0);
+    // What the loader reports as the as-shot white.
+    std::shared_ptr<std::pair<double, double>> white = std::make_shared<std::pair<double, double>>(5000.0, 10.0);
+
+    void SetUp() override {
+        auto loads_ = loads;
+        auto white_ = white;
+        session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+            [loads_, white_](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+                ++*loads_;
+                zorva::pipeline::SourceInfo info;
+                info.raw = true;
+                info.as_shot_temp = white_->first;
+                info.as_shot_tint = white_->second;
+                return files::Loaded{grey(120, 80), info};
+            }});
+        samples::add(session, raw_photo(1));
+        samples::add(session, samples::photo(2));
+    }
+
+    const zm::Photo& photo(std::uint64_t id) { return *session.catalog.find_photo(PhotoId{id}); }
+};
+
+// ---- face tiles ----
+
+struct FaceCase {
+    const char* name;
+    std::uint32_t width, height;
+    zorva::geom::Orientation orientation;
+    std::array<double, 4> face;
+    std::uint64_t size;
+    std::uint64_t tile;                  // M
+    std::array<double, 4> crop;          // expected normalised crop
+};
+
+class FaceTiles : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(FaceTiles, CropASquareAroundTheFace) {
+    const FaceCase& c = GetParam();
+    ze::Session session;
+    auto p = samples::photo(1);
+    p.width = c.width;
+    p.height = c.height;
+    auto doc = *p.develop;
+    doc.orientation = c.orientation;
+    p.develop = zm::SharedSettings(doc);
+    samples::add(session, p);
+    const auto job = session.face_job(PhotoId{1}, c.face, c.size);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->options.width, c.tile);
+    EXPECT_EQ(job->options.height, c.tile);
+    EXPECT_TRUE(job->options.crop);
+    const auto& r = job->settings->crop.geometry.rect;
+    EXPECT_NEAR(r.x0, c.crop[0], 1e-9);
+    EXPECT_NEAR(r.y0, c.crop[1], 1e-9);
+    EXPECT_NEAR(r.x1, c.crop[2], 1e-9);
+    EXPECT_NEAR(r.y1, c.crop[3], 1e-9);
+    ASSERT_TRUE(job->cache);
+    EXPECT_EQ(job->cache->key, session.variant_key(*session.catalog.find_photo(PhotoId{1}), *job->settings, c.tile));
+    EXPECT_EQ(job->key, job->cache->key.words[0] ^ job->cache->key.words[1]);
+    EXPECT_FALSE(job->cut);  // not a raw at its defaults
+}
+
+using zorva::geom::Orientation;
+INSTANTIATE_TEST_SUITE_P(
+    Faces, FaceTiles,
+    testing::Values(
+        // 0.1 x 0.1 of a 4000 x 3000 photo: side 1.7 x 400 = 680, centred at (1000, 750).
+        FaceCase{"ordinary", 4000, 3000, Orientation::Normal, {0.2, 0.2, 0.3, 0.3}, 100, 112,
+                 {(1000 - 340.0) / 4000, (750 - 340.0) / 3000, (1000 + 340.0) / 4000, (750 + 340.0) / 3000}},
+        // Larger than the photo: a square of the short side, inside the photo.
+        FaceCase{"larger_than_the_photo", 4000, 3000, Orientation::Normal, {-1, -1, 2, 2}, 600, 512,
+                 {500.0 / 4000, 0, 3500.0 / 4000, 1}},
+        // Of zero size: one pixel around its centre, at the size asked (20 -> 32).
+        FaceCase{"zero_size", 4000, 3000, Orientation::Normal, {0.5, 0.5, 0.5, 0.5}, 20, 32,
+                 {1999.5 / 4000, 1499.5 / 3000, 2000.5 / 4000, 1500.5 / 3000}},
+        // Turned a quarter: the upright frame is 3000 x 4000, the side 1.7 x 400 = 680.
+        FaceCase{"rotated", 4000, 3000, Orientation::Rotate90, {0.45, 0.45, 0.55, 0.55}, 512, 512,
+                 {1160.0 / 3000, 1660.0 / 4000, 1840.0 / 3000, 2340.0 / 4000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Handback, FaceTileOfARawAtItsDefaultsIsCutFromTheEmbeddedPreview) {
+    session.media.preview_loader = std::make_shared<const files::PreviewLoader>(
+        files::PreviewLoader{[](const std::string&, std::uint64_t) { return std::optional<zorva::raster::Rgba8Image>(); }});
+    session.media.availability() = ze::Availability([](std::string_view) { return true; });
+    auto p = raw_photo(3);
+    p.develop = zm::SharedSettings(p.camera_defaults());
+    samples::add(session, p);
+    const auto job = session.face_job(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256);
+    ASSERT_TRUE(job && job->cut);
+    // Side 1.7 x 600 = 1020; 6000 x 256 / 1020 = 1506.
+    EXPECT_EQ(job->cut->ask_long_edge, 1506u);
+    EXPECT_EQ(job->cut->least_long_edge, 1130u);
+    EXPECT_EQ(job->cut->size, 256u);
+    EXPECT_DOUBLE_EQ(job->cut->aspect, 1.5);
+    EXPECT_EQ(job->level, Level::Preview);
+    // Until tiles can be cut, the tile renders.
+    auto result = std::move(*session.face_job(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256)).run();
+    ASSERT_TRUE(result.rendered) << result.rendered.error();
+    EXPECT_EQ(result.rendered->image.width(), 256u);
+}
+
+// ---- export ----
+
+TEST_F(Handback, ExportKeyFoldsTheOutputSpaceAndMode) {
+    const auto plain = session.render_job(PhotoId{2}, 800, 600, false, true);
+    const auto job = session.export_job(PhotoId{2}, 800, 600, 0, 0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->key, plain->key ^ 1 * 0xA0761D6478BD642FULL ^ 1 * 0xE7037ED1A0B428DBULL);
+    const auto deep = session.export_job(PhotoId{2}, 800, 600, 2, 1);
+    EXPECT_EQ(deep->key, plain->key ^ 3 * 0xA0761D6478BD642FULL ^ 2 * 0xE7037ED1A0B428DBULL);
+    EXPECT_EQ(deep->options.kind, zorva::pipeline::OutputKind::Deep16);
+    EXPECT_EQ(static_cast<int>(deep->options.space), 2);
+    // 255 + 1 wraps to 0.
+    EXPECT_EQ(session.export_job(PhotoId{2}, 800, 600, 255, 255)->key, plain->key);
+    EXPECT_EQ(session.export_job(PhotoId{99}, 800, 600, 0, 0).error(), "no such photo");
+}
+
+TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
+    session.media.pair_loader = std::make_shared<const files::PairLoader>();
+    auto doc = *photo(1).develop;
+    doc.enhance.denoise = 40;
+    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
+    EXPECT_EQ(session.export_job(PhotoId{1}, 800, 600, 0, 0).error(),
+              "1.DNG: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, or set "
+              "Denoise to 0");
+    session.denoise.chosen_model = "model";
+    EXPECT_EQ(session.export_job(PhotoId{1}, 800, 600, 0, 0).error(),
+              "1.DNG: Denoise needs a library on disk to keep its pictures in");
+    // Denoise 0 never looks at denoise.
+    doc.enhance.denoise = 0;
+    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
+    session.denoise.chosen_model.reset();
+    EXPECT_TRUE(session.export_job(PhotoId{1}, 800, 600, 0, 0));
+}
+
+// ---- hand-back ----
+
+TEST_F(Handback, AcceptKeepsTheSourceAndLearnsTheAsShotWhiteOnce) {
+    auto result = std::move(*session.thumb_job(PhotoId{1}, 128)).run();
+    ASSERT_TRUE(result.rendered) << result.rendered.error();
+    ASSERT_TRUE(result.source);
+    const auto commits = session.queued.size();
+    session.accept(result);
+    EXPECT_FALSE(result.source);
+    EXPECT_TRUE(session.media.has_source(PhotoId{1}, Level::Thumbnail));
+    ASSERT_TRUE(photo(1).as_shot_wb);
+    EXPECT_EQ(photo(1).as_shot_wb->first.get(), 5000.0);
+    EXPECT_EQ(photo(1).as_shot_wb->second.get(), 10.0);
+    EXPECT_EQ(session.queued.size(), commits + 1);
+    EXPECT_TRUE(session.stacks.undo.empty());
+
+    // The same white again: nothing more is recorded.
+    session.media.forget(PhotoId{1});
+    auto again = std::move(*session.render_job(PhotoId{1}, 1000, 700, false, true)).run();
+    session.accept(again);
+    EXPECT_EQ(session.queued.size(), commits + 1);
+    EXPECT_TRUE(session.media.has_source(PhotoId{1}, Level::Preview));
+}
+
+TEST_F(Handback, AcceptDropsTheSourceOfAPhotoWhoseFileChanged) {
+    auto result = std::move(*session.thumb_job(PhotoId{2}, 128)).run();
+    ASSERT_TRUE(result.source);
+    // Relinked to another file meanwhile.
+    ASSERT_TRUE(session.apply_system(zorva::catalog::ops::Relink{PhotoId{2}, "2.jpg", zm::Source::file("/elsewhere/2.jpg"), std::nullopt}));
+    session.accept(result);
+    EXPECT_FALSE(session.media.has_source(PhotoId{2}, Level::Thumbnail));
+}
+
+TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
+    *white = {4200, 3};
+    auto result = std::move(*session.thumb_job(PhotoId{2}, 128)).run();  // a JPEG
+    session.accept(result);
+    EXPECT_FALSE(photo(2).as_shot_wb);
+
+    zorva::pipeline::SourceInfo relative;
+    relative.raw = true;
+    relative.relative_wb = true;
+    session.learn_as_shot_wb(PhotoId{1}, relative);
+    zorva::pipeline::SourceInfo broken;
+    broken.raw = true;
+    broken.as_shot_temp = std::nan("");
+    session.learn_as_shot_wb(PhotoId{1}, broken);
+    EXPECT_FALSE(photo(1).as_shot_wb);
+
+    // A camera without white-balance data of its own: its white stays relative.
+    samples::add(session, raw_photo(7, "CR3"));
+    zorva::pipeline::SourceInfo reported;
+    reported.raw = true;
+    reported.as_shot_temp = 5100;
+    session.learn_as_shot_wb(PhotoId{7}, reported);
+    EXPECT_FALSE(photo(7).as_shot_wb);
+    session.learn_as_shot_wb(PhotoId{1}, reported);
+    EXPECT_TRUE(photo(1).as_shot_wb);
+}
+
+TEST_F(Handback, RenderNowAndSourceNowCacheWhatTheyLoad) {
+    const auto rendered = session.render_now(PhotoId{2}, 300, 200);
+    ASSERT_TRUE(rendered) << rendered.error();
+    EXPECT_TRUE(session.media.has_source(PhotoId{2}, Level::Thumbnail));
+    EXPECT_EQ(session.render_now(PhotoId{42}, 300, 200).error(), "no such photo");
+
+    const auto picture = session.source_now(PhotoId{1}, Level::Preview);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ((*picture)->width(), 120u);
+    EXPECT_TRUE(session.media.has_source(PhotoId{1}, Level::Preview));
+    EXPECT_TRUE(photo(1).as_shot_wb);
+    EXPECT_EQ(session.source_now(PhotoId{42}, Level::Full).error(), "no such photo");
+
+    // The cached source's facts stand over the record's.
+    EXPECT_EQ(session.source_info(PhotoId{1}).as_shot_temp, 5000.0);
+    EXPECT_EQ(session.source_info(PhotoId{1}).full_long_side, 6000u);
+    EXPECT_EQ(session.source_info(PhotoId{42}).as_shot_temp, 6500.0);
+}
+
+}  // namespace

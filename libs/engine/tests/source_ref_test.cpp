@@ -1,0 +1,342 @@
+#include "zorva/engine/source_ref.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine_samples.h"
+#include "shared_tools.h"
+#include "zorva/codecs/jpeg_encode.h"
+#include "zorva/engine/media.h"
+#include "zorva/engine/smart.h"
+
+namespace {
+
+namespace ze = zorva::engine;
+namespace zm = zorva::catalog::model;
+namespace files = zorva::engine::files;
+using ze::DecodedSource;
+using ze::Level;
+using ze::SourceRef;
+using zm::PhotoId;
+using zorva::raster::Rgb;
+using zorva::raster::RgbImage;
+
+RgbImage flat(std::size_t w, std::size_t h, float v) {
+    return RgbImage(w, h, zorva::raster::PixelVec<Rgb>(w * h, Rgb{v, v, v}));
+}
+
+std::shared_ptr<const RgbImage> shared(RgbImage image) { return std::make_shared<const RgbImage>(std::move(image)); }
+
+DecodedSource with_twin(std::size_t twin_w, std::size_t twin_h) {
+    DecodedSource s;
+    s.picture = shared(flat(8, 4, 0.2f));
+    s.twin = std::make_shared<ze::Twin>();
+    s.twin->picture = shared(flat(twin_w, twin_h, 0.6f));
+    return s;
+}
+
+// ---- the picture for a denoise amount ----
+
+struct AmountCase {
+    const char* name;
+    double amount;
+    float value;  // of every channel
+};
+
+class ImageFor : public testing::TestWithParam<AmountCase> {};
+
+TEST_P(ImageFor, BlendsByThousandths) {
+    const DecodedSource s = with_twin(8, 4);
+    const auto picture = s.image_for(GetParam().amount);
+    ASSERT_EQ(picture->width(), 8u);
+    EXPECT_NEAR(picture->pixels()[5].g, GetParam().value, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, ImageFor,
+                         testing::Values(AmountCase{"negative", -1, 0.2f}, AmountCase{"zero", 0, 0.2f},
+                                         AmountCase{"one_thousandth", 0.0004, 0.2f + 0.4f * 0.001f},
+                                         AmountCase{"half", 0.5, 0.4f},
+                                         AmountCase{"just_below_one", 0.9996, 0.2f + 0.4f * 0.999f},
+                                         AmountCase{"one", 1, 0.6f}, AmountCase{"above_one", 3, 0.6f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodedSource, TheLastBlendIsKeptAndATwinOfAnotherSizeIsIgnored) {
+    const DecodedSource s = with_twin(8, 4);
+    EXPECT_EQ(s.image_for(0), s.picture);
+    EXPECT_EQ(s.image_for(1), s.twin->picture);
+    const auto half = s.image_for(0.5);
+    EXPECT_EQ(s.image_for(0.5004), half);  // 500 thousandths again
+    EXPECT_EQ(s.twin->memo_key, 500u);
+    EXPECT_NE(s.image_for(0.25), half);
+    EXPECT_EQ(s.twin->memo_key, 250u);
+
+    const DecodedSource other = with_twin(4, 4);
+    EXPECT_EQ(other.image_for(0.5), other.picture);
+    EXPECT_EQ(other.image_for(1), other.picture);
+}
+
+// ---- loading ----
+
+struct Calls {
+    int plain = 0;
+    int pair = 0;
+};
+
+SourceRef::File file_ref(std::shared_ptr<Calls> calls, bool plain_ok = true, bool twin_back = true) {
+    SourceRef::File f;
+    f.path = "/photos/a.nef";
+    f.max_side = 512;
+    f.loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [calls, plain_ok](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            ++calls->plain;
+            if (!plain_ok) return std::unexpected("cannot read /photos/a.nef");
+            return files::Loaded{flat(6, 4, 0.1f), {}};
+        }});
+    f.pair_loader = std::make_shared<const files::PairLoader>(files::PairLoader{
+        [calls, twin_back](const std::string&, std::uint64_t,
+                           const files::DenoiseSpec&) -> std::expected<files::LoadedPair, std::string> {
+            ++calls->pair;
+            files::LoadedPair p{flat(6, 4, 0.1f), std::nullopt, {}};
+            if (twin_back) p.twin = flat(6, 4, 0.3f);
+            return p;
+        }});
+    return f;
+}
+
+files::DenoiseSpec spec_answering(std::optional<std::expected<bool, std::string>> answer) {
+    files::DenoiseSpec spec{"/lib/denoise/a.bnd", "key-a", {}};
+    if (answer) spec.check = [answer] { return *answer; };
+    return spec;
+}
+
+TEST(LoadSource, FileReferencesFollowTheDenoiseCheck) {
+    {
+        auto calls = std::make_shared<Calls>();
+        auto f = file_ref(calls);
+        const auto plain = SourceRef{f}.load_source();
+        ASSERT_TRUE(plain);
+        EXPECT_FALSE(plain->twin);
+        EXPECT_TRUE(plain->info);
+        EXPECT_EQ(calls->plain, 1);
+    }
+    {
+        auto calls = std::make_shared<Calls>();
+        auto f = file_ref(calls);
+        f.spec = spec_answering(std::unexpected("the denoise model is missing"));
+        EXPECT_EQ(SourceRef{f}.load_source().error(), "the denoise model is missing");
+        f.spec = spec_answering(false);
+        EXPECT_FALSE(SourceRef{f}.load_source()->twin);
+        EXPECT_EQ(calls->plain, 1);
+        EXPECT_EQ(calls->pair, 0);
+        f.spec = spec_answering(true);
+        const auto pair = SourceRef{f}.load_source();
+        ASSERT_TRUE(pair && pair->twin);
+        EXPECT_EQ(pair->twin->picture->pixels()[0].r, 0.3f);
+        EXPECT_FALSE(pair->twin->memo);
+        f.spec = spec_answering(std::nullopt);  // no check: the pair loader decides
+        EXPECT_TRUE(SourceRef{f}.load_source()->twin);
+        EXPECT_EQ(calls->pair, 2);
+    }
+    {
+        auto calls = std::make_shared<Calls>();
+        auto f = file_ref(calls, true, false);
+        f.spec = spec_answering(true);
+        EXPECT_EQ(SourceRef{f}.load_source().error(),
+                  "the cached AI Denoise picture could not be read; clear the denoise cache and retry");
+        f.spec = spec_answering(std::nullopt);
+        const auto without = SourceRef{f}.load_source();
+        ASSERT_TRUE(without);
+        EXPECT_FALSE(without->twin);
+    }
+    SourceRef::File none;
+    none.path = "/photos/b.jpg";
+    EXPECT_EQ(SourceRef{none}.load_source().error(), "no decoder available for /photos/b.jpg");
+}
+
+TEST(LoadSource, AFittedCopyIsBoxedDownWithoutItsTwin) {
+    DecodedSource big = with_twin(8, 4);
+    big.picture = shared(flat(1000, 500, 0.5f));
+    big.info = zorva::pipeline::SourceInfo{};
+    big.info->as_shot_temp = 4000;
+    const auto fitted = SourceRef{SourceRef::Fitted{big, 512}}.load_source();
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->picture->width(), 512u);
+    EXPECT_EQ(fitted->picture->height(), 256u);
+    EXPECT_FALSE(fitted->twin);
+    EXPECT_EQ(fitted->info->as_shot_temp, 4000);
+    EXPECT_NEAR(fitted->picture->pixels()[100].b, 0.5f, 1e-6);
+    // Already small enough: the same pictures.
+    const auto kept = SourceRef{SourceRef::Fitted{big, 2000}}.load_source();
+    EXPECT_EQ(kept->picture, big.picture);
+    EXPECT_TRUE(kept->twin);
+    const auto cached = SourceRef{SourceRef::Cached{big}}.load_source();
+    EXPECT_EQ(cached->picture, big.picture);
+}
+
+// ---- smart previews ----
+
+std::vector<std::uint8_t> jpeg_of(std::uint32_t w, std::uint32_t h, std::uint8_t v) {
+    const std::vector<std::uint8_t> samples(std::size_t{w} * h * 3, v);
+    return *zorva::codecs::jpeg::encode_baseline({samples, w, h, 3}, 97);
+}
+
+void write_smart(const std::filesystem::path& path, std::string_view header, const std::vector<std::uint8_t>& body) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << "BNSP1\n" << header << '\n';
+    out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+}
+
+TEST(SmartPreview, ValidityReadsTheHeaderAndBothEndsOfTheJpeg) {
+    const zorva_test::TempDir temp;
+    const auto jpeg = jpeg_of(16, 8, 255);
+    struct Case {
+        const char* name;
+        std::string header;
+        std::vector<std::uint8_t> body;
+        bool valid;
+    };
+    auto cut = jpeg;
+    cut.resize(cut.size() - 10);
+    const Case cases[] = {
+        {"complete", R"({"enc":2,"h":8,"look_version":9,"scale":2.0,"w":16})", jpeg, true},
+        {"float_width", R"({"h":8,"w":16.0})", jpeg, false},
+        {"zero_height", R"({"h":0,"w":16})", jpeg, false},
+        {"no_jpeg_start", R"({"h":8,"w":16})", std::vector<std::uint8_t>(jpeg.begin() + 2, jpeg.end()), false},
+        {"cut_short", R"({"h":8,"w":16})", cut, false},
+        {"bad_json", R"({"h":8,"w":16)", jpeg, false},
+        {"header_too_long", R"({"h":8,"w":16,"pad":")" + std::string(4090, 'x') + "\"}", jpeg, false},
+    };
+    for (const Case& c : cases) {
+        const auto path = temp / (std::string(c.name) + ".bnsp");
+        write_smart(path, c.header, c.body);
+        EXPECT_EQ(ze::smart::is_valid(path), c.valid) << c.name;
+    }
+    EXPECT_FALSE(ze::smart::is_valid(temp / "missing.bnsp"));
+
+    // The stored values times the scale.
+    const auto loaded = ze::smart::load(temp / "complete.bnsp");
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->info);
+    EXPECT_EQ(loaded->picture->width(), 16u);
+    EXPECT_NEAR(loaded->picture->pixels()[0].r, 2.0f, 0.01f);
+    EXPECT_EQ(ze::smart::decode(std::vector<std::uint8_t>{'B', 'N', 'S', 'P'}).error(), "not a smart preview");
+    const std::string no_lf = "BNSP1\n{\"w\":1}";
+    EXPECT_EQ(ze::smart::decode(std::span(reinterpret_cast<const std::uint8_t*>(no_lf.data()), no_lf.size())).error(),
+              "bad smart preview");
+}
+
+TEST(SmartPreview, AnUnreadableFileFallsBackToAValidSmartPreview) {
+    const zorva_test::TempDir temp;
+    const auto good = temp / "good.bnsp";
+    write_smart(good, R"({"h":8,"w":16})", jpeg_of(16, 8, 128));
+    auto calls = std::make_shared<Calls>();
+    auto f = file_ref(calls, false);
+    EXPECT_EQ(SourceRef{f}.load_source().error(), "cannot read /photos/a.nef");
+    f.smart_path = good.string();
+    const auto smart = SourceRef{f}.load_source();
+    ASSERT_TRUE(smart) << smart.error();
+    EXPECT_EQ(smart->picture->width(), 16u);
+
+    // Valid by its ends, but not a picture inside.
+    const auto broken = temp / "broken.bnsp";
+    write_smart(broken, R"({"h":8,"w":16})", {0xFF, 0xD8, 1, 2, 3, 0xFF, 0xD9});
+    f.smart_path = broken.string();
+    const auto both = SourceRef{f}.load_source();
+    ASSERT_FALSE(both);
+    EXPECT_TRUE(both.error().starts_with("cannot read /photos/a.nef; smart preview: ")) << both.error();
+
+    // A checked denoised picture must not be stood in for.
+    f.smart_path = good.string();
+    f.spec = spec_answering(false);
+    EXPECT_EQ(SourceRef{f}.load_source().error(), "cannot read /photos/a.nef");
+}
+
+// ---- choosing a source reference ----
+
+struct Choosing : testing::Test {
+    ze::MediaCache media;
+    zm::Photo photo = samples::photo(1);
+    std::set<std::string> present;  // what the availability check finds
+
+    void SetUp() override {
+        media.availability() = ze::Availability([this](std::string_view p) { return present.contains(std::string(p)); });
+        media.plain_loader = std::make_shared<const files::PlainLoader>();
+    }
+};
+
+TEST_F(Choosing, CachedSourcesComeFirstAndThumbnailsAreCutFromPreviews) {
+    EXPECT_TRUE(std::holds_alternative<SourceRef::File>(media.source_ref_with(photo, Level::Preview, true).value));
+    DecodedSource preview;
+    preview.picture = shared(flat(2000, 1000, 0.3f));
+    media.insert_source(PhotoId{1}, Level::Preview, preview);
+    EXPECT_TRUE(media.source_ref_with(photo, Level::Preview, true).is_plain_cached());
+    const auto thumb = media.source_ref_with(photo, Level::Thumbnail, true);
+    ASSERT_TRUE(std::holds_alternative<SourceRef::Fitted>(thumb.value));
+    EXPECT_EQ(std::get<SourceRef::Fitted>(thumb.value).max_side, 512u);
+    // Not when the photo has a denoised picture, nor when the cache may not be used.
+    media.denoise_index.specs[PhotoId{1}] = {"/d/1", "k", {}};
+    EXPECT_TRUE(std::holds_alternative<SourceRef::File>(media.source_ref_with(photo, Level::Thumbnail, true).value));
+    const auto fresh = media.source_ref_with(photo, Level::Preview, false);
+    ASSERT_TRUE(std::holds_alternative<SourceRef::File>(fresh.value));
+    EXPECT_EQ(std::get<SourceRef::File>(fresh.value).max_side, 2560u);
+    // Without a pair loader no spec is attached.
+    EXPECT_FALSE(std::get<SourceRef::File>(fresh.value).spec);
+    media.pair_loader = std::make_shared<const files::PairLoader>();
+    const auto paired = media.source_ref_with(photo, Level::Full, false);
+    EXPECT_EQ(std::get<SourceRef::File>(paired.value).spec->key, "k");
+    EXPECT_EQ(std::get<SourceRef::File>(paired.value).max_side, files::FULL_SIZE);
+}
+
+TEST_F(Choosing, AnOfflinePhotoLoadsFromItsSmartPreviewInEitherLayout) {
+    media.smart_previews_dir = "/lib/Smart Previews";
+    const auto sharded = ze::smart::sharded_file_path(*media.smart_previews_dir, photo).string();
+    const auto flat_path = ze::smart::flat_file_path(*media.smart_previews_dir, photo).string();
+    EXPECT_EQ(std::filesystem::path(sharded).filename().string().size(), 37u);
+    EXPECT_EQ(std::filesystem::path(sharded).parent_path().filename().string(),
+              std::filesystem::path(sharded).filename().string().substr(0, 2));
+
+    // Online: the file, with the (flat, as nothing is there) smart preview to fall back on.
+    present = {"/p/1.jpg"};
+    auto online = media.source_ref_with(photo, Level::Preview, true);
+    EXPECT_EQ(std::get<SourceRef::File>(online.value).smart_path, flat_path);
+    // Offline with only the older flat file.
+    present = {flat_path};
+    auto offline = media.source_ref_with(photo, Level::Preview, true);
+    ASSERT_TRUE(std::holds_alternative<SourceRef::Smart>(offline.value));
+    EXPECT_EQ(std::get<SourceRef::Smart>(offline.value).path, flat_path);
+    present = {flat_path, sharded};
+    EXPECT_EQ(std::get<SourceRef::Smart>(media.source_ref_with(photo, Level::Preview, true).value).path, sharded);
+    // Offline without any smart preview: the file, which will fail to load.
+    present = {};
+    EXPECT_TRUE(std::holds_alternative<SourceRef::File>(media.source_ref_with(photo, Level::Preview, true).value));
+}
+
+TEST_F(Choosing, DemoScenesArePaintedAtTheLevelsSide) {
+    auto demo = zm::Photo::create(PhotoId{2}, zm::Source::demo(4), "d.jpg", "JPG", 6000, 4000, "2026-09-28T09:30:00");
+    const auto full = media.source_ref_with(demo, Level::Full, true);
+    ASSERT_TRUE(std::holds_alternative<SourceRef::Demo>(full.value));
+    EXPECT_EQ(std::get<SourceRef::Demo>(full.value).max_side, 6000u);
+    EXPECT_EQ(std::get<SourceRef::Demo>(full.value).scene.number, 4u);
+    EXPECT_EQ(std::get<SourceRef::Demo>(media.source_ref_with(demo, Level::Preview, true).value).max_side, 2560u);
+    const auto unknown = media.origin_ref(zm::Source::demo(99), 512);
+    EXPECT_EQ(unknown.load_source().error(), "no decoder available for demo:99");
+}
+
+TEST(DenoiseSalt, OnlyForAPhotoWithADenoisedPictureInUse) {
+    ze::MediaCache media;
+    zorva::develop::settings::DevelopSettings doc;
+    EXPECT_EQ(media.denoise_salt(PhotoId{1}, doc), 0u);
+    media.denoise_index.specs[PhotoId{1}] = {"/d/1", "k1", {}};
+    media.denoise_index.specs[PhotoId{3}] = {"/d/3", "k3", {}};
+    EXPECT_EQ(media.denoise_salt(PhotoId{1}, doc), 0u);
+    doc.enhance.denoise = 30;
+    const auto salt = media.denoise_salt(PhotoId{1}, doc);
+    EXPECT_EQ(salt & 1, 1u);
+    EXPECT_NE(media.denoise_salt(PhotoId{3}, doc), salt);
+    EXPECT_EQ(media.denoise_salt(PhotoId{2}, doc), 0u);
+    EXPECT_EQ(media.denoise_index.ids(), (std::vector<PhotoId>{PhotoId{1}, PhotoId{3}}));
+}
+
+}  // namespace
