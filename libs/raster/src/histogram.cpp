@@ -1,7 +1,11 @@
 #include "zorva/raster/histogram.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <vector>
+
+#include "zorva/base/parallel.h"
 
 namespace zorva::raster {
 
@@ -19,17 +23,46 @@ Histogram Histogram::of_srgb8(const Image<Rgba8>& img) {
     const double step_d = std::ceil(std::sqrt(n / 1000000.0));
     const std::size_t step = step_d < 1.0 ? 1 : static_cast<std::size_t>(step_d);
     const Rgba8* px = img.pixels().data();
-    for (std::size_t y = 0; y < ht; y += step) {
-        const Rgba8* row = px + y * w;
-        for (std::size_t x = 0; x < w; x += step) {
-            const Rgba8 p = row[x];
-            ++h.r[p.r];
-            ++h.g[p.g];
-            ++h.b[p.b];
-            ++h.luma[(54u * p.r + 183u * p.g + 19u * p.b) >> 8];
-            ++h.total;
+
+    // Bands of sampled rows counted in parallel, each into bins of its own. Within a band
+    // neighbouring pixels go to two sets of bins, so that runs of one colour do not wait on
+    // the same counters.
+    const std::size_t rows = (ht + step - 1) / step;
+    constexpr std::size_t BAND = 16;
+    using Sets = std::array<Bins, 8>;  // r, g, b, luma twice
+    std::vector<Sets> bands((rows + BAND - 1) / BAND);
+    base::par_chunks(rows, BAND, [&](std::size_t first, std::size_t last) {
+        Sets& s = bands[first / BAND];
+        s = {};
+        for (std::size_t k = first; k < last; ++k) {
+            const Rgba8* row = px + k * step * w;
+            std::size_t x = 0;
+            for (; x + step < w; x += 2 * step) {
+                const Rgba8 p = row[x];
+                const Rgba8 q = row[x + step];
+                ++s[0][p.r];
+                ++s[1][p.g];
+                ++s[2][p.b];
+                ++s[3][(54u * p.r + 183u * p.g + 19u * p.b) >> 8];
+                ++s[4][q.r];
+                ++s[5][q.g];
+                ++s[6][q.b];
+                ++s[7][(54u * q.r + 183u * q.g + 19u * q.b) >> 8];
+            }
+            if (x < w) {
+                const Rgba8 p = row[x];
+                ++s[0][p.r];
+                ++s[1][p.g];
+                ++s[2][p.b];
+                ++s[3][(54u * p.r + 183u * p.g + 19u * p.b) >> 8];
+            }
         }
-    }
+    });
+    Bins* out[4] = {&h.r, &h.g, &h.b, &h.luma};
+    for (const Sets& s : bands)
+        for (std::size_t c = 0; c < 4; ++c)
+            for (std::size_t i = 0; i < 256; ++i) (*out[c])[i] += s[c][i] + s[c + 4][i];
+    h.total = static_cast<std::uint32_t>(rows * ((w + step - 1) / step));
     return h;
 }
 

@@ -1,11 +1,54 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "zorva/raster/histogram.h"
 
 using namespace zorva::raster;
+
+namespace {
+
+// The straightforward count over the same sampling grid, for comparison.
+Histogram counted(const Image<Rgba8>& img) {
+    Histogram h;
+    const double n = static_cast<double>(img.width()) * static_cast<double>(img.height());
+    const auto step = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(n / 1000000.0))));
+    for (std::size_t y = 0; y < img.height(); y += step)
+        for (std::size_t x = 0; x < img.width(); x += step) {
+            const Rgba8 p = img.pixels()[y * img.width() + x];
+            ++h.r[p.r];
+            ++h.g[p.g];
+            ++h.b[p.b];
+            ++h.luma[(54u * p.r + 183u * p.g + 19u * p.b) >> 8];
+            ++h.total;
+        }
+    return h;
+}
+
+TEST(Histogram, CountsEverySampledPixelOnce) {
+    // Odd widths, single rows and columns, runs of one colour, and pictures sampled every
+    // second and third pixel.
+    const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1}, {7, 3}, {1, 40}, {333, 1},
+                                                         {512, 341}, {1000, 1001}, {2999, 1000}};
+    std::uint32_t seed = 54;
+    for (const auto& [w, h] : sizes) {
+        std::vector<Rgba8> pixels(w * h);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // Long runs in the first half, noise after.
+            const std::uint32_t v = i < pixels.size() / 2 ? (i / 97) * 37 : seed >> 8;
+            pixels[i] = Rgba8{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                              static_cast<std::uint8_t>(v >> 16), 255};
+        }
+        const Image<Rgba8> img(w, h, pixels);
+        EXPECT_EQ(Histogram::of_srgb8(img), counted(img)) << w << " x " << h;
+    }
+}
+
+}  // namespace
 
 TEST(Histogram, EmptyImage) {
     const auto h = Histogram::of_srgb8(Image<Rgba8>(0, 10, {}));
