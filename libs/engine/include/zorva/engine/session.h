@@ -157,8 +157,9 @@ public:
     Session with_fs() &&;
 
     // ---- photo sources ----
-    // The photo's linear working-space picture at that level, loaded now on this thread when
-    // the media cache lacks it (and then cached); "no such photo", or the loader's text.
+    // The photo's linear working-space picture at that level, loaded now on this thread
+    // (from the media cache when it holds it) and then cached, learning a raw's as-shot
+    // white; "no such photo", or the loader's text.
     std::expected<std::shared_ptr<const raster::RgbImage>, std::string> source_now(catalog::model::PhotoId photo,
                                                                                   Level level);
     // What is known of the photo's source: the facts its catalog record gives (no photo: a
@@ -208,10 +209,9 @@ public:
     // A square tile around a face (normalised x0, y0, x1, y1 of the stored picture), 16 to
     // 512 pixels in steps of 16, cut from the embedded preview when that shows the photo.
     std::optional<RenderJob> face_job(PhotoId photo, const std::array<double, 4>& face, std::uint64_t size);
-    // On the calling thread; what was loaded is kept.
+    // On the calling thread; what was loaded is kept (source_now: above).
     std::expected<pipeline::Rendered, std::string> render_now(PhotoId photo, std::uint64_t width,
                                                               std::uint64_t height);
-    std::expected<std::shared_ptr<const raster::RgbImage>, std::string> source_now(PhotoId photo, Level level);
     // Takes the result's decoded source into the media cache, unless the photo's file
     // changed since the job was built; learns a raw's as-shot white.
     void accept(RenderResult& result);
