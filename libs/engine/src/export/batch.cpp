@@ -1,0 +1,213 @@
+#include "zorva/engine/export/batch.h"
+
+#include <sched.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/thread_name.h"
+#include "zorva/engine/guard.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/originals.h"
+
+namespace zorva::engine::export_ {
+
+namespace {
+
+using Result = std::expected<Exported, std::string>;
+
+// The shared work queue of a parallel run.
+class Queue {
+public:
+    Queue(std::vector<PreparedExport> items, std::size_t window) : items_(std::move(items)), window_(window) {
+        taken_.assign(items_.size(), false);
+    }
+
+    // A worker's loop: takes the next photo while it is within the window, until stopped or
+    // out of photos.
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (!stopped_ && next_ < items_.size()) {
+            const std::size_t limit = consumed_ + window_ < consumed_ ? SIZE_MAX : consumed_ + window_;
+            if (next_ >= limit) {
+                changed_.wait(lock);
+                continue;
+            }
+            const std::size_t index = next_++;
+            if (taken_[index]) return;
+            taken_[index] = true;
+            PreparedExport item = std::move(items_[index]);
+            lock.unlock();
+            Result result = run_gated(item);
+            finish(index, std::move(result));
+            lock.lock();
+        }
+    }
+
+    // The consumer's wait for the result of `index`; runs the photo itself when no worker
+    // has taken it.
+    Result result(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (auto found = done_.find(index); found != done_.end()) {
+                Result r = std::move(found->second);
+                done_.erase(found);
+                consumed_ = index + 1;
+                lock.unlock();
+                changed_.notify_all();
+                return r;
+            }
+            if (index == next_) {
+                if (index >= items_.size() || taken_[index])
+                    return std::unexpected(std::string("export: photo missing from the batch"));
+                taken_[index] = true;
+                ++next_;
+                PreparedExport item = std::move(items_[index]);
+                lock.unlock();
+                Result r = run_gated(item);
+                finish(index, std::move(r));
+                lock.lock();
+                continue;
+            }
+            changed_.wait(lock);
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void finish(std::size_t index, Result result) {
+        {
+            std::lock_guard lock(mutex_);
+            done_.emplace(index, std::move(result));
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<PreparedExport> items_;
+    std::vector<bool> taken_;
+    std::map<std::size_t, Result> done_;
+    std::size_t next_ = 0;
+    std::size_t consumed_ = 0;
+    std::size_t window_;
+    bool stopped_ = false;
+};
+
+struct Consumed {
+    PhotoId id;
+    std::string name;
+    std::optional<std::string> original_folder;
+    std::shared_ptr<const originals::OriginalGuard> guard;
+};
+
+const originals::OriginalGuard& guard_of(const std::shared_ptr<const originals::OriginalGuard>& guard) {
+    static const originals::OriginalGuard none;
+    return guard ? *guard : none;
+}
+
+}  // namespace
+
+unsigned processor_count() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int n = CPU_COUNT(&set);
+    return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
+unsigned export_workers(unsigned processors, std::size_t photos) {
+    if (processors < 4) return 1;
+    const std::size_t most = std::max<std::size_t>(photos, 1);
+    return static_cast<unsigned>(std::min<std::size_t>({processors / 4, most, 4}));
+}
+
+std::expected<Exported, std::string> run_gated(PreparedExport& prepared) {
+    memory::Permit permit = memory::export_gate().acquire(prepared.gate_bytes);
+    auto result = guard::catch_panic(fmt::format("exporting {}", prepared.name), [&] { return prepared.run(); });
+    if (!result) return std::unexpected(std::move(result.error()));
+    return std::move(*result);
+}
+
+std::expected<nlohmann::json, std::string> run_batch(std::vector<PreparedExport> batch, const ExportOptions& options,
+                                                     const Destination& destination, const OutputWriter& writer,
+                                                     const Placer::Exists& exists, bool stop_on_first_failure,
+                                                     const Progress& progress) {
+    const unsigned workers = export_workers(processor_count(), batch.size());
+    return run_batch_with(workers, std::move(batch), options, destination, writer, exists, stop_on_first_failure,
+                          progress);
+}
+
+std::expected<nlohmann::json, std::string> run_batch_with(unsigned workers, std::vector<PreparedExport> batch,
+                                                          const ExportOptions& options, const Destination& destination,
+                                                          const OutputWriter& writer, const Placer::Exists& exists,
+                                                          bool stop_on_first_failure, const Progress& progress) {
+    const std::size_t n = batch.size();
+    Placer placer(options, destination, writer, exists, n == 1, stop_on_first_failure);
+
+    if (n <= 1 || workers <= 1) {
+        for (std::size_t j = 0; j < n; ++j) {
+            PreparedExport& item = batch[j];
+            if (!progress(j, item.name)) break;
+            Result result = run_gated(item);
+            if (auto stop = placer.place(item.id, item.name, item.original_folder, guard_of(item.guard),
+                                         std::move(result)))
+                return std::unexpected(std::move(*stop));
+            if (placer.stopped_full(n - j - 1)) break;
+        }
+        return placer.entries();
+    }
+
+    std::vector<Consumed> order;
+    order.reserve(n);
+    for (const PreparedExport& item : batch) order.push_back({item.id, item.name, item.original_folder, item.guard});
+    Queue queue(std::move(batch), workers);
+    // However the loop below ends, the queue stops and every worker has ended before return.
+    struct Workers {
+        Queue& queue;
+        std::vector<std::thread> threads;
+        ~Workers() {
+            queue.stop();
+            for (std::thread& t : threads) t.join();
+        }
+    } running{queue, {}};
+    std::vector<std::thread>& threads = running.threads;
+    for (unsigned k = 1; k < workers; ++k) {
+        try {
+            threads.emplace_back([&queue, k] {
+                base::set_current_thread_name(fmt::format("export-{}", k));
+                queue.work();
+            });
+        } catch (const std::system_error&) {
+            break;  // fewer threads; the calling thread runs what nobody took
+        }
+    }
+    std::optional<std::string> failure;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Consumed& c = order[i];
+        if (!progress(i, c.name)) break;
+        Result result = queue.result(i);
+        if (auto stop = placer.place(c.id, c.name, c.original_folder, guard_of(c.guard), std::move(result))) {
+            failure = std::move(*stop);
+            break;
+        }
+        if (placer.stopped_full(n - i - 1)) break;
+    }
+    if (failure) return std::unexpected(std::move(*failure));
+    return placer.entries();
+}
+
+}  // namespace zorva::engine::export_

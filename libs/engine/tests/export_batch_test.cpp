@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/thread_name.h"
+#include "zorva/engine/export/batch.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/originals.h"
+
+namespace {
+
+using namespace zorva::engine::export_;
+using zorva::catalog::model::PhotoId;
+using nlohmann::json;
+
+TEST(ExportBatch, WorkerCount) {
+    struct Row {
+        unsigned processors;
+        std::size_t photos;
+        unsigned workers;
+    };
+    for (const Row& r : {Row{1, 10, 1}, Row{3, 10, 1}, Row{4, 10, 1}, Row{7, 10, 1}, Row{8, 10, 2}, Row{8, 1, 1},
+                         Row{12, 2, 2}, Row{16, 10, 4}, Row{64, 10, 4}, Row{16, 3, 3}, Row{16, 0, 1}})
+        EXPECT_EQ(export_workers(r.processors, r.photos), r.workers) << r.processors << " " << r.photos;
+    EXPECT_GE(processor_count(), 1u);
+}
+
+// Files the batch writes, in the order it writes them; nothing reaches the disk.
+struct Written {
+    std::mutex lock;
+    std::vector<std::string> paths;
+    std::size_t count() {
+        std::lock_guard l(lock);
+        return paths.size();
+    }
+};
+
+OutputWriter recording(Written& w) {
+    return [&w](const std::string& path, std::string_view, bool) -> std::expected<zorva::engine::export_::Written, std::string> {
+        std::lock_guard l(w.lock);
+        w.paths.push_back(path);
+        return zorva::engine::export_::Written::Yes;
+    };
+}
+
+bool nothing_exists(const std::string&) { return false; }
+
+PreparedExport item(std::uint64_t i, std::function<std::expected<Exported, std::string>()> run) {
+    PreparedExport p;
+    p.id = PhotoId{i + 1};
+    p.name = "p" + std::to_string(i) + ".jpg";
+    p.run = std::move(run);
+    return p;
+}
+
+Exported file(std::uint64_t i) {
+    Exported e;
+    e.name = "p" + std::to_string(i) + ".jpg";
+    e.bytes = "x";
+    return e;
+}
+
+// Photos that finish in a random order chosen by a controller thread (each waits for its
+// release, no sleeps): results are placed strictly in batch order, and no photo starts more
+// than `workers` ahead of the placer.
+TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
+    for (const unsigned workers : {2u, 3u, 4u}) {
+        SCOPED_TRACE(workers);
+        constexpr std::size_t N = 24;
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<bool> started(N), released(N);
+        std::size_t finished = 0;
+        std::atomic<std::size_t> worst_lead{0};
+        std::set<std::string> threads;
+        Written w;
+        std::vector<PreparedExport> batch;
+        for (std::size_t i = 0; i < N; ++i)
+            batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+                const std::size_t placed = w.count();
+                std::size_t lead = i >= placed ? i - placed : 0;
+                std::size_t seen = worst_lead.load();
+                while (lead > seen && !worst_lead.compare_exchange_weak(seen, lead)) {
+                }
+                std::unique_lock l(m);
+                threads.insert(std::string(zorva::base::current_thread_name()));
+                started[i] = true;
+                cv.notify_all();
+                cv.wait(l, [&] { return released[i]; });
+                ++finished;
+                cv.notify_all();
+                return file(i);
+            }));
+        std::thread controller([&] {
+            std::mt19937 rng(static_cast<unsigned>(workers));
+            std::unique_lock l(m);
+            for (std::size_t done = 0; done < N; ++done) {
+                // The first two photos run side by side (the calling thread and a worker) before
+                // any is released, however the threads are scheduled.
+                cv.wait(l, [&] {
+                    std::size_t waiting = 0;
+                    for (std::size_t i = 0; i < N; ++i) waiting += started[i] && !released[i] ? 1 : 0;
+                    return waiting >= (done == 0 ? 2u : 1u);
+                });
+                std::vector<std::size_t> waiting;
+                for (std::size_t i = 0; i < N; ++i)
+                    if (started[i] && !released[i]) waiting.push_back(i);
+                released[waiting[rng() % waiting.size()]] = true;
+                cv.notify_all();
+            }
+        });
+        ExportOptions options;
+        const auto entries = run_batch_with(workers, std::move(batch), options, Destination{"/out", std::nullopt},
+                                            recording(w), nothing_exists, false,
+                                            [](std::uint64_t, const std::string&) { return true; });
+        controller.join();
+        ASSERT_TRUE(entries);
+        ASSERT_EQ(entries->size(), N);
+        for (std::size_t i = 0; i < N; ++i) {
+            EXPECT_EQ(entries->at(i).at("path"), "/out/p" + std::to_string(i) + ".jpg");
+            EXPECT_EQ(w.paths[i], "/out/p" + std::to_string(i) + ".jpg");
+        }
+        EXPECT_LE(worst_lead.load(), workers);
+        std::set<std::string> want{""};
+        for (unsigned k = 1; k < workers; ++k) want.insert("export-" + std::to_string(k));
+        for (const std::string& t : threads) EXPECT_TRUE(want.contains(t)) << t;
+        EXPECT_GT(threads.size(), 1u);
+    }
+}
+
+TEST(ExportBatch, CancelFailuresAndPanics) {
+    for (const unsigned workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        // Cancel at the fourth photo: three entries, three files, running photos end unwritten.
+        {
+            Written w;
+            std::atomic<int> ran{0};
+            std::vector<PreparedExport> batch;
+            for (std::size_t i = 0; i < 10; ++i)
+                batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+                    ++ran;
+                    return file(i);
+                }));
+            const auto entries =
+                run_batch_with(workers, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt},
+                               recording(w), nothing_exists, false,
+                               [](std::uint64_t index, const std::string&) { return index < 3; });
+            ASSERT_TRUE(entries);
+            EXPECT_EQ(entries->size(), 3u);
+            EXPECT_EQ(w.count(), 3u);
+            EXPECT_LE(ran.load(), static_cast<int>(3 + workers));
+        }
+        // Cancel before the first photo: nothing at all.
+        {
+            Written w;
+            std::vector<PreparedExport> batch;
+            for (std::size_t i = 0; i < 4; ++i) batch.push_back(item(i, [i] { return std::expected<Exported, std::string>(file(i)); }));
+            const auto entries = run_batch_with(workers, std::move(batch), ExportOptions{},
+                                                Destination{"/out", std::nullopt}, recording(w), nothing_exists, false,
+                                                [](std::uint64_t, const std::string&) { return false; });
+            ASSERT_TRUE(entries);
+            EXPECT_TRUE(entries->empty());
+            EXPECT_EQ(w.count(), 0u);
+        }
+        // A throwing photo gets its entry; the rest export.
+        {
+            Written w;
+            std::vector<PreparedExport> batch;
+            for (std::size_t i = 0; i < 5; ++i)
+                batch.push_back(item(i, [i]() -> std::expected<Exported, std::string> {
+                    if (i == 2) throw std::runtime_error("boom");
+                    if (i == 3) return std::unexpected(std::string("the render failed"));
+                    return file(i);
+                }));
+            const auto entries =
+                run_batch_with(workers, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt},
+                               recording(w), nothing_exists, false, [](std::uint64_t, const std::string&) { return true; });
+            ASSERT_TRUE(entries);
+            ASSERT_EQ(entries->size(), 5u);
+            EXPECT_EQ(entries->at(2), (json{{"photo", 3}, {"file", "p2.jpg"},
+                                            {"error", "exporting p2.jpg failed unexpectedly: boom"}}));
+            EXPECT_EQ(entries->at(3).at("error"), "the render failed");
+            EXPECT_EQ(entries->at(4).at("path"), "/out/p4.jpg");
+            EXPECT_EQ(w.count(), 3u);
+        }
+        // Stop on the first failure: its text; what came before stays written.
+        {
+            Written w;
+            std::vector<PreparedExport> batch;
+            for (std::size_t i = 0; i < 6; ++i)
+                batch.push_back(item(i, [i]() -> std::expected<Exported, std::string> {
+                    if (i == 2) return std::unexpected(std::string("p2.jpg: can't decode"));
+                    return file(i);
+                }));
+            const auto entries =
+                run_batch_with(workers, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt},
+                               recording(w), nothing_exists, true, [](std::uint64_t, const std::string&) { return true; });
+            ASSERT_FALSE(entries);
+            EXPECT_EQ(entries.error(), "p2.jpg: can't decode");
+            EXPECT_EQ(w.paths, (std::vector<std::string>{"/out/p0.jpg", "/out/p1.jpg"}));
+        }
+    }
+}
+
+// Held bytes never pass the gate's limit, and a photo larger than the limit runs alone.
+TEST(ExportBatch, ExportGateBoundsThePhotosInFlight) {
+    auto& gate = zorva::engine::memory::export_gate();
+    const auto [held_before, limit_before] = gate.usage();
+    ASSERT_EQ(held_before, 0u);
+    gate.set_limit(100);
+    std::atomic<bool> over{false};
+    std::atomic<bool> big_not_alone{false};
+    std::vector<PreparedExport> batch;
+    const std::uint64_t sizes[] = {40, 40, 40, 30, 250, 60, 20, 20, 90, 10};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        PreparedExport p = item(i, [&, i, bytes = sizes[i]]() -> std::expected<Exported, std::string> {
+            const auto [held, limit] = zorva::engine::memory::export_gate().usage();
+            if (bytes > limit) {
+                if (held != bytes) big_not_alone = true;
+            } else if (held > limit) {
+                over = true;
+            }
+            return file(i);
+        });
+        p.gate_bytes = sizes[i];
+        batch.push_back(std::move(p));
+    }
+    Written w;
+    const auto entries = run_batch_with(4, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt},
+                                        recording(w), nothing_exists, false,
+                                        [](std::uint64_t, const std::string&) { return true; });
+    gate.set_limit(limit_before);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), std::size(sizes));
+    EXPECT_FALSE(over.load());
+    EXPECT_FALSE(big_not_alone.load());
+    EXPECT_EQ(gate.usage().first, 0u);
+}
+
+}  // namespace
