@@ -6,13 +6,14 @@
 #include FT_FREETYPE_H
 
 #include "zorva/ui/font_atlas.h"
+#include "zorva/ui/font_install.h"
 #include "zorva/ui/i18n.h"
 
 namespace {
 
 using namespace zorva::ui;
 
-constexpr float SIZES[] = {11, 11.5f, 12, 13, 14, 16};
+constexpr auto SIZES = theme::TEXT_SIZES;
 
 struct Setup {
     theme::FontDefinitions definitions;

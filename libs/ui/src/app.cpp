@@ -13,15 +13,15 @@
 #include "zorva/ui/control.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/import.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/theme.h"
 
 namespace zorva::ui {
 
 using i18n::tr;
 
 ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
-    : session(std::move(session_)), services(std::move(services_)) {
-    if (ImGui::GetCurrentContext()) ImGui::StyleColorsDark();
-}
+    : session(std::move(session_)), services(std::move(services_)) {}
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
     control = std::make_shared<control::ControlLink>(control::ControlLink{std::move(receiver), {}});
@@ -59,6 +59,12 @@ void ZorvaApp::logic(shell::Frame& frame) {
     if (perf.last_time && frame.time > *perf.last_time)
         perf.fps = 0.9 * perf.fps + 0.1 * std::min(1.0 / (frame.time - *perf.last_time), 240.0);
     perf.last_time = frame.time;
+    i18n::set_language(state.language);
+    // Fonts first: the theme's text styles name their families.
+    if (ImGui::GetCurrentContext()) {
+        if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (theme::kind(kit) != theme::ThemeKind::Charcoal) theme::apply_kind(kit, theme::ThemeKind::Charcoal);
+    }
     drain_control();
     if (std::exchange(quit_requested, false) && panels::notices::may_close(*this)) shell::close();
     session.persist_if_dirty();
@@ -115,6 +121,9 @@ void ZorvaApp::draw(shell::Frame& frame) {
     ImGui::Separator();
     if (library_problem) {
         ImGui::TextUnformatted(tr("The library couldn't be opened").data());
+        // Texts of the user's and the system's own may hold characters not baked yet.
+        kit::note_drawn(library_problem->path);
+        kit::note_drawn(library_problem->error);
         if (!library_problem->path.empty()) ImGui::TextWrapped("%s", library_problem->path.c_str());
         ImGui::TextWrapped("%s", library_problem->error.c_str());
         if (!library_problem->pending_paths.empty())
@@ -122,15 +131,18 @@ void ZorvaApp::draw(shell::Frame& frame) {
     } else {
         const bool on_disk = session.library && session.library->persistent;
         const std::string folder = on_disk ? session.library->folder.string() : std::string(tr("in memory"));
+        kit::note_drawn(folder);
         ImGui::Text("%s %s", tr("Library:").data(), folder.c_str());
         ImGui::Text("%s %zu", tr("Photos:").data(), session.catalog.photos().size());
     }
+    kit::note_drawn(status);
     if (!status.empty()) ImGui::TextWrapped("%s", status.c_str());
     if (!notices.empty()) {
         ImGui::Separator();
         std::optional<std::size_t> dismissed;
         for (std::size_t i = 0; i < notices.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
+            kit::note_drawn(notices[i]);
             ImGui::TextWrapped("%s", notices[i].c_str());
             if (ImGui::SmallButton(tr("Dismiss").data())) dismissed = i;
             ImGui::PopID();

@@ -118,6 +118,7 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
             for (FT_Face f : list) FT_Set_Char_Size(f, 0, px26, 72, 72);
             auto* font = IM_NEW(ImFont);
             font->FontSize = px;
+            font->Scale = 1.0f / pixels_per_point;  // drawn in points
             font->ContainerAtlas = &atlas;
             font->Ascent = static_cast<float>(list.front()->size->metrics.ascender) / 64.0f;
             font->Descent = static_cast<float>(list.front()->size->metrics.descender) / 64.0f;

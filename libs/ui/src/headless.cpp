@@ -8,6 +8,7 @@
 
 #include "zorva/ui/app.h"
 #include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::headless {
 
@@ -94,7 +95,15 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
 softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height, float scale, double time) {
     ImGuiContext* live = ImGui::GetCurrentContext();
     const std::string memory = live ? ImGui::SaveIniSettingsToMemory() : std::string();
+    // The window's fonts, default font and style.
+    ImGuiIO* live_io = live ? &ImGui::GetIO() : nullptr;
+    const ImGuiStyle live_style = live ? ImGui::GetStyle() : ImGuiStyle();
     Current current(context_);
+    if (live_io) {
+        ImGui::GetIO().UserData = live_io->UserData;
+        ImGui::GetIO().FontDefault = live_io->FontDefault;
+        ImGui::GetStyle() = live_style;
+    }
     if (passes_ == 0) pass(nullptr, width, height, scale, time);
     if (!memory.empty()) ImGui::LoadIniSettingsFromMemory(memory.data(), memory.size());
     pass(&app, width, height, scale, time);
@@ -102,7 +111,10 @@ softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height
     if (!pixels) return {};
     ImGuiIO& io = ImGui::GetIO();
     const ImTextureID font = io.Fonts->TexID ? io.Fonts->TexID : ImTextureID(std::uintptr_t{1});
-    if (store_.size() == 0) {
+    const kit::InstalledFonts* installed = kit::installed_fonts();
+    const std::uint64_t generation = installed ? installed->generation : 0;
+    if (store_.size() == 0 || generation != fonts_generation_) {
+        fonts_generation_ = generation;
         softpaint::TexturesDelta delta;
         delta.set.push_back({imgui_frame::texture_id(font, font),
                              {imgui_frame::font_atlas(io), {softpaint::Filter::linear, softpaint::Filter::linear}, std::nullopt}});

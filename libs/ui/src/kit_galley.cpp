@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include "zorva/ui/kit/fonts.h"
+
 namespace zorva::ui::kit {
 namespace {
 
@@ -28,8 +30,18 @@ std::size_t fitting_prefix(ImFont* font, float size, std::string_view text, std:
 
 Galley Galley::layout(std::string_view text, const TextLayout& layout) {
     Galley g;
-    g.font_ = layout.font ? layout.font : ImGui::GetFont();
-    g.font_size_ = layout.size > 0 ? layout.size : g.font_->FontSize;
+    if (layout.font) {
+        g.font_ = layout.font;
+        g.font_size_ = layout.size > 0 ? layout.size : points_of(layout.font);
+    } else if (layout.family.empty() && layout.size <= 0) {
+        g.font_ = ImGui::GetFont();
+        g.font_size_ = ImGui::GetFontSize();
+    } else {
+        const float wanted = layout.size > 0 ? layout.size : ImGui::GetFontSize();
+        g.font_ = font_for(layout.family.empty() ? PROPORTIONAL_FAMILY : layout.family, wanted);
+        g.font_size_ = wanted;
+    }
+    if (InstalledFonts* installed = installed_fonts()) installed->note(g.font_, text);
     ImFont* font = g.font_;
     const float size = g.font_size_;
     const float line_height = size;

@@ -26,11 +26,12 @@ public:
         time_ = s.time > 0 ? s.time : time_ + 1.0 / 60.0;
         frame.time = time_;
     }
-    void logic(shell::Frame&) override {
+    void logic(shell::Frame& frame) override {
         if (step_ >= steps_.size()) {
             shell::close();
             return;
         }
+        if (options_.logic) options_.logic(frame);
         if (steps_[step_].capture) {
             shell::capture_next_frame();
             keep_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -26,8 +27,9 @@ extern "C" ::Window glfwGetX11Window(GLFWwindow* window);
 namespace zorva::ui::shell {
 namespace {
 
-// A wheel step of one line, in points.
-constexpr float LINE_POINTS = 50.0f;
+// The wheel's line and zoom speed until the UI sets its own.
+constexpr float STOCK_LINE_POINTS = 50.0f;
+constexpr float STOCK_ZOOM_SPEED = 0.005f;
 
 std::atomic<bool> repaint_wanted{false};
 std::atomic<std::uint64_t> passes{0};
@@ -68,6 +70,10 @@ struct Window {
     softpaint::ImageRgba last;  // the last painted or captured frame
     bool capture = false;       // read the next OpenGL frame back
     std::optional<std::chrono::steady_clock::time_point> wake_at;  // a frame wanted then
+
+    float line_points = STOCK_LINE_POINTS;
+    float zoom_speed = STOCK_ZOOM_SPEED;
+    bool fonts_changed = false;  // upload the font atlas before the next frame
 
     float cursor_x = 0, cursor_y = 0;
     float zoom = 1;  // GUI points per window point: the GUI's zoom factor
@@ -118,8 +124,13 @@ void scroll_callback(GLFWwindow* w, double dx, double dy) {
     if (glfwGetKey(w, GLFW_KEY_LEFT_CONTROL) || glfwGetKey(w, GLFW_KEY_RIGHT_CONTROL)) mods |= GLFW_MOD_CONTROL;
     if (glfwGetKey(w, GLFW_KEY_LEFT_SHIFT) || glfwGetKey(w, GLFW_KEY_RIGHT_SHIFT)) mods |= GLFW_MOD_SHIFT;
     if (glfwGetKey(w, GLFW_KEY_LEFT_ALT) || glfwGetKey(w, GLFW_KEY_RIGHT_ALT)) mods |= GLFW_MOD_ALT;
-    current->pending.push_back(
-        MouseWheel{static_cast<float>(dx) * LINE_POINTS, static_cast<float>(dy) * LINE_POINTS, modifiers_of(mods)});
+    const float x = static_cast<float>(dx) * current->line_points, y = static_cast<float>(dy) * current->line_points;
+    const Modifiers m = modifiers_of(mods);
+    if (m.command) {
+        current->pending.push_back(Zoom{std::exp(current->zoom_speed * (x + y))});
+        return;
+    }
+    current->pending.push_back(MouseWheel{x, y, m});
 }
 
 void close_callback(GLFWwindow* w) {
@@ -168,8 +179,8 @@ void feed(Window& w, ImGuiIO& io, const std::vector<Event>& events) {
             set_modifiers(io, b->modifiers);
             if (!b->pressed) w.settle_modifiers = true;
         } else if (const auto* wheel = std::get_if<MouseWheel>(&e)) {
-            io.MouseWheelH += wheel->dx / LINE_POINTS;
-            io.MouseWheel += wheel->dy / LINE_POINTS;
+            io.MouseWheelH += wheel->dx / w.line_points;
+            io.MouseWheel += wheel->dy / w.line_points;
         } else if (const auto* k = std::get_if<Key>(&e)) {
             set_modifiers(io, k->modifiers);
             if (k->key < 0 || k->key >= 512) continue;
@@ -357,6 +368,16 @@ void paste_from_clipboard() {
 }
 
 std::optional<std::string> last_copied() { return current ? current->copied : std::nullopt; }
+
+void set_input_options(float line_scroll_points, float zoom_speed) {
+    if (!current || !(line_scroll_points > 0) || !std::isfinite(zoom_speed)) return;
+    current->line_points = line_scroll_points;
+    current->zoom_speed = zoom_speed;
+}
+
+void fonts_changed() {
+    if (current) current->fonts_changed = true;
+}
 
 void capture_next_frame() {
     if (current) current->capture = true;
@@ -583,6 +604,14 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         last_time = frame.time;
         app->logic(frame);
         if (renderer == Renderer::glow) ImGui_ImplOpenGL3_NewFrame();
+        if (std::exchange(w.fonts_changed, false)) {
+            if (renderer == Renderer::glow) {
+                ImGui_ImplOpenGL3_DestroyFontsTexture();
+                ImGui_ImplOpenGL3_CreateFontsTexture();
+            } else {
+                upload_font(w, io);
+            }
+        }
         ImGui::NewFrame();
         app->ui(frame);
         ImGui::Render();

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "zorva/ui/shell.h"
 #include "zorva/ui/theme.h"
 
 namespace zorva::ui::theme {
@@ -163,6 +164,7 @@ void install(const Visuals& v, const Spacing& s, ImGuiStyle& style) {
 
 void apply_kind(kit::Context& ctx, ThemeKind kind) {
     const Applied applied{Tokens::for_kind(kind), kind, InputOptions{}, Spacing{}};
+    shell::set_input_options(applied.input.line_scroll_points, applied.input.zoom_speed);
     ctx.insert_temp(applied_id(), applied);
     if (ImGui::GetCurrentContext() != nullptr) install(visuals_for(kind), applied.spacing, ImGui::GetStyle());
 }
@@ -175,6 +177,19 @@ Tokens tokens(kit::Context& ctx) {
 std::optional<ThemeKind> kind(kit::Context& ctx) {
     if (const Applied* a = ctx.get_temp<Applied>(applied_id())) return a->kind;
     return std::nullopt;
+}
+
+kit::TextLayout text_style(kit::Context& ctx, TextStyle style) {
+    const Applied* a = ctx.get_temp<Applied>(applied_id());
+    const Spacing s = a ? a->spacing : Spacing{};
+    switch (style) {
+        case TextStyle::Small: return {.size = s.small_text, .family = PROPORTIONAL};
+        case TextStyle::Body: return {.size = s.body_text, .family = PROPORTIONAL};
+        case TextStyle::Button: return {.size = s.button_text, .family = PROPORTIONAL};
+        case TextStyle::Heading: return {.size = s.heading_text, .family = SEMIBOLD_FAMILY};
+        case TextStyle::Monospace: break;
+    }
+    return {.size = s.monospace_text, .family = MONOSPACE};
 }
 
 std::optional<InputOptions> input_options(kit::Context& ctx) {

@@ -15,8 +15,8 @@ using kit::Sense;
 using kit::Vec2;
 
 kit::TextLayout semibold(float size) {
-    // The "semibold" family once the UI fonts are installed; the current font until then.
-    return kit::TextLayout{.font = nullptr, .size = theme::Tokens::semibold(size).size};
+    const theme::FontId id = theme::Tokens::semibold(size);
+    return kit::TextLayout{.size = id.size, .family = theme::family_of(id)};
 }
 
 // Left-aligned at `x`, vertically centred in `rect`.

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "reference_picture.h"
+#include "zorva/ui/font_install.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/theme.h"
@@ -29,10 +30,12 @@ constexpr int WIDTH = 480, HEIGHT = 560;
 
 // Runs `steps` in a WIDTH × HEIGHT window; each frame's registry is taken at its end.
 std::vector<raster::Rgba8Image> run(const std::vector<Step>& steps, Context& ctx, std::vector<Registry>& registries,
-                                    const std::function<void(Ui&, std::size_t)>& draw) {
+                                    const std::function<void(Ui&, std::size_t)>& draw,
+                                    std::function<void(const shell::Frame&)> logic = {}) {
     kit::testing::Options options;
     options.width = WIDTH;
     options.height = HEIGHT;
+    options.logic = std::move(logic);
     const auto ran = kit::testing::run(options, steps, ctx, [&](Ui& ui, std::size_t step) {
         draw(ui, step);
         registries.push_back(take_registry(ui.ctx()));
@@ -241,10 +244,16 @@ TEST_P(Gallery, MatchesItsReferenceWithExactTokenColours) {
     const GalleryCase& c = GetParam();
     Context ctx;
     std::vector<Registry> registries;
+    // In the UI's own fonts, as the application installs them.
+    theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    i18n::set_language(i18n::Locale::English);
     // Two looks side by side: the first header hovered, then the fourth star previewing.
     const float star_y = 3 * 52 + 2 * 40 + 84 + 6 * 4 + 12;
     const auto frames = run({{{move(100, HEADER_Y)}}, {{}, 0.1, true}, {{move(84, star_y)}}, {{}, 0.3, true}}, ctx,
-                            registries, [&](Ui& ui, std::size_t) { gallery(ui, c.kind); });
+                            registries, [&](Ui& ui, std::size_t) { gallery(ui, c.kind); },
+                            [&](const shell::Frame& frame) {
+                                if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+                            });
     ASSERT_EQ(frames.size(), 2u);
     const theme::Tokens t = theme::Tokens::for_kind(c.kind);
     const auto rgb = [](const raster::Rgba8& p) { return Color32{p.r, p.g, p.b, 255}; };

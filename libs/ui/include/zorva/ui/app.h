@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "zorva/engine/session.h"
+#include "zorva/ui/font_install.h"
+#include "zorva/ui/kit/context.h"
 #include "zorva/ui/library_problem.h"
 #include "zorva/ui/services.h"
 #include "zorva/ui/shell.h"
@@ -85,6 +87,8 @@ public:
     FramePerf perf;
     std::optional<std::string> copied;       // what the UI last put on the clipboard
     std::optional<std::string> quit_prompt;  // the pending quit confirmation
+    kit::Context kit;                        // the toolkit's state: theme tokens, widget memory
+    theme::FontInstaller fonts{engine::fonts::QUARN_FONTS};
 };
 
 namespace panels::notices {

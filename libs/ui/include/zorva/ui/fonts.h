@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zorva/engine/fonts.h"
+#include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::theme {
 
@@ -25,7 +26,7 @@ struct FontData {
     bool operator==(const FontData&) const = default;
 };
 
-inline constexpr std::string_view PROPORTIONAL = "Proportional";
+inline constexpr std::string_view PROPORTIONAL = kit::PROPORTIONAL_FAMILY;
 inline constexpr std::string_view MONOSPACE = "Monospace";
 inline constexpr std::string_view SEMIBOLD_FAMILY = "semibold";
 // The toolkit's built-in font: its stock lists.

@@ -43,6 +43,7 @@ private:
 
     ImGuiContext* context_ = nullptr;
     softpaint::TextureStore store_;
+    std::uint64_t fonts_generation_ = 0;  // of the atlas uploaded into `store_`
     std::uint64_t passes_ = 0;
 };
 

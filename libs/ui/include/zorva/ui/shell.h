@@ -120,6 +120,12 @@ void request_repaint();
 void request_repaint_after(double seconds);
 // Frame passes finished since the process started.
 std::uint64_t frame_passes();
+// From the UI thread: the wheel's scroll distance per line, in points, and the zoom speed of
+// the wheel with Ctrl held (that turns the wheel into zooming by exp(speed × points)).
+void set_input_options(float line_scroll_points, float zoom_speed);
+// From the UI thread between frames: the GUI's font atlas was rebuilt; its texture is
+// uploaded again before the next frame draws.
+void fonts_changed();
 // From the UI thread: close the window after this frame.
 void close();
 // The GUI's zoom factor: a scale on every point, over the display's own. UI thread; 1 without

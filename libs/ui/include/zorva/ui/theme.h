@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
+#include "zorva/ui/fonts.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/context.h"
+#include "zorva/ui/kit/galley.h"
 
 namespace zorva::ui::theme {
 
@@ -27,6 +30,7 @@ struct FontId {
     bool semibold = true;
     bool operator==(const FontId&) const = default;
 };
+constexpr std::string_view family_of(FontId id) { return id.semibold ? SEMIBOLD_FAMILY : PROPORTIONAL; }
 
 struct Tokens {
     Color32 panel, panel_dark, inset, sunken, bar_edge, divider, row, field, field_border, control, control_border,
@@ -90,8 +94,11 @@ struct Spacing {
     float button_padding_x = 8, button_padding_y = 3;
     float interact_height = 22;
     float small_text = 11, body_text = 13, button_text = 13, heading_text = 16;
+    float monospace_text = 13;  // the toolkit's own size
     float animation_time = 0.08f;
 };
+
+enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
 
 struct InputOptions {
     float line_scroll_points = 100;
@@ -113,6 +120,10 @@ Tokens tokens(kit::Context& ctx);
 std::optional<ThemeKind> kind(kit::Context& ctx);
 // The input options stored by the last apply_kind, if any.
 std::optional<InputOptions> input_options(kit::Context& ctx);
+
+// The font of a text style: its family and size as the last apply_kind set them (the
+// defaults when none was applied).
+kit::TextLayout text_style(kit::Context& ctx, TextStyle style);
 
 // A token colour times `factor`: each of its four channels (alpha too, the colour being
 // premultiplied) multiplied, rounded and limited to 255.

@@ -17,8 +17,10 @@ struct ImFont;
 namespace zorva::ui::kit {
 
 struct TextLayout {
-    ImFont* font = nullptr;  // none: the toolkit's current font
+    ImFont* font = nullptr;  // none: the installed font of `family` nearest `size`
     float size = 0;          // 0: the font's own size
+    // With neither a font, a family nor a size: the toolkit's current font.
+    std::string_view family;
     float wrap_width = std::numeric_limits<float>::infinity();  // infinite: one line per paragraph
     std::size_t max_rows = std::numeric_limits<std::size_t>::max();
     std::string_view overflow = "…";

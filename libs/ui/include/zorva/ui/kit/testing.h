@@ -27,6 +27,8 @@ struct Options {
     // Straight red, green, blue, alpha.
     std::array<float, 4> clear{0.1f, 0.1f, 0.1f, 1.0f};
     bool visible = false;
+    // The frame's work before drawing (the application's logic), when given.
+    std::function<void(const shell::Frame&)> logic;
 };
 
 // `draw` is called in every frame with the window's region and the step's index.

@@ -1,0 +1,66 @@
+#include "zorva/ui/font_install.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "zorva/ui/font_atlas.h"
+#include "zorva/ui/shell.h"
+#include "zorva/ui/theme.h"
+
+namespace zorva::ui::theme {
+
+std::vector<char32_t> characters_for(i18n::Locale language) {
+    std::vector<char32_t> chars = base_characters();
+    std::string texts;
+    for (const i18n::Locale l : i18n::Locale::ALL) texts += l.native_name();
+    for (const auto& [english, translated] : language.catalog()) texts += translated;
+    add_characters(chars, texts);
+    return chars;
+}
+
+FontInstaller::FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra)
+    : carried_(carried), extra_(std::move(extra)) {}
+
+FontInstaller::~FontInstaller() {
+    if (kit::installed_fonts() == &installed_) kit::set_installed_fonts(nullptr);
+}
+
+bool FontInstaller::update(double now, float pixels_per_point) {
+    if (!(pixels_per_point > 0)) pixels_per_point = 1;
+    const i18n::Locale language = i18n::language();
+    bool wanted = !language_ || *language_ != language || pixels_per_point != pixels_per_point_;
+    if (!installed_.queued().empty()) {
+        const double wait = built_at_ + MISSING_REBUILD_SECONDS - now;
+        if (wait <= 0) {
+            wanted = true;
+        } else if (!wanted) {
+            shell::request_repaint_after(wait);
+        }
+    }
+    if (!wanted) return false;
+
+    if (language_ != language) definitions_ = font_definitions_with_chinese(carried_, extra_);
+    for (const char32_t c : installed_.take_queued()) drawn_.push_back(c);
+    std::vector<char32_t> chars = characters_for(language);
+    chars.insert(chars.end(), drawn_.begin(), drawn_.end());
+    std::ranges::sort(chars);
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+
+    ImGuiIO& io = ImGui::GetIO();
+    AtlasFonts built = build_atlas(*io.Fonts, definitions_, TEXT_SIZES, pixels_per_point, chars);
+    installed_.fonts = std::move(built.fonts);
+    installed_.baked = std::move(chars);
+    ++installed_.generation;
+    unavailable_ = std::move(built.missing);
+    kit::set_installed_fonts(&installed_);
+    io.FontDefault = installed_.find(PROPORTIONAL, Spacing{}.body_text);
+
+    language_ = language;
+    pixels_per_point_ = pixels_per_point;
+    built_at_ = now;
+    ++builds_;
+    return true;
+}
+
+}  // namespace zorva::ui::theme
