@@ -124,13 +124,8 @@ void scroll_callback(GLFWwindow* w, double dx, double dy) {
     if (glfwGetKey(w, GLFW_KEY_LEFT_CONTROL) || glfwGetKey(w, GLFW_KEY_RIGHT_CONTROL)) mods |= GLFW_MOD_CONTROL;
     if (glfwGetKey(w, GLFW_KEY_LEFT_SHIFT) || glfwGetKey(w, GLFW_KEY_RIGHT_SHIFT)) mods |= GLFW_MOD_SHIFT;
     if (glfwGetKey(w, GLFW_KEY_LEFT_ALT) || glfwGetKey(w, GLFW_KEY_RIGHT_ALT)) mods |= GLFW_MOD_ALT;
-    const float x = static_cast<float>(dx) * current->line_points, y = static_cast<float>(dy) * current->line_points;
-    const Modifiers m = modifiers_of(mods);
-    if (m.command) {
-        current->pending.push_back(Zoom{std::exp(current->zoom_speed * (x + y))});
-        return;
-    }
-    current->pending.push_back(MouseWheel{x, y, m});
+    current->pending.push_back(wheel_event(static_cast<float>(dx), static_cast<float>(dy), modifiers_of(mods),
+                                           current->line_points, current->zoom_speed));
 }
 
 void close_callback(GLFWwindow* w) {
@@ -368,6 +363,12 @@ void paste_from_clipboard() {
 }
 
 std::optional<std::string> last_copied() { return current ? current->copied : std::nullopt; }
+
+Event wheel_event(float dx, float dy, Modifiers modifiers, float line_points, float zoom_speed) {
+    const float x = dx * line_points, y = dy * line_points;
+    if (modifiers.command) return Zoom{std::exp(zoom_speed * (x + y))};
+    return MouseWheel{x, y, modifiers};
+}
 
 void set_input_options(float line_scroll_points, float zoom_speed) {
     if (!current || !(line_scroll_points > 0) || !std::isfinite(zoom_speed)) return;

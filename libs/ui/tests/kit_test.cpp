@@ -1,5 +1,5 @@
 // The façade's pieces that need no window: ids, stand-ins of the text edit, text galleys,
-// and the painter's shapes.
+// the painter's shapes, and the shell's wheel events.
 #include <gtest/gtest.h>
 
 #include "imgui_headless.h"
@@ -7,6 +7,9 @@
 #include "zorva/ui/kit/id.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/kit/text_edit.h"
+#include "zorva/ui/shell.h"
+
+#include <cmath>
 
 namespace zorva::ui::kit {
 namespace {
@@ -119,3 +122,42 @@ TEST_F(KitHeadless, ShadowFadesOutBeyondTheRectangle) {
 
 }  // namespace
 }  // namespace zorva::ui::kit
+
+namespace zorva::ui::shell {
+namespace {
+
+TEST(ShellWheel, LinesBecomePointsOrWithTheShortcutModifierAZoom) {
+    struct Case {
+        const char* name;
+        float dx, dy;
+        Modifiers modifiers;
+        std::optional<std::pair<float, float>> scroll;
+        std::optional<float> zoom;
+    };
+    const Modifiers ctrl{.ctrl = true, .command = true}, shift{.shift = true};
+    const Case cases[] = {
+        {"one_line_down", 0, -1, {}, std::pair{0.0f, -100.0f}, std::nullopt},
+        {"sideways_with_shift", 2, 0, shift, std::pair{200.0f, 0.0f}, std::nullopt},
+        {"half_a_line", 0, 0.5f, {}, std::pair{0.0f, 50.0f}, std::nullopt},
+        {"ctrl_one_line_up_zooms_in", 0, 1, ctrl, std::nullopt, std::exp(0.2f)},
+        {"ctrl_one_line_down_zooms_out", 0, -1, ctrl, std::nullopt, std::exp(-0.2f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Event e = wheel_event(c.dx, c.dy, c.modifiers, 100, 0.002f);
+        if (c.scroll) {
+            const auto* w = std::get_if<MouseWheel>(&e);
+            ASSERT_NE(w, nullptr);
+            EXPECT_FLOAT_EQ(w->dx, c.scroll->first);
+            EXPECT_FLOAT_EQ(w->dy, c.scroll->second);
+            EXPECT_EQ(w->modifiers, c.modifiers);
+        } else {
+            const auto* z = std::get_if<Zoom>(&e);
+            ASSERT_NE(z, nullptr);
+            EXPECT_FLOAT_EQ(z->factor, *c.zoom);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zorva::ui::shell

@@ -120,6 +120,9 @@ void request_repaint();
 void request_repaint_after(double seconds);
 // Frame passes finished since the process started.
 std::uint64_t frame_passes();
+// The event of a wheel turned by `dx` × `dy` lines: a scroll of `line_points` per line, or
+// with the shortcut modifier a zoom by exp(`zoom_speed` × the points).
+Event wheel_event(float dx, float dy, Modifiers modifiers, float line_points, float zoom_speed);
 // From the UI thread: the wheel's scroll distance per line, in points, and the zoom speed of
 // the wheel with Ctrl held (that turns the wheel into zooming by exp(speed × points)).
 void set_input_options(float line_scroll_points, float zoom_speed);
