@@ -215,21 +215,23 @@ void Ui::scroll_area(std::string_view salt, float max_height, const std::functio
     advance(shown);
 }
 
-void Ui::frame(const FrameStyle& style, const std::function<void(Ui&)>& add) {
+Rect Ui::frame(const FrameStyle& style, const std::function<void(Ui&)>& add) {
     ImDrawListSplitter splitter;
     ImDrawList* list = painter_.draw_list();
     splitter.Split(list, 2);
     splitter.SetCurrentChannel(list, 1);
-    const Rect inner_max{cursor_ + Vec2{style.inner_margin, style.inner_margin},
-                         max_rect_.max - Vec2{style.inner_margin, style.inner_margin}};
+    const float m = style.inner_margin;
+    const Margin margin = style.margin.value_or(Margin{m, m, m, m});
+    const Rect inner_max{cursor_ + Vec2{margin.left, margin.top}, max_rect_.max - Vec2{margin.right, margin.bottom}};
     Ui c = child(inner_max, Direction::TopDown, false);
     add(c);
-    const Rect outer = c.min_rect_.expand(style.inner_margin);
+    const Rect outer{c.min_rect_.min - Vec2{margin.left, margin.top}, c.min_rect_.max + Vec2{margin.right, margin.bottom}};
     splitter.SetCurrentChannel(list, 0);
     painter_.rect_filled(outer, style.rounding, style.fill);
     painter_.rect_stroke(outer, style.rounding, style.stroke);
     splitter.Merge(list);
     advance(outer);
+    return outer;
 }
 
 void Ui::separator(Stroke stroke) {

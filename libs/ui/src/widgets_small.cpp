@@ -3,6 +3,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
+#include "widgets_names.h"
 
 namespace zorva::ui::widgets {
 namespace {
@@ -31,12 +32,6 @@ void centred_text(kit::Painter& painter, Rect rect, std::string_view text, float
 }
 
 Rect square(Pos2 centre, float side) { return Rect::from_center_size(centre, {side, side}); }
-
-std::string named(std::string_view prefix, std::string_view key) {
-    std::string s(prefix);
-    s += key;
-    return s;
-}
 
 bool pressed(const Response& r) { return r.clicked() || r.activated(); }
 

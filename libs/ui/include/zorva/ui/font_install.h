@@ -17,7 +17,7 @@
 namespace zorva::ui::theme {
 
 // The sizes the UI's text is drawn at, in points; each family is baked at all of them.
-inline constexpr std::array<float, 6> TEXT_SIZES{11, 11.5f, 12, 13, 14, 16};
+inline constexpr std::array<float, 7> TEXT_SIZES{11, 11.5f, 12, 12.5f, 13, 14, 16};
 // Characters drawn but missing wait at most this long for their rebuild.
 inline constexpr double MISSING_REBUILD_SECONDS = 1.0;
 

@@ -44,4 +44,8 @@ bool host_supports(ZorvaApp& app, std::string_view id);
 // Without empty submenus and leading, trailing or doubled separators.
 std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
 
+// How menus show a stored shortcut ("Cmd+Shift+Z"): with Ctrl on Linux and Windows, or as
+// the macOS symbols (⌘⇧Z).
+std::string shortcut_text(std::string_view shortcut, bool mac);
+
 }  // namespace zorva::ui::menubar

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,67 @@ using Measure = std::function<float(std::string_view)>;
 // Fits a path into `max_width` by dropping leading folders ("…/rest"), then cutting the last
 // component's end ("abc…"), else "…".
 std::string elide_head(std::string_view text, const Measure& measure, float max_width);
+
+// ---- buttons ---------------------------------------------------------------------------
+
+// A framed text button, "semibold" 11.5 points, at least 37 × 24; `label` is English (kept
+// as given when `key` starts with "labelSet-": the names of colour-label sets).
+kit::Response text_button(kit::Ui& ui, std::string_view key, std::string_view label, bool selected);
+
+// A button showing only `icon` in a `width` × `height` box; `hover` is English.
+kit::Response icon_button(kit::Ui& ui, std::string_view key, icons::Icon icon, bool active, bool enabled,
+                          std::string_view hover, float width, float height);
+// The icon button's background square and icon square, centred in `rect`.
+std::pair<kit::Rect, kit::Rect> icon_button_squares(kit::Rect rect);
+
+// The toolkit's button with `label` and a 16-point icon before or after it.
+kit::Response arrow_button(kit::Ui& ui, std::string_view label, icons::Icon icon, bool icon_first);
+
+// A compact drop-down face: the current text (as given) on one line, cut to fit, and a down
+// chevron; the caller opens its own list on a click.
+kit::Response dropdown_within(kit::Ui& ui, std::string_view key, std::string_view current, const kit::TextLayout& font,
+                              kit::Color32 colour, float width);
+
+// The toolkit's combo box with the program's down chevron.
+kit::Response combo_box(kit::Ui& ui, std::string_view salt, std::string_view selected_text, float width,
+                        const std::function<void(kit::Ui&)>& add);
+
+// A button opening a menu of `add`'s entries; inside a menu, an entry opening a sub-menu,
+// marked with the right chevron. The content's result when the menu was open this frame.
+template <class R>
+struct MenuResponse {
+    kit::Response response;
+    std::optional<R> inner;
+};
+struct MenuOpen {
+    kit::Response response;
+    bool open = false;
+};
+MenuOpen menu_button_shown(kit::Ui& ui, std::string_view label, const std::function<void(kit::Ui&)>& add);
+template <class F>
+auto menu_button(kit::Ui& ui, std::string_view label, F&& add) {
+    using R = std::invoke_result_t<F&, kit::Ui&>;
+    if constexpr (std::is_void_v<R>) {
+        return menu_button_shown(ui, label, add).response;
+    } else {
+        std::optional<R> inner;
+        const MenuOpen shown = menu_button_shown(ui, label, [&](kit::Ui& menu) { inner = add(menu); });
+        return MenuResponse<R>{shown.response, std::move(inner)};
+    }
+}
+// The chevron's centre of a sub-menu entry `entry` with the style's horizontal padding.
+kit::Pos2 sub_menu_chevron_centre(kit::Rect entry, float padding_x);
+
+// ---- the preview-only notice ------------------------------------------------------------
+
+// The raw variant named by a preview-only reason: the text before its first " (", trimmed.
+std::string preview_only_variant(std::string_view reason);
+// Why only the preview is edited, in the current UI language.
+std::string preview_only_explanation(std::string_view reason);
+// The decoder text shown on hover: the language's prefix and the whole reason.
+std::string preview_only_decoder_text(std::string_view reason);
+// The notice box; true in the frame its "Reload from Disk" button was clicked.
+bool preview_only_notice(kit::Ui& ui, std::string_view key, std::string_view reason);
 
 // The popup that took Escape this frame says so; the dialog host then leaves its Escape alone.
 void take_escape(kit::Context& ctx);

@@ -17,8 +17,13 @@ namespace zorva::ui::kit {
 
 enum class Direction : std::uint8_t { TopDown, LeftToRight };
 
+struct Margin {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
 struct FrameStyle {
     float inner_margin = 6;
+    std::optional<Margin> margin;  // per side, in place of inner_margin
     float rounding = 4;
     Color32 fill;
     Stroke stroke;
@@ -82,8 +87,8 @@ public:
               const std::function<void(class Grid&)>& add);
     // A vertical scroll area no taller than `max_height`, scrolled by the wheel (in points).
     void scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& add);
-    // Content in a box with a margin, fill and outline.
-    void frame(const FrameStyle& style, const std::function<void(Ui&)>& add);
+    // Content in a box with a margin, fill and outline; the box's rectangle.
+    Rect frame(const FrameStyle& style, const std::function<void(Ui&)>& add);
     void separator(Stroke stroke = {1, Color32{90, 90, 90, 255}});
 
     // ---- widgets of the toolkit ------------------------------------------------------------

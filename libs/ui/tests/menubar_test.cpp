@@ -1,0 +1,39 @@
+#include "zorva/ui/menubar.h"
+
+#include <gtest/gtest.h>
+
+namespace zorva::ui::menubar {
+namespace {
+
+TEST(ShortcutText, InEitherStyle) {
+    struct Case {
+        const char* name;
+        std::string_view stored;
+        bool mac;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"cut_with_ctrl", "Cmd+X", false, "Ctrl+X"},
+        {"redo_with_ctrl", "Cmd+Shift+Z", false, "Ctrl+Shift+Z"},
+        {"no_cmd_unchanged", "Alt+Left", false, "Alt+Left"},
+        {"cut_symbols", "Cmd+X", true, "⌘X"},
+        {"redo_symbols", "Cmd+Shift+Z", true, "⌘⇧Z"},
+        {"digit_key", "Cmd+Alt+0", true, "⌘⌥0"},
+        {"bracket_key", "Cmd+Shift+[", true, "⌘⇧["},
+        {"modifier_order_as_written", "Shift+Cmd+K", true, "⇧⌘K"},
+        {"arrow_key_symbol", "Alt+Left", true, "⌥←"},
+        {"ctrl_symbol", "Ctrl+Up", true, "⌃↑"},
+        {"lone_delete", "Delete", true, "⌫"},
+        {"escape_symbol", "Shift+Escape", true, "⇧⎋"},
+        {"other_key_names_kept", "Cmd+Return", true, "⌘Return"},
+        {"only_modifiers", "Cmd+Shift", true, "⌘⇧"},
+        {"empty", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shortcut_text(c.stored, c.mac), c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace zorva::ui::menubar
