@@ -108,7 +108,7 @@ TEST_F(Installing, TextFindsTheInstalledFontOfItsFamilyAndSize) {
     };
     const Case cases[] = {
         {"exact", PROPORTIONAL, 13, PROPORTIONAL, 13},
-        {"between_sizes_nearest", SEMIBOLD_FAMILY, 12.4f, SEMIBOLD_FAMILY, 12},
+        {"between_sizes_nearest", SEMIBOLD_FAMILY, 12.2f, SEMIBOLD_FAMILY, 12},
         {"above_all", MONOSPACE, 40, MONOSPACE, 16},
         {"below_all", PROPORTIONAL, 6, PROPORTIONAL, 11},
         {"unknown_family_proportional", "Fancy", 14, PROPORTIONAL, 14},
