@@ -62,8 +62,8 @@ void ZorvaApp::logic(shell::Frame& frame) {
     i18n::set_language(state.language);
     // Fonts first: the theme's text styles name their families.
     if (ImGui::GetCurrentContext()) {
-        if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-        if (theme::kind(kit) != theme::ThemeKind::Charcoal) theme::apply_kind(kit, theme::ThemeKind::Charcoal);
+        if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (theme::kind(*kit) != theme::ThemeKind::Charcoal) theme::apply_kind(*kit, theme::ThemeKind::Charcoal);
     }
     drain_control();
     if (std::exchange(quit_requested, false) && panels::notices::may_close(*this)) shell::close();

@@ -87,8 +87,10 @@ public:
     FramePerf perf;
     std::optional<std::string> copied;       // what the UI last put on the clipboard
     std::optional<std::string> quit_prompt;  // the pending quit confirmation
-    kit::Context kit;                        // the toolkit's state: theme tokens, widget memory
-    theme::FontInstaller fonts{engine::fonts::QUARN_FONTS};
+    // The toolkit's state (theme tokens, widget memory) and the UI fonts; held on the heap so
+    // that the application moves while the toolkit keeps pointing at them.
+    std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();
+    std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(engine::fonts::QUARN_FONTS);
 };
 
 namespace panels::notices {
