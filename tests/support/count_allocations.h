@@ -7,27 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace zorva_test {
-
-inline thread_local std::size_t allocations = 0;
-
-// The allocations made on this thread while it lives.
-class AllocationCount {
-public:
-    AllocationCount() : start_(allocations) {}
-    std::size_t count() const { return allocations - start_; }
-
-private:
-    std::size_t start_;
-};
-
-inline void* counted_allocation(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace zorva_test
+#include "allocation_counter.h"
 
 void* operator new(std::size_t n) { return zorva_test::counted_allocation(n); }
 void* operator new[](std::size_t n) { return zorva_test::counted_allocation(n); }

@@ -12,6 +12,7 @@
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/docking.h"
+#include "zorva/ui/shell_viewport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,12 +93,8 @@ void App::logic(ui::shell::Frame& frame) {
     app_->logic(frame);
 
     if (!first_frame_) first_frame_ = std::chrono::steady_clock::now();
-    ui::window_place::ViewportInfo info;
-    if (frame.monitor_width > 0 && frame.monitor_height > 0)
-        info.monitor = ui::window_place::Size{float(frame.monitor_width), float(frame.monitor_height)};
-    info.maximized = frame.maximized;
-    info.minimized = frame.minimized;
-    const auto seen = ui::window_place::Seen::of(info, {float(frame.width), float(frame.height)}, 1.0f);
+    const auto seen =
+        ui::window_place::Seen::of(ui::shell::viewport_of(frame), {float(frame.width), float(frame.height)}, 1.0f);
     const double t = now();
     if (auto wait = prefs_.tick(*app_, seen, t)) ui::shell::request_repaint_after(*wait);
     prefs_.autosave(*app_, t);

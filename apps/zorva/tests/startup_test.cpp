@@ -71,18 +71,26 @@ TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     zorva_test::TempDir dir;
     zorva_test::write_text(dir / "ui.json",
           R"({"theme": {"kind": 2}, "language": "de", "window": {"size": [1200, 300]},
-              "settings": {"libraryPath": "/lib", "gpu": false, "cacheMb": 512}, "docking": {"root": 1}})");
+              "settings": {"libraryPath": "/lib", "gpu": false, "cacheMb": 512,
+                           "darkTheme": "midnight", "favoriteThemes": ["gold"], "previewLimit": 2000}, "docking": {"root": 1}})");
     const auto loaded = load_ui_state(dir / "ui.json", false);
     ASSERT_TRUE(loaded.state);
     const auto& s = *loaded.state;
     EXPECT_EQ(s.language, ui::i18n::Locale::German);
     EXPECT_EQ(s.settings.library_path, "/lib");
     EXPECT_FALSE(s.settings.gpu);
+    // Each setting is read on its own: a refused one keeps its default, the others load.
+    EXPECT_EQ(s.settings.dark_theme, ui::state::DarkTheme::Midnight);
+    EXPECT_TRUE(s.settings.favorite_themes.empty());
+    EXPECT_EQ(s.settings.preview_limit, 0u);
     ASSERT_TRUE(s.window);
     EXPECT_EQ(s.window->size, (ui::window_place::Size{1200, 560}));
     const auto written = nlohmann::json::parse(*s.to_pretty_json());
     EXPECT_EQ(written["theme"], nlohmann::json::parse(R"({"kind": 2})"));
-    EXPECT_EQ(written["settings"]["cacheMb"], 512);
+    // Settings the program does not know are not kept; every known one is written.
+    EXPECT_FALSE(written["settings"].contains("cacheMb"));
+    EXPECT_EQ(written["settings"].size(), 24u);
+    EXPECT_EQ(written["settings"]["gpu"], false);
     EXPECT_EQ(written["docking"], nlohmann::json::parse(R"({"root": 1})"));
     EXPECT_EQ(written["language"], "de");
 }

@@ -23,6 +23,7 @@ extern "C" ::Window glfwGetX11Window(GLFWwindow* window);
 #include "imgui_impl_opengl3.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/shell_viewport.h"
 
 namespace zorva::ui::shell {
 namespace {
@@ -508,7 +509,11 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     } else {
         glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     }
-    w.handle = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    // A window manager (or none, as under Xvfb) may open a size larger than the screen as it is.
+    window_place::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
+    if (auto area = opening_work_area()) size = window_place::shrunk_to(size, *area);
+    w.handle = glfwCreateWindow(static_cast<int>(size[0]), static_cast<int>(size[1]), options.title.c_str(), nullptr,
+                                nullptr);
     if (!w.handle) return std::unexpected("the window could not open: " + glfw_error());
     if (options.icon.width > 0 && options.icon.height > 0 &&
         options.icon.pixels.size() == options.icon.width * options.icon.height) {
@@ -578,24 +583,14 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         frame.events = std::exchange(w.pending, {});
         settle = !frame.events.empty();
         frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const float zoom = w.zoom;
+        observe_window(w.handle, frame, zoom);
         int ww = 0, wh = 0;
         glfwGetWindowSize(w.handle, &ww, &wh);
         int fw = 0, fh = 0;
         glfwGetFramebufferSize(w.handle, &fw, &fh);
-        const float zoom = w.zoom;
         const float display_w = static_cast<float>(ww) / zoom, display_h = static_cast<float>(wh) / zoom;
-        frame.width = static_cast<int>(std::lround(display_w));
-        frame.height = static_cast<int>(std::lround(display_h));
-        frame.pixels_per_point = (ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f) * zoom;
         frame.renderer = renderer;
-        frame.maximized = glfwGetWindowAttrib(w.handle, GLFW_MAXIMIZED) == GLFW_TRUE;
-        frame.minimized = glfwGetWindowAttrib(w.handle, GLFW_ICONIFIED) == GLFW_TRUE;
-        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
-            if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
-                frame.monitor_width = static_cast<int>(static_cast<float>(mode->width) / frame.pixels_per_point);
-                frame.monitor_height = static_cast<int>(static_cast<float>(mode->height) / frame.pixels_per_point);
-            }
-        }
 
         app->raw_input_hook(frame);
         feed(w, io, frame.events);

@@ -88,7 +88,7 @@ struct Frame {
     int width = 0, height = 0;  // inner size in points
     float pixels_per_point = 1;
     Renderer renderer = Renderer::glow;
-    bool maximized = false, minimized = false;
+    bool maximized = false, minimized = false, fullscreen = false;
     int monitor_width = 0, monitor_height = 0;  // points; 0 when not known
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+// The UI state's record codecs are compiled once, in src/state_json_codecs.cpp. A unit that
+// includes the codecs' workings (zorva/json/record_codec.h) includes this too, so it calls
+// these through their declarations instead of compiling them again.
+
+#include "zorva/json/codec.h"
+#include "zorva/ui/state/records.h"
+#include "zorva/ui/state/settings.h"
+#include "zorva/ui/window_place.h"
+
+namespace zorva::json {
+
+extern template struct Codec<ui::state::LayoutImage>;
+extern template struct Codec<ui::state::EditFile>;
+extern template struct Codec<ui::state::AppSettings>;
+extern template struct Codec<ui::window_place::WindowPlace>;
+
+}  // namespace zorva::json
