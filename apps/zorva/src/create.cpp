@@ -80,7 +80,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
 
     PrefsWriter prefs;
     if (!launch.memory) prefs.path = prefs_path();
-    prefs.last_bytes = app->state.to_pretty_json().value_or(std::string());
+    prefs.last_bytes = app->state.to_pretty_json();
     prefs.last_library = app->state.settings.library_path;
     prefs.blocked = launch.no_save;
 

@@ -28,19 +28,16 @@ constexpr std::chrono::seconds SHUTDOWN_LIMIT{2};
 std::optional<std::string> PrefsWriter::save(ui::ZorvaApp& app) {
     if (app.library_problem || blocked || !path) return std::nullopt;
     if (app.state.docking) {
-        auto layout = ui::docking::Workspace::read(nlohmann::json::parse(*app.state.docking, nullptr, false));
-        if (!layout) return layout.error();
-        if (auto valid = layout->validate(); !valid) return valid.error();
+        if (auto valid = app.state.docking->validate(); !valid) return valid.error();
     }
     auto bytes = app.state.to_pretty_json();
-    if (!bytes) return bytes.error();
-    if (*bytes == last_bytes) return std::nullopt;
+    if (bytes == last_bytes) return std::nullopt;
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return fmt::format("saving the app settings failed: {}: {}", path->parent_path().string(), ec.message());
-    if (auto written = catalog::safe_file::write_atomic(*path, *bytes); !written)
+    if (auto written = catalog::safe_file::write_atomic(*path, bytes); !written)
         return "saving the app settings failed: " + written.error().message();
-    last_bytes = std::move(*bytes);
+    last_bytes = std::move(bytes);
     last_library = app.state.settings.library_path;
     return std::nullopt;
 }

@@ -53,6 +53,15 @@ std::expected<std::string, int> read_whole(const fs::path& path) {
     return text;
 }
 
+// Sets the damaged file aside and says where it went ("{what} was kept as …"); a file that
+// cannot be set aside is never overwritten either.
+std::string set_aside_noted(const fs::path& path, std::time_t now, std::string_view what, LoadedState& out) {
+    auto kept = set_aside(path, now);
+    if (kept) return fmt::format("{} was kept as {}", what, kept->string());
+    out.no_save = true;
+    return fmt::format("{} couldn't be set aside ({})", what, kept.error());
+}
+
 }  // namespace
 
 LoadedState load_ui_state(const fs::path& path, bool memory, std::time_t now) {
@@ -78,6 +87,7 @@ LoadedState load_ui_state(const fs::path& path, bool memory, std::time_t now) {
         error = e.what();
     }
     bool dropped_layout = false;
+    std::vector<ui::state::Refused> refused;
     if (error.empty() && !value.is_object()) error = "settings must be an object";
     if (error.empty()) {
         if (auto it = value.find("docking"); it != value.end() && !it->is_null()) {
@@ -87,11 +97,30 @@ LoadedState load_ui_state(const fs::path& path, bool memory, std::time_t now) {
                 dropped_layout = true;
             }
         }
-        auto state = ui::state::UiState::read(value);
-        if (state)
-            out.state = state->sanitized();
-        else
-            error = state.error();
+        auto salvaged = ui::state::UiState::salvage(value);
+        out.state = salvaged.state.sanitized();
+        refused = std::move(salvaged.refused);
+    }
+    if (error.empty() && !refused.empty()) {
+        // The readable entries are kept; the file is set aside as for a damaged one.
+        std::string entries;
+        for (const auto& r : refused) {
+            if (!entries.empty()) entries += "; ";
+            entries += fmt::format("{} ({})", r.path, r.message);
+        }
+        if (memory) {
+            out.notice = fmt::format(
+                "Some app settings in {} couldn't be read and are at their defaults: {}. Nothing is saved in this "
+                "session.",
+                shown, entries);
+            out.no_save = true;
+            return out;
+        }
+        const auto note = set_aside_noted(path, now, "the file", out);
+        out.notice = fmt::format("Some app settings in {} couldn't be read and are at their defaults: {}; {}.", shown,
+                                 entries, note);
+        if (dropped_layout) *out.notice += " The saved panel layout couldn't be restored either.";
+        return out;
     }
     if (error.empty()) {
         if (dropped_layout) {
@@ -109,13 +138,7 @@ LoadedState load_ui_state(const fs::path& path, bool memory, std::time_t now) {
         out.no_save = true;
         return out;
     }
-    std::string note;
-    if (auto kept = set_aside(path, now)) {
-        note = "it was kept as " + kept->string();
-    } else {
-        note = fmt::format("it couldn't be set aside ({})", kept.error());
-        out.no_save = true;
-    }
+    const auto note = set_aside_noted(path, now, "it", out);
     out.notice = fmt::format(
         "The app settings ({}) are damaged ({}); {}. Defaults are used — reopen your library with Settings → Open "
         "Library… if it isn't shown.",

@@ -26,7 +26,7 @@ std::unique_ptr<ui::ZorvaApp> plain_app() { return std::make_unique<ui::ZorvaApp
 PrefsWriter writer_for(ui::ZorvaApp& app, const fs::path& path) {
     PrefsWriter w;
     w.path = path;
-    w.last_bytes = *app.state.to_pretty_json();
+    w.last_bytes = app.state.to_pretty_json();
     w.last_library = app.state.settings.library_path;
     return w;
 }
@@ -140,7 +140,7 @@ TEST(PrefsWriter, KilledWhileSavingLeavesOneWholeState) {
             auto app = plain_app();
             auto w = writer_for(*app, path);
             for (std::uint64_t i = 0;; ++i) {
-                app->state.others = {{"blob", nlohmann::json(i % 2 ? big_a : big_b).dump()}};
+                app->state.search = i % 2 ? big_a : big_b;
                 w.save(*app);
                 if (i == 0) (void)!::write(ready[1], "r", 1);
             }
@@ -156,7 +156,7 @@ TEST(PrefsWriter, KilledWhileSavingLeavesOneWholeState) {
         const auto text = zorva_test::read_text(path);
         const auto parsed = nlohmann::json::parse(text, nullptr, false);
         ASSERT_FALSE(parsed.is_discarded()) << "round " << round;
-        const auto blob = parsed["blob"].get<std::string>();
+        const auto blob = parsed["search"].get<std::string>();
         EXPECT_TRUE(blob == big_a || blob == big_b) << "round " << round;
     }
 }

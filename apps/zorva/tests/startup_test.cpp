@@ -42,13 +42,19 @@ TEST(UiStateFile, ReadingAndWhatIsSaid) {
         {"plain", R"({"language": "de", "settings": {"libraryPath": "/p", "gpu": false}})", false, true, false,
          std::nullopt},
         {"null_docking", R"({"docking": null})", false, true, false, std::nullopt},
-        {"bad_docking", R"({"docking": [1], "language": "fr"})", false, true, true,
+        {"bad_docking", R"({"docking": "left", "language": "fr"})", false, true, true,
          "couldn't be restored. Other settings were loaded; the original file is preserved and settings won't be "
          "saved this session."},
         {"array", "[]", false, false, false, "are damaged (settings must be an object); it was kept as "},
         {"array_in_memory", "[]", true, false, true,
          "are damaged (settings must be an object). Defaults are used; nothing is saved in this session."},
         {"not_json", "{", false, false, false, "are damaged ("},
+        {"a_bad_entry", R"({"leftPanel": "yes", "language": "de"})", false, true, false,
+         R"(couldn't be read and are at their defaults: leftPanel (invalid type: string "yes", expected a boolean); )"
+         "the file was kept as "},
+        {"a_bad_entry_in_memory", R"({"settings": {"gpu": 1}})", true, true, true,
+         "couldn't be read and are at their defaults: settings.gpu (invalid type: integer `1`, expected a boolean). "
+         "Nothing is saved in this session."},
     };
     for (const auto& c : cases) {
         zorva_test::TempDir dir;
@@ -72,9 +78,15 @@ TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     zorva_test::write_text(dir / "ui.json",
           R"({"theme": {"kind": 2}, "language": "de", "window": {"size": [1200, 300]},
               "settings": {"libraryPath": "/lib", "gpu": false, "cacheMb": 512,
-                           "darkTheme": "midnight", "favoriteThemes": ["gold"], "previewLimit": 2000}, "docking": {"root": 1}})");
-    const auto loaded = load_ui_state(dir / "ui.json", false);
+                           "darkTheme": "midnight", "favoriteThemes": ["gold"], "previewLimit": 2000}, "docking": {"layout": {"root": 1}, "hidden": []}})");
+    const auto loaded = load_ui_state(dir / "ui.json", false, 1'700'000'000);
     ASSERT_TRUE(loaded.state);
+    // The refused setting is named, and the file set aside.
+    ASSERT_TRUE(loaded.notice);
+    EXPECT_THAT(*loaded.notice, HasSubstr("couldn't be read and are at their defaults: settings.favoriteThemes "
+                                          "(unknown or duplicate favorite theme); the file was kept as "));
+    EXPECT_TRUE(fs::exists(dir / "ui.json.corrupt-1700000000"));
+    EXPECT_FALSE(loaded.no_save);
     const auto& s = *loaded.state;
     EXPECT_EQ(s.language, ui::i18n::Locale::German);
     EXPECT_EQ(s.settings.library_path, "/lib");
@@ -85,13 +97,14 @@ TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     EXPECT_EQ(s.settings.preview_limit, 0u);
     ASSERT_TRUE(s.window);
     EXPECT_EQ(s.window->size, (ui::window_place::Size{1200, 560}));
-    const auto written = nlohmann::json::parse(*s.to_pretty_json());
-    EXPECT_EQ(written["theme"], nlohmann::json::parse(R"({"kind": 2})"));
+    const auto written = nlohmann::json::parse(s.to_pretty_json());
+    // Keys the program does not know are not kept.
+    EXPECT_FALSE(written.contains("theme"));
     // Settings the program does not know are not kept; every known one is written.
     EXPECT_FALSE(written["settings"].contains("cacheMb"));
     EXPECT_EQ(written["settings"].size(), 24u);
     EXPECT_EQ(written["settings"]["gpu"], false);
-    EXPECT_EQ(written["docking"], nlohmann::json::parse(R"({"root": 1})"));
+    EXPECT_EQ(written["docking"], nlohmann::json::parse(R"({"layout": {"root": 1}, "hidden": []})"));
     EXPECT_EQ(written["language"], "de");
 }
 

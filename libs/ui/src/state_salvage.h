@@ -1,6 +1,6 @@
 #pragma once
-// Reading a record member by member: each known key of an object by its own reader, a value
-// that reader refuses leaving the member as it was and listed with its path and the reader's
+// Reading a record member by member: a known key's value by that member's own reader, a value
+// the reader refuses leaving the member as it was and listed with its path and the reader's
 // message. Included by the state's sources only.
 
 #include <string>
@@ -12,36 +12,31 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/read.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::state::detail {
 
-struct Refused {
-    std::string path;  // "settings.favoriteThemes"
-    std::string message;
-    friend bool operator==(const Refused&, const Refused&) = default;
-};
-
 template <json::DescribedRecord T>
-void salvage_members(const nlohmann::json& object, T& out, std::string_view prefix, std::vector<Refused>& refused) {
+void salvage_member(std::string_view key, const nlohmann::json& value, T& out, std::string_view prefix,
+                    std::vector<Refused>& refused) {
     constexpr auto description = json_record(std::type_identity<T>{});
-    for (const auto& [key, value] : object.items()) {
-        std::apply(
-            [&](const auto&... f) {
-                (
-                    [&] {
-                        using F = std::remove_cvref_t<decltype(f)>;
-                        if (f.name != key) return;
-                        auto member = out.*(f.member);
-                        auto r = json::read_value(value, [&](json::Source& s) { return F::codec::read(s, member); });
-                        if (r)
-                            out.*(f.member) = std::move(member);
-                        else
-                            refused.push_back({std::string(prefix) + key, r.error().message()});
-                    }(),
-                    ...);
-            },
-            description.fields);
-    }
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    using F = std::remove_cvref_t<decltype(f)>;
+                    if (f.name != key) return;
+                    auto member = out.*(f.member);
+                    auto r = json::read_value(value, [&](json::Source& s) { return F::codec::read(s, member); });
+                    if (r) {
+                        out.*(f.member) = std::move(member);
+                    } else {
+                        refused.push_back({std::string(prefix) + std::string(key), r.error().message()});
+                    }
+                }(),
+                ...);
+        },
+        description.fields);
 }
 
 }  // namespace zorva::ui::state::detail

@@ -16,6 +16,7 @@
 #include "zorva/json/write.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/state/json_codecs.h"
+#include "random_values.h"
 
 namespace zorva::ui::state {
 namespace {
@@ -381,36 +382,10 @@ TEST(StateRecords, SyncCountsEqualOnlyWhenEveryCountIs) {
 }
 
 // Random records over every variant, with texts beyond ASCII.
-class Random {
+class Random : public testing_values::RandomValues {
 public:
-    explicit Random(std::uint32_t seed) : rng_(seed) {}
+    using RandomValues::RandomValues;
 
-    std::uint32_t below(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_); }
-    bool flip() { return below(2) == 1; }
-    template <json::DescribedEnum E>
-    E pick() {
-        constexpr auto names = json_enum(std::type_identity<E>{});
-        return names[below(static_cast<std::uint32_t>(names.size()))].value;
-    }
-    std::string text() {
-        static const char* pieces[] = {"a", "Z", " ", "/", "é", "日本", "🙂", "\"", "\\", "\n", "\t", "\x01", "ქ"};
-        std::string out;
-        for (auto n = below(6); n > 0; --n) out += pieces[below(std::size(pieces))];
-        return out;
-    }
-    std::vector<std::string> texts() {
-        std::vector<std::string> out(below(4));
-        for (auto& t : out) t = text();
-        return out;
-    }
-    float number() {
-        switch (below(4)) {
-            case 0: return static_cast<float>(below(1000));
-            case 1: return std::uniform_real_distribution<float>(-1e6f, 1e6f)(rng_);
-            case 2: return std::uniform_real_distribution<float>(0, 1)(rng_);
-            default: return std::ldexp(std::uniform_real_distribution<float>(1, 2)(rng_), static_cast<int>(below(200)) - 100);
-        }
-    }
     EditFile edit_file() {
         return {pick<EditFormat>(), pick<EditSpace>(), static_cast<std::uint8_t>(below(256))};
     }
@@ -430,12 +405,12 @@ public:
         s.ask_before_delete = flip();
         s.ask_before_move = flip();
         s.gpu = flip();
-        s.preview_limit = static_cast<std::uint32_t>(rng_());
+        s.preview_limit = static_cast<std::uint32_t>(rng());
         s.external_editor = text();
         s.external_file = edit_file();
         s.ostrel_path = text();
         s.ostrel_file = edit_file();
-        s.memory_mb = static_cast<std::uint32_t>(rng_());
+        s.memory_mb = static_cast<std::uint32_t>(rng());
         s.film_names = flip();
         s.film_badges = flip();
         s.grid_badges = pick<GridBadges>();
@@ -444,7 +419,7 @@ public:
         s.dark_theme = pick<DarkTheme>();
         s.light_theme = pick<LightTheme>();
         std::vector<std::string> themes{"paper", "silver", "charcoal", "midnight"};
-        std::shuffle(themes.begin(), themes.end(), rng_);
+        std::shuffle(themes.begin(), themes.end(), rng);
         themes.resize(below(5));
         s.favorite_themes = themes;
         s.display_profile = text();
@@ -454,8 +429,6 @@ public:
         return s;
     }
 
-private:
-    std::mt19937 rng_;
 };
 
 template <class T>

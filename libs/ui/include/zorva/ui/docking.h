@@ -1,20 +1,33 @@
 #pragma once
-// The dock workspace stored as the "docking" member of ui.json.
+// The dock workspace stored as the "docking" member of ui.json: {"layout", "hidden"}, kept as
+// read until the panels dock.
 
 #include <expected>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "zorva/json/describe.h"
+#include "zorva/json/boxed.h"
 
 namespace zorva::ui::docking {
 
 struct Workspace {
-    std::string json;  // the layout as read, JSON text
+    json::Boxed layout;  // the dock library's layout of panel ids
+    json::Boxed hidden;  // the hidden panels with the place to restore each
 
-    // Fails on values it cannot read as a workspace.
+    // An object (or the array of the two values); fails on any other value.
     static std::expected<Workspace, std::string> read(const nlohmann::json& value);
     // Nothing when the layout is usable, else why not.
     std::expected<void, std::string> validate() const;
+
+    friend bool operator==(const Workspace&, const Workspace&) = default;
 };
+
+constexpr auto json_record(std::type_identity<Workspace>) {
+    return json::record("Workspace", json::field("layout", &Workspace::layout),
+                        json::field("hidden", &Workspace::hidden));
+}
 
 }  // namespace zorva::ui::docking

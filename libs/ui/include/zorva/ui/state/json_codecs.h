@@ -4,15 +4,21 @@
 // these through their declarations instead of compiling them again.
 
 #include "zorva/json/codec.h"
+#include "zorva/pipeline/output_json.h"
+#include "zorva/ui/docking.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/state/records.h"
 #include "zorva/ui/state/settings.h"
 #include "zorva/ui/window_place.h"
 
 namespace zorva::json {
 
+extern template struct Codec<pipeline::output::Proof>;  // compiled in zorva_pipeline
 extern template struct Codec<ui::state::LayoutImage>;
 extern template struct Codec<ui::state::EditFile>;
 extern template struct Codec<ui::state::AppSettings>;
 extern template struct Codec<ui::window_place::WindowPlace>;
+extern template struct Codec<ui::docking::Workspace>;
+extern template struct Codec<ui::state::UiState>;
 
 }  // namespace zorva::json
