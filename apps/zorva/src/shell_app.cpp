@@ -91,7 +91,8 @@ void App::logic(ui::shell::Frame& frame) {
 
     if (!first_frame_) first_frame_ = std::chrono::steady_clock::now();
     const auto seen =
-        ui::window_place::Seen::of(ui::shell::viewport_of(frame), {float(frame.width), float(frame.height)}, 1.0f);
+        ui::window_place::Seen::of(ui::shell::viewport_of(frame), {float(frame.width), float(frame.height)},
+                                   ui::shell::zoom_factor());
     const double t = now();
     if (auto wait = prefs_.tick(*app_, seen, t)) ui::shell::request_repaint_after(*wait);
     prefs_.autosave(*app_, t);

@@ -16,11 +16,7 @@ json finite(double value) { return std::isfinite(value) ? json(value) : json(nul
 
 json optional_rect(const std::optional<NamedRect>& rect) { return rect ? rect_json(*rect) : json(nullptr); }
 
-json ui_state(const ZorvaApp& app) {
-    auto text = app.state.to_pretty_json();
-    if (!text) return nullptr;
-    return json::parse(*text, nullptr, false);
-}
+json ui_state(const ZorvaApp& app) { return app.state.to_value(); }
 
 json perf(ZorvaApp& app) {
     const FramePerf& p = app.perf;
