@@ -125,6 +125,7 @@ UiState UiState::sanitized() const {
     out.right_width = std::clamp(out.right_width, 250.0f, 520.0f);
     out.brush_size = std::clamp(out.brush_size, 0.002f, 0.5f);
     out.sidebar.adopt_collapsed(std::exchange(out.collapsed_sidebar, {}));
+    out.dialog.reset();
     out.fullscreen = false;
     auto& limit = out.settings.preview_limit;
     if (std::find(PREVIEW_LIMITS.begin(), PREVIEW_LIMITS.end(), limit) == PREVIEW_LIMITS.end()) limit = 0;
@@ -146,6 +147,8 @@ std::expected<void, std::string> UiState::set(const nlohmann::json& params) {
     auto read = UiState::read(value);
     if (!read) return std::unexpected(read.error());
     if (auto key = read->non_finite()) return std::unexpected("`" + *key + "` must be a finite number");
+    read->dialog = dialog;
+    read->queued_dialog = queued_dialog;
     read->lights_out = lights_out;
     *this = std::move(*read);
     return {};

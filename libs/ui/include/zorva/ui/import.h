@@ -11,6 +11,11 @@ class ZorvaApp;
 
 namespace zorva::ui::import {
 
+// The import dialog's state while it is open.
+struct ImportDialog {
+    friend bool operator==(const ImportDialog&, const ImportDialog&) = default;
+};
+
 // Starts an import scan of the paths; nothing, or why it cannot start.
 std::expected<void, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths);
 

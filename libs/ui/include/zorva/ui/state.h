@@ -22,6 +22,7 @@
 #include "zorva/ui/docking.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/sidebar.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/enums.h"
 #include "zorva/ui/state/records.h"
 #include "zorva/ui/state/settings.h"
@@ -119,6 +120,8 @@ struct UiState {
     AppSettings settings;
 
     // Never stored, never read: a read state has them at their defaults.
+    std::optional<Dialog> dialog;         // the open modal dialog
+    std::optional<Dialog> queued_dialog;  // a confirmation asked while another dialog was open
     LightsOut lights_out = LightsOut::On;
 
     // The strict reader: an object (or the positional array of the values in table order),
@@ -129,8 +132,8 @@ struct UiState {
     static Salvaged salvage(const nlohmann::json& value);
 
     // The load-time clean-up: non-finite numbers back to their first-start values, widths
-    // and sizes clamped, the older collapsed list folded into the sidebar, full screen off,
-    // the preview limit checked and the start-up view applied.
+    // and sizes clamped, the older collapsed list folded into the sidebar, the open dialog
+    // closed, full screen off, the preview limit checked and the start-up view applied.
     UiState sanitized() const;
 
     // ui.json's bytes: pretty-printed, keys in table order, no final newline.

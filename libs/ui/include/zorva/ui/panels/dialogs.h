@@ -1,0 +1,32 @@
+#pragma once
+// Opening and settling the modal dialogs of the UI state: the one-field prompt, the yes/no
+// confirmation, and what the dialog host does with the two slots at the end of a frame.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zorva/json/boxed.h"
+#include "zorva/ui/state.h"
+
+namespace zorva::ui::panels::dialogs {
+
+// Opens a Prompt (the dialog open before is dropped).
+void prompt(state::UiState& ui, std::string title, std::string label, std::string text, std::string command,
+            json::Boxed params, std::string param);
+
+// A Confirm without follow-up: opened when no dialog is open, else queued (replacing one queued
+// before). Title, detail and button text are translated here.
+void confirm(state::UiState& ui, std::string_view title, std::string message, std::string_view detail,
+             std::string_view button, std::string command, json::Boxed params);
+
+// The follow-up of a closing Confirm, if it carries one.
+std::optional<state::Dialog> dialog_after(const state::Dialog& closing);
+
+// The end of a frame: `closed` tells whether the open dialog closed in it. A queued dialog
+// becomes the open one; a queued Confirm takes the dialog it interrupted (when that did not
+// close) as its follow-up, so that it opens again with its form state. Otherwise a closing
+// Confirm hands over its follow-up.
+void settle(state::UiState& ui, bool closed);
+
+}  // namespace zorva::ui::panels::dialogs
