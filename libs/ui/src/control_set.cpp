@@ -44,10 +44,7 @@ std::optional<std::string> program_refusal(const json& current, const json& merg
     return std::nullopt;
 }
 
-json state_json(const state::UiState& state) {
-    auto text = state.to_pretty_json();
-    return text ? json::parse(*text, nullptr, false) : json(nullptr);
-}
+json state_json(const state::UiState& state) { return state.to_value(); }
 
 }  // namespace
 
@@ -60,9 +57,7 @@ json set_state(ZorvaApp& app, const json& params) {
     for (const char* key : {"leftWidth", "rightWidth", "collapsedSidebar"}) patch.erase(key);
     develop::presets::deep_merge(merged, patch);
     if (auto refusal = program_refusal(current, merged)) return err(*refusal);
-    auto next = state::UiState::read(merged);
-    if (!next) return err(next.error());
-    app.state = std::move(*next);
+    if (auto replaced = app.state.replace_with(merged); !replaced) return err(replaced.error());
     i18n::set_language(app.state.language);
     shell::request_repaint();
     return ok(state_json(app.state));

@@ -144,7 +144,11 @@ nlohmann::json UiState::to_value() const { return json::to_value(*this); }
 std::expected<void, std::string> UiState::set(const nlohmann::json& params) {
     auto value = to_value();
     value.merge_patch(params);
-    auto read = UiState::read(value);
+    return replace_with(value);
+}
+
+std::expected<void, std::string> UiState::replace_with(const nlohmann::json& merged) {
+    auto read = UiState::read(merged);
     if (!read) return std::unexpected(read.error());
     if (auto key = read->non_finite()) return std::unexpected("`" + *key + "` must be a finite number");
     read->dialog = dialog;

@@ -330,7 +330,7 @@ TEST(Dialogs, NoneOpen) {
 ZorvaApp app_with_editor() {
     auto app = demo_app();
     auto state = state::UiState::read(json::parse(
-        R"({"language":"en","settings":{"externalEditor":"/usr/bin/gimp","askBeforeDelete":true},"view":"grid"})"));
+        R"({"language":"en","settings":{"externalEditor":"/usr/bin/gimp","askBeforeDelete":true},"view":"photoGrid"})"));
     app.state = std::move(*state);
     return app;
 }
@@ -350,7 +350,7 @@ TEST_P(SetState, AllOrNothing) {
     const json reply = reply_of(app, "ui.set", json::parse(c.params));
     if (c.error.empty()) {
         ASSERT_EQ(reply["ok"], true) << reply.dump();
-        EXPECT_EQ(reply["result"], json::parse(*app.state.to_pretty_json()));
+        EXPECT_EQ(reply["result"], json::parse(app.state.to_pretty_json()));
     } else {
         EXPECT_EQ(reply, (json{{"ok", false}, {"error", c.error}}));
         EXPECT_EQ(app.state.to_pretty_json(), before);
@@ -385,7 +385,7 @@ TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
     const json& now = reply["result"];
     EXPECT_EQ(now["settings"]["askBeforeDelete"], false);
     EXPECT_EQ(now["settings"]["externalEditor"], "/usr/bin/gimp");
-    EXPECT_EQ(now["view"], "grid");
+    EXPECT_EQ(now["view"], "photoGrid");
     EXPECT_EQ(now["language"], "de");
     EXPECT_EQ(i18n::language(), *i18n::Locale::parse("de"));
     (void)reply_of(app, "ui.set", json::parse(R"({"language":"en"})"));

@@ -192,7 +192,7 @@ def main():
         refused = client.call("ui.set", {"settings": {"externalEditor": "/bin/sh"}})
         if refused.get("error") != "ui.set: `settings.externalEditor` can only be changed in the settings window":
             fail(f"ui.set of the external editor: {refused}")
-        if "externalEditor" in client.ok("ui.inspect")["ui"]["settings"]:
+        if client.ok("ui.inspect")["ui"]["settings"]["externalEditor"] != "":
             fail("the refused editor was stored")
 
         # A second connection is served beside the first.

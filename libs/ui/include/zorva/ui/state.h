@@ -147,6 +147,8 @@ struct UiState {
     // state left as it was, when the result does not read or holds a number that is not
     // finite.
     std::expected<void, std::string> set(const nlohmann::json& params);
+    // The same once the parameters are merged into this state's JSON value by the caller.
+    std::expected<void, std::string> replace_with(const nlohmann::json& merged);
     // The first member holding a number that is not finite ("brushSize", "zoom"), if any.
     std::optional<std::string> non_finite() const;
 
