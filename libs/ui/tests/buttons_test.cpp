@@ -129,7 +129,7 @@ TEST(MenuButton, TheSubMenuChevronSixteenPointsFromTheRight) {
 }
 
 constexpr std::string_view NIKON =
-    "Nikon High Efficiency NEF (HE / HE★, a JPEG XS-based codec with no public specification; shoot RAW Lossless "
+    "Nikon High Efficiency NEF (HE / HE★, a licensed JPEG XS-based codec; shoot RAW Lossless "
     "compressed to edit the raw data)";
 
 TEST(PreviewOnly, VariantOfTheReason) {
