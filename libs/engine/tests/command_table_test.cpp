@@ -160,10 +160,10 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         const char* error;
     } cases[] = {
         {"later_group", "library.sort", nullptr, "command `library.sort` is not available right now: not implemented yet"},
-        {"defined_here", "beforeAfter.swap", nullptr,
-         "command `beforeAfter.swap` is not available right now: not implemented yet"},
-        {"develop_row_without_handler", "develop.copy", {{"ids", {5}}},
-         "command `develop.copy` is not available right now: not implemented yet"},
+        {"defined_here", "photo.convertToDng", nullptr,
+         "command `photo.convertToDng` is not available right now: not implemented yet"},
+        {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},
+         "command `preset.export` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,12 +89,8 @@ TEST(DevelopRows, MatchTheirTableRowForRow) {
     }
 }
 
-TEST(DevelopRows, RowsOfLaterWorkSayNotImplemented) {
-    auto s = session_of(1);
-    for (const char* id : {"develop.copy", "preset.apply", "develop.autoSync"}) {
-        EXPECT_EQ(fails(s, id, json::object()),
-                  fmt::format("command `{}` is not available right now: not implemented yet", id));
-    }
+TEST(DevelopRows, EveryRowHasItsHandler) {
+    for (const auto& spec : dev::specs()) EXPECT_NE(spec.run, nullptr) << spec.id;
 }
 
 // ---- enabled tests ----

@@ -4,6 +4,8 @@
 
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/pipeline/local/white_balance.h"
+#include "zorva/pipeline/source.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -101,6 +103,22 @@ std::pair<double, double> oriented_size(const catalog::model::Photo& photo, cons
     const auto code = static_cast<std::uint8_t>(settings.orientation);
     if (code >= 4 && code <= 7) return {h, w};
     return {w, h};
+}
+
+bool is_wb_key(std::string_view key) { return key == "wb.temp" || key == "wb.tint"; }
+
+void wb_from_source(DevelopSettings& doc, const Session& session, const catalog::model::Photo& photo) {
+    const auto source = session.source_info(photo.id);
+    pipeline::local::normalize_wb(doc, source);
+    if (doc.wb.mode == zorva::develop::settings::WbMode::AsShot) {
+        doc.wb.temp = source.as_shot_temp;
+        doc.wb.tint = source.as_shot_tint;
+    }
+}
+
+void refit_crop(DevelopSettings& doc, const geom::crop::CropGeometry& before, const catalog::model::Photo& photo) {
+    const auto [w, h] = oriented_size(photo, doc);
+    doc.crop.geometry = before.with_angle(doc.crop.geometry.angle, w, h);
 }
 
 Outcome edit_checked(Session& session, std::string_view command, const CheckedChange& change) {

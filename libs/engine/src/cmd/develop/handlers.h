@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/develop/controls.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
@@ -60,6 +61,24 @@ Outcome crop_reset(Session& session, const nlohmann::json& params);
 Outcome upright(Session& session, const nlohmann::json& params);
 Outcome guides(Session& session, const nlohmann::json& params);
 
+// transfer.cpp: copy, paste, sync, Quick Develop, matching exposures, automatic sync.
+Outcome copy(Session& session, const nlohmann::json& params);
+Outcome paste_previous(Session& session, const nlohmann::json& params);
+Outcome paste(Session& session, const nlohmann::json& params);
+Outcome sync(Session& session, const nlohmann::json& params);
+Outcome quick_adjust(Session& session, const nlohmann::json& params);
+Outcome match_exposure(Session& session, const nlohmann::json& params);
+Outcome auto_sync(Session& session, const nlohmann::json& params);
+
+// presets.cpp: develop presets.
+Outcome preset_apply(Session& session, const nlohmann::json& params);
+Outcome preset_create(Session& session, const nlohmann::json& params);
+Outcome preset_delete(Session& session, const nlohmann::json& params);
+Outcome preset_favorite(Session& session, const nlohmann::json& params);
+Outcome preset_rename(Session& session, const nlohmann::json& params);
+Outcome preset_move(Session& session, const nlohmann::json& params);
+Outcome preset_update(Session& session, const nlohmann::json& params);
+
 // The source the automatic estimates and analyses measure, and the one the editor shows.
 inline constexpr Level ANALYSIS_SOURCE = Level::Preview;
 inline constexpr Level EDITOR_SOURCE = Level::Thumbnail;
@@ -82,6 +101,39 @@ std::expected<T, EngineError> mode_param(const nlohmann::json& params, std::stri
     auto read = json::from_value<T>(*value);
     if (!read) return std::unexpected(bad(command, read.error().message()));
     return *read;
+}
+
+// A temperature or tint key.
+bool is_wb_key(std::string_view key);
+// White balance on the source's scale, with the as-shot values written out when the mode
+// keeps the camera's white, so that a change of one of the two keeps the other.
+void wb_from_source(DevelopSettings& doc, const Session& session, const catalog::model::Photo& photo);
+// The crop refitted to the document's new angle from the geometry it had before.
+void refit_crop(DevelopSettings& doc, const geom::crop::CropGeometry& before, const catalog::model::Photo& photo);
+// The control moved by delta from its own value (its default when the document has none);
+// the white balance first on the source's scale and then custom, a turned crop refitted.
+void nudge(DevelopSettings& doc, std::string_view key, const zorva::develop::controls::ControlSpec& spec,
+           double delta, const Session& session, const catalog::model::Photo& photo);
+
+// Each held target's new document (none: skipped) as one develop operation, all committed
+// as one step under the label; an empty batch only when commit_empty. The count built.
+template <class Make>
+std::expected<std::size_t, EngineError> commit_each(Session& session, const std::vector<PhotoId>& ids,
+                                                    std::string_view label, bool commit_empty, Make make) {
+    catalog::ops::Batch batch;
+    for (const PhotoId id : ids) {
+        const auto* photo = session.catalog.find_photo(id);
+        if (!photo) continue;
+        std::optional<DevelopSettings> doc = make(*photo);
+        if (!doc) continue;
+        if (auto op = session.develop_op(id, std::move(*doc), label)) batch.ops.push_back(std::move(*op));
+    }
+    const auto count = batch.ops.size();
+    if (count == 0 && !commit_empty) return 0;
+    if (auto done = session.commit(label, catalog::Op(std::move(batch))); !done) {
+        return std::unexpected(std::move(done.error()));
+    }
+    return count;
 }
 
 // The active photo the catalog holds, else "no active photo" under the command's id.

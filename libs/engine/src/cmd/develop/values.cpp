@@ -16,29 +16,10 @@ namespace zorva::engine::cmd::develop {
 namespace {
 
 namespace controls = zorva::develop::controls;
-namespace ops = catalog::ops;
 using catalog::model::Photo;
 using zorva::develop::settings::WbMode;
 
 constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURRENT;
-
-bool is_wb_key(std::string_view key) { return key == "wb.temp" || key == "wb.tint"; }
-
-// White balance on the source's scale, with the as-shot values written out when the mode
-// keeps the camera's white, so that a change of one of the two keeps the other.
-void wb_from_source(DevelopSettings& doc, const Session& session, const Photo& photo) {
-    const auto source = session.source_info(photo.id);
-    pipeline::local::normalize_wb(doc, source);
-    if (doc.wb.mode == WbMode::AsShot) {
-        doc.wb.temp = source.as_shot_temp;
-        doc.wb.tint = source.as_shot_tint;
-    }
-}
-
-void refit_crop(DevelopSettings& doc, const zorva::geom::crop::CropGeometry& before, const Photo& photo) {
-    const auto [w, h] = oriented_size(photo, doc);
-    doc.crop.geometry = before.with_angle(doc.crop.geometry.angle, w, h);
-}
 
 // Writes one control; a temperature or tint switches the white balance to custom.
 void write(DevelopSettings& doc, std::string_view key, double value) {
@@ -105,27 +86,17 @@ Outcome edit_control(Session& session, std::string_view command, std::string_vie
     });
 }
 
-// Each held target's new document as one develop operation, all committed as one step.
-template <class Make>
-std::expected<std::size_t, EngineError> commit_each(Session& session, const std::vector<PhotoId>& ids,
-                                                    std::string_view label, bool commit_empty, Make make) {
-    ops::Batch batch;
-    for (const PhotoId id : ids) {
-        const auto* photo = session.catalog.find_photo(id);
-        if (!photo) continue;
-        auto doc = make(*photo);
-        if (!doc) continue;
-        if (auto op = session.develop_op(id, std::move(*doc), label)) batch.ops.push_back(std::move(*op));
-    }
-    const auto count = batch.ops.size();
-    if (count == 0 && !commit_empty) return 0;
-    if (auto done = session.commit(label, catalog::Op(std::move(batch))); !done) {
-        return std::unexpected(std::move(done.error()));
-    }
-    return count;
-}
-
 }  // namespace
+
+void nudge(DevelopSettings& doc, std::string_view key, const controls::ControlSpec& spec, double delta,
+           const Session& session, const Photo& photo) {
+    const bool wb = is_wb_key(key);
+    if (wb) wb_from_source(doc, session, photo);
+    const auto before = doc.crop.geometry;
+    controls::set(doc, key, controls::get(doc, key).value_or(spec.default_value) + delta);
+    if (key == "crop.angle") refit_crop(doc, before, photo);
+    if (wb) doc.wb.mode = WbMode::Custom;
+}
 
 Outcome set(Session& session, const nlohmann::json& params) {
     auto pairs = read_pairs(params);
@@ -157,13 +128,11 @@ Outcome adjust(Session& session, const nlohmann::json& params) {
     const auto delta = f64_req(params, "delta", ID);
     if (!delta) return std::unexpected(delta.error());
     const auto& [key, spec] = *control;
-    return edit_control(session, ID, key, *spec, [&](DevelopSettings& doc, const Photo& photo) {
-        if (is_wb_key(key)) {
-            wb_from_source(doc, session, photo);
-            doc.wb.mode = WbMode::Custom;
-        }
-        controls::set(doc, key, controls::get(doc, key).value_or(spec->default_value) + *delta);
-    });
+    const auto id = active_photo(session, ID);
+    if (!id) return std::unexpected(id.error());
+    const auto& photo = *session.catalog.find_photo(*id);
+    return edit(session, ID, spec->label,
+                [&](DevelopSettings& doc) { nudge(doc, key, *spec, *delta, session, photo); });
 }
 
 Outcome merge(Session& session, const nlohmann::json& params) {

@@ -15,7 +15,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/catalog/model/meta.h"
 #include "zorva/develop/document.h"
+#include "zorva/develop/presets.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/error.h"
 
@@ -49,6 +51,21 @@ Outcome edit(Session& session, std::string_view command, std::string_view label,
 // The stored aspect pair of w : h in hundredths, for "crop.aspect": both positive and finite
 // with a ratio from 1:20 to 20:1, each hundredfold value from 1 to 4294967295.
 std::expected<zorva::develop::settings::AspectRatio, EngineError> aspect_tuple(double w, double h);
+
+// "groups" as settings groups (order and repeats kept); none when absent or null; anything
+// else, or a name that is no group, is "invalid `groups`: {reader's text}".
+std::expected<std::optional<std::vector<zorva::develop::presets::SettingsGroup>>, EngineError> groups_param(
+    const nlohmann::json& params, std::string_view command);
+
+// The user preset "id" names, to change in place (the preset generation renewed first):
+// "missing id", "built-in presets can't be changed" or "unknown preset `{}`".
+std::expected<zorva::develop::presets::Preset*, EngineError> user_preset(Session& session,
+                                                                         const nlohmann::json& params,
+                                                                         std::string_view command);
+
+// A photo's total exposure in stops, log2(seconds × ISO ÷ f-number²), when its shutter,
+// aperture and ISO give a finite one.
+std::optional<double> total_exposure(const catalog::model::Meta& meta);
 
 // Loads a history step into the photo and moves the cursor there, as one undo step.
 Outcome go_to_history_step(Session& session, std::string_view command, PhotoId photo, std::uint64_t index);
