@@ -14,4 +14,9 @@ std::uint64_t pool_limit() { return LIMIT.load(std::memory_order_relaxed); }
 
 MemoryFigures memory() { return {}; }
 
+// No device holds buffers or stage images yet.
+void trim_pool(std::uint64_t) {}
+std::uint64_t stage_bytes(const pipeline::StageCache&) { return 0; }
+std::uint64_t shared_source_bytes() { return 0; }
+
 }  // namespace zorva::gpu

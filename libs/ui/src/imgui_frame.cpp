@@ -35,20 +35,36 @@ std::vector<softpaint::ClippedPrimitive> primitives_of(const ImDrawData& data, I
     std::vector<softpaint::ClippedPrimitive> out;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList& list = *data.CmdLists[n];
-        std::vector<softpaint::Vertex> verts;
-        verts.reserve(static_cast<std::size_t>(list.VtxBuffer.Size));
-        for (const ImDrawVert& v : list.VtxBuffer)
-            verts.push_back({v.pos.x - data.DisplayPos.x, v.pos.y - data.DisplayPos.y, v.uv.x, v.uv.y, premultiplied(v.col)});
+        const auto vertices = [&](bool as_is) {
+            std::vector<softpaint::Vertex> verts;
+            verts.reserve(static_cast<std::size_t>(list.VtxBuffer.Size));
+            for (const ImDrawVert& v : list.VtxBuffer) {
+                softpaint::Color32 c = premultiplied(v.col);
+                if (as_is) c = {static_cast<std::uint8_t>(v.col & 0xff), static_cast<std::uint8_t>((v.col >> 8) & 0xff),
+                                static_cast<std::uint8_t>((v.col >> 16) & 0xff), static_cast<std::uint8_t>(v.col >> 24)};
+                verts.push_back({v.pos.x - data.DisplayPos.x, v.pos.y - data.DisplayPos.y, v.uv.x, v.uv.y, c});
+            }
+            return verts;
+        };
+        const std::vector<softpaint::Vertex> verts = vertices(false);
+        std::vector<softpaint::Vertex> verts_as_is;  // made when a premultiplied run appears
+        bool as_is = false;
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             softpaint::ClippedPrimitive p{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
                                           cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y,
                                           std::nullopt};
+            if (cmd.UserCallback == premultiplied_blend) {
+                as_is = true;
+                if (verts_as_is.empty()) verts_as_is = vertices(true);
+            } else if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                as_is = false;
+            }
             if (!cmd.UserCallback) {
                 softpaint::Mesh mesh;
                 mesh.indices.reserve(cmd.ElemCount);
                 for (unsigned i = 0; i < cmd.ElemCount; ++i)
                     mesh.indices.push_back(list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset);
-                mesh.vertices = verts;
+                mesh.vertices = as_is ? verts_as_is : verts;
                 mesh.texture = texture_id(cmd.TextureId, font);
                 p.mesh = std::move(mesh);
             }

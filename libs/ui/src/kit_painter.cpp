@@ -1,5 +1,7 @@
 #include "zorva/ui/kit/painter.h"
 
+#include "zorva/ui/imgui_frame.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -114,7 +116,13 @@ void Painter::rect_stroke(Rect rect, float rounding, Stroke stroke) {
 void Painter::image(void* texture, Rect rect, Rect uv, Color32 tint) {
     if (!texture || !rect.is_positive() || tint.a == 0) return;
     push_clip();
-    list_->AddImage(texture, rect.min, rect.max, uv.min, uv.max, tint.to_imgui());
+    // Texture pixels are premultiplied, and so is the tint that multiplies them here; the
+    // toolkit's own blending takes straight alpha, so it is switched around the picture.
+    const ImU32 premultiplied_tint =
+        ImU32{tint.r} | (ImU32{tint.g} << 8) | (ImU32{tint.b} << 16) | (ImU32{tint.a} << 24);
+    list_->AddCallback(imgui_frame::premultiplied_blend, nullptr);
+    list_->AddImage(texture, rect.min, rect.max, uv.min, uv.max, premultiplied_tint);
+    list_->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     pop_clip();
 }
 

@@ -46,4 +46,13 @@ void Texture::update(std::size_t x, std::size_t y, const softpaint::ImageRgba& p
 
 void Texture::update(std::size_t x, std::size_t y, const raster::Rgba8Image& part) { update(x, y, from_raster(part)); }
 
+void Texture::replace(const softpaint::ImageRgba& pixels) {
+    const bool same = pixels.width == width_ && pixels.height == height_;
+    width_ = pixels.width;
+    height_ = pixels.height;
+    if (id_) shell::replace_texture(id_, same, pixels);
+}
+
+std::optional<std::size_t> Texture::max_side() { return shell::max_texture_side(); }
+
 }  // namespace zorva::ui::kit

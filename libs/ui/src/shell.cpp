@@ -18,6 +18,7 @@
 extern "C" Display* glfwGetX11Display(void);
 extern "C" ::Window glfwGetX11Window(GLFWwindow* window);
 #include <imgui.h>
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 
 #include "imgui_impl_opengl3.h"
@@ -413,22 +414,29 @@ namespace {
 // The first id handed out; below it lie the font atlas's.
 std::uintptr_t next_texture = 16;
 
-std::vector<std::uint8_t> straight_bytes(const softpaint::ImageRgba& image) {
-    std::vector<std::uint8_t> out(image.pixels.size() * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        const auto& p = image.pixels[i];
-        const auto un = [&](std::uint8_t v) {
-            return p.a == 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(std::min(255, (v * 255 + p.a / 2) / p.a));
-        };
-        out[i * 4] = un(p.r);
-        out[i * 4 + 1] = un(p.g);
-        out[i * 4 + 2] = un(p.b);
-        out[i * 4 + 3] = p.a;
-    }
-    return out;
-}
+static_assert(sizeof(softpaint::Color32) == 4, "pixels go to OpenGL as they are");
+
+// Pixels stay premultiplied on the GPU: they are drawn with premultiplied blending
+// (imgui_frame::premultiplied_blend), so an upload is a plain copy.
+const void* gl_bytes(const softpaint::ImageRgba& image) { return image.pixels.data(); }
 
 GLint gl_filter(softpaint::Filter f) { return f == softpaint::Filter::nearest ? GL_NEAREST : GL_LINEAR; }
+
+GLuint gl_name(void* texture) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)); }
+
+void gl_whole(const softpaint::ImageRgba& image) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, gl_bytes(image));
+}
+
+void gl_part(std::size_t x, std::size_t y, const softpaint::ImageRgba& image) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(image.width),
+                    static_cast<GLsizei>(image.height), GL_RGBA, GL_UNSIGNED_BYTE, gl_bytes(image));
+}
 
 }  // namespace
 
@@ -442,11 +450,8 @@ void* create_texture(const softpaint::ImageRgba& premultiplied, softpaint::Textu
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(options.minification));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // The OpenGL renderer blends straight alpha.
-        const auto bytes = straight_bytes(premultiplied);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(premultiplied.width),
-                     static_cast<GLsizei>(premultiplied.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_whole(premultiplied);
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
     }
     const auto id = reinterpret_cast<ImTextureID>(next_texture++);
@@ -460,12 +465,8 @@ void* create_texture(const softpaint::ImageRgba& premultiplied, softpaint::Textu
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& premultiplied) {
     if (!current || !texture) return;
     if (current->renderer == Renderer::glow) {
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const auto bytes = straight_bytes(premultiplied);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
-                        static_cast<GLsizei>(premultiplied.width), static_cast<GLsizei>(premultiplied.height), GL_RGBA,
-                        GL_UNSIGNED_BYTE, bytes.data());
+        glBindTexture(GL_TEXTURE_2D, gl_name(texture));
+        gl_part(x, y, premultiplied);
         return;
     }
     const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
@@ -476,10 +477,30 @@ void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint
     current->textures.apply(std::move(delta));
 }
 
+void replace_texture(void* texture, bool same_size, const softpaint::ImageRgba& premultiplied) {
+    if (!current || !texture) return;
+    if (current->renderer == Renderer::glow) {
+        glBindTexture(GL_TEXTURE_2D, gl_name(texture));
+        // A new size needs new storage; the same size is written over in place.
+        if (same_size) {
+            gl_part(0, 0, premultiplied);
+        } else {
+            gl_whole(premultiplied);
+        }
+        return;
+    }
+    const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
+    const auto* existing = current->textures.texture(key);
+    if (!existing) return;
+    softpaint::TexturesDelta delta;
+    delta.set.push_back({key, {std::make_shared<softpaint::ImageRgba>(premultiplied), existing->options, std::nullopt}});
+    current->textures.apply(std::move(delta));
+}
+
 void free_texture(void* texture) {
     if (!current || !texture) return;
     if (current->renderer == Renderer::glow) {
-        const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+        const auto name = gl_name(texture);
         glDeleteTextures(1, &name);
         return;
     }
@@ -487,6 +508,30 @@ void free_texture(void* texture) {
     delta.free.push_back(imgui_frame::texture_id(texture, FONT_TEXTURE));
     current->textures.apply(std::move(delta));
 }
+
+std::optional<std::size_t> max_texture_side() {
+    if (!current || current->renderer != Renderer::glow) return std::nullopt;
+    // The same for the process's one context: asked once.
+    static const std::size_t side = [] {
+        GLint v = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+        return static_cast<std::size_t>(std::max(v, 0));
+    }();
+    return side;
+}
+
+}  // namespace zorva::ui::shell
+
+namespace zorva::ui::imgui_frame {
+
+void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+}  // namespace zorva::ui::imgui_frame
+
+namespace zorva::ui::shell {
 
 std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
     glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);

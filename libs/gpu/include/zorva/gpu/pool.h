@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace zorva::pipeline {
+class StageCache;
+}
+
 namespace zorva::gpu {
 
 struct MemoryFigures {
@@ -17,5 +21,12 @@ void set_pool_limit(std::uint64_t bytes);
 std::uint64_t pool_limit();
 
 MemoryFigures memory();
+
+// Shrinks the pooled buffers to at most that many bytes (0 empties the pool).
+void trim_pool(std::uint64_t bytes);
+// Bytes of the GPU stage images a stage cache keeps (0 without a GPU extension).
+std::uint64_t stage_bytes(const pipeline::StageCache& stages);
+// Bytes of the source image kept shared on the GPU.
+std::uint64_t shared_source_bytes();
 
 }  // namespace zorva::gpu

@@ -13,6 +13,11 @@ namespace zorva::ui::imgui_frame {
 
 softpaint::Color32 premultiplied(ImU32 c);
 
+// A draw-list callback: what follows, until ImDrawCallback_ResetRenderState, holds
+// premultiplied texture pixels and vertex colours, blended as such (OpenGL renderer); the
+// software painter takes those vertex colours as they are.
+void premultiplied_blend(const ImDrawList* list, const ImDrawCmd* cmd);
+
 // The painter's name for an ImGui texture; `font` names the font atlas, every other texture
 // is the caller's.
 softpaint::TextureId texture_id(ImTextureID id, ImTextureID font);

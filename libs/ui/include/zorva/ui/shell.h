@@ -153,6 +153,11 @@ softpaint::ImageRgba read_frame();
 void* create_texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options);
 // Replaces the pixels from (x, y) on.
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& pixels);
+// Replaces the whole picture; `same_size` tells whether its size is the texture's.
+void replace_texture(void* texture, bool same_size, const softpaint::ImageRgba& pixels);
 void free_texture(void* texture);
+// The largest texture side of the OpenGL renderer (read once); none with the software
+// renderer, which has no such limit, or without a window.
+std::optional<std::size_t> max_texture_side();
 
 }  // namespace zorva::ui::shell

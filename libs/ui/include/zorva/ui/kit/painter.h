@@ -34,7 +34,8 @@ public:
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
     void rect_filled(Rect rect, float rounding, Color32 fill);
     void rect_stroke(Rect rect, float rounding, Stroke stroke);
-    // A texture's part `uv` (0 to 1) stretched over `rect`, its colours times `tint`.
+    // A texture's part `uv` (0 to 1) stretched over `rect`, its colours times `tint`; the
+    // texture's pixels are premultiplied (kit::Texture) and blended as such.
     void image(void* texture, Rect rect, Rect uv = {{0, 0}, {1, 1}}, Color32 tint = {255, 255, 255, 255});
     // A soft shadow under `rect`: `colour` fading out over `blur` points beyond it, moved by `offset`.
     void shadow(Rect rect, float rounding, float blur, Vec2 offset, Color32 colour);

@@ -1,9 +1,11 @@
 #pragma once
-// A texture the UI paints with: premultiplied RGBA8 pixels given to the window's renderer,
-// changed in place (a part or the whole) without a new texture. Made, changed and freed on
-// the UI thread while the window is open.
+// A texture the UI paints with: premultiplied RGBA8 pixels given to the window's renderer as
+// they are (the painter blends them premultiplied), changed in place (a part, or the whole at
+// any size) without a new texture. Made, changed and freed on the UI thread while the window
+// is open; without a window it is empty but keeps its size.
 
 #include <cstddef>
+#include <optional>
 
 #include <imgui.h>
 
@@ -27,6 +29,11 @@ public:
     // Replaces the pixels from (x, y) on with `part` (which must fit).
     void update(std::size_t x, std::size_t y, const softpaint::ImageRgba& part);
     void update(std::size_t x, std::size_t y, const raster::Rgba8Image& part);
+    // Replaces the whole picture: written over when the size is the same, new storage else.
+    void replace(const softpaint::ImageRgba& pixels);
+
+    // The largest side a texture may have on this renderer; none when it has no limit.
+    static std::optional<std::size_t> max_side();
 
     ImTextureID id() const { return id_; }
     std::size_t width() const { return width_; }

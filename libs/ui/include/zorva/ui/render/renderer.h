@@ -1,0 +1,238 @@
+#pragma once
+// The render bridge: views ask for pictures of photos by slot without the UI thread ever
+// waiting. A request is stamped, given its slot's stage cache and the screen's profile where
+// the slot needs them, and queued on the preview job pool; once per frame `poll` takes the
+// finished pictures back and turns the wanted ones into textures, and keeps the memory of
+// stage caches, textures and waiting jobs in check. UI thread only; workers get
+// self-contained tasks.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/slideshow/item.h"
+#include "zorva/preview/pool.h"
+#include "zorva/raster/histogram.h"
+#include "zorva/ui/kit/texture.h"
+#include "zorva/ui/render/slot.h"
+#include "zorva/ui/softpaint.h"
+
+namespace zorva::pipeline {
+class StageCache;
+}
+namespace zorva::engine {
+class Session;
+}
+namespace zorva::engine::display {
+struct Display;
+}
+namespace zorva::engine::slide_title {
+class TitleCompose;
+}
+namespace zorva::ui::kit {
+class Context;
+}
+
+namespace zorva::ui::render {
+
+using PhotoPtr = catalog::PhotoPtr;
+// Premultiplied RGBA8 with its size: what textures are made from.
+using ColourImage = std::shared_ptr<const softpaint::ImageRgba>;
+
+// One slot's texture and what is known of its picture.
+struct Tex {
+    kit::Texture texture;
+    std::optional<raster::Histogram> histogram;
+    std::uint64_t key = 0;  // of the job that made the picture
+    PhotoId photo;
+    std::uint64_t width = 0, height = 0;
+    double render_ms = 0;
+    ColourImage cpu_copy;  // only while the bridge keeps CPU copies
+    bool embedded = false;  // a file's embedded preview rather than a render
+};
+
+// What a worker hands back for one job; the picture is absent for errors and for jobs that
+// make none.
+struct Finished {
+    engine::RenderResult result;
+    ColourImage picture;
+};
+
+struct RenderFailure {
+    std::uint64_t key = 0;
+    std::string message;
+    std::uint64_t epoch = 0;  // the failure epoch when it failed
+    PhotoId photo;
+};
+
+// A requested thumbnail. The record is held (not only watched): the catalog then copies it on
+// the next change instead of writing it in place, so a note of an edited photo never matches.
+struct ThumbNote {
+    PhotoPtr record;
+    std::uint64_t bucket = 0;
+    std::uint64_t key = 0;
+    bool quick = false;
+};
+
+// A photo whose embedded preview is its final thumbnail.
+struct EmbeddedNote {
+    PhotoPtr record;
+    std::uint64_t bucket = 0;
+    std::uint64_t key = 0;
+};
+
+struct Requested {
+    std::uint64_t key = 0;
+    std::uint32_t priority = 0;
+};
+
+struct HdrHistogram {
+    PhotoId photo;
+    std::uint64_t key = 0;
+    raster::Histogram histogram;
+};
+
+// The result's straight-alpha pixels premultiplied: alpha 0 gives all zero, 255 is copied,
+// otherwise each colour becomes round(c × a / 255).
+std::shared_ptr<softpaint::ImageRgba> colour_image(const raster::Rgba8Image& straight);
+
+class Renderer {
+public:
+    template <class V>
+    using SlotMap = std::unordered_map<Slot, V, SlotHash>;
+    using Pool = preview::pool::JobPool<Slot, Finished>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // What a worker runs for a job; the application's runs the job itself, tests give their
+    // own (held on latches, with results they make).
+    struct Work {
+        std::function<engine::RenderResult(engine::RenderJob&&)> render;
+        std::function<engine::RenderResult(engine::QuickJob&&)> quick;
+    };
+
+    // n workers clamped to 1 … 6; no thread starts before the first request.
+    static Renderer with_worker_threads(unsigned n);
+    Renderer(unsigned n, Work work);
+    Renderer(Renderer&&) noexcept;
+    Renderer& operator=(Renderer&&) noexcept;
+    ~Renderer();
+
+    // ---- requests ----
+    void request(const Slot& slot, engine::RenderJob job, std::uint32_t priority);
+    // A preview-cache hit, embedded preview or the quick job's own render; never asked twice
+    // for one key.
+    void request_quick(const Slot& slot, engine::QuickJob job, std::uint32_t priority);
+    void request_title(const Slot& slot, std::shared_ptr<const engine::slide_title::TitleCompose> title,
+                       std::uint32_t priority);
+    // Warms the caches only; no texture.
+    void prefetch(const Slot& slot, engine::RenderJob job, std::uint32_t priority);
+    // The variant's texture once it exists; asks for it (priority 6) while it does not.
+    const Tex* variant(engine::RenderJob job);
+    // The job as `request` sends it for that slot (finished for the screen where it is shown).
+    engine::RenderJob job_for(const Slot& slot, engine::RenderJob job) const;
+    // Whether a request for this key and priority would do anything.
+    bool request_needed(const Slot& slot, std::uint64_t key, std::uint32_t priority) const;
+
+    // ---- results ----
+    // The per-frame step; true when a texture was made or changed.
+    bool poll(kit::Context& ctx, engine::Session& session);
+    // Applies every result available now.
+    bool collect(kit::Context& ctx, engine::Session& session);
+    // Waits at most `timeout` for the Main slot's result.
+    void wait_for_draft(kit::Context& ctx, engine::Session& session, std::chrono::nanoseconds timeout);
+
+    // ---- thumbnails ----
+    // Thumb(photo), else ThumbQuick(photo).
+    const Tex* thumb(PhotoId photo) const;
+    // `catalog` tells which notes are of records it no longer holds when the notes are full.
+    void remember_thumb(const catalog::Catalog& catalog, const PhotoPtr& photo, std::uint64_t bucket,
+                        std::uint64_t key, bool quick);
+    void remember_embedded_thumb(const catalog::Catalog& catalog, const PhotoPtr& photo, std::uint64_t bucket,
+                                 std::uint64_t key);
+    // `photo` is the catalog's current record of the photo.
+    bool thumb_current(const PhotoPtr& photo, std::uint64_t bucket, std::uint32_t priority) const;
+    bool thumb_quick_pending(const PhotoPtr& photo, std::uint64_t bucket) const;
+    bool thumb_quick_is_final(const PhotoPtr& photo, std::uint64_t bucket, std::uint32_t priority) const;
+    std::optional<std::string> failure_of(const Slot& slot, PhotoId photo) const;
+    bool retrying(const Slot& slot) const;
+    // Every texture that keeps a CPU copy, by the toolkit's texture id, filtered linearly.
+    std::unordered_map<softpaint::TextureId, softpaint::CpuTexture, softpaint::TextureIdHash> cpu_textures() const;
+
+    // ---- memory ----
+    // {"stageCaches": {...}, "textures": {...}}
+    nlohmann::json memory() const;
+    // Thumbnail notes, waiting jobs and (above `limit` textures) textures of photos outside `keep`.
+    void evict_thumbs(const std::set<PhotoId>& keep, std::size_t limit);
+    void release(const Slot& slot);
+    // The slides whose item is not in `keep`; all with an empty list.
+    void release_slides(std::span<const engine::slideshow::Item> keep);
+    void forget_all();
+    void forget_imports();
+
+    // ---- state (views read the maps) ----
+    std::unique_ptr<Pool> pool;
+    SlotMap<Requested> requested;
+    SlotMap<std::uint64_t> stamps;
+    SlotMap<std::uint64_t> shown;
+    SlotMap<Tex> textures;
+    SlotMap<std::shared_ptr<pipeline::StageCache>> stages;
+    SlotMap<std::uint64_t> quick_keys;
+    SlotMap<std::uint64_t> prefetched;
+    SlotMap<RenderFailure> failures;
+    std::map<PhotoId, ThumbNote> thumbs;
+    std::map<PhotoId, EmbeddedNote> embedded;
+    std::unordered_map<std::uint64_t, std::uint64_t> variant_use;
+    std::uint64_t variant_demand = 0;
+    std::optional<HdrHistogram> hdr_histogram;
+    std::shared_ptr<const engine::display::Display> display;
+    bool keep_cpu_copies = false;
+    bool slides_active = false;
+    std::optional<std::weak_ptr<preview::PreviewCache>> cache_link;
+    std::optional<std::uint64_t> cache_generation;
+    std::uint64_t failure_epoch = 0;
+    std::uint64_t stamp_floor = 0;
+    std::uint64_t polls = 0;
+    std::uint64_t taken = 0;
+    std::uint64_t stage_trims = 0;
+    double last_main_ms = 0;
+    std::optional<std::chrono::steady_clock::time_point> idle_since;
+    bool idle_released = false;
+
+    // The idle clock; tests set their own.
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
+    // The largest texture side of the display (none: no limit); the window's by default.
+    std::function<std::optional<std::size_t>()> max_texture_side = [] { return kit::Texture::max_side(); };
+
+    static constexpr std::size_t MAX_THUMB_NOTES = 1024;
+    static constexpr std::uint32_t VARIANT_PRIORITY = 6;
+    static constexpr std::uint32_t KEEP_THUMB_PRIORITY = 12;
+
+private:
+    void submit_render(const Slot& slot, engine::RenderJob job, std::uint32_t priority);
+    void apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed);
+    void fail(const Slot& slot, std::uint64_t key, std::string message, PhotoId photo);
+    // Steps of poll.
+    void trim_stages();
+    void evict_variants();
+    void idle_release(kit::Context& ctx);
+    const ThumbNote* note_of(const PhotoPtr& photo, std::uint64_t bucket) const;
+
+    std::shared_ptr<const Work> work_;
+};
+
+// Worker counts for the application: one fewer than the processors, within 2 … 6; 4 when
+// their number is not known.
+unsigned app_worker_count();
+
+}  // namespace zorva::ui::render

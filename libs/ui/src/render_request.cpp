@@ -1,0 +1,174 @@
+// The asking half of the render bridge: requests, the tasks the workers run, and the
+// premultiplied colour image made on the worker.
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "zorva/engine/display.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/title_compose.h"
+#include "zorva/pipeline/stage_cache.h"
+#include "zorva/preview/lru.h"
+#include "zorva/ui/render/renderer.h"
+#include "render_present.h"
+
+namespace zorva::ui::render {
+
+using engine::QuickJob;
+using engine::RenderJob;
+using engine::RenderResult;
+using K = Slot::Kind;
+
+std::shared_ptr<softpaint::ImageRgba> colour_image(const raster::Rgba8Image& straight) {
+    auto out = std::make_shared<softpaint::ImageRgba>();
+    out->width = straight.width();
+    out->height = straight.height();
+    out->pixels.resize(out->width * out->height);
+    const auto* in = straight.pixels().data();
+    auto* px = out->pixels.data();
+    const std::size_t n = out->pixels.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto p = in[i];
+        if (p.a == 255) {
+            px[i] = {p.r, p.g, p.b, 255};
+        } else if (p.a != 0) {
+            // round(c × a / 255) in integers: (2ca + 255) / 510.
+            const auto mul = [a = unsigned{p.a}](std::uint8_t c) {
+                return static_cast<std::uint8_t>((2u * c * a + 255u) / 510u);
+            };
+            px[i] = {mul(p.r), mul(p.g), mul(p.b), p.a};
+        }
+    }
+    return out;
+}
+
+namespace detail {
+
+bool present(RenderResult& result, const engine::display::Display& display) {
+    if (!result.rendered || result.displayed) return false;
+    engine::display::present(result.rendered->image, result.displayed, display);
+    return result.displayed.has_value();
+}
+
+Finished finish(RenderResult result, const std::shared_ptr<const engine::display::Display>& display) {
+    if (display) present(result, *display);
+    Finished out{std::move(result), nullptr};
+    if (out.result.rendered) out.picture = colour_image(out.result.rendered->image);
+    return out;
+}
+
+}  // namespace detail
+
+unsigned app_worker_count() {
+    const unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) return 4;
+    return std::clamp(n - 1, 2u, 6u);
+}
+
+Renderer Renderer::with_worker_threads(unsigned n) {
+    return Renderer(n, Work{[](RenderJob&& job) { return std::move(job).run(); },
+                            [](QuickJob&& job) { return std::move(job).run(); }});
+}
+
+Renderer::Renderer(unsigned n, Work work)
+    : pool(std::make_unique<Pool>(std::clamp(n, 1u, 6u))), work_(std::make_shared<const Work>(std::move(work))) {}
+
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+Renderer::~Renderer() = default;
+
+RenderJob Renderer::job_for(const Slot& slot, RenderJob job) const {
+    if (is_display(slot)) return std::move(job).with_display(display);
+    return job;
+}
+
+bool Renderer::request_needed(const Slot& slot, std::uint64_t key, std::uint32_t priority) const {
+    if (const auto it = requested.find(slot); it != requested.end()) {
+        if (it->second.key != key) return true;
+        if (it->second.priority == priority) return false;
+        // Resubmitted with the new priority only while it still waits.
+        return pool->is_queued(slot);
+    }
+    if (const auto it = textures.find(slot); it != textures.end() && it->second.key == key) return false;
+    if (const auto it = failures.find(slot); it != failures.end())
+        return it->second.key != key || it->second.epoch != failure_epoch;
+    return true;
+}
+
+void Renderer::request(const Slot& slot, RenderJob job, std::uint32_t priority) {
+    if (slot.kind() == K::Slide) slides_active = true;
+    job = job_for(slot, std::move(job));
+    if (!request_needed(slot, job.key, priority)) return;
+    submit_render(slot, std::move(job), priority);
+}
+
+void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t priority) {
+    const std::uint64_t key = job.key;
+    requested[slot] = {key, priority};
+    job.stamp = preview::lru::next_tick();
+    stamps[slot] = job.stamp;
+    if (is_stage(slot)) {
+        auto& cache = stages[slot];
+        if (!cache) cache = std::make_shared<pipeline::StageCache>();
+        job = std::move(job).with_stages(cache);
+    }
+    pool->submit(slot, key, priority,
+                 [work = work_, job = std::move(job), display = display, background = is_background(slot)]() mutable {
+                     RenderResult result;
+                     {
+                         std::optional<engine::memory::BackgroundScope> mark;
+                         if (background) mark.emplace(true);
+                         result = work->render(std::move(job));
+                     }
+                     return detail::finish(std::move(result), display);
+                 });
+}
+
+void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t priority) {
+    const std::uint64_t key = job.key;
+    if (const auto it = quick_keys.find(slot); it != quick_keys.end() && it->second == key) return;
+    quick_keys[slot] = key;
+    requested[slot] = {key, priority};
+    job.stamp = preview::lru::next_tick();
+    stamps[slot] = job.stamp;
+    pool->submit(slot, key, priority, [work = work_, job = std::move(job), display = display]() mutable {
+        return detail::finish(work->quick(std::move(job)), display);
+    });
+}
+
+void Renderer::request_title(const Slot& slot, std::shared_ptr<const engine::slide_title::TitleCompose> title,
+                             std::uint32_t priority) {
+    if (slot.kind() == K::Slide) slides_active = true;
+    if (!title) return;
+    const std::uint64_t key = title->key();
+    if (!request_needed(slot, key, priority)) return;
+    requested[slot] = {key, priority};
+    const std::uint64_t stamp = preview::lru::next_tick();
+    stamps[slot] = stamp;
+    pool->submit(slot, key, priority, [title = std::move(title), stamp, display = display] {
+        return detail::finish(title->result(stamp), display);
+    });
+}
+
+void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority) {
+    const std::uint64_t key = job.key;
+    if (const auto it = prefetched.find(slot); it != prefetched.end() && it->second == key) return;
+    prefetched[slot] = key;
+    requested[slot] = {key, priority};
+    job.stamp = preview::lru::next_tick();
+    stamps[slot] = job.stamp;
+    pool->submit(slot, key, priority, [work = work_, job = std::move(job)]() mutable {
+        const engine::memory::BackgroundScope mark(true);
+        return Finished{work->render(std::move(job)), nullptr};
+    });
+}
+
+const Tex* Renderer::variant(RenderJob job) {
+    const Slot slot = Slot::variant(job.key);
+    variant_use[job.key] = polls;
+    if (const auto it = textures.find(slot); it != textures.end()) return &it->second;
+    request(slot, std::move(job), VARIANT_PRIORITY);
+    return nullptr;
+}
+
+}  // namespace zorva::ui::render

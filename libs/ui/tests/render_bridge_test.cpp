@@ -1,0 +1,451 @@
+// The render bridge's requests and results over the real job pool, with jobs held on latches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "python_ref.h"
+#include "render_harness.h"
+#include "zorva/engine/title_compose.h"
+
+namespace zorva::ui::render {
+namespace {
+
+using testing::Harness;
+using testing::job;
+using testing::Outcome;
+using testing::quick_job;
+using engine::slideshow::Item;
+using engine::slideshow::Title;
+
+TEST(Slots, DebugTextsNameVariantAndPayload) {
+    const std::vector<std::pair<Slot, std::string>> cases = {
+        {Slot::main(), "Main"},
+        {Slot::compare(2), "Compare(2)"},
+        {Slot::thumb(PhotoId{17}), "Thumb(PhotoId(17))"},
+        {Slot::thumb_quick(PhotoId{3}), "ThumbQuick(PhotoId(3))"},
+        {Slot::slide(Item::title(Title::Intro)), "Slide(Title(Intro))"},
+        {Slot::slide(Item::title(Title::Ending)), "Slide(Title(Ending))"},
+        {Slot::slide(Item::photo(PhotoId{9})), "Slide(Photo(PhotoId(9)))"},
+        {Slot::variant(123456789012ull), "Variant(123456789012)"},
+        {Slot::import(7), "Import(7)"},
+        {Slot::hdr_histogram(), "HdrHistogram"},
+    };
+    for (const auto& [slot, text] : cases) EXPECT_EQ(debug_text(slot), text);
+    EXPECT_NE(Slot::thumb(PhotoId{1}), Slot::thumb_quick(PhotoId{1}));
+    EXPECT_NE(Slot::slide(Item::title(Title::Intro)), Slot::slide(Item::title(Title::Ending)));
+    EXPECT_NE(Slot::slide(Item::title(Title::Intro)), Slot::slide(Item::photo(PhotoId{0})));
+    EXPECT_EQ(Slot::slide(Item::photo(PhotoId{4})).item(), Item::photo(PhotoId{4}));
+}
+
+TEST(RenderBridge, WorkerCountIsClampedToOneToSix) {
+    for (const auto& [asked, made] : std::vector<std::pair<unsigned, std::size_t>>{{0, 1}, {1, 1}, {4, 4}, {6, 6}, {12, 6}}) {
+        auto latches = std::make_shared<testing::Latches>();
+        Renderer r(asked, {[latches](engine::RenderJob&& j) { return latches->run(j.key, j.photo, j.stamp); }, {}});
+        r.request(Slot::main(), job(1), 1);
+        std::size_t live = 0;
+        {
+            std::lock_guard lock(r.pool->shared()->live_lock);
+            live = r.pool->shared()->live.size();
+        }
+        EXPECT_EQ(live, made) << asked;
+        latches->let_all();
+    }
+}
+
+struct NeededCase {
+    std::string name;
+    std::function<void(Harness&)> setup;
+    std::uint64_t key;
+    std::uint32_t priority;
+    bool needed;
+};
+
+TEST(RenderBridge, RequestNeededByKeyPriorityAndFailureEpoch) {
+    const Slot s = Slot::compare(1);
+    const auto waiting = [&](Harness& h) {
+        h.hold_worker();
+        h.r.request(s, job(5), 60);
+    };
+    const std::vector<NeededCase> cases = {
+        {"nothing_known", [](Harness&) {}, 5, 60, true},
+        {"same_key_same_priority_pending", waiting, 5, 60, false},
+        {"same_key_new_priority_while_waiting", waiting, 5, 58, true},
+        {"same_key_new_priority_once_running",
+         [&](Harness& h) {
+             h.r.request(s, job(5), 60);
+             ASSERT_TRUE(h.latches->wait_started(5));
+         },
+         5, 58, false},
+        {"another_key_than_the_pending_one", waiting, 6, 60, true},
+        {"key_of_the_texture", [&](Harness& h) { h.show(s, 5); }, 5, 60, false},
+        {"another_key_than_the_texture", [&](Harness& h) { h.show(s, 5); }, 6, 60, true},
+        {"failed_in_this_epoch", [&](Harness& h) { h.fail(s, 5); }, 5, 60, false},
+        {"failed_in_an_earlier_epoch",
+         [&](Harness& h) {
+             h.fail(s, 5);
+             ++h.r.failure_epoch;
+         },
+         5, 60, true},
+        {"another_key_than_the_failure", [&](Harness& h) { h.fail(s, 5); }, 6, 60, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        c.setup(h);
+        EXPECT_EQ(h.r.request_needed(s, c.key, c.priority), c.needed);
+    }
+}
+
+TEST(RenderBridge, RequestsThatAreNotNeededQueueNothing) {
+    Harness h;
+    h.hold_worker();
+    h.r.request(Slot::compare(0), job(5), 60);
+    EXPECT_EQ(h.r.pool->queued(), 1u);
+    const auto stamp = h.r.stamps.at(Slot::compare(0));
+    h.r.request(Slot::compare(0), job(5), 60);
+    EXPECT_EQ(h.r.stamps.at(Slot::compare(0)), stamp) << "the same request again is dropped";
+    h.r.request(Slot::compare(0), job(5), 61);
+    EXPECT_GT(h.r.stamps.at(Slot::compare(0)), stamp) << "a new priority resubmits the waiting job";
+    EXPECT_EQ(h.r.requested.at(Slot::compare(0)).priority, 61u);
+    EXPECT_EQ(h.r.pool->queued(), 1u);
+}
+
+TEST(RenderBridge, OnlyTheNewerOfTwoQueuedRequestsRuns) {
+    Harness h;
+    h.hold_worker();
+    h.r.request(Slot::main(), job(1), 100);
+    h.r.request(Slot::main(), job(2), 100);
+    EXPECT_EQ(h.r.pool->queued(), 1u);
+    h.latches->let_all();
+    h.take_until(2);
+    EXPECT_EQ(h.latches->ran(), (std::vector<std::uint64_t>{Harness::HOLD, 2}));
+    ASSERT_TRUE(h.r.textures.contains(Slot::main()));
+    EXPECT_EQ(h.r.textures.at(Slot::main()).key, 2u);
+    EXPECT_TRUE(h.r.requested.find(Slot::main()) == h.r.requested.end());
+}
+
+TEST(RenderBridge, AQuickKeyIsNeverAskedTwice) {
+    Harness h;
+    h.latches->let_all();
+    h.r.request_quick(Slot::preview(), quick_job(7), 110);
+    h.take_until(1);
+    ASSERT_TRUE(h.r.textures.contains(Slot::preview()));
+    h.r.textures.erase(Slot::preview());
+    h.r.request_quick(Slot::preview(), quick_job(7), 110);
+    EXPECT_FALSE(h.r.requested.contains(Slot::preview())) << "dropped though the picture is gone";
+    h.r.request_quick(Slot::preview(), quick_job(8), 110);
+    EXPECT_TRUE(h.r.requested.contains(Slot::preview()));
+}
+
+TEST(RenderBridge, VariantAsksAtSixAndShowsOnceALaterPollTookIt) {
+    Harness h;
+    h.latches->let_all();
+    EXPECT_EQ(h.r.variant(job(42)), nullptr);
+    ASSERT_TRUE(h.r.requested.contains(Slot::variant(42)));
+    EXPECT_EQ(h.r.requested.at(Slot::variant(42)).priority, 6u);
+    h.take_until(1);
+    const Tex* tex = h.r.variant(job(42));
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->key, 42u);
+    EXPECT_EQ(h.r.variant_use.at(42), h.r.polls);
+}
+
+TEST(RenderBridge, OutdatedStageResultsShowOnlyWhenNewer) {
+    Harness h;
+    const Slot main = Slot::main();
+    h.r.request(main, job(1), 100);
+    ASSERT_TRUE(h.latches->wait_started(1));
+    h.r.request(main, job(2), 100);
+    h.latches->let(1);
+    ASSERT_TRUE(h.latches->wait_started(2));
+    h.r.request(main, job(3), 100);  // pending while 1 and 2 arrive
+    h.latches->let(2);
+    h.take_until(2);
+    ASSERT_TRUE(h.r.textures.contains(main));
+    EXPECT_EQ(h.r.textures.at(main).key, 2u) << "older then newer: both shown, the newer last";
+    EXPECT_TRUE(h.r.requested.contains(main)) << "the newest request stays pending";
+
+    // An older result arriving after a newer one was shown is dropped.
+    engine::RenderResult older = h.latches->run(1, PhotoId{1}, h.r.shown.at(main) - 1);
+    h.latches->let(1);
+    h.r.pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(older), nullptr}, 1.0};
+    h.r.collect(h.ctx, h.session);
+    EXPECT_EQ(h.r.textures.at(main).key, 2u);
+
+    // An outdated error leaves no failure; the current result still shows.
+    Outcome broken;
+    broken.error = "decoder failed";
+    h.latches->set(3, {});
+    h.latches->let(3);
+    h.take_until(4);
+    EXPECT_EQ(h.r.textures.at(main).key, 3u);
+    h.r.request(main, job(4), 100);
+    engine::RenderResult late_error = h.latches->run(1, PhotoId{1}, h.r.stamps.at(main) - 1);
+    late_error.rendered = std::unexpected(std::string("decoder failed"));
+    h.r.pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(late_error), nullptr}, 1.0};
+    h.r.collect(h.ctx, h.session);
+    EXPECT_FALSE(h.r.failures.contains(main));
+}
+
+TEST(RenderBridge, AStageResultFromBeforeForgetAllIsDropped) {
+    Harness h;
+    const Slot main = Slot::main();
+    h.r.request(main, job(1), 100);
+    ASSERT_TRUE(h.latches->wait_started(1));
+    h.r.forget_all();
+    h.r.request(main, job(2), 100);
+    h.latches->let(1);
+    h.take_until(1);
+    EXPECT_FALSE(h.r.textures.contains(main)) << "stamped before the floor";
+    h.latches->let(2);
+    h.take_until(2);
+    EXPECT_EQ(h.r.textures.at(main).key, 2u);
+}
+
+TEST(RenderBridge, ALateResultAfterForgetAllIsDropped) {
+    Harness h;
+    h.r.request(Slot::compare(0), job(1), 60);
+    ASSERT_TRUE(h.latches->wait_started(1));
+    h.r.forget_all();
+    h.latches->let(1);
+    h.take_until(1);
+    EXPECT_TRUE(h.r.textures.empty());
+    EXPECT_TRUE(h.r.failures.empty());
+}
+
+TEST(RenderBridge, PicturesLargerThanTheGpuTakesBecomeFailures) {
+    struct Case {
+        std::string name;
+        std::size_t side;
+        bool shown;
+    };
+    for (const auto& c : std::vector<Case>{{"side_16384", 16384, true}, {"side_4096", 4096, false}}) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.r.max_texture_side = [side = c.side] { return std::optional<std::size_t>(side); };
+        Outcome big;
+        big.width = 8000;
+        big.height = 6000;
+        h.show(Slot::main(), 1, big);
+        EXPECT_EQ(h.r.textures.contains(Slot::main()), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(h.r.textures.at(Slot::main()).width, 8000u);
+            EXPECT_FALSE(h.r.failures.contains(Slot::main()));
+        } else {
+            EXPECT_EQ(h.r.failure_of(Slot::main(), PhotoId{1}),
+                      "render of 8000×6000 px is larger than this GPU can display (4096 px)");
+        }
+    }
+}
+
+TEST(RenderBridge, AFailedKeyWaitsForTheNextCatalogOperation) {
+    Harness h;
+    const Slot s = Slot::compare(3);
+    h.r.poll(h.ctx, h.session);
+    h.fail(s, 5);
+    EXPECT_EQ(h.r.failure_of(s, PhotoId{1}), "no such file");
+    EXPECT_EQ(h.r.failure_of(s, PhotoId{2}), std::nullopt);
+    h.r.request(s, job(5), 60);
+    EXPECT_FALSE(h.r.requested.contains(s));
+    h.r.poll(h.ctx, h.session);
+    h.r.request(s, job(5), 60);
+    EXPECT_FALSE(h.r.requested.contains(s)) << "the same epoch";
+    h.session.catalog.set_op_count(h.session.catalog.op_count() + 1);
+    h.r.poll(h.ctx, h.session);
+    h.r.request(s, job(5), 60);
+    EXPECT_TRUE(h.r.requested.contains(s));
+    EXPECT_TRUE(h.r.retrying(s));
+}
+
+TEST(RenderBridge, QuickThumbnailsBecomeFullUnlessEmbedded) {
+    Harness h;
+    h.latches->let_all();
+    const PhotoId p{5};
+    // From the preview cache: final, in Thumb.
+    h.latches->set(10, Outcome{.quick = engine::FROM_CACHE});
+    h.r.request_quick(Slot::thumb_quick(p), quick_job(10, 5), 11);
+    h.take_until(1);
+    EXPECT_TRUE(h.r.textures.contains(Slot::thumb(p)));
+    EXPECT_FALSE(h.r.textures.contains(Slot::thumb_quick(p)));
+    // A quick picture after the full one is dropped.
+    h.latches->set(11, Outcome{.quick = engine::FROM_EMBEDDED});
+    h.r.request_quick(Slot::thumb_quick(p), quick_job(11, 5), 11);
+    h.take_until(2);
+    EXPECT_FALSE(h.r.textures.contains(Slot::thumb_quick(p)));
+
+    // An embedded preview stays quick until the full thumbnail replaces it.
+    const PhotoId q{6};
+    h.latches->set(20, Outcome{.quick = engine::FROM_EMBEDDED});
+    h.r.request_quick(Slot::thumb_quick(q), quick_job(20, 6), 11);
+    h.take_until(3);
+    ASSERT_TRUE(h.r.textures.contains(Slot::thumb_quick(q)));
+    EXPECT_TRUE(h.r.textures.at(Slot::thumb_quick(q)).embedded);
+    EXPECT_EQ(h.r.thumb(q)->key, 20u);
+    h.latches->set(20, Outcome{});  // the full thumbnail job has the quick one's key
+    h.r.request(Slot::thumb(q), job(20, 6), 3);
+    h.take_until(4);
+    EXPECT_TRUE(h.r.textures.contains(Slot::thumb(q)));
+    EXPECT_FALSE(h.r.textures.contains(Slot::thumb_quick(q)));
+    EXPECT_FALSE(h.r.thumb(q)->embedded);
+}
+
+TEST(RenderBridge, TexturesAreReplacedInPlaceAndKeepCpuCopiesOnlyWhenAsked) {
+    Harness h;
+    h.show(Slot::second(), 1);
+    EXPECT_EQ(h.r.textures.at(Slot::second()).cpu_copy, nullptr);
+    h.r.keep_cpu_copies = true;
+    Outcome wide;
+    wide.width = 9;
+    wide.height = 2;
+    h.show(Slot::second(), 2, wide);
+    const Tex& tex = h.r.textures.at(Slot::second());
+    EXPECT_EQ(tex.key, 2u);
+    EXPECT_EQ(tex.width, 9u);
+    ASSERT_NE(tex.cpu_copy, nullptr);
+    EXPECT_EQ(tex.cpu_copy->width, 9u);
+    const auto memory = h.r.memory();
+    EXPECT_EQ(memory["textures"]["count"], 1);
+    EXPECT_EQ(memory["textures"]["bytes"], 9 * 2 * 4);
+    EXPECT_EQ(memory["textures"]["cpuCopyBytes"], 9 * 2 * 4);
+}
+
+TEST(RenderBridge, HdrHistogramsAreKeptWithoutATexture) {
+    Harness h;
+    h.show(Slot::hdr_histogram(), 1);
+    EXPECT_FALSE(h.r.hdr_histogram) << "no HDR bins";
+    Outcome hdr;
+    hdr.hdr = true;
+    h.show(Slot::hdr_histogram(), 2, hdr);
+    ASSERT_TRUE(h.r.hdr_histogram);
+    EXPECT_EQ(h.r.hdr_histogram->key, 2u);
+    EXPECT_TRUE(h.r.textures.empty());
+}
+
+class StillTitle final : public engine::slide_title::TitleCompose {
+public:
+    explicit StillTitle(std::uint64_t key) : key_(key) {}
+    std::uint64_t key() const override { return key_; }
+    engine::RenderResult result(std::uint64_t stamp) const override {
+        engine::RenderResult r;
+        r.stamp = stamp;
+        r.key = key_;
+        pipeline::Rendered pic;
+        pic.image = raster::Rgba8Image(2, 2, raster::PixelVec<raster::Rgba8>(4, {1, 2, 3, 255}));
+        r.rendered = std::move(pic);
+        return r;
+    }
+
+private:
+    std::uint64_t key_;
+};
+
+TEST(RenderBridge, TitleCardsAndSlidesAreReleasedOnlyWhileSlidesAreActive) {
+    Harness h;
+    const Slot intro = Slot::slide(Item::title(Title::Intro));
+    h.r.request_title(intro, std::make_shared<StillTitle>(77), 90);
+    EXPECT_TRUE(h.r.slides_active);
+    h.take_until(1);
+    ASSERT_TRUE(h.r.textures.contains(intro));
+    h.latches->let_all();
+    const Slot photo = Slot::slide(Item::photo(PhotoId{3}));
+    h.r.request(photo, job(8, 3), 90);
+    h.take_until(2);
+    ASSERT_TRUE(h.r.textures.contains(photo));
+
+    const std::vector<Item> keep_intro{Item::title(Title::Intro)};
+    h.r.release_slides(keep_intro);
+    EXPECT_TRUE(h.r.textures.contains(intro));
+    EXPECT_FALSE(h.r.textures.contains(photo));
+    EXPECT_TRUE(h.r.slides_active);
+    h.r.release_slides({});
+    EXPECT_FALSE(h.r.textures.contains(intro));
+    EXPECT_FALSE(h.r.slides_active);
+
+    // Inactive: nothing happens, even with slide textures present.
+    h.show(Slot::slide_preview(), 9);
+    h.r.textures.emplace(photo, Tex{});
+    h.r.release_slides({});
+    EXPECT_TRUE(h.r.textures.contains(photo));
+}
+
+TEST(RenderBridge, ImportPicturesAreForgottenWithTheirJobs) {
+    Harness h;
+    h.hold_worker();
+    h.r.request_quick(Slot::import(1), quick_job(31), 4);
+    h.r.textures.emplace(Slot::import(2), Tex{});
+    h.r.failures.emplace(Slot::import(3), RenderFailure{1, "x", 0, {}});
+    h.r.forget_imports();
+    EXPECT_EQ(h.r.pool->queued(), 0u);
+    EXPECT_FALSE(h.r.requested.contains(Slot::import(1)));
+    EXPECT_FALSE(h.r.quick_keys.contains(Slot::import(1)));
+    EXPECT_FALSE(h.r.textures.contains(Slot::import(2)));
+    EXPECT_TRUE(h.r.failures.contains(Slot::import(3)));
+}
+
+TEST(RenderBridge, PollsNeverWaitAndTheDraftWaitKeepsItsTimeout) {
+    Harness h(3);
+    for (std::uint64_t k = 1; k <= 3; ++k) h.r.request(Slot::compare(static_cast<std::uint8_t>(k)), job(k), 60);
+    for (std::uint64_t k = 1; k <= 3; ++k) ASSERT_TRUE(h.latches->wait_started(k));
+    h.r.request(Slot::main(), job(10), 100);
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    for (int i = 0; i < 100; ++i) h.r.poll(h.ctx, h.session);
+    const auto polled = clock::now() - start;
+    EXPECT_LT(polled, std::chrono::seconds(2)) << "polls returned while every worker is held";
+    const auto wait_start = clock::now();
+    h.r.wait_for_draft(h.ctx, h.session, std::chrono::milliseconds(30));
+    const auto waited = clock::now() - wait_start;
+    EXPECT_GE(waited, std::chrono::milliseconds(29));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    // A render that would not make it in time: no wait at all.
+    h.r.last_main_ms = 100;
+    const auto skip_start = clock::now();
+    h.r.wait_for_draft(h.ctx, h.session, std::chrono::milliseconds(150));
+    EXPECT_LT(clock::now() - skip_start, std::chrono::milliseconds(100));
+}
+
+TEST(RenderBridge, TheDraftWaitTakesTheMainPictureWhenItComes) {
+    Harness h;
+    h.latches->let_all();
+    h.r.request(Slot::main(), job(10), 100);
+    h.r.wait_for_draft(h.ctx, h.session, std::chrono::seconds(5));
+    EXPECT_TRUE(h.r.textures.contains(Slot::main()));
+    EXPECT_FALSE(h.r.requested.contains(Slot::main()));
+}
+
+TEST(RenderBridge, ColourImagesArePremultipliedAsNumpyDoes) {
+    std::mt19937 rng(77);
+    const std::size_t w = 61, h = 37;
+    raster::PixelVec<raster::Rgba8> px(w * h);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const auto v = rng();
+        px[i] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                 static_cast<std::uint8_t>(v >> 24)};
+        if (i % 11 == 0) px[i].a = 0;
+        if (i % 13 == 0) px[i].a = 255;
+    }
+    const raster::Rgba8Image straight(w, h, px);
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zorva-premultiply-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "in.rgba", std::ios::binary)
+        .write(reinterpret_cast<const char*>(straight.pixels().data()), static_cast<std::streamsize>(w * h * 4));
+    std::string out;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/premultiply_ref.py",
+                                       "'" + (dir / "in.rgba").string() + "' '" + (dir / "out.rgba").string() + "'", out));
+    std::ifstream in(dir / "out.rgba", std::ios::binary);
+    std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    const auto mine = colour_image(straight);
+    ASSERT_EQ(expected.size(), mine->pixels.size() * 4);
+    EXPECT_EQ(std::memcmp(expected.data(), mine->pixels.data(), expected.size()), 0);
+}
+
+}  // namespace
+}  // namespace zorva::ui::render
