@@ -54,6 +54,18 @@ std::string to_lower(std::string_view utf8) {
   return encode(text);
 }
 
+std::string to_upper(std::string_view utf8) {
+  if (is_ascii(utf8)) {
+    std::string out(utf8);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
+  icu::UnicodeString text = decode(utf8);
+  text.toUpper(icu::Locale::getRoot());
+  return encode(text);
+}
+
 bool is_white_space(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;

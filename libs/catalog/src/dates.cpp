@@ -15,6 +15,7 @@ namespace {
 constexpr std::array<std::string_view, 12> MONTHS{"January", "February", "March",     "April",   "May",      "June",
                                                    "July",    "August",   "September", "October", "November", "December"};
 
+// translated
 constexpr std::array<std::string_view, 7> WEEKDAYS{"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                    "Friday", "Saturday", "Sunday"};
 

@@ -93,7 +93,12 @@ Response icon_button(kit::Ui& ui, std::string_view key, icons::Icon icon, bool a
     return r;
 }
 
-Response arrow_button(kit::Ui& ui, std::string_view label, icons::Icon icon, bool icon_first) {
+float arrow_button_width(std::string_view label) {
+    const kit::Galley g = kit::Galley::layout(label);
+    return g.size().x + ImGui::GetStyle().ItemInnerSpacing.x + 16 + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+Response arrow_button(kit::Ui& ui, std::string_view label, icons::Icon icon, bool icon_first, std::string_view accessible) {
     const kit::Galley g = kit::Galley::layout(label);
     const Vec2 padding{ImGui::GetStyle().FramePadding.x, ImGui::GetStyle().FramePadding.y};
     const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
@@ -112,7 +117,8 @@ Response arrow_button(kit::Ui& ui, std::string_view label, icons::Icon icon, boo
     const float text_x = icon_first ? at.x + 16 + gap : at.x;
     ui.painter().galley({text_x, mid - g.size().y / 2}, g, foreground());
     icons::paint_with(ui.painter(), Rect::from_min_size({icon_x, mid - 8}, {16, 16}), icon, foreground());
-    ui.ctx().register_widget({r.id, kit::Role::Button, std::string(label), std::nullopt, false, r.enabled, std::nullopt, r.rect});
+    const std::string_view name = accessible.empty() ? label : i18n::tr(accessible);
+    ui.ctx().register_widget({r.id, kit::Role::Button, std::string(name), std::nullopt, false, r.enabled, std::nullopt, r.rect});
     return r;
 }
 

@@ -15,6 +15,7 @@ std::string Problem::to_string() const {
 }
 
 std::string_view problem_short_text(std::uint8_t code) {
+    // translated
     static constexpr std::array<std::string_view, 22> TEXTS{
         "isn't a field rules know",
         "can't be tested that way",

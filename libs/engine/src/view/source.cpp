@@ -17,6 +17,23 @@ constexpr std::int64_t THIRTY_DAYS = 30 * 24 * 60 * 60;
 
 }  // namespace
 
+std::string LibrarySource::label(const catalog::Catalog& catalog) const {
+    switch (kind) {
+        case Kind::All: return "All Photos";
+        case Kind::RecentlyAdded: return "Recently Added";
+        case Kind::Album: {
+            const catalog::model::Album* found = catalog.album(album);
+            return found ? found->name : "Album";
+        }
+        case Kind::RecentlyDeleted: return "Recently Deleted";
+        case Kind::Picks: return "Picks";
+        case Kind::Folder:
+        case Kind::LibraryFolder: return "Folder";
+        case Kind::Missing: return "Missing Photos";
+    }
+    return "All Photos";
+}
+
 std::string debug_text(const LibrarySource& source) {
     std::string out(DEBUG_NAMES[static_cast<std::size_t>(source.kind)]);
     if (source.kind == LibrarySource::Kind::Album) out += "(" + catalog::model::to_string(source.album) + ")";

@@ -19,6 +19,9 @@ std::string nfc(std::string_view utf8);
 // several; a capital sigma at the end of a word becomes the final form).
 std::string to_lower(std::string_view utf8);
 
+// Full, language-independent upper-case mapping (ß becomes SS).
+std::string to_upper(std::string_view utf8);
+
 // The Unicode White_Space property; false for values that are not code points.
 bool is_white_space(char32_t c);
 

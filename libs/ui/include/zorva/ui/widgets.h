@@ -81,8 +81,12 @@ kit::Response icon_button(kit::Ui& ui, std::string_view key, icons::Icon icon, b
 // The icon button's background square and icon square, centred in `rect`.
 std::pair<kit::Rect, kit::Rect> icon_button_squares(kit::Rect rect);
 
-// The toolkit's button with `label` and a 16-point icon before or after it.
-kit::Response arrow_button(kit::Ui& ui, std::string_view label, icons::Icon icon, bool icon_first);
+// The toolkit's button with `label` and a 16-point icon before or after it; `accessible`
+// (English) names it for the accessibility list and as its hover text when given.
+kit::Response arrow_button(kit::Ui& ui, std::string_view label, icons::Icon icon, bool icon_first,
+                           std::string_view accessible = {});
+// The width arrow_button takes for `label`.
+float arrow_button_width(std::string_view label);
 
 // A compact drop-down face: the current text (as given) on one line, cut to fit, and a down
 // chevron; the caller opens its own list on a click.

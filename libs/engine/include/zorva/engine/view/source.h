@@ -38,6 +38,11 @@ struct LibrarySource {
         return kind == Kind::Album ? std::optional(album) : std::nullopt;
     }
 
+    // The English label: "All Photos", "Recently Added", the album's own name ("Album" when
+    // the catalog has no such album), "Recently Deleted", "Picks", "Folder" (both folder
+    // kinds), "Missing Photos". Callers translate all but an album's name.
+    std::string label(const catalog::Catalog& catalog) const;
+
     // The browser filter of this source: the filter bar's with the source's own condition
     // written over it. Folder, library-folder and missing sources add nothing here: the
     // view completes those.

@@ -1,0 +1,18 @@
+#include "zorva/ui/links.h"
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/services.h"
+
+namespace zorva::ui::links {
+
+std::expected<json::Boxed, std::string> open(const Services& services, std::string_view link) {
+    if (!services.open_link) return std::unexpected(std::string("can't open links here"));
+    if (auto opened = services.open_link(link); !opened) return std::unexpected(std::move(opened.error()));
+    return json::Boxed(nlohmann::json{{"url", std::string(link)}});
+}
+
+std::expected<json::Boxed, std::string> open(ZorvaApp& app, std::string_view link) { return open(app.services, link); }
+
+}  // namespace zorva::ui::links
