@@ -88,4 +88,6 @@ StartingColour starting_colour(const raw::RawImage& raw, std::span<const std::ui
 
 std::optional<LensGeometry> lens_geometry(std::span<const raw::opcodes::Opcode>) { return std::nullopt; }
 
+void with_starting_colour(raw::RawImage&, std::span<const std::uint8_t>) {}
+
 }  // namespace zorva::engine::camera_preview

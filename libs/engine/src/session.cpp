@@ -3,6 +3,7 @@
 #include "zorva/engine/config.h"
 #include "zorva/engine/files/fs.h"
 #include "zorva/engine/files/preview.h"
+#include "zorva/engine/files/read.h"
 #include "zorva/engine/import.h"
 
 namespace zorva::engine {
@@ -26,6 +27,7 @@ Session Session::with_fs() && {
     media.prober = std::move(hooks.prober);
     media.preview_loader = files::fs_preview_loader();
     media.pair_loader = files::fs_pair_loader();
+    media.file_reader = std::make_shared<const files::FileReader>(files::FileReader{files::read_file});
     return std::move(*this);
 }
 

@@ -60,7 +60,7 @@ PreparedExport item(std::uint64_t i, std::function<std::expected<Exported, std::
     PreparedExport p;
     p.id = PhotoId{i + 1};
     p.name = "p" + std::to_string(i) + ".jpg";
-    p.run = std::move(run);
+    p.work = std::move(run);
     return p;
 }
 

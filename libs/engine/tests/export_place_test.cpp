@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared_tools.h"
+#include "small_volume.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/originals.h"
 
@@ -363,8 +364,6 @@ TEST(ExportWrite, CreatesMissingFoldersAndReportsTheFolderItCouldNotMake) {
 
 // ---- a full disk for real: a 2 MiB tmpfs in a user and mount namespace ----
 
-constexpr const char* FULL_DISK_DIR = "ZORVA_TEST_FULL_DISK_DIR";
-
 // Photos of 600 KiB into 2 MiB that already hold 300 KiB: the third does not fit.
 void fill_and_check(const fs::path& dir) {
     put(dir / "before.jpg", std::string(300 * 1024, 'b'));
@@ -401,22 +400,9 @@ void fill_and_check(const fs::path& dir) {
 }
 
 TEST(ExportDiskFull, RealTmpfsFillsAndTheBatchStops) {
-    if (const char* dir = std::getenv(FULL_DISK_DIR)) {
-        fill_and_check(dir);  // inside the namespace, on the small volume
-        return;
-    }
-    zorva_test::require_tool("unshare");
+    if (const char* dir = small_volume::inside()) return fill_and_check(dir);
     zorva_test::TempDir tmp;
-    const fs::path mount = tmp / "small";
-    fs::create_directory(mount);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string command = "unshare -rm sh -c 'mount -t tmpfs -o size=2m none \"$0\" && " + std::string(FULL_DISK_DIR) +
-                                "=\"$0\" exec \"$1\" --gtest_filter=ExportDiskFull.RealTmpfsFillsAndTheBatchStops' " +
-                                zorva_test::shell_quote(mount) + " " + zorva_test::shell_quote(self);
-    const auto run = zorva_test::run(command);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-    EXPECT_TRUE(fs::is_empty(mount)) << "the small volume was not mounted over this folder";
+    small_volume::rerun_on_small_volume("ExportDiskFull.RealTmpfsFillsAndTheBatchStops", tmp / "small");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <condition_variable>
+#include <utility>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -21,6 +22,8 @@ namespace zorva::engine::export_ {
 namespace {
 
 using Result = std::expected<Exported, std::string>;
+
+constexpr std::string_view MISSING = "export: photo missing from the batch";
 
 // The shared work queue of a parallel run.
 class Queue {
@@ -65,7 +68,7 @@ public:
             }
             if (index == next_) {
                 if (index >= items_.size() || taken_[index])
-                    return std::unexpected(std::string("export: photo missing from the batch"));
+                    return std::unexpected(std::string(MISSING));
                 taken_[index] = true;
                 ++next_;
                 PreparedExport item = std::move(items_[index]);
@@ -133,6 +136,12 @@ unsigned export_workers(unsigned processors, std::size_t photos) {
     if (processors < 4) return 1;
     const std::size_t most = std::max<std::size_t>(photos, 1);
     return static_cast<unsigned>(std::min<std::size_t>({processors / 4, most, 4}));
+}
+
+std::expected<Exported, std::string> PreparedExport::run() {
+    if (!work) return std::unexpected(std::string(MISSING));
+    auto taken = std::exchange(work, nullptr);
+    return taken();
 }
 
 std::expected<Exported, std::string> run_gated(PreparedExport& prepared) {

@@ -1,6 +1,6 @@
 #include "zorva/engine/export/metadata.h"
 
-#include "zorva/base/unicode.h"
+#include "meta_fields.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/model/photo.h"
@@ -10,12 +10,7 @@ namespace zorva::engine::export_ {
 namespace {
 
 constexpr const char* SOFTWARE = "Kelvara Zorva";
-
-// A text counts when it holds more than white space; it is then kept exactly as stored.
-std::optional<std::string> text(const std::string& value) {
-    if (base::trim_white(value).empty()) return std::nullopt;
-    return value;
-}
+using meta_fields::text;
 
 }  // namespace
 
@@ -28,11 +23,7 @@ std::optional<meta::Metadata> export_metadata(const catalog::model::Photo& photo
     md.usage_terms = text(m.usage_terms);
     md.copyright_url = text(m.copyright_url);
     md.creator = text(m.creator);
-    switch (m.copyright_status) {
-        case catalog::model::CopyrightStatus::Copyrighted: md.copyright_status = true; break;
-        case catalog::model::CopyrightStatus::PublicDomain: md.copyright_status = false; break;
-        case catalog::model::CopyrightStatus::Unknown: break;
-    }
+    md.copyright_status = meta_fields::marked(m.copyright_status);
     md.software = SOFTWARE;
     if (options.metadata == MetadataPolicy::Copyright) return md;
 

@@ -58,6 +58,10 @@ private:
 // Linear Rec. 2020 (D65) -> linear ProPhoto RGB (D50), Bradford adapted.
 color::Mat3 table_space_matrix() noexcept;
 
+// Gives a raw image that is exported or converted to DNG the camera's starting colour. No
+// look is written into raw data yet: the image is left as decoded.
+void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file);
+
 // The lens geometry of a raw's rectilinear warp, for the look fit.
 struct LensGeometry {
     std::array<double, 6> coefficients{};

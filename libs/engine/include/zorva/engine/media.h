@@ -151,6 +151,8 @@ public:
     std::shared_ptr<const files::Prober> prober;
     std::shared_ptr<const files::PreviewLoader> preview_loader;
     std::shared_ptr<const files::PairLoader> pair_loader;
+    // Whole files, for exports that copy or convert the original.
+    std::shared_ptr<const files::FileReader> file_reader;
 
 private:
     struct Entry {

@@ -25,8 +25,12 @@ struct PreparedExport {
     std::optional<std::string> original_folder;
     std::shared_ptr<const originals::OriginalGuard> guard;
     std::uint64_t gate_bytes = 0;  // held from the export gate while it runs
-    // Renders and encodes the photo (or reads and converts its file).
-    std::function<std::expected<Exported, std::string>()> run;
+    // Renders and encodes the photo, or reads and converts its file (prepare.h makes both
+    // kinds); called once.
+    std::move_only_function<std::expected<Exported, std::string>()> work;
+
+    // Consumes the work: a second call answers "export: photo missing from the batch".
+    std::expected<Exported, std::string> run();
 };
 
 // (batch index, name) → false to stop the batch.

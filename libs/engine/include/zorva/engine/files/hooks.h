@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zorva/engine/probe_info.h"
 #include "zorva/pipeline/source.h"
@@ -48,6 +49,10 @@ struct PairLoader {
 };
 struct Prober {
     std::function<std::expected<ProbeInfo, std::string>(const std::string& path)> call;
+};
+// A photo file's bytes, read whole; "{path}: {system text}" when it cannot be read.
+struct FileReader {
+    std::function<std::expected<std::vector<std::uint8_t>, std::string>(const std::string& path)> call;
 };
 // A raw file's embedded preview as 8-bit sRGB, none when there is no usable one.
 struct PreviewLoader {

@@ -1,0 +1,90 @@
+#pragma once
+// Preparing an export batch on the session's thread, and each photo's own run on any
+// thread. Preparation turns every photo into self-contained work (render jobs with the
+// export metadata, or the path of its original file with its XMP packet) and a memory
+// estimate; it fails as a whole on the first photo that cannot be prepared, before anything
+// is written. A run renders and encodes, or reads and copies or converts, one photo.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/engine/export/batch.h"
+#include "zorva/engine/files/hooks.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/meta/metadata.h"
+#include "zorva/pipeline/request.h"
+
+namespace zorva::engine {
+class Session;
+}
+
+namespace zorva::engine::export_ {
+
+// A photo's renders and what the encoder reads.
+struct RenderWork {
+    RenderJob main;
+    std::optional<RenderJob> hdr;  // the gain map's HDR render (HDR JPEG only)
+    std::optional<meta::Metadata> metadata;
+    ExportOptions options;  // hdr off when the photo has no HDR output
+};
+
+// The DNG mode of an "original" copy; "dng" carries its DngCompression.
+inline constexpr std::uint8_t ORIGINAL_MODE = 255;
+
+// A photo's original file, to be copied ("original") or converted ("dng").
+struct SourceWork {
+    std::string path;
+    std::string xmp;  // the sidecar of "original", embedded by "dng"
+    std::string file_name;
+    std::shared_ptr<const files::FileReader> reader;  // none: read the file here
+    bool reduce = false;  // a lossy DNG is reduced to long_edge
+    std::uint32_t long_edge = 0;
+    std::uint32_t width = 0;  // as recorded
+    std::uint32_t height = 0;
+    bool remove_location = false;
+    std::uint8_t dng_mode = ORIGINAL_MODE;
+    std::uint8_t quality = 90;
+};
+
+std::expected<Exported, std::string> run_render(RenderWork work);
+std::expected<Exported, std::string> run_source(SourceWork work);
+
+// The space and precision the main render is asked for: the space the encoder declares, so
+// that nothing is converted after rendering.
+struct RenderTarget {
+    OutputSpace space;
+    pipeline::OutputKind kind;
+    friend bool operator==(const RenderTarget&, const RenderTarget&) = default;
+};
+RenderTarget render_target(const ExportOptions& options);
+
+// The longest source side a job decodes at its level; none for full size.
+std::optional<std::uint64_t> source_cap(Level level);
+// 12 bytes per decoded source pixel plus 36 per output pixel, saturating.
+std::uint64_t render_gate_bytes(std::uint32_t width, std::uint32_t height, std::optional<std::uint64_t> cap,
+                                std::uint64_t out_w, std::uint64_t out_h);
+// The refusal of an enlarging export that would need more than the machine's memory.
+std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out_h, std::uint64_t native_pixels,
+                                          std::uint64_t gate_bytes, std::optional<std::uint64_t> total_ram);
+
+// One photo at 1-based `position` of its batch.
+std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& options,
+                                                           std::uint64_t position,
+                                                           std::shared_ptr<const originals::OriginalGuard> guard);
+// Every photo in the order of `ids`, or the first one's failure.
+std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& session, std::span<const PhotoId> ids,
+                                                                      const ExportOptions& options);
+
+// Prepared and run at once, stopping at the first failure.
+std::expected<nlohmann::json, std::string> export_batch(Session& session, std::span<const PhotoId> ids,
+                                                        const ExportOptions& options, const Destination& destination,
+                                                        const OutputWriter& writer, const Placer::Exists& exists);
+
+}  // namespace zorva::engine::export_

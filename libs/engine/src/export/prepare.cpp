@@ -1,0 +1,309 @@
+#include "zorva/engine/export/prepare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/engine/camera_preview.h"
+#include "zorva/engine/export/encode.h"
+#include "zorva/engine/export/metadata.h"
+#include "zorva/engine/files/read.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/originals.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/sidecar.h"
+#include "zorva/meta/extract.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/raw/dngwrite.h"
+#include "zorva/raw/probe.h"
+
+namespace zorva::engine::export_ {
+
+namespace {
+
+using Result = std::expected<Exported, std::string>;
+using pipeline::OutputKind;
+
+constexpr std::uint64_t MEGAPIXEL_LIMIT = 400;
+constexpr std::uint64_t PIXEL_LIMIT = MEGAPIXEL_LIMIT * 1'000'000;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
+// Rounded to the nearest integer, at least 1.
+std::uint64_t side(double v) {
+    const double r = std::round(v);
+    return r >= 1.0 ? static_cast<std::uint64_t>(r) : 1;
+}
+
+std::optional<std::string> original_folder(const catalog::model::Photo& photo) {
+    const auto* file = photo.source.as_file();
+    if (!file) return std::nullopt;
+    const std::string parent = std::filesystem::path(file->path).parent_path().string();
+    if (parent.empty()) return std::nullopt;
+    return base::to_valid_utf8(parent);
+}
+
+raw::dngwrite::DngWriteOptions dng_options(const SourceWork& work) {
+    using raw::dngwrite::StorageKind;
+    raw::dngwrite::DngWriteOptions o;
+    o.xmp = work.xmp;
+    switch (static_cast<DngCompression>(work.dng_mode)) {
+        case DngCompression::Lossless:
+            o.kind = static_cast<std::uint32_t>(StorageKind::LosslessJpeg);
+            o.size = 256;
+            break;
+        case DngCompression::Deflate:
+            o.kind = static_cast<std::uint32_t>(StorageKind::Deflate);
+            o.size = 256;
+            break;
+        case DngCompression::Uncompressed:
+            o.kind = static_cast<std::uint32_t>(StorageKind::Uncompressed);
+            o.size = 2;
+            break;
+        case DngCompression::Lossy:
+            o.kind = static_cast<std::uint32_t>(work.reduce ? StorageKind::LossyReduced : StorageKind::LossyDeveloped);
+            o.size = work.long_edge;
+            o.quality = std::clamp<std::uint8_t>(work.quality, 1, 100);
+            break;
+    }
+    return o;
+}
+
+Exported file_of(std::string bytes, std::optional<std::string> gpu, std::uint64_t width, std::uint64_t height) {
+    Exported out;
+    out.bytes = std::move(bytes);
+    out.gpu_fallback = std::move(gpu);
+    out.width = width;
+    out.height = height;
+    return out;
+}
+
+std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+RenderTarget render_target(const ExportOptions& o) {
+    const OutputSpace space = o.color_space;
+    const std::optional<std::uint8_t> depth = o.bit_depth;
+    const bool deep = depth == 10 || depth == 16 || depth == 32;
+    const OutputKind deep_or_8 = deep ? OutputKind::Deep16 : OutputKind::Rgba8;
+    switch (o.format) {
+        case ExportFormat::Jpeg:
+        case ExportFormat::Webp: return {space, OutputKind::Rgba8};
+        case ExportFormat::Png:
+            if (o.hdr) return {OutputSpace::Rec2020, OutputKind::DeepHdr};
+            return {space, depth == 16 || depth == 32 ? OutputKind::Deep16 : OutputKind::Rgba8};
+        case ExportFormat::Tiff:
+            if (depth == 32) return {space, o.hdr ? OutputKind::DeepHdr : OutputKind::DeepFloat};
+            return {space, depth == 8 ? OutputKind::Rgba8 : OutputKind::Deep16};
+        case ExportFormat::Psd: return {space, depth == 8 ? OutputKind::Rgba8 : OutputKind::Deep16};
+        case ExportFormat::Avif:
+            if (o.hdr) return {OutputSpace::Rec2020, OutputKind::DeepHdr};
+            return {OutputSpace::Srgb, deep_or_8};
+        case ExportFormat::Jxl: {
+            if (o.hdr) return {OutputSpace::Rec2020, OutputKind::DeepHdr};
+            const bool wide = space == OutputSpace::AdobeRgb || space == OutputSpace::ProPhoto;
+            return {!o.jxl_lossless && wide ? OutputSpace::Rec2020 : space, deep_or_8};
+        }
+        case ExportFormat::RenderedDng: return {space, o.hdr ? OutputKind::DeepHdr : OutputKind::DeepFloat};
+        case ExportFormat::Original:
+        case ExportFormat::Dng: break;
+    }
+    return {space, OutputKind::Rgba8};
+}
+
+std::optional<std::uint64_t> source_cap(Level level) {
+    switch (level) {
+        case Level::Thumbnail: return MediaCache::THUMBNAIL_SIDE;
+        case Level::Preview: return MediaCache::PREVIEW_SIDE;
+        case Level::Full: break;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t render_gate_bytes(std::uint32_t width, std::uint32_t height, std::optional<std::uint64_t> cap,
+                                std::uint64_t out_w, std::uint64_t out_h) {
+    const double long_edge = std::max<std::uint32_t>(std::max(width, height), 1);
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    const double scale = cap ? std::min(long_edge, static_cast<double>(*cap)) / long_edge : 1.0;
+    const double decoded = std::min(scale * scale * pixels, 0x1p58);
+    const std::uint64_t source = saturating_mul(12, static_cast<std::uint64_t>(decoded));
+    const std::uint64_t output = saturating_mul(36, saturating_mul(out_w, out_h));
+    return saturating_add(source, output);
+}
+
+std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out_h, std::uint64_t native_pixels,
+                                          std::uint64_t gate_bytes, std::optional<std::uint64_t> total_ram) {
+    if (!total_ram) return std::nullopt;
+    if (saturating_mul(out_w, out_h) <= native_pixels || gate_bytes <= *total_ram) return std::nullopt;
+    return fmt::format(
+        "exporting at {} × {} needs about {:.0f} GB of memory, more than this computer has ({:.0f} GB); choose a "
+        "smaller size",
+        out_w, out_h, std::ceil(static_cast<double>(gate_bytes) / 0x1p30),
+        std::round(static_cast<double>(*total_ram) / 0x1p30));
+}
+
+std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& given,
+                                                           std::uint64_t position,
+                                                           std::shared_ptr<const originals::OriginalGuard> guard) {
+    const catalog::model::Photo* found = session.catalog.find_photo(id);
+    if (!found) return std::unexpected(std::string("no such photo"));
+    const catalog::model::Photo& photo = *found;
+
+    PreparedExport prepared;
+    prepared.id = id;
+    prepared.name = file_name_for(given, photo, position);
+    prepared.original_folder = original_folder(photo);
+    prepared.guard = std::move(guard);
+
+    ExportOptions options = given;
+    if (options.hdr && !photo.develop->hdr.enabled) options.hdr = false;
+
+    const auto [native_wd, native_hd] = pipeline::native_output_size(
+        std::max<std::uint32_t>(photo.width, 1), std::max<std::uint32_t>(photo.height, 1), *photo.develop);
+    const std::uint64_t native_w = side(native_wd);
+    const std::uint64_t native_h = side(native_hd);
+
+    if (options.format == ExportFormat::Original || options.format == ExportFormat::Dng) {
+        const auto* file = photo.source.as_file();
+        if (!file)
+            return std::unexpected(fmt::format(
+                "{} is a generated demo photo: it has no original file to export", photo.file_name));
+        const bool dng = options.format == ExportFormat::Dng;
+        prepared.gate_bytes =
+            dng ? saturating_add(photo.file_size, saturating_mul(6, std::uint64_t{photo.width} * photo.height))
+                : photo.file_size;
+        SourceWork work;
+        work.path = file->path;
+        work.reader = session.media.file_reader;
+        work.xmp = sidecar::sidecar_packet_with(photo, session.catalog, options.remove_location);
+        work.file_name = photo.file_name;
+        if (options.resize) {
+            const auto [w, h] = apply(*options.resize, static_cast<double>(native_w), static_cast<double>(native_h));
+            work.reduce = true;
+            work.long_edge = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(w, h), UINT32_MAX));
+        }
+        work.width = photo.width;
+        work.height = photo.height;
+        work.remove_location = options.remove_location;
+        work.dng_mode = dng ? static_cast<std::uint8_t>(options.dng_compression) : ORIGINAL_MODE;
+        work.quality = options.quality;
+        prepared.work = [work = std::move(work), name = prepared.name]() mutable {
+            auto result = run_source(std::move(work));
+            if (result) result->name = name;
+            return result;
+        };
+        return prepared;
+    }
+
+    const auto [out_w, out_h] = options.resize ? apply(*options.resize, static_cast<double>(native_w),
+                                                       static_cast<double>(native_h))
+                                               : std::pair{native_w, native_h};
+    if ((out_h != 0 && out_w > UINT64_MAX / out_h) || out_w * out_h > PIXEL_LIMIT)
+        return std::unexpected(fmt::format(
+            "{}: a {} × {} export ({:.0f} megapixels) is over the {} megapixel limit; choose a smaller size",
+            photo.file_name, out_w, out_h,
+            std::round(static_cast<double>(out_w) * static_cast<double>(out_h) / 1e6), MEGAPIXEL_LIMIT));
+
+    auto metadata = export_metadata(photo, session.catalog, options);
+    const RenderTarget target = render_target(options);
+    auto main = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(target.space),
+                                   static_cast<std::uint8_t>(target.kind));
+    if (!main) return std::unexpected(std::move(main.error()));
+
+    prepared.gate_bytes = render_gate_bytes(photo.width, photo.height, source_cap(main->level), out_w, out_h);
+    if (auto refused = memory_refusal(out_w, out_h, native_w * native_h, prepared.gate_bytes, memory::total_ram()))
+        return std::unexpected(fmt::format("{}: {}", photo.file_name, *refused));
+
+    std::optional<RenderJob> hdr;
+    if (options.hdr && options.format == ExportFormat::Jpeg) {
+        auto job = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(options.color_space),
+                                      static_cast<std::uint8_t>(OutputKind::DeepHdr));
+        if (!job) return std::unexpected(std::move(job.error()));
+        hdr = std::move(*job);
+    }
+    auto work = std::make_unique<RenderWork>(
+        RenderWork{std::move(*main), std::move(hdr), std::move(metadata), std::move(options)});
+    prepared.work = [work = std::move(work), name = prepared.name]() mutable {
+        auto result = run_render(std::move(*work));
+        if (result) result->name = name;
+        return result;
+    };
+    return prepared;
+}
+
+std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& session, std::span<const PhotoId> ids,
+                                                                      const ExportOptions& options) {
+    const auto guard = std::make_shared<const originals::OriginalGuard>(session.catalog);
+    std::vector<PreparedExport> batch;
+    batch.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        auto prepared = prepare_guarded(session, ids[i], options, i + 1, guard);
+        if (!prepared) return std::unexpected(std::move(prepared.error()));
+        batch.push_back(std::move(*prepared));
+    }
+    return batch;
+}
+
+std::expected<Exported, std::string> run_render(RenderWork work) {
+    RenderResult main = std::move(work.main).run();
+    if (!main.rendered) return std::unexpected(std::move(main.rendered.error()));
+    const pipeline::Rendered& rendered = *main.rendered;
+    const std::uint64_t w = rendered.image.width();
+    const std::uint64_t h = rendered.image.height();
+    if (!work.hdr) {
+        auto bytes = encode_rendered(rendered, work.options, work.metadata);
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        return file_of(as_text(*bytes), std::move(main.gpu_error), w, h);
+    }
+    RenderResult hdr = std::move(*work.hdr).run();
+    if (!hdr.rendered) return std::unexpected(std::move(hdr.rendered.error()));
+    if (!hdr.rendered->deep) return std::unexpected(std::string("the HDR render has no float samples"));
+    auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return file_of(as_text(*bytes), std::move(main.gpu_error), w, h);
+}
+
+std::expected<Exported, std::string> run_source(SourceWork work) {
+    auto read = work.reader ? work.reader->call(work.path) : files::read_file(work.path);
+    if (!read) return std::unexpected(std::move(read.error()));
+    std::vector<std::uint8_t> bytes = std::move(*read);
+
+    if (work.dng_mode == ORIGINAL_MODE) {
+        if (work.remove_location && meta::extract(bytes).gps)
+            return std::unexpected(fmt::format("{}: can't remove the location from an original file that embeds "
+                                               "GPS; export as JPEG, TIFF or DNG instead",
+                                               work.file_name));
+        Exported out = file_of(std::string(bytes.begin(), bytes.end()), std::nullopt, work.width, work.height);
+        out.sidecars.emplace_back("xmp", std::move(work.xmp));
+        return out;
+    }
+
+    if (!raw::probe(bytes)) return std::unexpected(fmt::format("{}: DNG export needs a raw photo", work.file_name));
+    auto image = raw::decode(bytes);
+    if (!image) return std::unexpected(fmt::format("{}: {}", work.file_name, image.error().message()));
+    camera_preview::with_starting_colour(*image, bytes);
+    auto dng = raw::dngwrite::write_dng(*image, dng_options(work));
+    if (!dng) return std::unexpected(dng.error().message());
+    return file_of(std::string(dng->begin(), dng->end()), std::nullopt, image->width, image->height);
+}
+
+std::expected<nlohmann::json, std::string> export_batch(Session& session, std::span<const PhotoId> ids,
+                                                        const ExportOptions& options, const Destination& destination,
+                                                        const OutputWriter& writer, const Placer::Exists& exists) {
+    auto batch = prepare_batch(session, ids, options);
+    if (!batch) return std::unexpected(std::move(batch.error()));
+    return run_batch(std::move(*batch), options, destination, writer, exists, true,
+                     [](std::uint64_t, const std::string&) { return true; });
+}
+
+}  // namespace zorva::engine::export_
