@@ -1,0 +1,87 @@
+#pragma once
+// The loupe's render planning: the whole photo at display size, or only the part in view at a
+// higher resolution; the window of that part; and a lower render scale during slider drags
+// that turn out slow. UI thread only.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zorva/catalog/model/ids.h"
+
+namespace zorva::ui::state {
+struct AppSettings;
+}
+
+namespace zorva::ui::region {
+
+// The photo and label of the engine's open interaction.
+using DragKey = std::pair<catalog::model::PhotoId, std::string>;
+
+class DragScale {
+public:
+    static constexpr float SLOW = 0.6f;
+    static constexpr std::size_t MAX_SAMPLES = 1024;
+    static constexpr std::size_t MAX_SLOW_KEYS = 256;
+
+    // The render scale of the drag under way (1 or 0.6); none without an open interaction.
+    // `token` is the identity of the render result shown now.
+    std::optional<float> scale(const std::optional<DragKey>& key, bool gpu_renders,
+                               std::optional<std::uint64_t> token);
+    // A render result shown with its render time, and the previous frame's UI time when known.
+    void observe(std::uint64_t token, double render_ms, std::optional<double> frame_ms);
+    // Ends the watched drag, remembering it as slow when it was.
+    void finish();
+
+    std::optional<std::uint64_t> last_token;
+    std::optional<double> pending;
+    std::vector<double> samples;  // ms
+    std::optional<DragKey> key;
+    float value = 1;  // the current drag's scale
+    std::set<DragKey> slow_keys;
+};
+
+// The median of the samples after the first (the upper middle one of an even count); none for
+// fewer than two.
+std::optional<double> median_after_first(std::span<const double> samples);
+
+// Image pixels; x0 ≤ x1, y0 ≤ y1.
+struct Visible {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Window {
+    std::uint64_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Window&) const = default;
+};
+
+// The part of a width × height image to render around the visible rectangle: a margin of
+// whole 256-pixel steps, edges on that grid, at most `largest` a side.
+std::optional<Window> window_for(std::uint64_t width, std::uint64_t height, const Visible& visible,
+                                 std::uint64_t largest);
+
+enum class PlanKind : std::uint8_t { WholePhoto, Region };
+
+struct Plan {
+    PlanKind kind = PlanKind::WholePhoto;
+    std::uint64_t full = 0;  // the long side the whole photo is drawn at
+    std::uint64_t render = 0;  // the long side to render at
+    bool operator==(const Plan&) const = default;
+};
+
+struct PlanInputs {
+    std::optional<float> drag_scale;
+    std::uint64_t source_long = 0;  // pixels
+    std::uint64_t max_texture = 0;  // the display's largest texture side
+    double displayed_long = 0;  // physical pixels
+    double canvas_long = 0;  // physical pixels
+    bool region_allowed = false;
+};
+
+Plan plan(const state::AppSettings& settings, const PlanInputs& inputs);
+
+}  // namespace zorva::ui::region
