@@ -17,7 +17,7 @@ std::vector<CommandSpec> build_table() {
     for (auto group : {
              edit::specs,           later::library,       develop::specs,       color::specs,
              later::curves,         later::masks,         later::organize,     later::keywords,
-             later::manage,         later::previews,      lut_profiles::specs, later::mask_effects,
+             later::manage,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              later::query,          later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      later::exports,       later::print,        before::specs,

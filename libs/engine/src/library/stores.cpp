@@ -12,7 +12,7 @@
 #include "zorva/engine/library/library.h"
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/library/settings.h"
-#include "zorva/engine/library/smart_refresh.h"
+#include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/library/thumbs_tidy.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
@@ -167,7 +167,8 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
         if (forgot && library) library->forgot_local = std::move(*forgot);
     }
 
-    if (library->persistent) library::refresh_stale_smart_previews(*this);
+    if (library->persistent)
+        if (auto refresh = cmd::previews::refresh_stale_smart_previews(*this)) refresh->detach();
     library_token = std::make_shared<const LibraryToken>();
     return {};
 }

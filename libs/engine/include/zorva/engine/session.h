@@ -68,6 +68,9 @@ namespace zorva::engine {
 
 struct RenderJob;
 struct QuickJob;
+namespace cmd::previews {
+struct PreviewBuild;
+}
 struct RenderResult;
 
 using catalog::AlbumId;
@@ -411,6 +414,10 @@ public:
     std::map<PhotoId, catalog::model::SharedSettings> before_settings;
     Activity activity;
     std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // while one runs
+    // The last background preview or smart-preview build; one runs at a time.
+    std::shared_ptr<cmd::previews::PreviewBuild> preview_build;
+    // How many processors the preview builds plan their workers for; unset: the system's.
+    std::function<std::uint64_t()> processors;
     slide_overlay::OverlaySettings slide_overlays;
     slide_title::TitleSettings slide_titles;
     std::optional<std::filesystem::path> slideshow_templates_dir;

@@ -47,6 +47,9 @@ std::vector<CommandSpec> specs();  // "library.recheckPreviewOnly"
 namespace zorva::engine::cmd::sync {
 std::vector<CommandSpec> specs();  // "folder.scanChanges", "folder.synchronize"
 }
+namespace zorva::engine::cmd::previews {
+std::vector<CommandSpec> specs();  // the six preview and smart-preview build commands
+}
 namespace zorva::engine::cmd::face_detect {
 std::vector<CommandSpec> specs();  // "faces.detect", "faces.gpu"
 }
