@@ -28,6 +28,9 @@ using i18n::Locale;
 using kit::Response;
 using kit::Ui;
 
+// Room under a list's last row, whose text reaches a little below the row.
+constexpr float BOTTOM_MARGIN = 6;
+
 struct ColumnText {
     std::string_view header, long_label;
 };
@@ -136,8 +139,23 @@ Response strong_button(Ui& ui, std::string_view text) {
     return r;
 }
 
+// A link in the theme's accent, underlined while hovered.
+Response link(Ui& ui, std::string_view text) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const kit::Galley g = kit::Galley::layout(text);
+    const auto [rect, r] = ui.allocate_exact_size(g.size(), kit::Sense::click_only());
+    ui.painter().galley(rect.min, g, t.accent);
+    if (r.hovered()) {
+        ui.painter().line_segment({rect.min.x, rect.max.y}, rect.max, {1, t.accent});
+        ctx.set_cursor(kit::CursorIcon::PointingHand);
+    }
+    ctx.register_widget({r.id, kit::Role::Link, std::string(text), std::nullopt, false, r.enabled, std::nullopt, rect});
+    return r;
+}
+
 void name_link(Ui& ui, const Contributor& c, NameShown shown, const std::string& prefix, const OpenLink& open) {
-    const Response r = ui.link(shown_name(c, shown));
+    const Response r = link(ui, shown_name(c, shown));
     ui.on_hover_text(r, c.summary());
     if (r.clicked() && open) open(prefix + c.username);
 }
@@ -359,6 +377,7 @@ void contributors_ui(Ui& ui, const CreditsData& data, const OpenLink& open) {
         } else {
             table(area, rows, view, data.profile_prefix, open);
         }
+        area.allocate_space({0, BOTTOM_MARGIN});
     });
     ctx.insert_temp(view_id(), view);
 }
@@ -384,6 +403,7 @@ void models_ui(Ui& ui, const CreditsData& data) {
                 g.end_row();
             }
         });
+        area.allocate_space({0, BOTTOM_MARGIN});
     });
 }
 

@@ -168,10 +168,24 @@ struct Body {
         });
     }
 
-    void draw(Ui& ui) {
+    float width = WIDTH;
+
+    // The popup's content, WIDTH wide unless the grid needed more in the last frame (long month
+    // names).
+    void draw(Ui& outer) {
+        kit::Context& ctx = outer.ctx();
+        float& wide = ctx.get_temp_mut_or<float>(view_id(picker.id).with("width"), WIDTH);
+        width = wide;
+        const kit::Pos2 top = outer.cursor();
+        Ui ui(ctx, outer.painter(), Rect{top, {top.x + width, top.y + 1e4f}}, outer.next_auto_id());
+        content(ui);
+        wide = std::max(WIDTH, ui.min_rect().width());
+        outer.allocate_space({width, ui.min_rect().height()});
+    }
+
+    void content(Ui& ui) {
         kit::Context& ctx = ui.ctx();
         const theme::Tokens t = theme::tokens(ctx);
-        ui.allocate_space({WIDTH, 0});
         if (picker.precisions.size() > 1) {
             ui.horizontal([&](Ui& row) {
                 for (Precision p : picker.precisions) {
@@ -188,7 +202,7 @@ struct Body {
             widgets::register_widget(ctx, "datePickerPrev:" + picker.id, prev.rect);
             picker_cells::strong_label(row, title(view), t.text_strong);
             const float arrow = widgets::arrow_button_width("");
-            row.add_space(std::max(0.0f, left + WIDTH - arrow - row.cursor().x));
+            row.add_space(std::max(0.0f, left + width - arrow - row.cursor().x));
             const Response next = widgets::arrow_button(row, "", icons::Icon::ChevronRight, true, "Next page");
             widgets::register_widget(ctx, "datePickerNext:" + picker.id, next.rect);
             if (prev.clicked()) turn(view, -1);

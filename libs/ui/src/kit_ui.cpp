@@ -412,7 +412,12 @@ Response Ui::combo(std::string_view salt, std::string_view selected_text, float 
                          style_color(r.hovered() ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg));
     painter_.galley(rect.min + BUTTON_PADDING, g, style_color(enabled_ ? ImGuiCol_Text : ImGuiCol_TextDisabled));
     if (indicator) indicator(painter_, Rect{{rect.max.x - 20, rect.min.y}, rect.max}.shrink(2), open);
-    popup_below(popup, r, add);
+    popup_below(popup, r, [&](Ui& list) {
+        add(list);
+        // Choosing an entry closes the list.
+        for (const auto& e : ctx_->input().pointer_events())
+            if (!e.pressed && e.click_count > 0 && list.min_rect().contains(e.pos)) ImGui::CloseCurrentPopup();
+    });
     ctx_->register_widget({id, Role::ComboBox, std::string(selected_text), std::string(selected_text), open, enabled_,
                            std::nullopt, rect});
     return r;
