@@ -11,7 +11,9 @@
 
 #include "zorva/app/startup.h"
 #include "zorva/fsx/rename.h"
+#include "zorva/json/nested.h"
 #include "zorva/ui/docking.h"
+#include "zorva/ui/state/nesting.h"
 
 namespace zorva::app {
 
@@ -79,12 +81,14 @@ LoadedState load_ui_state(const fs::path& path, bool memory, std::time_t now) {
         return out;
     }
 
+    // The record layer's reader: a repeated key keeps its last value, and nesting beyond the
+    // file's cap is an error, never a deep recursion.
     std::string error;
     nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        error = e.what();
+    if (auto parsed = json::parse_value_nested(text, ui::state::UI_JSON_MAX_DEPTH)) {
+        value = std::move(*parsed);
+    } else {
+        error = parsed.error().message();
     }
     bool dropped_layout = false;
     std::vector<ui::state::Refused> refused;

@@ -284,5 +284,41 @@ TEST(LoopOutcome, RelaunchMessageOrExit) {
     EXPECT_EQ(finish_loop({true, std::unexpected(std::string("x")), false}, memory), 1);
 }
 
+// A dock layout of `nodes` nodes, each an object holding an array: two JSON levels a node.
+std::string dock_layout(int nodes) {
+    std::string text = R"({"panel": "grid"})";
+    for (int i = 1; i < nodes; ++i) text = R"({"children": [)" + text + "]}";
+    return text;
+}
+
+TEST(UiStateFile, TheDeepestDockLayoutLoadsAndADeeperFileIsDamaged) {
+    {
+        zorva_test::TempDir dir;
+        zorva_test::write_text(dir / "ui.json", R"({"language": "de", "docking": {"layout": )" + dock_layout(64) +
+                                                    R"(, "hidden": []}})");
+        const auto loaded = load_ui_state(dir / "ui.json", false, 1'700'000'000);
+        ASSERT_TRUE(loaded.state);
+        EXPECT_EQ(loaded.notice, std::nullopt);
+        EXPECT_FALSE(loaded.no_save);
+        EXPECT_EQ(loaded.state->to_value()["docking"]["layout"], nlohmann::json::parse(dock_layout(64)));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ui.json"}));
+    }
+    zorva_test::TempDir dir;
+    zorva_test::write_text(dir / "ui.json", R"({"docking": {"layout": )" + dock_layout(100) + R"(, "hidden": []}})");
+    const auto loaded = load_ui_state(dir / "ui.json", false, 1'700'000'000);
+    EXPECT_FALSE(loaded.state);
+    ASSERT_TRUE(loaded.notice);
+    EXPECT_THAT(*loaded.notice, HasSubstr("are damaged (recursion limit exceeded"));
+    EXPECT_TRUE(fs::exists(dir / "ui.json.corrupt-1700000000"));
+}
+
+TEST(UiStateFile, ARepeatedKeyKeepsItsLastValue) {
+    zorva_test::TempDir dir;
+    zorva_test::write_text(dir / "ui.json", R"({"language": "fr", "language": "de"})");
+    const auto loaded = load_ui_state(dir / "ui.json", false, 1'700'000'000);
+    ASSERT_TRUE(loaded.state);
+    EXPECT_EQ(loaded.state->language, ui::i18n::Locale::German);
+}
+
 }  // namespace
 }  // namespace zorva::app

@@ -1,8 +1,10 @@
 // Reading JSON text with simdjson's on-demand parser: values are decoded as the record
 // readers ask for them, in order, without building a tree first.
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -10,6 +12,7 @@
 
 #include "memory_sources.h"
 #include "source_walk.h"
+#include "zorva/json/nested.h"
 #include "zorva/json/read.h"
 
 namespace zorva::json {
@@ -334,10 +337,13 @@ Result<void> TextReader::parse(std::string_view text, int depth, RootReader read
     return {};
 }
 
-Result<nlohmann::json> parse_value(std::string_view text, std::size_t max_bytes) {
+namespace {
+
+// Reads the text's one value into `out`.
+template <class Read>
+Result<nlohmann::json> value_by(Read&& read) {
     nlohmann::json out;
-    TextReader reader(max_bytes);
-    auto r = reader.read(text, [&](Source& s) -> Result<void> {
+    auto r = read([&](Source& s) -> Result<void> {
         auto v = s.take_value();
         if (!v) return fail(v.error());
         out = std::move(*v);
@@ -345,6 +351,32 @@ Result<nlohmann::json> parse_value(std::string_view text, std::size_t max_bytes)
     });
     if (!r) return fail(std::move(r.error()));
     return out;
+}
+
+// The sources refuse depths above MAX_DEPTH; a root that starts this much lower may nest that
+// much deeper.
+int root_depth(int max_depth) { return 1 - (std::max(max_depth, MAX_DEPTH) - MAX_DEPTH); }
+
+}  // namespace
+
+Result<nlohmann::json> parse_value(std::string_view text, std::size_t max_bytes) {
+    TextReader reader(max_bytes);
+    return value_by([&](RootReader root) { return reader.read(text, root); });
+}
+
+Result<nlohmann::json> parse_value_nested(std::string_view text, int max_depth, std::size_t max_bytes) {
+    // A span is parsed where it stands, which wants readable bytes after it (zeros, as the
+    // reader's own copy has).
+    std::string padded(text);
+    padded.append(TEXT_PADDING, '\0');
+    TextReader reader(max_bytes);
+    const TextSpan span{std::string_view(padded.data(), text.size()), root_depth(max_depth)};
+    return value_by([&](RootReader root) { return reader.read(span, root); });
+}
+
+Result<void> read_value_nested(const nlohmann::json& value, int max_depth, RootReader reader) {
+    detail::ValueSource root(value, root_depth(max_depth));
+    return reader(root);
 }
 
 Result<Content> parse_content(std::string_view text, std::size_t max_bytes) {

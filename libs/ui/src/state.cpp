@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "state_salvage.h"
+#include "zorva/json/nested.h"
 #include "zorva/json/read.h"
 #include "zorva/json/source.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/state/json_codecs.h"
+#include "zorva/ui/state/nesting.h"
 
 namespace zorva::ui::state {
 namespace {
@@ -72,7 +74,7 @@ json::Result<void> WindowCodec::read(json::Source& s, std::optional<window_place
 }
 
 std::expected<UiState, std::string> UiState::read(const nlohmann::json& value) {
-    auto read = json::from_value<UiState>(value);
+    auto read = json::from_value_nested<UiState>(value, UI_JSON_MAX_DEPTH);
     if (!read) return std::unexpected(read.error().message());
     return std::move(*read);
 }
@@ -139,7 +141,11 @@ UiState UiState::sanitized() const {
 
 std::string UiState::to_pretty_json() const { return json::to_pretty_text(*this); }
 
-nlohmann::json UiState::to_value() const { return json::to_value(*this); }
+// The value of the written text, read with ui.json's nesting cap (a deep dock layout stays).
+nlohmann::json UiState::to_value() const {
+    auto value = json::parse_value_nested(json::to_text(*this), UI_JSON_MAX_DEPTH);
+    return value ? std::move(*value) : nlohmann::json();
+}
 
 std::expected<void, std::string> UiState::set(const nlohmann::json& params) {
     auto value = to_value();

@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/nested.h"
 #include "zorva/json/read.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/nesting.h"
 
 namespace zorva::ui::state::detail {
 
@@ -27,7 +29,10 @@ void salvage_member(std::string_view key, const nlohmann::json& value, T& out, s
                     using F = std::remove_cvref_t<decltype(f)>;
                     if (f.name != key) return;
                     auto member = out.*(f.member);
-                    auto r = json::read_value(value, [&](json::Source& s) { return F::codec::read(s, member); });
+                    // The member stands one level down in ui.json, a setting two.
+                    const int cap = UI_JSON_MAX_DEPTH - (prefix.empty() ? 1 : 2);
+                    auto r = json::read_value_nested(value, cap,
+                                                      [&](json::Source& s) { return F::codec::read(s, member); });
                     if (r) {
                         out.*(f.member) = std::move(member);
                     } else {

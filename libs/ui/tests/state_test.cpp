@@ -743,5 +743,41 @@ TEST(SidebarLayout, LenientReaderAndOlderCollapsedList) {
     EXPECT_EQ(order(layout), "albums local byDate folders-c keywords ");
 }
 
+// A dock layout of `nodes` nodes, each an object holding an array: two JSON levels a node.
+nlohmann::json dock_layout(int nodes) {
+    nlohmann::json node = {{"panel", "grid"}};
+    for (int i = 1; i < nodes; ++i) node = {{"children", nlohmann::json::array({std::move(node)})}};
+    return node;
+}
+
+TEST(UiStateNesting, TheDeepestDockLayoutReadsBackAndDeeperOnesAreRefused) {
+    const nlohmann::json deepest = {{"docking", {{"layout", dock_layout(64)}, {"hidden", nlohmann::json::array()}}}};
+    // Deeper than the record layer's own cap.
+    EXPECT_FALSE(json::read_value(deepest, [](json::Source& s) -> json::Result<void> {
+        auto v = s.take_value();
+        if (!v) return json::fail(v.error());
+        return {};
+    }));
+    const auto read = UiState::read(deepest);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->to_value()["docking"], deepest["docking"]);
+    const auto salvaged = UiState::salvage(deepest);
+    EXPECT_TRUE(salvaged.refused.empty());
+    EXPECT_EQ(salvaged.state.to_value()["docking"], deepest["docking"]);
+    const auto again = UiState::read(read->to_value());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *read);
+
+    const nlohmann::json deeper = {{"docking", {{"layout", dock_layout(80)}, {"hidden", nlohmann::json::array()}}},
+                                   {"language", "de"}};
+    const auto refused = UiState::read(deeper);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), testing::HasSubstr("recursion limit exceeded"));
+    const auto kept = UiState::salvage(deeper);
+    ASSERT_EQ(kept.refused.size(), 1u);
+    EXPECT_EQ(kept.refused[0].path, "docking");
+    EXPECT_EQ(kept.state.language, i18n::Locale::German);
+}
+
 }  // namespace
 }  // namespace zorva::ui::state
