@@ -9,6 +9,7 @@
 #include "zorva/app/control_server.h"
 #include "zorva/app/services.h"
 #include "zorva/app/shell_app.h"
+#include "zorva/app/spawn.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/demo.h"
@@ -66,7 +67,10 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
 
     (void)hdr_display::report(std::nullopt);
 
-    auto app = std::make_unique<ui::ZorvaApp>(std::move(session), services(launch.log_path));
+    auto file_chooser = std::make_shared<chooser::Queue>();
+    auto app = std::make_unique<ui::ZorvaApp>(
+        std::move(session),
+        services(launch.log_path, {spawn::find_program("zenity"), [] { ui::shell::request_repaint(); }, file_chooser}));
     if (launch.ui_state) app->state = std::move(*launch.ui_state);
     ui::i18n::set_language(app->state.language);
 
@@ -97,7 +101,9 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         app->with_control(control_server::start(*launch.control_port,
                                                 control_server::Toolkit{&ui::shell::request_repaint, &ui::shell::frame_passes}));
     macapp::set_waker([] { ui::shell::request_repaint(); });
-    return std::make_unique<App>(std::move(app), std::move(prefs));
+    // X11 has no application menu bar: the in-window menu bar serves, as with
+    // ZORVA_NO_NATIVE_MENU set.
+    return std::make_unique<App>(std::move(app), std::move(prefs), std::make_unique<chooser::Chooser>(file_chooser));
 }
 
 ui::softpaint::ImageRgba window_icon() {

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "zorva/app/chooser.h"
+#include "zorva/app/editors.h"
+#include "zorva/app/file_dialogs.h"
 #include "zorva/app/spawn.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/codecs/encode_png.h"
@@ -49,8 +52,13 @@ std::vector<std::uint8_t> png_bytes(const raster::Rgba8Image& image) {
     return encoded ? std::move(*encoded) : std::vector<std::uint8_t>{};
 }
 
-ui::Services services(const std::optional<fs::path>& log_path) {
+ui::Services services(const std::optional<fs::path>& log_path, const DialogProgram& dialogs) {
     ui::Services s;
+    if (dialogs.zenity) {
+        file_dialogs::fill(s, {*dialogs.zenity, dialogs.repaint});
+    } else if (dialogs.chooser) {
+        chooser::fill(s, dialogs.chooser, dialogs.repaint);
+    }
     s.screen_icc = [] { return screen_profile::icc(); };
     s.write_file = write_file;
     s.write_file_shared = std::make_shared<const ui::WriteFile>(write_file);
@@ -58,6 +66,9 @@ ui::Services services(const std::optional<fs::path>& log_path) {
     s.reveal = reveal;
     if (log_path) s.log_path = log_path->string();
     s.open_link = open_link;
+    s.open_with = editors::open_with;
+    s.open_all_with = editors::open_all_with;
+    s.check_editor = editors::check;
     return s;
 }
 

@@ -70,7 +70,9 @@ void PrefsWriter::settle(ui::ZorvaApp& app, double now) {
     if (auto place = watch.settle(now, KEEP_PLACEMENT_SECONDS)) app.state.window = place;
 }
 
-App::App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs) : app_(std::move(app)), prefs_(std::move(prefs)) {}
+App::App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs, std::unique_ptr<chooser::Chooser> chooser,
+         std::unique_ptr<native_menu::NativeMenu> menu)
+    : menu_(std::move(menu)), app_(std::move(app)), prefs_(std::move(prefs)), chooser_(std::move(chooser)) {}
 
 double App::now() const {
     if (!first_frame_) return 0;
@@ -78,6 +80,8 @@ double App::now() const {
 }
 
 void App::logic(ui::shell::Frame& frame) {
+    // A Quit chosen in the native menu: the UI's own quit, prompt included.
+    if (menu_ && menu_->update(*app_)) app_->quit_requested = true;
     if (macapp::QUIT_REQUESTED.exchange(false)) app_->quit_requested = true;
     if (auto opened = macapp::take_opened_files(); !opened.empty()) {
         if (app_->library_problem) {
@@ -101,6 +105,7 @@ void App::logic(ui::shell::Frame& frame) {
 void App::ui(ui::shell::Frame& frame) {
     app_->frame_cpu_known = false;
     app_->ui(frame);
+    if (chooser_) chooser_->draw(*app_);
 }
 
 std::array<float, 4> App::clear_color() const { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f}; }

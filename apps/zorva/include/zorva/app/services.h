@@ -1,10 +1,12 @@
 #pragma once
-// The platform services the program gives the UI: the screen's colour profile, links,
-// showing a file's folder, file writing and the PNG encoder.
+// The platform services the program gives the UI: file dialogs, the screen's colour
+// profile, links, showing a file's folder, file writing, the PNG encoder and external editors.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,8 +17,21 @@
 
 namespace zorva::app {
 
+namespace chooser {
+class Queue;
+}
+
+// How this run shows file dialogs: zenity when it was found on PATH at start-up; else the
+// modal entries stay empty (the UI disables or falls back) and the background ones go to the
+// in-window chooser.
+struct DialogProgram {
+    std::optional<std::filesystem::path> zenity;
+    std::function<void()> repaint;  // wakes the UI; any thread
+    std::shared_ptr<chooser::Queue> chooser;
+};
+
 // The record for this run; `log_path` is this run's log file, if any.
-ui::Services services(const std::optional<std::filesystem::path>& log_path);
+ui::Services services(const std::optional<std::filesystem::path>& log_path, const DialogProgram& dialogs = {});
 
 namespace screen_profile {
 // The ICC profile the X server holds for monitor `monitor` ("_ICC_PROFILE" on the root

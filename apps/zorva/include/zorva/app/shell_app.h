@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "zorva/app/chooser.h"
+#include "zorva/app/native_menu.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/window_place.h"
@@ -44,7 +46,10 @@ public:
 
 class App final : public ui::shell::App {
 public:
-    App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs);
+    // `chooser`: the in-window file chooser, drawn over the UI; `menu`: the native menu bar,
+    // none where the platform has none.
+    App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs, std::unique_ptr<chooser::Chooser> chooser = nullptr,
+        std::unique_ptr<native_menu::NativeMenu> menu = nullptr);
 
     void raw_input_hook(ui::shell::Frame& frame) override { app_->raw_input_hook(frame); }
     void logic(ui::shell::Frame& frame) override;
@@ -62,8 +67,11 @@ public:
 private:
     double now() const;
 
+    // Released first at exit.
+    std::unique_ptr<native_menu::NativeMenu> menu_;
     std::unique_ptr<ui::ZorvaApp> app_;
     PrefsWriter prefs_;
+    std::unique_ptr<chooser::Chooser> chooser_;
     std::optional<std::chrono::steady_clock::time_point> first_frame_;
 };
 

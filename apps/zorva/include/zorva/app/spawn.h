@@ -6,7 +6,9 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorva::app::spawn {
@@ -29,7 +31,24 @@ std::expected<void, std::string> start_detached(const std::filesystem::path& pro
 std::expected<int, std::string> run(const std::filesystem::path& program, const std::vector<std::string>& args,
                                     Options options = {});
 
+// A program started with its standard output on a pipe (input and error on /dev/null).
+struct Piped {
+    pid_t pid = -1;
+    int output = -1;  // the pipe's reading end, closed by `finish`
+};
+struct Finished {
+    int status = 0;  // the raw wait status
+    std::string output;
+};
+std::expected<Piped, std::string> start_piped(const std::filesystem::path& program,
+                                              const std::vector<std::string>& args, Options options = {});
+// Reads the output to its end, then reaps the program.
+Finished finish(Piped piped);
+
 // "exit status: 3", "signal: 9 (SIGKILL)"
 std::string status_text(int wait_status);
+
+// The first executable regular file `name` in the folders of PATH.
+std::optional<std::filesystem::path> find_program(std::string_view name);
 
 }  // namespace zorva::app::spawn

@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,12 @@ public:
     FramePerf perf;
     std::optional<std::string> copied;       // what the UI last put on the clipboard
     std::optional<std::string> quit_prompt;  // the pending quit confirmation
+    // The command whose shortcut is being recorded: no shortcut runs meanwhile.
+    std::optional<std::string> recording_shortcut;
+    // Shortcuts the native menu bar delivers, left to it by the in-window handler.
+    std::set<std::string> native_shortcuts;
+    // A native menu bar is installed: the in-window one is not drawn.
+    bool native_menu = false;
     // The toolkit's state (theme tokens, widget memory) and the UI fonts; held on the heap so
     // that the application moves while the toolkit keeps pointing at them.
     std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();

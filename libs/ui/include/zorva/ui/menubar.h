@@ -1,6 +1,7 @@
 #pragma once
 // The menu tree: the six top-level menus, built anew from the menu entries whenever asked.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ Tree menu_bar(ZorvaApp& app);
 bool host_supports(ZorvaApp& app, std::string_view id);
 // Without empty submenus and leading, trailing or doubled separators.
 std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
+
+// The text an item shows: translated, but for the names users and the file system gave
+// (export presets, label sets, albums, recent libraries, metadata presets).
+std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label);
+// Runs a chosen menu item (null params as an empty object): its result or the error text.
+std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params);
 
 // How menus show a stored shortcut ("Cmd+Shift+Z"): with Ctrl on Linux and Windows, or as
 // the macOS symbols (⌘⇧Z).

@@ -1,0 +1,23 @@
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/menubar.h"
+
+namespace zorva::ui::menubar {
+
+std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label) {
+    const auto has = [&](const char* key) { return params.is_object() && params.contains(key); };
+    // Names the user or the file system gave stay as they are.
+    const bool named = (id == "app.export" && has("preset")) || id == "label.applySet" || id == "album.addPhotos" ||
+                       (id == "app.openLibrary" && has("path")) || id == "dialog.deletePreset" ||
+                       id == "metadata.applyPreset";
+    return std::string(named ? label : i18n::tr(label));
+}
+
+std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {
+    if (params.is_null()) params = nlohmann::json::object();
+    return app.run_typed(id, std::move(params));
+}
+
+}  // namespace zorva::ui::menubar
