@@ -233,7 +233,7 @@ TEST(RenderBridge, PicturesLargerThanTheGpuTakesBecomeFailures) {
         big.width = 8000;
         big.height = 6000;
         h.show(Slot::main(), 1, big);
-        EXPECT_EQ(h.r.textures.contains(Slot::main()), c.shown);
+        ASSERT_EQ(h.r.textures.contains(Slot::main()), c.shown);
         if (c.shown) {
             EXPECT_EQ(h.r.textures.at(Slot::main()).width, 8000u);
             EXPECT_FALSE(h.r.failures.contains(Slot::main()));

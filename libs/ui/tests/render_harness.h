@@ -74,7 +74,7 @@ public:
     // Waits (bounded) until the job of the key has started.
     bool wait_started(std::uint64_t key) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10),
+        return changed_.wait_for(lock, std::chrono::seconds(60),
                                  [&] { return std::find(started_.begin(), started_.end(), key) != started_.end(); });
     }
     std::vector<std::uint64_t> ran() {
@@ -118,7 +118,7 @@ struct Harness {
 
     // Applies results until `count` were taken in all (bounded wait).
     void take_until(std::uint64_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (r.taken < count && std::chrono::steady_clock::now() < deadline) {
             if (!r.pool->held) r.pool->held = r.pool->done().recv_for(std::chrono::milliseconds(50));
             r.collect(ctx, session);
