@@ -70,10 +70,6 @@ constexpr std::string_view SLIDESHOW[] = {
     "slideshow.templates.rename", "slideshow.templates.delete", "slideshow.templates.import",
     "slideshow.templates.export", "slideshow.preview", "slideshow.export", "slideshow.exportStatus",
 };
-constexpr std::string_view EXPORTS[] = {
-    "export.contactSheet", "export.presets", "export.savePreset", "export.deletePreset", "export.checkTarget",
-    "export.addToPhotos", "export.photosImports",
-};
 constexpr std::string_view PRINT[] = {
     "print.get", "print.set", "print.reset", "print.cell.add", "print.cell.move", "print.cell.resize",
     "print.cell.delete", "print.cell.stack", "print.cell.photo", "print.cell.page", "print.layout.autoLayout",
@@ -137,7 +133,6 @@ std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> query() { return ids_only(QUERY); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
-std::vector<CommandSpec> exports() { return ids_only(EXPORTS); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }
 std::vector<CommandSpec> browse() { return ids_only(BROWSE); }
 std::vector<CommandSpec> missing() { return ids_only(MISSING); }

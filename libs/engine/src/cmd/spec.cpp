@@ -5,6 +5,7 @@
 #include "later.h"
 #include "zorva/engine/cmd/color.h"
 #include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/export.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
 
@@ -20,7 +21,7 @@ std::vector<CommandSpec> build_table() {
              later::manage,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              later::query,          later::xmp,           preset_files::specs, prefs::specs,
-             later::slideshow,      later::exports,       later::print,        before::specs,
+             later::slideshow,      export_::specs,       later::print,        before::specs,
              later::browse,         later::missing,       recheck::specs,      sync::specs,
              later::metadata,       later::geocode,       later::filters,      later::denoise,
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,

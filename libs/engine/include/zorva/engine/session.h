@@ -33,6 +33,7 @@
 #include "zorva/json/boxed.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/activity.h"
+#include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/develop_edit.h"
 #include "zorva/engine/error.h"
@@ -72,6 +73,13 @@ namespace cmd::previews {
 struct PreviewBuild;
 }
 struct RenderResult;
+
+namespace export_ {
+class AfterExport;
+}
+namespace export_::request {
+struct ExportRequest;
+}
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -329,6 +337,9 @@ public:
     // preset's known keys, then every other key of params over them), or "unknown export
     // preset `{}` (see export.presets)"; params without a "preset" text come back as they are.
     std::expected<nlohmann::json, std::string> export_params(const nlohmann::json& params) const;
+    // Before an export writes anything: its hand-over to Apple Photos reserved when it asks
+    // for one (include export/after.h to use it).
+    std::expected<export_::AfterExport, std::string> after_export(const export_::request::ExportRequest& request);
 
     // ---- the library folder and its storage ----
     // The library folder the path names, checked without opening it: no Lightroom catalog,
@@ -413,6 +424,11 @@ public:
     std::vector<std::string> recent_keywords;
     std::map<PhotoId, catalog::model::SharedSettings> before_settings;
     Activity activity;
+    // The runner of the Photos import script; none on this platform, where Apple Photos is
+    // not connected.
+    std::shared_ptr<const apple_photos::PhotosRunner> photos;
+    // This session's hand-overs to Apple Photos.
+    apple_photos::Imports photo_imports;
     std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // while one runs
     // The last background preview or smart-preview build; one runs at a time.
     std::shared_ptr<cmd::previews::PreviewBuild> preview_build;

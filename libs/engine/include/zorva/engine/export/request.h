@@ -1,0 +1,48 @@
+#pragma once
+// An export request: the parameter object of "app.export" resolved into options, photos and a
+// destination; its answer built from the batch's result entries; the request kept as the
+// library's last export; and the after-export step that reserves the hand-over to Apple
+// Photos before anything is written.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/engine/export/options.h"
+#include "zorva/engine/export/place.h"
+
+namespace zorva::engine {
+class Session;
+}
+
+namespace zorva::engine::export_::request {
+
+struct ExportRequest {
+    ExportOptions options;
+    std::vector<catalog::model::PhotoId> ids;  // never empty
+    Destination destination;
+    nlohmann::json params;  // the parameters with their preset expanded
+
+    // `long_edge`: a size for requests that name none.
+    static std::expected<ExportRequest, std::string> resolve(Session& session, const nlohmann::json& params,
+                                                             std::optional<std::uint32_t> long_edge = std::nullopt);
+    // The parameters without "ids", "id" and "path", with "dir" the folder used, become the
+    // last export; saved with the library's settings (a failed save keeps it in memory).
+    void remember(Session& session) const;
+};
+
+// "ids" (the whole numbers among them), else "id", else the selection (the visible ones in
+// view order, then the others in selection order), else the active photo.
+std::expected<std::vector<catalog::model::PhotoId>, std::string> target_ids(Session& session,
+                                                                           const nlohmann::json& params);
+// The first result's keys, and "files" with every result.
+nlohmann::json files_result(const nlohmann::json& results);
+// "$HOME/Pictures/Kelvara Zorva Exports"; empty without HOME.
+std::string default_export_dir();
+
+}  // namespace zorva::engine::export_::request

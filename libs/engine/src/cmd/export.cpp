@@ -1,0 +1,217 @@
+#include "zorva/engine/cmd/export.h"
+
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/apple_photos/imports.h"
+#include "zorva/engine/cmd/params.h"
+#include "zorva/engine/export.h"
+#include "zorva/engine/export/options.h"
+#include "zorva/engine/export/place.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::cmd::export_ {
+
+namespace {
+
+namespace ex = engine::export_;
+
+constexpr std::string_view CONTACT_SHEET = "export.contactSheet";
+constexpr std::string_view SAVE = "export.savePreset";
+constexpr std::string_view DELETE = "export.deletePreset";
+constexpr std::string_view CHECK_TARGET = "export.checkTarget";
+constexpr std::string_view ADD = "export.addToPhotos";
+constexpr std::string_view IMPORTS = "export.photosImports";
+
+Outcome presets(Session& session, const nlohmann::json&) { return list(session); }
+
+Outcome save(Session& session, const nlohmann::json& params) {
+    const auto name_text = str_param(params, "name");
+    const std::string name(name_text ? base::trim_white(*name_text) : std::string_view{});
+    if (name.empty()) return std::unexpected(bad(SAVE, "missing `name`"));
+    for (const auto& builtin : ex::builtin_presets())
+        if (ex::preset_name_matches(builtin.name, name))
+            return std::unexpected(bad(SAVE, fmt::format("`{}` is a built-in preset; choose another name", name)));
+    nlohmann::json stored;
+    if (const auto* given = param(params, "params"); given && !given->is_null()) {
+        if (!given->is_object()) return std::unexpected(bad(SAVE, "`params` must be an object of app.export params"));
+        stored = *given;
+    } else if (params.is_object() && params.contains("params")) {
+        return std::unexpected(bad(SAVE, "`params` must be an object of app.export params"));
+    } else {
+        if (!session.last_export) return std::unexpected(bad(SAVE, "no `params` and no previous export to save"));
+        stored = **session.last_export;
+    }
+    if (stored.is_object())
+        for (const char* key : {"path", "ids", "dir", "preset"}) stored.erase(key);
+    if (auto valid = ex::ExportOptions::validate(SAVE, stored); !valid) return std::unexpected(valid.error());
+    auto& user = session.export_presets;
+    const auto found = std::find_if(user.begin(), user.end(),
+                                    [&](const ex::ExportPreset& p) { return ex::preset_name_matches(p.name, name); });
+    if (found != user.end())
+        *found = ex::ExportPreset{name, std::move(stored)};
+    else
+        user.push_back(ex::ExportPreset{name, std::move(stored)});
+    if (auto saved = session.save_prefs(); !saved) return std::unexpected(saved.error());
+    return list(session);
+}
+
+Outcome remove(Session& session, const nlohmann::json& params) {
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(DELETE, "missing `name`"));
+    auto& user = session.export_presets;
+    const auto before = user.size();
+    std::erase_if(user, [&](const ex::ExportPreset& p) { return ex::preset_name_matches(p.name, *name); });
+    if (user.size() == before) return std::unexpected(bad(DELETE, fmt::format("no user export preset `{}`", *name)));
+    if (auto saved = session.save_prefs(); !saved) return std::unexpected(saved.error());
+    return list(session);
+}
+
+Outcome check_target(Session& session, const nlohmann::json& params) {
+    const auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad(CHECK_TARGET, "missing `path`"));
+    if (auto refused = session.check_write_target(*path)) return std::unexpected(bad(CHECK_TARGET, *refused));
+    return nlohmann::json{{"path", *path}};
+}
+
+Outcome contact_sheet(Session& session, const nlohmann::json& params) {
+    return contact_sheet_with(session, params, contact_sheet::prepare);
+}
+
+Outcome add_to_photos(Session& session, const nlohmann::json& params) {
+    if (!session.photos) return std::unexpected(bad(ADD, std::string(apple_photos::NOT_CONNECTED)));
+    if (params.is_object())
+        for (const auto& [key, value] : params.items())  // keys come in byte order
+            if (key != "paths" && key != "album" && key != "wait")
+                return std::unexpected(
+                    bad(ADD, fmt::format("unknown parameter `{}` (one of paths, album, wait)", key)));
+    const auto* paths_value = param(params, "paths");
+    if (!paths_value || !paths_value->is_array())
+        return std::unexpected(bad(ADD, "missing `paths` (an array of absolute file paths)"));
+    std::vector<std::string> paths;
+    for (const auto& p : *paths_value) {
+        if (!p.is_string()) return std::unexpected(bad(ADD, "`paths` must be an array of file paths"));
+        paths.push_back(p.get<std::string>());
+    }
+    std::string album;
+    if (const auto* a = param(params, "album"); a && !a->is_null()) {
+        if (!a->is_string()) return std::unexpected(bad(ADD, "`album` must be a string"));
+        album = a->get<std::string>();
+    }
+    bool background = session.desktop;
+    if (const auto* wait = param(params, "wait"); wait && !wait->is_null()) {
+        if (!wait->is_boolean()) return std::unexpected(bad(ADD, "`wait` must be true or false"));
+        if (wait->get<bool>() && session.desktop)
+            return std::unexpected(bad(ADD, "`wait: true` isn't available in the desktop app: the import runs in "
+                                            "the background; its outcome comes from export.photosImports {job}"));
+        background = !wait->get<bool>();
+    }
+    auto job = apple_photos::import_job(session.photos, session.photo_imports, std::move(paths), album, background,
+                                        &session.activity);
+    if (!job) return std::unexpected(bad(ADD, std::move(job.error())));
+    if (const auto outcome = (*job)->outcome())
+        if (const auto* failed = std::get_if<apple_photos::Failed>(&*outcome))
+            return std::unexpected(bad(ADD, failed->message));
+    return (*job)->json();
+}
+
+// A JSON number that is a whole number from 0.
+std::optional<std::uint64_t> job_number(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer()) {
+        const auto n = v.get<std::int64_t>();
+        return n >= 0 ? std::optional<std::uint64_t>(n) : std::nullopt;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (d >= 0 && d < 0x1p64 && std::floor(d) == d) return static_cast<std::uint64_t>(d);
+    }
+    return std::nullopt;
+}
+
+Outcome photos_imports(Session& session, const nlohmann::json& params) {
+    const auto* job = param(params, "job");
+    if (!job || job->is_null()) {
+        nlohmann::json all = nlohmann::json::array();
+        for (const auto& j : session.photo_imports.all()) all.push_back(j->json());
+        return nlohmann::json{{"imports", std::move(all)}};
+    }
+    const auto number = job_number(*job);
+    if (!number) return std::unexpected(bad(IMPORTS, "`job` must be an import number"));
+    const auto found = session.photo_imports.get(*number);
+    if (!found) return std::unexpected(bad(IMPORTS, fmt::format("no import {} (see export.photosImports)", *number)));
+    return found->json();
+}
+
+}  // namespace
+
+nlohmann::json list(const Session& session) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& listed : session.all_export_presets())
+        out.push_back(nlohmann::json{{"builtin", listed.builtin}, {"name", listed.preset.name}, {"params", *listed.preset.params}});
+    return out;
+}
+
+Enabled photos_enabled(const Session& session) {
+    if (session.photos) return {};
+    return std::unexpected(std::string(apple_photos::NOT_CONNECTED));
+}
+
+Outcome contact_sheet_with(Session& session, const nlohmann::json& params, const contact_sheet::Preparer& prepare) {
+    const auto path = str_param(params, "path");
+    if (!path || base::trim_white(*path).empty()) return std::unexpected(bad(CONTACT_SHEET, "missing path"));
+    const std::string target(*path);
+    if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
+    auto prepared = prepare(session, params);
+    if (!prepared) return std::unexpected(bad(CONTACT_SHEET, std::move(prepared.error())));
+    auto sheet = prepared->run([](std::uint64_t, std::string_view) { return true; });
+    if (!sheet) return std::unexpected(bad(CONTACT_SHEET, std::move(sheet.error())));
+    if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
+    if (auto written = ex::write_file(target, sheet->pdf); !written)
+        return std::unexpected(bad(CONTACT_SHEET, std::move(written.error())));
+    return nlohmann::json{{"path", target}, {"pages", sheet->pages}, {"photos", sheet->photos}, {"bytes", sheet->pdf.size()}};
+}
+
+std::vector<CommandSpec> specs() {
+    return {
+        {std::nullopt, CONTACT_SHEET, "Export Contact Sheet PDF", {},
+         "{path, ids?: photo ids (default selection), paper?: a4|letter, landscape?: bool, columns?: 1..8, rows?: "
+         "1..10, captions?: bool} \u2192 {path, pages, photos, bytes}; replaces an existing output, never an original",
+         always, contact_sheet, false, false},
+        {std::nullopt, "export.presets", "List Export Presets", {},
+         "{} \u2192 [{name, builtin, params}] (use with app.export {preset: name, \u2026overrides})", always, presets,
+         true, false},
+        {std::nullopt, SAVE, "Save Export Preset", {},
+         "{name, params?: app.export params (default: the last export's)} \u2014 adds or replaces a user preset, saved "
+         "with the library \u2192 presets",
+         always, save, true, false},
+        {std::nullopt, DELETE, "Delete Export Preset", {}, "{name} \u2014 removes a user preset \u2192 presets", always,
+         remove, true, false},
+        {std::nullopt, CHECK_TARGET, "Check Output Path", {},
+         "{path} \u2014 fails when writing `path` would replace a photo's original (or its XMP sidecar) in the "
+         "library; front ends call it before saving a render or screenshot to a user-given path \u2192 {path}",
+         always, check_target, false, false},
+        {std::nullopt, ADD, "Add to Apple Photos", {},
+         "{paths: [absolute file paths], album?: name (an album at the top level of Photos, made when missing; "
+         "default none), wait?} \u2192 once Photos is done, {job, running: false, requested, album, imported, ids: "
+         "[Photos media item ids], warning?}; with wait: false, at once {job, running: true, requested, album} and "
+         "the outcome later from export.photosImports {job}. wait defaults to true without a window (zorva-cli, the "
+         "MCP server) and to false in the desktop app, where wait: true is refused (its control requests are "
+         "answered on the UI thread, which never waits for Photos). macOS: asks Photos to import the files (the "
+         "first time, macOS asks the user to allow Kelvara Zorva to control Photos). One import runs at a time, and "
+         "an export adding to Photos reserves it before writing: another is refused until it ends. app.export does "
+         "this for the files it writes with `addToPhotos: true`",
+         photos_enabled, add_to_photos, false, false},
+        {std::nullopt, IMPORTS, "Apple Photos Imports", {},
+         "{job?} \u2192 {imports: [{job, running, exporting?, requested, album, imported?, ids?, warning?, error?, "
+         "skipped?}]} (this session's, oldest first), or the one job: how Add to Apple Photos is getting on "
+         "(exporting: reserved by an export still writing its files)",
+         always, photos_imports, false, false},
+    };
+}
+
+}  // namespace zorva::engine::cmd::export_

@@ -1,0 +1,117 @@
+#include "zorva/engine/export/request.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::export_::request {
+
+namespace {
+
+using catalog::model::PhotoId;
+
+// A JSON integer that is not negative.
+std::optional<std::uint64_t> whole(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    return std::nullopt;
+}
+
+std::optional<std::string_view> text_at(const nlohmann::json& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    const auto it = params.find(key);
+    if (it == params.end() || !it->is_string()) return std::nullopt;
+    return it->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, const nlohmann::json& params) {
+    const std::string none = "no photo selected";
+    if (params.is_object()) {
+        if (const auto it = params.find("ids"); it != params.end() && it->is_array()) {
+            std::vector<PhotoId> ids;
+            for (const auto& v : *it)
+                if (auto n = whole(v)) ids.push_back(PhotoId{*n});
+            if (ids.empty()) return std::unexpected(none);
+            return ids;
+        }
+        if (const auto it = params.find("id"); it != params.end())
+            if (auto n = whole(*it)) return std::vector{PhotoId{*n}};
+    }
+    const std::vector<PhotoId> selection = session.view.selection;
+    if (!selection.empty()) {
+        std::vector<PhotoId> ids;
+        const std::vector<PhotoId> shown = session.visible();
+        for (const PhotoId id : shown)
+            if (std::find(selection.begin(), selection.end(), id) != selection.end()) ids.push_back(id);
+        for (const PhotoId id : selection)
+            if (std::find(shown.begin(), shown.end(), id) == shown.end()) ids.push_back(id);
+        if (ids.empty()) return std::unexpected(none);
+        return ids;
+    }
+    if (session.view.active && session.catalog.find_photo(*session.view.active))
+        return std::vector{*session.view.active};
+    return std::unexpected(none);
+}
+
+std::expected<ExportRequest, std::string> ExportRequest::resolve(Session& session, const nlohmann::json& given,
+                                                                 std::optional<std::uint32_t> long_edge) {
+    auto params = session.export_params(given);
+    if (!params) return std::unexpected(std::move(params.error()));
+    ExportRequest request;
+    request.options = ExportOptions::from_json(*params);
+    if (long_edge && !ExportOptions::has_size_param(*params))
+        request.options.resize = Resize{ResizeMode::LongEdge, static_cast<float>(*long_edge), 2048, true};
+    if (const auto path = text_at(*params, "path")) {
+        request.destination.file = std::string(*path);
+        if (!params->contains("format")) {
+            const std::string name = std::filesystem::path(std::string(*path)).filename().string();
+            const auto dot = name.rfind('.');
+            if (dot != std::string::npos)
+                if (const auto format = parse_format(base::to_valid_utf8(name.substr(dot + 1))))
+                    request.options.format = *format;
+        }
+    }
+    auto ids = target_ids(session, *params);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    request.ids = std::move(*ids);
+    if (const auto dir = text_at(*params, "dir")) {
+        request.destination.folder = dir->empty() ? default_export_dir() : std::string(*dir);
+    } else {
+        const auto last = session.last_export ? text_at(**session.last_export, "dir") : std::nullopt;
+        request.destination.folder = last && !last->empty() ? std::string(*last) : default_export_dir();
+    }
+    request.params = std::move(*params);
+    return request;
+}
+
+void ExportRequest::remember(Session& session) const {
+    nlohmann::json kept = params;
+    if (kept.is_object()) {
+        kept.erase("ids");
+        kept.erase("id");
+        kept.erase("path");
+        kept["dir"] = destination.folder;
+    }
+    session.last_export = json::Boxed(std::move(kept));
+    (void)session.save_prefs();  // a failed save keeps the last export in memory
+}
+
+nlohmann::json files_result(const nlohmann::json& results) {
+    nlohmann::json answer = nlohmann::json::object();
+    if (results.is_array() && !results.empty() && results[0].is_object()) answer = results[0];
+    answer["files"] = results.is_array() ? results : nlohmann::json::array();
+    return answer;
+}
+
+std::string default_export_dir() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    return base::to_valid_utf8((std::filesystem::path(home) / "Pictures" / "Kelvara Zorva Exports").string());
+}
+
+}  // namespace zorva::engine::export_::request

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine_samples.h"
+#include "export_samples.h"
+#include "library_samples.h"
+#include "shared_tools.h"
+#include "zorva/engine/apple_photos/imports.h"
+#include "zorva/engine/cmd/export.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ap = zorva::engine::apple_photos;
+namespace ze = zorva::engine;
+using nlohmann::json;
+
+// The answer, or the displayed error.
+json run(ze::Session& s, std::string_view id, std::string_view params) {
+    auto out = s.execute(id, samples::params(params));
+    if (!out) return json{{"error", out.error().message()}};
+    return *out;
+}
+
+std::string invalid(std::string_view id, std::string_view message) {
+    return "invalid parameters for `" + std::string(id) + "`: " + std::string(message);
+}
+
+struct Case {
+    const char* name;
+    const char* params;
+    json answer;
+};
+
+// ---- presets ----
+
+TEST(ExportCommands, PresetsListBuiltInsFirst) {
+    ze::Session s;
+    const json list = run(s, "export.presets", "{}");
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].at("name"), "JPEG (Small)");
+    EXPECT_EQ(list[3].at("name"), "DNG");
+    for (const auto& p : list) {
+        EXPECT_EQ(p.at("builtin"), true);
+        EXPECT_TRUE(p.at("params").is_object());
+    }
+}
+
+TEST(ExportCommands, SaveAndDeletePresetCases) {
+    ze::Session s;
+    s.last_export = zorva::json::Boxed(json{{"format", "png"}, {"dir", "/out"}, {"ids", {1, 2}}, {"path", "/x.png"}});
+    const std::string SAVE = "export.savePreset", DEL = "export.deletePreset";
+    const Case saves[] = {
+        {"no_name", R"({})", json{{"error", invalid(SAVE, "missing `name`")}}},
+        {"blank_name", R"({"name":"  "})", json{{"error", invalid(SAVE, "missing `name`")}}},
+        {"built_in", R"({"name":" jpeg (large) "})",
+         json{{"error", invalid(SAVE, "`jpeg (large)` is a built-in preset; choose another name")}}},
+        {"params_not_object", R"({"name":"Web","params":[1]})",
+         json{{"error", invalid(SAVE, "`params` must be an object of app.export params")}}},
+        {"params_null", R"({"name":"Web","params":null})",
+         json{{"error", invalid(SAVE, "`params` must be an object of app.export params")}}},
+    };
+    for (const Case& c : saves) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(s, SAVE, c.params), c.answer);
+    }
+    // The options checker names the first bad key.
+    const json bad = run(s, SAVE, R"({"name":"Web","params":{"quality":0}})");
+    EXPECT_TRUE(bad.at("error").get<std::string>().starts_with(invalid(SAVE, "`quality`"))) << bad.dump();
+    EXPECT_EQ(run(s, "export.presets", "{}").size(), 4u);
+    // Saved without params: the last export without dir, ids, path and preset.
+    json list = run(s, SAVE, R"({"name":"  Web  "})");
+    ASSERT_EQ(list.size(), 5u) << list.dump();
+    EXPECT_EQ(list[4], (json{{"builtin", false}, {"name", "Web"}, {"params", {{"format", "png"}}}}));
+    // Again in other capitals: replaced in place with the new spelling.
+    list = run(s, SAVE, R"({"name":"WEB","params":{"format":"jpeg","quality":70,"dir":"/d","preset":"DNG"}})");
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[4], (json{{"builtin", false}, {"name", "WEB"}, {"params", {{"format", "jpeg"}, {"quality", 70}}}}));
+
+    const Case deletes[] = {
+        {"number", R"({"name":5})", json{{"error", invalid(DEL, "missing `name`")}}},
+        {"built_in", R"({"name":"DNG"})", json{{"error", invalid(DEL, "no user export preset `DNG`")}}},
+        {"empty", R"({"name":""})", json{{"error", invalid(DEL, "no user export preset ``")}}},
+    };
+    for (const Case& c : deletes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(s, DEL, c.params), c.answer);
+    }
+    EXPECT_EQ(run(s, DEL, R"({"name":" web "})").size(), 4u);
+    ze::Session fresh;
+    EXPECT_EQ(run(fresh, SAVE, R"({"name":"Web"})"),
+              (json{{"error", invalid(SAVE, "no `params` and no previous export to save")}}));
+}
+
+TEST(ExportCommands, PresetsSurviveReopeningTheLibrary) {
+    samples::LibraryDir dir;
+    {
+        ze::Session s;
+        dir.open(s);
+        ASSERT_FALSE(run(s, "export.savePreset", R"({"name":"Keep","params":{"format":"png"}})").contains("error"));
+        ASSERT_FALSE(run(s, "export.savePreset", R"({"name":"Drop","params":{"format":"tiff"}})").contains("error"));
+        ASSERT_FALSE(run(s, "export.deletePreset", R"({"name":"drop"})").contains("error"));
+    }
+    ze::Session again;
+    dir.open(again);
+    const json list = run(again, "export.presets", "{}");
+    ASSERT_EQ(list.size(), 5u) << list.dump();
+    EXPECT_EQ(list[4].at("name"), "Keep");
+
+    // A folder where prefs.json goes: the save fails, the list keeps the change.
+    fs::remove(dir / "prefs.json");
+    fs::create_directory(dir / "prefs.json");
+    const json failed = run(again, "export.savePreset", R"({"name":"Late","params":{"format":"webp"}})");
+    ASSERT_TRUE(failed.contains("error")) << failed.dump();
+    EXPECT_TRUE(failed.at("error").get<std::string>().starts_with("prefs: ")) << failed.dump();
+    EXPECT_EQ(run(again, "export.presets", "{}").size(), 6u);
+}
+
+// ---- output paths ----
+
+TEST(ExportCommands, CheckTargetRefusesOriginalsAndTheirSidecars) {
+    zorva_test::TempDir tmp;
+    const fs::path photo = tmp / "IMG_1.JPG";
+    zorva_test::write_text(photo, "jpeg");
+    zorva_test::write_text(tmp / "IMG_1.xmp", "<x/>");
+    fs::create_symlink(photo, tmp / "link.jpg");
+    // Another case of the name that is the same file (this file system tells case apart).
+    fs::create_hard_link(photo, tmp / "img_1.jpg");
+    ze::Session s;
+    samples::add(s, zorva::catalog::model::Photo::create(zorva::catalog::model::PhotoId{1},
+                                                         zorva::catalog::model::Source::file(photo.string()),
+                                                         "IMG_1.JPG", "JPG", 10, 10, "2026-01-01T00:00:00"));
+    for (const fs::path& p : {photo, tmp / "img_1.jpg", tmp / "link.jpg", tmp / "IMG_1.xmp"}) {
+        SCOPED_TRACE(p.string());
+        const json out = run(s, "export.checkTarget", json{{"path", p.string()}}.dump());
+        ASSERT_TRUE(out.contains("error")) << out.dump();
+        EXPECT_NE(out.at("error").get<std::string>().find("never writes over an original"), std::string::npos);
+    }
+    EXPECT_EQ(run(s, "export.checkTarget", R"({"path":""})"), (json{{"path", ""}}));
+    // The same name in another case that is another file may be written.
+    const fs::path other_case = tmp / "sub" / "Img_1.jpg";
+    fs::create_directory(tmp / "sub");
+    zorva_test::write_text(other_case, "another file");
+    EXPECT_EQ(run(s, "export.checkTarget", json{{"path", other_case.string()}}.dump()), (json{{"path", other_case.string()}}));
+    const std::string free = (tmp / "other.jpg").string();
+    EXPECT_EQ(run(s, "export.checkTarget", json{{"path", free}}.dump()), (json{{"path", free}}));
+    EXPECT_EQ(run(s, "export.checkTarget", R"({"path":3})"),
+              (json{{"error", invalid("export.checkTarget", "missing `path`")}}));
+}
+
+TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
+    zorva_test::TempDir tmp;
+    ze::Session s;
+    const std::string out = (tmp / "sheet.pdf").string();
+    int runs = 0;
+    const ze::contact_sheet::Preparer stand_in = [&](ze::Session&, const json&) {
+        return std::expected<ze::contact_sheet::Prepared, std::string>(ze::contact_sheet::Prepared{
+            [&](const ze::contact_sheet::Progress& progress) -> std::expected<ze::contact_sheet::Sheet, std::string> {
+                ++runs;
+                if (!progress(0, "a.jpg")) return std::unexpected(std::string("Contact sheet cancelled"));
+                return ze::contact_sheet::Sheet{"%PDF-1.7 sheet", 2, 9};
+            }});
+    };
+    const auto answer = zorva::engine::cmd::export_::contact_sheet_with(s, json{{"path", out}}, stand_in);
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(*answer, (json{{"bytes", 14}, {"pages", 2}, {"path", out}, {"photos", 9}}));
+    EXPECT_EQ(zorva_test::read_text(out), "%PDF-1.7 sheet");
+    for (const char* blank : {R"({"path":"   "})", R"({})"}) {
+        const auto refused = zorva::engine::cmd::export_::contact_sheet_with(s, samples::params(blank), stand_in);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message(), invalid("export.contactSheet", "missing path"));
+    }
+    EXPECT_EQ(runs, 1);
+    // Until contact sheets are built, the command says so.
+    EXPECT_EQ(run(s, "export.contactSheet", json{{"path", out}}.dump()),
+              (json{{"error", invalid("export.contactSheet", "contact sheets are not available yet")}}));
+}
+
+// ---- Apple Photos ----
+
+std::shared_ptr<const ap::PhotosRunner> photos() {
+    return std::make_shared<const ap::PhotosRunner>([](const std::vector<std::string>& args, std::chrono::milliseconds) {
+        std::string out;
+        for (std::size_t i = 124; i < args.size(); ++i) out += "id-" + std::to_string(i - 124) + "\n";
+        return std::expected<ap::ScriptOutput, ap::RunError>(ap::ScriptOutput{out, "", 0});
+    });
+}
+
+TEST(ExportCommands, AddToPhotosWithoutARunnerIsDisabled) {
+    ze::Session s;
+    const std::string NOT = "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)";
+    EXPECT_EQ(zorva::engine::cmd::export_::photos_enabled(s).error(), NOT);
+    const json out = run(s, "export.addToPhotos", R"({"paths":["/x.jpg"]})");
+    EXPECT_EQ(out.at("error").get<std::string>().find(NOT) != std::string::npos, true) << out.dump();
+}
+
+TEST(ExportCommands, AddToPhotosParameterCases) {
+    zorva_test::TempDir tmp;
+    const std::string file = (tmp / "a.jpg").string();
+    zorva_test::write_text(file, "x");
+    ze::Session s;
+    s.photos = photos();
+    const std::string ADD = "export.addToPhotos";
+    const Case cases[] = {
+        {"misspelt", R"({"paths":[],"albm":"x"})",
+         json{{"error", invalid(ADD, "unknown parameter `albm` (one of paths, album, wait)")}}},
+        {"paths_text", R"({"paths":"/a.jpg"})",
+         json{{"error", invalid(ADD, "missing `paths` (an array of absolute file paths)")}}},
+        {"no_paths", R"({})", json{{"error", invalid(ADD, "missing `paths` (an array of absolute file paths)")}}},
+        {"path_number", R"({"paths":[1]})", json{{"error", invalid(ADD, "`paths` must be an array of file paths")}}},
+        {"album_number", R"({"paths":["/a"],"album":1})", json{{"error", invalid(ADD, "`album` must be a string")}}},
+        {"wait_text", R"({"paths":["/a"],"wait":"yes"})", json{{"error", invalid(ADD, "`wait` must be true or false")}}},
+        {"relative", R"({"paths":["a.jpg"]})", json{{"error", invalid(ADD, "not an absolute path: a.jpg")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(s, ADD, c.params), c.answer);
+    }
+    // Without a window it waits by default.
+    const json done = run(s, ADD, json{{"paths", {file}}, {"album", "  "}}.dump());
+    EXPECT_EQ(done, (json{{"album", nullptr}, {"ids", {"id-0"}}, {"imported", 1}, {"job", 1}, {"requested", 1},
+                          {"running", false}}));
+    const json listed = run(s, "export.photosImports", "{}");
+    EXPECT_EQ(listed, (json{{"imports", {done}}}));
+    EXPECT_EQ(run(s, "export.photosImports", R"({"job":1})"), done);
+    EXPECT_EQ(run(s, "export.photosImports", R"({"job":1.0})"), done);
+    EXPECT_EQ(run(s, "export.photosImports", R"({"job":7})"),
+              (json{{"error", invalid("export.photosImports", "no import 7 (see export.photosImports)")}}));
+    for (const char* bad : {R"({"job":-1})", R"({"job":1.5})", R"({"job":"1"})"})
+        EXPECT_EQ(run(s, "export.photosImports", bad),
+                  (json{{"error", invalid("export.photosImports", "`job` must be an import number")}}));
+
+    // In the desktop app: wait: true refused; without wait it answers at once.
+    s.desktop = true;
+    EXPECT_EQ(run(s, ADD, json{{"paths", {file}}, {"wait", true}}.dump()),
+              (json{{"error", invalid(ADD, "`wait: true` isn't available in the desktop app: the import runs in the "
+                                           "background; its outcome comes from export.photosImports {job}")}}));
+    const json started = run(s, ADD, json{{"paths", {file}}}.dump());
+    EXPECT_EQ(started.at("job"), 2);
+    auto job = s.photo_imports.get(2);
+    while (!job->finished()) std::this_thread::yield();
+    EXPECT_TRUE(job->take_announcement());
+    EXPECT_FALSE(job->take_announcement());
+}
+
+TEST(ExportCommands, AFailedForegroundHandOverIsTheCommandsError) {
+    zorva_test::TempDir tmp;
+    const std::string file = (tmp / "a.jpg").string();
+    zorva_test::write_text(file, "x");
+    ze::Session s;
+    s.photos = std::make_shared<const ap::PhotosRunner>([](const std::vector<std::string>&, std::chrono::milliseconds) {
+        return std::expected<ap::ScriptOutput, ap::RunError>(ap::ScriptOutput{"", "denied (-1744)", 1});
+    });
+    const json out = run(s, "export.addToPhotos", json{{"paths", {file}}}.dump());
+    EXPECT_EQ(out.at("error"),
+              invalid("export.addToPhotos",
+                      "Kelvara Zorva isn't allowed to control Photos. Allow it in System Settings › Privacy & "
+                      "Security › Automation (turn on Photos under Kelvara Zorva, or under your terminal app for "
+                      "zorva-cli), then try again."));
+}
+
+}  // namespace
