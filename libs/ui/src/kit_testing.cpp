@@ -22,7 +22,11 @@ public:
             return;
         }
         const Step& s = steps_[step_];
-        frame.events = s.events;
+        // The script's events, then the keys the program itself asked for (a paste).
+        std::vector<shell::Event> events = s.events;
+        for (auto& e : frame.events)
+            if (std::holds_alternative<shell::Key>(e)) events.push_back(std::move(e));
+        frame.events = std::move(events);
         time_ = s.time > 0 ? s.time : time_ + 1.0 / 60.0;
         frame.time = time_;
     }

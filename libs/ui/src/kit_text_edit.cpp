@@ -5,7 +5,10 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <cmath>
 #include <map>
+
+#include "zorva/ui/kit/fonts.h"
 
 #include "zorva/base/unicode.h"
 #include "zorva/ui/kit/text_edit.h"
@@ -64,49 +67,160 @@ std::string StandIns::restore(std::string_view text) const {
     return out;
 }
 
-Response Ui::text_edit(std::string_view salt, std::string& text, float width) {
-    struct EditState {
-        StandIns stand_ins;
-        std::string shown;
-        bool editing = false;
-    };
-    const Id id = make_persistent_id(salt);
-    EditState& state = ctx_->get_temp_mut_or<EditState>(id, {});
-    if (!state.editing) {
+namespace {
+
+// The toolkit's id of the edit under `id`, the same in every window.
+ImGuiID imgui_seed(Id id) {
+    const auto v = static_cast<ImGuiID>(id.value() ^ (id.value() >> 32));
+    return v == 0 ? 1 : v;
+}
+ImGuiID imgui_id(Id id) { return ImHashStr("##edit", 0, imgui_seed(id)); }
+
+struct EditState {
+    StandIns stand_ins;
+    std::string shown;
+    bool editing = false;  // the toolkit's active edit after the last frame
+};
+
+}  // namespace
+
+std::optional<TextSelection> text_edit_selection(Id id) {
+    if (!ImGui::GetCurrentContext()) return std::nullopt;
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(imgui_id(id));
+    if (!state) return std::nullopt;
+    return TextSelection{state->Stb.select_start, state->Stb.select_end, state->Stb.cursor};
+}
+
+void set_text_edit_selection(Id id, TextSelection selection, int length) {
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiInputTextState& state = g.InputTextState;
+    const ImGuiID iid = imgui_id(id);
+    if (state.ID != iid) {
+        // A fresh state, as the toolkit makes one when an edit starts.
+        state.ID = iid;
+        state.Stb = {};
+        state.Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+        state.Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+        state.ScrollX = 0;
+        state.CurLenW = length;
+    }
+    const int n = std::max(0, length);
+    state.Stb.select_start = std::clamp(selection.start, 0, n);
+    state.Stb.select_end = std::clamp(selection.end, 0, n);
+    state.Stb.cursor = std::clamp(selection.cursor, 0, n);
+    state.Stb.has_preferred_x = 0;
+}
+
+TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& o) {
+    Context& ctx = ui.ctx();
+    EditState& state = ctx.get_temp_mut_or<EditState>(id.with("edit"), {});
+    const ImGuiID iid = imgui_id(id);
+    bool active = ImGui::GetActiveID() == iid;
+    // Something between the frames (a popup taking the focus) ended the edit.
+    if (!active && state.editing) ctx.surrender_focus(id);
+    if (active && ctx.focused() != id) {
+        // Our focus went to another widget: the edit ends before it reads this frame's keys.
+        ImGui::ClearActiveID();
+        active = false;
+    }
+    if (!active) {
         state.stand_ins = {};
         state.shown = state.stand_ins.hide(text);
     }
-    const Rect rect = allocate_space({width, ImGui::GetFrameHeight()});
-    Response r = interact(rect, id, Sense::hover());
-    ImGui::SetCursorScreenPos(rect.min);
-    ImGui::SetNextItemWidth(width);
-    ImGui::PushID(static_cast<int>(id.value() & 0x7fffffff));
-    // Our focus owner and the toolkit's active edit stay one: focus given to this edit by
-    // us moves the toolkit's keyboard focus here, and the other way round.
-    const bool was_active = state.editing;
-    if (ctx_->focused() == id && !was_active) ImGui::SetKeyboardFocusHere();
-    if (!enabled_) ImGui::BeginDisabled();
-    const bool edited = ImGui::InputText("##edit", &state.shown);
-    if (!enabled_) ImGui::EndDisabled();
-    const bool active = ImGui::IsItemActive();
-    ImGui::PopID();
-    if (active && ctx_->focused() != id) {
-        if (was_active) {
-            ImGui::ClearActiveID();  // focus went to another widget of ours
-        } else {
-            ctx_->request_focus(id);
-        }
-    } else if (!active && was_active) {
-        ctx_->surrender_focus(id);
+
+    ImFont* font = o.font ? (o.font->font ? o.font->font
+                                          : font_for(o.font->family.empty() ? PROPORTIONAL_FAMILY : o.font->family,
+                                                     o.font->size > 0 ? o.font->size : ImGui::GetFontSize()))
+                          : ImGui::GetFont();
+    ImGui::PushFont(font);
+    const float size = ImGui::GetFontSize();
+    const float ml = o.margin_left.value_or(4), mr = o.margin_right.value_or(4);
+    const float mt = o.margin_top.value_or(2), mb = o.margin_bottom.value_or(2);
+    const Vec2 padding = o.framed ? Vec2{(ml + mr) / 2, (mt + mb) / 2} : Vec2{};
+    const float rows = std::max(1.0f, o.multiline ? o.rows : 1.0f);
+    const float box_width = std::isfinite(o.width) ? o.width : ui.available_width();
+    const Rect box = ui.allocate_space({box_width, rows * size + 2 * padding.y});
+    float width = box.width();
+    Pos2 at = box.min;
+    if (o.align != TextAlign::Left && !o.multiline) {
+        const float text_width = ImGui::CalcTextSize(state.shown.c_str()).x;
+        width = std::min(box.width(), text_width + 2 * padding.x + 2);
+        at.x = o.align == TextAlign::Right ? box.max.x - width : box.center().x - width / 2;
     }
-    state.editing = ImGui::GetActiveID() != 0 && active;
+    const Rect rect = Rect::from_min_size(at, {width, box.height()});
+    // Clicks (the context menu's secondary one) but no focus on a press: a click focuses the
+    // toolkit's edit itself, with its cursor where the click was.
+    Response r = ui.interact(box, id, Sense{.click = true, .drag = false, .focusable = false});
+
+    const bool focus_now = !active && (o.focus_now || ctx.focused() == id) && ui.is_enabled();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (focus_now) {
+        // The toolkit activates an edit asked for by keyboard navigation in the same frame,
+        // keeping the cursor and selection it had.
+        g.NavActivateInputId = iid;
+        g.NavActivateFlags = ImGuiActivateFlags_PreferInput | ImGuiActivateFlags_TryToPreserveState;
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {padding.x, padding.y});
+    int colours = 0;
+    if (!o.framed) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, 0u);
+        colours += 1;
+    } else {
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, ImGui::GetStyle().FrameBorderSize);
+    }
+    if (o.text_color) {
+        ImGui::PushStyleColor(ImGuiCol_Text, o.text_color->to_imgui());
+        colours += 1;
+    }
+    ImGui::SetCursorScreenPos(rect.min);
+    ImGui::PushOverrideID(imgui_seed(id));
+    if (!ui.is_enabled()) ImGui::BeginDisabled();
+    bool edited = false;
+    if (o.multiline) {
+        edited = ImGui::InputTextMultiline("##edit", &state.shown, {rect.width(), rect.height()});
+    } else {
+        ImGui::SetNextItemWidth(rect.width());
+        edited = o.hint.empty() ? ImGui::InputText("##edit", &state.shown)
+                                : ImGui::InputTextWithHint("##edit", std::string(o.hint).c_str(), &state.shown);
+    }
+    if (!ui.is_enabled()) ImGui::EndDisabled();
+    ImGui::PopID();
+    ImGui::PopStyleColor(colours);
+    ImGui::PopStyleVar(2);
+    ImGui::PopFont();
+    if (g.NavActivateInputId == iid) {
+        g.NavActivateInputId = 0;
+        g.NavActivateFlags = ImGuiActivateFlags_None;
+    }
+    if (o.multiline && state.shown.empty() && !o.hint.empty() && ImGui::GetActiveID() != iid) {
+        const Galley hint = Galley::layout(o.hint, {.font = font, .wrap_width = rect.width() - 2 * padding.x});
+        ui.painter().galley(rect.min + padding, hint, Color32::from_rgba_unmultiplied(128, 128, 128, 255));
+    }
+
+    const bool active_after = ImGui::GetActiveID() == iid;
+    if (active_after && ctx.focused() != id) ctx.request_focus(id);
+    if (!active_after && (active || state.editing)) ctx.surrender_focus(id);
+    TextEditOutput out;
+    out.gained = !state.editing && active_after;
+    out.lost = state.editing && !active_after;
+    out.focused = active_after;
+    state.editing = active_after;
     if (edited) {
         text = state.stand_ins.restore(state.shown);
         r.mark_changed();
     }
-    if (r.hovered()) ctx_->set_cursor(CursorIcon::Text);
-    ctx_->register_widget({id, Role::TextInput, std::string(salt), text, false, enabled_, std::nullopt, rect});
-    return r;
+    if (r.hovered()) ctx.set_cursor(CursorIcon::Text);
+    out.response = r;
+    return out;
+}
+
+Response Ui::text_edit(std::string_view salt, std::string& text, float width) {
+    const Id id = make_persistent_id(salt);
+    const TextEditOutput out = kit::text_edit(*this, id, text, {.width = width});
+    ctx_->register_widget({id, Role::TextInput, std::string(salt), text, false, enabled_, std::nullopt, out.response.rect});
+    return out.response;
 }
 
 }  // namespace zorva::ui::kit

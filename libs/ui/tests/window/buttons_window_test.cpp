@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "reference_picture.h"
+#include "with_fonts.h"
 #include "zorva/ui/button.h"
 #include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/testing.h"
@@ -36,23 +37,7 @@ constexpr int WIDTH = 480, HEIGHT = 440;
 // Runs `steps` with the UI fonts installed; each frame's registry is kept.
 std::vector<raster::Rgba8Image> run(const std::vector<Step>& steps, std::vector<Registry>& registries,
                                     const std::function<void(Ui&, std::size_t)>& draw) {
-    static theme::FontInstaller* fonts = nullptr;
-    theme::FontInstaller installer(engine::fonts::QUARN_FONTS);
-    fonts = &installer;
-    i18n::set_language(i18n::Locale::English);
-    kit::Context ctx;
-    kit::testing::Options options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    options.logic = [](const shell::Frame& frame) {
-        if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-    };
-    const auto ran = kit::testing::run(options, steps, ctx, [&](Ui& ui, std::size_t step) {
-        draw(ui, step);
-        registries.push_back(take_registry(ui.ctx()));
-    });
-    EXPECT_TRUE(ran) << (ran ? "" : ran.error());
-    return ran ? *ran : std::vector<raster::Rgba8Image>{};
+    return testing::run_with_fonts(steps, registries, draw, WIDTH, HEIGHT);
 }
 
 // Whether a hover text is shown in this frame.

@@ -3,12 +3,20 @@
 // to it as private-use stand-ins (U+E000 on, skipping any the text itself holds) and
 // restored on the way back.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/response.h"
+
 namespace zorva::ui::kit {
+
+class Ui;
+struct Margin;
 
 class StandIns {
 public:
@@ -22,5 +30,49 @@ public:
 private:
     std::vector<std::pair<char32_t, char32_t>> pairs_;  // stand-in, character
 };
+
+}  // namespace zorva::ui::kit
+
+namespace zorva::ui::kit {
+
+enum class TextAlign : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
+
+struct TextEditOptions {
+    std::string_view hint;  // shown while the text is empty
+    bool multiline = false;
+    float rows = 1;
+    std::optional<TextLayout> font;  // family and size; the current font otherwise
+    float width = 160;               // infinite: the available width
+    std::optional<Color32> text_color;
+    std::optional<float> margin_left, margin_right, margin_top, margin_bottom;  // 4, 4, 2, 2 otherwise
+    // The toolkit cannot align an edit's text: a field sized to its text is placed in the box.
+    TextAlign align = TextAlign::Left;
+    bool framed = true;
+    // Take the keyboard focus in this frame (the toolkit's own request would act a frame later).
+    bool focus_now = false;
+};
+
+struct TextEditOutput {
+    Response response;  // changed when the text changed
+    bool focused = false;  // the edit holds the keyboard focus after this frame's input
+    bool gained = false, lost = false;  // since the last frame
+};
+
+// The toolkit's text edit of `text` under `id`, allocated in `ui`; our focus and the toolkit's
+// active edit stay one. Characters beyond U+FFFF survive editing.
+TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options);
+
+// The edit's selection in characters, as the toolkit keeps it: `start` may be the larger, and
+// without a selection the two ends are equal but need not be at the cursor.
+struct TextSelection {
+    int start = 0, end = 0, cursor = 0;
+    bool empty() const { return start == end; }
+    bool operator==(const TextSelection&) const = default;
+};
+// None when the toolkit keeps no state for `id`.
+std::optional<TextSelection> text_edit_selection(Id id);
+// Sets the selection of `id`'s edit state (made when there is none) over a text of `length`
+// characters.
+void set_text_edit_selection(Id id, TextSelection selection, int length);
 
 }  // namespace zorva::ui::kit
