@@ -54,15 +54,18 @@ bool is_blank(std::string_view s) {
 }
 
 struct Entry {
-    std::string_view suffix, label, shortcut;
+    std::string_view suffix, shortcut;
     MenuAction action;
 };
 constexpr std::array<Entry, 4> ENTRIES{{
-    {"cut", "Cut", "Cmd+X", MenuAction::Cut},
-    {"copy", "Copy", "Cmd+C", MenuAction::Copy},
-    {"paste", "Paste", "Cmd+V", MenuAction::Paste},
-    {"selectAll", "Select All", "Cmd+A", MenuAction::SelectAll},
+    {"cut", "Cmd+X", MenuAction::Cut},
+    {"copy", "Cmd+C", MenuAction::Copy},
+    {"paste", "Cmd+V", MenuAction::Paste},
+    {"selectAll", "Cmd+A", MenuAction::SelectAll},
 }};
+// The entries' labels, in the same order.
+// translated
+constexpr std::array<std::string_view, 4> LABELS{"Cut", "Copy", "Paste", "Select All"};
 
 #ifdef __APPLE__
 constexpr bool MAC = true;
@@ -119,7 +122,7 @@ void menu(kit::Ui& ui, std::string_view key, Id id, std::string_view text, std::
     std::vector<Row> rows;
     float width = 0;
     for (const Entry& e : ENTRIES) {
-        rows.push_back({kit::Galley::layout(i18n::tr(e.label), font),
+        rows.push_back({kit::Galley::layout(i18n::tr(LABELS[rows.size()]), font),
                         kit::Galley::layout(menubar::shortcut_text(e.shortcut, MAC), font)});
         width = std::max(width, rows.back().label.size().x + 32 + rows.back().shortcut.size().x);
     }
@@ -142,7 +145,7 @@ void menu(kit::Ui& ui, std::string_view key, Id id, std::string_view text, std::
         ui.painter().galley({rect.min.x + padding.x, rect.center().y - row.label.size().y / 2}, row.label, colour);
         ui.painter().galley({rect.max.x - padding.x - row.shortcut.size().x, rect.center().y - row.shortcut.size().y / 2},
                             row.shortcut, r.enabled ? t.text_weak : t.text_disabled);
-        ctx.register_widget({r.id, kit::Role::MenuItem, std::string(i18n::tr(e.label)), std::nullopt, false, r.enabled,
+        ctx.register_widget({r.id, kit::Role::MenuItem, std::string(i18n::tr(LABELS[i])), std::nullopt, false, r.enabled,
                              std::nullopt, rect});
         std::string name(key);
         name += ':';
