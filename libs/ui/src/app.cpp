@@ -63,7 +63,14 @@ void ZorvaApp::logic(shell::Frame& frame) {
     // Fonts first: the theme's text styles name their families.
     if (ImGui::GetCurrentContext()) {
         if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-        if (theme::kind(*kit) != theme::ThemeKind::Charcoal) theme::apply_kind(*kit, theme::ThemeKind::Charcoal);
+        // Charcoal on the first frame; afterwards the theme the settings ask for, applied only
+        // when it changes. This platform reports no light or dark appearance: "auto" is dark.
+        const std::optional<theme::ThemeKind> in_force = theme::kind(*kit);
+        const theme::ThemeKind wanted =
+            in_force ? state::theme_kind_for(state.settings.appearance_mode, state.settings.dark_theme,
+                                             state.settings.light_theme, false)
+                     : theme::ThemeKind::Charcoal;
+        if (in_force != wanted) theme::apply_kind(*kit, wanted);
     }
     drain_control();
     if (std::exchange(quit_requested, false) && panels::notices::may_close(*this)) shell::close();

@@ -779,5 +779,29 @@ TEST(UiStateNesting, TheDeepestDockLayoutReadsBackAndDeeperOnesAreRefused) {
     EXPECT_EQ(kept.state.language, i18n::Locale::German);
 }
 
+TEST(AppearanceTheme, TheSettingsPickTheKind) {
+    using theme::ThemeKind;
+    struct Case {
+        const char* name;
+        AppearanceMode mode;
+        DarkTheme dark;
+        LightTheme light;
+        bool system_light;
+        ThemeKind want;
+    };
+    const Case cases[] = {
+        {"dark_charcoal", AppearanceMode::Dark, DarkTheme::Charcoal, LightTheme::Paper, true, ThemeKind::Charcoal},
+        {"dark_midnight", AppearanceMode::Dark, DarkTheme::Midnight, LightTheme::Silver, false, ThemeKind::Midnight},
+        {"light_silver", AppearanceMode::Light, DarkTheme::Midnight, LightTheme::Silver, false, ThemeKind::Silver},
+        {"light_paper", AppearanceMode::Light, DarkTheme::Charcoal, LightTheme::Paper, false, ThemeKind::Paper},
+        {"auto_follows_a_light_system", AppearanceMode::Auto, DarkTheme::Charcoal, LightTheme::Paper, true, ThemeKind::Paper},
+        {"auto_is_dark_otherwise", AppearanceMode::Auto, DarkTheme::Midnight, LightTheme::Paper, false, ThemeKind::Midnight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(theme_kind_for(c.mode, c.dark, c.light, c.system_light), c.want);
+    }
+}
+
 }  // namespace
 }  // namespace zorva::ui::state

@@ -194,6 +194,22 @@ def main():
             fail(f"ui.set of the external editor: {refused}")
         if client.ok("ui.inspect")["ui"]["settings"]["externalEditor"] != "":
             fail("the refused editor was stored")
+        # The appearance picks the theme: the page's panel colour shows which one is in force.
+        def panel_after(settings, want):
+            client.ok("ui.set", {"settings": settings})
+            for _ in range(40):
+                client.ok("ui.widgets")  # a frame at least
+                path = os.path.join(home, "theme.png")
+                client.ok("ui.screenshot", {"path": path})
+                shown = Image.open(path).convert("RGB")
+                # Inside the page, clear of its rounded, outlined edge.
+                if shown.getpixel((shown.width // 2, shown.height - 20)) == want:
+                    return
+            fail(f"{settings}: the panel is {shown.getpixel((shown.width // 2, shown.height - 20))}, not {want}")
+        panel_after({"appearanceMode": "light", "lightTheme": "paper"}, (250, 250, 250))
+        panel_after({"lightTheme": "silver"}, (230, 230, 230))
+        panel_after({"appearanceMode": "auto", "darkTheme": "midnight"}, (30, 30, 30))
+        panel_after({"appearanceMode": "dark", "darkTheme": "charcoal"}, (45, 45, 45))
 
         # A second connection is served beside the first.
         other = Client(port)

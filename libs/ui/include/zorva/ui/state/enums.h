@@ -181,6 +181,11 @@ constexpr theme::ThemeKind kind_of(DarkTheme t) {
 constexpr theme::ThemeKind kind_of(LightTheme t) {
     return t == LightTheme::Paper ? theme::ThemeKind::Paper : theme::ThemeKind::Silver;
 }
+// The theme an appearance asks for: "auto" follows the system, dark unless it reports light.
+constexpr theme::ThemeKind theme_kind_for(AppearanceMode mode, DarkTheme dark, LightTheme light, bool system_light) {
+    const bool is_light = mode == AppearanceMode::Light || (mode == AppearanceMode::Auto && system_light);
+    return is_light ? kind_of(light) : kind_of(dark);
+}
 
 // The stored text of a theme ("charcoal"), as the favourite themes list holds it.
 std::string_view theme_text(theme::ThemeKind kind);
