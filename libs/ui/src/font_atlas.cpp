@@ -9,6 +9,8 @@
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
 
+#include "zorva/base/parallel.h"
+
 namespace zorva::ui::theme {
 namespace {
 
@@ -49,11 +51,87 @@ struct Face {
     }
 };
 
-struct Pending {
-    int rect = 0;
-    std::vector<unsigned char> pixels;
-    int width = 0, height = 0;
+// One toolkit font's glyphs, rendered on a worker: where each glyph's pixels lie in `pixels`.
+struct Glyph {
+    char32_t c;
+    int width, height;
+    float advance, left, top;
+    std::size_t offset;
 };
+struct Rendered {
+    bool opened = false;  // a font of the family opened
+    float ascent = 0, descent = 0;
+    std::vector<Glyph> glyphs;
+    std::vector<unsigned char> pixels;
+    std::vector<char32_t> missing;
+};
+struct Job {
+    const std::string* family;
+    const std::vector<std::string>* names;
+    float size;
+};
+
+// A worker's own FreeType library and faces (FreeType objects are not shared between threads).
+struct Worker {
+    Library lib;
+    std::map<std::string, std::unique_ptr<Face>, std::less<>> faces;
+
+    FT_Face face(const FontDefinitions& definitions, const std::string& name) {
+        auto it = faces.find(name);
+        if (it == faces.end()) {
+            const auto data = definitions.font_data.find(name);
+            if (data == definitions.font_data.end()) return nullptr;
+            it = faces.emplace(name, std::make_unique<Face>(lib.lib, data->second)).first;
+        }
+        return it->second->face;
+    }
+};
+
+Rendered render(Worker& worker, const FontDefinitions& definitions, const Job& job, float pixels_per_point,
+                std::span<const char32_t> chars) {
+    Rendered out;
+    std::vector<FT_Face> list;
+    for (const std::string& n : *job.names)
+        if (FT_Face f = worker.face(definitions, n)) list.push_back(f);
+    if (list.empty()) return out;
+    out.opened = true;
+    const auto px26 = static_cast<FT_F26Dot6>(std::lround(job.size * pixels_per_point * 64));
+    for (FT_Face f : list) FT_Set_Char_Size(f, 0, px26, 72, 72);
+    out.ascent = static_cast<float>(list.front()->size->metrics.ascender) / 64.0f;
+    out.descent = static_cast<float>(list.front()->size->metrics.descender) / 64.0f;
+    for (const char32_t c : chars) {
+        if (c > 0xffff) continue;
+        FT_Face face = nullptr;
+        FT_UInt index = 0;
+        for (FT_Face f : list) {
+            if ((index = FT_Get_Char_Index(f, c)) != 0) {
+                face = f;
+                break;
+            }
+        }
+        if (!face) {
+            out.missing.push_back(c);
+            continue;
+        }
+        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0)
+            continue;
+        const FT_GlyphSlot g = face->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        Glyph glyph{c,
+                    static_cast<int>(bm.width),
+                    static_cast<int>(bm.rows),
+                    static_cast<float>(g->advance.x) / 64.0f,
+                    static_cast<float>(g->bitmap_left),
+                    static_cast<float>(g->bitmap_top),
+                    out.pixels.size()};
+        out.pixels.resize(out.pixels.size() + static_cast<std::size_t>(glyph.width * glyph.height));
+        for (int y = 0; y < glyph.height; ++y)
+            std::memcpy(&out.pixels[glyph.offset + static_cast<std::size_t>(y * glyph.width)], bm.buffer + y * bm.pitch,
+                        static_cast<std::size_t>(glyph.width));
+        out.glyphs.push_back(glyph);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -102,72 +180,57 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
     AtlasFonts out;
     atlas.Clear();
     atlas.AddFontDefault();
-    Library lib;
-    std::map<std::string, std::unique_ptr<Face>, std::less<>> faces;
-    for (const auto& [name, data] : definitions.font_data) faces.emplace(name, std::make_unique<Face>(lib.lib, data));
+    std::vector<Job> jobs;
+    for (const auto& [family, names] : definitions.families)
+        for (const float size : sizes) jobs.push_back({&family, &names, size});
 
-    std::vector<Pending> pending;
-    for (const auto& [family, names] : definitions.families) {
-        std::vector<FT_Face> list;
-        for (const std::string& n : names)
-            if (const auto it = faces.find(n); it != faces.end() && it->second->face) list.push_back(it->second->face);
-        if (list.empty()) continue;
-        for (const float size : sizes) {
-            const float px = size * pixels_per_point;
-            const auto px26 = static_cast<FT_F26Dot6>(std::lround(px * 64));
-            for (FT_Face f : list) FT_Set_Char_Size(f, 0, px26, 72, 72);
-            auto* font = IM_NEW(ImFont);
-            font->FontSize = px;
-            font->Scale = 1.0f / pixels_per_point;  // drawn in points
-            font->ContainerAtlas = &atlas;
-            font->Ascent = static_cast<float>(list.front()->size->metrics.ascender) / 64.0f;
-            font->Descent = static_cast<float>(list.front()->size->metrics.descender) / 64.0f;
-            font->FallbackChar = U'?';
-            atlas.Fonts.push_back(font);
-            out.fonts.emplace(std::pair(family, size), font);
-            for (const char32_t c : chars) {
-                if (c > 0xffff) continue;
-                FT_Face face = nullptr;
-                FT_UInt index = 0;
-                for (FT_Face f : list) {
-                    if ((index = FT_Get_Char_Index(f, c)) != 0) {
-                        face = f;
-                        break;
-                    }
-                }
-                if (!face) {
-                    if (std::ranges::find(out.missing, c) == out.missing.end()) out.missing.push_back(c);
-                    continue;
-                }
-                if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0 ||
-                    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0)
-                    continue;
-                const FT_GlyphSlot g = face->glyph;
-                const FT_Bitmap& bm = g->bitmap;
-                Pending p;
-                p.width = static_cast<int>(bm.width);
-                p.height = static_cast<int>(bm.rows);
-                p.pixels.resize(static_cast<std::size_t>(p.width * p.height));
-                for (int y = 0; y < p.height; ++y)
-                    std::memcpy(&p.pixels[static_cast<std::size_t>(y * p.width)], bm.buffer + y * bm.pitch,
-                                static_cast<std::size_t>(p.width));
-                const float advance = static_cast<float>(g->advance.x) / 64.0f;
-                const ImVec2 offset{static_cast<float>(g->bitmap_left), font->Ascent - static_cast<float>(g->bitmap_top)};
-                p.rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), std::max(p.width, 1),
-                                                      std::max(p.height, 1), advance, offset);
-                pending.push_back(std::move(p));
-                ++out.glyphs;
-            }
+    // Each family and size is rendered on the worker pool, each worker with FreeType objects of
+    // its own; the toolkit's fonts are then made in a fixed order, so the atlas is the same
+    // whatever ran where.
+    std::vector<Rendered> rendered(jobs.size());
+    std::vector<std::unique_ptr<Worker>> workers(base::concurrency());
+    base::par_for(jobs.size(), [&](std::size_t i) {
+        std::unique_ptr<Worker>& worker = workers[base::worker_slot()];
+        if (!worker) worker = std::make_unique<Worker>();
+        rendered[i] = render(*worker, definitions, jobs[i], pixels_per_point, chars);
+    });
+
+    struct Placed {
+        int rect;
+        const Rendered* from;
+        const Glyph* glyph;
+    };
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Rendered& r = rendered[i];
+        if (!r.opened) continue;
+        auto* font = IM_NEW(ImFont);
+        font->FontSize = jobs[i].size * pixels_per_point;
+        font->Scale = 1.0f / pixels_per_point;  // drawn in points
+        font->ContainerAtlas = &atlas;
+        font->Ascent = r.ascent;
+        font->Descent = r.descent;
+        font->FallbackChar = U'?';
+        atlas.Fonts.push_back(font);
+        out.fonts.emplace(std::pair(*jobs[i].family, jobs[i].size), font);
+        for (const Glyph& g : r.glyphs) {
+            const int rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(g.c), std::max(g.width, 1),
+                                                          std::max(g.height, 1), g.advance, {g.left, r.ascent - g.top});
+            placed.push_back({rect, &r, &g});
         }
+        out.glyphs += r.glyphs.size();
+        out.missing.insert(out.missing.end(), r.missing.begin(), r.missing.end());
     }
     std::ranges::sort(out.missing);
+    out.missing.erase(std::unique(out.missing.begin(), out.missing.end()), out.missing.end());
     atlas.Build();
     // The toolkit packed the rectangles; the pixels are ours.
-    for (const Pending& p : pending) {
+    for (const Placed& p : placed) {
         const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
-        for (int y = 0; y < p.height; ++y)
-            std::memcpy(atlas.TexPixelsAlpha8 + (r->Y + y) * atlas.TexWidth + r->X, &p.pixels[static_cast<std::size_t>(y * p.width)],
-                        static_cast<std::size_t>(p.width));
+        for (int y = 0; y < p.glyph->height; ++y)
+            std::memcpy(atlas.TexPixelsAlpha8 + (r->Y + y) * atlas.TexWidth + r->X,
+                        &p.from->pixels[p.glyph->offset + static_cast<std::size_t>(y * p.glyph->width)],
+                        static_cast<std::size_t>(p.glyph->width));
     }
     return out;
 }
