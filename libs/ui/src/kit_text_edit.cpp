@@ -151,7 +151,8 @@ TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions
     const Rect rect = Rect::from_min_size(at, {width, box.height()});
     // Clicks (the context menu's secondary one) but no focus on a press: a click focuses the
     // toolkit's edit itself, with its cursor where the click was.
-    Response r = ui.interact(box, id, Sense{.click = true, .drag = false, .focusable = false});
+    // Under an id of its own, so that Return and Space stay with the edit and its callers.
+    Response r = ui.interact(box, id, Sense::hover()) | ui.interact(box, id.with("clicks"), Sense{.click = true});
 
     const bool focus_now = !active && (o.focus_now || ctx.focused() == id) && ui.is_enabled();
     ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -218,7 +219,11 @@ TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions
 
 Response Ui::text_edit(std::string_view salt, std::string& text, float width) {
     const Id id = make_persistent_id(salt);
-    const TextEditOutput out = kit::text_edit(*this, id, text, {.width = width});
+    // The toolkit's own frame padding, as its stock text edit has.
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const TextEditOutput out = kit::text_edit(
+        *this, id, text,
+        {.width = width, .margin_left = pad.x, .margin_right = pad.x, .margin_top = pad.y, .margin_bottom = pad.y});
     ctx_->register_widget({id, Role::TextInput, std::string(salt), text, false, enabled_, std::nullopt, out.response.rect});
     return out.response;
 }
