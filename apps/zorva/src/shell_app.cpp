@@ -81,8 +81,8 @@ double App::now() const {
 
 void App::logic(ui::shell::Frame& frame) {
     // A Quit chosen in the native menu: the UI's own quit, prompt included.
-    if (menu_ && menu_->update(*app_)) app_->quit_requested = true;
-    if (macapp::QUIT_REQUESTED.exchange(false)) app_->quit_requested = true;
+    if (menu_ && menu_->update(*app_)) app_->state.runtime.quit = true;
+    if (macapp::QUIT_REQUESTED.exchange(false)) app_->state.runtime.quit = true;
     if (auto opened = macapp::take_opened_files(); !opened.empty()) {
         if (app_->library_problem) {
             auto& pending = app_->library_problem->pending_paths;
@@ -103,7 +103,7 @@ void App::logic(ui::shell::Frame& frame) {
 }
 
 void App::ui(ui::shell::Frame& frame) {
-    app_->frame_cpu_known = false;
+    app_->perf.cpu_ms.reset();
     app_->ui(frame);
     if (chooser_) chooser_->draw(*app_);
 }

@@ -23,7 +23,8 @@ json execute(ZorvaApp& app, const json& params) {
     if (args.is_null()) args = json::object();
     auto result = app.run_typed(name->get_ref<const std::string&>(), std::move(args));
     shell::request_repaint();
-    return wrap(result);
+    if (!result) return err(result.error().message);
+    return ok(std::move(*result));
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
     if (method == "ui.dialog.confirm") return Reply{err("no dialog open")};
     if (method == "ui.dialog.cancel") return Reply{ok(nullptr)};
     if (method == "app.quit") {
-        app.quit_requested = true;
+        app.state.runtime.quit = true;
         shell::request_repaint();
         return Reply{ok(nullptr)};
     }

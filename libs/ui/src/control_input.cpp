@@ -29,10 +29,10 @@ shell::Button button_of(const json& params) {
 }
 
 void push_clicks(ZorvaApp& app, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
-    app.synthetic.push_back(shell::PointerMoved{x, y});
+    app.injected_events.push_back(shell::PointerMoved{x, y});
     for (std::uint64_t i = 0; i < count; ++i) {
-        app.synthetic.push_back(shell::PointerButton{x, y, button, true, mods});
-        app.synthetic.push_back(shell::PointerButton{x, y, button, false, mods});
+        app.injected_events.push_back(shell::PointerButton{x, y, button, true, mods});
+        app.injected_events.push_back(shell::PointerButton{x, y, button, false, mods});
     }
 }
 
@@ -77,12 +77,12 @@ std::optional<json> pointer(ZorvaApp& app, const json& params) {
         const json& kind = param(event, "kind");
         const std::string_view word = kind.is_string() ? std::string_view(kind.get_ref<const std::string&>()) : "move";
         if (word == "down") {
-            app.synthetic.push_back(shell::PointerMoved{x, y});
-            app.synthetic.push_back(shell::PointerButton{x, y, shell::Button::primary, true, mods});
+            app.injected_events.push_back(shell::PointerMoved{x, y});
+            app.injected_events.push_back(shell::PointerButton{x, y, shell::Button::primary, true, mods});
         } else if (word == "up") {
-            app.synthetic.push_back(shell::PointerButton{x, y, shell::Button::primary, false, mods});
+            app.injected_events.push_back(shell::PointerButton{x, y, shell::Button::primary, false, mods});
         } else {
-            app.synthetic.push_back(shell::PointerMoved{x, y});
+            app.injected_events.push_back(shell::PointerMoved{x, y});
         }
     }
     return ok({{"events", events.size()}});
@@ -114,13 +114,13 @@ std::optional<json> clipboard(ZorvaApp& app, const json& params) {
     const json& action = param(params, "action");
     const std::string_view word = action.is_string() ? std::string_view(action.get_ref<const std::string&>()) : "";
     if (word == "copy") {
-        app.synthetic.push_back(shell::Copy{});
+        app.injected_events.push_back(shell::Copy{});
     } else if (word == "cut") {
-        app.synthetic.push_back(shell::Cut{});
+        app.injected_events.push_back(shell::Cut{});
     } else if (word == "paste") {
         const json& text = param(params, "text");
         if (text.is_string())
-            app.synthetic.push_back(shell::Paste{text.get<std::string>()});
+            app.injected_events.push_back(shell::Paste{text.get<std::string>()});
         else
             shell::paste_from_clipboard();
     } else {
@@ -157,13 +157,13 @@ json rect_json(const NamedRect& rect) {
 
 void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers mods, float x0, float y0, float x1, float y1) {
     const std::uint64_t m = std::max<std::uint64_t>(steps, 1);
-    app.synthetic.push_back(shell::PointerMoved{x0, y0});
-    app.synthetic.push_back(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
+    app.injected_events.push_back(shell::PointerMoved{x0, y0});
+    app.injected_events.push_back(shell::PointerButton{x0, y0, shell::Button::primary, true, mods});
     for (std::uint64_t i = 1; i <= m; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(m);
-        app.synthetic.push_back(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
+        app.injected_events.push_back(shell::PointerMoved{i == m ? x1 : x0 + (x1 - x0) * t, i == m ? y1 : y0 + (y1 - y0) * t});
     }
-    app.synthetic.push_back(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
+    app.injected_events.push_back(shell::PointerButton{x1, y1, shell::Button::primary, false, mods});
 }
 
 std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const json& params) {
@@ -175,12 +175,12 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const json& filter = param(params, "filter");
         const std::string wanted = filter.is_string() ? filter.get<std::string>() : std::string();
         json out = json::array();
-        for (const auto& rect : app.widget_rects)
+        for (const auto& rect : app.widget_registry)
             if (rect.name.find(wanted) != std::string::npos) out.push_back({{"id", rect.name}, {"rect", rect_json(rect)}});
         return ok(std::move(out));
     }
     if (method == "ui.move") {
-        app.synthetic.push_back(shell::PointerMoved{number(params, "x", 0), number(params, "y", 0)});
+        app.injected_events.push_back(shell::PointerMoved{number(params, "x", 0), number(params, "y", 0)});
         return queued(nullptr);
     }
     if (method == "ui.click") {
@@ -197,20 +197,20 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         return queued(nullptr);
     }
     if (method == "ui.scroll") {
-        app.synthetic.push_back(shell::MouseWheel{number(params, "dx", 0), number(params, "dy", 0), modifiers(params)});
+        app.injected_events.push_back(shell::MouseWheel{number(params, "dx", 0), number(params, "dy", 0), modifiers(params)});
         return queued(nullptr);
     }
     if (method == "ui.hoverWidget" || method == "ui.clickWidget" || method == "ui.dragWidget") {
         const json& id = param(params, "id");
         if (!id.is_string()) return err("missing `id`");
         const auto& name = id.get_ref<const std::string&>();
-        auto hit = std::find_if(app.widget_rects.rbegin(), app.widget_rects.rend(),
+        auto hit = std::find_if(app.widget_registry.rbegin(), app.widget_registry.rend(),
                                 [&](const auto& rect) { return rect.name == name; });
-        if (hit == app.widget_rects.rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
+        if (hit == app.widget_registry.rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
         const float x = hit->x + hit->width * number(params, "fx", 0.5f);
         const float y = hit->y + hit->height * number(params, "fy", 0.5f);
         if (method == "ui.hoverWidget") {
-            app.synthetic.push_back(shell::PointerMoved{x, y});
+            app.injected_events.push_back(shell::PointerMoved{x, y});
         } else if (method == "ui.clickWidget") {
             auto count = bounded(params, "count", 1, 10);
             if (!count) return err(count.error());
@@ -235,7 +235,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const float factor = number(params, "factor", std::nanf(""));
         if (!std::isfinite(factor) || factor <= 0)
             return err("ui.zoom: factor must be a finite positive number (1 = unchanged)");
-        app.synthetic.push_back(shell::Zoom{factor});
+        app.injected_events.push_back(shell::Zoom{factor});
         return queued(nullptr);
     }
     if (method == "ui.zoomFactor") {
@@ -251,13 +251,13 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const auto key = name.is_string() ? key_of(name.get_ref<const std::string&>()) : std::nullopt;
         if (!key) return err("unknown or missing `key`");
         const shell::Modifiers mods = modifiers(params);
-        app.synthetic.push_back(shell::Key{*key, true, false, mods});
-        app.synthetic.push_back(shell::Key{*key, false, false, mods});
+        app.injected_events.push_back(shell::Key{*key, true, false, mods});
+        app.injected_events.push_back(shell::Key{*key, false, false, mods});
         return queued(nullptr);
     }
     if (method == "ui.text") {
         const json& text = param(params, "text");
-        app.synthetic.push_back(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
+        app.injected_events.push_back(shell::Text{text.is_string() ? text.get<std::string>() : std::string()});
         return queued(nullptr);
     }
     if (method == "ui.clipboard") {

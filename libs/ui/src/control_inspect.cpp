@@ -20,12 +20,13 @@ json ui_state(const ZorvaApp& app) { return app.state.to_value(); }
 
 json perf(ZorvaApp& app) {
     const FramePerf& p = app.perf;
-    // The render bridge, the merge dialog and the GPU are not there yet: nothing renders.
+    // The render bridge's figures wait for the bridge; the merge dialog and the GPU are not
+    // there yet.
     return {{"viewFollowed", 0},
             {"viewWorkedOut", 0},
             {"frameMs", finite(p.frame_ms)},
             {"logicMs", finite(p.logic_ms)},
-            {"updateMs", finite(p.frame_ms + p.logic_ms)},
+            {"updateMs", finite(p.update_ms)},
             {"maxUpdateMs", finite(p.max_update_ms)},
             {"fps", finite(p.fps)},
             {"lastRenderMs", 0.0},
@@ -82,12 +83,12 @@ json inspect(ZorvaApp& app) {
     for (const auto id : app.session.view.selection) selection.push_back(id.value);
     out["selection"] = std::move(selection);
     out["activeMask"] = app.session.active_mask == 0 ? json(nullptr) : json(app.session.active_mask);
-    out["widgetCount"] = app.widget_rects.size();
+    out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
     out["loupe"] = nullptr;
     out["hoverPreview"] = nullptr;
-    out["status"] = app.status;
-    out["copied"] = app.copied ? json(*app.copied) : json(nullptr);
+    out["status"] = app.state.runtime.status;
+    out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
     out["notices"] = app.notices;
     out["quitPrompt"] = app.quit_prompt ? json(*app.quit_prompt) : json(nullptr);
     out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};

@@ -84,15 +84,16 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
         frame.height = static_cast<int>(height);
         frame.pixels_per_point = scale;
         // Widgets drawn here are not the window's: its named rectangles stay as they were.
-        auto kept = app->widget_rects;
+        auto kept = app->widget_registry;
         app->draw(frame);
-        app->widget_rects = std::move(kept);
+        app->widget_registry = std::move(kept);
     }
     ImGui::Render();
     ++passes_;
 }
 
-softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height, float scale, double time) {
+softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height, float scale, double time,
+                                        bool pixels) {
     ImGuiContext* live = ImGui::GetCurrentContext();
     const std::string memory = live ? ImGui::SaveIniSettingsToMemory() : std::string();
     // The window's fonts, default font and style.
@@ -107,8 +108,9 @@ softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height
     if (passes_ == 0) pass(nullptr, width, height, scale, time);
     if (!memory.empty()) ImGui::LoadIniSettingsFromMemory(memory.data(), memory.size());
     pass(&app, width, height, scale, time);
-    const auto pixels = native_viewport_pixels(width, height, scale);
     if (!pixels) return {};
+    const auto size = native_viewport_pixels(width, height, scale);
+    if (!size) return {};
     ImGuiIO& io = ImGui::GetIO();
     const ImTextureID font = io.Fonts->TexID ? io.Fonts->TexID : ImTextureID(std::uintptr_t{1});
     const kit::InstalledFonts* installed = kit::installed_fonts();
@@ -121,7 +123,7 @@ softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height
         store_.apply(std::move(delta));
     }
     const auto prims = imgui_frame::primitives_of(*ImGui::GetDrawData(), font);
-    return softpaint::paint(prims, store_, pixels->first, pixels->second, softpaint::Color32{12, 12, 12, 255}, scale);
+    return softpaint::paint(prims, store_, size->first, size->second, softpaint::Color32{12, 12, 12, 255}, scale);
 }
 
 }  // namespace zorva::ui::headless

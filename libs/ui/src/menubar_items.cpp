@@ -17,7 +17,7 @@ std::string display_item_label(std::string_view id, const nlohmann::json& params
 
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {
     if (params.is_null()) params = nlohmann::json::object();
-    return app.run_typed(id, std::move(params));
+    return app.run(id, std::move(params));
 }
 
 }  // namespace zorva::ui::menubar

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/shortcuts.h"
+#include "zorva/ui/ui_commands.h"
 
 namespace zorva::ui::menus {
 
@@ -14,12 +16,35 @@ nlohmann::json MenuEntry::to_json() const {
             {"enabled", enabled}};
 }
 
+namespace {
+
+std::vector<std::string> split_menu(std::string_view path) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = path.find('>', start);
+        out.emplace_back(path.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) return out;
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
 std::vector<MenuEntry> menu_entries(ZorvaApp& app) {
     std::vector<MenuEntry> out;
+    const auto& keymap = app.state.settings.keymap;
+    const auto add = [&](const commands::UiCommand& record) {
+        if (record.menu.empty()) return;
+        out.push_back({std::string(record.id), std::string(record.label), split_menu(record.menu),
+                       shortcuts::shortcut_of(keymap, record.id, record.shortcut), ui_enabled(app, record.id)});
+    };
+    for (const auto& record : commands::LANGUAGE_COMMANDS) add(record);
+    for (const auto& record : commands::UI_COMMANDS) add(record);
     for (auto& info : app.session.commands()) {
         if (info.menu.empty()) continue;
-        out.push_back({std::move(info.id), std::move(info.label), std::move(info.menu), std::move(info.shortcut),
-                       info.enabled});
+        auto shortcut = shortcuts::shortcut_of(keymap, info.id, info.shortcut.value_or(""));
+        out.push_back({std::move(info.id), std::move(info.label), std::move(info.menu), std::move(shortcut), info.enabled});
     }
     return out;
 }

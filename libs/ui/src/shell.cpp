@@ -1,6 +1,7 @@
 #include "zorva/ui/shell.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <atomic>
 #include <cmath>
@@ -63,6 +64,7 @@ struct Window {
     GLFWwindow* handle = nullptr;
     Renderer renderer;
     std::vector<Event> pending;  // from the callbacks, for the next frame
+    std::vector<std::string> dropped;  // files dropped since the last frame
     bool close_asked = false;
     // software
     Display* display = nullptr;
@@ -71,6 +73,7 @@ struct Window {
     softpaint::TextureStore textures;
     softpaint::ImageRgba last;  // the last painted or captured frame
     bool capture = false;       // read the next OpenGL frame back
+    std::vector<std::any> shots;  // screenshot requests of this frame, answered in the next
     std::optional<std::chrono::steady_clock::time_point> wake_at;  // a frame wanted then
 
     float line_points = STOCK_LINE_POINTS;
@@ -128,6 +131,12 @@ void scroll_callback(GLFWwindow* w, double dx, double dy) {
     if (glfwGetKey(w, GLFW_KEY_LEFT_ALT) || glfwGetKey(w, GLFW_KEY_RIGHT_ALT)) mods |= GLFW_MOD_ALT;
     current->pending.push_back(wheel_event(static_cast<float>(dx), static_cast<float>(dy), modifiers_of(mods),
                                            current->line_points, current->zoom_speed));
+}
+
+void drop_callback(GLFWwindow*, int count, const char** paths) {
+    if (!current) return;
+    for (int i = 0; i < count; ++i)
+        if (paths[i]) current->dropped.emplace_back(paths[i]);
 }
 
 void close_callback(GLFWwindow* w) {
@@ -200,6 +209,8 @@ void feed(Window& w, ImGuiIO& io, const std::vector<Event>& events) {
         } else if (const auto* p = std::get_if<Paste>(&e)) {
             w.paste_text = p->text;
             press_shortcut(w, io, GLFW_KEY_V);
+        } else if (const auto* m = std::get_if<ModifiersChanged>(&e)) {
+            set_modifiers(io, m->modifiers);
         }
     }
 }
@@ -387,6 +398,29 @@ void capture_next_frame() {
 }
 
 softpaint::ImageRgba read_frame() { return current ? current->last : softpaint::ImageRgba{}; }
+
+void request_screenshot(std::any user_data) {
+    if (!current) return;
+    current->shots.push_back(std::move(user_data));
+    request_repaint();
+}
+
+void set_title(const std::string& title) {
+    if (current && current->handle) glfwSetWindowTitle(current->handle, title.c_str());
+}
+
+void set_fullscreen(bool on) {
+    if (!current || !current->handle) return;
+    GLFWmonitor* monitor = glfwGetWindowMonitor(current->handle);
+    if (on == (monitor != nullptr)) return;
+    if (on) {
+        GLFWmonitor* primary = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = primary ? glfwGetVideoMode(primary) : nullptr;
+        if (mode) glfwSetWindowMonitor(current->handle, primary, 0, 0, mode->width, mode->height, mode->refreshRate);
+    } else {
+        glfwSetWindowMonitor(current->handle, nullptr, 80, 80, 1600, 1000, GLFW_DONT_CARE);
+    }
+}
 
 namespace {
 
@@ -600,6 +634,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     glfwSetMouseButtonCallback(w.handle, button_callback);
     glfwSetScrollCallback(w.handle, scroll_callback);
     glfwSetWindowCloseCallback(w.handle, close_callback);
+    glfwSetDropCallback(w.handle, drop_callback);
     glfwSetWindowRefreshCallback(w.handle, refresh_callback);
 
     std::unique_ptr<App> app = create();
@@ -626,7 +661,9 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         }
         Frame frame;
         frame.events = std::exchange(w.pending, {});
+        frame.dropped = std::exchange(w.dropped, {});
         settle = !frame.events.empty();
+        frame.focused = glfwGetWindowAttrib(w.handle, GLFW_FOCUSED) == GLFW_TRUE;
         frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const float zoom = w.zoom;
         observe_window(w.handle, frame, zoom);
@@ -663,10 +700,16 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (std::exchange(w.capture, false)) w.last = read_back(fw, fh);
+            if (std::exchange(w.capture, false) || !w.shots.empty()) w.last = read_back(fw, fh);
             glfwSwapBuffers(w.handle);
         } else {
             present_software(w, *ImGui::GetDrawData(), clear);
+        }
+        // The back buffer of the frame that carries the request answers it in the next frame.
+        if (!w.shots.empty()) {
+            auto picture = std::make_shared<const softpaint::ImageRgba>(w.last);
+            for (auto& data : std::exchange(w.shots, {})) w.pending.push_back(Screenshot{picture, std::move(data)});
+            settle = true;
         }
         ++passes;
         if (auto size = std::exchange(w.resize, std::nullopt))

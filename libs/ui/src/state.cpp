@@ -160,6 +160,7 @@ std::expected<void, std::string> UiState::replace_with(const nlohmann::json& mer
     read->dialog = dialog;
     read->queued_dialog = queued_dialog;
     read->lights_out = lights_out;
+    read->runtime = runtime;
     *this = std::move(*read);
     return {};
 }

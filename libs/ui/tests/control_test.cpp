@@ -17,6 +17,7 @@
 #include "zorva/ui/headless.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
+#include "zorva/ui/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
 
 namespace zorva::ui::control {
@@ -90,7 +91,7 @@ TEST(Methods, ParamsNullRunsTheCommandWithAnEmptyObject) {
 TEST(Methods, QuitAsksTheWindowToClose) {
     auto app = demo_app();
     (void)reply_of(app, "app.quit");
-    EXPECT_TRUE(app.quit_requested);
+    EXPECT_TRUE(app.state.runtime.quit);
 }
 
 TEST(Methods, EngineCommandsListsTheTableInOrder) {
@@ -217,12 +218,15 @@ TEST(Screenshot, RefusedOverAPhotosOriginalAndNothingQueued) {
 
 // ---- menus and dialogs ----
 
-TEST(Menus, ListHoldsTheEngineCommandsWithAMenuPlace) {
+TEST(Menus, ListHoldsTheUiAndEngineCommandsWithAMenuPlace) {
     auto app = demo_app();
     const json list = reply_of(app, "ui.menu.list")["result"];
     ASSERT_TRUE(list.is_array());
     ASSERT_FALSE(list.empty());
     std::vector<std::string> expected;
+    for (const auto& record : commands::LANGUAGE_COMMANDS) expected.emplace_back(record.id);
+    for (const auto& record : commands::UI_COMMANDS)
+        if (!record.menu.empty()) expected.emplace_back(record.id);
     for (const auto& info : app.session.commands())
         if (!info.menu.empty()) expected.push_back(info.id);
     std::vector<std::string> ids;
@@ -396,7 +400,7 @@ TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
 
 std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* sizes = nullptr) {
     std::vector<shell::Event> out;
-    while (!app.synthetic.empty()) {
+    while (!app.injected_events.empty()) {
         shell::Frame frame;
         app.raw_input_hook(frame);
         if (sizes) sizes->push_back(frame.events.size());
@@ -407,25 +411,27 @@ std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* siz
 
 TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
     auto app = demo_app();
-    app.widget_rects = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
+    app.widget_registry = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.redo"}, {"shift", true}, {"ctrl", 1}}),
               json::parse(R"({"ok":true,"result":{"rect":[100.0,20.0,40.0,20.0]}})"));
     std::vector<std::size_t> sizes;
     const auto events = frames_of(app, &sizes);
-    // Move, press, release, each in a frame of its own; a button comes after a move to it.
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2, 2}));
-    ASSERT_EQ(events.size(), 5u);
-    const auto& press = std::get<shell::PointerButton>(events[2]);
+    // Move, press, release, each in a frame of its own after a move to its place; the press
+    // brings its modifiers.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 3, 2}));
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(std::get<shell::ModifiersChanged>(events[3]).modifiers, (shell::Modifiers{.shift = true}));
+    const auto& press = std::get<shell::PointerButton>(events[4]);
     EXPECT_EQ(press.x, 120.0f);
     EXPECT_EQ(press.y, 30.0f);
     EXPECT_TRUE(press.pressed);
     EXPECT_EQ(press.modifiers, (shell::Modifiers{.shift = true}));
-    EXPECT_FALSE(std::get<shell::PointerButton>(events[4]).pressed);
+    EXPECT_FALSE(std::get<shell::PointerButton>(events[6]).pressed);
 }
 
 TEST(Input, WidgetAndNumberErrorsQueueNothing) {
     auto app = demo_app();
-    app.widget_rects = {{"edit.undo", 10, 20, 40, 20}};
+    app.widget_registry = {{"edit.undo", 10, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json::object()), json::parse(R"({"ok":false,"error":"missing `id`"})"));
     EXPECT_EQ(reply_of(app, "ui.hoverWidget", json{{"id", "edit.redo"}}),
               json::parse(R"j({"ok":false,"error":"no widget `edit.redo` on screen (see ui.widgets)"})j"));
@@ -433,7 +439,7 @@ TEST(Input, WidgetAndNumberErrorsQueueNothing) {
               json::parse(R"({"ok":false,"error":"`count` must be a whole number from 0 to 10, not 11"})"));
     EXPECT_EQ(reply_of(app, "ui.drag", json{{"steps", 1001}}),
               json::parse(R"({"ok":false,"error":"`steps` must be a whole number from 0 to 1000, not 1001"})"));
-    EXPECT_TRUE(app.synthetic.empty());
+    EXPECT_TRUE(app.injected_events.empty());
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "undo"}}),
               json::parse(R"({"ok":true,"result":[{"id":"edit.undo","rect":[10.0,20.0,40.0,20.0]}]})"));
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "Undo"}}), json::parse(R"({"ok":true,"result":[]})"));
@@ -445,17 +451,17 @@ TEST(Input, DragsEndExactlyWhereAsked) {
         ASSERT_EQ(reply_of(app, "ui.drag", json{{"x", 1}, {"y", 2}, {"toX", 10.1}, {"toY", 20.3}, {"steps", steps}}),
                   json::parse(R"({"ok":true,"result":null})"));
         const std::size_t m = std::max<std::uint64_t>(steps, 1);
-        ASSERT_EQ(app.synthetic.size(), m + 3);
-        const auto& last_move = std::get<shell::PointerMoved>(app.synthetic[m + 1]);
+        ASSERT_EQ(app.injected_events.size(), m + 3);
+        const auto& last_move = std::get<shell::PointerMoved>(app.injected_events[m + 1]);
         EXPECT_EQ(last_move.x, 10.1f);
         EXPECT_EQ(last_move.y, 20.3f);
-        EXPECT_FALSE(std::get<shell::PointerButton>(app.synthetic.back()).pressed);
+        EXPECT_FALSE(std::get<shell::PointerButton>(app.injected_events.back()).pressed);
     }
 }
 
 TEST(Input, KeysAndTextArriveTogetherUpToAKeyRelease) {
     auto app = demo_app();
-    app.synthetic = {shell::Text{"a"}, shell::Key{1, true, false, {}}, shell::Key{1, false, false, {}},
+    app.injected_events = {shell::Text{"a"}, shell::Key{1, true, false, {}}, shell::Key{1, false, false, {}},
                      shell::Text{"b"}, shell::MouseWheel{0, 3, {}}};
     std::vector<std::size_t> sizes;
     (void)frames_of(app, &sizes);
@@ -477,7 +483,7 @@ TEST_P(Refusals, SayWhyAndQueueNothing) {
     app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto& c = GetParam();
     EXPECT_EQ(reply_of(app, c.method, json::parse(c.params)), (json{{"ok", false}, {"error", c.error}}));
-    EXPECT_TRUE(app.synthetic.empty());
+    EXPECT_TRUE(app.injected_events.empty());
 }
 
 std::string many_pointer_events(std::size_t n) {
@@ -533,23 +539,23 @@ TEST(Input, PointerDragsAcrossThePhoto) {
     EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
               json::parse(R"({"ok":true,"result":{"events":5}})"));
     const shell::Modifiers alt{.alt = true};
-    ASSERT_EQ(app.synthetic.size(), 6u);
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.synthetic[0]).x, 300.0f);
-    const auto& press = std::get<shell::PointerButton>(app.synthetic[1]);
+    ASSERT_EQ(app.injected_events.size(), 6u);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[0]).x, 300.0f);
+    const auto& press = std::get<shell::PointerButton>(app.injected_events[1]);
     EXPECT_EQ(std::tie(press.x, press.y, press.pressed), std::tuple(300.0f, 200.0f, true));
     EXPECT_EQ(press.modifiers, alt);
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.synthetic[2]).x, 460.0f);
-    const auto& release = std::get<shell::PointerButton>(app.synthetic[3]);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[2]).x, 460.0f);
+    const auto& release = std::get<shell::PointerButton>(app.injected_events[3]);
     EXPECT_EQ(std::tie(release.x, release.pressed), std::tuple(460.0f, false));
     EXPECT_EQ(release.modifiers, alt);
     // Not an object: a move to the centre. Outside 0 to 1: outside the photo.
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.synthetic[4]).x, 300.0f);
-    const auto& outside = std::get<shell::PointerMoved>(app.synthetic[5]);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[4]).x, 300.0f);
+    const auto& outside = std::get<shell::PointerMoved>(app.injected_events[5]);
     EXPECT_EQ(std::tie(outside.x, outside.y), std::tuple(-100.0f, 500.0f));
-    app.synthetic.clear();
+    app.injected_events.clear();
     EXPECT_EQ(reply_of(app, "ui.pointer", json::parse(many_pointer_events(1000))),
               json::parse(R"({"ok":true,"result":{"events":1000}})"));
-    EXPECT_EQ(app.synthetic.size(), 1000u);
+    EXPECT_EQ(app.injected_events.size(), 1000u);
 }
 
 struct KeyCase {
@@ -566,9 +572,9 @@ TEST_P(Keys, PressedThenReleased) {
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", c.key}, {"cmd", true}, {"shift", true}}),
               json::parse(R"({"ok":true,"result":null})"));
     const shell::Modifiers mods{.ctrl = true, .shift = true, .command = true};
-    ASSERT_EQ(app.synthetic.size(), 2u);
-    const auto& press = std::get<shell::Key>(app.synthetic[0]);
-    const auto& release = std::get<shell::Key>(app.synthetic[1]);
+    ASSERT_EQ(app.injected_events.size(), 2u);
+    const auto& press = std::get<shell::Key>(app.injected_events[0]);
+    const auto& release = std::get<shell::Key>(app.injected_events[1]);
     EXPECT_EQ(std::tie(press.key, press.pressed, press.repeat), std::tuple(c.code, true, false));
     EXPECT_EQ(std::tie(release.key, release.pressed, release.repeat), std::tuple(c.code, false, false));
     EXPECT_EQ(press.modifiers, mods);
@@ -596,15 +602,15 @@ TEST(Input, TextZoomAndWindowRequestsQueueOrAct) {
     EXPECT_EQ(reply_of(app, "ui.text", json{{"text", "é1"}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.text", json::object()), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoom", json{{"factor", 1.25}}), null_reply);
-    ASSERT_EQ(app.synthetic.size(), 3u);
-    EXPECT_EQ(std::get<shell::Text>(app.synthetic[0]).text, "é1");
-    EXPECT_EQ(std::get<shell::Text>(app.synthetic[1]).text, "");
-    EXPECT_EQ(std::get<shell::Zoom>(app.synthetic[2]).factor, 1.25f);
+    ASSERT_EQ(app.injected_events.size(), 3u);
+    EXPECT_EQ(std::get<shell::Text>(app.injected_events[0]).text, "é1");
+    EXPECT_EQ(std::get<shell::Text>(app.injected_events[1]).text, "");
+    EXPECT_EQ(std::get<shell::Zoom>(app.injected_events[2]).factor, 1.25f);
     // Without a window these act on nothing, and say so by succeeding only when the values are good.
     EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 3}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 0.5}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.resize", json::object()), null_reply);
-    EXPECT_EQ(app.synthetic.size(), 3u);
+    EXPECT_EQ(app.injected_events.size(), 3u);
 }
 
 // ---- inspection ----
@@ -633,7 +639,7 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     app.session.view.selection.clear();
     app.session.view.active.reset();
     app.notices = {"first", "second"};
-    app.widget_rects = {{"edit.undo", 1, 2, 3, 4}};
+    app.widget_registry = {{"edit.undo", 1, 2, 3, 4}};
     const json reply = reply_of(app, "ui.inspect");
     ASSERT_EQ(reply["ok"], true);
     const json& got = reply["result"];
@@ -668,9 +674,10 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     app.session.view.active = ids[2];
     app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
     app.library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
-    app.copied = "copied text";
+    app.last_copied = "copied text";
     app.perf.frame_ms = 2.5;
     app.perf.logic_ms = std::nan("");
+    app.perf.update_ms = app.perf.frame_ms + app.perf.logic_ms;
     const json got = reply_of(app, "ui.inspect")["result"];
     EXPECT_EQ(got["selection"], (json{ids[2].value, ids[0].value}));
     EXPECT_EQ(got["active"], ids[2].value);
@@ -750,12 +757,11 @@ TEST(Drain, AThrowingRequestIsAnsweredAndTheNextServed) {
     engine::guard::install_hook(log);
     auto app = demo_app();
     auto [sender, receiver] = make_queue();
-    ControlLink link{std::move(receiver), {}};
     auto [boom, boom_reply] = ControlRequest::make("boom", json::object());
     auto [next, next_reply] = ControlRequest::make("app.quit", json::object());
     ASSERT_TRUE(sender.send(std::move(boom)));
     ASSERT_TRUE(sender.send(std::move(next)));
-    drain(app, link, &throwing);
+    drain(app, receiver, 0, &throwing);
     auto first = boom_reply.wait_for(std::chrono::milliseconds(0));
     ASSERT_TRUE(std::holds_alternative<Replied>(first));
     EXPECT_EQ(std::get<Replied>(first).value["ok"], false);
@@ -776,9 +782,8 @@ TEST(Drain, AnAbandonedRequestIsDroppedUnrun) {
     auto [request, reply] = ControlRequest::make("app.quit", json::object());
     ASSERT_TRUE(ControlRequest::abandon(*request.state));
     ASSERT_TRUE(sender.send(std::move(request)));
-    ControlLink link{std::move(receiver), {}};
-    drain(app, link);
-    EXPECT_FALSE(app.quit_requested);
+    drain(app, receiver, 0);
+    EXPECT_FALSE(app.state.runtime.quit);
     EXPECT_TRUE(std::holds_alternative<ReplyClosed>(reply.wait_for(std::chrono::milliseconds(0))));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The UI application object: owns the engine session, the UI state and the platform
-// services, does the per-frame work and draws the window's content.
+// The UI application object: owns the engine session, the UI state, the platform services
+// and the render bridge; runs every frame's logic, draws the window's content and runs
+// every command of the UI through `run_typed`. UI thread only.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,9 +16,12 @@
 #include <vector>
 
 #include "zorva/engine/session.h"
+#include "zorva/ui/command_error.h"
+#include "zorva/ui/control.h"
 #include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/library_problem.h"
+#include "zorva/ui/render_port.h"
 #include "zorva/ui/services.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
@@ -25,10 +31,6 @@ namespace zorva::ui {
 namespace headless {
 class HeadlessView;
 }
-namespace control {
-class QueueReceiver;
-struct ControlLink;
-}
 
 // A widget's rectangle in points, recorded under a name while drawing.
 struct NamedRect {
@@ -36,68 +38,158 @@ struct NamedRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-// How fast frames are drawn, for "ui.inspect".
+// How fast frames are drawn, in milliseconds; "ui.inspect" reports them.
 struct FramePerf {
-    double frame_ms = 0;       // the last drawing pass
-    double logic_ms = 0;       // the last frame logic
-    double max_update_ms = 0;  // the largest sum of the two so far
-    double fps = 0;            // smoothed over frames whose input time advanced
-    std::optional<double> last_time;
+    double frame_ms = 0;       // drawing time of the last `ui`
+    double logic_ms = 0;       // time of the last `logic`
+    double update_ms = 0;      // their sum
+    double max_update_ms = 0;  // the largest sum so far
+    double fps = 0;            // smoothed
+    std::optional<double> cpu_ms;  // the previous frame's processor time as the shell reports it
 };
+
+// A control-channel screenshot waiting to be answered. Times are wall-clock milliseconds.
+struct PendingShot {
+    bool asked = false;   // a native screenshot was requested from the window
+    double asked_at = 0;
+    control::ReplySender reply;
+    std::optional<std::string> path;  // none: the picture's size is answered
+    std::uint64_t id = 0;             // carried by the native request, matched in its answer
+    double due = 0;                   // not before: request + 120
+    double expires = 0;               // stops waiting for busy renders: request + 3000
+    std::uint32_t frames = 0;         // frames seen since the request
+    bool headless = false;
+};
+
+// What the screenshot step does to the world; the frame fills it, tests fake it.
+struct ShotWork {
+    // Sends the window a screenshot request carrying `id`.
+    std::function<void(std::uint64_t id)> ask_native;
+    // One headless pass; with `pixels` its picture, else an empty picture. An error says
+    // why the pass could not be painted.
+    std::function<std::expected<softpaint::ImageRgba, std::string>(bool pixels)> headless;
+    // The reply of a taken shot.
+    std::function<nlohmann::json(const softpaint::ImageRgba& picture, const std::optional<std::string>& path)> save;
+    std::function<void(std::string_view warning)> warn;
+};
+
+// The keep-or-answer pass over the pending shots at `now_ms`: a shot is taken after 120 ms
+// and three frames, waits for busy renders until 3000 ms after its request, and a native
+// request without an answer turns headless after 2000 ms. At most one warm-up pass a frame.
+void issue_screenshots(std::vector<PendingShot>& shots, double now_ms, bool busy, const ShotWork& work);
+
+// Render workers for `processors` (none: not known): between 2 and 6, one fewer than the
+// processors; 4 when not known.
+std::size_t render_workers(std::optional<unsigned> processors);
 
 class ZorvaApp {
 public:
     ZorvaApp(engine::Session session, Services services);
+    ~ZorvaApp();
+    ZorvaApp(ZorvaApp&&) noexcept;
+    ZorvaApp& operator=(ZorvaApp&&) = delete;
 
-    // Requests of the control channel are taken from this queue once per frame.
+    // Requests of the control channel are taken from this queue once per frame; the render
+    // bridge then keeps processor-side copies of its textures for headless screenshots.
     void with_control(control::QueueReceiver receiver);
-    // Runs every control request waiting now, in order, and sends each reply.
-    void drain_control();
-    // At the start of a frame: the next synthetic input, one pointer, button or wheel event
-    // per frame (a button preceded by a move to it), else the events up to a key release.
-    void raw_input_hook(shell::Frame& frame);
-    // Before drawing: the control requests, the quit request, the engine's pumps.
-    void logic(shell::Frame& frame);
-    // The window's content.
-    void ui(shell::Frame& frame);
-    // The window's content without the frame's timing (also the headless view's drawing).
-    void draw(shell::Frame& frame);
-    // Files the desktop asked us to open.
-    void open_paths(std::vector<std::string> paths);
-    // Runs a command from any UI source; its result, or the error text (also shown).
-    std::expected<nlohmann::json, std::string> run_typed(std::string_view id, nlohmann::json params);
+    // Runs a command; its value, or only the error's message.
     std::expected<nlohmann::json, std::string> run(std::string_view id, nlohmann::json params);
-    // Stops background work; false when some was still running after `limit`.
-    bool shutdown(std::chrono::milliseconds limit);
+    // "Kelvara Zorva — {library}" for a library on disk, else "Kelvara Zorva".
+    std::string window_title() const;
 
-    engine::Session session;
-    Services services;
-    state::UiState state;
-    std::vector<std::string> notices;
+    // Before the GUI sees the frame's input: ctrl-click as a secondary click, the synthetic
+    // modifiers reset, and the next batch of injected events.
+    void raw_input_hook(shell::Frame& frame);
+    // The per-frame logic, before drawing.
+    void logic(shell::Frame& frame);
+    // Draws one frame; timed.
+    void ui(shell::Frame& frame);
+    // The frame's drawing without timing or per-frame polls (also the headless pass).
+    void draw(shell::Frame& frame);
+    // One headless pass at the window's size; its picture when `pixels`.
+    std::expected<softpaint::ImageRgba, std::string> headless_screenshot(bool pixels);
+    // Files dropped on the window or opened from the desktop.
+    void open_paths(std::vector<std::string> paths);
+
+    // Every command of the UI: model set-up, the UI command dispatcher, else the engine.
+    // Failures are logged and become the status text; no toast is shown here.
+    std::expected<nlohmann::json, CommandError> run_typed(std::string_view id, nlohmann::json params);
+    // The toast for 6 seconds.
+    void toast_error(std::string text);
+    // The toast for `seconds`.
+    void toast_for(std::string text, double seconds);
+
+    // The crop tool's aspect for the active photo (width, height in hundredths of a ratio).
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> crop_tool_aspect();
+    // The crop tool opens: the remembered aspect applies to an untouched crop.
+    void begin_crop();
+    // Person names the people views remember follow a rename.
+    void follow_renamed_person(std::string_view from, std::string_view to);
+    // The window's screen profile becomes the display transform.
+    void apply_screen_profile();
+
+    // Stops the render work within `budget`; false when it was still running.
+    bool shutdown(std::chrono::milliseconds budget);
+
+    // The GUI input time of the current frame (seconds): the clock of toasts.
+    double input_time() const { return input_time_; }
+
+    // Declared last to first: members end in the order of the list below, session first.
+    std::function<double()> wall_ms;  // wall-clock milliseconds; injectable
+    // The toolkit's state and the UI fonts, on the heap so the application moves while the
+    // toolkit keeps pointing at them; they end last.
+    std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();
+    std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(engine::fonts::QUARN_FONTS);
     std::optional<panels::library_problem::LibraryProblem> library_problem;
-    bool quit_requested = false;
-    bool frame_cpu_known = false;
-    double frame_cpu_ms = 0;
-    std::string status;  // the last command failure
-    std::shared_ptr<control::ControlLink> control;
-    std::shared_ptr<headless::HeadlessView> headless_view;  // made at the first headless screenshot
-    std::deque<shell::Event> synthetic;      // input queued by the control channel
-    std::vector<NamedRect> widget_rects;     // named widgets of the last frame
-    // Where the shown photo and its canvas lay in the last frame; none when none was drawn.
+    // The photo areas the views recorded in the last frame.
     std::optional<NamedRect> image_rect, canvas_rect;
     FramePerf perf;
-    std::optional<std::string> copied;       // what the UI last put on the clipboard
+    std::optional<std::uint64_t> title_generation;
+    std::uint64_t screenshot_counter = 0;
+    std::vector<NamedRect> widget_registry;   // named widgets of the last frame
+    std::optional<std::string> last_copied;   // what the UI last put on the clipboard
+    std::deque<shell::Event> injected_events;  // synthetic input queued by control requests
+    std::shared_ptr<headless::HeadlessView> headless;  // made at the first headless screenshot
+    std::vector<PendingShot> pending_shots;
+    std::optional<control::QueueReceiver> control;
     std::optional<std::string> quit_prompt;  // the pending quit confirmation
+    std::vector<std::string> notices;        // settings notices, oldest first
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.
     std::set<std::string> native_shortcuts;
     // A native menu bar is installed: the in-window one is not drawn.
     bool native_menu = false;
-    // The toolkit's state (theme tokens, widget memory) and the UI fonts; held on the heap so
-    // that the application moves while the toolkit keeps pointing at them.
-    std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();
-    std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(engine::fonts::QUARN_FONTS);
+    std::unique_ptr<RenderPort> renderer;
+    Services services;
+    state::UiState state;
+    engine::Session session;
+
+private:
+    void frame_work(shell::Frame& frame, double now_ms);
+    void drain_control(double now_ms);
+    void take_screenshots(shell::Frame& frame, double now_ms);
+    void push_engine_settings();
+    void apply_display_profile();
+    void lights_out();
+    void draw_central(const shell::Frame& frame);
+    void draw_toast();
+
+    double input_time_ = 0;
+    std::optional<double> last_frame_time_;
+    bool fonts_installed_ = false, fonts_ready_ = false;
+    i18n::Locale fonts_language_;
+    std::optional<bool> pushed_gpu_;
+    std::optional<std::uint32_t> seen_memory_mb_;
+    std::optional<std::string> display_profile_path_, display_profile_error_;
+    std::optional<std::vector<std::uint8_t>> screen_profile_bytes_;
+    std::optional<double> screen_profile_checked_;
+    bool fullscreen_ = false;
+    bool wants_keyboard_ = false;
+    // The raw-input hook's synthetic modifiers, its pending reset and held secondary click.
+    shell::Modifiers synthetic_modifiers_;
+    bool reset_modifiers_ = false, secondary_held_ = false;
+    bool headless_pass_done_ = false;
 };
 
 namespace panels::notices {

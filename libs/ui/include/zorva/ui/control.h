@@ -135,19 +135,6 @@ nlohmann::json wrap(const std::expected<nlohmann::json, E>& result) {
 std::expected<std::uint64_t, std::string> bounded(const nlohmann::json& params, std::string_view key,
                                                   std::uint64_t fallback, std::uint64_t max);
 
-// The link of the application object to the channel: the queue, and screenshots waiting
-// for the frame they show.
-struct PendingScreenshot {
-    ReplySender reply;
-    std::optional<std::string> path;
-    bool headless = false;
-    std::uint64_t after_pass = 0;  // answered once a later frame was drawn
-};
-struct ControlLink {
-    QueueReceiver receiver;
-    std::vector<PendingScreenshot> screenshots;
-};
-
 // The refusal when a picture of "ui.screenshot" or "ui.render" may not be written at
 // `path`: over a photo's original or sidecar, inside the open library's folder or the
 // settings folder.
@@ -173,9 +160,10 @@ nlohmann::json all_commands(ZorvaApp& app);
 // Runs one request on the UI thread.
 ControlOutcome handle(ZorvaApp& app, ControlRequest& request);
 
-// Once per frame on the UI thread: answers the screenshots whose frame was drawn, then runs
-// every request waiting, in order; a request that throws gets its error reply.
+// Once per frame on the UI thread: runs every request waiting, in order; a request that
+// throws gets its error reply. A screenshot joins the application's pending shots, due 120 ms
+// after `now_ms` (wall-clock milliseconds).
 using Runner = ControlOutcome (*)(ZorvaApp&, ControlRequest&);
-void drain(ZorvaApp& app, ControlLink& link, Runner run = &handle);
+void drain(ZorvaApp& app, QueueReceiver& receiver, double now_ms, Runner run = &handle);
 
 }  // namespace zorva::ui::control

@@ -34,8 +34,9 @@ public:
 
     // Draws the application at `width` × `height` points and `scale` pixels per point (an
     // invalid size falls back to 1600 × 1000 at 1) and paints it; between the window's
-    // frames only. The window's widget states are carried over first.
-    softpaint::ImageRgba shot(ZorvaApp& app, float width, float height, float scale, double time);
+    // frames only. The window's widget states are carried over first. Without `pixels` the
+    // pass only runs (a warm-up) and nothing is painted.
+    softpaint::ImageRgba shot(ZorvaApp& app, float width, float height, float scale, double time, bool pixels = true);
     std::uint64_t passes() const { return passes_; }
 
 private:

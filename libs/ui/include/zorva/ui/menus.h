@@ -1,12 +1,20 @@
 #pragma once
-// The menu entries: every command that has a place in the menus, with its label, menu path,
-// current shortcut and whether it can run now. The menu tree and the control channel read them.
+// The UI command dispatcher: the UI-level commands by id (the rest goes to the engine), their
+// enabled test, the menu entries, and the parameter helpers the command arms share.
 
+#include <array>
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/sidebar.h"
+#include "zorva/ui/state/enums.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -25,8 +33,34 @@ struct MenuEntry {
     nlohmann::json to_json() const;
 };
 
-// The engine's commands that have a menu path, in the command table's order. The UI's own
-// commands join them once the UI command registry exists.
+// What the dispatcher made of a command: none when it is not a UI command (the engine runs
+// it), else its value or its error text.
+using Outcome = std::optional<std::expected<nlohmann::json, std::string>>;
+
+Outcome run_ui_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+
+// Whether the UI command `id` can run now; ids it does not restrict are enabled.
+bool ui_enabled(ZorvaApp& app, std::string_view id);
+
+// The language commands and the UI commands with a menu place, then the engine's.
 std::vector<MenuEntry> menu_entries(ZorvaApp& app);
+
+// The language an "app.language.…" command names, compared exactly.
+std::optional<i18n::Locale> language_from_command(std::string_view id);
+
+// "on": none when missing or null, else a boolean or the refusal naming its JSON text.
+std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, const nlohmann::json& params);
+// "parent" when a whole number of at least 0.
+std::optional<std::uint64_t> parent_param(const nlohmann::json& params);
+// "section" as a sidebar section.
+std::expected<sidebar::SidebarSection, std::string> sidebar_section_param(std::string_view id,
+                                                                           const nlohmann::json& params);
+// [r, g, b, ...] clamped and rounded, or "#rrggbb" / "rrggbb".
+std::optional<std::array<std::uint8_t, 3>> parse_rgb(const nlohmann::json& value);
+
+// Opens the right-hand panel, or closes it when it is the open one; "{label} On"/"Off".
+void panel(ZorvaApp& app, state::RightPanel which, std::string_view label);
+// The On and Off toast texts of a panel in the current language.
+std::string panel_toggled_text(i18n::Locale language, std::string_view label, bool on);
 
 }  // namespace zorva::ui::menus

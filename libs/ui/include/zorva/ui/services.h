@@ -65,6 +65,10 @@ struct Services {
     std::function<Outcome(const std::vector<std::string>& paths, std::string_view editor)> open_all_with;
     // Asked before opening files with an editor; its error is shown instead.
     std::function<Outcome(std::string_view editor)> check_editor;
+    // The system appearance: true dark, false light, none when it does not say.
+    std::function<std::optional<bool>()> dark_appearance;
+    // The desktop program offers neither: backing up and restoring the library.
+    std::function<std::expected<std::string, std::string>()> backup_library, restore_library;
 };
 
 }  // namespace zorva::ui

@@ -4,6 +4,7 @@
 // input as one list of events. The GUI toolkit's own input backend is not used, so real
 // and synthetic input take the same path. Command shortcuts use Ctrl here.
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -70,6 +71,15 @@ struct Cut {};
 struct Paste {
     std::string text;
 };
+// The modifier keys held from here on in the frame.
+struct ModifiersChanged {
+    Modifiers modifiers;
+};
+// The window's picture asked for by `request_screenshot`, in the frame after the one it shows.
+struct Screenshot {
+    std::shared_ptr<const softpaint::ImageRgba> image;
+    std::any user_data;
+};
 // Codes of keys GLFW does not name, above its last code.
 namespace keys {
 constexpr int F26 = 400;  // F26 to F35 follow on
@@ -80,7 +90,8 @@ constexpr int COPY = 410, CUT = 411, PASTE = 412, COLON = 413, PIPE = 414, QUEST
 // The key a name gives, case-sensitive: "Escape", "ArrowDown", "A", "F13", "OpenBracket", ...
 std::optional<int> key_named(std::string_view name);
 
-using Event = std::variant<PointerMoved, PointerButton, MouseWheel, Zoom, Key, Text, Copy, Cut, Paste>;
+using Event = std::variant<PointerMoved, PointerButton, MouseWheel, Zoom, Key, Text, Copy, Cut, Paste, ModifiersChanged,
+                           Screenshot>;
 
 struct Frame {
     std::vector<Event> events;
@@ -90,6 +101,8 @@ struct Frame {
     Renderer renderer = Renderer::glow;
     bool maximized = false, minimized = false, fullscreen = false;
     int monitor_width = 0, monitor_height = 0;  // points; 0 when not known
+    bool focused = true;
+    std::vector<std::string> dropped;  // files dropped on the window in this frame
 };
 
 class App {
@@ -147,6 +160,12 @@ std::optional<std::string> last_copied();
 void capture_next_frame();
 // The last kept frame as the window shows it; empty before one was kept.
 softpaint::ImageRgba read_frame();
+// From the UI thread: read this frame back once drawn; it arrives as a `Screenshot` event
+// carrying `user_data` in the next frame.
+void request_screenshot(std::any user_data);
+// From the UI thread: the window's title; full screen on or off.
+void set_title(const std::string& title);
+void set_fullscreen(bool on);
 
 // Textures of the open window's renderer, from the UI thread; pixels premultiplied. The id is
 // the GUI toolkit's texture id; none when no window is open.

@@ -25,6 +25,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/enums.h"
 #include "zorva/ui/state/records.h"
+#include "zorva/ui/state/runtime.h"
 #include "zorva/ui/state/settings.h"
 #include "zorva/ui/window_place.h"
 
@@ -123,6 +124,7 @@ struct UiState {
     std::optional<Dialog> dialog;         // the open modal dialog
     std::optional<Dialog> queued_dialog;  // a confirmation asked while another dialog was open
     LightsOut lights_out = LightsOut::On;
+    Runtime runtime;
 
     // The strict reader: an object (or the positional array of the values in table order),
     // refused as a whole with the reader's error at the first bad value.

@@ -1,0 +1,45 @@
+#pragma once
+// Small functions of the application object's module: preset files among opened files,
+// the face detection summary, the end of the segmentation model download, web links.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zorva::ui {
+
+class ZorvaApp;
+
+// By extension, any case: xmp, zip, lmp, cube, bnpreset, bneffect, mplumpack, lrtemplate.
+bool is_preset_file(std::string_view path);
+// (preset files, other files), both in input order. An XMP named after a photo opened with
+// it (its stem or its full name, same folder, any case) is that photo's sidecar: in neither.
+std::pair<std::vector<std::string>, std::vector<std::string>> split_presets(const std::vector<std::string>& paths);
+
+// One line about a "faces.detect" result: "Found 5 faces in 2 photos", "No faces found".
+std::string detect_summary(const nlohmann::json& result);
+
+struct SamDownloadStatus {
+    std::optional<std::string> error;
+    bool stopped = false;
+    bool installed = false;
+};
+// The message for a download that stopped running, and whether it stays long.
+std::optional<std::pair<std::string, bool>> sam_download_ended(const SamDownloadStatus& status);
+
+// Names equal after trimming white space, ignoring case.
+bool same_person_name(std::string_view a, std::string_view b);
+
+namespace links {
+// Opens `link` through the platform: {"url": link}, or why not.
+std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view link);
+// The maker's web site for "app.help", "app.feedback" and "app.website".
+std::optional<std::string> url_of(std::string_view id);
+}  // namespace links
+
+}  // namespace zorva::ui

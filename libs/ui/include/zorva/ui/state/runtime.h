@@ -1,0 +1,40 @@
+#pragma once
+// The UI state's runtime part: what the frame logic, the commands and the toast keep while
+// the program runs. Never stored, never read; kept when "ui.set" replaces the stored part.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorva::ui::state {
+
+inline constexpr std::uint8_t NO_LABEL = 255;
+
+// The one short message shown at a time; a new one replaces it at once.
+struct Toast {
+    std::string text;
+    double until = 0;                 // seconds of the GUI's input clock
+    std::uint8_t label = NO_LABEL;    // a colour label's code shows its colour
+    friend bool operator==(const Toast&, const Toast&) = default;
+};
+
+struct Runtime {
+    std::optional<Toast> toast;
+    std::string status;                           // the last command error or face detection summary
+    bool quit = false;                            // the quit mark: the window closes
+    std::optional<bool> window_fullscreen_request;
+    // Person names the People and Person views remember.
+    std::optional<std::string> shown_person, last_person;
+    std::optional<std::pair<std::string, std::uint64_t>> return_to_person;  // name, photo id
+    // The frame logic's memory.
+    bool unsaved_warning = false;
+    std::vector<std::uint64_t> external_edits;    // photos opened in another editor
+    bool had_focus = true;
+    std::optional<double> last_auto_import, last_sidecar_retry;  // input seconds
+    std::size_t sidecars_reported = 0;
+    friend bool operator==(const Runtime&, const Runtime&) = default;
+};
+
+}  // namespace zorva::ui::state

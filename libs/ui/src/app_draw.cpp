@@ -1,0 +1,217 @@
+// The frame's drawing: the window's layout in its fixed order, the lights-out overlay, the
+// open dialog, the toast, and the frame's timing.
+
+#include <algorithm>
+#include <array>
+
+#include <imgui.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/settings.h"
+#include "zorva/ui/theme.h"
+#include "zorva/ui/ui_commands.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui {
+
+namespace {
+
+using i18n::tr;
+
+constexpr ImGuiWindowFlags PLAIN = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+ImU32 color(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { return IM_COL32(r, g, b, a); }
+
+// The view modes by the labels of their view commands.
+std::string_view view_name(state::ViewMode mode) {
+    // translated
+    static constexpr std::array<std::string_view, 7> NAMES = {"Photo Grid", "Square Grid", "Detail", "Compare",
+                                                              "Survey",     "Reference",   "People"};
+    return NAMES[static_cast<std::size_t>(mode)];
+}
+
+NamedRect rect_of(const char* name, ImVec2 min, ImVec2 size) { return {name, min.x, min.y, size.x, size.y}; }
+
+// The four rectangles around `hole` within `area`, or `area` itself without a hole.
+void fill_around(ImDrawList& draw, ImVec2 min, ImVec2 max, std::optional<NamedRect> hole, ImU32 fill) {
+    if (hole) {
+        const float x0 = std::clamp(hole->x, min.x, max.x), y0 = std::clamp(hole->y, min.y, max.y);
+        const float x1 = std::clamp(hole->x + hole->width, min.x, max.x);
+        const float y1 = std::clamp(hole->y + hole->height, min.y, max.y);
+        if (x1 > x0 && y1 > y0) {
+            draw.AddRectFilled(min, {max.x, y0}, fill);
+            draw.AddRectFilled({min.x, y1}, max, fill);
+            draw.AddRectFilled({min.x, y0}, {x0, y1}, fill);
+            draw.AddRectFilled({x1, y0}, {max.x, y1}, fill);
+            return;
+        }
+    }
+    draw.AddRectFilled(min, max, fill);
+}
+
+// The colour labels' toast colours, red to purple.
+constexpr std::array<std::array<std::uint8_t, 3>, 5> LABEL_COLORS = {
+    {{222, 72, 72}, {232, 196, 58}, {88, 176, 92}, {72, 130, 222}, {158, 100, 210}}};
+
+}  // namespace
+
+void ZorvaApp::ui(shell::Frame& frame) {
+    i18n::set_language(state.language);
+    if (!fonts_ready_) {
+        shell::request_repaint();
+        return;
+    }
+    const double started = wall_ms();
+    if (std::exchange(state.runtime.quit, false) && panels::notices::may_close(*this)) shell::close();
+    if (!title_generation || *title_generation != session.library_generation()) {
+        title_generation = session.library_generation();
+        if (session.library && session.library->persistent)
+            panels::settings::remember_library(state.settings.recent_libraries, session.library->folder.string());
+        shell::set_title(window_title());
+    }
+    draw(frame);
+    for (auto& entry : widgets::take_registry(*kit))
+        widget_registry.push_back({std::move(entry.name), entry.rect.min.x, entry.rect.min.y,
+                                   entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});
+    if (!state.fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;
+    if (auto text = shell::last_copied()) last_copied = std::move(text);
+    perf.frame_ms = wall_ms() - started;
+    perf.update_ms = perf.frame_ms + perf.logic_ms;
+    perf.max_update_ms = std::max(perf.max_update_ms, perf.update_ms);
+}
+
+void ZorvaApp::draw(shell::Frame& frame) {
+    widget_registry.clear();
+    image_rect.reset();
+    canvas_rect.reset();
+    const bool dialog_open = state.dialog.has_value();
+    if (dialog_open) ImGui::BeginDisabled();
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    if (state.fullscreen) {
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
+        ImGui::SetNextWindowPos(viewport->Pos);
+        ImGui::SetNextWindowSize(viewport->Size);
+        ImGui::Begin("##fullscreen", nullptr, PLAIN);
+        draw_central(frame);
+        ImGui::End();
+        ImGui::PopStyleColor();
+    } else {
+        const auto tokens = theme::tokens(*kit);
+        // The top bar: an empty strip until the window bars are built.
+        const float bar = std::max(tokens.top_bar_height, 1.0f);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel_dark.r, tokens.panel_dark.g, tokens.panel_dark.b));
+        ImGui::SetNextWindowPos(viewport->Pos);
+        ImGui::SetNextWindowSize({viewport->Size.x, bar});
+        ImGui::Begin("##top-bar", nullptr, PLAIN);
+        ImGui::End();
+        ImGui::PopStyleColor();
+        const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
+        ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - bar, 1.0f)});
+        ImGui::Begin("##central", nullptr, PLAIN);
+        draw_central(frame);
+        ImGui::End();
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor();
+        lights_out();
+    }
+    if (dialog_open) ImGui::EndDisabled();
+    // The dialog host: a modal window with the dialog's title and a Close button.
+    if (dialog_open) {
+        const std::string title = std::string(tr(state.dialog->title())) + "###zorva-dialog";
+        ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
+                                ImGuiCond_Always, {0.5f, 0.5f});
+        ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                                 ImGuiWindowFlags_NoCollapse);
+        if (ImGui::Button(tr("Close").data())) panels::dialogs::settle(state, true);
+        ImGui::End();
+    }
+    draw_toast();
+}
+
+void ZorvaApp::draw_central(const shell::Frame& frame) {
+    (void)frame;
+    const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    canvas_rect = rect_of("canvas", min, size);
+    ImGui::SetCursorPos({24, 24});
+    ImGui::BeginGroup();
+    // The views are not built yet: the central view names the view it stands for.
+    const std::string name(tr(view_name(state.view)));
+    kit::note_drawn(name);
+    ImGui::SetWindowFontScale(2.0f);
+    ImGui::TextUnformatted(name.c_str());
+    ImGui::SetWindowFontScale(1.0f);
+    const auto record = [this](const char* id) {
+        widget_registry.push_back(rect_of(id, ImGui::GetItemRectMin(), ImGui::GetItemRectSize()));
+    };
+    if (ImGui::Button(tr("Undo").data())) (void)run("edit.undo", nlohmann::json::object());
+    record("edit.undo");
+    ImGui::SameLine();
+    if (ImGui::Button(tr("Redo").data())) (void)run("edit.redo", nlohmann::json::object());
+    record("edit.redo");
+    if (library_problem) {
+        // The library-problem screen, in its least form: what could not be opened and why.
+        ImGui::TextUnformatted(tr("The library couldn't be opened").data());
+        kit::note_drawn(library_problem->path);
+        kit::note_drawn(library_problem->error);
+        if (!library_problem->path.empty()) ImGui::TextWrapped("%s", library_problem->path.c_str());
+        ImGui::TextWrapped("%s", library_problem->error.c_str());
+    } else {
+        ImGui::Text("%s %zu", tr("Photos:").data(), session.catalog.photos().size());
+    }
+    kit::note_drawn(state.runtime.status);
+    if (!state.runtime.status.empty()) ImGui::TextWrapped("%s", state.runtime.status.c_str());
+    ImGui::EndGroup();
+}
+
+void ZorvaApp::lights_out() {
+    if (state.lights_out == state::LightsOut::On) return;
+    const ImU32 fill = state.lights_out == state::LightsOut::Dim ? color(0, 0, 0, 204) : color(0, 0, 0);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const auto tokens = theme::tokens(*kit);
+    const ImVec2 min{viewport->Pos.x, viewport->Pos.y + std::max(tokens.top_bar_height, 1.0f)};
+    const ImVec2 max{viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
+    const auto hole = state.view == state::ViewMode::Detail && image_rect ? image_rect : canvas_rect;
+    fill_around(*ImGui::GetForegroundDrawList(), min, max, hole, fill);
+}
+
+void ZorvaApp::draw_toast() {
+    auto& toast = state.runtime.toast;
+    if (!toast) return;
+    const double now = input_time_;
+    if (now > toast->until) {
+        toast.reset();
+        return;
+    }
+    if (!canvas_rect) return;
+    const float fade = static_cast<float>(std::clamp((toast->until - now) * 4.0, 0.0, 1.0));
+    const auto faded = [fade](std::uint8_t v) { return static_cast<std::uint8_t>(v * fade + 0.5f); };
+    ImU32 back = 0, text = 0;
+    if (toast->label < LABEL_COLORS.size()) {
+        const auto& c = LABEL_COLORS[toast->label];
+        const auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>(255 + (v - 255) * 0.3f + 0.5f); };
+        back = color(faded(mix(c[0])), faded(mix(c[1])), faded(mix(c[2])), faded(255));
+        text = color(faded(36), faded(24), faded(24), faded(255));
+    } else {
+        const auto t = theme::kind(*kit) ? theme::tokens(*kit).text : kit::Color32{226, 226, 226, 255};
+        back = color(0, 0, 0, faded(200));
+        text = color(faded(t.r), faded(t.g), faded(t.b), faded(255));
+    }
+    kit::note_drawn(toast->text);
+    ImDrawList& draw = *ImGui::GetForegroundDrawList();
+    const ImVec2 size = ImGui::CalcTextSize(toast->text.c_str());
+    const ImVec2 centre{canvas_rect->x + canvas_rect->width / 2, canvas_rect->y + canvas_rect->height - 48};
+    const ImVec2 min{centre.x - size.x / 2 - 14, centre.y - size.y / 2 - 8};
+    const ImVec2 max{centre.x + size.x / 2 + 14, centre.y + size.y / 2 + 8};
+    draw.AddRectFilled(min, max, back, 8);
+    draw.AddText({min.x + 14, min.y + 8}, text, toast->text.c_str());
+}
+
+}  // namespace zorva::ui

@@ -1,0 +1,297 @@
+// The per-frame logic: fonts and theme, control requests, engine settings, the display
+// profile, polls, the engine's persistence notices, screenshots and dropped files.
+
+#include <chrono>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/log.h"
+#include "zorva/engine/display.h"
+#include "zorva/engine/memory.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/app_helpers.h"
+#include "zorva/ui/import.h"
+#include "zorva/ui/theme.h"
+
+namespace zorva::ui {
+
+namespace {
+
+using nlohmann::json;
+using i18n::tr;
+
+constexpr std::string_view TARGET = "zorva_ui";
+
+// "{} change{} saved in memory but not written to disk: {} — Kelvara Zorva will retry".
+std::string unsaved_text(std::size_t count, std::string_view error) {
+    return fmt::format("{} change{} saved in memory but not written to disk: {} \u2014 Kelvara Zorva will retry", count,
+                       count == 1 ? "" : "s", error);
+}
+
+std::string sidecars_text(std::size_t count) {
+    return fmt::format(
+        "The XMP sidecars of {} photos couldn't be written (is their folder offline?). Kelvara Zorva keeps trying.",
+        count);
+}
+
+theme::ThemeKind wanted_theme(const state::AppSettings& settings, std::optional<bool> system_dark) {
+    return state::theme_kind_for(settings.appearance_mode, settings.dark_theme, settings.light_theme,
+                                 !system_dark.value_or(true));
+}
+
+bool is_alone(const shell::Event& event) {
+    return std::holds_alternative<shell::PointerMoved>(event) || std::holds_alternative<shell::PointerButton>(event) ||
+           std::holds_alternative<shell::MouseWheel>(event);
+}
+
+}  // namespace
+
+void ZorvaApp::raw_input_hook(shell::Frame& frame) {
+    // Ctrl-click is a secondary click (where Ctrl is not the command key).
+    for (auto& event : frame.events) {
+        auto* button = std::get_if<shell::PointerButton>(&event);
+        if (!button || button->button != shell::Button::primary) continue;
+        if (button->pressed && button->modifiers.ctrl && !button->modifiers.command) {
+            button->button = shell::Button::secondary;
+            secondary_held_ = true;
+        } else if (!button->pressed && secondary_held_) {
+            button->button = shell::Button::secondary;
+            secondary_held_ = false;
+        }
+    }
+    if (std::exchange(reset_modifiers_, false) && synthetic_modifiers_ != shell::Modifiers{}) {
+        synthetic_modifiers_ = {};
+        frame.events.push_back(shell::ModifiersChanged{});
+    }
+    if (injected_events.empty()) return;
+    std::vector<shell::Event> batch;
+    if (is_alone(injected_events.front())) {
+        batch.push_back(std::move(injected_events.front()));
+        injected_events.pop_front();
+    } else {
+        while (!injected_events.empty() && !is_alone(injected_events.front())) {
+            const auto* key = std::get_if<shell::Key>(&injected_events.front());
+            const bool release = key && !key->pressed;
+            batch.push_back(std::move(injected_events.front()));
+            injected_events.pop_front();
+            if (release) break;
+        }
+    }
+    if (const auto* button = std::get_if<shell::PointerButton>(&batch.front()))
+        frame.events.push_back(shell::PointerMoved{button->x, button->y});
+    else if (const auto* moved = std::get_if<shell::PointerMoved>(&batch.front()))
+        frame.events.push_back(shell::PointerMoved{moved->x, moved->y});
+    for (const auto& event : batch) {
+        const shell::Modifiers* mods = nullptr;
+        bool resets = false;
+        if (const auto* button = std::get_if<shell::PointerButton>(&event)) {
+            mods = &button->modifiers;
+            resets = !button->pressed;
+        } else if (const auto* key = std::get_if<shell::Key>(&event)) {
+            mods = &key->modifiers;
+            resets = true;
+        }
+        if (!mods) continue;
+        if (*mods != synthetic_modifiers_) {
+            synthetic_modifiers_ = *mods;
+            frame.events.push_back(shell::ModifiersChanged{*mods});
+        }
+        reset_modifiers_ = resets;
+        break;
+    }
+    for (auto& event : batch) frame.events.push_back(std::move(event));
+}
+
+void ZorvaApp::logic(shell::Frame& frame) {
+    i18n::set_language(state.language);
+    const double started = wall_ms();
+    input_time_ = frame.time;
+    if (library_problem && session.library) library_problem.reset();
+    frame_work(frame, started);
+    perf.logic_ms = wall_ms() - started;
+}
+
+void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
+    const bool gui = ImGui::GetCurrentContext() != nullptr;
+    // 1. Fonts: installed on the first frame, ready from the next; again for a new language.
+    if (gui) {
+        if (!fonts_installed_) {
+            if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+            theme::apply_kind(*kit, theme::ThemeKind::Charcoal);
+            fonts_installed_ = true;
+            fonts_language_ = i18n::language();
+            shell::request_repaint();
+        } else {
+            if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+            if (i18n::language() != fonts_language_)
+                fonts_language_ = i18n::language();
+            else
+                fonts_ready_ = true;
+        }
+        // 2. Theme.
+        std::optional<bool> system_dark;
+        if (services.dark_appearance) system_dark = services.dark_appearance();
+        const auto kind = wanted_theme(state.settings, system_dark);
+        if (theme::kind(*kit) != kind) theme::apply_kind(*kit, kind);
+    }
+    // 3. Notices and file dialogs have no per-frame work yet; a close is always allowed.
+    // 4. The first pass of the frame: frames per second and control requests.
+    if (last_frame_time_) {
+        const double dt = frame.time - *last_frame_time_;
+        if (dt > 0) perf.fps = 0.9 * perf.fps + 0.1 * std::min(1.0 / dt, 240.0);
+    }
+    last_frame_time_ = frame.time;
+    drain_control(now_ms);
+    // 5.-6. Settings pushed into the engine on change.
+    push_engine_settings();
+    // 7. Display profile.
+    apply_display_profile();
+    if (state.settings.display_profile.empty() && services.screen_icc) {
+        if (!screen_profile_checked_ || !(frame.time >= *screen_profile_checked_ && frame.time < *screen_profile_checked_ + 1)) {
+            screen_profile_checked_ = frame.time;
+            apply_screen_profile();
+        }
+    }
+    // 8. Full screen.
+    fullscreen_ = frame.fullscreen;
+    if (auto wanted = std::exchange(state.runtime.window_fullscreen_request, std::nullopt)) {
+        shell::set_fullscreen(*wanted);
+        fullscreen_ = *wanted;
+    }
+    if (!injected_events.empty()) shell::request_repaint();
+    // 9. Polls: the render bridge collects its finished renders.
+    renderer->poll();
+    // 11. Changes the engine could not write.
+    if (auto unsaved = session.unsaved()) {
+        if (!state.runtime.unsaved_warning) {
+            state.runtime.unsaved_warning = true;
+            toast_for(unsaved_text(unsaved->first, unsaved->second), 6.0);
+        }
+        shell::request_repaint_after(2.0);
+    } else if (state.runtime.unsaved_warning) {
+        state.runtime.unsaved_warning = false;
+        toast_for(std::string(tr("Library saved")), 1.4);
+    }
+    // 13. Focus return: photos edited in another program are read again.
+    if (frame.focused && !state.runtime.had_focus && !state.runtime.external_edits.empty()) {
+        auto reloaded = session.execute("photo.reload", json{{"ids", state.runtime.external_edits}});
+        if (reloaded && reloaded->is_object()) {
+            auto list = reloaded->find("reloaded");
+            if (list != reloaded->end() && list->is_array() && !list->empty())
+                toast_for(std::string(tr("Updated the edits saved in the external editor")), 1.4);
+        }
+    }
+    state.runtime.had_focus = frame.focused;
+    // 15. Sidecars waiting to be written.
+    const std::size_t waiting = session.waiting_sidecars.size();
+    if (waiting > 0) {
+        shell::request_repaint_after(10.0);
+        if (state.runtime.sidecars_reported == 0) toast_for(sidecars_text(waiting), 8.0);
+    } else if (state.runtime.sidecars_reported > 0) {
+        toast_for(std::string(tr("Wrote the XMP sidecars that were waiting")), 1.4);
+    }
+    state.runtime.sidecars_reported = waiting;
+    // 17. Persistence.
+    session.persist_if_dirty();
+    // 18. Screenshots.
+    if (!pending_shots.empty()) take_screenshots(frame, now_ms);
+    // 20. Files dropped on the window.
+    std::vector<std::string> dropped;
+    for (auto& path : frame.dropped)
+        if (!path.empty()) dropped.push_back(std::move(path));
+    frame.dropped.clear();
+    if (!dropped.empty()) open_paths(std::move(dropped));
+}
+
+void ZorvaApp::drain_control(double now_ms) {
+    if (control) control::drain(*this, *control, now_ms);
+}
+
+void ZorvaApp::push_engine_settings() {
+    if (!pushed_gpu_ || *pushed_gpu_ != state.settings.gpu) {
+        pushed_gpu_ = state.settings.gpu;
+        (void)session.execute("app.gpu", json{{"enabled", state.settings.gpu}});
+    }
+    const std::uint32_t mb = state.settings.memory_mb;
+    if ((seen_memory_mb_ && *seen_memory_mb_ != mb) || (!seen_memory_mb_ && mb != 0)) {
+        const std::uint64_t n = mb != 0 ? mb : engine::memory::default_budget() >> 20;
+        (void)session.execute("app.memoryBudget", json{{"mb", n}});
+    }
+    seen_memory_mb_ = mb;
+}
+
+void ZorvaApp::apply_display_profile() {
+    const std::string& path = state.settings.display_profile;
+    if (display_profile_path_ && *display_profile_path_ == path) return;
+    auto loaded = engine::display::Display::load_opt(path);
+    if (loaded) {
+        const auto current = renderer->display();
+        const bool same = (!*loaded && !current) || (*loaded && current && (*loaded)->id() == current->id());
+        if (!same) {
+            renderer->drop_textures();
+            renderer->set_display(*loaded);
+        }
+        display_profile_error_.reset();
+    } else {
+        if (renderer->display()) {
+            renderer->drop_textures();
+            renderer->set_display(nullptr);
+        }
+        base::log::warn(TARGET, fmt::format("display profile: {}", loaded.error()));
+        toast_error(fmt::format("{}: {}", tr("Display profile not used"), loaded.error()));
+        display_profile_error_ = loaded.error();
+    }
+    display_profile_path_ = path;
+    screen_profile_bytes_.reset();
+    screen_profile_checked_.reset();
+}
+
+void ZorvaApp::apply_screen_profile() {
+    if (!services.screen_icc) return;
+    auto bytes = services.screen_icc();
+    if (bytes && screen_profile_bytes_ && *bytes == *screen_profile_bytes_) return;
+    if (bytes) {
+        auto display = engine::display::Display::from_bytes("screen", *bytes);
+        if (display) {
+            auto shared = std::make_shared<const engine::display::Display>(std::move(*display));
+            const auto current = renderer->display();
+            if (!current || current->id() != shared->id()) renderer->drop_textures();
+            renderer->set_display(std::move(shared));
+        } else {
+            base::log::warn(TARGET, fmt::format("screen profile: {}", display.error()));
+            if (renderer->display()) renderer->drop_textures();
+            renderer->set_display(nullptr);
+        }
+    } else {
+        if (!screen_profile_bytes_) return;
+        if (renderer->display()) renderer->drop_textures();
+        renderer->set_display(nullptr);
+    }
+    screen_profile_bytes_ = std::move(bytes);
+}
+
+void ZorvaApp::open_paths(std::vector<std::string> paths) {
+    std::vector<std::string> rest;
+    bool face_model_seen = false;
+    for (auto& path : paths) {
+        std::string ext = std::filesystem::path(path).extension().string();
+        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ext == ".onnx") {
+            // The face-model install dialog is not built yet: the first model file is named.
+            if (!face_model_seen) toast_for(fmt::format("{} is not available yet", tr("Add Face Model…")), 1.4);
+            face_model_seen = true;
+            continue;
+        }
+        rest.push_back(std::move(path));
+    }
+    auto [presets, others] = split_presets(rest);
+    if (!presets.empty()) (void)run_typed("file.importPresets", json{{"paths", presets}});
+    if (others.empty()) return;
+    if (auto started = import::start_paths(*this, others); !started) toast_for(started.error(), 1.4);
+}
+
+}  // namespace zorva::ui

@@ -1,0 +1,173 @@
+// The typed command runner, the toast, and the crop aspect the crop tool remembers.
+
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/log.h"
+#include "zorva/catalog/model/labels.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/app_helpers.h"
+#include "zorva/ui/menus.h"
+
+namespace zorva::ui {
+
+namespace {
+
+using nlohmann::json;
+using i18n::tr;
+
+constexpr std::string_view TARGET = "zorva_ui";
+constexpr double SHORT_TOAST = 1.4;
+constexpr double ERROR_TOAST = 6.0;
+
+// A crop that is in use: mirrored, turned, not the whole picture, or with a stored aspect.
+bool crop_in_use(const develop::settings::Crop& crop) {
+    const auto& r = crop.geometry.rect;
+    return crop.flip_h || crop.flip_v || crop.geometry.angle != 0 || r.x0 != 0 || r.y0 != 0 || r.x1 != 1 ||
+           r.y1 != 1 || crop.aspect.has_value();
+}
+
+std::optional<develop::settings::Crop> active_crop(engine::Session& session) {
+    const auto active = session.active();
+    if (!active) return std::nullopt;
+    const auto settings = session.develop_of(*active);
+    if (!settings) return std::nullopt;
+    return (*settings)->crop;
+}
+
+// "{} Label" in each language, by locale order.
+constexpr std::array<std::string_view, i18n::Locale::COUNT> LABEL_TOAST = {
+    "{} Label",         "{}标签",    "{}標籤",    "{}ラベル",          "Rótulo {}", "Etiqueta {}", "Farbmarkierung {}",
+    "Метка «{}»",       "Étiquette {}", "Мітка «{}»", "Etykieta {}", "Štítek {}", "Etichetta {}", "ჭდე „{}“",
+};
+
+const json& member(const json& params, std::string_view key) {
+    static const json NONE;
+    if (!params.is_object()) return NONE;
+    auto found = params.find(key);
+    return found == params.end() ? NONE : *found;
+}
+
+}  // namespace
+
+void ZorvaApp::toast_for(std::string text, double seconds) {
+    state.runtime.toast = state::Toast{std::move(text), input_time_ + seconds, state::NO_LABEL};
+}
+
+void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_TOAST); }
+
+std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {
+    // Machine-learning model set-up holds nothing back yet: every command passes on.
+    if (auto outcome = menus::run_ui_command(*this, id, params)) {
+        if (!*outcome) return std::unexpected(CommandError::ui(std::move(outcome->error())));
+        // Panels do not dock yet: nothing to reveal after a panel, section or tool command.
+        return std::move(**outcome);
+    }
+    if (id == "crop.aspect" && member(params, "aspect") == "toggle" && crop_tool_aspect()) {
+        if (auto crop = active_crop(session); crop && !crop_in_use(*crop)) params = json{{"aspect", "free"}};
+    }
+    const json sent = params;
+    auto result = session.execute(id, std::move(params));
+    if (!result) {
+        auto error = CommandError::from_engine(result.error());
+        base::log::warn(TARGET, fmt::format("{}: {}", id, error.message));
+        state.runtime.status = error.message;
+        // A missing face model (kind 0) would offer its download here once the faces panel exists.
+        return std::unexpected(std::move(error));
+    }
+    if (id == "crop.aspect" || id == "crop.rotateAspect") {
+        if (id == "crop.aspect" && member(sent, "aspect") == "original") {
+            state.crop_default_aspect = zorva::json::Boxed(json("original"));
+        } else if (auto crop = active_crop(session)) {
+            state.crop_default_aspect =
+                crop->aspect ? zorva::json::Boxed(json::array({crop->aspect->first / 100.0, crop->aspect->second / 100.0}))
+                             : zorva::json::Boxed(json("free"));
+        } else {
+            state.crop_default_aspect.reset();
+        }
+    } else if (id == "mask.adjust") {
+        state.mask_overlay = false;
+    } else if (id == "library.clearPreviews") {
+        toast_for(fmt::format("\u2713 {}", tr("Clear Preview Cache")), SHORT_TOAST);
+    } else if (id == "library.compact") {
+        toast_for(fmt::format("\u2713 {}", tr("Optimize Library")), SHORT_TOAST);
+    } else if (id == "develop.autoSync") {
+        toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(session.auto_sync ? "On" : "Off")), SHORT_TOAST);
+    } else if (id == "photo.label") {
+        const json& text = member(sent, "label");
+        const auto label = text.is_string() ? catalog::model::parse_color_label(text.get_ref<const std::string&>())
+                                            : std::nullopt;
+        if (label) {
+            auto name = session.catalog.custom_label_name(*label);
+            const std::string shown = name ? *name : std::string(tr(catalog::model::display_name(*label)));
+            toast_for(fmt::format(fmt::runtime(LABEL_TOAST[static_cast<std::size_t>(i18n::language())]), shown),
+                      SHORT_TOAST);
+            state.runtime.toast->label = static_cast<std::uint8_t>(*label);
+        } else {
+            toast_for(std::string(tr("Color label cleared")), SHORT_TOAST);
+        }
+    } else if (id == "faces.renamePerson") {
+        const json& to = member(sent, "to");
+        const json& from = member(sent, "from");
+        if (to.is_string() && !to.get_ref<const std::string&>().empty())
+            follow_renamed_person(from.is_string() ? from.get_ref<const std::string&>() : std::string(),
+                                  to.get_ref<const std::string&>());
+    } else if (id == "faces.detect") {
+        state.runtime.status = detect_summary(*result);
+    } else if (id == "library.clearFilter") {
+        state.search.clear();
+    }
+    return std::move(*result);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
+    const auto active = session.active();
+    if (!active) return std::nullopt;
+    const auto settings = session.develop_of(*active);
+    if (!settings) return std::nullopt;
+    const auto& crop = (*settings)->crop;
+    if (crop_in_use(crop)) return crop.aspect;
+    if (!state.crop_default_aspect) return std::nullopt;
+    const json& remembered = *state.crop_default_aspect;
+    if (remembered == "original") {
+        const auto photo = session.catalog.photo(*active);
+        if (!photo) return std::nullopt;
+        // Quarter-turned orientations show the picture on its side.
+        if (static_cast<unsigned>(photo->develop->orientation) >= 4) return std::pair{photo->height, photo->width};
+        return std::pair{photo->width, photo->height};
+    }
+    if (remembered.is_array() && remembered.size() >= 2 && remembered[0].is_number() && remembered[1].is_number()) {
+        const double a = 100.0 * remembered[0].get<double>(), b = 100.0 * remembered[1].get<double>();
+        const auto term = [](double v) -> std::optional<std::uint32_t> {
+            if (!std::isfinite(v) || v < 1 || v > 4294967295.0) return std::nullopt;
+            return static_cast<std::uint32_t>(std::round(v));
+        };
+        auto x = term(a), y = term(b);
+        if (x && y) return std::pair{*x, *y};
+    }
+    return std::nullopt;
+}
+
+void ZorvaApp::begin_crop() {
+    if (!session.interaction) return;
+    auto crop = active_crop(session);
+    if (!crop || crop_in_use(*crop)) return;
+    if (!state.crop_default_aspect || state.crop_default_aspect->get() == "free") return;
+    auto done = session.execute("crop.aspect", json{{"aspect", state.crop_default_aspect->get()}});
+    if (!done) {
+        state.crop_default_aspect.reset();
+        state.runtime.status = done.error().message();
+    }
+}
+
+void ZorvaApp::follow_renamed_person(std::string_view from, std::string_view to) {
+    const auto same = [&](std::string_view name) { return same_person_name(name, from); };
+    auto& rt = state.runtime;
+    if (rt.shown_person && same(*rt.shown_person)) rt.shown_person = std::string(to);
+    if (rt.last_person && same(*rt.last_person)) rt.last_person = std::string(to);
+    if (rt.return_to_person && same(rt.return_to_person->first)) rt.return_to_person->first = std::string(to);
+}
+
+}  // namespace zorva::ui

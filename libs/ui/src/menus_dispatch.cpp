@@ -1,0 +1,82 @@
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/ui_commands.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+
+// A command whose owner is not built yet answers that, by its menu label.
+std::expected<json, std::string> not_yet(std::string_view what) {
+    return std::unexpected(fmt::format("{} is not available yet", what));
+}
+
+struct PanelWords {
+    std::string_view on, off;
+};
+
+// By locale code order.
+constexpr std::array<PanelWords, i18n::Locale::COUNT> PANEL_WORDS = {{
+    {"{} On", "{} Off"},
+    {"已开启 {}", "已关闭 {}"},
+    {"開啟{}", "關閉{}"},
+    {"{}を有効にする", "{}を無効にする"},
+    {"{} ativado", "{} desativado"},
+    {"{}: activado", "{}: desactivado"},
+    {"{} ein", "{} aus"},
+    {"{}: вкл.", "{}: выкл."},
+    {"{} : activé", "{} : désactivé"},
+    {"{}: увімкнено", "{}: вимкнено"},
+    {"{}: włączone", "{}: wyłączone"},
+    {"{} zapnuto", "{} vypnuto"},
+    {"{}: attivato", "{}: disattivato"},
+    {"{}: ჩართულია", "{}: გამორთულია"},
+}};
+
+bool opens_detail(state::RightPanel panel) {
+    using enum state::RightPanel;
+    return panel == Edit || panel == Crop || panel == Remove || panel == Masking || panel == RedEye;
+}
+
+}  // namespace
+
+std::string panel_toggled_text(i18n::Locale language, std::string_view label, bool on) {
+    const auto& words = PANEL_WORDS[static_cast<std::size_t>(language)];
+    return fmt::format(fmt::runtime(on ? words.on : words.off), label);
+}
+
+void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
+    auto& ui = app.state;
+    const std::string shown(i18n::tr(label));
+    // Panels do not dock yet: an open panel always shows, so asking for it again closes it.
+    if (ui.right == which) {
+        ui.right = state::RightPanel::None;
+        app.toast_for(panel_toggled_text(i18n::language(), shown, false), 1.4);
+    } else {
+        ui.right = which;
+        app.toast_for(panel_toggled_text(i18n::language(), shown, true), 1.4);
+        if (opens_detail(which) && ui.view != state::ViewMode::Detail) ui.view = state::ViewMode::Detail;
+    }
+    if (which != state::RightPanel::Masking && ui.tool != "wbPicker") ui.tool.clear();
+    (void)app.session.end_interaction();
+}
+
+Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
+    (void)params;
+    if (id == "ui.dock" || id == "ui.dock.reset") return not_yet(commands::find(id)->label);
+    if (id == "library.importLightroom" || id == "library.inspectLightroom") return not_yet("Lightroom catalog import");
+    if (auto language = language_from_command(id)) {
+        app.state.language = *language;
+        i18n::set_language(*language);
+        return json(std::string(language->code()));
+    }
+    // The command arms of the views, dialogs, panels and files join here as they are built.
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus

@@ -1,0 +1,86 @@
+#include "zorva/ui/shortcuts.h"
+
+#include <utility>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui::shortcuts {
+
+namespace {
+
+// Names read besides the shell's own; never written.
+constexpr std::pair<std::string_view, std::string_view> ALTERNATIVES[] = {
+    {"Return", "Enter"},        {"NumpadEnter", "Enter"},  {"Help", "Insert"},        {"NumpadDivide", "Slash"},
+    {"BracketLeft", "OpenBracket"}, {"BracketRight", "CloseBracket"}, {"Backquote", "Backtick"},
+    {"Grave", "Backtick"},      {"NumpadSubtract", "Minus"}, {"\u2212", "Minus"},    {"NumpadDecimal", "Period"},
+    {"NumpadAdd", "Plus"},      {"Equal", "Equals"},       {"NumpadEqual", "Equals"}, {"\u23f7", "Down"},
+    {"\u23f4", "Left"},         {"\u23f5", "Right"},       {"\u23f6", "Up"},          {"!", "Exclamationmark"},
+    {":", "Colon"},             {";", "Semicolon"},        {"?", "Questionmark"},     {"`", "Backtick"},
+    {"{", "OpenCurlyBracket"},  {"|", "Pipe"},             {"}", "CloseCurlyBracket"}, {"+", "Plus"},
+    {".", "Period"},            {"'", "Quote"},            {",", "Comma"},            {"-", "Minus"},
+    {"/", "Slash"},             {"=", "Equals"},           {"[", "OpenBracket"},      {"]", "CloseBracket"},
+    {"\\", "Backslash"},        {"MetaLeft", "SuperLeft"}, {"OSLeft", "SuperLeft"},   {"MetaRight", "SuperRight"},
+    {"OSRight", "SuperRight"},
+};
+
+std::optional<int> key_of(std::string_view token) {
+    if (token.size() == 6 && token.starts_with("Digit")) return shell::key_named(token.substr(5));
+    if (token.size() == 7 && token.starts_with("Numpad") && token[6] >= '0' && token[6] <= '9')
+        return shell::key_named(token.substr(6));
+    if (token.size() == 4 && token.starts_with("Key") && token[3] >= 'A' && token[3] <= 'Z')
+        return shell::key_named(token.substr(3));
+    for (const auto& [alias, name] : ALTERNATIVES)
+        if (alias == token) return shell::key_named(name);
+    return shell::key_named(token);
+}
+
+bool is_modifier_key(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
+
+}  // namespace
+
+std::optional<Chord> parse(std::string_view text) {
+    Chord chord;
+    bool keyed = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t plus = text.find('+', start);
+        const std::string_view token =
+            text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+        if (token == "Delete") {
+            chord.key = GLFW_KEY_BACKSPACE;
+            keyed = true;
+        } else if (token == "Cmd") {
+            chord.command = true;
+        } else if (token == "Ctrl") {
+            chord.ctrl = true;
+        } else if (token == "Alt") {
+            chord.alt = true;
+        } else if (token == "Shift") {
+            chord.shift = true;
+        } else {
+            auto key = key_of(token);
+            if (!key || is_modifier_key(*key)) return std::nullopt;
+            chord.key = *key;
+            keyed = true;
+        }
+        if (plus == std::string_view::npos) break;
+        start = plus + 1;
+    }
+    if (!keyed) return std::nullopt;
+    return chord;
+}
+
+std::optional<std::string> shortcut_of(const std::map<std::string, std::string>& keymap, std::string_view id,
+                                       std::string_view fallback) {
+    if (auto found = keymap.find(std::string(id)); found != keymap.end()) {
+        if (found->second.empty()) return std::nullopt;
+        if (parse(found->second)) return found->second;
+    }
+    if (fallback.empty()) return std::nullopt;
+    return std::string(fallback);
+}
+
+}  // namespace zorva::ui::shortcuts
