@@ -44,8 +44,8 @@ void run(const zorva::control_server::Request& read) {
         (void)value.dump();
     }
     // Queued input stays bounded: a request adds at most a capped number of events.
-    check(app().synthetic.size() <= 2100);
-    app().synthetic.clear();
+    check(app().injected_events.size() <= 2100);
+    app().injected_events.clear();
 }
 
 }  // namespace
