@@ -10,11 +10,6 @@
 
 namespace zorva::ui {
 
-std::size_t render_workers(std::optional<unsigned> processors) {
-    if (!processors || *processors == 0) return 4;
-    return std::max<std::size_t>(2, std::min<std::size_t>(6, *processors - 1));
-}
-
 namespace {
 
 double system_wall_ms() {
@@ -25,7 +20,7 @@ double system_wall_ms() {
 
 ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
     : wall_ms(&system_wall_ms),
-      renderer(std::make_unique<RenderPort>()),
+      renderer(render::Renderer::with_worker_threads(render::app_worker_count())),
       services(std::move(services_)),
       session(std::move(session_)) {
     // The engine answers on this window's UI thread.
@@ -37,7 +32,7 @@ ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
     control = std::move(receiver);
-    renderer->keep_cpu_copies();
+    renderer.keep_cpu_copies = true;
 }
 
 std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nlohmann::json params) {
@@ -54,8 +49,9 @@ std::string ZorvaApp::window_title() const {
 }
 
 bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
-    // The GPU layer has no work of its own yet: stopping the render pool is all there is.
-    return renderer->stop(budget);
+    // Waiting jobs are dropped, no new one is taken and the workers get the whole budget; the
+    // GPU layer keeps no work of its own to wait for yet.
+    return renderer.pool->stop(budget);
 }
 
 namespace panels::notices {

@@ -37,28 +37,21 @@ std::string_view view_name(state::ViewMode mode) {
 
 NamedRect rect_of(const char* name, ImVec2 min, ImVec2 size) { return {name, min.x, min.y, size.x, size.y}; }
 
-// The four rectangles around `hole` within `area`, or `area` itself without a hole.
-void fill_around(ImDrawList& draw, ImVec2 min, ImVec2 max, std::optional<NamedRect> hole, ImU32 fill) {
-    if (hole) {
-        const float x0 = std::clamp(hole->x, min.x, max.x), y0 = std::clamp(hole->y, min.y, max.y);
-        const float x1 = std::clamp(hole->x + hole->width, min.x, max.x);
-        const float y1 = std::clamp(hole->y + hole->height, min.y, max.y);
-        if (x1 > x0 && y1 > y0) {
-            draw.AddRectFilled(min, {max.x, y0}, fill);
-            draw.AddRectFilled({min.x, y1}, max, fill);
-            draw.AddRectFilled({min.x, y0}, {x0, y1}, fill);
-            draw.AddRectFilled({x1, y0}, {max.x, y1}, fill);
-            return;
-        }
-    }
-    draw.AddRectFilled(min, max, fill);
-}
-
 // The colour labels' toast colours, red to purple.
 constexpr std::array<std::array<std::uint8_t, 3>, 5> LABEL_COLORS = {
     {{222, 72, 72}, {232, 196, 58}, {88, 176, 92}, {72, 130, 222}, {158, 100, 210}}};
 
 }  // namespace
+
+std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole) {
+    const auto [ax0, ay0, ax1, ay1] = area;
+    if (hole) {
+        const float x0 = std::clamp(hole->x, ax0, ax1), y0 = std::clamp(hole->y, ay0, ay1);
+        const float x1 = std::clamp(hole->x + hole->width, ax0, ax1), y1 = std::clamp(hole->y + hole->height, ay0, ay1);
+        if (x1 > x0 && y1 > y0) return {{ax0, ay0, ax1, y0}, {ax0, y1, ax1, ay1}, {ax0, y0, x0, y1}, {x1, y0, ax1, y1}};
+    }
+    return {area};
+}
 
 void ZorvaApp::ui(shell::Frame& frame) {
     i18n::set_language(state.language);
@@ -92,6 +85,8 @@ void ZorvaApp::draw(shell::Frame& frame) {
     const bool dialog_open = state.dialog.has_value();
     if (dialog_open) ImGui::BeginDisabled();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    // The window's own areas meet without frames.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     if (state.fullscreen) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
         ImGui::SetNextWindowPos(viewport->Pos);
@@ -104,10 +99,13 @@ void ZorvaApp::draw(shell::Frame& frame) {
         const auto tokens = theme::tokens(*kit);
         // The top bar: an empty strip until the window bars are built.
         const float bar = std::max(tokens.top_bar_height, 1.0f);
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel_dark.r, tokens.panel_dark.g, tokens.panel_dark.b));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel.r, tokens.panel.g, tokens.panel.b));
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize({viewport->Size.x, bar});
         ImGui::Begin("##top-bar", nullptr, PLAIN);
+        const ImVec2 edge{viewport->Pos.x, viewport->Pos.y + bar - 1};
+        ImGui::GetWindowDrawList()->AddRectFilled(edge, {edge.x + viewport->Size.x, edge.y + 1},
+                                                  color(tokens.bar_edge.r, tokens.bar_edge.g, tokens.bar_edge.b));
         ImGui::End();
         ImGui::PopStyleColor();
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
@@ -122,6 +120,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PopStyleColor();
         lights_out();
     }
+    ImGui::PopStyleVar();
     if (dialog_open) ImGui::EndDisabled();
     // The dialog host: a modal window with the dialog's title and a Close button.
     if (dialog_open) {
@@ -179,7 +178,9 @@ void ZorvaApp::lights_out() {
     const ImVec2 min{viewport->Pos.x, viewport->Pos.y + std::max(tokens.top_bar_height, 1.0f)};
     const ImVec2 max{viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
     const auto hole = state.view == state::ViewMode::Detail && image_rect ? image_rect : canvas_rect;
-    fill_around(*ImGui::GetForegroundDrawList(), min, max, hole, fill);
+    ImDrawList& draw = *ImGui::GetForegroundDrawList();
+    for (const auto& [x0, y0, x1, y1] : lights_out_cover({min.x, min.y, max.x, max.y}, hole))
+        draw.AddRectFilled({x0, y0}, {x1, y1}, fill);
 }
 
 void ZorvaApp::draw_toast() {

@@ -164,7 +164,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     }
     if (!injected_events.empty()) shell::request_repaint();
     // 9. Polls: the render bridge collects its finished renders.
-    renderer->poll();
+    if (gui) renderer.poll(*kit, session);
     // 11. Changes the engine could not write.
     if (auto unsaved = session.unsaved()) {
         if (!state.runtime.unsaved_warning) {
@@ -229,17 +229,17 @@ void ZorvaApp::apply_display_profile() {
     if (display_profile_path_ && *display_profile_path_ == path) return;
     auto loaded = engine::display::Display::load_opt(path);
     if (loaded) {
-        const auto current = renderer->display();
+        const auto current = renderer.display;
         const bool same = (!*loaded && !current) || (*loaded && current && (*loaded)->id() == current->id());
         if (!same) {
-            renderer->drop_textures();
-            renderer->set_display(*loaded);
+            renderer.forget_all();
+            renderer.display = *loaded;
         }
         display_profile_error_.reset();
     } else {
-        if (renderer->display()) {
-            renderer->drop_textures();
-            renderer->set_display(nullptr);
+        if (renderer.display) {
+            renderer.forget_all();
+            renderer.display = nullptr;
         }
         base::log::warn(TARGET, fmt::format("display profile: {}", loaded.error()));
         toast_error(fmt::format("{}: {}", tr("Display profile not used"), loaded.error()));
@@ -258,18 +258,18 @@ void ZorvaApp::apply_screen_profile() {
         auto display = engine::display::Display::from_bytes("screen", *bytes);
         if (display) {
             auto shared = std::make_shared<const engine::display::Display>(std::move(*display));
-            const auto current = renderer->display();
-            if (!current || current->id() != shared->id()) renderer->drop_textures();
-            renderer->set_display(std::move(shared));
+            const auto current = renderer.display;
+            if (!current || current->id() != shared->id()) renderer.forget_all();
+            renderer.display = std::move(shared);
         } else {
             base::log::warn(TARGET, fmt::format("screen profile: {}", display.error()));
-            if (renderer->display()) renderer->drop_textures();
-            renderer->set_display(nullptr);
+            if (renderer.display) renderer.forget_all();
+            renderer.display = nullptr;
         }
     } else {
         if (!screen_profile_bytes_) return;
-        if (renderer->display()) renderer->drop_textures();
-        renderer->set_display(nullptr);
+        if (renderer.display) renderer.forget_all();
+        renderer.display = nullptr;
     }
     screen_profile_bytes_ = std::move(bytes);
 }

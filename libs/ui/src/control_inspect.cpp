@@ -59,7 +59,9 @@ json activity(const ZorvaApp& app) {
 
 json memory(ZorvaApp& app) {
     // The render bridge's report would be merged over this one; there is no bridge yet.
-    return zorva::json::to_value(app.session.memory_report());
+    json out = zorva::json::to_value(app.session.memory_report());
+    out["glTextures"] = shell::live_textures();
+    return out;
 }
 
 json inspect(ZorvaApp& app) {

@@ -567,6 +567,16 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
 
 namespace zorva::ui::shell {
 
+std::size_t live_textures() {
+    if (!current) return 0;
+    if (current->renderer == Renderer::software) return current->textures.size();
+    // OpenGL hands out small names: the ones in use among the first few thousand.
+    std::size_t live = 0;
+    for (GLuint name = 1; name <= 4096; ++name)
+        if (glIsTexture(name)) ++live;
+    return live;
+}
+
 std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
     glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
     if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "demo_app.h"
+
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/demo.h"
@@ -23,11 +25,7 @@ namespace {
 using nlohmann::json;
 using engine::EngineError;
 
-ZorvaApp demo_app() {
-    engine::Session session;
-    engine::demo::load(session);
-    return ZorvaApp(std::move(session), Services{});
-}
+using testing_support::demo_app;
 
 std::vector<catalog::PhotoId> photo_ids(ZorvaApp& app) {
     std::vector<catalog::PhotoId> ids;
@@ -535,14 +533,6 @@ TEST(Libraries, NameAndRecentList) {
 TEST(App, WindowTitleOnlyForALibraryOnDisk) {
     auto app = demo_app();
     EXPECT_EQ(app.window_title(), "Kelvara Zorva");
-}
-
-TEST(App, RenderWorkers) {
-    EXPECT_EQ(render_workers(1), 2u);
-    EXPECT_EQ(render_workers(2), 2u);
-    EXPECT_EQ(render_workers(5), 4u);
-    EXPECT_EQ(render_workers(16), 6u);
-    EXPECT_EQ(render_workers(std::nullopt), 4u);
 }
 
 // ---- screenshots ----

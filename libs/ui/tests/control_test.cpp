@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "demo_app.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,11 +27,7 @@ namespace {
 
 using nlohmann::json;
 
-ZorvaApp demo_app() {
-    engine::Session session;
-    engine::demo::load(session);
-    return ZorvaApp(std::move(session), Services{});
-}
+using testing_support::demo_app;
 
 json reply_of(ZorvaApp& app, std::string method, json params = json::object()) {
     auto [request, receiver] = ControlRequest::make(std::move(method), std::move(params));

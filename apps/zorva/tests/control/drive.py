@@ -48,28 +48,31 @@ class Client:
         return reply["result"]
 
 
+def start(program, args, env):
+    """Starts the program with a control port of the system's choice; the process and the port
+    its log names."""
+    process = subprocess.Popen([program, *args, "--control", "0"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    log = []
+    for raw in process.stderr:
+        text = raw.decode(errors="replace")
+        log.append(text)
+        found = re.search(r"control server listening on 127\.0\.0\.1:(\d+)", text)
+        if found:
+            threading.Thread(target=lambda: [None for _ in process.stderr], daemon=True).start()
+            return process, int(found.group(1))
+    fail("no port in the log:\n" + "".join(log))
+
+
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
                    ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
         env.pop("ZORVA_CONTROL_PORT", None)
-        process = subprocess.Popen([program, "--memory", "--control", "0"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        port = None
-        log = []
-        for raw in process.stderr:
-            text = raw.decode(errors="replace")
-            log.append(text)
-            found = re.search(r"control server listening on 127\.0\.0\.1:(\d+)", text)
-            if found:
-                port = int(found.group(1))
-                break
-        if port is None:
-            fail("no port in the log:\n" + "".join(log))
+        process, port = start(program, ["--memory"], env)
         if port == 0:
             fail("the log names port 0")
-        threading.Thread(target=lambda: [None for _ in process.stderr], daemon=True).start()
 
         client = Client(port)
         commands = client.ok("engine.commands")
@@ -223,4 +226,5 @@ def main():
     print("ok")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -21,7 +21,7 @@
 #include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/library_problem.h"
-#include "zorva/ui/render_port.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/services.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
@@ -78,9 +78,9 @@ struct ShotWork {
 // request without an answer turns headless after 2000 ms. At most one warm-up pass a frame.
 void issue_screenshots(std::vector<PendingShot>& shots, double now_ms, bool busy, const ShotWork& work);
 
-// Render workers for `processors` (none: not known): between 2 and 6, one fewer than the
-// processors; 4 when not known.
-std::size_t render_workers(std::optional<unsigned> processors);
+// The rectangles lights-out covers in `area` (x0, y0, x1, y1): around the photo's `hole`
+// clipped to the area, or the whole area without one.
+std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole);
 
 class ZorvaApp {
 public:
@@ -160,7 +160,7 @@ public:
     std::set<std::string> native_shortcuts;
     // A native menu bar is installed: the in-window one is not drawn.
     bool native_menu = false;
-    std::unique_ptr<RenderPort> renderer;
+    render::Renderer renderer;
     Services services;
     state::UiState state;
     engine::Session session;

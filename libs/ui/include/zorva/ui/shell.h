@@ -175,6 +175,8 @@ void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint
 // Replaces the whole picture; `same_size` tells whether its size is the texture's.
 void replace_texture(void* texture, bool same_size, const softpaint::ImageRgba& pixels);
 void free_texture(void* texture);
+// Textures the window's renderer holds now, the font atlas's among them; 0 without a window.
+std::size_t live_textures();
 // The largest texture side of the OpenGL renderer (read once); none with the software
 // renderer, which has no such limit, or without a window.
 std::optional<std::size_t> max_texture_side();

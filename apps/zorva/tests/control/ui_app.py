@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""The application's frame driven over the control channel: on the demo library and on a
+library of twelve JPEG photos written by the catalog, views, commands and their errors,
+native and headless screenshots read back with tesseract, language switches and quitting."""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import Client, fail, start  # noqa: E402
+
+
+def need(tool):
+    if shutil.which(tool) is None:
+        fail(f"{tool} is not installed (scripts/install-deps installs it)")
+
+
+def write_photos(folder, count):
+    rng = random.Random(78)
+    paths = []
+    for i in range(count):
+        picture = Image.new("RGB", (640, 480), (rng.randrange(256), rng.randrange(256), rng.randrange(256)))
+        for _ in range(40):
+            x, y = rng.randrange(600), rng.randrange(440)
+            picture.paste((rng.randrange(256), rng.randrange(256), rng.randrange(256)), (x, y, x + 40, y + 40))
+        path = os.path.join(folder, f"photo-{i:02}.jpg")
+        picture.save(path, quality=90)
+        paths.append(path)
+    return paths
+
+
+def words_in(png, scratch):
+    """The text tesseract reads in a picture, enlarged and turned light on dark to dark on light."""
+    big = os.path.join(scratch, "ocr.png")
+    subprocess.run(["convert", png, "-resize", "300%", "-negate", big], check=True)
+    out = subprocess.run(["tesseract", big, "stdout"], check=True, capture_output=True, text=True)
+    return out.stdout
+
+
+def screenshots(client, scratch, name, view_word):
+    for headless in (False, True):
+        path = os.path.join(scratch, f"{name}-{'headless' if headless else 'window'}.png")
+        result = client.ok("ui.screenshot", {"path": path, "headless": headless})
+        if (result["width"], result["height"]) != (1920, 1080):
+            fail(f"{name}: screenshot size {result}")
+        with Image.open(path) as picture:
+            if picture.size != (1920, 1080):
+                fail(f"{name}: PNG of {picture.size}")
+        text = words_in(path, scratch)
+        if view_word not in text:
+            fail(f"{name} ({'headless' if headless else 'window'}): tesseract read {text!r}, not {view_word!r}")
+
+
+def session(program, args, env, scratch, name, library=None, switch_languages=False):
+    process, port = start(program, args, env)
+    client = Client(port)
+    if client.ok("ui.resize", {"width": 1920, "height": 1080}) is not None:
+        fail("ui.resize gives null")
+    client.ok("ui.set", {"view": "detail"})
+    if client.ok("ui.inspect")["ui"]["view"] != "detail":
+        fail(f"{name}: the view did not change")
+    # The library's records are numbered from 1.
+    active = client.ok("ui.inspect")["active"] or 1
+    client.ok("engine.execute", {"command": "develop.set",
+                                 "params": {"control": "light.exposure", "value": 0.5, "ids": [active]}})
+    log = os.path.join(library, "catalog.log") if library else None
+    before = open(log, "rb").read() if log else None
+    unknown = client.call("engine.execute", {"command": "no.such.command"})
+    if unknown["ok"] or "no.such.command" not in unknown["error"]:
+        fail(f"{name}: unknown id gave {unknown}")
+    if client.ok("ui.inspect")["status"] != unknown["error"]:
+        fail(f"{name}: status after the unknown id")
+    bad = client.call("engine.execute", {"command": "develop.set", "params": {"control": "light.exposure"}})
+    if bad["ok"]:
+        fail(f"{name}: bad parameters accepted")
+    if client.ok("ui.inspect")["status"] != bad["error"]:
+        fail(f"{name}: status after bad parameters")
+    if log and open(log, "rb").read() != before:
+        fail(f"{name}: catalog.log changed by refused commands")
+    screenshots(client, scratch, name, "Detail")
+
+    if switch_languages:
+        # Each switch builds the fonts' atlas anew and uploads it in place of the old one.
+        textures = client.ok("ui.inspect")["memory"]["glTextures"]
+        languages = ["german", "french", "italian", "english"]
+        for i in range(100):
+            client.ok("engine.execute", {"command": "app.language." + languages[i % 4]})
+        client.ok("ui.widgets")  # a frame after the last switch
+        after = client.ok("ui.inspect")["memory"]["glTextures"]
+        if after != textures:
+            fail(f"{name}: live GL textures {textures} before 100 language switches, {after} after")
+
+    if client.ok("app.quit") is not None:
+        fail("app.quit gives null")
+    status = process.wait(timeout=30)
+    if status != 0:
+        fail(f"{name}: exit status {status}")
+    if library:
+        lock = subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"])
+        if lock.returncode != 0:
+            fail(f"{name}: the library is still locked")
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    for tool in ("tesseract", "convert", "flock"):
+        need(tool)
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
+                   ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
+        env.pop("ZORVA_CONTROL_PORT", None)
+        scratch = os.path.join(home, "scratch")
+        os.makedirs(scratch)
+        session(program, ["--demo"], env, scratch, "demo", switch_languages=True)
+
+        photos = os.path.join(home, "photos")
+        os.makedirs(photos)
+        library = os.path.join(home, "library")
+        subprocess.run([write_library, library, *write_photos(photos, 12)], check=True)
+        session(program, ["--library", library], env, scratch, "library", library)
+    print("ok")
+
+
+main()

@@ -1,0 +1,36 @@
+// Writes a library folder holding one photo record per file named on the command line,
+// through the engine's own library opening and commits: `zorva_test_library DIR FILE...`.
+
+#include <cstdio>
+#include <filesystem>
+
+#include "zorva/catalog/ops/op.h"
+#include "zorva/engine/session.h"
+
+int main(int argc, char** argv) {
+    using namespace zorva;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zorva_test_library DIR [FILE...]\n");
+        return 2;
+    }
+    engine::Session session;
+    if (auto opened = session.open_library(argv[1], false); !opened) {
+        std::fprintf(stderr, "%s\n", opened.error().message().c_str());
+        return 1;
+    }
+    for (int i = 2; i < argc; ++i) {
+        const std::filesystem::path file = std::filesystem::absolute(argv[i]);
+        auto photo = catalog::model::Photo::create(catalog::model::PhotoId{static_cast<std::uint64_t>(i - 1)},
+                                                   catalog::model::Source::file(file.string()),
+                                                   file.filename().string(), "jpeg", 640, 480, "2026-01-02T03:04:05");
+        if (auto done = session.commit("Add Photo", catalog::Op{catalog::ops::AddPhoto{photo}}); !done) {
+            std::fprintf(stderr, "%s\n", done.error().message().c_str());
+            return 1;
+        }
+    }
+    if (auto closed = session.close_library(); !closed) {
+        std::fprintf(stderr, "%s\n", closed.error().message().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+// The application's frames in a GUI context without a window: logic then drawing.
+
+#include "zorva/ui/app.h"
+
+#include <gtest/gtest.h>
+
+#include "demo_app.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include <imgui.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/demo.h"
+
+namespace zorva::ui {
+namespace {
+
+using nlohmann::json;
+
+using testing_support::demo_app;
+
+// A GUI context of its own, and frames run through it as the shell runs them.
+class Gui {
+public:
+    Gui() : context_(ImGui::CreateContext()) {
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::GetIO().DisplaySize = {800, 600};
+    }
+    ~Gui() { ImGui::DestroyContext(context_); }
+    Gui(const Gui&) = delete;
+
+    void frame(ZorvaApp& app, double time) {
+        shell::Frame frame;
+        frame.time = time;
+        frame.width = 800;
+        frame.height = 600;
+        app.raw_input_hook(frame);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        app.logic(frame);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::NewFrame();
+        app.ui(frame);
+        ImGui::Render();
+    }
+
+private:
+    ImGuiContext* context_;
+};
+
+// Render workers held until the test lets them go.
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int running = 0;
+
+    engine::RenderResult wait() {
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return {};
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST(Frames, TheFirstFrameDrawsNothingTheSecondDraws) {
+    Gui gui;
+    auto app = demo_app();
+    gui.frame(app, 0.0);
+    EXPECT_TRUE(app.widget_registry.empty());
+    EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, 0);
+    gui.frame(app, 0.1);
+    ASSERT_EQ(app.widget_registry.size(), 2u);
+    EXPECT_EQ(app.widget_registry[0].name, "edit.undo");
+    ASSERT_TRUE(app.canvas_rect);
+    EXPECT_EQ(app.canvas_rect->width, 800.0f);
+}
+
+TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
+    auto hold = std::make_shared<Hold>();
+    {
+        Gui gui;
+        auto app = std::make_unique<ZorvaApp>(demo_app());
+        app->renderer = render::Renderer(2, render::Renderer::Work{
+                                                [hold](engine::RenderJob&&) { return hold->wait(); },
+                                                [hold](engine::QuickJob&&) { return hold->wait(); }});
+        std::vector<catalog::PhotoId> ids;
+        for (const auto& [id, photo] : app->session.catalog.photos()) ids.push_back(id);
+        for (std::size_t i = 0; i < 4; ++i)
+            app->renderer.request(render::Slot::thumb(ids[i]), *app->session.thumb_job(ids[i], 256), 1);
+        {
+            std::unique_lock lock(hold->mutex);
+            hold->changed.wait(lock, [&] { return hold->running == 2; });
+        }
+        for (int i = 0; i < 100; ++i) gui.frame(*app, i / 60.0);
+        EXPECT_GT(app->perf.fps, 0.0);
+        EXPECT_FALSE(app->renderer.requested.empty());
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(app->shutdown(std::chrono::milliseconds(50)));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        app.reset();  // with its workers still held
+    }
+    hold->release();
+}
+
+TEST(Frames, AToastEndsAtItsTimeAndTheQuitMarkIsTakenOnce) {
+    Gui gui;
+    auto app = demo_app();
+    gui.frame(app, 0.0);
+    gui.frame(app, 0.5);
+    app.toast_for("hello", 1.4);
+    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, 1.9);
+    app.toast_error("second");  // replaces the first at once
+    EXPECT_EQ(app.state.runtime.toast->text, "second");
+    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, 6.5);
+    gui.frame(app, 6.4);
+    EXPECT_TRUE(app.state.runtime.toast);
+    gui.frame(app, 6.6);
+    EXPECT_FALSE(app.state.runtime.toast);
+    app.state.runtime.quit = true;
+    gui.frame(app, 6.7);
+    EXPECT_FALSE(app.state.runtime.quit);
+}
+
+TEST(Frames, WaitingSidecarsAreToldOnceAndConfirmedOnce) {
+    Gui gui;
+    auto app = demo_app();
+    gui.frame(app, 0.0);
+    // Sidecars waiting to be written: told once with their number, confirmed once when written.
+    app.session.waiting_sidecars = {catalog::PhotoId{1}, catalog::PhotoId{2}};
+    gui.frame(app, 0.1);
+    EXPECT_EQ(app.state.runtime.toast->text,
+              "The XMP sidecars of 2 photos couldn't be written (is their folder offline?). Kelvara Zorva keeps trying.");
+    app.state.runtime.toast.reset();
+    gui.frame(app, 0.2);
+    EXPECT_FALSE(app.state.runtime.toast);
+    app.session.waiting_sidecars.clear();
+    gui.frame(app, 0.3);
+    EXPECT_EQ(app.state.runtime.toast->text, "Wrote the XMP sidecars that were waiting");
+}
+
+struct CoverCase {
+    std::string name;
+    std::optional<NamedRect> hole;
+    std::vector<std::array<float, 4>> rects;  // x0, y0, x1, y1
+};
+
+class Cover : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(Cover, AroundThePhoto) {
+    EXPECT_EQ(lights_out_cover({0, 10, 100, 110}, GetParam().hole), GetParam().rects);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LightsOut, Cover,
+    testing::Values(CoverCase{"no_photo", std::nullopt, {{0, 10, 100, 110}}},
+                    CoverCase{"photo_inside",
+                              NamedRect{"photo", 20, 30, 50, 40},
+                              {{0, 10, 100, 30}, {0, 70, 100, 110}, {0, 30, 20, 70}, {70, 30, 100, 70}}},
+                    CoverCase{"photo_clipped",
+                              NamedRect{"photo", -20, 0, 60, 200},
+                              {{0, 10, 100, 10}, {0, 110, 100, 110}, {0, 10, 0, 110}, {40, 10, 100, 110}}},
+                    CoverCase{"photo_outside", NamedRect{"photo", 200, 200, 10, 10}, {{0, 10, 100, 110}}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zorva::ui
