@@ -249,14 +249,14 @@ TEST_F(NativeMenuTest, ChosenItemsRunInTheNextUpdate) {
     install();
     facility_->activate("no.such.command");
     EXPECT_EQ(repaints_, 1);
-    EXPECT_TRUE(app_.status.empty());  // not before the frame's update
+    EXPECT_TRUE(app_.state.runtime.status.empty());  // not before the frame's update
     EXPECT_FALSE(menu_->update(app_));
-    EXPECT_EQ(app_.status, "unknown command `no.such.command`");
+    EXPECT_EQ(app_.state.runtime.status, "unknown command `no.such.command`");
     // An id that is no item of the menu is ignored.
-    app_.status.clear();
+    app_.state.runtime.status.clear();
     facility_->activate("edit.undo");
     EXPECT_FALSE(menu_->update(app_));
-    EXPECT_TRUE(app_.status.empty());
+    EXPECT_TRUE(app_.state.runtime.status.empty());
     facility_->activate("app.quit");
     EXPECT_TRUE(menu_->update(app_));
     EXPECT_FALSE(menu_->update(app_));

@@ -87,6 +87,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // The window's own areas meet without frames.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     if (state.fullscreen) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
         ImGui::SetNextWindowPos(viewport->Pos);
@@ -120,7 +121,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PopStyleColor();
         lights_out();
     }
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
     if (dialog_open) ImGui::EndDisabled();
     // The dialog host: a modal window with the dialog's title and a Close button.
     if (dialog_open) {
