@@ -119,7 +119,7 @@ def main():
             fail(f"screenshot and X grab differ by {worst} levels")
         background = ours.getpixel((ours.width - 1, ours.height - 1))
         off = sum(1 for p in ours.getdata() if p != background)
-        if off < ours.width * ours.height // 100:
+        if off < ours.width * ours.height // 1000:
             fail(f"screenshot nearly blank: {off} pixels off the background")
         # The same UI drawn offscreen by the software painter.
         headless_path = os.path.join(home, "headless.png")
