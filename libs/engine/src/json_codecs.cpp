@@ -1,6 +1,8 @@
 // The engine's record codecs, each compiled here once (see zorva/json/record_codec.h): one
 // line per record type.
 #include "zorva/engine/activity.h"
+#include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/view/browse.h"
@@ -13,6 +15,8 @@
 
 template struct zorva::json::Codec<zorva::engine::TaskInfo>;
 template struct zorva::json::Codec<zorva::engine::cmd::CommandInfo>;
+template struct zorva::json::Codec<zorva::engine::cmd::curves::CurvePreset>;
+template struct zorva::json::Codec<zorva::engine::cmd::lut_profiles::LutProfile>;
 template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;
 template struct zorva::json::Codec<zorva::engine::XmpPrefs>;

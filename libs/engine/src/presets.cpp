@@ -8,6 +8,22 @@ std::atomic<std::uint64_t> PRESET_GENERATION{1};
 
 std::vector<develop::presets::Preset> builtin() { return {}; }
 
+std::string slug(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (const char c : text) {
+        const bool letter = c >= 'A' && c <= 'Z';
+        if (letter || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (gap && !out.empty()) out.push_back('-');
+            gap = false;
+            out.push_back(letter ? char(c - 'A' + 'a') : c);
+        } else {
+            gap = true;
+        }
+    }
+    return out.empty() ? std::string("preset") : out;
+}
+
 namespace {
 
 // The looks the program carries, by id; their adjustments live with the render pipeline.

@@ -53,8 +53,7 @@ std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std
     if (!photo) return std::nullopt;
     SettingsHandle settings = photo->develop.handle();
     if (before) {
-        const auto kept = before_settings.find(id);
-        settings = std::make_shared<const DevelopSettings>(kept != before_settings.end() ? *kept->second : *settings);
+        settings = std::make_shared<const DevelopSettings>(before_settings(*photo));
     }
 
     const std::uint64_t edge = thumb ? std::max(width, height) : long_edge(*photo, *settings, width, height, cropped);

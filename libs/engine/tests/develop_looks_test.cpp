@@ -126,9 +126,7 @@ TEST(DevelopProfile, EveryCarriedLookIsKnown) {
 
 TEST(DevelopProfile, ImportedLutProfilesAreKnownByTheirExactId) {
     auto s = session_of(1);
-    zorva::engine::LutProfile lut;
-    lut.value = json{{"id", "lut:teal"}, {"name", "Teal"}};
-    s.lut_profiles.push_back(lut);
+    s.lut_profiles.push_back({"lut:teal", "Teal", "Imported", "/luts/teal.cube"});
     EXPECT_EQ(ok(s, "develop.profile", {{"id", "lut:teal"}, {"amount", 80}}), json());
     EXPECT_EQ(doc(s, 1).profile.id, "lut:teal");
     EXPECT_EQ(ok(s, "profile.favorite", {{"id", "lut:teal"}}), (json{{"favorite", true}}));

@@ -107,7 +107,7 @@ const std::string FULL_PREFS = R"({
   "curvePresets": [
     {
       "name": "S",
-      "points": [
+      "master": [
         [
           0.0,
           0.0
@@ -116,7 +116,10 @@ const std::string FULL_PREFS = R"({
           1.0,
           1.0
         ]
-      ]
+      ],
+      "red": [],
+      "green": [],
+      "blue": []
     }
   ],
   "maskEffects": [
@@ -139,10 +142,10 @@ const std::string FULL_PREFS = R"({
   ],
   "lutProfiles": [
     {
-      "file": "/luts/film.cube",
-      "group": "Film",
       "id": "lut-film",
-      "name": "Film"
+      "name": "Film",
+      "group": "Film",
+      "file": "/luts/film.cube"
     }
   ],
   "keywordSets": [
@@ -223,7 +226,7 @@ TEST(PrefsFile, AFullyFilledFileReadsBackToTheSameBytes) {
     EXPECT_EQ(s.forget_local_days, 0u);
     EXPECT_TRUE(s.view.hold);
     EXPECT_EQ(s.keyword_set, "Trips");
-    EXPECT_EQ(s.lut_profiles.at(0).id(), "lut-film");
+    EXPECT_EQ(s.lut_profiles.at(0).id, "lut-film");
     EXPECT_EQ(s.media.smart_previews_dir, std::filesystem::path("/elsewhere/Smart Previews"));
     EXPECT_EQ(s.slideshow_playback.fade_color, (std::array<std::uint8_t, 3>{255, 0, 16}));
 }

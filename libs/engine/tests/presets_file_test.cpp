@@ -34,9 +34,15 @@ std::vector<std::string> ids(const Session& s) {
     return out;
 }
 
-const std::string LUTS_PREFS = R"({"lutProfiles": [)"
-                               R"({"id": "l1"}, {"id": "l2"}, {"id": "l3"}, {"id": "l4"},)"
-                               R"({"id": "l5"}, {"id": "l6"}, {"id": "l7"}]})";
+// Imported LUT profiles l1 to l7 (records need all four members).
+const std::string LUTS_PREFS = [] {
+    std::string out = R"({"lutProfiles": [)";
+    for (int i = 1; i <= 7; ++i) {
+        if (i > 1) out += ", ";
+        out += R"({"id": "l)" + std::to_string(i) + R"(", "name": "L", "group": "G", "file": "/luts/l.cube"})";
+    }
+    return out + "]}";
+}();
 
 TEST(PresetsFile, DefaultsAndAFilledListInTheFileForm) {
     Session s = with_builtins();

@@ -8,28 +8,9 @@ namespace zorva::engine::cmd {
 namespace {
 
 constexpr std::string_view PHOTO_MENU_PATH[] = {"Photo"};
-constexpr std::string_view BEFORE_AFTER_MENU_PATH[] = {"View", "Before/After Settings"};
 constexpr std::span<const std::string_view> PHOTO_MENU = PHOTO_MENU_PATH;
-constexpr std::span<const std::string_view> BEFORE_AFTER_MENU = BEFORE_AFTER_MENU_PATH;
 
 }  // namespace
-
-namespace lut_profiles {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "profile.import", "Import Profiles", {},
-         "{paths: [.cube file, folder or .zip]} \u2014 3D LUTs become creative profiles (Amount 0\u2013200 %; "
-         "rendered on the CPU) in the profile browser's groups (folder / zip name, else Imported) \u2192 "
-         "{imported: [{id, name, group}], failed}",
-         always, nullptr, true, false},
-        {std::nullopt, "profile.deleteImported", "Delete Imported Profile", {},
-         "{id: lut:\u2026}",
-         always, nullptr, true, false},
-    };
-}
-
-}  // namespace lut_profiles
 
 namespace cull {
 
@@ -104,31 +85,6 @@ std::vector<CommandSpec> specs() {
 }
 
 }  // namespace prefs
-
-namespace before {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "beforeAfter.setBefore", "Set Before", {},
-         "{source: import|current|history|version, index? (history step), name? (version)} \u2014 what the "
-         "before side shows (this session)",
-         has_active, nullptr, true, false},
-        {std::nullopt, "beforeAfter.copyAfterToBefore", "Copy After's Settings to Before", BEFORE_AFTER_MENU,
-         "{}",
-         has_active, nullptr, true, false},
-        {std::nullopt, "beforeAfter.copyBeforeToAfter", "Copy Before's Settings to After", BEFORE_AFTER_MENU,
-         "{}",
-         has_active, nullptr, true, false},
-        {std::nullopt, "beforeAfter.swap", "Swap Before and After Settings", BEFORE_AFTER_MENU,
-         "{}",
-         has_active, nullptr, true, false},
-        {std::nullopt, "beforeAfter.resetBefore", "Reset Before to Import State", BEFORE_AFTER_MENU,
-         "{}",
-         has_active, nullptr, true, false},
-    };
-}
-
-}  // namespace before
 
 namespace recheck {
 

@@ -18,10 +18,6 @@ constexpr std::string_view LIBRARY[] = {
     "album.setCover", "library.inspectLightroom", "library.importLightroom", "library.importPreview",
     "library.import", "library.info", "library.compact", "library.clearPreviews",
 };
-constexpr std::string_view CURVES[] = {
-    "curve.reset", "curve.presets", "curve.applyPreset", "curve.savePreset", "curve.deletePreset",
-    "curve.importPresets", "curve.exportPresets",
-};
 constexpr std::string_view MASKS[] = {
     "mask.add", "mask.addComponent", "mask.brushStroke", "mask.update", "mask.sampleColor", "mask.objectPoint",
     "mask.refineDetail", "segment.prepare", "segment.model.status", "segment.model.download",
@@ -122,7 +118,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> library() { return ids_only(LIBRARY); }
-std::vector<CommandSpec> curves() { return ids_only(CURVES); }
 std::vector<CommandSpec> masks() { return ids_only(MASKS); }
 std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
 std::vector<CommandSpec> keywords() { return ids_only(KEYWORDS); }

@@ -4,6 +4,7 @@
 
 #include "later.h"
 #include "zorva/engine/cmd/color.h"
+#include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/cmd/groups.h"
@@ -17,7 +18,7 @@ std::vector<CommandSpec> build_table() {
     table.reserve(370);
     for (auto group : {
              edit::specs,           later::library,       develop::specs,       color::specs,
-             later::curves,         later::masks,         later::organize,     later::keywords,
+             curves::specs,         later::masks,         later::organize,     later::keywords,
              later::manage,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              later::query,          later::xmp,           preset_files::specs, prefs::specs,

@@ -61,6 +61,8 @@ void apply_prefs(Session& s, PrefsFile p, bool persistent) {
     s.metadata_presets = std::move(p.metadata_presets);
     s.filter_presets = std::move(p.filter_presets);
     s.curve_presets = std::move(p.curve_presets);
+    // Only the three presets the program makes are built in.
+    for (auto& preset : s.curve_presets) preset.builtin = false;
     s.mask_effects = std::move(p.mask_effects);
     s.mask_tool_effects = std::move(p.mask_tool_effects);
     s.label_sets = std::move(p.label_sets);
@@ -71,7 +73,7 @@ void apply_prefs(Session& s, PrefsFile p, bool persistent) {
     s.import_defaults = std::move(p.import_defaults);
     s.cache_mb = p.cache_mb;
     s.view.hold = p.hold_view;
-    lut_profiles::register_all(s);
+    cmd::lut_profiles::register_all(s);
 
     s.slideshow_playback = p.slideshow.sanitized();
     s.slide_layout = p.slide_layout.sanitized();
@@ -91,19 +93,9 @@ void apply_prefs(Session& s, PrefsFile p, bool persistent) {
 
 }  // namespace library
 
-namespace lut_profiles {
-void register_all(Session&) {}
-}  // namespace lut_profiles
-
 namespace profile_refs {
 void refresh(Session&) {}
 }  // namespace profile_refs
-
-std::optional<std::string> LutProfile::id() const {
-    if (const auto it = value.find("id"); value.is_object() && it != value.end() && it->is_string())
-        return it->get<std::string>();
-    return std::nullopt;
-}
 
 std::expected<void, EngineError> Session::save_prefs() {
     const std::string bytes = library::prefs_text(library::prefs_of(*this));

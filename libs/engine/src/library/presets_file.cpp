@@ -32,7 +32,7 @@ std::vector<std::string> known_profiles(const Session& s, std::vector<std::strin
 bool is_known_profile(const Session& s, std::string_view id) {
     if (presets::profile(id)) return true;
     return std::any_of(s.lut_profiles.begin(), s.lut_profiles.end(),
-                       [&](const LutProfile& lut) { return lut.id() == id; });
+                       [&](const LutProfile& lut) { return lut.id == id; });
 }
 
 json::Result<PresetsFile> presets_from_text(std::string_view bytes) { return json::from_text<PresetsFile>(bytes); }

@@ -1,12 +1,15 @@
 #pragma once
-// The named collections a library's preferences keep for features not built yet: metadata,
-// filter, tone-curve and mask-effect presets, colour-label sets, imported LUT profiles,
-// keyword sets and the import defaults. Each is held as the library stored it.
+// The named collections a library's preferences keep: metadata, filter and mask-effect
+// presets, colour-label sets, keyword sets and the import defaults, whose features are not
+// built yet, each held as the library stored it; and the tone-curve presets and imported
+// LUT profiles.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/held_json.h"
 
 namespace zorva::engine {
@@ -19,9 +22,6 @@ struct MetadataPreset : HeldRecord {
 struct FilterPreset : HeldRecord {
     static constexpr std::string_view json_name = "FilterPreset";
 };
-struct CurvePreset : HeldRecord {
-    static constexpr std::string_view json_name = "CurvePreset";
-};
 struct MaskEffect : HeldRecord {
     static constexpr std::string_view json_name = "MaskEffect";
 };
@@ -31,13 +31,9 @@ struct LabelSet : HeldRecord {
 struct KeywordSet : HeldRecord {
     static constexpr std::string_view json_name = "KeywordSet";
 };
-// An imported 3D LUT creative profile; its "id" is the profile id that the favourite and
-// recent profile lists name.
-struct LutProfile : HeldRecord {
-    static constexpr std::string_view json_name = "LutProfile";
-    // The "id" text, when the record has one.
-    std::optional<std::string> id() const;
-};
+// Tone-curve presets and imported LUT profiles have their own records.
+using cmd::curves::CurvePreset;
+using cmd::lut_profiles::LutProfile;
 
 }  // namespace zorva::engine
 
@@ -46,12 +42,6 @@ struct ImportDefaults : HeldRecord {
     static constexpr std::string_view json_name = "ImportDefaults";
 };
 }  // namespace zorva::engine::import
-
-namespace zorva::engine::lut_profiles {
-// Registers every imported LUT profile of the session for rendering. Nothing to register
-// until LUT profiles render.
-void register_all(Session& session);
-}  // namespace zorva::engine::lut_profiles
 
 namespace zorva::engine::profile_refs {
 // Points the session's develop presets at the imported LUT profiles their profile names

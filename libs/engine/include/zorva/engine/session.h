@@ -303,6 +303,9 @@ public:
     std::optional<catalog::Op> develop_op(PhotoId photo, develop::settings::DevelopSettings settings,
                                           std::string_view label);
     std::optional<catalog::model::SharedSettings> develop_of(PhotoId photo) const;
+    // What the before view of the photo shows: its before entry, else its import state, with
+    // the framing (crop and orientation) of its current settings.
+    develop::settings::DevelopSettings before_settings(const catalog::model::Photo& photo) const;
     // The develop operations carrying `delta` to the other selected photos.
     std::vector<catalog::Op> auto_sync_ops(PhotoId edited, const nlohmann::json& delta, std::string_view label);
     // Keeps an automatic version of an edited photo the user has left.
@@ -422,7 +425,7 @@ public:
     std::map<std::string, std::uint64_t> auto_import_scan;  // file → size seen, all ones once taken
     std::optional<std::string> keyword_set;
     std::vector<std::string> recent_keywords;
-    std::map<PhotoId, catalog::model::SharedSettings> before_settings;
+    std::map<PhotoId, catalog::model::SharedSettings> before_map;  // the chosen before side, this session only
     Activity activity;
     // The runner of the Photos import script; none on this platform, where Apple Photos is
     // not connected.

@@ -1,0 +1,81 @@
+// Gathering ".cube" texts from files, folder trees and zip archives.
+
+#include <filesystem>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/lut_profiles.h"
+#include "zorva/engine/preset_import.h"
+#include "zorva/engine/walk.h"
+#include "zorva/fsx/read.h"
+
+namespace zorva::engine::cmd::lut_profiles {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_extension(const fs::path& path, std::string_view lower) {
+    return base::to_lower(base::to_valid_utf8(path.extension().native())) == lower;
+}
+
+std::string text_of(const fs::path& path) { return base::to_valid_utf8(path.native()); }
+
+// A file read as UTF-8 text into the items, or its failure.
+void read_text(Gathered& out, const fs::path& path, std::optional<std::string> group_source) {
+    const auto stem = text_of(path.stem());
+    auto bytes = fsx::read_regular(path, CUBE_CAP);
+    if (!bytes) {
+        out.failed.emplace_back(stem, bytes.error().message());
+        return;
+    }
+    if (base::to_valid_utf8(*bytes) != *bytes) {
+        out.failed.emplace_back(stem, "the file is not UTF-8 text");
+        return;
+    }
+    out.items.push_back({stem, std::move(*bytes), std::move(group_source)});
+}
+
+void read_archive(Gathered& out, const fs::path& path) {
+    const auto archive_stem = text_of(path.stem());
+    const auto bytes = fsx::read_regular(path, CUBE_CAP);
+    if (!bytes) {
+        out.failed.emplace_back(archive_stem, bytes.error().message());
+        return;
+    }
+    auto members = preset_import::read_zip(*bytes);
+    if (!members) return;
+    for (auto& member : *members) {
+        const auto& name = member.name;
+        if (name.size() < 5 || base::to_lower(name.substr(name.size() - 5)) != ".cube") continue;
+        // The member's name only ever gives a stem and a group, never a path to write.
+        const auto cut = name.find_last_of("/\\");
+        const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+        std::string folder = archive_stem;
+        if (cut != std::string::npos) {
+            const std::string_view holder(name.data(), cut);
+            const auto up = holder.find_last_of("/\\");
+            folder = std::string(up == std::string_view::npos ? holder : holder.substr(up + 1));
+        }
+        out.items.push_back({text_of(fs::path(file).stem()), base::to_valid_utf8(member.bytes), std::move(folder)});
+    }
+}
+
+}  // namespace
+
+Gathered cube_files(std::span<const std::string> paths) {
+    Gathered out;
+    for (const auto& given : paths) {
+        const fs::path path(given);
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            const auto walked = walk::walk(path, [](const fs::path& file) { return has_extension(file, ".cube"); });
+            for (const auto& file : walked.files) read_text(out, file, text_of(file.parent_path().filename()));
+        } else if (has_extension(path, ".zip")) {
+            read_archive(out, path);
+        } else {
+            read_text(out, path, std::nullopt);
+        }
+    }
+    return out;
+}
+
+}  // namespace zorva::engine::cmd::lut_profiles

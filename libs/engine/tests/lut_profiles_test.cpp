@@ -1,0 +1,367 @@
+// Imported 3D LUT profiles: gathering from files, folders and archives, the copies in the
+// library's "Profiles" folder, the registry and the deletion's safety rules.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "develop_samples.h"
+#include "library_samples.h"
+#include "python_ref.h"
+#include "shared_tools.h"
+#include "zorva/engine/cmd/lut_profiles.h"
+#include "zorva/engine/preset_import.h"
+#include "zorva/engine/presets.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/walk.h"
+#include "zorva/fsx/read.h"
+#include "zorva/pipeline/lut.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace luts = zorva::engine::cmd::lut_profiles;
+namespace lut = zorva::pipeline::lut;
+using nlohmann::json;
+using zorva::engine::Session;
+
+using develop_samples::fails;
+using develop_samples::invalid;
+using develop_samples::ok;
+
+constexpr std::string_view SMALL_CUBE = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+
+std::string read_text(const fs::path& path) {
+    const auto bytes = zorva_test::read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    zorva_test::write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// The Python-written files of lut_files.py in a folder of their own.
+struct PythonLuts {
+    zorva_test::TempDir dir;
+    PythonLuts() {
+        std::string out;
+        EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/lut_files.py",
+                                           "write " + zorva_test::shell_quote(dir.path()), out));
+    }
+    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
+    return out;
+}
+
+// ---- gathering ----
+
+TEST(LutImport, FilesWrittenByPython) {
+    PythonLuts files;
+    samples::LibraryDir library;
+    Session s;
+    library.open(s);
+    const auto answer = ok(s, "profile.import",
+                           {{"paths", {files / "identity.cube", files / "oned.cube", files / "short.cube",
+                                       files / "identity.cube"}}});
+    EXPECT_EQ(answer["imported"], json({{{"id", "lut:imported-identity-17"}, {"name", "Identity 17"}, {"group", "Imported"}},
+                                        {{"id", "lut:imported-identity-17-2"}, {"name", "Identity 17"}, {"group", "Imported"}}}));
+    ASSERT_EQ(answer["failed"].size(), 2u);
+    EXPECT_EQ(answer["failed"][0], json({"oned", "1D LUTs are not supported (only 3D .cube files)"}));
+    EXPECT_EQ(answer["failed"][1][0], "short");
+
+    const auto profiles = library / "Profiles";
+    EXPECT_EQ(names_in(profiles), (std::set<std::string>{"imported-identity-17.cube", "imported-identity-17-2.cube"}));
+    EXPECT_EQ(read_text(profiles / "imported-identity-17.cube"), read_text(files / "identity.cube"));
+    ASSERT_NE(lut::get("lut:imported-identity-17-2"), nullptr);
+    EXPECT_EQ(lut::get("lut:imported-identity-17-2")->size, 17u);
+
+    const auto stored = json::parse(*library.text("prefs.json"))["lutProfiles"];
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1], json({{"file", (profiles / "imported-identity-17-2.cube").string()},
+                               {"group", "Imported"},
+                               {"id", "lut:imported-identity-17-2"},
+                               {"name", "Identity 17"}}));
+}
+
+TEST(LutImport, FolderTreesWithLinks) {
+    zorva_test::TempDir dir;
+    const auto pack = dir / "Pack";
+    write_text(pack / "Film" / "warm.cube", SMALL_CUBE);
+    write_text(pack / "Film" / "cool.CUBE", SMALL_CUBE);
+    write_text(pack / "Film" / ".hidden.cube", SMALL_CUBE);
+    write_text(pack / "Film" / "notes.txt", "x");
+    write_text(pack / "top.cube", "TITLE \"   \"\n" + std::string(SMALL_CUBE));
+    fs::create_directory_symlink(pack, pack / "Film" / "loop");
+    fs::create_directory_symlink(pack / "Film", pack / "again");
+    fs::create_symlink(pack / "top.cube", pack / "Film" / "linked.cube");
+    fs::create_symlink(dir / "nowhere", pack / "dangling.cube");
+
+    const auto gathered = luts::cube_files(std::vector<std::string>{pack.string()});
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& item : gathered.items) seen.emplace_back(item.stem, item.group_source.value_or("-"));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"cool", "Film"},
+                                                                      {"linked", "Film"},
+                                                                      {"warm", "Film"},
+                                                                      {"cool", "again"},
+                                                                      {"linked", "again"},
+                                                                      {"warm", "again"},
+                                                                      {"top", "Pack"}}));
+    EXPECT_TRUE(gathered.failed.empty());
+
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    const auto answer = ok(s, "profile.import", {{"paths", {pack.string()}}});
+    ASSERT_EQ(answer["imported"].size(), 7u);
+    EXPECT_EQ(answer["imported"][0], json({{"id", "lut:film-cool"}, {"name", "cool"}, {"group", "Film"}}));
+    EXPECT_EQ(answer["imported"][3]["id"], "lut:again-cool");
+    EXPECT_EQ(answer["imported"][6], json({{"id", "lut:pack-top"}, {"name", "top"}, {"group", "Pack"}}));
+}
+
+TEST(LutImport, ArchivesWrittenByPython) {
+    PythonLuts files;
+    samples::LibraryDir library;
+    Session s;
+    library.open(s);
+    const auto before = names_in(files.dir.path());
+    const auto answer = ok(s, "profile.import",
+                           {{"paths", {files / "Cinema Pack.zip", files / "big.zip", files / "fake.zip",
+                                       files / "missing.zip"}}});
+    EXPECT_EQ(answer["imported"],
+              json({{{"id", "lut:warm-warm-a"}, {"name", "Warm A"}, {"group", "Warm"}},
+                    {{"id", "lut:cinema-pack-b"}, {"name", "b"}, {"group", "Cinema Pack"}},
+                    {{"id", "lut:imported-escape"}, {"name", "Escape"}, {"group", "Imported"}},
+                    {{"id", "lut:cinema-pack-cube"}, {"name", ".cube"}, {"group", "Cinema Pack"}}}));
+    // The large and the false archive yield nothing and no failure; an archive that can't be
+    // read does fail.
+    ASSERT_EQ(answer["failed"].size(), 1u);
+    EXPECT_EQ(answer["failed"][0][0], "missing");
+    EXPECT_EQ(names_in(library / "Profiles"), (std::set<std::string>{"warm-warm-a.cube", "cinema-pack-b.cube",
+                                                                     "imported-escape.cube", "cinema-pack-cube.cube"}));
+    EXPECT_EQ(names_in(files.dir.path()), before);
+    EXPECT_FALSE(fs::exists(files.dir.path().parent_path() / "x.cube"));
+    EXPECT_FALSE(fs::exists(library.path().parent_path() / "x.cube"));
+}
+
+TEST(LutImport, OtherFilesAreParsedAsTheyAre) {
+    zorva_test::TempDir dir;
+    write_text(dir / "grade.txt", SMALL_CUBE);
+    write_text(dir / "readme.md", "hello");
+    ASSERT_EQ(::mkfifo((dir / "pipe.cube").c_str(), 0600), 0);
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    const auto answer = ok(s, "profile.import",
+                           {{"paths", {(dir / "grade.txt").string(), (dir / "readme.md").string(), 5,
+                                       (dir / "pipe.cube").string()}}});
+    EXPECT_EQ(answer["imported"][0]["id"], "lut:imported-grade");
+    EXPECT_EQ(answer["failed"], json::array({json::array({"pipe", "not a regular file"}),
+                                           json::array({"readme", "not a 3D .cube LUT (no LUT_3D_SIZE)"})}));
+}
+
+TEST(LutImport, Errors) {
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    for (const json& params : {json::object(), json({{"paths", json::array()}}), json({{"paths", {1, nullptr}}}),
+                               json({{"paths", "a.cube"}})}) {
+        EXPECT_EQ(fails(s, "profile.import", params), invalid("profile.import", "no paths"));
+    }
+    // The "Profiles" folder can't be made.
+    write_text(library / "Profiles", "a file");
+    const auto message = fails(s, "profile.import", {{"paths", {"x.cube"}}});
+    EXPECT_TRUE(message.starts_with(invalid("profile.import", (library / "Profiles").string() + ": "))) << message;
+}
+
+TEST(LutImport, AFailedCopyStopsButKeepsWhatCameBefore) {
+    zorva_test::TempDir dir;
+    for (const char* name : {"a", "b", "c", "d"}) write_text(dir / (std::string(name) + ".cube"), SMALL_CUBE);
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    fs::create_directories(library / "Profiles" / "imported-c.cube" / "inside");
+    std::vector<std::string> paths;
+    for (const char* name : {"a", "b", "c", "d"}) paths.push_back((dir / (std::string(name) + ".cube")).string());
+    const auto message = fails(s, "profile.import", {{"paths", paths}});
+    EXPECT_TRUE(message.starts_with(invalid("profile.import", (library / "Profiles" / "imported-c.cube").string() + ": ")))
+        << message;
+    ASSERT_EQ(s.lut_profiles.size(), 2u);
+    EXPECT_NE(lut::get("lut:imported-b"), nullptr);
+    EXPECT_EQ(lut::get("lut:imported-d"), nullptr);
+    EXPECT_FALSE(library.text("prefs.json"));
+}
+
+// ---- without a library folder ----
+
+TEST(LutImport, WithoutALibraryFolderCopiesStayPrivate) {
+    zorva_test::TempDir dir;
+    write_text(dir / "solo.cube", SMALL_CUBE);
+    Session s;
+    const auto answer = ok(s, "profile.import", {{"paths", {(dir / "solo.cube").string()}}});
+    ASSERT_EQ(s.lut_profiles.size(), 1u);
+    const fs::path copy = s.lut_profiles[0].file;
+    EXPECT_EQ(copy.filename(), "imported-solo.cube");
+    EXPECT_EQ(read_text(copy), SMALL_CUBE);
+    struct stat folder {};
+    ASSERT_EQ(::stat(copy.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(copy.parent_path(), *zorva::fsx::private_temp_dir());
+
+    // Imported again after a deletion, the copy takes the same name again.
+    EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", "lut:imported-solo"}}), json({{"deleted", "lut:imported-solo"}}));
+    EXPECT_TRUE(fs::exists(copy));  // left alone
+    EXPECT_EQ(lut::get("lut:imported-solo"), nullptr);
+    ok(s, "profile.import", {{"paths", {(dir / "solo.cube").string()}}});
+    EXPECT_EQ(s.lut_profiles[0].file, copy.string());
+}
+
+// ---- deletion ----
+
+TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
+    samples::LibraryDir library;
+    zorva_test::TempDir outside;
+    const auto profiles = library / "Profiles";
+    write_text(profiles / "own.cube", SMALL_CUBE);
+    write_text(profiles / "sub" / "deeper.cube", SMALL_CUBE);
+    write_text(outside / "victim.cube", SMALL_CUBE);
+    write_text(library / "beside.cube", SMALL_CUBE);
+    fs::create_symlink(outside / "victim.cube", profiles / "link.cube");
+    const struct {
+        const char* id;
+        fs::path file;
+        fs::path survivor;  // empty: the file goes
+    } cases[] = {
+        {"lut:own", profiles / "own.cube", {}},
+        {"lut:outside", outside / "victim.cube", outside / "victim.cube"},
+        {"lut:dotdot", profiles / ".." / "beside.cube", library / "beside.cube"},
+        {"lut:dotdot-back", profiles / "sub" / ".." / "own2.cube", {}},
+        {"lut:deeper", profiles / "sub" / "deeper.cube", profiles / "sub" / "deeper.cube"},
+        {"lut:link", profiles / "link.cube", outside / "victim.cube"},
+        {"lut:relative", "Profiles/own.cube", {}},
+        {"lut:folder", profiles / "sub", profiles / "sub"},
+    };
+    Session s;
+    library.open(s);
+    for (const auto& c : cases) s.lut_profiles.push_back({c.id, c.id, "G", c.file.string()});
+    write_text(profiles / "own2.cube", SMALL_CUBE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        lut::register_profile(c.id, *lut::Lut3d::parse_cube(SMALL_CUBE));
+        EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", c.id}}), json({{"deleted", c.id}}));
+        EXPECT_EQ(lut::get(c.id), nullptr);
+        if (!c.survivor.empty()) EXPECT_TRUE(fs::exists(c.survivor));
+    }
+    EXPECT_FALSE(fs::exists(profiles / "own.cube"));
+    EXPECT_TRUE(fs::exists(profiles / "own2.cube"));  // reached through ".."
+    EXPECT_TRUE(fs::is_symlink(profiles / "link.cube"));
+    EXPECT_TRUE(s.lut_profiles.empty());
+    EXPECT_EQ(json::parse(*library.text("prefs.json"))["lutProfiles"], json::array());
+}
+
+TEST(LutDelete, Errors) {
+    Session s;
+    s.lut_profiles.push_back({"lut:teal", "Teal", "G", "/nowhere/teal.cube"});
+    EXPECT_EQ(fails(s, "profile.deleteImported", json::object()), invalid("profile.deleteImported", "missing id"));
+    EXPECT_EQ(fails(s, "profile.deleteImported", {{"id", "lut:Teal"}}),
+              invalid("profile.deleteImported", "no imported profile `lut:Teal`"));
+    EXPECT_EQ(s.lut_profiles.size(), 1u);
+}
+
+// ---- registering a library's profiles ----
+
+TEST(LutRegisterAll, ReadableProfilesAreRegisteredOthersStayListed) {
+    zorva_test::TempDir dir;
+    write_text(dir / "good.cube", SMALL_CUBE);
+    write_text(dir / "bad.cube", "nonsense");
+    ASSERT_EQ(::mkfifo((dir / "fifo.cube").c_str(), 0600), 0);
+    samples::LibraryDir library;
+    library.put("prefs.json", json({{"lutProfiles",
+                                     {{{"id", "lut:reg-good"}, {"name", "Good"}, {"group", "G"}, {"file", (dir / "good.cube").string()}},
+                                      {{"id", "lut:reg-bad"}, {"name", "Bad"}, {"group", "G"}, {"file", (dir / "bad.cube").string()}},
+                                      {{"id", "lut:reg-fifo"}, {"name", "Fifo"}, {"group", "G"}, {"file", (dir / "fifo.cube").string()}},
+                                      {{"id", "lut:reg-gone"}, {"name", "Gone"}, {"group", "G"}, {"file", (dir / "gone.cube").string()}}}}})
+                                  .dump());
+    Session s;
+    library.open(s);
+    ASSERT_EQ(s.lut_profiles.size(), 4u);
+    EXPECT_NE(lut::get("lut:reg-good"), nullptr);
+    for (const char* id : {"lut:reg-bad", "lut:reg-fifo", "lut:reg-gone"}) EXPECT_EQ(lut::get(id), nullptr) << id;
+}
+
+// ---- the shared pieces ----
+
+TEST(Slug, Table) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"Film-Warm A", "film-warm-a"}, {"  --Déjà vu!! 2  ", "d-j-vu-2"}, {"", "preset"}, {"---", "preset"},
+                 {"ABC123", "abc123"},           {"a__b", "a-b"}};
+    for (const auto& c : cases) EXPECT_EQ(zorva::engine::presets::slug(c.in), c.out) << c.in;
+}
+
+TEST(GroupFromDir, Table) {
+    const struct {
+        const char* in;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"Film", "Film"},
+        {"/a/Cinema Pack/Presets", "Cinema Pack"},
+        {"C:\\Looks\\Teal & Orange\\user presets 2", "Teal & Orange"},
+        {"Moody.lmp", std::nullopt},
+        {"Pack/Moody.LMP/", "Pack"},
+        {"version 2/new", std::nullopt},
+        {"", std::nullopt},
+        {"..", std::nullopt},
+        {"Ünïcode", "Ünïcode"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zorva::engine::preset_import::group_from_dir(c.in), c.out) << c.in;
+}
+
+TEST(ReadZip, Errors) {
+    namespace pi = zorva::engine::preset_import;
+    EXPECT_EQ(pi::read_zip("").error(), "not a zip file");
+    EXPECT_EQ(pi::read_zip(std::string(100, 'x')).error(), "not a zip file");
+    std::string end_only("PK\x05\x06", 4);
+    end_only += std::string(6, '\0') + std::string("\x01\x00", 2) + std::string("\x10\x00\x00\x00", 4) +
+                std::string("\x00\x00\x00\x00", 4) + std::string(2, '\0');
+    EXPECT_EQ(pi::read_zip(end_only).error(), "bad zip central directory");
+}
+
+TEST(ReadZip, ArchivesWrittenByPython) {
+    PythonLuts files;
+    namespace pi = zorva::engine::preset_import;
+    const auto pack = pi::read_zip(read_text(files / "Cinema Pack.zip"));
+    ASSERT_TRUE(pack) << pack.error();
+    std::vector<std::string> names;
+    for (const auto& member : *pack) names.push_back(member.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Film/Warm/a.cube", "b.CUBE", "../../x.cube", "notes.txt", ".cube"}));
+    EXPECT_EQ((*pack)[3].bytes, "not a LUT");
+    EXPECT_EQ(pi::read_zip(read_text(files / "big.zip")).error(),
+              "huge.cube: unpacks to more than 256 MB, too much for a preset");
+}
+
+TEST(Walk, DepthAndEntryLimits) {
+    zorva_test::TempDir dir;
+    fs::path deep = dir.path();
+    for (int level = 1; level <= 33; ++level) {
+        deep /= "d";
+        write_text(deep / ("f" + std::to_string(level)), "x");
+    }
+    const auto walked = zorva::engine::walk::walk(dir.path(), [](const fs::path&) { return true; });
+    EXPECT_EQ(walked.files.size(), 31u);  // folders 32 and 33 levels down are not opened
+    EXPECT_FALSE(walked.cut_short);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Reading a named file whole, and writing one where nobody else can plant a link.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "zorva/fsx/io_error.h"
+
+namespace zorva::fsx {
+
+// The bytes of a regular file (a link to one is followed) of at most `cap` bytes. A FIFO,
+// device or folder is refused without waiting on it ("not a regular file"), a larger file
+// with "{size} bytes is more than the {cap} this file may hold"; system errors name no path.
+IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap);
+
+// A folder of this process's own (mode 0700) in the system's temporary folder, made on the
+// first call; the same folder for every later call.
+IoResult<std::filesystem::path> private_temp_dir();
+
+// Writes the bytes as a new file (mode 0600), never through a link: what was at the path is
+// removed first (only a file or link, never a folder) and the file is created exclusively.
+IoResult<void> write_fresh(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace zorva::fsx

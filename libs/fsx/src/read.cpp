@@ -1,0 +1,109 @@
+#include "zorva/fsx/read.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace zorva::fsx {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // The close's own error, once.
+    int close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap) {
+    // Non-blocking, so that opening a FIFO with no writer returns at once.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::from_errno(errno));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(IoError::make(IoKind::InvalidInput, "not a regular file"));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > cap) {
+        return std::unexpected(IoError::make(
+            IoKind::InvalidInput, fmt::format("{} bytes is more than the {} this file may hold", size, cap)));
+    }
+    std::string bytes;
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            // The file may have grown since fstat; read on up to the cap.
+            if (bytes.size() >= cap) break;
+            bytes.resize(std::min<std::uint64_t>(cap, bytes.size() + 65536));
+        }
+        const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+IoResult<std::filesystem::path> private_temp_dir() {
+    static std::mutex lock;
+    static std::filesystem::path made;
+    std::lock_guard guard(lock);
+    if (!made.empty()) return made;
+    std::error_code ec;
+    auto base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "zorva-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return std::unexpected(IoError::from_errno(errno));
+    made = pattern;
+    return made;
+}
+
+IoResult<void> write_fresh(const std::filesystem::path& path, std::string_view bytes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(IoError::from_errno(errno));
+    }
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::unlink(path.c_str());
+            return std::unexpected(IoError::from_errno(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (const int err = fd.close(); err != 0) return std::unexpected(IoError::from_errno(err));
+    return {};
+}
+
+}  // namespace zorva::fsx
