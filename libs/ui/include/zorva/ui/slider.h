@@ -26,7 +26,7 @@ struct SliderOut {
     bool reset = false;    // double-clicked back to the default
 };
 
-// One slider row for `spec` showing `value`; `label` (English) replaces the spec's.
+// One slider row for the control `spec` showing `value`; `label` (English) replaces the control's own label.
 SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled, std::optional<std::string_view> label, double value);
 
 // The value as the slider shows it.
