@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -137,6 +138,43 @@ TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
         for (const std::string& t : threads) EXPECT_TRUE(want.contains(t)) << t;
         EXPECT_GT(threads.size(), 1u);
     }
+}
+
+// With one worker thread, the worker takes the first photo before the placer asks for it, and
+// that photo cannot finish until the second one runs: the calling thread must run the second
+// one meanwhile (else the batch runs one photo at a time, and this one never ends). The waits
+// are bounded so that a fault fails the test instead of hanging it.
+TEST(ExportBatch, CallingThreadRunsAheadWhileAWorkerMakesTheAwaitedPhoto) {
+    constexpr auto BOUND = std::chrono::seconds(30);
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<bool> started(3);
+    std::vector<std::string> ran_on(3);
+    Written w;
+    std::vector<PreparedExport> batch;
+    for (std::size_t i = 0; i < 3; ++i)
+        batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+            std::unique_lock l(m);
+            started[i] = true;
+            ran_on[i] = std::string(zorva::base::current_thread_name());
+            cv.notify_all();
+            if (i == 0 && !cv.wait_for(l, BOUND, [&] { return started[1]; }))
+                return std::unexpected(std::string("photo 1 never started while photo 0 ran"));
+            return file(i);
+        }));
+    const auto entries = run_batch_with(
+        2, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt}, recording(w), nothing_exists, true,
+        [&](std::uint64_t index, const std::string&) {
+            // The placer asks for photo 0 only once the worker runs it.
+            std::unique_lock l(m);
+            if (index == 0) cv.wait_for(l, BOUND, [&] { return started[0]; });
+            return true;
+        });
+    ASSERT_TRUE(entries) << entries.error();
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ(w.paths, (std::vector<std::string>{"/out/p0.jpg", "/out/p1.jpg", "/out/p2.jpg"}));
+    EXPECT_EQ(ran_on[0], "export-1");
+    EXPECT_EQ(ran_on[1], "");
 }
 
 TEST(ExportBatch, CancelFailuresAndPanics) {

@@ -28,33 +28,25 @@ constexpr std::string_view MISSING = "export: photo missing from the batch";
 // The shared work queue of a parallel run.
 class Queue {
 public:
-    Queue(std::vector<PreparedExport> items, std::size_t window) : items_(std::move(items)), window_(window) {
-        taken_.assign(items_.size(), false);
-    }
+    Queue(std::vector<PreparedExport> items, std::size_t window) : items_(std::move(items)), window_(window) {}
 
     // A worker's loop: takes the next photo while it is within the window, until stopped or
     // out of photos.
     void work() {
         std::unique_lock lock(mutex_);
         while (!stopped_ && next_ < items_.size()) {
-            const std::size_t limit = consumed_ + window_ < consumed_ ? SIZE_MAX : consumed_ + window_;
-            if (next_ >= limit) {
+            if (!within_window()) {
                 changed_.wait(lock);
                 continue;
             }
-            const std::size_t index = next_++;
-            if (taken_[index]) return;
-            taken_[index] = true;
-            PreparedExport item = std::move(items_[index]);
-            lock.unlock();
-            Result result = run_gated(item);
-            finish(index, std::move(result));
-            lock.lock();
+            run_next(lock);
         }
     }
 
-    // The consumer's wait for the result of `index`; runs the photo itself when no worker
-    // has taken it.
+    // The consumer's wait for the result of `index`. While it is not done the calling thread
+    // runs the next photo nobody took, if within the window: the awaited one itself, or one
+    // ahead while a worker makes the awaited one (else, with one worker thread holding it, the
+    // batch would run one photo at a time).
     Result result(std::size_t index) {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -66,16 +58,9 @@ public:
                 changed_.notify_all();
                 return r;
             }
-            if (index == next_) {
-                if (index >= items_.size() || taken_[index])
-                    return std::unexpected(std::string(MISSING));
-                taken_[index] = true;
-                ++next_;
-                PreparedExport item = std::move(items_[index]);
-                lock.unlock();
-                Result r = run_gated(item);
-                finish(index, std::move(r));
-                lock.lock();
+            if (index >= items_.size()) return std::unexpected(std::string(MISSING));
+            if (next_ < items_.size() && within_window()) {
+                run_next(lock);
                 continue;
             }
             changed_.wait(lock);
@@ -91,18 +76,29 @@ public:
     }
 
 private:
-    void finish(std::size_t index, Result result) {
+    bool within_window() const {
+        const std::size_t limit = consumed_ + window_ < consumed_ ? SIZE_MAX : consumed_ + window_;
+        return next_ < limit;
+    }
+
+    // Takes photo `next_` (photos are taken in batch order, each once) and runs it without the
+    // lock; its result joins the done ones.
+    void run_next(std::unique_lock<std::mutex>& lock) {
+        const std::size_t index = next_++;
+        PreparedExport item = std::move(items_[index]);
+        lock.unlock();
+        Result result = run_gated(item);
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard relock(mutex_);
             done_.emplace(index, std::move(result));
         }
         changed_.notify_all();
+        lock.lock();
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<PreparedExport> items_;
-    std::vector<bool> taken_;
     std::map<std::size_t, Result> done_;
     std::size_t next_ = 0;
     std::size_t consumed_ = 0;
