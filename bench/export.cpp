@@ -6,7 +6,8 @@
 //    (Deflate) against dcraw_emu -q 3 -6 -T, rawtherapee-cli -Y -d -b16 -t and darktable-cli
 //    (16-bit TIFF). Targets, uncompressed: wall time at most dcraw_emu's, peak RSS at most 0.9
 //    of the lower of rawtherapee-cli's and darktable-cli's. Our resident set stage by stage
-//    (render, finish, encode, bytes held) is printed after the table.
+//    (render; released: the source and the render's freed buffers given back; encode; bytes
+//    held) is printed after the table.
 // 2. 100 distinct 24 MP DNGs, made once into a cache folder, to 2048 px JPEGs, the whole
 //    batch on 8 processors: our export_batch against one darktable-cli run over the folder
 //    (--width 2048 --height 2048). Target: at least 2.0 × darktable-cli's photos per second.
@@ -32,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "colour_chart.h"
+#include "zorva/base/large_pages.h"
 #include "contest.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/prepare.h"
@@ -186,11 +188,13 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
     if (!job) return 1;
     auto result = std::move(*job).run();
     if (!result.rendered || !result.rendered->deep) return 1;
-    result.source.reset();
     line("render");
-    const auto finished = finish_deep(*result.rendered->deep, options);
-    line("finish");
-    const auto bytes = encode_deep(finished, options, std::nullopt);
+    // As the export does: the source dropped, the render's freed buffers given back.
+    result.source.reset();
+    zorva::base::release_large_buffers();
+    line("released");
+    // Sharpening and a watermark on a copy only when the options ask for them.
+    const auto bytes = encode_deep(*result.rendered->deep, options, std::nullopt);
     if (!bytes) return 1;
     line("encode");
     std::fprintf(f, "  %-12s %7.0f MiB of file\n", "bytes held", mib(bytes->size()));

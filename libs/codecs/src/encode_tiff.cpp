@@ -112,6 +112,11 @@ std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompres
         image.samples);
 
     Sink s;
+    // The whole file at once (the samples, the tags and their values): growing it by doubling
+    // would copy it several times and hold up to twice its size.
+    const std::size_t tags = std::size_t{64} << 10;
+    const std::size_t extra = tags + (metadata.icc ? metadata.icc->size() : 0) + (metadata.xmp ? metadata.xmp->size() : 0);
+    s.bytes.reserve(pixels * channels * (bits / 8) + extra);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &s);

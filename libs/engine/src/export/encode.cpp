@@ -128,6 +128,10 @@ bool deep_wanted(const ExportOptions& o) {
     }
 }
 
+// Sharpening or a watermark changes the pixels; otherwise the render is encoded as it is (a
+// copy of a 24 MP deep render is 144 MB).
+bool draws_on(const ExportOptions& o) { return o.sharpen != SharpenFor::None || o.watermark.has_value(); }
+
 }  // namespace
 
 OutputSpace effective_output_space(const ExportOptions& o) {
@@ -167,7 +171,9 @@ std::expected<Bytes, std::string> encode_with_metadata(const raster::Rgba8Image&
         default: break;
     }
     const OutputSpace space = effective_output_space(options);
-    const raster::Rgba8Image finished = finish_8bit(image, options);
+    std::optional<raster::Rgba8Image> copy;
+    if (draws_on(options)) copy = finish_8bit(image, options);
+    const raster::Rgba8Image& finished = copy ? *copy : image;
     auto e = embedded(codecs::icc::write_named(named(space)), options, metadata);
     if (!e) return std::unexpected(std::move(e.error()));
     const enc::EncodeMetadata md = e->view();
@@ -203,7 +209,9 @@ std::expected<Bytes, std::string> encode_with_metadata(const raster::Rgba8Image&
 
 std::expected<Bytes, std::string> encode_deep(const DeepImage& image, const ExportOptions& options,
                                               const std::optional<meta::Metadata>& metadata) {
-    const DeepImage finished = finish_deep(image, options);
+    std::optional<DeepImage> copy;
+    if (draws_on(options)) copy = finish_deep(image, options);
+    const DeepImage& finished = copy ? *copy : image;
     const auto* floats = std::get_if<std::vector<float>>(&finished.samples);
     const auto* shorts = std::get_if<std::vector<std::uint16_t>>(&finished.samples);
     const bool hdr = floats && finished.space == OutputSpace::Rec2020;
@@ -265,8 +273,14 @@ std::expected<Bytes, std::string> encode_rendered(const pipeline::Rendered& rend
 std::expected<Bytes, std::string> encode_gain_map_jpeg(const raster::Rgba8Image& sdr_in, const DeepImage& hdr_in,
                                                        const ExportOptions& options,
                                                        const std::optional<meta::Metadata>& metadata) {
-    const raster::Rgba8Image sdr = finish_8bit(sdr_in, options);
-    const DeepImage hdr = finish_deep(hdr_in, options);
+    std::optional<raster::Rgba8Image> sdr_copy;
+    std::optional<DeepImage> hdr_copy;
+    if (draws_on(options)) {
+        sdr_copy = finish_8bit(sdr_in, options);
+        hdr_copy = finish_deep(hdr_in, options);
+    }
+    const raster::Rgba8Image& sdr = sdr_copy ? *sdr_copy : sdr_in;
+    const DeepImage& hdr = hdr_copy ? *hdr_copy : hdr_in;
     const auto* floats = std::get_if<std::vector<float>>(&hdr.samples);
     if (!floats) return std::unexpected(std::string("HDR export needs a float HDR render"));
     const std::size_t w = sdr.width(), h = sdr.height();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/large_pages.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/camera_preview.h"
@@ -256,6 +257,10 @@ std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& s
 
 std::expected<Exported, std::string> run_render(RenderWork work) {
     RenderResult main = std::move(work.main).run();
+    // Nothing below reads the loaded source, and the buffers the render gave back are of
+    // sizes the encoder does not ask for: both would only add to the peak.
+    main.source.reset();
+    base::release_large_buffers();
     if (!main.rendered) return std::unexpected(std::move(main.rendered.error()));
     const pipeline::Rendered& rendered = *main.rendered;
     const std::uint64_t w = rendered.image.width();
