@@ -1,4 +1,5 @@
 #include "zorva/base/large_pages.h"
+#include "zorva/base/large_pages_scope.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -124,9 +125,16 @@ void* allocate_large(std::size_t bytes) {
     return map_fresh(size);
 }
 
+namespace {
+thread_local unsigned keep_none = 0;
+}
+
+KeepNoLargeBuffers::KeepNoLargeBuffers() noexcept { ++keep_none; }
+KeepNoLargeBuffers::~KeepNoLargeBuffers() { --keep_none; }
+
 void deallocate_large(void* p, std::size_t bytes) noexcept {
     const std::size_t size = round_up(bytes);
-    if (!free_list().give(p, size)) unmap(p, size);
+    if (keep_none > 0 || !free_list().give(p, size)) unmap(p, size);
 }
 
 void release_large_buffers() noexcept { free_list().clear(); }

@@ -1,9 +1,11 @@
 #include "zorva/base/large_pages.h"
+#include "zorva/base/large_pages_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace zorva::base {
@@ -70,6 +72,36 @@ TEST(LargePages, ReleasingEmptiesTheFreeList) {
     deallocate_large(c, size);
     release_large_buffers();
     release_large_buffers();  // nothing kept: nothing to do
+}
+
+// Inside the scope a buffer given back is unmapped: the same request is a fresh mapping that
+// reads zero. Scopes nest, and after the last one ends buffers are kept again; another thread
+// keeps its buffers meanwhile.
+TEST(LargePages, AOneOffScopeKeepsNothingOnItsThread) {
+    constexpr std::size_t size = 10 * MiB;
+    release_large_buffers();
+    const auto marked_again = [&] {
+        void* a = allocate_large(size);
+        std::memset(a, 5, size);
+        deallocate_large(a, size);
+        void* b = allocate_large(size);
+        const bool kept = static_cast<unsigned char*>(b)[size - 1] == 5;
+        deallocate_large(b, size);
+        release_large_buffers();
+        return kept;
+    };
+    {
+        const KeepNoLargeBuffers outer;
+        {
+            const KeepNoLargeBuffers inner;
+            EXPECT_FALSE(marked_again());
+        }
+        EXPECT_FALSE(marked_again());
+        bool other = false;
+        std::thread([&] { other = marked_again(); }).join();
+        EXPECT_TRUE(other);
+    }
+    EXPECT_TRUE(marked_again());
 }
 
 TEST(LargePages, SparseMappingsReadAsZero) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/large_pages.h"
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/camera_preview.h"
@@ -256,9 +257,13 @@ std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& s
 }
 
 std::expected<Exported, std::string> run_render(RenderWork work) {
-    RenderResult main = std::move(work.main).run();
-    // Nothing below reads the loaded source, and the buffers the render gave back are of
-    // sizes the encoder does not ask for: both would only add to the peak.
+    // The render's freed buffers are of sizes the encoder does not ask for: kept, they would
+    // lie on top of the render's last stages and of the encoding. Nothing below reads the
+    // loaded source either.
+    RenderResult main = [&] {
+        const base::KeepNoLargeBuffers once;
+        return std::move(work.main).run();
+    }();
     main.source.reset();
     base::release_large_buffers();
     if (!main.rendered) return std::unexpected(std::move(main.rendered.error()));
