@@ -44,8 +44,8 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         if (seed) engine::demo::load(session);
     } else if (!launch.library_dir) {
         base::log::warn(TARGET, "no library location (set --library or ZORVA_LIBRARY)");
-        problem = ui::panels::library_problem::LibraryProblem::make(
-            "", "There is no home folder to keep the library in. Choose a folder for it.");
+        problem = ui::panels::library_problem::LibraryProblem::missing_location(
+            "There is no home folder to keep the library in. Choose a folder for it.");
     } else {
         const auto& dir = *launch.library_dir;
         const auto began = std::chrono::steady_clock::now();
@@ -72,6 +72,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         std::move(session),
         services(launch.log_path, {spawn::find_program("zenity"), [] { ui::shell::request_repaint(); }, file_chooser}));
     if (launch.ui_state) app->state = std::move(*launch.ui_state);
+    app->gpu_check = true;
     ui::i18n::set_language(app->state.language);
 
     if (launch.settings_notice) app->notices.push_back(*launch.settings_notice);

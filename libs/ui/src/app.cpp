@@ -54,9 +54,4 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     return renderer.pool->stop(budget);
 }
 
-namespace panels::notices {
-// Nothing runs that a close would cut short yet.
-bool may_close(ZorvaApp&) { return true; }
-}  // namespace panels::notices
-
 }  // namespace zorva::ui

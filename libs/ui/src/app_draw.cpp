@@ -10,7 +10,9 @@
 
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/activity.h"
 #include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/toast.h"
 #include "zorva/ui/panels/settings.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/ui_commands.h"
@@ -36,10 +38,6 @@ std::string_view view_name(state::ViewMode mode) {
 }
 
 NamedRect rect_of(const char* name, ImVec2 min, ImVec2 size) { return {name, min.x, min.y, size.x, size.y}; }
-
-// The colour labels' toast colours, red to purple.
-constexpr std::array<std::array<std::uint8_t, 3>, 5> LABEL_COLORS = {
-    {{222, 72, 72}, {232, 196, 58}, {88, 176, 92}, {72, 130, 222}, {158, 100, 210}}};
 
 }  // namespace
 
@@ -109,6 +107,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
                                                   color(tokens.bar_edge.r, tokens.bar_edge.g, tokens.bar_edge.b));
         ImGui::End();
         ImGui::PopStyleColor();
+        panels::library_problem::banner(*this);
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -133,7 +132,10 @@ void ZorvaApp::draw(shell::Frame& frame) {
         if (ImGui::Button(tr("Close").data())) panels::dialogs::settle(state, true);
         ImGui::End();
     }
-    draw_toast();
+    panels::library_problem::show(*this);
+    panels::activity::show(*this);
+    panels::notices::show(*this);
+    panels::toast::show(*this);
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {
@@ -148,27 +150,21 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     ImGui::SetWindowFontScale(2.0f);
     ImGui::TextUnformatted(name.c_str());
     ImGui::SetWindowFontScale(1.0f);
-    const auto record = [this](const char* id) {
-        widget_registry.push_back(rect_of(id, ImGui::GetItemRectMin(), ImGui::GetItemRectSize()));
-    };
+    const auto record = [this](const char* id) { record_item(id); };
     if (ImGui::Button(tr("Undo").data())) (void)run("edit.undo", nlohmann::json::object());
     record("edit.undo");
     ImGui::SameLine();
     if (ImGui::Button(tr("Redo").data())) (void)run("edit.redo", nlohmann::json::object());
     record("edit.redo");
-    if (library_problem) {
-        // The library-problem screen, in its least form: what could not be opened and why.
-        ImGui::TextUnformatted(tr("The library couldn't be opened").data());
-        kit::note_drawn(library_problem->path);
-        kit::note_drawn(library_problem->error);
-        if (!library_problem->path.empty()) ImGui::TextWrapped("%s", library_problem->path.c_str());
-        ImGui::TextWrapped("%s", library_problem->error.c_str());
-    } else {
-        ImGui::Text("%s %zu", tr("Photos:").data(), session.catalog.photos().size());
-    }
+    if (!library_problem) ImGui::Text("%s %zu", tr("Photos:").data(), session.catalog.photos().size());
     kit::note_drawn(state.runtime.status);
     if (!state.runtime.status.empty()) ImGui::TextWrapped("%s", state.runtime.status.c_str());
     ImGui::EndGroup();
+}
+
+void ZorvaApp::record_item(std::string name) {
+    const ImVec2 min = ImGui::GetItemRectMin(), size = ImGui::GetItemRectSize();
+    widget_registry.push_back({std::move(name), min.x, min.y, size.x, size.y});
 }
 
 void ZorvaApp::lights_out() {
@@ -182,38 +178,6 @@ void ZorvaApp::lights_out() {
     ImDrawList& draw = *ImGui::GetForegroundDrawList();
     for (const auto& [x0, y0, x1, y1] : lights_out_cover({min.x, min.y, max.x, max.y}, hole))
         draw.AddRectFilled({x0, y0}, {x1, y1}, fill);
-}
-
-void ZorvaApp::draw_toast() {
-    auto& toast = state.runtime.toast;
-    if (!toast) return;
-    const double now = input_time_;
-    if (now > toast->until) {
-        toast.reset();
-        return;
-    }
-    if (!canvas_rect) return;
-    const float fade = static_cast<float>(std::clamp((toast->until - now) * 4.0, 0.0, 1.0));
-    const auto faded = [fade](std::uint8_t v) { return static_cast<std::uint8_t>(v * fade + 0.5f); };
-    ImU32 back = 0, text = 0;
-    if (toast->label < LABEL_COLORS.size()) {
-        const auto& c = LABEL_COLORS[toast->label];
-        const auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>(255 + (v - 255) * 0.3f + 0.5f); };
-        back = color(faded(mix(c[0])), faded(mix(c[1])), faded(mix(c[2])), faded(255));
-        text = color(faded(36), faded(24), faded(24), faded(255));
-    } else {
-        const auto t = theme::kind(*kit) ? theme::tokens(*kit).text : kit::Color32{226, 226, 226, 255};
-        back = color(0, 0, 0, faded(200));
-        text = color(faded(t.r), faded(t.g), faded(t.b), faded(255));
-    }
-    kit::note_drawn(toast->text);
-    ImDrawList& draw = *ImGui::GetForegroundDrawList();
-    const ImVec2 size = ImGui::CalcTextSize(toast->text.c_str());
-    const ImVec2 centre{canvas_rect->x + canvas_rect->width / 2, canvas_rect->y + canvas_rect->height - 48};
-    const ImVec2 min{centre.x - size.x / 2 - 14, centre.y - size.y / 2 - 8};
-    const ImVec2 max{centre.x + size.x / 2 + 14, centre.y + size.y / 2 + 8};
-    draw.AddRectFilled(min, max, back, 8);
-    draw.AddText({min.x + 14, min.y + 8}, text, toast->text.c_str());
 }
 
 }  // namespace zorva::ui

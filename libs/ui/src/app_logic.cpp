@@ -14,7 +14,9 @@
 #include "zorva/engine/memory.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/app_helpers.h"
+#include "zorva/ui/focus_scan.h"
 #include "zorva/ui/import.h"
+#include "zorva/ui/recheck.h"
 #include "zorva/ui/theme.h"
 
 namespace zorva::ui {
@@ -138,7 +140,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         const auto kind = wanted_theme(state.settings, system_dark);
         if (theme::kind(*kit) != kind) theme::apply_kind(*kit, kind);
     }
-    // 3. Notices and file dialogs have no per-frame work yet; a close is always allowed.
+    // 3. Notices: the library's warnings and the GPU check.
+    panels::notices::logic(*this);
     // 4. The first pass of the frame: frames per second and control requests.
     if (last_frame_time_) {
         const double dt = frame.time - *last_frame_time_;
@@ -163,7 +166,10 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         fullscreen_ = *wanted;
     }
     if (!injected_events.empty()) shell::request_repaint();
-    // 9. Polls: the render bridge collects its finished renders.
+    // 9. Polls: the recheck of preview-only raws, background tasks, then the render bridge
+    // collects its finished renders.
+    recheck::tick(*this);
+    tasks::poll(*this, *kit);
     if (gui) renderer.poll(*kit, session);
     // 11. Changes the engine could not write.
     if (auto unsaved = session.unsaved()) {
@@ -195,6 +201,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         toast_for(std::string(tr("Wrote the XMP sidecars that were waiting")), 1.4);
     }
     state.runtime.sidecars_reported = waiting;
+    // 16. The focus-point scan at the user's pace.
+    focus_scan::pump(*this, frame);
     // 17. Persistence.
     session.persist_if_dirty();
     // 18. Screenshots.

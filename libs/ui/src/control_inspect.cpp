@@ -92,14 +92,14 @@ json inspect(ZorvaApp& app) {
     out["status"] = app.state.runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
     out["notices"] = app.notices;
-    out["quitPrompt"] = app.quit_prompt ? json(*app.quit_prompt) : json(nullptr);
+    out["quitPrompt"] = app.quit_prompt ? json(app.quit_prompt->message) : json(nullptr);
     out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
     out["scan"] = nullptr;
     out["export"] = {{"running", nullptr}, {"last", nullptr}, {"report", nullptr}};
     out["import"] = nullptr;
-    out["tasks"] = json::array();
+    out["tasks"] = app.tasks.labels();
     out["activity"] = activity(app);
     out["fileDialogs"] = json::array();
     out["memory"] = memory(app);

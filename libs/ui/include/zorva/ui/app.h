@@ -20,11 +20,14 @@
 #include "zorva/ui/control.h"
 #include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/context.h"
+#include "zorva/ui/caches.h"
 #include "zorva/ui/library_problem.h"
+#include "zorva/ui/panels/notices.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/services.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/tasks.h"
 
 namespace zorva::ui {
 
@@ -133,6 +136,10 @@ public:
 
     // The GUI input time of the current frame (seconds): the clock of toasts.
     double input_time() const { return input_time_; }
+    // The GUI setting last handed to the engine (none before the first frame).
+    std::optional<bool> pushed_gpu() const { return pushed_gpu_; }
+    // Records the last drawn item under `name` for the control channel.
+    void record_item(std::string name);
 
     // Declared last to first: members end in the order of the list below, session first.
     std::function<double()> wall_ms;  // wall-clock milliseconds; injectable
@@ -152,8 +159,12 @@ public:
     std::shared_ptr<headless::HeadlessView> headless;  // made at the first headless screenshot
     std::vector<PendingShot> pending_shots;
     std::optional<control::QueueReceiver> control;
-    std::optional<std::string> quit_prompt;  // the pending quit confirmation
+    std::optional<panels::notices::QuitPrompt> quit_prompt;  // the pending quit confirmation
     std::vector<std::string> notices;        // settings notices, oldest first
+    bool discard = false;                    // quit without the unwritten changes
+    bool gpu_check = false;                  // armed by the window shell; checked once
+    panels::notices::GpuProbe gpu = panels::notices::GpuProbe::system();
+    bool activity_expanded = false;          // the activity popup shows every row
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.
@@ -161,6 +172,8 @@ public:
     // A native menu bar is installed: the in-window one is not drawn.
     bool native_menu = false;
     render::Renderer renderer;
+    Caches caches;
+    tasks::Tasks tasks;
     Services services;
     state::UiState state;
     engine::Session session;
@@ -173,7 +186,6 @@ private:
     void apply_display_profile();
     void lights_out();
     void draw_central(const shell::Frame& frame);
-    void draw_toast();
 
     double input_time_ = 0;
     std::optional<double> last_frame_time_;
@@ -191,10 +203,5 @@ private:
     bool reset_modifiers_ = false, secondary_held_ = false;
     bool headless_pass_done_ = false;
 };
-
-namespace panels::notices {
-// Whether the window may close now.
-bool may_close(ZorvaApp& app);
-}  // namespace panels::notices
 
 }  // namespace zorva::ui

@@ -1,23 +1,45 @@
 #pragma once
-// The library could not be opened (or there is nowhere to keep one): what the
-// library-problem screen shows, and the paths waiting to be imported once a library is open.
+// The library could not be opened (or there is nowhere to keep one): the modal screen that
+// says so, its banner while the user goes on without a library, and `open`, which retries.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
 
 namespace zorva::ui::panels::library_problem {
 
 struct LibraryProblem {
     std::string path;   // empty when there is no library location
     std::string error;  // for the user
-    std::vector<std::string> pending_paths;
+    std::vector<std::string> pending_paths;  // to import once a library is open
     bool temporary_session = false;  // the user goes on without a library
+    bool location_missing = false;   // no library location at all, rather than a folder that failed
 
-    static LibraryProblem make(std::string path, std::string error) { return {std::move(path), std::move(error), {}}; }
+    static LibraryProblem make(std::string path, std::string error) {
+        return {std::move(path), std::move(error), {}, false, false};
+    }
+    static LibraryProblem missing_location(std::string error) { return {{}, std::move(error), {}, false, true}; }
     // {"path", "error", "temporarySession", "pendingImport" (how many paths wait)}.
     nlohmann::json to_json() const;
 };
+
+// The screen's buttons, in their order.
+enum class Action { retry, choose, temporary, quit };
+
+// Per frame: the modal screen while a problem is present and no temporary session runs.
+void show(ZorvaApp& app);
+// Per frame, in the top area: the banner of a temporary session.
+void banner(ZorvaApp& app);
+// What a button of the screen does.
+void act(ZorvaApp& app, Action action);
+// Asks for a library to be opened ("app.openLibrary") and applies the outcome.
+void open(ZorvaApp& app, std::optional<std::string> path);
 
 }  // namespace zorva::ui::panels::library_problem

@@ -3,10 +3,13 @@
 // the program runs. Never stored, never read; kept when "ui.set" replaces the stored part.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "zorva/json/boxed.h"
 
 namespace zorva::ui::state {
 
@@ -34,6 +37,11 @@ struct Runtime {
     bool had_focus = true;
     std::optional<double> last_auto_import, last_sidecar_retry;  // input seconds
     std::size_t sidecars_reported = 0;
+    // The library generation the recheck of preview-only raws already ran for.
+    std::optional<std::uint64_t> recheck_mark;
+    // The last successful find-missing answer, and the outcome of the search waited for.
+    std::optional<json::Boxed> find_missing_last;
+    std::optional<std::expected<json::Boxed, std::string>> find_missing_outcome;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+// The notices: modal message windows for settings-file problems and start-up warnings, and
+// the quit prompts, with `may_close`, which decides whether the application may quit now.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zorva/ui/i18n.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::notices {
+
+// A quit held back, with the message it shows.
+struct QuitPrompt {
+    enum class Kind { unsaved, tasks };
+    Kind kind = Kind::tasks;
+    std::string message;
+    friend bool operator==(const QuitPrompt&, const QuitPrompt&) = default;
+};
+
+// What the notices ask of the GPU layer; tests script it.
+struct GpuProbe {
+    std::function<bool()> ready;      // the GPU start-up has finished
+    std::function<bool()> available;  // the GPU can render
+    std::function<std::optional<std::string>()> unavailable_reason;
+    static GpuProbe system();
+};
+
+struct Button {
+    std::string_view id;
+    std::string_view label;  // translated
+};
+
+// Per frame: the library's warnings and the one GPU check become settings notices.
+void logic(ZorvaApp& app);
+// Per frame: the quit prompt, else the oldest settings notice.
+void show(ZorvaApp& app);
+// One modal notice over a dimmed window, its title translated; the index of the clicked button.
+std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
+                                  std::span<const Button> buttons);
+// What a click on a notice's button does ("quitAnyway", "quitRetry", "quitCancel", "noticeOk").
+void answer(ZorvaApp& app, std::string_view button);
+// Whether the application may quit now; no after raising a quit prompt.
+bool may_close(ZorvaApp& app);
+
+// "1 task is still running: {labels}. Quitting stops it." and its plural, in the language.
+std::string tasks_text(i18n::Locale language, std::size_t count, std::string_view labels);
+// "{count} change{s} couldn't be written to disk: {reason}\nIf you quit now, {it is|they are} lost."
+std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_view reason);
+
+}  // namespace zorva::ui::panels::notices

@@ -1,0 +1,27 @@
+#pragma once
+// The toast: one short message at a time over the central view, fading out over its last
+// quarter second, tinted when it reports a colour label.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::toast {
+
+// Paints the toast, or clears it once expired; after everything else in the frame.
+void show(ZorvaApp& app);
+
+// The fade at `clock` of a toast ending at `expiry`: 1, falling to 0 over the last 0.25 s.
+float fade(double expiry, double clock);
+// Background and text colours (RGBA) of a toast with that label (none: untinted) at a fade;
+// `text` is the theme's text colour.
+struct Colors {
+    std::array<std::uint8_t, 4> back, text;
+};
+Colors colors(std::optional<std::uint8_t> label, std::array<std::uint8_t, 3> text, float fade);
+
+}  // namespace zorva::ui::panels::toast

@@ -1,0 +1,226 @@
+// The notices and the quit prompts: what they say, how they are answered, and when the
+// application may quit.
+
+#include "zorva/ui/panels/notices.h"
+
+#include <array>
+
+#include <imgui.h>
+
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
+#include "zorva/gpu/gpu.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/theme.h"
+
+namespace zorva::ui::panels::notices {
+
+namespace {
+
+using i18n::tr;
+
+// One language's prompt templates: {0} the count, {1} the task labels or the reason.
+struct Prompts {
+    std::string_view one_task, tasks, one_change, changes;
+};
+
+constexpr std::array<Prompts, i18n::Locale::COUNT> PROMPTS = {{
+    {"1 task is still running: {1}. Quitting stops it.", "{0} tasks are still running: {1}. Quitting stops them.",
+     "1 change couldn't be written to disk: {1}\nIf you quit now, it is lost.",
+     "{0} changes couldn't be written to disk: {1}\nIf you quit now, they are lost."},
+    {"有 1 个任务仍在运行：{1}。退出将停止它。", "有 {0} 个任务仍在运行：{1}。退出将停止它们。",
+     "有 1 项更改无法写入磁盘：{1}\n如果现在退出，它将丢失。", "有 {0} 项更改无法写入磁盘：{1}\n如果现在退出，它们将丢失。"},
+    {"有 1 個工作仍在執行：{1}。結束將會停止它。", "有 {0} 個工作仍在執行：{1}。結束將會停止它們。",
+     "有 1 項變更無法寫入磁碟：{1}\n如果現在結束，它將會遺失。", "有 {0} 項變更無法寫入磁碟：{1}\n如果現在結束，它們將會遺失。"},
+    {"1 件のタスクが実行中です：{1}。終了すると停止します。", "{0} 件のタスクが実行中です：{1}。終了するとすべて停止します。",
+     "1 件の変更をディスクに書き込めませんでした：{1}\n今終了すると失われます。",
+     "{0} 件の変更をディスクに書き込めませんでした：{1}\n今終了するとすべて失われます。"},
+    {"1 tarefa ainda está em execução: {1}. Sair a interrompe.",
+     "{0} tarefas ainda estão em execução: {1}. Sair as interrompe.",
+     "1 alteração não pôde ser gravada no disco: {1}\nSe você sair agora, ela será perdida.",
+     "{0} alterações não puderam ser gravadas no disco: {1}\nSe você sair agora, elas serão perdidas."},
+    {"1 tarea sigue en curso: {1}. Salir la detiene.", "{0} tareas siguen en curso: {1}. Salir las detiene.",
+     "1 cambio no se pudo escribir en el disco: {1}\nSi sales ahora, se perderá.",
+     "{0} cambios no se pudieron escribir en el disco: {1}\nSi sales ahora, se perderán."},
+    {"1 Aufgabe läuft noch: {1}. Beenden stoppt sie.", "{0} Aufgaben laufen noch: {1}. Beenden stoppt sie.",
+     "1 Änderung konnte nicht auf die Festplatte geschrieben werden: {1}\nWenn du jetzt beendest, geht sie verloren.",
+     "{0} Änderungen konnten nicht auf die Festplatte geschrieben werden: {1}\nWenn du jetzt beendest, gehen sie "
+     "verloren."},
+    {"1 задача ещё выполняется: {1}. Выход остановит её.", "Ещё выполняются задачи ({0}): {1}. Выход остановит их.",
+     "1 изменение не удалось записать на диск: {1}\nЕсли выйти сейчас, оно будет потеряно.",
+     "Не удалось записать на диск изменения ({0}): {1}\nЕсли выйти сейчас, они будут потеряны."},
+    {"1 tâche est encore en cours : {1}. Quitter l'arrête.", "{0} tâches sont encore en cours : {1}. Quitter les arrête.",
+     "1 modification n'a pas pu être écrite sur le disque : {1}\nSi vous quittez maintenant, elle sera perdue.",
+     "{0} modifications n'ont pas pu être écrites sur le disque : {1}\nSi vous quittez maintenant, elles seront "
+     "perdues."},
+    {"1 завдання ще виконується: {1}. Вихід зупинить його.", "Ще виконуються завдання ({0}): {1}. Вихід зупинить їх.",
+     "1 зміну не вдалося записати на диск: {1}\nЯкщо вийти зараз, її буде втрачено.",
+     "Не вдалося записати на диск зміни ({0}): {1}\nЯкщо вийти зараз, їх буде втрачено."},
+    {"1 zadanie nadal działa: {1}. Zakończenie je zatrzyma.", "Nadal działają zadania ({0}): {1}. Zakończenie je zatrzyma.",
+     "Nie udało się zapisać na dysku 1 zmiany: {1}\nJeśli zakończysz teraz, zostanie utracona.",
+     "Nie udało się zapisać na dysku zmian ({0}): {1}\nJeśli zakończysz teraz, zostaną utracone."},
+    {"1 úloha stále běží: {1}. Ukončení ji zastaví.", "Stále běží úlohy ({0}): {1}. Ukončení je zastaví.",
+     "1 změnu se nepodařilo zapsat na disk: {1}\nPokud nyní aplikaci ukončíte, bude ztracena.",
+     "Změny ({0}) se nepodařilo zapsat na disk: {1}\nPokud nyní aplikaci ukončíte, budou ztraceny."},
+    {"1 attività è ancora in corso: {1}. Uscire la interrompe.",
+     "{0} attività sono ancora in corso: {1}. Uscire le interrompe.",
+     "1 modifica non è stata scritta sul disco: {1}\nSe esci ora, andrà persa.",
+     "{0} modifiche non sono state scritte sul disco: {1}\nSe esci ora, andranno perse."},
+    {"1 დავალება ჯერ კიდევ მიმდინარეობს: {1}. გასვლა მას შეაჩერებს.",
+     "ჯერ კიდევ მიმდინარეობს დავალებები ({0}): {1}. გასვლა მათ შეაჩერებს.",
+     "1 ცვლილების დისკზე ჩაწერა ვერ მოხერხდა: {1}\nთუ ახლა გახვალთ, ის დაიკარგება.",
+     "ცვლილებების ({0}) დისკზე ჩაწერა ვერ მოხერხდა: {1}\nთუ ახლა გახვალთ, ისინი დაიკარგება."},
+}};
+
+const Prompts& prompts(i18n::Locale language) {
+    return PROMPTS[static_cast<std::size_t>(static_cast<i18n::Locale::Value>(language))];
+}
+
+ImU32 rgba(kit::Color32 c, std::uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
+
+}  // namespace
+
+GpuProbe GpuProbe::system() {
+    return {[] { return gpu::ready(); }, [] { return gpu::available(); }, [] { return gpu::unavailable_reason(); }};
+}
+
+std::string tasks_text(i18n::Locale language, std::size_t count, std::string_view labels) {
+    const auto& p = prompts(language);
+    return fmt::format(fmt::runtime(count == 1 ? p.one_task : p.tasks), count, labels);
+}
+
+std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_view reason) {
+    const auto& p = prompts(language);
+    return fmt::format(fmt::runtime(count == 1 ? p.one_change : p.changes), count, reason);
+}
+
+void logic(ZorvaApp& app) {
+    for (auto& warning : app.session.take_library_warnings()) app.notices.push_back(std::move(warning));
+    if (app.gpu_check && app.pushed_gpu() == true && app.gpu.ready && app.gpu.ready()) {
+        app.gpu_check = false;
+        const auto reason = app.gpu.unavailable_reason ? app.gpu.unavailable_reason() : std::nullopt;
+        if (!app.gpu.available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
+            app.state.settings.gpu)
+            app.notices.push_back(std::string(tr(
+                "No graphics processor found: Kelvara Zorva renders on the CPU, which is much slower. Details in Help → System Info.")));
+    }
+}
+
+bool may_close(ZorvaApp& app) {
+    if (app.discard) return true;
+    const auto running = app.session.activity.running_cancellable();
+    if (!running.empty()) {
+        std::string labels;
+        for (const auto& task : running) {
+            if (!labels.empty()) labels += ", ";
+            labels += tr(task.label);
+        }
+        app.quit_prompt = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
+        return false;
+    }
+    if (!app.session.unsaved()) return true;
+    (void)app.session.persist();
+    if (app.session.unsaved())
+        if (auto closed = app.session.close_library(); !closed)
+            base::log::error("zorva_ui", fmt::format("quit: library not saved: {}", closed.error().message()));
+    const auto unsaved = app.session.unsaved();
+    if (!unsaved) return true;
+    app.quit_prompt =
+        QuitPrompt{QuitPrompt::Kind::unsaved, unsaved_text(i18n::language(), unsaved->first, unsaved->second)};
+    return false;
+}
+
+void answer(ZorvaApp& app, std::string_view button) {
+    if (app.quit_prompt) {
+        const auto kind = app.quit_prompt->kind;
+        app.quit_prompt.reset();
+        if (button == "quitAnyway" && kind == QuitPrompt::Kind::tasks) {
+            (void)app.session.activity.cancel_all();
+            if (may_close(app)) app.state.runtime.quit = true;
+        } else if (button == "quitAnyway") {
+            app.discard = true;
+            app.state.runtime.quit = true;
+        } else if (button == "quitRetry") {
+            if (may_close(app)) app.state.runtime.quit = true;
+        }
+        return;
+    }
+    if (button == "noticeOk" && !app.notices.empty()) app.notices.erase(app.notices.begin());
+}
+
+std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
+                                  std::span<const Button> buttons) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    // The dim layer takes every click and drag meant for what lies behind the notice.
+    const std::string dim = fmt::format("##dim-{}", id);
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 140));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin(dim.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+
+    const bool themed = theme::kind(*app.kit).has_value();
+    const auto tokens = theme::tokens(*app.kit);
+    const kit::Color32 back = themed ? tokens.panel : kit::Color32{40, 40, 40, 255};
+    const kit::Color32 text = themed ? tokens.text : kit::Color32{226, 226, 226, 255};
+    const std::string heading = fmt::format("{}###{}", title, id);
+    ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
+                            ImGuiCond_Always, {0.5f, 0.5f});
+    ImGui::SetNextWindowSize({440, 0});
+    ImGui::SetNextWindowFocus();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgba(back));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(text));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {18, 14});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 8});
+    ImGui::Begin(heading.c_str(), nullptr,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoMove);
+    kit::note_drawn(title);
+    kit::note_drawn(message);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
+    ImGui::TextUnformatted(message.data(), message.data() + message.size());
+    ImGui::PopTextWrapPos();
+    std::optional<std::size_t> clicked;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (i > 0) ImGui::SameLine();
+        const auto label = buttons[i].label;
+        kit::note_drawn(label);
+        const std::string text_id = fmt::format("{}##{}", label, buttons[i].id);
+        if (ImGui::Button(text_id.c_str(), {0, 26})) clicked = i;
+        app.record_item(fmt::format("button:{}", buttons[i].id));
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(2);
+    return clicked;
+}
+
+void show(ZorvaApp& app) {
+    if (app.quit_prompt) {
+        const std::string message = app.quit_prompt->message;
+        if (app.quit_prompt->kind == QuitPrompt::Kind::tasks) {
+            const Button buttons[] = {{"quitAnyway", tr("Quit Anyway")}, {"quitCancel", tr("Cancel")}};
+            if (auto clicked = window(app, "quit-tasks", tr("Quit while tasks are running?"), message, buttons))
+                answer(app, buttons[*clicked].id);
+        } else {
+            const Button buttons[] = {
+                {"quitRetry", tr("Try Saving Again")}, {"quitAnyway", tr("Quit Anyway")}, {"quitCancel", tr("Cancel")}};
+            if (auto clicked = window(app, "quit-unsaved", tr("Quit with unsaved changes?"), message, buttons))
+                answer(app, buttons[*clicked].id);
+        }
+        return;
+    }
+    if (app.notices.empty()) return;
+    const std::string message = app.notices.front();
+    const Button ok[] = {{"noticeOk", tr("OK")}};
+    if (window(app, "settings-notice", tr("Settings file problem"), message, ok)) answer(app, "noticeOk");
+}
+
+}  // namespace zorva::ui::panels::notices

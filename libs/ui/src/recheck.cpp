@@ -1,0 +1,75 @@
+// The recheck of preview-only raws and the focus-scan pump: per-frame work beside the tasks.
+
+#include "zorva/ui/recheck.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/log.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/focus_scan.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui {
+
+namespace recheck {
+
+namespace {
+constexpr std::string_view TARGET = "zorva_ui::recheck";
+constexpr std::string_view NAME = "Checking raw files";
+}  // namespace
+
+std::vector<Stale> stale(const catalog::Catalog&, bool) { return {}; }
+
+void tick(ZorvaApp& app) {
+    const std::uint64_t generation = app.session.library_generation();
+    auto& mark = app.state.runtime.recheck_mark;
+    if (mark == generation) return;
+    mark = generation;
+    if (!app.session.files) return;
+    auto list = stale(app.session.catalog, false);
+    if (list.empty()) return;
+    // Probing is not built yet: the listed photos come back with nothing cleared.
+    auto started = tasks::spawn(
+        app, std::string(NAME), std::string("recheck"), [list = std::move(list)] { return list.size(); },
+        [generation](ZorvaApp& a, kit::Context&, std::size_t) {
+            finish(a, generation, std::vector<catalog::PhotoId>{});
+        });
+    if (!started) base::log::warn(TARGET, started.error());
+}
+
+void finish(ZorvaApp& app, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared) {
+    if (app.session.library_generation() != generation) return;
+    if (!cleared) {
+        base::log::warn(TARGET, fmt::format("recheck of preview-only raws: {}", cleared.error()));
+        return;
+    }
+    if (auto text = tasks::recheck_text(i18n::language(), cleared->size())) app.toast_for(std::move(*text), 1.4);
+}
+
+}  // namespace recheck
+
+namespace focus_scan {
+
+std::string_view pace(bool minimized, bool focused, double now, double last_pointer, double last_scroll) {
+    if (minimized) return "light";
+    if (focused && now - last_pointer < 0.4) return "pause";
+    if (focused && now - last_scroll < 3.0) return "light";
+    return "normal";
+}
+
+void pump(ZorvaApp& app, const shell::Frame& frame) {
+    const double now = frame.time;
+    if (now < app.caches.focus_scan_due) return;
+    const auto chosen = pace(frame.minimized, frame.focused, now, app.caches.last_pointer, app.caches.last_scroll);
+    auto result = app.session.execute("focus.pump", nlohmann::json{{"pace", chosen}});
+    if (!result || !result->is_object()) return;
+    const auto active = result->find("active");
+    if (active == result->end() || *active != true) return;
+    app.caches.focus_scan_due = now + 0.25;
+    shell::request_repaint_after(0.25);
+}
+
+}  // namespace focus_scan
+
+}  // namespace zorva::ui

@@ -1,0 +1,32 @@
+// The follow-up of the search for missing photo files.
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/tasks.h"
+
+namespace zorva::ui::tasks {
+
+void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan) {
+    auto failed = [&app](std::string text) {
+        app.toast_for(text, 1.4);
+        app.state.runtime.find_missing_outcome = std::unexpected(std::move(text));
+    };
+    if (!plan) return failed(std::move(plan.error()));
+    auto result = app.run_typed("library.findMissing", std::move(*plan));
+    if (!result) return failed(std::move(result.error().message));
+    const nlohmann::json& v = *result;
+    const auto length = [&v](const char* key) -> std::size_t {
+        const auto it = v.is_object() ? v.find(key) : v.end();
+        return it != v.end() && it->is_array() ? it->size() : 0;
+    };
+    std::size_t missing = 0;
+    if (v.is_object())
+        if (auto it = v.find("missing"); it != v.end() && it->is_number_integer() && *it >= 0)
+            missing = it->get<std::size_t>();
+    app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")), 1.4);
+    app.state.runtime.find_missing_last = json::Boxed(v);
+    app.state.runtime.find_missing_outcome = json::Boxed(std::move(*result));
+}
+
+}  // namespace zorva::ui::tasks
