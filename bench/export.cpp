@@ -34,6 +34,7 @@
 
 #include "colour_chart.h"
 #include "zorva/base/large_pages.h"
+#include "zorva/base/large_pages_scope.h"
 #include "contest.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/prepare.h"
@@ -186,10 +187,14 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
     auto job = session.export_job(zm::PhotoId{1}, w, h, static_cast<std::uint8_t>(t.space),
                                   static_cast<std::uint8_t>(t.kind));
     if (!job) return 1;
-    auto result = std::move(*job).run();
+    // As the export does: the render keeps none of the buffers it frees.
+    auto result = [&] {
+        const zorva::base::KeepNoLargeBuffers once;
+        return std::move(*job).run();
+    }();
     if (!result.rendered || !result.rendered->deep) return 1;
     line("render");
-    // As the export does: the source dropped, the render's freed buffers given back.
+    // Then the source dropped and whatever else was kept given back.
     result.source.reset();
     zorva::base::release_large_buffers();
     line("released");
