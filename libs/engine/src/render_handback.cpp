@@ -49,6 +49,7 @@ std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint6
     }
     job->options.space = static_cast<pipeline::output::OutputSpace>(output_space);
     job->options.kind = static_cast<pipeline::OutputKind>(mode);
+    job->one_off = true;
     job->key ^= static_cast<std::uint8_t>(output_space + 1) * 0xA0761D6478BD642FULL ^
                 static_cast<std::uint8_t>(mode + 1) * 0xE7037ED1A0B428DBULL;
     return std::move(*job);

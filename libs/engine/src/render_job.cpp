@@ -62,20 +62,41 @@ std::uint64_t thumb_bucket(std::uint64_t size) {
     return 512;
 }
 
+namespace {
+
+// The GPU's render when it may and does render; else why not, in `out`.
+bool rendered_on_gpu(Reported& out, const std::shared_ptr<const raster::RgbImage>& image,
+                     const pipeline::SourceInfo& info, const develop::settings::SettingsHandle& settings,
+                     const pipeline::RenderRequest& options, pipeline::StageCache* stages) {
+    bool refined_mask = false;
+    for (const auto& mask : settings->masks) refined_mask = refined_mask || (mask.visible && mask.refine > 0);
+    if (pipeline::lut::is_lut_profile(settings->profile.id) || refined_mask || options.proof) return false;
+    auto gpu = gpu::try_render(image, info, settings, options, stages);
+    if (!gpu) {
+        out.gpu_error = std::move(gpu.error());
+        return false;
+    }
+    out.rendered = std::move(*gpu);
+    return true;
+}
+
+// A one-off render (an export): the source is let go once sampled, and no histogram of an HDR
+// rendition is made for a picture nobody shows.
+Reported develop_once(std::shared_ptr<const raster::RgbImage> image, const pipeline::SourceInfo& info,
+                      const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options) {
+    Reported out;
+    if (rendered_on_gpu(out, image, info, settings, options, nullptr)) return out;
+    out.rendered = pipeline::render_releasing(std::move(image), info, settings, options);
+    return out;
+}
+
+}  // namespace
+
 Reported develop_reporting(const std::shared_ptr<const raster::RgbImage>& image, const pipeline::SourceInfo& info,
                            const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options,
                            pipeline::StageCache* stages, bool allow_gpu) {
     Reported out;
-    bool refined_mask = false;
-    for (const auto& mask : settings->masks) refined_mask = refined_mask || (mask.visible && mask.refine > 0);
-    if (allow_gpu && !pipeline::lut::is_lut_profile(settings->profile.id) && !refined_mask && !options.proof) {
-        auto gpu = gpu::try_render(image, info, settings, options, stages);
-        if (gpu) {
-            out.rendered = std::move(*gpu);
-            return out;
-        }
-        out.gpu_error = std::move(gpu.error());
-    }
+    if (allow_gpu && rendered_on_gpu(out, image, info, settings, options, stages)) return out;
     out.rendered = stages ? pipeline::render_cached(image, info, settings, options, stages)
                           : pipeline::render(*image, info, settings, options);
     if (auto hdr = pipeline::hdr_histogram(*image, info, settings, options)) out.rendered.histogram = std::move(*hdr);
@@ -190,9 +211,16 @@ RenderResult RenderJob::run_unguarded() && {
         return r;
     }
 
-    const auto image = loaded->image_for(settings->denoise_amount());
+    auto image = loaded->image_for(settings->denoise_amount());
     const pipeline::SourceInfo merged = loaded->info_or(std::move(info));
-    Reported reported = develop_reporting(image, merged, settings, options, stages.get(), !cache);
+    const bool once = one_off && !stages && !cache;
+    Reported reported;
+    if (once) {
+        *loaded = DecodedSource{};
+        reported = develop_once(std::move(image), merged, settings, options);
+    } else {
+        reported = develop_reporting(image, merged, settings, options, stages.get(), !cache);
+    }
     pipeline::Rendered& picture = reported.rendered;
 
     std::optional<raster::Rgba8Image> srgb;
@@ -218,7 +246,7 @@ RenderResult RenderJob::run_unguarded() && {
 
     r.gpu_error = std::move(reported.gpu_error);
     // The media cache already holds a plain cached source at this level.
-    if (!source.is_plain_cached()) r.source = std::move(*loaded);
+    if (!once && !source.is_plain_cached()) r.source = std::move(*loaded);
     if (slide) {
         picture.image = slide->compose(picture.image);
         picture.deep.reset();

@@ -151,6 +151,25 @@ TEST_F(Handback, ExportKeyFoldsTheOutputSpaceAndMode) {
     EXPECT_EQ(session.export_job(PhotoId{99}, 800, 600, 0, 0).error(), "no such photo");
 }
 
+// An export renders once: it lets its source go (the result carries none) and draws what the
+// same job keeping its source draws.
+TEST_F(Handback, AnExportLetsItsSourceGoAndDrawsTheSamePicture) {
+    for (const std::uint8_t mode : {0, 1}) {
+        auto once = session.export_job(PhotoId{2}, 400, 300, 0, mode);
+        auto keeping = session.export_job(PhotoId{2}, 400, 300, 0, mode);
+        ASSERT_TRUE(once && keeping);
+        EXPECT_TRUE(once->one_off);
+        keeping->one_off = false;
+        const auto a = std::move(*once).run();
+        const auto b = std::move(*keeping).run();
+        ASSERT_TRUE(a.rendered && b.rendered) << static_cast<int>(mode);
+        EXPECT_FALSE(a.source.has_value());
+        EXPECT_EQ(a.rendered->image, b.rendered->image);
+        ASSERT_EQ(a.rendered->deep.has_value(), mode == 1);
+        if (mode == 1) EXPECT_TRUE(a.rendered->deep->samples == b.rendered->deep->samples);
+    }
+}
+
 TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     session.media.pair_loader = std::make_shared<const files::PairLoader>();
     auto doc = *photo(1).develop;

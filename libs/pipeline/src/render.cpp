@@ -87,8 +87,11 @@ void draw_overlay(raster::Rgba8Image& picture, const visualize::Overlay& overlay
 void draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
                     const SettingsHandle& effective, const RenderRequest& request);
 
+// `release`: the caller's reference to `image`, dropped once the frame is sampled when nothing
+// later reads the image.
 Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>* shared, const SourceInfo& source,
-                     const SettingsHandle& settings, const RenderRequest& request, StageCache* cache) {
+                     const SettingsHandle& settings, const RenderRequest& request, StageCache* cache,
+                     Shared<RgbImage>* release = nullptr) {
     // 1-3. Settings and plan.
     const SettingsHandle effective = DevelopSettings::effective(settings);
     const SettingsHandle rendition = settings_for(effective, request);
@@ -110,6 +113,9 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
     else own = sample();
     watch.lap("sample");
+    // Only the HDR range overlay reads the image again (at the end); `image` is not used
+    // after this otherwise.
+    if (release && !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind)) release->reset();
 
     // 6. White balance, spots and noise reduction.
     Shared<RgbImage> nr;
@@ -190,6 +196,13 @@ void draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const So
 Rendered render(const RgbImage& image, const SourceInfo& source, const SettingsHandle& settings,
                 const RenderRequest& request) {
     return render_impl(false, image, nullptr, source, settings, request, nullptr);
+}
+
+Rendered render_releasing(Shared<RgbImage> image, const SourceInfo& source, const SettingsHandle& settings,
+                          const RenderRequest& request) {
+    if (!image) return render_impl(false, RgbImage{}, nullptr, source, settings, request, nullptr);
+    const RgbImage& pixels = *image;
+    return render_impl(false, pixels, nullptr, source, settings, request, nullptr, &image);
 }
 
 Rendered render_cached(const Shared<RgbImage>& image, const SourceInfo& source, const SettingsHandle& settings,

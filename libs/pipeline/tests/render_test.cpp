@@ -177,6 +177,37 @@ TEST(Render, MaskOverlays) {
     EXPECT_EQ(shown.histogram.r, plain.histogram.r);  // taken before the overlay
 }
 
+// A caller that gives its image up gets the same pictures: plain, deep, and with the HDR range
+// overlay, which reads the image again at the end (so that one keeps it to the end). The image
+// is freed by the render when the caller's was the last reference.
+TEST(Render, ARenderThatTakesTheImageDrawsTheSamePictures) {
+    ds::DevelopSettings d;
+    d.detail.nr_color = 25;
+    d.hdr.enabled = true;
+    struct Case {
+        const char* name;
+        void (*change)(RenderRequest&);
+    };
+    const Case cases[] = {
+        {"plain", [](RenderRequest&) {}},
+        {"deep", [](RenderRequest& r) { r.kind = OutputKind::Deep16; }},
+        {"hdr_range_overlay", [](RenderRequest& r) { r.overlay = visualize::Overlay{visualize::HdrRange{}}; }},
+    };
+    for (const Case& c : cases) {
+        RenderRequest r = request();
+        c.change(r);
+        const auto kept = source_image();
+        const Rendered expected = render(*kept, SourceInfo{}, handle(d), r);
+        auto given = source_image();
+        const std::weak_ptr<const RgbImage> seen = given;
+        const Rendered got = render_releasing(std::move(given), SourceInfo{}, handle(d), r);
+        EXPECT_TRUE(seen.expired()) << c.name;
+        EXPECT_EQ(got.image, expected.image) << c.name;
+        EXPECT_EQ(got.deep.has_value(), expected.deep.has_value()) << c.name;
+        if (got.deep && expected.deep) EXPECT_TRUE(got.deep->samples == expected.deep->samples) << c.name;
+    }
+}
+
 TEST(Render, HdrHistogramOnlyForWholeExactUnproofedDisplayRenders) {
     const auto src = source_image();
     ds::DevelopSettings hdr;

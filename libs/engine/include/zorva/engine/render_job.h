@@ -107,6 +107,9 @@ struct RenderJob {
     std::shared_ptr<const display::Display> display;
     std::shared_ptr<const SlideCompose> slide;
     Level level = Level::Thumbnail;
+    // An export's render: without stage or picture caches, the loaded source is let go as soon
+    // as the render has sampled it, and the result carries no source.
+    bool one_off = false;
 
     // Each setter folds its option into the key.
     RenderJob with_proof(std::optional<pipeline::output::Proof> proof) &&;

@@ -31,6 +31,12 @@ struct Rendered {
 Rendered render(const raster::RgbImage& image, const SourceInfo& source,
                 const develop::settings::SettingsHandle& settings, const RenderRequest& request);
 
+// As render, for a caller that gives its reference to the image up: dropped as soon as the
+// frame has been sampled from it (unless an overlay reads it at the end), so a one-off
+// full-size render does not hold its source beside its working copies.
+Rendered render_releasing(Shared<raster::RgbImage> image, const SourceInfo& source,
+                          const develop::settings::SettingsHandle& settings, const RenderRequest& request);
+
 // As render, reusing and storing the stages in `cache` (when given). The shared image's
 // identity, not its pixels, is part of every cache key: hand the same shared image for the
 // same source.
