@@ -57,10 +57,13 @@ public:
     RuleValue() = default;  // null
     RuleValue(nlohmann::json value);
     // From anything a JSON value is made of: 3, "spain", a nlohmann::json{...} literal.
-    template <class T>
+    // The JSON type is a template parameter so that it is only completed where this is
+    // used (that unit includes <nlohmann/json.hpp>); clang refuses to build an incomplete
+    // non-dependent type inside a template.
+    template <class T, class Json = nlohmann::json>
         requires(!std::is_same_v<std::remove_cvref_t<T>, RuleValue> &&
-                 !std::is_same_v<std::remove_cvref_t<T>, nlohmann::json>)
-    RuleValue(T&& v) : RuleValue(nlohmann::json(std::forward<T>(v))) {}
+                 !std::is_same_v<std::remove_cvref_t<T>, Json>)
+    RuleValue(T&& v) : RuleValue(Json(std::forward<T>(v))) {}
 
     const nlohmann::json& get() const;
     operator const nlohmann::json&() const { return get(); }
