@@ -1,6 +1,8 @@
 // Appending commands, failing appends, synchronous snapshots and crashes during them.
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +209,66 @@ TEST(JournalStorable, NumbersThatArentFiniteCantBeSaved) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(),
                   "invalid: the change holds a number that isn't finite (NaN or infinity), so it can't be saved");
+    }
+}
+
+// A large batch is checked member by member; the answer stays the journal reader's on the
+// whole text: a number that can't be written anywhere in it, at any depth, is found, and a
+// batch nested too deeply is refused.
+TEST(JournalStorable, BatchesAnswerAsTheirWholeTextReadsBack) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // One edit per photo as the develop commands make it: the document set and pushed to History.
+    const auto edit = [](std::uint64_t id, double exposure) {
+        zorva::develop::settings::DevelopSettings doc;
+        doc.light.exposure = exposure;
+        doc.light.contrast = static_cast<double>(id % 50);
+        const zmo::SharedSettings shared(doc);
+        return zop::Op(zop::Batch{{zop::SetDevelop{zmo::PhotoId{id}, shared, "Paste Settings", std::nullopt},
+                                   zop::PushHistory{zmo::PhotoId{id}, {"Paste Settings", shared}}}});
+    };
+    const auto edits = [&](std::uint64_t photos) {
+        zop::Batch batch;
+        for (std::uint64_t id = 1; id <= photos; ++id) batch.ops.push_back(edit(id, double(id % 40) / 10 - 2));
+        return batch;
+    };
+    const auto nested = [](int batches) {
+        zop::Op deep = rate(1, 1);
+        for (int i = 0; i < batches; ++i) deep = zop::Batch{{deep}};
+        return deep;
+    };
+    zop::Batch bad_last = edits(1000);
+    bad_last.ops.back() = zop::Batch{{rate(1000, 2), zop::SetAsShotWb{zmo::PhotoId{1000}, std::pair{5000.0, nan}}}};
+    zop::Batch bad_deep = edits(3);
+    bad_deep.ops[1] = zop::Batch{{zop::Batch{{zop::SetAsShotWb{zmo::PhotoId{2}, std::pair{nan, 0.0}}}}}};
+    zop::Batch bad_document = edits(10);
+    bad_document.ops[4] = edit(5, nan);
+    zop::Batch wb_last = edits(2);
+    wb_last.ops.push_back(zop::SetAsShotWb{zmo::PhotoId{1}, std::pair{-std::numeric_limits<double>::infinity(), 0.0}});
+
+    struct Case {
+        const char* name;
+        zop::Op op;
+        std::optional<bool> storable;  // none: whatever reading the whole text back says
+    };
+    const Case cases[] = {
+        {"EditsOfAThousandPhotos", edits(1000), true},
+        {"EmptyBatch", zop::Batch{}, true},
+        {"NotFiniteInTheLastMember", bad_last, false},
+        {"NotFiniteInAMemberOfAMember", bad_deep, false},
+        {"NotFiniteAfterTheMembersBatches", wb_last, false},
+        {"NotFiniteInOneDocument", bad_document, std::nullopt},
+        {"NestedToTheLimit", nested(zop::Op::MAX_BATCH_NESTING), true},
+        {"NestedBeyondTheLimit", nested(zop::Op::MAX_BATCH_NESTING + 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool reads_back = zorva::json::from_text<zop::Op>(zorva::json::to_text(c.op)).has_value();
+        if (c.storable) ASSERT_EQ(reads_back, *c.storable);
+        const auto r = zjn::Journal::check_storable(c.op);
+        EXPECT_EQ(r.has_value(), reads_back);
+        if (!r)
+            EXPECT_EQ(r.error().message(),
+                      "invalid: the change holds a number that isn't finite (NaN or infinity), so it can't be saved");
     }
 }
 

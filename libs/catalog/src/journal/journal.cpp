@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "journal/pending.h"
+#include "ops/written_op.h"
 #include "zorva/base/log.h"
 #include "zorva/catalog/journal/files.h"
 #include "zorva/catalog/journal/record.h"
@@ -187,10 +188,11 @@ bool Journal::snapshot_due() const {
 }
 
 std::expected<void, CatalogError> Journal::check_storable(const Op& op) {
-    std::string text;
-    text.reserve(128);
     // The writer can't fail on a value in memory; a number it can't write comes out as
     // null and is caught by reading back.
+    if (ops::reads_back_quickly(op)) return {};
+    std::string text;
+    text.reserve(128);
     json::append_text(text, op);
     if (!json::from_text<Op>(text))
         return std::unexpected(CatalogError::invalid(

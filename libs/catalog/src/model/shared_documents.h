@@ -19,6 +19,8 @@ class SharedDocuments : public json::ReadContext {
 public:
     // The document of `span`'s text, read (and repaired) once per text and depth.
     json::Result<SettingsHandle> read(json::TextSpan span);
+    // Forgets the texts met (before the text they view is changed).
+    void clear() { by_text_.clear(); }
 
 private:
     struct Entry {
