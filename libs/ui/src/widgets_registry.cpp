@@ -3,7 +3,11 @@
 namespace zorva::ui::widgets {
 namespace {
 
-kit::Id registry_id() { return kit::Id::of("bn-registry"); }
+// Taken by every widget of every frame: hashed once.
+kit::Id registry_id() {
+    static const kit::Id id = kit::Id::of("bn-registry");
+    return id;
+}
 kit::Id escape_id() { return kit::Id::of("bn-escape-taken"); }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -47,23 +49,56 @@ double whole_steps(kit::Context& ctx, Id id, float delta) {
     return n;
 }
 
+bool plain(const develop::controls::Track& track) {
+    return track.kind == TrackKind::Plain || track.kind == TrackKind::Centered;
+}
+
+// What a slider draws alike frame after frame, kept under its id: its track's segment
+// colours, and the text of the value it showed last.
+struct Drawn {
+    develop::controls::Track track;
+    std::array<ImU32, SEGMENTS> segments{};
+    std::uint64_t value_bits = 0;
+    std::string text;
+    bool has_text = false;
+
+    explicit Drawn(const develop::controls::Track& t) : track(t) { colour(); }
+    void colour() {
+        if (plain(track)) return;
+        const TrackStops stops = track_stops(track);
+        for (int i = 0; i < SEGMENTS; ++i) segments[i] = stops.at(static_cast<double>(i) / SEGMENTS).to_imgui();
+    }
+    const std::string& shown(const ControlSpec& spec, double value) {
+        if (track != spec.track) {
+            track = spec.track;
+            colour();
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        if (!has_text || bits != value_bits) {
+            text = shown_value(spec, value);
+            value_bits = bits;
+            has_text = true;
+        }
+        return text;
+    }
+};
+
 // The track and the knob, straight into the draw list under one clip (through the painter
 // each of the 48 segments would set and restore its clip). The knob's circles have the
 // painter's 12 segments at this radius.
-void draw_track(kit::Painter& painter, const develop::controls::Track& track, float x0, float w, float yc, Color32 bar,
-                Pos2 knob, Color32 panel, Color32 ring) {
+void draw_track(kit::Painter& painter, const Drawn& drawn, float x0, float w, float yc, Color32 bar, Pos2 knob,
+                Color32 panel, Color32 ring) {
     ImDrawList* list = painter.draw_list();
     const Rect clip = painter.clip_rect();
     list->PushClipRect({clip.min.x, clip.min.y}, {clip.max.x, clip.max.y}, true);
-    if (track.kind == TrackKind::Plain || track.kind == TrackKind::Centered) {
+    if (plain(drawn.track)) {
         list->AddRectFilled({x0, yc - 1}, {x0 + w, yc + 1}, bar.to_imgui(), 1);
     } else {
-        const TrackStops stops = track_stops(track);
         list->PrimReserve(6 * SEGMENTS, 4 * SEGMENTS);
         for (int i = 0; i < SEGMENTS; ++i) {
             const float a = x0 + w * static_cast<float>(i) / SEGMENTS;
             const float b = x0 + w * static_cast<float>(i + 1) / SEGMENTS + 0.5f;
-            list->PrimRect({a, yc - 1.5f}, {b, yc + 1.5f}, stops.at(static_cast<double>(i) / SEGMENTS).to_imgui());
+            list->PrimRect({a, yc - 1.5f}, {b, yc + 1.5f}, drawn.segments[i]);
         }
     }
     list->AddRectFilled({knob.x - 9, knob.y - 3}, {knob.x + 9, knob.y + 3}, panel.to_imgui());
@@ -298,7 +333,13 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
 
     // Drawing, with the new value.
     const double shown = out.changed.value_or(value);
-    const std::string shown_text = shown_value(spec, shown);
+    const Id drawn_id = id.with("drawn");
+    Drawn* drawn = ctx.get_temp<Drawn>(drawn_id);
+    if (!drawn) {
+        ctx.insert_temp(drawn_id, Drawn(spec.track));
+        drawn = ctx.get_temp<Drawn>(drawn_id);
+    }
+    const std::string& shown_text = drawn->shown(spec, shown);
     kit::Painter& painter = ui.painter();
     const Color32 text_colour = enabled ? t.text_dim : t.text_disabled;
     const kit::TextLayout font{.size = TEXT_SIZE, .family = kit::PROPORTIONAL_FAMILY};
@@ -312,7 +353,7 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
     if (w > 0) {
         const Pos2 knob{x0 + w * static_cast<float>(spec.position(shown)), yc};
         const bool hot = track_r.hovered() || track_r.dragged();
-        draw_track(painter, spec.track, x0, w, yc, t.track, knob, t.panel, !enabled ? t.text_disabled : hot ? t.knob_hover : t.knob);
+        draw_track(painter, *drawn, x0, w, yc, t.track, knob, t.panel, !enabled ? t.text_disabled : hot ? t.knob_hover : t.knob);
     }
     if (track_r.hovered() || track_r.dragged()) ctx.set_cursor(kit::CursorIcon::ResizeHorizontal);
 
