@@ -16,48 +16,33 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "zorva/catalog/catalog.h"
-#include "zorva/catalog/journal/journal.h"
-#include "zorva/catalog/journal/record.h"
-#include "zorva/catalog/store/fs_store.h"
+#include "library_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace lib = bench::library;
 namespace zc = zorva::catalog;
 namespace zjn = zorva::catalog::journal;
-namespace zmo = zorva::catalog::model;
 namespace zop = zorva::catalog::ops;
+using lib::rate;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t LIBRARY_PHOTOS = 100000;
 constexpr std::uint64_t LOG_RECORDS = 2000;
 
 fs::path fresh_folder(const std::string& name) {
-    const fs::path p = fs::current_path() / "bench-journal-files" / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
+    return lib::fresh_folder(fs::current_path() / "bench-journal-files", name);
 }
 
-zop::Op add_photo(std::uint64_t id) {
-    zmo::Photo p = zmo::Photo::create(zmo::PhotoId{id}, zmo::Source::file("/Volumes/Photos/2026/IMG_" + std::to_string(id) + ".CR3"),
-                                      "IMG_" + std::to_string(id) + ".CR3", "CR3", 6000, 4000, "2026-09-28T09:30:00");
-    p.captured = "2026-09-28T09:30:00";
-    p.file_size = 25000000 + id;
-    p.meta.keywords = {"Travel|Iceland", "Landscape"};
-    return zop::AddPhoto{std::move(p)};
-}
+const std::vector<std::string> KEYWORDS = {"Travel|Iceland", "Landscape"};
 
-zop::Op rate(std::uint64_t id, std::uint8_t stars) { return zop::SetRating{zmo::PhotoId{id}, stars}; }
+zop::Op add_photo(std::uint64_t id) { return lib::add_photo(id, KEYWORDS); }
 
 // Percentiles of the latencies, in milliseconds, as counters.
 void report(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
+    lib::percentiles(state, "", ms);
     state.counters["max_ms"] = ms.back();
 }
 
@@ -117,14 +102,7 @@ void BM_SqliteCommitOneRow(benchmark::State& state) {
 const fs::path& large_library() {
     static const fs::path dir = [] {
         const fs::path d = fresh_folder("library");
-        zc::Catalog catalog;
-        for (std::uint64_t id = 1; id <= LIBRARY_PHOTOS; ++id) (void)catalog.apply(add_photo(id));
-        auto opened = zjn::Journal::open(std::make_unique<zc::store::FsStore>(d));
-        (void)opened->journal.snapshot(catalog);
-        std::string log;
-        for (std::uint64_t i = 0; i < LOG_RECORDS; ++i)
-            log += zjn::encode_record(i + 1, rate(i * 37 % LIBRARY_PHOTOS + 1, static_cast<std::uint8_t>(i % 6))) + "\n";
-        (void)zc::store::FsStore(d).write_atomic("catalog.log", log);
+        (void)lib::write_library(d, LIBRARY_PHOTOS, KEYWORDS, LOG_RECORDS);
         return d;
     }();
     return dir;

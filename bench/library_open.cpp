@@ -29,14 +29,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "zorva/catalog/catalog.h"
-#include "zorva/catalog/journal/journal.h"
-#include "zorva/catalog/journal/record.h"
-#include "zorva/catalog/store/fs_store.h"
+#include "library_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace lib = bench::library;
 namespace zc = zorva::catalog;
 namespace zjn = zorva::catalog::journal;
 namespace zmo = zorva::catalog::model;
@@ -122,8 +120,6 @@ zmo::Photo photo(std::uint64_t id, Rng& rng) {
     return p;
 }
 
-zop::Op rate(std::uint64_t id, std::uint8_t stars) { return zop::SetRating{zmo::PhotoId{id}, stars}; }
-
 bool build(const fs::path& dir, std::uint64_t photos) {
     Rng rng{0x9e3779b97f4a7c15ULL};
     zc::Catalog catalog;
@@ -143,12 +139,7 @@ bool build(const fs::path& dir, std::uint64_t photos) {
         for (std::uint64_t i = 0; i < per_album; ++i) album.photos.push_back(zmo::PhotoId{first + i});
         if (!catalog.apply(zop::AddAlbum{album})) return false;
     }
-    auto opened = zjn::Journal::open(std::make_unique<zc::store::FsStore>(dir));
-    if (!opened || !opened->journal.snapshot(catalog)) return false;
-    std::string log;
-    for (std::uint64_t i = 0; i < LOG_RECORDS; ++i)
-        log += zjn::encode_record(i + 1, rate(i * 37 % photos + 1, static_cast<std::uint8_t>(i % 6))) + "\n";
-    return static_cast<bool>(zc::store::FsStore(dir).write_atomic("catalog.log", log));
+    return lib::write_snapshot(dir, catalog) && lib::write_ratings_log(dir, LOG_RECORDS, photos);
 }
 
 // The library of `photos` photos, built once per folder (a marker says it is complete).

@@ -15,18 +15,18 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/catalog/catalog.h"
-#include "zorva/catalog/journal/journal.h"
-#include "zorva/catalog/store/fs_store.h"
+#include "library_files.h"
 #include "zorva/engine/session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace lib = bench::library;
 namespace zc = zorva::catalog;
 namespace zjn = zorva::catalog::journal;
-namespace zmo = zorva::catalog::model;
 namespace zop = zorva::catalog::ops;
+using lib::add_photo;
+using lib::rate;
 using zorva::engine::Session;
 using Clock = std::chrono::steady_clock;
 
@@ -37,43 +37,22 @@ const fs::path& root() {
     return p;
 }
 
-fs::path fresh_folder(const std::string& name) {
-    const fs::path p = root() / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+fs::path fresh_folder(const std::string& name) { return lib::fresh_folder(root(), name); }
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-zop::Op add_photo(std::uint64_t id) {
-    zmo::Photo p = zmo::Photo::create(zmo::PhotoId{id}, zmo::Source::file("/Volumes/Photos/2026/IMG_" + std::to_string(id) + ".CR3"),
-                                      "IMG_" + std::to_string(id) + ".CR3", "CR3", 6000, 4000, "2026-09-28T09:30:00");
-    p.captured = "2026-09-28T09:30:00";
-    p.file_size = 25000000 + id;
-    return zop::AddPhoto{std::move(p)};
-}
-
-zop::Op rate(std::uint64_t id, std::uint8_t stars) { return zop::SetRating{zmo::PhotoId{id}, stars}; }
 
 // A library folder whose snapshot holds LIBRARY_PHOTOS photos.
 const fs::path& large_library() {
     static const fs::path dir = [] {
         const fs::path d = fresh_folder("library");
-        zc::Catalog catalog;
-        for (std::uint64_t id = 1; id <= LIBRARY_PHOTOS; ++id) (void)catalog.apply(add_photo(id));
-        auto opened = zjn::Journal::open(std::make_unique<zc::store::FsStore>(d));
-        (void)opened->journal.snapshot(catalog);
+        (void)lib::write_library(d, LIBRARY_PHOTOS, {}, 0);
         return d;
     }();
     return dir;
 }
 
 void percentiles(benchmark::State& state, const std::string& name, std::vector<double>& ms) {
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
-    state.counters[name + "_p50_ms"] = at(0.50);
-    state.counters[name + "_p99_ms"] = at(0.99);
+    lib::percentiles(state, name + "_", ms);
 }
 
 // The timed parts of a round: the session's open with its first visible list, and the

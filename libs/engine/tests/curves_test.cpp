@@ -32,11 +32,7 @@ using nlohmann::json;
 using zorva::develop::settings::ToneCurve;
 using zorva::engine::Session;
 
-using develop_samples::doc;
-using develop_samples::fails;
-using develop_samples::invalid;
-using develop_samples::ok;
-using develop_samples::photo;
+using namespace develop_samples;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
@@ -54,16 +50,14 @@ void write_text(const fs::path& path, std::string_view text) {
 
 // Photo 1 active with the given master curve.
 Session with_curve(std::vector<zorva::geom::Point> master) {
-    Session s;
-    auto p = samples::photo(1);
-    auto d = *p.develop;
-    d.curve.master = std::move(master);
-    d.curve.shadows = 20;
-    p.develop = zm::SharedSettings(d);
-    samples::add(s, std::move(p));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
-    return s;
+    return session_with(1, [&](std::uint64_t id) {
+        auto p = samples::photo(id);
+        auto d = *p.develop;
+        d.curve.master = master;
+        d.curve.shadows = 20;
+        p.develop = zm::SharedSettings(d);
+        return p;
+    });
 }
 
 CurvePreset user(std::string name, CurvePoints master) { return {std::move(name), std::move(master), {}, {}, {}, false}; }

@@ -20,12 +20,7 @@ using nlohmann::json;
 using zorva::develop::settings::DevelopSettings;
 using zorva::engine::Session;
 
-using develop_samples::doc;
-using develop_samples::fails;
-using develop_samples::handler_error;
-using develop_samples::invalid;
-using develop_samples::ok;
-using develop_samples::photo;
+using namespace develop_samples;
 
 const json IMPORT = {{"before", "import"}};
 const json CUSTOM = {{"before", "custom"}};
@@ -35,10 +30,7 @@ double exposure_of(const Session& s) { return doc(s, 1).light.exposure; }
 // Photo 1 active, its import state at exposure 0; three history steps (exposure 1, 2, 3)
 // and two versions named "Same" (exposure 1 and 2).
 Session with_history() {
-    Session s;
-    samples::add(s, samples::edited_photo(1, 0));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
+    Session s = edited_session(1);
     for (double e : {1.0, 2.0, 3.0}) ok(s, "develop.set", {{"control", "light.exposure"}, {"value", e}});
     auto p = photo(s, 1);
     p.versions = {{"Same", "2026-09-30T12:00:00", p.history[0].settings, false},

@@ -26,12 +26,7 @@ using nlohmann::json;
 using zorva::develop::presets::Preset;
 using zorva::engine::Session;
 
-using develop_samples::doc;
-using develop_samples::fails;
-using develop_samples::handler_error;
-using develop_samples::invalid;
-using develop_samples::ok;
-using develop_samples::photo;
+using namespace develop_samples;
 
 Preset preset(std::string id, std::string name, json settings, bool builtin = false) {
     return {std::move(id), std::move(name), "Looks", std::move(settings), false, builtin};
@@ -40,10 +35,7 @@ Preset preset(std::string id, std::string name, json settings, bool builtin = fa
 // Photos 1..3 (exposure 0), photo 1 active and selected; a built-in preset "bright" and a
 // user preset "3" that both set the exposure to +1.
 Session with_presets() {
-    Session s;
-    for (std::uint64_t id = 1; id <= 3; ++id) samples::add(s, samples::edited_photo(id, 0));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
+    Session s = edited_session(3);
     s.presets.presets = {preset("bright", "Bright", {{"light", {{"exposure", 1.0}}}}, true),
                          preset("3", "Three", {{"light", {{"exposure", 1.0}}}})};
     return s;

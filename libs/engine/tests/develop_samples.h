@@ -34,14 +34,24 @@ inline zm::Photo raw_photo(std::uint64_t id) {
     return p;
 }
 
-// Photos 1 to n (1 a raw), photo 1 active and selected.
-inline Session session_of(std::uint64_t n) {
+// Photos 1 to n as `make(id)` gives them, photo 1 active and selected.
+template <class Make>
+Session session_with(std::uint64_t n, Make make) {
     Session s;
-    samples::add(s, raw_photo(1));
-    for (std::uint64_t id = 2; id <= n; ++id) samples::add(s, samples::photo(id));
+    for (std::uint64_t id = 1; id <= n; ++id) samples::add(s, make(id));
     s.view.active = zm::PhotoId{1};
     s.view.selection = {zm::PhotoId{1}};
     return s;
+}
+
+// Photos 1 to n (1 a raw), photo 1 active and selected.
+inline Session session_of(std::uint64_t n) {
+    return session_with(n, [](std::uint64_t id) { return id == 1 ? raw_photo(1) : samples::photo(id); });
+}
+
+// Photos 1 to n edited at exposure 0, photo 1 active and selected.
+inline Session edited_session(std::uint64_t n) {
+    return session_with(n, [](std::uint64_t id) { return samples::edited_photo(id, 0); });
 }
 
 inline std::string invalid(std::string_view id, std::string_view message) {

@@ -25,25 +25,18 @@ using zorva::develop::settings::DevelopSettings;
 using zorva::develop::settings::WbMode;
 using zorva::engine::Session;
 
-using develop_samples::doc;
-using develop_samples::fails;
-using develop_samples::invalid;
-using develop_samples::ok;
-using develop_samples::photo;
-using develop_samples::session_of;
+using namespace develop_samples;
 
 // Photos 1..n, each with its own exposure (id / 10) and contrast; photo 1 active, all selected.
 Session selected(std::uint64_t n) {
-    Session s;
-    for (std::uint64_t id = 1; id <= n; ++id) {
+    Session s = session_with(n, [](std::uint64_t id) {
         auto p = samples::edited_photo(id, double(id) / 10);
         auto d = *p.develop;
         d.light.contrast = double(id);
         p.develop = zm::SharedSettings(d);
-        samples::add(s, std::move(p));
-        s.view.selection.push_back(zm::PhotoId{id});
-    }
-    s.view.active = zm::PhotoId{1};
+        return p;
+    });
+    for (std::uint64_t id = 2; id <= n; ++id) s.view.selection.push_back(zm::PhotoId{id});
     return s;
 }
 
