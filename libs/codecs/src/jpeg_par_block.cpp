@@ -55,13 +55,13 @@ inline void fdct_pass(V4* x) {
 
 // out[i] lane j = in[j] lane i, for a 4 x 4 square.
 inline void transpose4(const V4& a, const V4& b, const V4& c, const V4& d, V4* out) {
-    const I4 lo = {0, 4, 1, 5}, hi = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
-    const V4 t0 = __builtin_shuffle(a, b, lo), t1 = __builtin_shuffle(a, b, hi);
-    const V4 t2 = __builtin_shuffle(c, d, lo), t3 = __builtin_shuffle(c, d, hi);
-    out[0] = __builtin_shuffle(t0, t2, first);
-    out[1] = __builtin_shuffle(t0, t2, second);
-    out[2] = __builtin_shuffle(t1, t3, first);
-    out[3] = __builtin_shuffle(t1, t3, second);
+    // Lane indices into the two operands side by side; this builtin is both compilers'.
+    const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 constexpr std::uint32_t magnitude_bits(std::int32_t v) {
