@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "zorva/base/overloaded.h"
+
 namespace zorva::engine {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+using base::Overloaded;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/base/overloaded.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/smart.h"
 #include "zorva/raster/resample.h"
@@ -13,10 +14,7 @@ namespace zorva::engine {
 
 namespace {
 
-template <class... F>
-struct Visit : F... {
-    using F::operator()...;
-};
+using base::Overloaded;
 
 // The source with its picture fitted inside max_side (never enlarged), without its twin.
 DecodedSource fitted(const DecodedSource& source, std::uint64_t max_side) {
@@ -94,17 +92,17 @@ std::expected<DecodedSource, std::string> load_file(const SourceRef::File& file)
 
 std::expected<DecodedSource, std::string> SourceRef::load_source() const {
     return std::visit(
-        Visit{[](const Cached& c) -> std::expected<DecodedSource, std::string> { return c.source; },
-              [](const Fitted& f) -> std::expected<DecodedSource, std::string> { return fitted(f.source, f.max_side); },
-              [](const Demo& d) -> std::expected<DecodedSource, std::string> {
-                  auto picture = demo::scene_pixels(d.scene, static_cast<std::size_t>(d.max_side));
-                  if (!picture) return std::unexpected(picture.error());
-                  DecodedSource source;
-                  source.picture = std::move(*picture);
-                  return source;
-              },
-              [](const Smart& s) { return smart::load(s.path); },
-              [](const File& f) { return load_file(f); }},
+        Overloaded{[](const Cached& c) -> std::expected<DecodedSource, std::string> { return c.source; },
+                   [](const Fitted& f) -> std::expected<DecodedSource, std::string> { return fitted(f.source, f.max_side); },
+                   [](const Demo& d) -> std::expected<DecodedSource, std::string> {
+                       auto picture = demo::scene_pixels(d.scene, static_cast<std::size_t>(d.max_side));
+                       if (!picture) return std::unexpected(picture.error());
+                       DecodedSource source;
+                       source.picture = std::move(*picture);
+                       return source;
+                   },
+                   [](const Smart& s) { return smart::load(s.path); },
+                   [](const File& f) { return load_file(f); }},
         value);
 }
 

@@ -1,17 +1,11 @@
 #include <cassert>
 
+#include "zorva/base/overloaded.h"
 #include "zorva/lensdb/model.h"
 
 namespace zorva::lensdb::model {
 
-namespace {
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-}  // namespace
+using base::Overloaded;
 
 double Distortion::ratio(double x) const {
     const double x2 = x * x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "zorva/base/overloaded.h"
 #include "zorva/pipeline/visualize.h"
 
 namespace zorva::pipeline::visualize {
@@ -10,6 +11,8 @@ namespace zorva::pipeline::visualize {
 namespace ds = develop::settings;
 
 namespace {
+
+using base::Overloaded;
 
 constexpr std::array<std::string_view, 5> VIEW_NAMES{"color", "colorOnBw", "imageOnBlack", "imageOnWhite",
                                                      "whiteOnBlack"};
@@ -20,11 +23,6 @@ std::uint64_t mask_key(std::uint64_t kind, Rgb8 rgb, std::uint8_t amount, MaskVi
     return (kind << 60) | (std::uint64_t{std::min<std::uint8_t>(amount, 100)} << 44) | (colour << 20) |
            (std::uint64_t{static_cast<std::uint8_t>(view)} << 16);
 }
-
-template <class... F>
-struct Visit : F... {
-    using F::operator()...;
-};
 
 }  // namespace
 
@@ -37,12 +35,12 @@ std::optional<MaskView> parse_mask_view(std::string_view text) {
 MaskView next(MaskView v) { return static_cast<MaskView>((static_cast<unsigned>(v) + 1) % VIEW_NAMES.size()); }
 
 std::uint64_t Overlay::key() const noexcept {
-    return std::visit(Visit{[](const NoOverlay&) -> std::uint64_t { return 0; },
-                            [](const PointColorRange& o) -> std::uint64_t { return 4096 + o.index; },
-                            [](const Spots& o) -> std::uint64_t { return 8192 + o.amount; },
-                            [](const SingleMask& o) { return mask_key(3, o.rgb, o.amount, o.view) | o.id; },
-                            [](const AllMasks& o) { return mask_key(5, o.rgb, o.amount, o.view); },
-                            [](const HdrRange&) -> std::uint64_t { return 16384; }},
+    return std::visit(Overloaded{[](const NoOverlay&) -> std::uint64_t { return 0; },
+                                 [](const PointColorRange& o) -> std::uint64_t { return 4096 + o.index; },
+                                 [](const Spots& o) -> std::uint64_t { return 8192 + o.amount; },
+                                 [](const SingleMask& o) { return mask_key(3, o.rgb, o.amount, o.view) | o.id; },
+                                 [](const AllMasks& o) { return mask_key(5, o.rgb, o.amount, o.view); },
+                                 [](const HdrRange&) -> std::uint64_t { return 16384; }},
                       kind);
 }
 

@@ -176,6 +176,8 @@ inline void affine_row(const Bilinear& at, const geom::Affine& m, std::size_t y,
         py = __builtin_convertvector(m.b * u + m.d * v + m.f, lanes::F4);
     };
     std::size_t x = 0;
+#if defined(__x86_64__) && !defined(__clang__)
+    // Only built where `eight` is (clang looks the member up before the branch is discarded).
     if constexpr (WIDE) {
         const D8 centre8{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
         for (; x + 8 <= row.size(); x += 8) {
@@ -185,6 +187,7 @@ inline void affine_row(const Bilinear& at, const geom::Affine& m, std::size_t y,
             at.eight(px, py, &row[x]);
         }
     }
+#endif
     for (; x + 4 <= row.size(); x += 4) {
         lanes::F4 px, py;
         points(x, px, py);
