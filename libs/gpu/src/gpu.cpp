@@ -15,6 +15,11 @@ void set_enabled(bool on) { ENABLED.store(on, std::memory_order_relaxed); }
 bool ready() { return false; }
 bool available() { return false; }
 
+bool handles(bool deep_output, bool soft_proof, std::uint8_t overlay_kind) {
+    (void)soft_proof;
+    return !deep_output && overlay_kind != 2;
+}
+
 std::optional<std::string> adapter_name() { return std::nullopt; }
 std::optional<std::string> unavailable_reason() { return std::nullopt; }
 std::optional<std::string> last_fallback() { return std::nullopt; }

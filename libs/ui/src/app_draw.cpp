@@ -10,6 +10,8 @@
 
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/activity.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/toast.h"
@@ -65,15 +67,20 @@ void ZorvaApp::ui(shell::Frame& frame) {
             panels::settings::remember_library(state.settings.recent_libraries, session.library->folder.string());
         shell::set_title(window_title());
     }
+    // The views drawn through the toolkit façade read the frame's input from it.
+    kit->begin_frame(frame.events, frame.time);
     draw(frame);
     for (auto& entry : widgets::take_registry(*kit))
         widget_registry.push_back({std::move(entry.name), entry.rect.min.x, entry.rect.min.y,
                                    entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});
+    kit->end_frame();
     if (!state.fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;
     if (auto text = shell::last_copied()) last_copied = std::move(text);
     perf.frame_ms = wall_ms() - started;
     perf.update_ms = perf.frame_ms + perf.logic_ms;
     perf.max_update_ms = std::max(perf.max_update_ms, perf.update_ms);
+    // The panels set it again while the pointer still rests on a profile or preset.
+    hover_preview.reset();
 }
 
 void ZorvaApp::draw(shell::Frame& frame) {
@@ -139,6 +146,13 @@ void ZorvaApp::draw(shell::Frame& frame) {
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {
+    if (state.view == state::ViewMode::Detail && !library_problem) {
+        const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
+        kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
+                     kit::Id::of("central"));
+        panels::detail::show(*this, view);
+        return;
+    }
     (void)frame;
     const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     canvas_rect = rect_of("canvas", min, size);

@@ -383,7 +383,7 @@ void contributors_ui(Ui& ui, const CreditsData& data, const OpenLink& open) {
 }
 
 void contributors_ui(ZorvaApp& app, Ui& ui) {
-    contributors_ui(ui, built_in(), [&app](std::string_view link) { (void)links::open(app, link); });
+    contributors_ui(ui, built_in(), [&app](std::string_view link) { (void)links::open(app.services, link); });
 }
 
 void models_ui(Ui& ui, const CreditsData& data) {

@@ -20,6 +20,7 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
     pasted_.reset();
     copy_ = cut_ = false;
     scroll_ = {};
+    wheels_.clear();
     zoom_ = 1;
 
     const auto moved_to = [&](Pos2 p) {
@@ -54,6 +55,7 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
             pointer_events_.push_back(pe);
         } else if (const auto* w = std::get_if<shell::MouseWheel>(&e)) {
             scroll_ = scroll_ + Vec2{w->dx, w->dy};
+            wheels_.push_back(*w);
             modifiers_ = w->modifiers;
         } else if (const auto* z = std::get_if<shell::Zoom>(&e)) {
             zoom_ *= z->factor;

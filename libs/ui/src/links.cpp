@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
 #include "zorva/ui/services.h"
 
 namespace zorva::ui::links {
@@ -12,7 +11,5 @@ std::expected<json::Boxed, std::string> open(const Services& services, std::stri
     if (auto opened = services.open_link(link); !opened) return std::unexpected(std::move(opened.error()));
     return json::Boxed(nlohmann::json{{"url", std::string(link)}});
 }
-
-std::expected<json::Boxed, std::string> open(ZorvaApp& app, std::string_view link) { return open(app.services, link); }
 
 }  // namespace zorva::ui::links

@@ -90,6 +90,21 @@ double display_aspect(OutputSize size, std::optional<double> texture_aspect, boo
     return aspect;
 }
 
+Rect texture_rect(Rect image, std::uint64_t w, std::uint64_t h, float ppp) {
+    const double a = static_cast<double>(std::max<std::uint64_t>(w, 1)) / static_cast<double>(std::max<std::uint64_t>(h, 1));
+    Vec2 size{image.width(), static_cast<float>(image.width() / a)};
+    if (size.y > image.height()) size = {static_cast<float>(image.height() * a), image.height()};
+    if (valid_ppp(ppp)) {
+        const Vec2 own{static_cast<float>(w) / ppp, static_cast<float>(h) / ppp};
+        if (std::abs(own.x - size.x) * ppp <= 2 && std::abs(own.y - size.y) * ppp <= 2) {
+            const Pos2 corner{std::round((image.center().x - own.x / 2) * ppp) / ppp,
+                              std::round((image.center().y - own.y / 2) * ppp) / ppp};
+            return Rect::from_min_size(corner, own);
+        }
+    }
+    return Rect::from_center_size(image.center(), size);
+}
+
 CanvasLayout layout(Rect area, bool filmstrip, bool fullscreen, bool crop_mode, state::BeforeAfter mode,
                     float filmstrip_height) {
     CanvasLayout out;

@@ -125,6 +125,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         tex.render_ms = ms;
         tex.cpu_copy = keep_cpu_copies ? picture : nullptr;
         tex.embedded = result.quick == engine::FROM_EMBEDDED;
+        tex.quick = result.quick;
     };
     if (const auto it = textures.find(target); it != textures.end()) {
         it->second.texture.replace(*picture);

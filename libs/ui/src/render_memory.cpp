@@ -170,6 +170,10 @@ void Renderer::evict_thumbs(const std::set<PhotoId>& keep, std::size_t limit) {
 void Renderer::release(const Slot& slot) {
     textures.erase(slot);
     stages.erase(slot);
+    // Its waiting job goes unrun; the picture of one already running is not taken.
+    pool->reprioritize([&](const Slot& s) { return s != slot; });
+    requested.erase(slot);
+    stamps.erase(slot);
 }
 
 void Renderer::release_slides(std::span<const engine::slideshow::Item> keep) {

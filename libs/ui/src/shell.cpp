@@ -380,7 +380,7 @@ std::optional<std::string> last_copied() { return current ? current->copied : st
 Event wheel_event(float dx, float dy, Modifiers modifiers, float line_points, float zoom_speed) {
     const float x = dx * line_points, y = dy * line_points;
     if (modifiers.command) return Zoom{std::exp(zoom_speed * (x + y))};
-    return MouseWheel{x, y, modifiers};
+    return MouseWheel{x, y, modifiers, WheelLines{dx, dy}};
 }
 
 void set_input_options(float line_scroll_points, float zoom_speed) {

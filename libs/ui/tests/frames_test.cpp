@@ -80,8 +80,10 @@ TEST(Frames, TheFirstFrameDrawsNothingTheSecondDraws) {
     EXPECT_TRUE(app.widget_registry.empty());
     EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, 0);
     gui.frame(app, 0.1);
-    ASSERT_EQ(app.widget_registry.size(), 2u);
-    EXPECT_EQ(app.widget_registry[0].name, "edit.undo");
+    // The loupe of the active photo, the first view.
+    ASSERT_FALSE(app.widget_registry.empty());
+    EXPECT_TRUE(std::any_of(app.widget_registry.begin(), app.widget_registry.end(),
+                            [](const NamedRect& r) { return r.name == "canvas:image"; }));
     ASSERT_TRUE(app.canvas_rect);
     EXPECT_EQ(app.canvas_rect->width, 800.0f);
 }

@@ -87,7 +87,9 @@ def main():
         if cannot["ok"]:
             fail("a second undo found something to undo")
         # The Redo button, clicked like a person would; the events land over the next frames,
-        # each request drawing one.
+        # each request drawing one. The buttons are on a view not built yet (the loupe, the
+        # first view, shows the photo).
+        client.ok("ui.set", {"view": "survey"})
         widgets = client.ok("ui.widgets", {"filter": "edit."})
         if [w["id"] for w in widgets] != ["edit.undo", "edit.redo"]:
             fail(f"ui.widgets: {widgets}")
@@ -170,6 +172,7 @@ def main():
             fail("ui.zoomFactor above 3")
         client.ok("ui.resize", {"width": 900, "height": 700})
         settled(([900, 700], scale))
+        # Outside the loupe there is no photo rectangle.
         no_photo = client.call("ui.pointer", {"events": [{"kind": "down"}]})
         if no_photo["error"] != "no image on screen (switch to Detail view)":
             fail(f"ui.pointer without a photo: {no_photo}")

@@ -3,6 +3,7 @@
 // yet: the preference is kept, the GPU never reports itself ready or usable, and there is no
 // adapter, reason or fallback to tell.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ void set_enabled(bool on);
 bool ready();
 // Whether a GPU is usable for rendering.
 bool available();
+// Whether the GPU path can render a request: not deep or HDR output, not the spots overlay
+// (overlay kind 2).
+bool handles(bool deep_output, bool soft_proof, std::uint8_t overlay_kind);
 
 std::optional<std::string> adapter_name();
 std::optional<std::string> unavailable_reason();

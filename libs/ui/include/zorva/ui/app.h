@@ -8,6 +8,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/services.h"
+#include "zorva/ui/region.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/tasks.h"
@@ -49,6 +51,12 @@ struct FramePerf {
     double max_update_ms = 0;  // the largest sum so far
     double fps = 0;            // smoothed
     std::optional<double> cpu_ms;  // the previous frame's processor time as the shell reports it
+};
+
+// The develop settings the profiles and presets panels show while the pointer rests on one.
+struct HoverPreview {
+    develop::settings::DevelopSettings settings;
+    std::string label;
 };
 
 // A control-channel screenshot waiting to be answered. Times are wall-clock milliseconds.
@@ -150,6 +158,14 @@ public:
     std::optional<panels::library_problem::LibraryProblem> library_problem;
     // The photo areas the views recorded in the last frame.
     std::optional<NamedRect> image_rect, canvas_rect;
+    // The loupe's render requests between frames; the hover preview is set by the panels
+    // each frame and cleared after it.
+    std::optional<HoverPreview> hover_preview;
+    region::DragScale drag_scale;
+    std::optional<region::PlanHold> loupe_plan_hold;
+    std::optional<region::RegionRefused> loupe_region_refused;
+    std::map<std::pair<bool, std::uint64_t>, region::RegionView> loupe_region_views;  // (before, job key)
+    std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
     FramePerf perf;
     std::optional<std::uint64_t> title_generation;
     std::uint64_t screenshot_counter = 0;

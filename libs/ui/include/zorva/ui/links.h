@@ -8,7 +8,6 @@
 #include "zorva/json/boxed.h"
 
 namespace zorva::ui {
-class ZorvaApp;
 struct Services;
 }
 
@@ -17,6 +16,5 @@ namespace zorva::ui::links {
 // {"url": link} once the service took it; its error otherwise; "can't open links here"
 // without a service (nothing done).
 std::expected<json::Boxed, std::string> open(const Services& services, std::string_view link);
-std::expected<json::Boxed, std::string> open(ZorvaApp& app, std::string_view link);
 
 }  // namespace zorva::ui::links

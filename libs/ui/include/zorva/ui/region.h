@@ -84,4 +84,30 @@ struct PlanInputs {
 
 Plan plan(const state::AppSettings& settings, const PlanInputs& inputs);
 
+// One zoomed-region render: which window of the full-size image its texture shows.
+struct RegionView {
+    catalog::model::PhotoId photo;
+    std::uint64_t key = 0;  // render key of its job
+    std::uint64_t full_width = 0, full_height = 0;
+    Window window;
+    std::uint64_t view_key = 0;  // the settings hash folded with the overlay and proof keys
+    bool before = false;
+    bool operator==(const RegionView&) const = default;
+};
+
+// The plan the loupe keeps while the user zooms and pans, until a GUI time in seconds.
+struct PlanHold {
+    catalog::model::PhotoId photo;
+    Plan plan;
+    double until = 0;
+};
+
+// A region render the session could not build for that photo, settings and full side.
+struct RegionRefused {
+    catalog::model::PhotoId photo;
+    std::uint64_t settings_hash = 0;
+    std::uint64_t full = 0;
+    bool operator==(const RegionRefused&) const = default;
+};
+
 }  // namespace zorva::ui::region

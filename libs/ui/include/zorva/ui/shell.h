@@ -50,9 +50,14 @@ struct PointerButton {
     bool pressed;
     Modifiers modifiers;
 };
+// A notched wheel's turn in lines, beside its points.
+struct WheelLines {
+    float x = 0, y = 0;
+};
 struct MouseWheel {
     float dx, dy;  // points
     Modifiers modifiers;
+    std::optional<WheelLines> lines;  // none: measured in points (a trackpad)
 };
 struct Zoom {
     float factor;

@@ -79,6 +79,8 @@ public:
     Vec2 scroll_delta() const { return scroll_; }
     // Takes the scroll delta: later callers see none.
     Vec2 consume_scroll() { return std::exchange(scroll_, Vec2{}); }
+    // The frame's wheel events as they came, each with its unit.
+    const std::vector<shell::MouseWheel>& wheel_events() const { return wheels_; }
     float zoom_delta() const { return zoom_; }
 
     static constexpr std::size_t index(Button b) { return static_cast<std::size_t>(b); }
@@ -108,6 +110,7 @@ private:
     std::optional<std::string> pasted_;
     bool copy_ = false, cut_ = false;
     Vec2 scroll_;
+    std::vector<shell::MouseWheel> wheels_;
     float zoom_ = 1;
     Modifiers modifiers_;
 };

@@ -62,6 +62,11 @@ pipeline::geometry::Frame frame_of(const catalog::model::Photo& photo, const dev
 // texture's whose aspect differs by more than 2 % (a picture from before a crop change).
 double display_aspect(OutputSize size, std::optional<double> texture_aspect, bool crop_mode);
 
+// A texture of w × h pixels fitted into `image` keeping its own aspect, centred; drawn at its
+// own size with its corner on a whole physical pixel when that differs from the fitted size
+// by at most 2 physical pixels each way (pixels per point `ppp` valid).
+Rect texture_rect(Rect image, std::uint64_t w, std::uint64_t h, float ppp);
+
 // The canvas of one frame: the filmstrip strip taken off, the margin, and one or two panes
 // (the last is the main, after pane).
 struct CanvasLayout {

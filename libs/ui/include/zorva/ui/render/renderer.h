@@ -60,6 +60,7 @@ struct Tex {
     double render_ms = 0;
     ColourImage cpu_copy;  // only while the bridge keeps CPU copies
     bool embedded = false;  // a file's embedded preview rather than a render
+    std::uint8_t quick = engine::NOT_QUICK;  // where a quick picture came from
 };
 
 // What a worker hands back for one job; the picture is absent for errors and for jobs that

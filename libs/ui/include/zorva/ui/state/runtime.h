@@ -2,6 +2,7 @@
 // The UI state's runtime part: what the frame logic, the commands and the toast keep while
 // the program runs. Never stored, never read; kept when "ui.set" replaces the stored part.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -23,6 +24,13 @@ struct Toast {
     friend bool operator==(const Toast&, const Toast&) = default;
 };
 
+// The colour-grading wheels the edit panel hides for one photo: shadows, midtones, highlights.
+struct HiddenGrading {
+    std::uint64_t photo = 0;
+    std::array<bool, 3> hidden{};
+    friend bool operator==(const HiddenGrading&, const HiddenGrading&) = default;
+};
+
 struct Runtime {
     std::optional<Toast> toast;
     std::string status;                           // the last command error or face detection summary
@@ -31,6 +39,11 @@ struct Runtime {
     // Person names the People and Person views remember.
     std::optional<std::string> shown_person, last_person;
     std::optional<std::pair<std::string, std::uint64_t>> return_to_person;  // name, photo id
+    // The loupe's image glides to a new zoom and pan; cleared when it arrives.
+    bool animate_zoom = false;
+    // The develop control whose slider is being dragged.
+    std::optional<std::string> dragged_control;
+    std::optional<HiddenGrading> hidden_grading;
     // The frame logic's memory.
     bool unsaved_warning = false;
     std::vector<std::uint64_t> external_edits;    // photos opened in another editor

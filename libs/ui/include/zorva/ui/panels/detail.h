@@ -1,0 +1,65 @@
+#pragma once
+// The loupe: the active photo large on the canvas, in every before/after mode, with its
+// render-state pills, zoomed-region pictures, information and filter overlays, the focus
+// point, guides and the navigator; wheel, pinch, click and drag move and zoom it. Everything
+// it changes goes through `ZorvaApp::run_typed` or the UI state. UI thread only.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/geom/point.h"
+#include "zorva/ui/kit/response.h"
+#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/render/slot.h"
+
+namespace zorva::catalog::model {
+struct Photo;
+}
+namespace zorva::ui {
+class ZorvaApp;
+}
+namespace zorva::ui::kit {
+class Context;
+class Painter;
+class Ui;
+}  // namespace zorva::ui::kit
+
+namespace zorva::ui::panels::detail {
+
+// The whole loupe frame in the area `ui` gives it.
+void show(ZorvaApp& app, kit::Ui& ui);
+
+// Wheel, pinch and trackpad input over the pane: true when it sent a new zoom or pan.
+bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,
+                      std::uint64_t output_width);
+// Sends the pan that moves the image by `delta` points.
+void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta);
+
+// A render-state pill centred over the bottom of `anchor` (moved above `avoid` when it comes
+// near); its rectangle.
+Rect loupe_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, std::string_view id,
+                std::string_view text, bool warn);
+// The warning pill of a failed render, with the error as its hover text.
+void failed_pill(kit::Ui& ui, ZorvaApp& app, const catalog::model::Photo& photo, Rect clip, Rect anchor,
+                 std::optional<Rect> avoid, std::string_view id, std::string_view error);
+// The dark band over a substitute picture that says edits can't be shown.
+void stand_in_warning(kit::Painter& painter, Rect image, std::string_view message);
+
+// The picture of `slot` fitted into `image`, else the quick picture, else the thumbnail; the
+// label of what was drawn: "render", "cached", "embedded", "preview", "thumb" or "none".
+std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const render::Slot& slot, Rect image, Rect clip,
+                           catalog::model::PhotoId photo, float ppp);
+
+// The camera's focus area in normalised coordinates of the displayed frame (crop, rotation and
+// lens geometry applied); none without one or when its centre lies outside the frame.
+std::optional<geom::Rect> focus_box(const catalog::model::Photo& photo);
+// Corner brackets and a centre dot on the focus box; the box is registered under `id`.
+void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, const catalog::model::Photo& photo,
+                      std::string_view id);
+// The centre of the photo's focus box.
+std::optional<std::array<float, 2>> focus_pan(const ZorvaApp& app, catalog::model::PhotoId photo);
+
+}  // namespace zorva::ui::panels::detail

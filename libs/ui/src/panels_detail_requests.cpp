@@ -1,0 +1,400 @@
+#include "zorva/ui/panels/detail_requests.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "zorva/engine/render_job.h"
+#include "zorva/gpu/gpu.h"
+#include "zorva/json/write.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
+
+namespace zorva::ui::panels::detail {
+
+namespace {
+
+using catalog::model::PhotoId;
+using render::Slot;
+namespace vis = pipeline::visualize;
+
+constexpr std::uint64_t DRAG_SALT = 0x9e3779b97f4a7c15ull;
+constexpr double HOLD_SECONDS = 0.25;
+constexpr double PILL_SECONDS = 0.5;
+
+// The toolkit memory behind the rendering pill.
+struct RenderingRecord {
+    std::array<std::optional<std::uint64_t>, 4> keys;  // Main, Before, Region, RegionBefore
+    double since = 0;
+    bool shown = false;
+};
+
+std::uint64_t round_up_64(double v) {
+    const auto n = static_cast<std::uint64_t>(std::ceil(v));
+    return (n + 63) / 64 * 64;
+}
+
+const render::Tex* texture_of(const render::Renderer& r, const Slot& slot, PhotoId photo) {
+    const auto it = r.textures.find(slot);
+    return it != r.textures.end() && it->second.photo == photo ? &it->second : nullptr;
+}
+
+bool queued(const render::Renderer& r, const Slot& slot) { return r.requested.contains(slot); }
+
+std::uint64_t texture_limit(const render::Renderer& r) {
+    const auto side = r.max_texture_side();
+    return side ? static_cast<std::uint64_t>(*side) : (1ull << 20);
+}
+
+// The application's preview limit as the plan reads it: 512 … 8192, 8192 for 0.
+std::uint64_t preview_cap(const state::AppSettings& settings) {
+    return settings.preview_limit == 0 ? 8192 : std::clamp<std::uint64_t>(settings.preview_limit, 512, 8192);
+}
+
+std::uint32_t hidden_bits(const state::UiState& state, PhotoId photo) {
+    const auto& h = state.runtime.hidden_grading;
+    if (!h || h->photo != photo.value) return 0;
+    return (h->hidden[0] ? engine::HIDE_SHADOWS : 0) | (h->hidden[1] ? engine::HIDE_MIDTONES : 0) |
+           (h->hidden[2] ? engine::HIDE_HIGHLIGHTS : 0);
+}
+
+std::uint8_t overlay_kind(const vis::Overlay& o) { return static_cast<std::uint8_t>(o.kind.index()); }
+
+// A slider drag's job: kept out of the shared caches, under a key of its own.
+void as_draft(engine::RenderJob& job) {
+    job.cache.reset();
+    job.deferred_cache.reset();
+    job.key ^= DRAG_SALT;
+}
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> sized(double side, double aspect) {
+    const auto at_least_8 = [](double v) {
+        return static_cast<std::uint64_t>(std::max(std::isfinite(v) ? std::round(v) : 8.0, 8.0));
+    };
+    if (aspect >= 0.99999997) return {at_least_8(side), at_least_8(side / aspect)};
+    return {at_least_8(side * aspect), at_least_8(side)};
+}
+
+vis::Overlay overlay_of(const state::UiState& state, const develop::settings::DevelopSettings& settings,
+                        std::optional<std::uint32_t> selected_mask) {
+    using state::RightPanel;
+    if (state.fullscreen) return {};
+    switch (state.right) {
+        case RightPanel::Edit:
+            if (state.point_color_visualize && state.flyout_open("pointColor") &&
+                state.point_color < settings.point_colors.size())
+                return {vis::PointColorRange{static_cast<std::uint8_t>(std::min<std::uint64_t>(state.point_color, 255))}};
+            if (state.hdr_visualize && settings.hdr.enabled) return {vis::HdrRange{}};
+            return {};
+        case RightPanel::Remove:
+            if (state.visualize_spots) {
+                const float t = std::isfinite(state.spots_threshold) ? state.spots_threshold : 0.0f;
+                return {vis::Spots{static_cast<std::uint8_t>(std::lround(std::clamp(t, 0.0f, 100.0f)))}};
+            }
+            return {};
+        case RightPanel::Masking: {
+            const auto view = vis::parse_mask_view(state.mask_overlay_mode).value_or(vis::MaskView::Color);
+            const vis::Rgb8 rgb{state.mask_overlay_color[0], state.mask_overlay_color[1], state.mask_overlay_color[2]};
+            const float o = std::isfinite(state.mask_overlay_opacity) ? state.mask_overlay_opacity : 0.0f;
+            const auto amount = static_cast<std::uint8_t>(std::lround(std::clamp(o, 0.0f, 100.0f)));
+            const auto shown = [](const develop::settings::Mask& m) { return m.visible && !m.components.empty(); };
+            if (state.mask_overlay_all && std::any_of(settings.masks.begin(), settings.masks.end(), shown))
+                return {vis::AllMasks{rgb, amount, view}};
+            if (state.mask_overlay && selected_mask) {
+                const auto it = std::find_if(settings.masks.begin(), settings.masks.end(),
+                                             [&](const develop::settings::Mask& m) { return m.id == *selected_mask; });
+                if (it != settings.masks.end() && !it->components.empty())
+                    return {vis::SingleMask{rgb, amount, view, static_cast<std::uint16_t>(std::min<std::uint32_t>(it->id, 65535))}};
+            }
+            return {};
+        }
+        default:
+            return {};
+    }
+}
+
+bool allows_regions(const vis::Overlay& overlay) {
+    return std::holds_alternative<vis::NoOverlay>(overlay.kind) || std::holds_alternative<vis::SingleMask>(overlay.kind) ||
+           std::holds_alternative<vis::AllMasks>(overlay.kind);
+}
+
+bool before_view(state::BeforeAfter mode, bool backslash) { return mode == state::BeforeAfter::Original || backslash; }
+
+Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
+    Requested out;
+    auto& session = app.session;
+    auto& r = app.renderer;
+    const auto& st = app.state;
+    const auto record = session.catalog.photo(f.photo);
+    if (!record) return out;
+    const auto& settings = *record->develop;
+    const bool apply_crop = !f.crop_mode;
+    const std::uint64_t settings_hash = settings.hash64();
+    const vis::Overlay overlay = overlay_of(st, settings, std::nullopt);
+    const bool regions_ok = allows_regions(overlay);
+    const std::uint64_t limit = texture_limit(r);
+    const render::Tex* main_tex = texture_of(r, Slot::main(), f.photo);
+    const std::optional<pipeline::output::Proof> proof = st.soft_proof ? std::optional(st.proof) : std::nullopt;
+
+    // 1–2. The slider drag and its render scale.
+    std::optional<region::DragKey> drag;
+    if (session.interaction) drag = region::DragKey{session.interaction->photo, session.interaction->label};
+    const bool gpu = drag && gpu::handles(false, st.soft_proof, overlay_kind(overlay)) && gpu::ready() && gpu::available();
+    const auto scale = app.drag_scale.scale(drag, gpu, main_tex ? std::optional(main_tex->key) : std::nullopt);
+    const bool dragging = scale.has_value();
+    out.dragging = dragging;
+
+    // 3–4. The plan, without regions for a photo whose region was refused.
+    region::PlanInputs inputs{
+        .drag_scale = scale,
+        .source_long = std::max(f.output.width, f.output.height),
+        .max_texture = limit,
+        .displayed_long = f.ppp * std::max(f.target.width(), f.target.height()),
+        .canvas_long = f.ppp * std::max(f.canvas.width(), f.canvas.height()),
+        .region_allowed = regions_ok,
+    };
+    region::Plan plan = region::plan(st.settings, inputs);
+    if (plan.kind == region::PlanKind::Region && app.loupe_region_refused &&
+        *app.loupe_region_refused == region::RegionRefused{f.photo, settings_hash, plan.full}) {
+        inputs.region_allowed = false;
+        plan = region::plan(st.settings, inputs);
+    }
+    // 5. The render times of the drag's pictures.
+    if (plan.kind != region::PlanKind::Region && main_tex) {
+        const std::optional<double> frame_ms = app.perf.frame_ms > 0 ? std::optional(app.perf.frame_ms) : std::nullopt;
+        app.drag_scale.observe(main_tex->key, main_tex->render_ms, frame_ms);
+    }
+
+    // 6. The plan held while the user zooms and pans.
+    auto& hold = app.loupe_plan_hold;
+    if (hold && hold->photo == f.photo) {
+        bool held = true;
+        if (f.navigated) {
+            hold->until = f.now + HOLD_SECONDS;
+        } else if (!(f.now < hold->until)) {
+            hold->plan = plan;
+            held = false;
+        }
+        if (held) app.kit->request_repaint_after(HOLD_SECONDS);
+    } else {
+        hold = region::PlanHold{f.photo, plan, -std::numeric_limits<double>::infinity()};
+    }
+    plan = hold->plan;
+    out.plan = plan;
+    const bool holding = f.navigated || f.now < hold->until;
+    const bool wants_region = plan.kind == region::PlanKind::Region;
+
+    // 7–8. The main render, and a short wait for the draft during a drag.
+    const auto [mw, mh] = sized(static_cast<double>(plan.render), f.aspect);
+    if (auto job = session.loupe_job(f.photo, mw, mh, apply_crop)) {
+        if (dragging) as_draft(*job);
+        auto ready = std::move(*job).with_overlay(overlay).with_proof(proof).with_hidden_grading(hidden_bits(st, f.photo));
+        r.request(Slot::main(), std::move(ready), 100);
+    }
+    if (dragging && !wants_region) {
+        const double frame = std::clamp(f.frame_seconds, 1.0 / 240, 1.0 / 30);
+        r.wait_for_draft(*app.kit, session,
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(0.4 * frame)));
+        main_tex = texture_of(r, Slot::main(), f.photo);
+    }
+
+    // 9–10. The before size; the hover preview.
+    const double before_side = static_cast<double>(
+        std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), 2560}));
+    const auto [bw, bh] = sized(before_side, f.aspect);
+    if (app.hover_preview && !dragging) {
+        if (auto job = session.preview_job(f.photo, bw, bh, apply_crop, app.hover_preview->settings)) {
+            r.request(Slot::hover(), std::move(*job), 105);
+            out.hover_label = app.hover_preview->label;
+        }
+    }
+
+    // 11. The neighbours, once the main render is there.
+    if (!dragging && !queued(r, Slot::main()) && main_tex) {
+        const auto visible = session.visible_cloned();
+        const auto at = std::find(visible.begin(), visible.end(), f.photo);
+        if (at != visible.end()) {
+            const std::uint64_t cap = std::min(std::max<std::uint64_t>(limit, 512), preview_cap(st.settings));
+            const std::array<std::optional<PhotoId>, 2> neighbours = {
+                at + 1 != visible.end() ? std::optional(*(at + 1)) : std::nullopt,
+                at != visible.begin() ? std::optional(*(at - 1)) : std::nullopt};
+            for (std::uint8_t k = 0; k < 2; ++k) {
+                if (!neighbours[k]) continue;
+                const auto other = session.catalog.photo(*neighbours[k]);
+                if (!other) continue;
+                const OutputSize size = output_size(frame_of(*other, *other->develop, apply_crop));
+                const double aspect = aspect_of(size);
+                const Rect rect = fit_rect(f.panes.back(), st.zoom, size.width, aspect, f.ppp, st.pan[0], st.pan[1]);
+                const double shown = std::clamp<double>(f.ppp * std::max(rect.width(), rect.height()), 8, static_cast<double>(cap));
+                const std::uint64_t side = std::min<std::uint64_t>(
+                    {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown), 2560});
+                const auto [pw, ph] = sized(static_cast<double>(side), aspect);
+                if (auto job = session.loupe_job(*neighbours[k], pw, ph, apply_crop))
+                    r.prefetch(Slot::prefetch(k), std::move(*job), 4);
+            }
+        }
+    }
+
+    // 12. The quick first picture while the main render is missing.
+    if (!main_tex) {
+        if (auto job = session.quick_view_job(f.photo, std::max<std::uint64_t>(plan.render, 8), apply_crop))
+            r.request_quick(Slot::preview(), std::move(*job), 110);
+    }
+
+    // 13. The before render.
+    using BA = state::BeforeAfter;
+    const BA mode = st.before_after;
+    if (mode != BA::Off || f.backslash) {
+        if (auto job = session.render_job(f.photo, bw, bh, true, apply_crop)) r.request(Slot::before(), std::move(*job), 90);
+    }
+
+    // 14. The region views of the frame.
+    std::vector<WindowView> views;
+    if (wants_region && !out.hover_label && regions_ok && std::abs(f.display_aspect / f.aspect - 1) <= 0.02) {
+        const bool two = f.panes.size() == 2;
+        const WindowView before{Slot::region_before(), f.first_drawn, f.first_target, two ? f.panes.front() : f.canvas, true};
+        const WindowView after{Slot::region(), f.drawn, f.target, two ? f.panes.back() : f.canvas, false};
+        if (two || mode == BA::Split || mode == BA::SplitTopBottom) {
+            views = {before, after};
+        } else if (before_view(mode, f.backslash)) {
+            views = {before};
+        } else {
+            views = {after};
+        }
+    }
+
+    // 15. Each view's window of the full-size image.
+    const std::uint64_t proof_part = proof ? json::fnv_hash(*proof) : 0;
+    const std::uint64_t view_key = proof_part ^ settings_hash ^ std::rotl(overlay.key(), 17);
+    const std::uint64_t largest = std::min<std::uint64_t>(6144, std::max<std::uint64_t>(256, limit / 256 * 256));
+    const std::uint64_t full_side = plan.full;
+    const auto [fw, fh] = f.aspect >= 1
+                              ? std::pair{full_side, std::max<std::uint64_t>(std::llround(full_side / f.aspect), 1)}
+                              : std::pair{std::max<std::uint64_t>(std::llround(full_side * f.aspect), 1), full_side};
+    const engine::Level level = std::max(fw, fh) < 521    ? engine::Level::Thumbnail
+                                : std::max(fw, fh) < 2561 ? engine::Level::Preview
+                                                          : engine::Level::Full;
+    const auto reuse = [&](const WindowView& view) {
+        const auto& last = app.loupe_regions[view.before ? 1 : 0];
+        if (last && last->photo == f.photo) out.regions.emplace_back(view, *last);
+    };
+    for (const auto& view : views) {
+        if (holding) {
+            reuse(view);
+            continue;
+        }
+        const double side = std::max(view.target.width(), view.target.height());
+        const double fpp = static_cast<double>(full_side) * f.ppp / std::max(f.ppp * side, 1.0);
+        const region::Visible visible{(view.clip.min.x - view.target.min.x) * fpp, (view.clip.min.y - view.target.min.y) * fpp,
+                                      (view.clip.max.x - view.target.min.x) * fpp, (view.clip.max.y - view.target.min.y) * fpp};
+        const auto window = region::window_for(fw, fh, visible, largest);
+        if (!window) continue;
+        if (queued(r, view.slot) && !session.media.has_source(f.photo, level)) {
+            reuse(view);
+            continue;
+        }
+        auto job = session.region_job_of(f.photo, fw, fh, {window->x, window->y, window->width, window->height},
+                                         apply_crop, view.before);
+        if (!job) {
+            app.loupe_region_refused = region::RegionRefused{f.photo, settings_hash, full_side};
+            continue;
+        }
+        if (dragging) as_draft(*job);
+        engine::RenderJob ready =
+            view.before ? std::move(*job)
+                        : std::move(*job).with_overlay(overlay).with_hidden_grading(hidden_bits(st, f.photo)).with_proof(proof);
+        std::erase_if(app.loupe_region_views, [&](const auto& entry) {
+            const auto& v = entry.second;
+            return v.before == view.before &&
+                   (v.photo != f.photo || v.full_width != fw || v.full_height != fh || (!dragging && v.view_key != view_key));
+        });
+        const region::RegionView rv{f.photo, ready.key, fw, fh, *window, view_key, view.before};
+        app.loupe_region_views[{view.before, ready.key}] = rv;
+        r.request(view.slot, std::move(ready), 99);
+        out.regions.emplace_back(view, rv);
+    }
+
+    // 16. Sides without a view this frame let go of their region.
+    for (const bool before : {false, true}) {
+        auto& last = app.loupe_regions[before ? 1 : 0];
+        const auto it = std::find_if(out.regions.begin(), out.regions.end(),
+                                     [&](const auto& pair) { return pair.first.before == before; });
+        if (it != out.regions.end()) {
+            last = it->second;
+        } else {
+            last.reset();
+            std::erase_if(app.loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
+            r.release(before ? Slot::region_before() : Slot::region());
+        }
+    }
+    return out;
+}
+
+std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& requested, PhotoId active) {
+    std::vector<RegionDraw> out;
+    for (const auto& [view, pair] : requested.regions) {
+        const render::Tex* tex = texture_of(app.renderer, view.slot, active);
+        if (!tex) continue;
+        const auto it = app.loupe_region_views.find({view.before, tex->key});
+        if (it == app.loupe_region_views.end()) continue;
+        const auto& rv = it->second;
+        if (rv.photo != active || rv.full_width != pair.full_width || rv.full_height != pair.full_height) continue;
+        if (!requested.dragging && rv.view_key != pair.view_key) continue;
+        const float sx = view.drawn.width() / static_cast<float>(rv.full_width);
+        const float sy = view.drawn.height() / static_cast<float>(rv.full_height);
+        const Rect rect{{view.drawn.min.x + sx * rv.window.x, view.drawn.min.y + sy * rv.window.y},
+                        {view.drawn.min.x + sx * (rv.window.x + rv.window.width),
+                         view.drawn.min.y + sy * (rv.window.y + rv.window.height)}};
+        out.push_back({view, rect, tex});
+    }
+    return out;
+}
+
+bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view source, state::BeforeAfter mode,
+                   bool backslash, double now) {
+    using BA = state::BeforeAfter;
+    const auto& r = app.renderer;
+    const bool split = mode == BA::Split || mode == BA::SplitTopBottom;
+    const bool two = mode == BA::SideBySide || mode == BA::TopBottom;
+    std::vector<Slot> slots;
+    if (!two && !split && before_view(mode, backslash)) {
+        slots = {Slot::before()};
+    } else if (two || split) {
+        slots = {Slot::main(), Slot::before()};
+    } else {
+        slots = {Slot::main()};
+    }
+    for (const auto& [view, pair] : requested.regions) slots.push_back(view.slot);
+    const bool pending = source != "none" && source != "hover" && std::any_of(slots.begin(), slots.end(), [&](const Slot& s) {
+                             return queued(r, s) && !r.retrying(s);
+                         });
+    const kit::Id id = kit::Id::of("loupe-rendering");
+    if (!pending) {
+        app.kit->remove_temp(id);
+        return false;
+    }
+    const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
+        const auto it = r.requested.find(s);
+        return it == r.requested.end() ? std::nullopt : std::optional(it->second.key);
+    };
+    const std::array<std::optional<std::uint64_t>, 4> keys = {key_of(Slot::main()), key_of(Slot::before()),
+                                                              key_of(Slot::region()), key_of(Slot::region_before())};
+    RenderingRecord* rec = app.kit->get_temp<RenderingRecord>(id);
+    if (!rec) {
+        app.kit->insert_temp(id, RenderingRecord{keys, now, false});
+        rec = app.kit->get_temp<RenderingRecord>(id);
+    } else if (!rec->shown && rec->keys != keys) {
+        rec->keys = keys;
+        rec->since = now;
+    }
+    const bool due = now - rec->since > PILL_SECONDS || rec->shown;
+    rec->shown = due;
+    if (!due) app.kit->request_repaint_after(PILL_SECONDS);
+    return due;
+}
+
+}  // namespace zorva::ui::panels::detail

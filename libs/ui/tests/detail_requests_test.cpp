@@ -1,0 +1,410 @@
+// The loupe's render requests over the render bridge's real job pool, with jobs that finish,
+// fail or wait when the test says, and a GUI clock the test steps.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "demo_app.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/panels/detail_requests.h"
+#include "zorva/ui/state.h"
+
+namespace zorva::ui::panels::detail {
+namespace {
+
+using catalog::model::PhotoId;
+using render::Slot;
+using state::Zoom;
+
+// Jobs as the workers saw them; each waits until its key is let go (or all are).
+struct Gate {
+    struct Seen {
+        std::uint64_t key = 0;
+        bool caches = false;  // the job would store its result in the shared caches
+        std::uint64_t width = 0, height = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::uint64_t> open;
+    std::map<std::uint64_t, std::string> errors;
+    bool all = false;
+    std::vector<Seen> seen;
+
+    engine::RenderResult run(std::uint64_t key, PhotoId photo, std::uint64_t stamp, Seen s) {
+        std::unique_lock lock(mutex);
+        seen.push_back(s);
+        changed.notify_all();
+        changed.wait(lock, [&] { return all || open.contains(key); });
+        engine::RenderResult r;
+        r.stamp = stamp;
+        r.key = key;
+        r.photo = photo;
+        if (const auto e = errors.find(key); e != errors.end()) {
+            r.rendered = std::unexpected(e->second);
+        } else {
+            pipeline::Rendered pic;
+            const auto w = std::max<std::uint64_t>(s.width, 8), h = std::max<std::uint64_t>(s.height, 8);
+            pic.image = raster::Rgba8Image(w, h, raster::PixelVec<raster::Rgba8>(w * h, {90, 90, 90, 255}));
+            r.rendered = std::move(pic);
+        }
+        return r;
+    }
+    void let(std::uint64_t key) {
+        std::lock_guard lock(mutex);
+        open.insert(key);
+        changed.notify_all();
+    }
+    void let_all() {
+        std::lock_guard lock(mutex);
+        all = true;
+        changed.notify_all();
+    }
+};
+
+struct Loupe {
+    Loupe() : app(testing_support::demo_app()), gate(std::make_shared<Gate>()) {
+        app.renderer = render::Renderer(
+            2, {[g = gate](engine::RenderJob&& j) {
+                    return g->run(j.key, j.photo, j.stamp,
+                                  {j.key, j.cache.has_value() || j.deferred_cache.has_value(), j.options.width, j.options.height});
+                },
+                [g = gate](engine::QuickJob&& j) { return g->run(j.key, j.photo, j.stamp, {j.key, false, 64, 40}); }});
+        app.renderer.max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        // A landscape 6000 × 4000 photo without a crop.
+        for (const auto id : app.session.visible_cloned()) {
+            const auto p = app.session.catalog.photo(id);
+            const auto size = output_size(frame_of(*p, *p->develop, true));
+            if (size == OutputSize{6000, 4000}) {
+                photo = id;
+                break;
+            }
+        }
+        EXPECT_NE(photo.value, 0u) << "no uncropped landscape demo photo";
+        app.session.view.active = photo;
+        app.session.view.selection = {photo};
+    }
+    ~Loupe() { gate->let_all(); }
+    Loupe(const Loupe&) = delete;
+
+    // One frame's requests on a 1500 × 1000 canvas at `zoom`.
+    Requested frame(Zoom zoom, double now, bool navigated = false, bool backslash = false, Rect canvas = {{0, 0}, {1500, 1000}}) {
+        app.state.zoom = zoom;
+        const auto p = app.session.catalog.photo(photo);
+        const OutputSize out = output_size(frame_of(*p, *p->develop, true));
+        const auto lay = layout(canvas, false, true, false, app.state.before_after);
+        const Rect target = fit_rect(lay.panes.back(), zoom, out.width, aspect_of(out), 1, app.state.pan[0], app.state.pan[1]);
+        const Vec2 shift = lay.panes.front().center() - lay.panes.back().center();
+        const Rect first{target.min + shift, target.max + shift};
+        FrameRequest f{.photo = photo,
+                       .output = out,
+                       .aspect = aspect_of(out),
+                       .display_aspect = aspect_of(out),
+                       .canvas = lay.canvas,
+                       .panes = lay.panes,
+                       .drawn = target,
+                       .target = target,
+                       .first_drawn = first,
+                       .first_target = first,
+                       .ppp = 1,
+                       .navigated = navigated,
+                       .backslash = backslash,
+                       .now = now};
+        return request_renders(app, f);
+    }
+
+    bool asked(const Slot& s) const { return app.renderer.requested.contains(s); }
+    std::uint32_t priority(const Slot& s) const { return app.renderer.requested.at(s).priority; }
+
+    // Lets the slot's job finish and takes its result.
+    void finish(const Slot& s) {
+        ASSERT_TRUE(asked(s)) << debug_text(s);
+        const auto key = app.renderer.requested.at(s).key;
+        gate->let(key);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (asked(s) && app.renderer.requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
+            if (!app.renderer.pool->held) app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(20));
+            app.renderer.collect(*app.kit, app.session);
+        }
+        ASSERT_FALSE(asked(s) && app.renderer.requested.at(s).key == key) << "the job did not come back";
+    }
+
+    // Lets every job finish and takes every result.
+    void drain() {
+        gate->let_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!app.renderer.requested.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (!app.renderer.pool->held) app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(20));
+            app.renderer.collect(*app.kit, app.session);
+        }
+        ASSERT_TRUE(app.renderer.requested.empty()) << "results did not arrive";
+    }
+
+    ZorvaApp app;
+    std::shared_ptr<Gate> gate;
+    PhotoId photo;
+};
+
+TEST(LoupeRequests, FitAsksMainAndQuickPictureButNoRegion) {
+    Loupe l;
+    const auto r = l.frame(Zoom::fit(), 0);
+    EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
+    ASSERT_TRUE(l.asked(Slot::main()));
+    EXPECT_EQ(l.priority(Slot::main()), 100u);
+    ASSERT_TRUE(l.asked(Slot::preview()));
+    EXPECT_EQ(l.priority(Slot::preview()), 110u);
+    EXPECT_FALSE(l.asked(Slot::region()));
+    EXPECT_FALSE(l.asked(Slot::before()));
+    EXPECT_FALSE(l.asked(Slot::prefetch(0)));  // the main render is not there yet
+    EXPECT_TRUE(r.regions.empty());
+}
+
+TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
+    Loupe l;
+    const auto r = l.frame(Zoom::with_percent(100), 0);
+    ASSERT_EQ(r.plan.kind, region::PlanKind::Region);
+    EXPECT_EQ(r.plan.full, 6000u);
+    ASSERT_EQ(r.regions.size(), 1u);
+    const auto& [view, rv] = r.regions.front();
+    EXPECT_EQ(view.slot, Slot::region());
+    EXPECT_FALSE(rv.before);
+    EXPECT_EQ(rv.full_width, 6000u);
+    EXPECT_EQ(rv.full_height, 4000u);
+    // The centre 1500 × 1000 of the 6000 × 4000 image, with margins, on 256-pixel steps.
+    EXPECT_LE(rv.window.x, 2250u);
+    EXPECT_GE(rv.window.x + rv.window.width, 3750u);
+    EXPECT_LE(rv.window.y, 1500u);
+    EXPECT_GE(rv.window.y + rv.window.height, 2500u);
+    EXPECT_EQ(rv.window.x % 256, 0u);
+    EXPECT_LT(rv.window.width, 6000u);
+    ASSERT_TRUE(l.asked(Slot::region()));
+    EXPECT_EQ(l.priority(Slot::region()), 99u);
+    EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, rv.key);
+    ASSERT_TRUE(l.app.loupe_regions[0]);
+    EXPECT_EQ(*l.app.loupe_regions[0], rv);
+    EXPECT_TRUE(l.app.loupe_region_views.contains({false, rv.key}));
+}
+
+TEST(LoupeRequests, PreviewLimitZeroCapsTheBaseAndAWideCanvasGetsARegionAtFit) {
+    Loupe l;
+    l.app.state.settings.preview_limit = 0;
+    const auto r = l.frame(Zoom::fit(), 0, false, false, {{0, 0}, {3600, 2400}});
+    EXPECT_LE(r.plan.render, 2560u);
+    EXPECT_EQ(r.plan.kind, region::PlanKind::Region);
+    // With a limit set, the same canvas needs the image 5 % larger than the canvas.
+    Loupe other;
+    other.app.state.settings.preview_limit = 4096;
+    EXPECT_EQ(other.frame(Zoom::fit(), 0, false, false, {{0, 0}, {3600, 2400}}).plan.kind, region::PlanKind::WholePhoto);
+}
+
+TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
+    Loupe l;
+    ASSERT_EQ(l.frame(Zoom::with_percent(100), 0).regions.size(), 1u);
+    ASSERT_TRUE(l.asked(Slot::region()));
+    l.app.state.right = state::RightPanel::Remove;
+    l.app.state.visualize_spots = true;
+    const auto r = l.frame(Zoom::with_percent(100), 1);
+    EXPECT_TRUE(r.regions.empty());
+    EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
+    EXPECT_FALSE(l.asked(Slot::region()));
+    EXPECT_FALSE(l.app.loupe_regions[0]);
+    EXPECT_TRUE(l.app.loupe_region_views.empty());
+    // Its job, queued or running, never becomes a texture.
+    l.drain();
+    EXPECT_FALSE(l.app.renderer.textures.contains(Slot::region()));
+}
+
+TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
+    Loupe l;
+    const auto p = l.app.session.catalog.photo(l.photo);
+    l.app.loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
+    const auto r = l.frame(Zoom::with_percent(100), 0);
+    EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
+    EXPECT_FALSE(l.asked(Slot::region()));
+    // Another full side is asked again.
+    l.app.loupe_region_refused->full = 3000;
+    EXPECT_EQ(l.frame(Zoom::with_percent(100), 1).plan.kind, region::PlanKind::Region);
+}
+
+TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
+    Loupe l;
+    const auto fit = l.frame(Zoom::fit(), 0).plan;
+    const auto main_key = l.app.renderer.requested.at(Slot::main()).key;
+    struct Step {
+        std::string name;
+        double now;
+        bool navigated;
+        bool held;
+    };
+    const std::vector<Step> steps = {
+        {"pinch_frame", 1.0, true, true},
+        {"pinch_frame_again", 1.1, true, true},
+        {"between_frames", 1.2, false, true},
+        {"just_before", 1.349, false, true},
+        {"after_a_quarter_second", 1.36, false, false},
+    };
+    for (const auto& s : steps) {
+        const auto r = l.frame(Zoom::with_percent(100), s.now, s.navigated);
+        if (s.held) {
+            EXPECT_EQ(r.plan, fit) << s.name;
+            EXPECT_EQ(l.app.renderer.requested.at(Slot::main()).key, main_key) << s.name;
+            EXPECT_TRUE(r.regions.empty()) << s.name;  // nothing new while holding
+        } else {
+            EXPECT_NE(r.plan, fit) << s.name;
+            EXPECT_EQ(r.plan.kind, region::PlanKind::Region) << s.name;
+        }
+    }
+}
+
+TEST(LoupeRequests, NeighboursArePrefetchedOnlyOnceTheMainRenderIsThere) {
+    Loupe l;
+    l.frame(Zoom::fit(), 0);
+    EXPECT_FALSE(l.asked(Slot::prefetch(0)));
+    EXPECT_FALSE(l.asked(Slot::prefetch(1)));
+    l.finish(Slot::main());
+    l.frame(Zoom::fit(), 0.1);
+    const auto visible = l.app.session.visible_cloned();
+    const auto at = std::find(visible.begin(), visible.end(), l.photo) - visible.begin();
+    EXPECT_EQ(l.asked(Slot::prefetch(0)), at + 1 < std::ssize(visible));
+    EXPECT_EQ(l.asked(Slot::prefetch(1)), at > 0);
+    for (const std::uint8_t k : {0, 1})
+        if (l.asked(Slot::prefetch(k))) EXPECT_EQ(l.priority(Slot::prefetch(k)), 4u);
+    // No quick picture once the main one is there.
+    EXPECT_TRUE(l.app.renderer.textures.contains(Slot::main()));
+}
+
+TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
+    Loupe l;
+    l.frame(Zoom::fit(), 0);
+    const auto plain = l.app.renderer.requested.at(Slot::main()).key;
+    l.gate->let(plain);
+    ASSERT_TRUE(l.app.session.begin_interaction("Exposure"));
+    const auto r = l.frame(Zoom::fit(), 0.1);
+    EXPECT_TRUE(r.dragging);
+    const auto dragged = l.app.renderer.requested.at(Slot::main()).key;
+    // The job of the drag's size, its key XORed with the salt before the options fold in.
+    const auto p = l.app.session.catalog.photo(l.photo);
+    const OutputSize out = output_size(frame_of(*p, *p->develop, true));
+    const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(out));
+    auto expected = l.app.session.loupe_job(l.photo, w, h, true);
+    ASSERT_TRUE(expected);
+    expected->key ^= 0x9e3779b97f4a7c15ull;
+    EXPECT_EQ(dragged, std::move(*expected).with_overlay({}).with_proof(std::nullopt).with_hidden_grading(0).key);
+    EXPECT_NE(dragged, plain);
+    l.gate->let(dragged);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        std::lock_guard lock(l.gate->mutex);
+        const auto it = std::find_if(l.gate->seen.begin(), l.gate->seen.end(), [&](const auto& s) { return s.key == dragged; });
+        if (it != l.gate->seen.end()) {
+            EXPECT_FALSE(it->caches) << "a drag's draft is kept out of the shared caches";
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+    (void)l.app.session.end_interaction();
+}
+
+TEST(LoupeRequests, BackslashAsksTheBeforeRenderOnlyWhileHeld) {
+    Loupe l;
+    l.frame(Zoom::fit(), 0, false, false);
+    EXPECT_FALSE(l.asked(Slot::before()));
+    l.frame(Zoom::fit(), 0.1, false, true);
+    ASSERT_TRUE(l.asked(Slot::before()));
+    EXPECT_EQ(l.priority(Slot::before()), 90u);
+    for (const auto mode : {state::BeforeAfter::Original, state::BeforeAfter::Split, state::BeforeAfter::SideBySide,
+                            state::BeforeAfter::TopBottom, state::BeforeAfter::SplitTopBottom}) {
+        Loupe m;
+        m.app.state.before_after = mode;
+        m.frame(Zoom::fit(), 0);
+        EXPECT_TRUE(m.asked(Slot::before())) << state::text_of(mode);
+    }
+}
+
+TEST(LoupeRequests, RegionViewsByBeforeAfterMode) {
+    using BA = state::BeforeAfter;
+    struct Case {
+        std::string name;
+        BA mode;
+        bool backslash;
+        std::vector<Slot> slots;
+    };
+    const std::vector<Case> cases = {
+        {"off", BA::Off, false, {Slot::region()}},
+        {"off_with_backslash", BA::Off, true, {Slot::region_before()}},
+        {"original", BA::Original, false, {Slot::region_before()}},
+        {"split", BA::Split, false, {Slot::region_before(), Slot::region()}},
+        {"split_top_bottom", BA::SplitTopBottom, false, {Slot::region_before(), Slot::region()}},
+        {"side_by_side", BA::SideBySide, false, {Slot::region_before(), Slot::region()}},
+    };
+    for (const auto& c : cases) {
+        Loupe l;
+        l.app.state.before_after = c.mode;
+        const auto r = l.frame(Zoom::with_percent(200), 0, false, c.backslash);
+        std::vector<Slot> slots;
+        for (const auto& [view, rv] : r.regions) {
+            slots.push_back(view.slot);
+            EXPECT_EQ(rv.before, view.slot == Slot::region_before()) << c.name;
+            EXPECT_TRUE(l.asked(view.slot)) << c.name;
+        }
+        EXPECT_EQ(slots, c.slots) << c.name;
+    }
+}
+
+TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
+    Loupe l;
+    struct Step {
+        std::string name;
+        double now;
+        std::string source;
+        bool due;
+    };
+    // The main job waits the whole time.
+    const std::vector<Step> steps = {
+        {"at_once", 0.0, "thumb", false},
+        {"before_half_a_second", 0.45, "thumb", false},
+        {"after_half_a_second", 0.55, "thumb", true},
+        {"nothing_drawn", 0.6, "none", false},
+        {"again_restarts", 0.7, "thumb", false},
+        {"then_due", 1.21, "thumb", true},
+    };
+    for (const auto& s : steps) {
+        const auto r = l.frame(Zoom::fit(), s.now);
+        EXPECT_EQ(rendering_due(l.app, r, s.source, l.app.state.before_after, false, s.now), s.due) << s.name;
+    }
+    // Once shown it stays while anything is pending, even for new jobs.
+    l.frame(Zoom::with_percent(50), 1.3);
+    const auto r = l.frame(Zoom::with_percent(50), 1.31);
+    EXPECT_TRUE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 1.31));
+    // Nothing pending: not due, and the record is gone.
+    l.drain();
+    Requested none;
+    EXPECT_FALSE(rendering_due(l.app, none, "render", l.app.state.before_after, false, 2.0));
+    EXPECT_FALSE(l.app.kit->has_temp(kit::Id::of("loupe-rendering")));
+}
+
+TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {
+    Loupe l;
+    l.frame(Zoom::fit(), 0);
+    const auto key = l.app.renderer.requested.at(Slot::main()).key;
+    {
+        std::lock_guard lock(l.gate->mutex);
+        l.gate->errors[key] = "no such file";
+    }
+    l.finish(Slot::main());
+    ASSERT_TRUE(l.app.renderer.failure_of(Slot::main(), l.photo));
+    // A new failure epoch lets the same job be asked again: a retry.
+    ++l.app.renderer.failure_epoch;
+    const auto r = l.frame(Zoom::fit(), 1.0);
+    ASSERT_TRUE(l.asked(Slot::main()));
+    ASSERT_TRUE(l.app.renderer.retrying(Slot::main()));
+    l.app.renderer.release(Slot::preview());
+    EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 1.0));
+    EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 2.0));
+}
+
+}  // namespace
+}  // namespace zorva::ui::panels::detail

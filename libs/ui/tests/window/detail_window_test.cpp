@@ -1,0 +1,270 @@
+// The loupe against the renderer, in a hidden window: a photo with a small disc at a known
+// normalised point, rendered through the real pipeline with crop, straighten and orientation
+// on the real job pool, drawn by the loupe and read back; the disc lies where the canvas
+// mapping puts that point.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "png_file.h"
+#include "reference_picture.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/ops/op.h"
+#include "zorva/engine/session.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/kit/testing.h"
+#include "zorva/ui/panels/detail.h"
+
+namespace zorva::ui::panels::detail {
+namespace {
+
+namespace fs = std::filesystem;
+using catalog::model::Photo;
+using catalog::model::PhotoId;
+
+struct DiscCase {
+    std::string name;
+    geom::Orientation orientation;
+    geom::Rect crop;
+    double angle;
+    bool mirrored;
+};
+
+// A black 600 × 400 picture with a white disc of radius 6 around stored (sx, sy).
+zorva_test::Rgba8Picture disc_picture(double sx, double sy) {
+    zorva_test::Rgba8Picture pic{600, 400, std::vector<std::uint8_t>(600 * 400 * 4, 0)};
+    for (std::size_t y = 0; y < 400; ++y)
+        for (std::size_t x = 0; x < 600; ++x) {
+            const bool in = std::hypot(x + 0.5 - sx * 600, y + 0.5 - sy * 400) <= 6;
+            std::uint8_t* p = &pic.rgba[(y * 600 + x) * 4];
+            p[0] = p[1] = p[2] = in ? 255 : 0;
+            p[3] = 255;
+        }
+    return pic;
+}
+
+TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
+    const fs::path dir = fs::temp_directory_path() / ("zorva-loupe-disc-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const double sx = 0.58, sy = 0.44;  // stored, normalised
+    ASSERT_TRUE(zorva_test::write_png(dir / "disc.png", disc_picture(sx, sy)));
+    const std::vector<DiscCase> cases = {
+        {"rotated_cropped_straightened", geom::Orientation::Rotate90, {0.12, 0.1, 0.86, 0.92}, 12.5, false},
+        {"upside_down_mirrored", geom::Orientation::Rotate180, {0.05, 0.08, 0.9, 0.95}, -7, true},
+        {"transposed_off_centre_crop", geom::Orientation::Transpose, {0.3, 0.25, 0.8, 0.7}, 0, false},
+    };
+    for (const auto& c : cases) {
+        develop::settings::DevelopSettings s;
+        s.orientation = c.orientation;
+        s.crop.geometry = {c.crop, c.angle};
+        s.crop.flip_h = c.mirrored;
+        engine::Session session = engine::Session().with_fs();
+        Photo p = Photo::create(PhotoId{1}, catalog::model::Source::file((dir / "disc.png").string()), "disc.png", "PNG",
+                                600, 400, "2026-01-01T00:00:00");
+        p.develop = catalog::model::SharedSettings(s);
+        ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
+        session.view.active = PhotoId{1};
+        session.view.selection = {PhotoId{1}};
+        ZorvaApp app(std::move(session), Services{});
+        app.renderer = render::Renderer::with_worker_threads(2);
+        app.state.filmstrip = false;
+        app.state.navigator = false;
+
+        const auto main_ready = [&] {
+            const auto it = app.renderer.textures.find(render::Slot::main());
+            return it != app.renderer.textures.end() && it->second.photo == PhotoId{1} &&
+                   !app.renderer.requested.contains(render::Slot::main());
+        };
+        std::vector<kit::testing::Step> steps(3);
+        steps[2].capture = true;
+        kit::testing::Options options;
+        options.width = 640;
+        options.height = 480;
+        const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+            if (step == 1) {
+                // The main render, on the real pool, before the frame that is read back.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!main_ready() && std::chrono::steady_clock::now() < deadline) {
+                    if (!app.renderer.pool->held)
+                        app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(50));
+                    app.renderer.collect(*app.kit, app.session);
+                }
+            }
+            app.renderer.poll(*app.kit, app.session);
+            show(app, ui);
+        });
+        ASSERT_TRUE(frames) << frames.error();
+        ASSERT_TRUE(main_ready()) << c.name << ": the main render did not arrive";
+        ASSERT_TRUE(app.image_rect) << c.name;
+        const auto& shot = frames->front();
+
+        // The disc's point in the photo's normalised coordinates (after orientation).
+        const geom::Rect at = geom::map_norm_rect(c.orientation, {sx, sy, sx, sy});
+        const Rect image = Rect::from_min_size({app.image_rect->x, app.image_rect->y},
+                                               {app.image_rect->width, app.image_rect->height});
+        const auto record = app.session.catalog.photo(PhotoId{1});
+        const Pos2 want = CanvasMap::make(frame_of(*record, *record->develop, true), image).screen(at.x0, at.y0);
+
+        double sum = 0, cx = 0, cy = 0;
+        for (std::size_t y = 0; y < shot.height(); ++y)
+            for (std::size_t x = 0; x < shot.width(); ++x) {
+                if (!image.contains({x + 0.5f, y + 0.5f})) continue;
+                const auto& px = shot.at(x, y);
+                const double v = (px.r + px.g + px.b) / 3.0;
+                if (v < 128) continue;
+                sum += v;
+                cx += v * (x + 0.5);
+                cy += v * (y + 0.5);
+            }
+        ASSERT_GT(sum, 0) << c.name << ": no disc on screen";
+        EXPECT_LE(std::hypot(cx / sum - want.x, cy / sum - want.y), 1.0)
+            << c.name << ": disc at " << cx / sum << ", " << cy / sum << "; mapped point " << want.x << ", " << want.y;
+    }
+    fs::remove_all(dir);
+}
+
+// A 1800 × 1200 test card: a colour ramp, a grid of dark lines every 100 pixels and a
+// focus point marked by the camera at its centre-right.
+zorva_test::Rgba8Picture card() {
+    zorva_test::Rgba8Picture pic{1800, 1200, std::vector<std::uint8_t>(1800 * 1200 * 4, 255)};
+    for (std::size_t y = 0; y < 1200; ++y)
+        for (std::size_t x = 0; x < 1800; ++x) {
+            std::uint8_t* p = &pic.rgba[(y * 1800 + x) * 4];
+            const bool line = x % 100 < 3 || y % 100 < 3;
+            p[0] = line ? 20 : static_cast<std::uint8_t>(40 + x * 200 / 1800);
+            p[1] = line ? 20 : static_cast<std::uint8_t>(60 + y * 160 / 1200);
+            p[2] = line ? 20 : 140;
+        }
+    return pic;
+}
+
+// Pictures made when the test says.
+struct Scripted {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+struct Shot {
+    std::string name;
+    std::function<void(ZorvaApp&)> setup;
+    std::vector<double> times;  // the last frame is read back
+    bool real_renders = true;
+    bool fail_main = false;
+};
+
+TEST(LoupeWindow, ScreenshotsMatchTheirReferences) {
+    const fs::path dir = fs::temp_directory_path() / ("zorva-loupe-card-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(zorva_test::write_png(dir / "card.png", card()));
+    using BA = state::BeforeAfter;
+    const std::vector<Shot> shots = {
+        {"fit", [](ZorvaApp&) {}, {0, 0.1, 0.2}},
+        {"zoom_100", [](ZorvaApp& a) { a.state.zoom = state::Zoom::with_percent(100); a.state.pan = {0.3f, 0.6f}; },
+         {0, 0.1, 0.2}},
+        {"split", [](ZorvaApp& a) { a.state.before_after = BA::Split; }, {0, 0.1, 0.2}},
+        {"side_by_side", [](ZorvaApp& a) { a.state.before_after = BA::SideBySide; }, {0, 0.1, 0.2}},
+        {"info_overlay", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Basic; }, {0, 0.1, 0.2}},
+        {"navigator",
+         [](ZorvaApp& a) {
+             a.state.navigator = true;
+             a.state.zoom = state::Zoom::with_percent(200);
+             a.state.pan = {0.7f, 0.3f};
+         },
+         {0, 0.1, 0.2}},
+        {"focus_brackets", [](ZorvaApp& a) { a.state.settings.focus_point = true; }, {0, 0.1, 0.2}},
+        {"rendering_pill", [](ZorvaApp&) {}, {0, 0.1, 0.7}, false},
+        {"failed_pill", [](ZorvaApp&) {}, {0, 0.1, 0.2}, false, true},
+    };
+    for (const auto& c : shots) {
+        engine::Session session = engine::Session().with_fs();
+        Photo p = Photo::create(PhotoId{1}, catalog::model::Source::file((dir / "card.png").string()), "card.png", "PNG",
+                                1800, 1200, "2026-01-01T00:00:00");
+        p.captured = "2025-06-14T09:41:27";
+        p.meta.focus = meta::focus::FocusPoint{{0.62, 0.4, 0.7, 0.5}, std::nullopt, std::nullopt, std::nullopt};
+        ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
+        session.view.active = PhotoId{1};
+        session.view.selection = {PhotoId{1}};
+        auto scripted = std::make_shared<Scripted>();
+        ZorvaApp app(std::move(session), Services{});
+        // Lets a held render go before the application (and its workers) end.
+        const std::unique_ptr<Scripted, void (*)(Scripted*)> releaser(scripted.get(), [](Scripted* s) { s->release(); });
+        if (c.real_renders) {
+            app.renderer = render::Renderer::with_worker_threads(2);
+        } else {
+            // The quick picture arrives at once; the main render waits, or fails.
+            const bool fail = c.fail_main;
+            app.renderer = render::Renderer(
+                2, {[scripted, fail](engine::RenderJob&& j) {
+                        engine::RenderResult r;
+                        r.stamp = j.stamp;
+                        r.key = j.key;
+                        r.photo = j.photo;
+                        if (fail) {
+                            r.rendered = std::unexpected(std::string("no such file"));
+                            return r;
+                        }
+                        std::unique_lock lock(scripted->mutex);
+                        scripted->changed.wait(lock, [&] { return scripted->released; });
+                        r.rendered = std::unexpected(std::string("stopped"));
+                        return r;
+                    },
+                    [](engine::QuickJob&& j) { return std::move(j).run(); }});
+        }
+        app.state.filmstrip = false;
+        app.state.navigator = false;
+        c.setup(app);
+        std::vector<kit::testing::Step> steps;
+        for (const double t : c.times) steps.push_back({{}, t, false});
+        steps.back().capture = true;
+        kit::testing::Options options;
+        options.width = 640;
+        options.height = 480;
+        options.renderer = shell::Renderer::software;
+        const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+            if (step == 1) {
+                // Whatever the first frame asked for arrives (a held main render excepted).
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                const auto waiting = [&] {
+                    for (const auto& [slot, req] : app.renderer.requested)
+                        if (!(slot == render::Slot::main() && !c.real_renders && !c.fail_main)) return true;
+                    return false;
+                };
+                while (waiting() && std::chrono::steady_clock::now() < deadline) {
+                    if (!app.renderer.pool->held)
+                        app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(50));
+                    app.renderer.collect(*app.kit, app.session);
+                }
+            }
+            app.renderer.poll(*app.kit, app.session);
+            show(app, ui);
+        });
+        ASSERT_TRUE(frames) << c.name << ": " << frames.error();
+        const auto& img = frames->front();
+        zorva_test::Rgba8Picture got{img.width(), img.height(), {}};
+        got.rgba.reserve(img.width() * img.height() * 4);
+        for (std::size_t y = 0; y < img.height(); ++y)
+            for (std::size_t x = 0; x < img.width(); ++x) {
+                const auto& px = img.at(x, y);
+                got.rgba.insert(got.rgba.end(), {px.r, px.g, px.b, 255});
+            }
+        zorva_test::expect_matches_reference(fs::path(ZORVA_SOURCE_DIR) / "tests/data/ui/loupe" / (c.name + ".png"), got);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zorva::ui::panels::detail
