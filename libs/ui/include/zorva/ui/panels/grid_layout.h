@@ -1,0 +1,83 @@
+#pragma once
+// Where every cell and group header of the photo grid lies in its scroll content, in both
+// grid modes, and the vertical neighbour of a cell. Positions are points from the content's
+// top left; y is a double, since a long list at large thumbnails passes 2^24 points.
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace zorva::catalog {
+class Catalog;
+}
+namespace zorva::catalog::model {
+struct Photo;
+struct PhotoId;
+}  // namespace zorva::catalog::model
+
+namespace zorva::ui::panels::grid {
+
+// A rectangle of the scroll content. The empty one (+∞ … −∞) never draws nor intersects.
+struct CellRect {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = std::numeric_limits<double>::infinity();
+    double x1 = -std::numeric_limits<double>::infinity(), y1 = -std::numeric_limits<double>::infinity();
+
+    bool is_empty() const { return !(x0 <= x1 && y0 <= y1); }
+    double center_x() const { return (x0 + x1) / 2; }
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+    bool operator==(const CellRect&) const = default;
+};
+
+struct GridRow {
+    std::size_t start = 0, end = 0;  // visible-list indices, end exclusive
+    double top = 0, bottom = 0;
+    bool operator==(const GridRow&) const = default;
+};
+
+struct GridLayout {
+    std::vector<CellRect> cells;    // one per photo of the visible list
+    std::vector<CellRect> headers;  // one per group; none when ungrouped
+    std::vector<GridRow> rows;      // in y order
+    double height = 0;
+};
+
+// A content rectangle on screen: `origin` (the content's top left when the offset is 0)
+// plus the content position less the scroll `offset`, taken in double precision.
+struct ScreenRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+struct ScreenOrigin {
+    float x = 0, y = 0;
+};
+ScreenRect on_screen(const CellRect& rect, ScreenOrigin origin, double offset);
+
+// A range of the visible list under one date header.
+struct Group {
+    std::size_t start = 0, count = 0;
+};
+
+// The layout of `aspects` (width over height per photo; every one 1 in the square grid),
+// split into `groups` (none: one group without a header), in `width` points of cells at the
+// target cell size `thumb`. A width below 1 lays out as 1.
+GridLayout layout(std::span<const float> aspects, std::span<const Group> groups, bool square, float width,
+                  float thumb);
+
+// The photo directly below (`down`) or above the one at `index`, across group headers; the
+// nearest horizontal centre wins, the left one on a tie.
+std::optional<std::size_t> vertical_neighbor(const GridLayout& layout, std::size_t index, bool down);
+
+// The rows lying at least partly within content y `top` … `bottom`: [first, last).
+std::pair<std::size_t, std::size_t> rows_in_band(const GridLayout& layout, double top, double bottom);
+
+// Width over height of the photo as shown: after a quarter-turn orientation and the crop;
+// 1.5 for a photo the catalog does not know.
+float aspect_of(const catalog::model::Photo* photo);
+// The aspects of a visible list (all 1 in the square grid).
+std::vector<float> aspects(const catalog::Catalog& catalog, std::span<const catalog::model::PhotoId> ids,
+                           bool square);
+
+}  // namespace zorva::ui::panels::grid

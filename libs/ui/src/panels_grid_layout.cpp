@@ -1,0 +1,165 @@
+#include "zorva/ui/panels/grid_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zorva/base/orientation.h"
+#include "zorva/catalog/catalog.h"
+
+namespace zorva::ui::panels::grid {
+namespace {
+
+constexpr double TOP = 4;
+constexpr double LEFT = 4;
+constexpr double HEADER = 40;
+constexpr double AFTER_GROUP = 8;
+constexpr double PHOTO_GAP = 6;
+
+struct Builder {
+    std::span<const float> aspects;
+    double width, thumb;
+    GridLayout out;
+    double y = TOP;
+
+    static double usable(float aspect) { return std::isnan(aspect) ? 0.05 : std::max<double>(aspect, 0.05); }
+
+    void square_group(std::size_t start, std::size_t end, std::size_t columns) {
+        const double cell = (width - static_cast<double>(columns - 1)) / static_cast<double>(columns);
+        const double pitch = cell + 1;
+        const std::size_t n = end - start;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = LEFT + pitch * static_cast<double>(i % columns);
+            const double top = y + pitch * static_cast<double>(i / columns);
+            out.cells[start + i] = {x, top, x + cell, top + cell};
+        }
+        const std::size_t rows = (n + columns - 1) / columns;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double top = y + pitch * static_cast<double>(r);
+            out.rows.push_back({start + r * columns, std::min(end, start + (r + 1) * columns), top, top + cell});
+        }
+        y += pitch * static_cast<double>(rows);
+    }
+
+    // Justified rows: photos join a row until its height at the full width is at most the
+    // target. A photo whose gap would leave the row no height (a very narrow grid) starts
+    // the next row instead, the row ending at the target height like a last row.
+    void photo_group(std::size_t start, std::size_t end) {
+        std::size_t s = start;
+        while (s < end) {
+            double sum = 0;
+            double h = thumb;
+            std::size_t k = s;
+            while (true) {
+                const double next_sum = sum + usable(aspects[k]);
+                const double next_h = (width - PHOTO_GAP * static_cast<double>(k - s)) / next_sum;
+                if (k > s && next_h <= 0) {
+                    h = thumb;
+                    break;
+                }
+                sum = next_sum;
+                h = next_h;
+                ++k;
+                if (h <= thumb) break;
+                if (k >= end) {
+                    h = thumb;
+                    break;
+                }
+            }
+            double x = LEFT;
+            for (std::size_t i = s; i < k; ++i) {
+                const double w = h * usable(aspects[i]);
+                out.cells[i] = {x, y, x + w, y + h};
+                x += w + PHOTO_GAP;
+            }
+            out.rows.push_back({s, k, y, y + h});
+            y += h + PHOTO_GAP;
+            s = k;
+        }
+    }
+};
+
+}  // namespace
+
+GridLayout layout(std::span<const float> aspects, std::span<const Group> groups, bool square, float width,
+                  float thumb) {
+    Builder b{aspects, std::max<double>(width, 1), thumb, {}};
+    b.out.cells.assign(aspects.size(), CellRect{});
+    const std::size_t columns =
+        std::max<std::size_t>(static_cast<std::size_t>(std::floor((b.width + 1) / (b.thumb + 1))), 1);
+    const Group whole{0, aspects.size()};
+    const std::span<const Group> list = groups.empty() ? std::span<const Group>(&whole, 1) : groups;
+    for (const Group& g : list) {
+        const std::size_t start = std::min(g.start, aspects.size());
+        const std::size_t end = std::min(start + std::min(g.count, aspects.size()), aspects.size());
+        if (!groups.empty()) {
+            b.out.headers.push_back({0, b.y, b.width + 8, b.y + HEADER});
+            b.y += HEADER;
+        }
+        if (end <= start) continue;
+        if (square) b.square_group(start, end, columns);
+        else b.photo_group(start, end);
+        if (!groups.empty()) b.y += AFTER_GROUP;
+    }
+    b.out.height = b.y;
+    return std::move(b.out);
+}
+
+std::optional<std::size_t> vertical_neighbor(const GridLayout& layout, std::size_t index, bool down) {
+    const auto& rows = layout.rows;
+    const auto after = std::upper_bound(rows.begin(), rows.end(), index,
+                                        [](std::size_t i, const GridRow& row) { return i < row.start; });
+    if (after == rows.begin()) return std::nullopt;
+    const auto row = std::prev(after);
+    if (index >= row->end) return std::nullopt;
+    if (!down && row == rows.begin()) return std::nullopt;
+    const auto target = down ? std::next(row) : std::prev(row);
+    if (target == rows.end()) return std::nullopt;
+    if (index >= layout.cells.size()) return std::nullopt;
+    const double reference = layout.cells[index].center_x();
+    std::optional<std::size_t> best;
+    double best_distance = 0;
+    for (std::size_t i = target->start; i < target->end && i < layout.cells.size(); ++i) {
+        if (layout.cells[i].is_empty()) continue;
+        const double d = std::abs(layout.cells[i].center_x() - reference);
+        if (!best || d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+std::pair<std::size_t, std::size_t> rows_in_band(const GridLayout& layout, double top, double bottom) {
+    const auto& rows = layout.rows;
+    const auto first =
+        std::partition_point(rows.begin(), rows.end(), [&](const GridRow& row) { return row.bottom < top; });
+    const auto last = std::partition_point(first, rows.end(), [&](const GridRow& row) { return row.top <= bottom; });
+    return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(last - rows.begin())};
+}
+
+ScreenRect on_screen(const CellRect& rect, ScreenOrigin origin, double offset) {
+    return {origin.x + static_cast<float>(rect.x0), origin.y + static_cast<float>(rect.y0 - offset),
+            origin.x + static_cast<float>(rect.x1), origin.y + static_cast<float>(rect.y1 - offset)};
+}
+
+float aspect_of(const catalog::model::Photo* photo) {
+    if (!photo) return 1.5f;
+    double w = std::max<std::uint32_t>(photo->width, 1);
+    double h = std::max<std::uint32_t>(photo->height, 1);
+    const auto& settings = *photo->develop;
+    if (base::exchanges_width_height(settings.orientation)) std::swap(w, h);
+    const auto& r = settings.crop.geometry.rect;
+    w *= r.x1 - r.x0;
+    h *= r.y1 - r.y0;
+    return static_cast<float>(w / std::max(h, 0.001));
+}
+
+std::vector<float> aspects(const catalog::Catalog& catalog, std::span<const catalog::model::PhotoId> ids,
+                           bool square) {
+    std::vector<float> out(ids.size(), 1.0f);
+    if (square) return out;
+    for (std::size_t i = 0; i < ids.size(); ++i) out[i] = aspect_of(catalog.find_photo(ids[i]));
+    return out;
+}
+
+}  // namespace zorva::ui::panels::grid
