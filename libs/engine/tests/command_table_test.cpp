@@ -146,7 +146,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 270u);
+    EXPECT_EQ(later, 261u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -159,7 +159,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"later_group", "library.sort", nullptr, "command `library.sort` is not available right now: not implemented yet"},
+        {"later_group", "library.refresh", nullptr,
+         "command `library.refresh` is not available right now: not implemented yet"},
         {"defined_here", "photo.convertToDng", nullptr,
          "command `photo.convertToDng` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},

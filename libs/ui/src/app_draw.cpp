@@ -156,6 +156,12 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     (void)frame;
     const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     canvas_rect = rect_of("canvas", min, size);
+    if (state.view == state::ViewMode::PhotoGrid || state.view == state::ViewMode::SquareGrid) {
+        kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
+                     kit::Id::of("central"));
+        panels::grid::show_inner(*this, area);
+        return;
+    }
     ImGui::SetCursorPos({24, 24});
     ImGui::BeginGroup();
     // The views are not built yet: the central view names the view it stands for.

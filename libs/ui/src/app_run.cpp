@@ -59,6 +59,7 @@ void ZorvaApp::toast_for(std::string text, double seconds) {
 void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_TOAST); }
 
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {
+    if (on_command) on_command(id, params);
     // Machine-learning model set-up holds nothing back yet: every command passes on.
     if (auto outcome = menus::run_ui_command(*this, id, params)) {
         if (!*outcome) return std::unexpected(CommandError::ui(std::move(outcome->error())));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_app.h"
+#include "gui_frames.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -22,35 +23,7 @@ using nlohmann::json;
 
 using testing_support::demo_app;
 
-// A GUI context of its own, and frames run through it as the shell runs them.
-class Gui {
-public:
-    Gui() : context_(ImGui::CreateContext()) {
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::GetIO().DisplaySize = {800, 600};
-    }
-    ~Gui() { ImGui::DestroyContext(context_); }
-    Gui(const Gui&) = delete;
-
-    void frame(ZorvaApp& app, double time) {
-        shell::Frame frame;
-        frame.time = time;
-        frame.width = 800;
-        frame.height = 600;
-        app.raw_input_hook(frame);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-        app.logic(frame);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        ImGui::NewFrame();
-        app.ui(frame);
-        ImGui::Render();
-    }
-
-private:
-    ImGuiContext* context_;
-};
+using testing_support::Gui;
 
 // Render workers held until the test lets them go.
 struct Hold {

@@ -17,7 +17,7 @@ std::vector<CommandSpec> build_table() {
     std::vector<CommandSpec> table;
     table.reserve(370);
     for (auto group : {
-             edit::specs,           later::library,       develop::specs,       color::specs,
+             edit::specs,           library::specs,       develop::specs,       color::specs,
              curves::specs,         later::masks,         later::organize,     later::keywords,
              later::manage,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,

@@ -24,6 +24,7 @@
 #include "zorva/ui/caches.h"
 #include "zorva/ui/library_problem.h"
 #include "zorva/ui/panels/notices.h"
+#include "zorva/ui/panels/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/services.h"
 #include "zorva/ui/region.h"
@@ -174,6 +175,13 @@ public:
     std::deque<shell::Event> injected_events;  // synthetic input queued by control requests
     std::shared_ptr<headless::HeadlessView> headless;  // made at the first headless screenshot
     std::vector<PendingShot> pending_shots;
+    // The photo grid's derived data, its scroll offset (the visible band's top in content
+    // points) and the cells its last frame visited.
+    panels::grid::GridCache grid_cache;
+    double grid_scroll = 0;
+    std::size_t grid_visited = 0;
+    // Sees every command `run_typed` is given, before it runs (tests record them).
+    std::function<void(std::string_view id, const nlohmann::json& params)> on_command;
     std::optional<control::QueueReceiver> control;
     std::optional<panels::notices::QuitPrompt> quit_prompt;  // the pending quit confirmation
     std::vector<std::string> notices;        // settings notices, oldest first

@@ -15,6 +15,12 @@ namespace zorva::engine::cmd::activity {
 std::vector<CommandSpec> specs();
 }  // namespace zorva::engine::cmd::activity
 
+namespace zorva::engine::cmd::library {
+// The library group's 67 entries; the view, selection and navigation commands have their
+// handlers, the others keep their places until their features are built.
+std::vector<CommandSpec> specs();
+}  // namespace zorva::engine::cmd::library
+
 namespace zorva::engine::cmd::trash {
 // "library.emptyRecentlyDeleted".
 std::vector<CommandSpec> specs();

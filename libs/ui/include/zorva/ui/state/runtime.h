@@ -55,6 +55,8 @@ struct Runtime {
     // The last successful find-missing answer, and the outcome of the search waited for.
     std::optional<json::Boxed> find_missing_last;
     std::optional<std::expected<json::Boxed, std::string>> find_missing_outcome;
+    std::vector<std::uint64_t> dragged;             // photos being dragged; empty when none
+    std::optional<std::string> keyword_painter;    // the keyword a click paints on a photo
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };
 

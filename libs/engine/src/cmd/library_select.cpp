@@ -1,0 +1,151 @@
+// The selection and navigation commands of the library group.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "library.h"
+#include "zorva/engine/cmd/params.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::cmd::library {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::uint64_t MAX_ROWS = std::uint64_t{1} << 20;
+
+std::optional<std::uint64_t> whole(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
+// The photo ids of "ids": entries that are not ids are skipped; anything but a list is none.
+std::vector<PhotoId> ids_of(const Json& params) {
+    std::vector<PhotoId> out;
+    const Json* list = param(params, "ids");
+    if (!list || !list->is_array()) return out;
+    for (const Json& entry : *list)
+        if (const auto id = whole(entry)) out.push_back(PhotoId{*id});
+    return out;
+}
+
+std::expected<void, EngineError> must_exist(const Session& s, PhotoId id) {
+    if (s.catalog.find_photo(id)) return {};
+    return std::unexpected(bad(SELECT, fmt::format("no such photo {}", id.value)));
+}
+
+void forget_mask_and_spot(Session& s) {
+    s.active_mask = 0;
+    s.active_spot.reset();
+}
+
+void add_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
+    std::unordered_set<PhotoId> have(sel.ids.begin(), sel.ids.end());
+    for (const PhotoId id : ids) {
+        if (have.insert(id).second) sel.ids.push_back(id);
+        sel.active = id;
+    }
+}
+
+void toggle_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
+    for (const PhotoId id : ids) {
+        const auto at = std::find(sel.ids.begin(), sel.ids.end(), id);
+        if (at == sel.ids.end()) {
+            sel.ids.push_back(id);
+            sel.active = id;
+            continue;
+        }
+        sel.ids.erase(at);
+        if (sel.active == id) sel.active = sel.ids.empty() ? std::nullopt : std::optional(sel.ids.back());
+    }
+}
+
+}  // namespace
+
+void extend_to(view::Selection& sel, std::span<const PhotoId> order, PhotoId end) {
+    const PhotoId anchor = sel.active.value_or(end);
+    const auto a = std::find(order.begin(), order.end(), anchor);
+    const auto b = std::find(order.begin(), order.end(), end);
+    if (a == order.end() || b == order.end()) {
+        sel.ids = {end};
+        sel.active = end;
+        return;
+    }
+    std::unordered_set<PhotoId> have(sel.ids.begin(), sel.ids.end());
+    for (auto it = std::min(a, b), last = std::max(a, b); it <= last; ++it)
+        if (have.insert(*it).second) sel.ids.push_back(*it);
+    sel.active = end;
+}
+
+Outcome select(Session& s, const Json& params) {
+    const std::vector<PhotoId> ids = ids_of(params);
+    for (const PhotoId id : ids)
+        if (auto found = must_exist(s, id); !found) return std::unexpected(std::move(found.error()));
+    std::optional<PhotoId> active;
+    if (const Json* given = param(params, "active")) {
+        if (const auto id = whole(*given)) {
+            if (auto found = must_exist(s, PhotoId{*id}); !found) return std::unexpected(std::move(found.error()));
+            active = PhotoId{*id};
+        }
+    }
+    if (auto ended = s.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
+    const auto mode = str_param(params, "mode").value_or("replace");
+    view::Selection sel{s.view.selection, s.view.active};
+    if (mode == "replace") {
+        sel.ids = ids;
+        sel.active = active ? active : ids.empty() ? std::nullopt : std::optional(ids.front());
+    } else if (mode == "add") {
+        add_ids(sel, ids);
+    } else if (mode == "toggle") {
+        toggle_ids(sel, ids);
+    } else if (mode == "range") {
+        if (!ids.empty()) extend_to(sel, s.visible(), ids.front());
+    } else {
+        return std::unexpected(bad(SELECT, fmt::format("unknown mode `{}`", mode)));
+    }
+    s.view.selection = std::move(sel.ids);
+    s.view.active = sel.active;
+    forget_mask_and_spot(s);
+    return Json{{"selected", s.view.selection.size()}};
+}
+
+Outcome select_all(Session& s, const Json&) {
+    const auto& visible = s.visible();
+    s.view.selection = visible;
+    if (!s.view.active || std::find(visible.begin(), visible.end(), *s.view.active) == visible.end())
+        s.view.active = visible.empty() ? std::nullopt : std::optional(visible.front());
+    return Json{{"selected", s.view.selection.size()}};
+}
+
+Outcome step(Session& s, std::int64_t delta) {
+    const std::vector<PhotoId> visible = s.visible_cloned();
+    if (visible.empty()) return Json(nullptr);
+    std::size_t target = 0;
+    if (s.view.active) {
+        const auto at = std::find(visible.begin(), visible.end(), *s.view.active);
+        if (at != visible.end()) {
+            const auto i = static_cast<std::int64_t>(at - visible.begin());
+            target = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                i + delta, 0, static_cast<std::int64_t>(visible.size()) - 1));
+        }
+    }
+    if (auto ended = s.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
+    s.view.selection = {visible[target]};
+    s.view.active = visible[target];
+    forget_mask_and_spot(s);
+    return Json{{"active", visible[target].value}};
+}
+
+std::int64_t rows_of(const Json& params) {
+    const Json* rows = param(params, "rows");
+    const auto n = rows ? whole(*rows) : std::nullopt;
+    if (!n) return 1;
+    return static_cast<std::int64_t>(std::clamp<std::uint64_t>(*n, 1, MAX_ROWS));
+}
+
+}  // namespace zorva::engine::cmd::library

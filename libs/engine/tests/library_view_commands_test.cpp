@@ -1,0 +1,351 @@
+// The library group's view, selection and navigation commands, run through the session.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine_samples.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace zm = zorva::catalog::model;
+namespace zq = zorva::catalog::query;
+using nlohmann::json;
+using zorva::engine::Session;
+using Kind = zorva::engine::view::LibrarySource::Kind;
+
+std::vector<std::uint64_t> ids(const std::vector<zm::PhotoId>& list) {
+    std::vector<std::uint64_t> out;
+    for (auto id : list) out.push_back(id.value);
+    return out;
+}
+
+// Photos 1 … n shown in that order (by file name, ascending); photo k is rated k mod 6.
+Session session_of(std::uint64_t n) {
+    Session s;
+    for (std::uint64_t id = 1; id <= n; ++id) {
+        auto p = samples::photo(id);
+        p.file_name = "p" + std::string(1, static_cast<char>('a' + id)) + ".jpg";
+        p.rating = static_cast<std::uint8_t>(id % 6);
+        samples::add(s, std::move(p));
+    }
+    s.view.sort.key = zq::SortKey::FileName;
+    s.view.sort.ascending = true;
+    return s;
+}
+
+void select(Session& s, std::vector<std::uint64_t> list, std::optional<std::uint64_t> active) {
+    s.view.selection.clear();
+    for (auto id : list) s.view.selection.push_back(zm::PhotoId{id});
+    s.view.active = active ? std::optional(zm::PhotoId{*active}) : std::nullopt;
+}
+
+struct Want {
+    std::vector<std::uint64_t> selection;
+    std::optional<std::uint64_t> active;
+};
+
+void expect_selection(const Session& s, const Want& want) {
+    EXPECT_EQ(ids(s.view.selection), want.selection);
+    EXPECT_EQ(s.view.active ? std::optional(s.view.active->value) : std::nullopt, want.active);
+}
+
+TEST(LibrarySelect, Modes) {
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> before;
+        std::optional<std::uint64_t> active;
+        json params;
+        json result;
+        Want after;
+    } cases[] = {
+        {"replace_skips_entries_that_are_not_ids", {2}, 2, {{"ids", {5, "x", -1, 7, 1.5}}}, {{"selected", 2}}, {{5, 7}, 5}},
+        {"replace_keeps_repeats", {}, std::nullopt, {{"ids", {3, 3}}}, {{"selected", 2}}, {{3, 3}, 3}},
+        {"replace_with_an_active_outside_the_list", {1}, 1, {{"ids", {2}}, {"active", 4}}, {{"selected", 1}}, {{2}, 4}},
+        {"replace_nothing_with_an_active", {1}, 1, {{"ids", json::array()}, {"active", 4}}, {{"selected", 0}}, {{}, 4}},
+        {"ids_not_a_list_is_an_empty_list", {1}, 1, {{"ids", 3}}, {{"selected", 0}}, {{}, std::nullopt}},
+        {"a_mode_that_is_not_text_replaces", {1}, 1, {{"ids", {2}}, {"mode", 3}}, {{"selected", 1}}, {{2}, 2}},
+        {"add_already_selected_makes_the_last_active", {1, 2, 3}, 3, {{"ids", {2, 1}}, {"mode", "add"}},
+         {{"selected", 3}}, {{1, 2, 3}, 1}},
+        {"add_appends_new_ones", {1}, 1, {{"ids", {4, 1, 5}}, {"mode", "add"}}, {{"selected", 3}}, {{1, 4, 5}, 5}},
+        {"add_nothing_changes_nothing", {1}, 2, {{"ids", json::array()}, {"mode", "add"}}, {{"selected", 1}}, {{1}, 2}},
+        {"toggle_the_only_active_photo_out", {4}, 4, {{"ids", {4}}, {"mode", "toggle"}}, {{"selected", 0}},
+         {{}, std::nullopt}},
+        {"toggle_the_active_out_of_three", {1, 2, 3}, 2, {{"ids", {2}}, {"mode", "toggle"}}, {{"selected", 2}},
+         {{1, 3}, 3}},
+        {"toggle_in_becomes_active", {1}, 1, {{"ids", {6}}, {"mode", "toggle"}}, {{"selected", 2}}, {{1, 6}, 6}},
+        {"range_forward_in_view_order", {2}, 2, {{"ids", {5, 7}}, {"mode", "range"}}, {{"selected", 4}},
+         {{2, 3, 4, 5}, 5}},
+        {"range_backward_appends_what_is_not_selected", {6, 3}, 6, {{"ids", {4}}, {"mode", "range"}},
+         {{"selected", 4}}, {{6, 3, 4, 5}, 4}},
+        {"range_without_an_active_photo_is_the_end_alone", {}, std::nullopt, {{"ids", {4}}, {"mode", "range"}},
+         {{"selected", 1}}, {{4}, 4}},
+        {"range_from_an_active_photo_outside_the_view", {7}, 7, {{"ids", {3}}, {"mode", "range"}}, {{"selected", 1}},
+         {{3}, 3}},
+        {"range_of_nothing_changes_nothing", {1}, 2, {{"ids", json::array()}, {"mode", "range"}}, {{"selected", 1}},
+         {{1}, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session_of(7);
+        s.view.filter.only = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5},
+                              zm::PhotoId{6}};  // photo 7 is filtered out
+        select(s, c.before, c.active);
+        s.active_mask = 3;
+        s.active_spot = 1;
+        const auto r = s.execute("library.select", c.params);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(*r, c.result);
+        expect_selection(s, c.after);
+        EXPECT_EQ(s.active_mask, 0u);
+        EXPECT_FALSE(s.active_spot);
+    }
+}
+
+TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
+    Session s = session_of(3);
+    select(s, {1}, 1);
+    ASSERT_TRUE(s.begin_interaction("Exposure"));
+    for (const json& params : {json{{"ids", {2, 99}}}, json{{"ids", {2}}, {"active", 99}}}) {
+        const auto r = s.execute("library.select", params);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), "invalid parameters for `library.select`: no such photo 99");
+        expect_selection(s, {{1}, 1});
+        EXPECT_TRUE(s.interaction);
+    }
+    // An unknown mode is found after the interaction has ended.
+    const auto r = s.execute("library.select", {{"ids", {2}}, {"mode", "extend"}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "invalid parameters for `library.select`: unknown mode `extend`");
+    EXPECT_FALSE(s.interaction);
+    expect_selection(s, {{1}, 1});
+}
+
+TEST(LibrarySelect, SelectAll) {
+    const struct {
+        const char* name;
+        std::size_t photos;
+        std::optional<std::uint64_t> active;
+        Want after;
+    } cases[] = {
+        {"the_active_photo_stays", 4, 3, {{1, 2, 3, 4}, 3}},
+        {"no_active_photo_becomes_the_first", 3, std::nullopt, {{1, 2, 3}, 1}},
+        {"an_active_photo_not_shown_becomes_the_first", 3, 9, {{1, 2, 3}, 1}},
+        {"nothing_shown", 0, 2, {{}, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session_of(c.photos);
+        select(s, {}, c.active);
+        s.active_mask = 2;
+        const auto r = s.execute("library.selectAll", json::object());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, (json{{"selected", c.after.selection.size()}}));
+        expect_selection(s, c.after);
+        EXPECT_EQ(s.active_mask, 2u);
+    }
+}
+
+TEST(LibraryStep, NextPreviousDownUp) {
+    const struct {
+        const char* name;
+        const char* command;
+        json params;
+        std::optional<std::uint64_t> active;
+        std::uint64_t to;
+    } cases[] = {
+        {"next", "library.next", json::object(), 2, 3},
+        {"next_on_the_last_keeps_it", "library.next", json::object(), 5, 5},
+        {"previous_on_the_first_keeps_it", "library.previous", json::object(), 1, 1},
+        {"previous_without_an_active_photo_is_the_first", "library.previous", json::object(), std::nullopt, 1},
+        {"next_from_a_photo_not_shown_is_the_first", "library.next", json::object(), 9, 1},
+        {"down_by_rows", "library.down", {{"rows", 3}}, 1, 4},
+        {"down_rows_zero_moves_one", "library.down", {{"rows", 0}}, 1, 2},
+        {"down_rows_not_a_number_moves_one", "library.down", {{"rows", "3"}}, 1, 2},
+        {"down_rows_negative_moves_one", "library.down", {{"rows", -3}}, 1, 2},
+        {"down_far_is_the_last", "library.down", {{"rows", 5000000}}, 1, 5},
+        {"up_by_rows", "library.up", {{"rows", 2}}, 5, 3},
+        {"up_past_the_first", "library.up", {{"rows", 9}}, 4, 1},
+        {"up_without_rows", "library.up", json::object(), 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session_of(5);
+        select(s, {1, 2, 3, 4, 5}, c.active);
+        if (c.active && *c.active <= 5) ASSERT_TRUE(s.begin_interaction("Exposure"));
+        s.active_spot = 0;
+        const auto r = s.execute(c.command, c.params);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(*r, (json{{"active", c.to}}));
+        expect_selection(s, {{c.to}, c.to});
+        EXPECT_FALSE(s.interaction);
+        EXPECT_FALSE(s.active_spot);
+    }
+    // An empty view: nothing changes, an open interaction stays open.
+    Session s = session_of(2);
+    select(s, {1}, 1);
+    ASSERT_TRUE(s.begin_interaction("Exposure"));
+    s.view.filter.rating = 5;
+    const auto r = s.execute("library.next", json::object());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->is_null());
+    EXPECT_TRUE(s.interaction);
+    expect_selection(s, {{1}, 1});
+}
+
+TEST(LibraryFilter, MergesClearsAndRefuses) {
+    Session s = session_of(6);  // ratings 1 2 3 4 5 0
+    auto r = s.execute("library.filter", {{"rating", 3}, {"text", "p"}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(*r, (json{{"count", 3}}));
+    EXPECT_EQ(s.view.filter.text, "p");
+    // null clears one term and keeps the others.
+    r = s.execute("library.filter", {{"rating", nullptr}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(*r, (json{{"count", 6}}));
+    EXPECT_EQ(s.view.filter.rating, 0);
+    EXPECT_EQ(s.view.filter.text, "p");
+    // A blank library folder is dropped.
+    r = s.execute("library.filter", {{"libraryFolder", "  "}});
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(s.view.filter.library_folder);
+    // A value the reader refuses: its message, nothing changed.
+    const auto before = s.view.filter;
+    r = s.execute("library.filter", {{"ratingOp", 3}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(),
+              "invalid parameters for `library.filter`: invalid type: integer `3`, expected string or map");
+    EXPECT_EQ(s.view.filter, before);
+    // A folder while a library folder is the source.
+    s.view.source.kind = Kind::LibraryFolder;
+    r = s.execute("library.filter", {{"libraryFolder", "/x"}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "invalid parameters for `library.filter`: a folder is already shown "
+                                   "(library.source): show another source first");
+    EXPECT_EQ(s.view.filter, before);
+    s.view.source.kind = Kind::All;
+    // Clearing keeps the source and the sort.
+    s.view.filter.rating = 5;
+    r = s.execute("library.clearFilter", json::object());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (json{{"count", 6}}));
+    EXPECT_EQ(s.view.filter, zq::Filter{});
+    EXPECT_EQ(s.view.sort.key, zq::SortKey::FileName);
+}
+
+TEST(LibrarySort, PartsChangeAlone) {
+    Session s = session_of(2);
+    s.view.sort = {zq::SortKey::CaptureDate, false, zorva::catalog::dates::GroupBy::Month, 11};
+    const struct {
+        const char* name;
+        json params;
+        std::optional<std::string> error;
+    } steps[] = {
+        {"group_not_text_keeps_the_grouping", {{"group", 3}}, std::nullopt},
+        {"group_off_is_none", {{"group", "Off"}}, std::nullopt},
+        {"bad_group", {{"group", "week"}}, "group must be auto|none|day|month|year"},
+        {"seed_too_large", {{"seed", 9007199254740992ull}}, "seed must be an integer from 0 to 2^53 - 1"},
+        {"seed_negative", {{"seed", -1}}, "seed must be an integer from 0 to 2^53 - 1"},
+        {"ascending_not_a_bool_keeps_it", {{"ascending", "yes"}}, std::nullopt},
+        {"ascending", {{"ascending", true}}, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = s.view.sort;
+        const auto r = s.execute("library.sort", step.params);
+        if (step.error) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), "invalid parameters for `library.sort`: " + *step.error);
+            EXPECT_EQ(s.view.sort, before);
+        } else {
+            ASSERT_TRUE(r) << r.error().message();
+            EXPECT_TRUE(r->is_null());
+        }
+    }
+    EXPECT_EQ(s.view.sort.group, zorva::catalog::dates::GroupBy::None);
+    EXPECT_TRUE(s.view.sort.ascending);
+    EXPECT_EQ(s.view.sort.seed, 11u);
+    // A null or unknown key: the reader's message.
+    for (const json& key : {json(nullptr), json("name")}) {
+        const auto r = s.execute("library.sort", {{"key", key}});
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().message().starts_with("invalid parameters for `library.sort`: ")) << r.error().message();
+    }
+    // Random from a date sort draws a new seed; random again keeps it; a given seed is stored.
+    ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}}));
+    EXPECT_EQ(s.view.sort.key, zq::SortKey::Random);
+    const std::uint64_t drawn = s.view.sort.seed;
+    EXPECT_NE(drawn, 11u);
+    EXPECT_LE(drawn, (std::uint64_t{1} << 53) - 1);
+    ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}}));
+    EXPECT_EQ(s.view.sort.seed, drawn);
+    ASSERT_TRUE(s.execute("library.sort", {{"key", "rating"}, {"seed", 7}}));
+    ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}, {"seed", 9}}));
+    EXPECT_EQ(s.view.sort.seed, 9u);
+    ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}, {"seed", nullptr}}));
+    EXPECT_EQ(s.view.sort.seed, 9u);
+}
+
+// The seed drawn for a shuffle: SplitMix64 over the clock text's bytes, folded with the old
+// seed, within 53 bits; two draws in the same second differ by their old seeds.
+TEST(LibrarySort, ShuffleSeedDerivation) {
+    Session a = session_of(1), b = session_of(1);
+    a.view.sort.seed = 0;
+    b.view.sort.seed = 1;
+    ASSERT_TRUE(a.execute("library.sort", {{"key", "random"}}));
+    ASSERT_TRUE(b.execute("library.sort", {{"key", "random"}}));
+    EXPECT_NE(a.view.sort.seed, b.view.sort.seed);
+    // Worked by hand over the fixed clock "2026-09-30T12:00:00" with the old seed 0.
+    const auto mix = [](std::uint64_t x) {
+        std::uint64_t z = x + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    std::uint64_t g = 0;
+    for (unsigned char c : std::string(Session::FIXED_TIME)) g = mix(g ^ c);
+    EXPECT_EQ(a.view.sort.seed, (g ^ mix(1)) & ((std::uint64_t{1} << 53) - 1));
+}
+
+TEST(LibraryCommands, TableEntries) {
+    Session s;
+    const struct {
+        const char* id;
+        const char* label;
+        std::optional<std::string> shortcut;
+        std::vector<std::string> menu;
+    } want[] = {
+        {"library.filter", "Filter", std::nullopt, {}},
+        {"library.clearFilter", "Clear Filters", std::nullopt, {"View"}},
+        {"library.sort", "Sort", std::nullopt, {"View", "Sort"}},
+        {"library.select", "Select Photos", std::nullopt, {}},
+        {"library.selectAll", "Select All", "Cmd+A", {"Edit"}},
+        {"library.next", "Next Photo", "Right", {}},
+        {"library.previous", "Previous Photo", "Left", {}},
+        {"library.down", "Photo Below", "Down", {}},
+        {"library.up", "Photo Above", "Up", {}},
+    };
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.id);
+        const auto& specs = zorva::engine::cmd::command_specs();
+        const auto it = std::find_if(specs.begin(), specs.end(), [&](const auto& e) { return e.id == w.id; });
+        ASSERT_NE(it, specs.end());
+        const auto info = it->info(s);
+        EXPECT_EQ(info.label, w.label);
+        EXPECT_EQ(info.shortcut, w.shortcut);
+        EXPECT_EQ(info.menu, w.menu);
+        EXPECT_TRUE(info.enabled);
+        EXPECT_TRUE(it->record);
+    }
+    // Every successful run is journalled.
+    Session j = session_of(2);
+    ASSERT_TRUE(j.execute("library.next", json::object()));
+    ASSERT_FALSE(j.command_journal().empty());
+    EXPECT_EQ(j.command_journal().back().command, "library.next");
+}
+
+}  // namespace

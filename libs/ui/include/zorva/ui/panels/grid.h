@@ -1,0 +1,179 @@
+#pragma once
+// The photo grid: the derived data it keeps between frames, the navigation helpers shared
+// with the filmstrip and the shortcut handler, the thumbnail policy, and the view itself
+// (title row or folder header, group headers, cells with their badges).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zorva/catalog/dates/group_by.h"
+#include "zorva/catalog/model/ids.h"
+#include "zorva/catalog/query/sort_key.h"
+#include "zorva/engine/view/source.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/grid_layout.h"
+
+namespace zorva::catalog {
+class Catalog;
+}
+namespace zorva::catalog::model {
+struct Photo;
+}
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::grid {
+
+using catalog::model::PhotoId;
+using catalog::model::StackId;
+
+// Derived data of the visible list, each entry rebuilt when its key changes.
+struct GridCache {
+    struct LocalCount {
+        std::uint64_t stamp = 0;
+        std::size_t value = 0;
+    };
+    struct DateRuns {
+        std::uint64_t stamp = 0;
+        std::optional<catalog::query::SortKey> key;
+        catalog::dates::GroupBy granularity = catalog::dates::GroupBy::Day;
+        std::vector<catalog::dates::DateRun> runs;
+    };
+    struct Layout {
+        std::uint64_t stamp = 0;
+        std::optional<catalog::query::SortKey> key;
+        catalog::dates::GroupBy granularity = catalog::dates::GroupBy::Day;
+        std::uint32_t width_bits = 0, thumb_bits = 0;  // compared bit for bit
+        bool square = false;
+        std::shared_ptr<const GridLayout> layout;
+    };
+    using StackIndex = std::unordered_map<PhotoId, std::pair<StackId, std::size_t>>;
+    struct Stacks {
+        std::uint64_t stamp = 0;
+        std::shared_ptr<const StackIndex> index;
+    };
+    // The selection's ids as a set, rebuilt when the selection changes, so that a cell's
+    // state is one look-up however many photos are selected.
+    struct Selected {
+        std::vector<PhotoId> ids;
+        std::unordered_set<PhotoId> set;
+    };
+    std::optional<LocalCount> local_count;
+    std::optional<DateRuns> date_runs;
+    std::optional<Layout> layout;
+    std::optional<Stacks> stack_index;
+    Selected selected;
+};
+
+// The layout inputs of the view.
+struct LayoutKey {
+    std::optional<catalog::query::SortKey> key;  // none: no grouping (Recently Deleted)
+    catalog::dates::GroupBy granularity = catalog::dates::GroupBy::Day;
+    float width = 0, thumb = 0;
+    bool square = false;
+};
+// The date key and granularity the view groups by, for a thumbnail size.
+LayoutKey layout_key(const ZorvaApp& app, float width);
+
+// The cache's entries for the current visible list; rebuilt only when their keys differ.
+const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
+                                                      std::span<const PhotoId> visible, const LayoutKey& key);
+std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
+                                            const LayoutKey& key);
+std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp);
+std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible);
+// 2 for the active photo, 1 for another selected photo, else 0.
+int state_of(ZorvaApp& app, PhotoId photo);
+
+// How far Up (`down` false) or Down moves in the visible list; none when the grid cannot
+// tell (another view, no active photo, no layout of the current list yet).
+std::optional<std::size_t> row_distance(ZorvaApp& app, bool down);
+
+// The scroll delta of this frame's notched wheel over `rect` (one line scrolls a third of
+// `step`); such input is taken from everyone else. Point-measured scrolling gives (0, 0).
+kit::Vec2 wheel_step(kit::Ui& ui, kit::Id id, kit::Rect rect, bool horizontal, float step);
+
+// Whether the view must bring the active photo into view in this pass.
+bool follow_active(kit::Context& ctx, kit::Id id, std::optional<PhotoId> active,
+                   const engine::view::LibrarySource& source);
+
+// ---- thumbnails ----
+
+// What the thumbnail policy asks of the render bridge and the session for one photo.
+class ThumbPort {
+public:
+    virtual ~ThumbPort() = default;
+    // A develop interaction is open on the photo and a thumbnail texture exists.
+    virtual bool dragging_with_texture() = 0;
+    virtual bool current(std::uint64_t bucket, std::uint32_t priority) = 0;
+    virtual bool quick_final(std::uint64_t bucket, std::uint32_t priority) = 0;
+    virtual bool quick_pending(std::uint64_t bucket) = 0;
+    // Builds the full job for `size` pixels; its render key.
+    virtual std::optional<std::uint64_t> full_job(std::uint64_t size) = 0;
+    virtual bool has_full_texture() = 0;
+    // Builds the quick job from the embedded preview; whether there is one.
+    virtual bool quick_job() = 0;
+    virtual bool embedded_final() = 0;
+    virtual void remember(std::uint64_t bucket, std::uint64_t key, bool quick, bool embedded_final) = 0;
+    virtual void request_quick(std::uint32_t priority) = 0;
+    virtual void request_full(std::uint32_t priority) = 0;
+};
+// The policy: nothing while dragging or when current; the embedded preview first (one above
+// `priority`), the full render after it at 3, none when the preview is final.
+void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority);
+// The policy on the application's render bridge and session.
+void request_thumb(ZorvaApp& app, PhotoId photo, std::uint64_t size, std::uint32_t priority);
+// The size a cell asks for: 256, 384 or 512 from its image area's larger side in pixels.
+std::uint64_t requested_size(float pixels_per_point, float larger_side);
+
+// ---- texts and small geometry ----
+
+struct Crumb {
+    std::string name;
+    std::string path;
+};
+// The folder path as crumbs: one per segment, each with the path up to it; a leading drive
+// ("C:") gets its separator.
+std::vector<Crumb> crumbs(std::string_view path);
+// How many of `n` crumbs show in `width` points: the last clamp(width / 80, 1, 4).
+std::size_t crumbs_shown(std::size_t n, float width);
+// "{visible} of {total} photos" or "{visible} photos", with "{n} selected · " before it for
+// two or more selected photos.
+std::string count_text(std::size_t visible, std::optional<std::size_t> total, bool filtered, std::size_t selected);
+// "· {n} photo{s}" of a date header.
+std::string group_count(std::uint64_t n);
+// The stack badge's text: the count when collapsed, else "{position + 1}/{count}".
+std::string stack_text(std::size_t position, std::size_t count, bool collapsed);
+// The square grid's information line for `grid_info` ("date", "exposure", else the name).
+std::string info_line(const catalog::model::Photo& photo, std::string_view grid_info);
+// The cell's accessibility label: name, stars, flag and colour label.
+std::string cell_label(const catalog::Catalog& catalog, const catalog::model::Photo& photo);
+// The sticky header's top: the band's top, pushed up by the next header.
+double sticky_top(double band_top, std::optional<double> next_header_top);
+// The header drawn pinned for the band's top: the last header starting above it.
+std::optional<std::size_t> sticky_header(const GridLayout& layout, double band_top);
+
+// ---- the view ----
+
+// One photo's cell at `rect` on screen: picture, outlines, badges, pointer.
+void cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
+          float pixels_per_point);
+// The stack badge over a stacked photo's cell.
+void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId photo, StackId stack, std::size_t position, kit::Rect rect,
+                 bool square);
+// A date group's header at `rect`; the pinned copy fills its strip first.
+void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
+                  kit::Rect rect, bool sticky);
+
+// Draws the grid view (title or folder header, chips, the grid or an empty message) in `ui`.
+void show_inner(ZorvaApp& app, kit::Ui& ui);
+
+}  // namespace zorva::ui::panels::grid

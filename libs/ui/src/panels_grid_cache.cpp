@@ -1,0 +1,241 @@
+// The grid's derived data, its navigation helpers and the thumbnail policy.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/catalog/dates/views.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/panels/grid.h"
+
+namespace zorva::ui::panels::grid {
+namespace {
+
+using catalog::dates::GroupBy;
+using Kind = engine::view::LibrarySource::Kind;
+
+bool same_stamp(std::uint64_t a, std::uint64_t b) { return a == b; }
+
+std::vector<Group> groups_of(const std::vector<catalog::dates::DateRun>& runs) {
+    std::vector<Group> out;
+    out.reserve(runs.size());
+    for (const auto& r : runs) out.push_back({static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.count)});
+    return out;
+}
+
+// What follow_active remembers between passes.
+struct FollowRecord {
+    std::optional<PhotoId> active;
+    engine::view::LibrarySource source;
+    std::uint64_t pass = 0;
+};
+
+// The wheel-ownership mark.
+struct WheelMark {};
+
+class AppThumbs final : public ThumbPort {
+public:
+    AppThumbs(ZorvaApp& app, PhotoId photo) : app_(app), photo_(photo), record_(app.session.catalog.photo(photo)) {}
+
+    bool dragging_with_texture() override {
+        const auto& open = app_.session.interaction;
+        return open && open->photo == photo_ && app_.renderer.thumb(photo_);
+    }
+    bool current(std::uint64_t bucket, std::uint32_t priority) override {
+        return record_ && app_.renderer.thumb_current(record_, bucket, priority);
+    }
+    bool quick_final(std::uint64_t bucket, std::uint32_t priority) override {
+        return record_ && app_.renderer.thumb_quick_is_final(record_, bucket, priority);
+    }
+    bool quick_pending(std::uint64_t bucket) override {
+        return record_ && app_.renderer.thumb_quick_pending(record_, bucket);
+    }
+    std::optional<std::uint64_t> full_job(std::uint64_t size) override {
+        if (!record_) return std::nullopt;
+        job_ = app_.session.thumb_job(photo_, size);
+        if (!job_) return std::nullopt;
+        return job_->key;
+    }
+    bool has_full_texture() override { return app_.renderer.textures.contains(render::Slot::thumb(photo_)); }
+    bool quick_job() override {
+        quick_ = app_.session.quick_thumb_job(*job_);
+        return quick_.has_value();
+    }
+    bool embedded_final() override { return app_.session.embedded_thumb_is_final(*record_); }
+    void remember(std::uint64_t bucket, std::uint64_t key, bool quick, bool embedded_final) override {
+        if (embedded_final) {
+            app_.renderer.remember_embedded_thumb(app_.session.catalog, record_, bucket, key);
+        } else {
+            app_.renderer.remember_thumb(app_.session.catalog, record_, bucket, key, quick);
+        }
+    }
+    void request_quick(std::uint32_t priority) override {
+        app_.renderer.request_quick(render::Slot::thumb_quick(photo_), std::move(*quick_), priority);
+    }
+    void request_full(std::uint32_t priority) override {
+        app_.renderer.request(render::Slot::thumb(photo_), *job_, priority);
+    }
+
+private:
+    ZorvaApp& app_;
+    PhotoId photo_;
+    catalog::PhotoPtr record_;
+    std::optional<engine::RenderJob> job_;
+    std::optional<engine::QuickJob> quick_;
+};
+
+}  // namespace
+
+LayoutKey layout_key(const ZorvaApp& app, float width) {
+    LayoutKey k;
+    const auto& view = app.session.view;
+    if (view.source.kind == Kind::RecentlyDeleted) k.key = std::nullopt;
+    else if (view.source.kind == Kind::RecentlyAdded) k.key = catalog::query::SortKey::ImportDate;
+    else k.key = view.sort.key;
+    k.thumb = app.state.thumb_size;
+    k.granularity = view.sort.group;
+    if (k.granularity == GroupBy::Auto)
+        k.granularity = k.thumb >= 150 ? GroupBy::Day : k.thumb >= 110 ? GroupBy::Month : GroupBy::Year;
+    k.width = width;
+    k.square = app.state.view == state::ViewMode::SquareGrid;
+    return k;
+}
+
+const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
+                                                      std::span<const PhotoId> visible, const LayoutKey& key) {
+    auto& entry = app.grid_cache.date_runs;
+    if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity) {
+        GridCache::DateRuns fresh{stamp, key.key, key.granularity, {}};
+        if (key.key) fresh.runs = catalog::dates::date_runs(app.session.catalog, visible, *key.key, key.granularity);
+        entry = std::move(fresh);
+    }
+    return entry->runs;
+}
+
+std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
+                                            const LayoutKey& key) {
+    const auto& runs = date_runs(app, stamp, visible, key);
+    auto& entry = app.grid_cache.layout;
+    const std::uint32_t wb = std::bit_cast<std::uint32_t>(key.width), tb = std::bit_cast<std::uint32_t>(key.thumb);
+    if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity ||
+        entry->width_bits != wb || entry->thumb_bits != tb || entry->square != key.square) {
+        const auto aspects_list = aspects(app.session.catalog, visible, key.square);
+        const auto groups = groups_of(runs);
+        entry = GridCache::Layout{stamp, key.key, key.granularity, wb, tb, key.square,
+                                  std::make_shared<const GridLayout>(
+                                      layout(aspects_list, groups, key.square, key.width, key.thumb))};
+    }
+    return entry->layout;
+}
+
+std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp) {
+    auto& entry = app.grid_cache.stack_index;
+    if (!entry || !same_stamp(entry->stamp, stamp))
+        entry = GridCache::Stacks{stamp, std::make_shared<const GridCache::StackIndex>(app.session.catalog.stack_index())};
+    return entry->index;
+}
+
+std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible) {
+    auto& entry = app.grid_cache.local_count;
+    if (!entry || !same_stamp(entry->stamp, stamp)) {
+        std::size_t n = 0;
+        for (const PhotoId id : visible)
+            if (const auto* p = app.session.catalog.find_photo(id); p && p->local) ++n;
+        entry = GridCache::LocalCount{stamp, n};
+    }
+    return entry->value;
+}
+
+int state_of(ZorvaApp& app, PhotoId photo) {
+    if (app.session.view.active == photo) return 2;
+    auto& sel = app.grid_cache.selected;
+    if (sel.ids != app.session.view.selection) {
+        sel.ids = app.session.view.selection;
+        sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end());
+    }
+    return sel.set.contains(photo) ? 1 : 0;
+}
+
+std::optional<std::size_t> row_distance(ZorvaApp& app, bool down) {
+    if (app.state.view != state::ViewMode::PhotoGrid && app.state.view != state::ViewMode::SquareGrid)
+        return std::nullopt;
+    const auto active = app.session.view.active;
+    if (!active) return std::nullopt;
+    const auto [stamp, list] = app.session.visible_shared();
+    const auto at = std::find(list->begin(), list->end(), *active);
+    if (at == list->end()) return std::nullopt;
+    const auto& entry = app.grid_cache.layout;
+    if (!entry || entry->stamp != stamp) return std::nullopt;
+    const auto index = static_cast<std::size_t>(at - list->begin());
+    const auto neighbour = vertical_neighbor(*entry->layout, index, down);
+    if (!neighbour) return 0;
+    return *neighbour > index ? *neighbour - index : index - *neighbour;
+}
+
+kit::Vec2 wheel_step(kit::Ui& ui, kit::Id id, kit::Rect rect, bool horizontal, float step) {
+    kit::Context& ctx = ui.ctx();
+    kit::Input& input = ctx.input();
+    const auto pointer = input.pointer();
+    if (!std::isfinite(step) || !pointer || !rect.contains(*pointer)) {
+        ctx.remove_temp(id);
+        return {};
+    }
+    kit::Vec2 sum;
+    for (const shell::MouseWheel& w : input.wheel_events()) {
+        if (!w.lines) continue;
+        if (w.modifiers.alt || w.modifiers.ctrl || w.modifiers.shift || w.modifiers.command) continue;
+        if (!std::isfinite(w.lines->x) || !std::isfinite(w.lines->y)) continue;
+        sum = sum + kit::Vec2{w.lines->x, w.lines->y};
+    }
+    const bool pending = input.scroll_delta() != kit::Vec2{};
+    if (sum != kit::Vec2{}) ctx.insert_temp(id, WheelMark{});
+    else if (!pending) ctx.remove_temp(id);
+    if (!ctx.get_temp<WheelMark>(id)) return {};
+    (void)input.consume_scroll();
+    if (horizontal) return {step / 3 * (sum.x + sum.y), 0};
+    return {0, step / 3 * sum.y};
+}
+
+bool follow_active(kit::Context& ctx, kit::Id id, std::optional<PhotoId> active,
+                   const engine::view::LibrarySource& source) {
+    const FollowRecord* before = ctx.get_temp<FollowRecord>(id);
+    const std::optional<FollowRecord> last = before ? std::optional(*before) : std::nullopt;
+    ctx.insert_temp(id, FollowRecord{active, source, ctx.pass()});
+    if (!last || last->active != active || !(last->source == source)) return true;
+    return last->pass + 1 < ctx.pass();
+}
+
+void thumb_policy(ThumbPort& port, std::uint64_t size, std::uint32_t priority) {
+    const std::uint64_t bucket = engine::thumb_bucket(size);
+    if (port.dragging_with_texture()) return;
+    if (port.current(bucket, priority) || port.quick_final(bucket, priority) || port.quick_pending(bucket)) return;
+    const auto key = port.full_job(size);
+    if (!key) return;
+    bool quick = false, final = false;
+    if (!port.has_full_texture()) {
+        quick = port.quick_job();
+        if (quick) final = port.embedded_final();
+    }
+    port.remember(bucket, *key, quick, final);
+    if (!quick) {
+        port.request_full(priority);
+        return;
+    }
+    port.request_quick(priority + 1);
+    if (final || port.quick_pending(bucket)) return;
+    port.request_full(3);
+}
+
+void request_thumb(ZorvaApp& app, PhotoId photo, std::uint64_t size, std::uint32_t priority) {
+    AppThumbs port(app, photo);
+    thumb_policy(port, size, priority);
+}
+
+std::uint64_t requested_size(float pixels_per_point, float larger_side) {
+    const double s = std::ceil(static_cast<double>(pixels_per_point) * larger_side);
+    return s <= 256 ? 256 : s <= 384 ? 384 : 512;
+}
+
+}  // namespace zorva::ui::panels::grid

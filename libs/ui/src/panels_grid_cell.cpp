@@ -1,0 +1,235 @@
+// One cell of the grid and the stack badge over it.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/icons.h"
+#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/theme.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui::panels::grid {
+namespace {
+
+using kit::Color32;
+using kit::Galley;
+using kit::Pos2;
+using kit::Rect;
+using kit::Vec2;
+using catalog::model::ColorLabel;
+using catalog::model::Flag;
+
+constexpr Color32 WHITE{255, 255, 255, 255};
+
+Color32 black(std::uint8_t a) { return {0, 0, 0, a}; }
+
+Color32 label_colour(ColorLabel label) {
+    switch (label) {
+        case ColorLabel::Red: return {222, 72, 72, 255};
+        case ColorLabel::Yellow: return {232, 196, 58, 255};
+        case ColorLabel::Green: return {88, 176, 92, 255};
+        case ColorLabel::Blue: return {72, 130, 222, 255};
+        case ColorLabel::Purple: return {158, 100, 210, 255};
+    }
+    return {};
+}
+
+Color32 blend(Color32 a, Color32 b, float t) {
+    const auto mix = [t](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>(std::lround(x + (static_cast<float>(y) - x) * t));
+    };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+Color32 scaled(Color32 c, float f) {
+    const auto s = [f](std::uint8_t x) { return static_cast<std::uint8_t>(std::lround(x * f)); };
+    return {s(c.r), s(c.g), s(c.b), s(c.a)};
+}
+
+// An outline of `width` drawn inside `r`.
+void outline_inside(kit::Painter& p, Rect r, float width, Color32 colour) {
+    p.rect_stroke(r.shrink(width / 2), 0, {width, colour});
+}
+
+Galley text(std::string_view s, float size, bool semibold) {
+    return Galley::layout(s, {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
+}
+
+bool keyword_in(const catalog::model::Photo& photo, std::string_view keyword) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    const std::string want = lower(keyword);
+    return std::any_of(photo.meta.keywords.begin(), photo.meta.keywords.end(),
+                       [&](const std::string& k) { return lower(k) == want; });
+}
+
+void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const catalog::model::Photo& photo,
+                 Rect area, bool square, int state, bool hovered) {
+    const Rect strip{{area.min.x, area.max.y - 24}, area.max};
+    const float cy = strip.center().y;
+    if (!square && photo.label) p.rect_filled(strip, 0, scaled(blend(t.sunken, label_colour(*photo.label), 0.22f), 0.7f));
+    const auto mode = app.state.settings.grid_badges;
+    const bool show = mode == state::GridBadges::Always ||
+                      (mode == state::GridBadges::Auto && (state != 0 || hovered || photo.rating > 0 ||
+                                                           photo.flag != Flag::None || photo.label));
+    if (!show) return;
+    if ((state != 0 || hovered) && (square || !photo.label)) p.rect_filled(strip, 0, black(120));
+    for (int k = 0; k < photo.rating; ++k)
+        icons::paint_with(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - 6}, {12, 12}),
+                          icons::Icon::StarFilled, t.star);
+    if (photo.flag != Flag::None) {
+        const Rect r = Rect::from_min_size({area.min.x + 10 + 13.0f * photo.rating, cy - 7}, {14, 14});
+        if (photo.flag == Flag::Pick) icons::paint_with(p, r, icons::Icon::Flag, t.text_strong);
+        else icons::paint_with(p, r, icons::Icon::FlagRejected, t.danger);
+    }
+    const bool edited = photo.is_edited();
+    if (edited) icons::paint_with(p, Rect::from_min_size({area.max.x - 20, cy - 7}, {14, 14}), icons::Icon::Pencil, t.text_dim);
+    if (photo.label) {
+        const Pos2 c{(edited ? area.max.x - 20 : area.max.x) - 12, cy};
+        p.circle_filled(c, 5, label_colour(*photo.label));
+        p.circle_stroke(c, 5, {1, black(120)});
+    }
+}
+
+void pills(kit::Ui& ui, const theme::Tokens& t, const catalog::model::Photo& photo, Rect area, bool square) {
+    kit::Painter& p = ui.painter();
+    if (photo.copy_name) {
+        const Galley name = text(*photo.copy_name, 10.5f, true);
+        const float right = area.max.x - (square ? 6 : 5), top = area.min.y + (square ? 6 : 5);
+        const Rect pill{{right - name.size().x - 26, top}, {right, top + 20}};
+        p.rect_filled(pill, 10, black(165));
+        const float x = pill.min.x + 13, cy = pill.center().y;
+        const Pos2 page[] = {{x - 5, cy - 5}, {x + 1.5f, cy - 5}, {x + 5, cy - 1.5f}, {x + 5, cy + 5}, {x - 5, cy + 5}};
+        p.closed_line(page, {1.2f, WHITE});
+        const Pos2 fold[] = {{x + 1.5f, cy - 5}, {x + 1.5f, cy - 1.5f}, {x + 5, cy - 1.5f}};
+        p.line(fold, {1.2f, WHITE});
+        p.galley({pill.min.x + 22, cy - name.size().y / 2}, name, WHITE);
+    }
+    if (photo.preview_only) {
+        const Galley word = text(i18n::tr("Preview"), 9.5f, true);
+        const Rect pill{{area.min.x + 6, area.max.y - 46}, {area.min.x + 6 + word.size().x + 24, area.max.y - 30}};
+        p.rect_filled(pill, 8, black(170));
+        icons::paint_with(p, Rect::from_center_size({pill.min.x + 9, pill.center().y}, {12, 12}), icons::Icon::Image,
+                          t.warning);
+        p.galley({pill.min.x + 17, pill.center().y - word.size().y / 2}, word, WHITE);
+        widgets::register_widget(ui.ctx(), fmt::format("badge:previewOnly:{}", photo.id.value), pill);
+        const kit::Response r = ui.interact(pill, kit::Id::of("preview-only-badge").with(photo.id.value),
+                                            kit::Sense::hover());
+        ui.on_hover_text(r, std::string(i18n::tr("Preview only — ")) +
+                                widgets::preview_only_explanation(*photo.preview_only));
+    }
+}
+
+void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::model::Photo& photo, int state) {
+    const PhotoId id = photo.id;
+    const nlohmann::json ids = {id.value};
+    if (const auto& keyword = app.state.runtime.keyword_painter) {
+        if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Default);
+        if (r.clicked() || r.activated()) {
+            const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
+            (void)app.run_typed("photo.setMeta", {{"ids", ids}, {key, {*keyword}}});
+        }
+        return;
+    }
+    if (r.clicked() || r.activated()) {
+        const kit::Modifiers m = r.modifiers();
+        const char* mode = m.shift ? "range" : m.command ? "toggle" : "replace";
+        (void)app.run_typed("library.select", {{"ids", ids}, {"mode", mode}});
+    }
+    if (r.double_clicked()) {
+        (void)app.run_typed("library.select", {{"ids", ids}});
+        (void)app.run_typed("view.detail", nlohmann::json::object());
+    }
+    if (r.drag_started()) {
+        if (state == 0) (void)app.run_typed("library.select", {{"ids", ids}});
+        app.state.runtime.dragged.clear();
+        for (const PhotoId p : app.session.view.selection) app.state.runtime.dragged.push_back(p.value);
+    }
+}
+
+}  // namespace
+
+void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point) {
+    const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
+    if (!photo) return;
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    kit::Painter& p = ui.painter();
+    const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
+    widgets::register_widget(ctx, fmt::format("thumb:{}", id.value), r);
+    const int state = state_of(app, id);
+    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.catalog, *photo), std::nullopt,
+                         state != 0, true, std::nullopt, r});
+    Rect area = r;
+    if (square) {
+        Color32 fill = state != 0 ? t.bar_edge : t.sunken;
+        if (photo->label) fill = blend(fill, label_colour(*photo->label), state != 0 ? 0.32f : 0.22f);
+        p.rect_filled(r, 0, fill);
+        area = Rect{{r.min.x + 10, r.min.y + 24}, {r.max.x - 10, r.max.y - 10}};
+    }
+    request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
+    if (const render::Tex* tex = app.renderer.thumb(id)) {
+        const float tw = static_cast<float>(std::max<std::uint64_t>(tex->width, 1));
+        const float th = static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
+        const float s = std::min(area.width() / tw, area.height() / th);
+        const Rect pic = Rect::from_center_size(area.center(), {tw * s, th * s});
+        p.image(tex->texture.id(), pic);
+        if (state == 2) outline_inside(p, square ? pic.expand(2) : pic, 3, WHITE);
+        if (state == 1) {
+            p.rect_filled(pic, 0, {28, 28, 28, 28});
+            outline_inside(p, pic, 3, t.accent);
+        }
+    } else {
+        const Rect hole = square ? area.shrink(20) : area;
+        p.rect_filled(hole, 0, {38, 38, 38, 255});
+        if (state == 2) outline_inside(p, hole, 2, WHITE);
+        if (state == 1) outline_inside(p, hole, 2, {170, 170, 170, 255});
+        if (app.renderer.failure_of(render::Slot::thumb(id), id)) {
+            const Galley mark = text("!", 18, true);
+            p.galley(hole.center() - mark.size() * 0.5f, mark, t.text_weak);
+        }
+    }
+    if (square && app.state.show_filenames) {
+        const Galley line = text(info_line(*photo, app.state.grid_info), 10.5f, false);
+        p.galley({r.min.x + 8, r.min.y + 12 - line.size().y / 2}, line, t.text_weak);
+        const Galley format = text(photo->format, 9, true);
+        const Rect box = Rect::from_min_size({area.max.x - format.size().x - 14, r.min.y + 5},
+                                             {format.size().x + 8, format.size().y + 3});
+        p.rect_filled(box, 2, {26, 26, 26, 255});
+        p.galley({box.min.x + 4, box.min.y + 1.5f}, format, t.text_dim);
+    }
+    badge_strip(app, p, t, *photo, area, square, state, response.hovered());
+    pills(ui, t, *photo, area, square);
+    if (photo->flag == Flag::Reject) p.rect_filled(area, 0, black(110));
+    pointer(app, ui, response, *photo, state);
+}
+
+void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square) {
+    const auto* record = app.session.catalog.stack(stack);
+    if (!record) return;
+    const bool collapsed = record->collapsed;
+    const Galley label = text(stack_text(position, record->photos.size(), collapsed), 11, true);
+    const Pos2 at = square ? Pos2{r.min.x + 10, r.min.y + 26} : Pos2{r.min.x + 5, r.min.y + 5};
+    const Rect box = Rect::from_min_size(at, {label.size().x + 30, 20});
+    const kit::Response response = ui.interact(box, kit::Id::of("stack-badge").with(id.value), kit::Sense::click_only());
+    kit::Painter& p = ui.painter();
+    p.rect_filled(box, 10, black(response.hovered() ? 220 : 165));
+    if (position == 0 && !collapsed) p.rect_stroke(box.shrink(0.5f), 10, {1, theme::tokens(ui.ctx()).accent});
+    icons::paint_with(p, Rect::from_min_size({box.min.x + 6, box.min.y + 3}, {14, 14}), icons::Icon::Stack, WHITE);
+    p.galley({box.min.x + 24, box.center().y - label.size().y / 2}, label, WHITE);
+    widgets::register_widget(ui.ctx(), fmt::format("stack:{}", id.value), box);
+    ui.on_hover_text(response, i18n::tr(collapsed ? "Stack — click to expand (S)" : "Stack — click to collapse (S)"));
+    if (response.clicked()) (void)app.run_typed("stack.toggle", {{"ids", {id.value}}});
+}
+
+}  // namespace zorva::ui::panels::grid

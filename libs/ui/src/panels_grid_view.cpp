@@ -1,0 +1,365 @@
+// The grid view: title row or folder header, the scrolling grid with its group headers,
+// or an empty-view message.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/catalog/folders/paths.h"
+#include "zorva/engine/view/chips.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/labels.h"
+#include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/theme.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui::panels::grid {
+namespace {
+
+using kit::Galley;
+using kit::Pos2;
+using kit::Rect;
+using kit::Vec2;
+using Kind = engine::view::LibrarySource::Kind;
+
+constexpr float TITLE_HEIGHT = 44;
+constexpr float SCROLL_BAR = 8;
+
+Galley text(std::string_view s, float size, bool semibold) {
+    return Galley::layout(s, {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
+}
+
+NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.min.y, r.width(), r.height()}; }
+
+std::vector<PhotoId> deleted_selection(const ZorvaApp& app) {
+    std::vector<PhotoId> out;
+    for (const PhotoId id : app.session.view.selection)
+        if (const auto* p = app.session.catalog.find_photo(id); p && p->deleted) out.push_back(id);
+    return out;
+}
+
+// Recently Deleted's buttons, laid out from the right end of `area`.
+void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
+    const std::vector<PhotoId> deleted = deleted_selection(app);
+    struct Action {
+        std::string_view key, label;
+    };
+    std::vector<Action> actions;
+    if (!deleted.empty()) actions.push_back({"restorePhotos", "Restore"});
+    actions.push_back({"emptyRecentlyDeleted", "Empty…"});
+    float width = 0;
+    for (const Action& a : actions) width += std::max(text(i18n::tr(a.label), 11.5f, true).size().x + 18, 37.0f) + 8;
+    const Rect row{{std::max(area.min.x, area.max.x - width), area.center().y - 12}, {area.max.x, area.center().y + 12}};
+    ui.child_at(row, kit::Direction::LeftToRight, [&](kit::Ui& r) {
+        for (const Action& a : actions) {
+            const bool clicked = widgets::text_button(r, a.key, a.label, false).clicked();
+            if (!clicked) continue;
+            if (a.key == "restorePhotos") {
+                nlohmann::json ids = nlohmann::json::array();
+                for (const PhotoId id : deleted) ids.push_back(id.value);
+                (void)app.run_typed("photo.restore", {{"ids", ids}});
+            } else {
+                std::uint64_t count = 0, bytes = 0;
+                for (const auto& [id, photo] : app.session.catalog.photos())
+                    if (photo->deleted) {
+                        ++count;
+                        bytes += photo->file_size;
+                    }
+                if (count > 0) app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{count, bytes, false});
+            }
+        }
+    });
+}
+
+void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_buttons) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const auto [row, response] = ui.allocate_at_least_width(TITLE_HEIGHT, kit::Sense::hover());
+    (void)response;
+    ui.painter().rect_filled(row, 0, t.panel_dark);
+    const auto& view = app.session.view;
+    const std::string title = view.source.kind == Kind::LibraryFolder && view.library_folder
+                                  ? catalog::folders::folder_label(*view.library_folder)
+                                  : i18n::source_label(view.source, app.session.catalog);
+    const Galley count_g = text(count, 12.5f, false);
+    const Rect count_rect = Rect::from_min_size({row.max.x - 20 - count_g.size().x, row.center().y - count_g.size().y / 2},
+                                                count_g.size());
+    ui.painter().galley(count_rect.min, count_g, t.text_weak);
+    const kit::TextLayout title_font{.size = 17, .family = theme::SEMIBOLD_FAMILY};
+    const float max_width =
+        std::max(row.width() - 20 - count_g.size().x - 36 - (trash_buttons ? 300.0f : 0.0f), 0.0f);
+    const std::string shown = widgets::elide_head(
+        title, [&](std::string_view s) { return Galley::layout(s, title_font).size().x; }, max_width);
+    const Galley title_g = Galley::layout(shown, title_font);
+    const Rect title_rect = Rect::from_min_size({row.min.x + 20, row.center().y - title_g.size().y / 2}, title_g.size());
+    ui.painter().galley(title_rect.min, title_g, t.text);
+    widgets::register_widget(ctx, "grid:title", title_rect);
+    widgets::register_widget(ctx, "grid:count", count_rect);
+    if (shown != title) ui.on_hover_text(ui.interact(title_rect, kit::Id::of("grid-title"), kit::Sense::hover()), title);
+    if (trash_buttons) {
+        const float left = std::min(title_rect.max.x + 12, count_rect.min.x - 12);
+        trash_actions(app, ui, Rect{{left, row.min.y + 6}, {count_rect.min.x - 12, row.max.y - 6}});
+    }
+}
+
+void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, float width) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const std::vector<Crumb> all = crumbs(path);
+    const std::size_t k = crumbs_shown(all.size(), width);
+    const std::size_t first = all.size() - k;
+    ui.child_at(Rect::from_min_size(ui.cursor(), {width, 24}), kit::Direction::LeftToRight, [&](kit::Ui& row) {
+        row.set_spacing({4, 0});
+        const auto chevron = [&] {
+            const auto [r, resp] = row.allocate_exact_size({16, 24}, kit::Sense::hover());
+            (void)resp;
+            icons::paint_with(row.painter(), Rect::from_center_size(r.center(), {12, 12}), icons::Icon::ChevronRight,
+                              t.text_weak);
+        };
+        if (first > 0) {
+            const Galley dots = text("…", 13, false);
+            const auto [r, resp] = row.allocate_exact_size({dots.size().x, 24}, kit::Sense::hover());
+            row.painter().galley({r.min.x, r.center().y - dots.size().y / 2}, dots, t.text_weak);
+            row.on_hover_text(resp, path);
+            chevron();
+        }
+        for (std::size_t i = first; i < all.size(); ++i) {
+            const std::size_t m = all.size() - i;
+            const float cut = std::floor(std::max((width - (2 * 4 + 16) * static_cast<float>(m - 1)) / m, 0.0f));
+            const bool last = i + 1 == all.size();
+            const Galley g = widgets::one_line(all[i].name, {.size = 13, .family = kit::PROPORTIONAL_FAMILY}, cut);
+            const auto [r, resp] = row.allocate_exact_size({std::min(g.size().x, cut), 24},
+                                                           last ? kit::Sense::hover() : kit::Sense::click_only());
+            row.painter().galley({r.min.x, r.center().y - g.size().y / 2}, g, last ? t.text : t.text_dim);
+            widgets::register_widget(row.ctx(), fmt::format("crumb:{}", i), r);
+            row.on_hover_text(resp, path);
+            if (last) continue;
+            if (resp.hovered()) row.ctx().set_cursor(kit::CursorIcon::PointingHand);
+            if (resp.clicked()) (void)app.run_typed("library.browse", {{"path", all[i].path}});
+            chevron();
+        }
+    });
+    ui.allocate_space({width, 24});
+}
+
+void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::size_t locals,
+                   std::span<const PhotoId> visible) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const engine::view::Browse browse = *app.session.view.browse;
+    const Rect box = ui.frame({.margin = kit::Margin{16, 16, 6, 6}, .rounding = 0, .fill = t.panel_dark}, [&](kit::Ui& f) {
+        const float avail = f.available_width();
+        const Galley count_g = text(count, 12.5f, false);
+        const float a = std::min(std::ceil(count_g.size().x), std::floor(0.45f * avail));
+        f.horizontal([&](kit::Ui& row) {
+            crumbs_row(app, row, browse.path, std::floor(std::max(avail - a - 8, 0.0f)));
+            const Galley cut = widgets::one_line(count, {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY}, a);
+            const auto [r, resp] = row.allocate_exact_size({a, 24}, kit::Sense::hover());
+            row.painter().galley({r.min.x, r.center().y - cut.size().y / 2}, cut, t.text_weak);
+            widgets::register_widget(row.ctx(), "grid:count", r);
+            row.on_hover_text(resp, count);
+        });
+        f.horizontal_wrapped([&](kit::Ui& row) {
+            row.set_spacing({12, 4});
+            bool subfolders = browse.subfolders;
+            const auto [r, resp] = row.allocate_exact_size({160, 24}, kit::Sense::click_only());
+            const Galley label = text(i18n::tr("Include subfolders"), 12.5f, false);
+            const Rect track = Rect::from_min_size({r.min.x, r.center().y - 8}, {28, 16});
+            row.painter().rect_filled(track, 8, subfolders ? t.accent : t.control);
+            row.painter().circle_filled({subfolders ? track.max.x - 8 : track.min.x + 8, track.center().y}, 6,
+                                        kit::Color32{255, 255, 255, 255});
+            row.painter().galley({track.max.x + 8, r.center().y - label.size().y / 2}, label, t.text);
+            widgets::register_widget(row.ctx(), "check:includeSubfolders", r);
+            if (resp.clicked()) (void)app.run_typed("library.browse", {{"path", browse.path}, {"subfolders", !subfolders}});
+            if (locals == 0) return;
+            const std::string add = fmt::format("Add {} to My Photos", locals);
+            if (widgets::text_button(row, "addToLibrary", add, false).clicked()) {
+                nlohmann::json ids = nlohmann::json::array();
+                for (const PhotoId id : visible)
+                    if (const auto* p = app.session.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
+                const std::size_t n = ids.size();
+                if (auto done = app.run_typed("photo.addToLibrary", {{"ids", std::move(ids)}}))
+                    app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"), 1.4);
+                else
+                    app.toast_for(done.error().message, 1.4);
+            }
+        });
+    });
+    widgets::register_widget(ui.ctx(), "grid:folderHeader", box);
+}
+
+void empty_views(ZorvaApp& app, kit::Ui& ui, Rect rect, bool filtered) {
+    auto& s = app.session;
+    if (filtered) {
+        const auto total = s.source_total();
+        if (total && *total > 0) {
+            // Composed in code: it holds a count.
+            const std::string body = fmt::format("{} photos in {} are hidden by the filters above", *total,
+                                                 i18n::source_title(s));
+            empty_message::show(ui, rect, "No photos match the active filters", body);
+        } else {
+            empty_message::show(ui, rect, "No photos match the active filters",
+                                "Remove a filter above, or choose Clear all");
+        }
+    } else if (!(s.view.filter == catalog::query::Filter{})) {
+        empty_message::show(ui, rect, "No matching photos",
+                            "A filter is hiding this view's photos: change it, or clear it (View → Clear Filters)");
+    } else if (s.view.source.kind == Kind::Folder) {
+        empty_message::show(ui, rect, "No photos in this folder",
+                            "Turn on Include subfolders, or pick another folder under Local");
+    } else if (empty_library::shown(s)) {
+        empty_library::show(app, ui, rect);
+    } else {
+        empty_message::show(ui, rect, "No photos",
+                            "Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here");
+    }
+}
+
+// The grid's own scroll bar along the right edge of `area`; drags move the offset.
+void scroll_bar(ZorvaApp& app, kit::Ui& ui, Rect area, double content) {
+    const double view = area.height();
+    if (content <= view) return;
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const Rect track{{area.max.x - SCROLL_BAR, area.min.y}, area.max};
+    const double thumb_h = std::max(view * view / content, 24.0);
+    const double travel = view - thumb_h;
+    const double at = travel * app.grid_scroll / (content - view);
+    const Rect thumb{{track.min.x + 1, area.min.y + static_cast<float>(at)},
+                     {track.max.x - 1, area.min.y + static_cast<float>(at + thumb_h)}};
+    const kit::Response r = ui.interact(track, kit::Id::of("grid-scroll").with("bar"), kit::Sense::drag_only());
+    ui.painter().rect_filled(thumb, 3, r.dragged() || r.hovered() ? t.text_weak : t.track);
+    if (r.dragged() && travel > 0) app.grid_scroll += r.drag_delta().y * (content - view) / travel;
+}
+
+struct Band {
+    double top = 0, bottom = 0;
+};
+
+void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const PhotoId> visible, float ppp) {
+    kit::Context& ctx = ui.ctx();
+    const Rect area{ui.cursor(), ui.max_rect().max};
+    if (area.height() <= 0 || area.width() <= 0) return;
+    const LayoutKey key = layout_key(app, area.width() - 8);
+    const auto& runs = date_runs(app, stamp, visible, key);
+    const auto layout = layout_of(app, stamp, visible, key);
+    const auto stacks = stack_index(app, stamp);
+    const double content = layout->height + 12;
+    const double view = area.height();
+    std::optional<CellRect> target;
+    const auto active = app.session.view.active;
+    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session.view.source) && active) {
+        const auto at = std::find(visible.begin(), visible.end(), *active);
+        if (at != visible.end() && static_cast<std::size_t>(at - visible.begin()) < layout->cells.size()) {
+            const CellRect c = layout->cells[static_cast<std::size_t>(at - visible.begin())];
+            if (!c.is_empty()) target = c;
+        }
+    }
+    widgets::register_widget(ctx, "grid:scroll", area);
+    const kit::Vec2 wheel = wheel_step(ui, kit::Id::of("grid-wheel"), area, false, area.height());
+    double& offset = app.grid_scroll;
+    offset -= wheel.y;
+    // Point-measured scrolling (a trackpad) over the grid moves it by its points.
+    if (const auto pointer = ctx.input().pointer(); pointer && area.contains(*pointer) && ui.layer_hovered())
+        offset -= ctx.input().consume_scroll().y;
+    if (target) {
+        if (target->y0 < offset) offset = target->y0;
+        else if (target->y1 > offset + view) offset = target->y1 - view;
+    }
+    offset = std::clamp(offset, 0.0, std::max(content - view, 0.0));
+    const ScreenOrigin origin{area.min.x, area.min.y};
+    const Band v{offset, offset + view};
+    const Band b{v.top - view, v.bottom + view};
+    std::set<PhotoId> nearby;
+    std::size_t visited = 0;
+    ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& inner) {
+        const auto [first, last] = rows_in_band(*layout, b.top, b.bottom);
+        for (std::size_t r = first; r < last; ++r) {
+            const GridRow& row = layout->rows[r];
+            for (std::size_t i = row.start; i < row.end && i < visible.size() && i < layout->cells.size(); ++i) {
+                ++visited;
+                const CellRect& c = layout->cells[i];
+                if (c.is_empty() || c.y1 < b.top || c.y0 > b.bottom) continue;
+                if (c.x0 > area.width() || c.x1 < 0) continue;
+                nearby.insert(visible[i]);
+                const ScreenRect sr = on_screen(c, origin, offset);
+                const Rect rect{{sr.x0, sr.y0}, {sr.x1, sr.y1}};
+                const bool in_view = c.y1 >= v.top && c.y0 <= v.bottom;
+                cell(app, inner, visible[i], rect, key.square, in_view, ppp);
+                if (const auto it = stacks->find(visible[i]); it != stacks->end())
+                    stack_badge(app, inner, visible[i], it->second.first, it->second.second, rect, key.square);
+            }
+        }
+        const auto& h = layout->headers;
+        const auto from = std::partition_point(h.begin(), h.end(), [&](const CellRect& r) { return r.y1 < v.top; });
+        for (auto it = from; it != h.end() && it->y0 <= v.bottom; ++it) {
+            const std::size_t g = static_cast<std::size_t>(it - h.begin());
+            if (g >= runs.size()) break;
+            const ScreenRect sr = on_screen(*it, origin, offset);
+            group_header(app, inner, runs[g], visible, Rect{{sr.x0, sr.y0}, {sr.x1, sr.y1}}, false);
+        }
+        if (const auto pinned = sticky_header(*layout, v.top); pinned && *pinned < runs.size()) {
+            const std::optional<double> next =
+                *pinned + 1 < h.size() ? std::optional(h[*pinned + 1].y0) : std::nullopt;
+            const float y = origin.y + static_cast<float>(sticky_top(v.top, next) - offset);
+            group_header(app, inner, runs[*pinned], visible, Rect{{area.min.x, y}, {area.max.x, y + 40}}, true);
+        }
+        scroll_bar(app, inner, area, content);
+    });
+    app.grid_visited = visited;
+    app.renderer.evict_thumbs(nearby, 600);
+}
+
+}  // namespace
+
+void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
+                  Rect rect, bool sticky) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const kit::Response r = ui.interact(
+        rect, kit::Id::of("group-header").with(run.start).with(std::uint64_t{sticky}), kit::Sense::click_only());
+    widgets::announce(ctx, r, run.key.empty() ? std::string_view("Unknown date") : std::string_view(run.key));
+    if (!sticky) widgets::register_widget(ctx, fmt::format("group:{}", run.key.empty() ? "unknown" : run.key), rect);
+    if (sticky) {
+        ui.painter().rect_filled(rect, 0, t.panel_dark);
+        ui.painter().line_segment({rect.min.x, rect.max.y - 0.5f}, {rect.max.x, rect.max.y - 0.5f}, {1, t.divider});
+    }
+    const Galley label = text(i18n::date_group_label(run.key, false), 15, true);
+    ui.painter().galley({rect.min.x + 8, rect.center().y - label.size().y / 2}, label, r.hovered() ? t.text : t.text_dim);
+    const Galley count = text(group_count(run.count), 12.5f, false);
+    ui.painter().galley({rect.min.x + 8 + label.size().x + 10, rect.center().y - count.size().y / 2}, count,
+                        t.text_weak);
+    if (r.clicked() || r.activated()) {
+        nlohmann::json ids = nlohmann::json::array();
+        const std::size_t end = std::min<std::size_t>(run.start + run.count, visible.size());
+        for (std::size_t i = run.start; i < end; ++i) ids.push_back(visible[i].value);
+        const kit::Modifiers m = r.modifiers();
+        (void)app.run_typed("library.select", {{"ids", std::move(ids)}, {"mode", m.shift || m.command ? "add" : "replace"}});
+    }
+}
+
+void show_inner(ZorvaApp& app, kit::Ui& ui) {
+    const Rect whole = ui.max_rect();
+    auto& s = app.session;
+    const auto [stamp, list] = s.visible_shared();
+    const bool filtered = !engine::view::filter_chips(s.view.filter, s.catalog).empty();
+    const std::string count = count_text(list->size(), s.source_total(), filtered, s.view.selection.size());
+    ui.set_spacing({0, 0});
+    if (s.view.source.kind == Kind::Folder && s.view.browse) {
+        folder_header(app, ui, count, local_count(app, stamp, *list), *list);
+    } else {
+        title_row(app, ui, count, s.view.source.kind == Kind::RecentlyDeleted && !list->empty());
+    }
+    app.canvas_rect = named("canvas", whole);
+    if (list->empty()) {
+        empty_views(app, ui, Rect{ui.cursor(), whole.max}, filtered);
+        return;
+    }
+    grid_body(app, ui, stamp, *list, ImGui::GetIO().DisplayFramebufferScale.x);
+}
+
+}  // namespace zorva::ui::panels::grid
