@@ -143,6 +143,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::activity::show(*this);
     panels::notices::show(*this);
     panels::toast::show(*this);
+    panels::grid::drag_feedback(*this, *kit);
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {

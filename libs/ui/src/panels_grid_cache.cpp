@@ -148,14 +148,16 @@ std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const Phot
     return entry->value;
 }
 
-int state_of(ZorvaApp& app, PhotoId photo) {
-    if (app.session.view.active == photo) return 2;
+void sync_selection(ZorvaApp& app) {
     auto& sel = app.grid_cache.selected;
-    if (sel.ids != app.session.view.selection) {
-        sel.ids = app.session.view.selection;
-        sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end());
-    }
-    return sel.set.contains(photo) ? 1 : 0;
+    if (sel.ids == app.session.view.selection) return;
+    sel.ids = app.session.view.selection;
+    sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end());
+}
+
+int state_of(const ZorvaApp& app, PhotoId photo) {
+    if (app.session.view.active == photo) return 2;
+    return app.grid_cache.selected.set.contains(photo) ? 1 : 0;
 }
 
 std::optional<std::size_t> row_distance(ZorvaApp& app, bool down) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
@@ -212,6 +213,46 @@ void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     pills(ui, t, *photo, area, square);
     if (photo->flag == Flag::Reject) p.rect_filled(area, 0, black(110));
     pointer(app, ui, response, *photo, state);
+}
+
+namespace {
+
+// What a drop target said about the dragged photos, for one frame.
+struct DragHint {
+    std::uint64_t pass = 0;
+    std::string text;
+};
+
+}  // namespace
+
+void drag_hint(kit::Context& ctx, std::string text) {
+    ctx.insert_temp(kit::Id::of("drag-photos-hint"), DragHint{ctx.pass(), std::move(text)});
+}
+
+void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
+    auto& dragged = app.state.runtime.dragged;
+    if (dragged.empty()) return;
+    const kit::Input& input = ctx.input();
+    const bool released = std::any_of(input.pointer_events().begin(), input.pointer_events().end(),
+                                      [](const kit::PointerEvent& e) { return !e.pressed; });
+    if (released || !input.button_down(kit::Button::primary)) {
+        dragged.clear();
+        return;
+    }
+    const auto pointer = input.pointer();
+    if (!pointer) return;
+    ctx.set_cursor(kit::CursorIcon::Grabbing);
+    std::string label = fmt::format("{} photo{}", dragged.size(), dragged.size() == 1 ? "" : "s");
+    if (const auto* hint = ctx.get_temp<DragHint>(kit::Id::of("drag-photos-hint")); hint && hint->pass == ctx.pass())
+        label = hint->text;
+    const Galley g = text(label, 12, true);
+    const Pos2 at{pointer->x + 14, pointer->y + 10};
+    const Rect box = Rect::from_min_size(at, {g.size().x + 18, g.size().y + 6});
+    kit::Painter p(ImGui::GetForegroundDrawList());
+    p.rect_filled(box, 10, theme::tokens(ctx).accent);
+    const Pos2 text_at{box.min.x + 9, box.min.y + 3};
+    p.galley(text_at, g, WHITE);
+    widgets::register_widget(ctx, "dragPhotos", Rect::from_min_size(text_at, g.size()));
 }
 
 void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square) {

@@ -109,12 +109,13 @@ void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_
     }
 }
 
-void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, float width) {
+void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, Rect area) {
+    const float width = area.width();
     const theme::Tokens t = theme::tokens(ui.ctx());
     const std::vector<Crumb> all = crumbs(path);
     const std::size_t k = crumbs_shown(all.size(), width);
     const std::size_t first = all.size() - k;
-    ui.child_at(Rect::from_min_size(ui.cursor(), {width, 24}), kit::Direction::LeftToRight, [&](kit::Ui& row) {
+    ui.child_at(area, kit::Direction::LeftToRight, [&](kit::Ui& row) {
         row.set_spacing({4, 0});
         const auto chevron = [&] {
             const auto [r, resp] = row.allocate_exact_size({16, 24}, kit::Sense::hover());
@@ -145,7 +146,6 @@ void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, float width
             chevron();
         }
     });
-    ui.allocate_space({width, 24});
 }
 
 void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::size_t locals,
@@ -154,16 +154,17 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
     const engine::view::Browse browse = *app.session.view.browse;
     const Rect box = ui.frame({.margin = kit::Margin{16, 16, 6, 6}, .rounding = 0, .fill = t.panel_dark}, [&](kit::Ui& f) {
         const float avail = f.available_width();
+        f.allocate_space({avail, 0});  // the frame spans the whole width
         const Galley count_g = text(count, 12.5f, false);
         const float a = std::min(std::ceil(count_g.size().x), std::floor(0.45f * avail));
-        f.horizontal([&](kit::Ui& row) {
-            crumbs_row(app, row, browse.path, std::floor(std::max(avail - a - 8, 0.0f)));
-            const Galley cut = widgets::one_line(count, {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY}, a);
-            const auto [r, resp] = row.allocate_exact_size({a, 24}, kit::Sense::hover());
-            row.painter().galley({r.min.x, r.center().y - cut.size().y / 2}, cut, t.text_weak);
-            widgets::register_widget(row.ctx(), "grid:count", r);
-            row.on_hover_text(resp, count);
-        });
+        const float crumbs_width = std::floor(std::max(avail - a - 8, 0.0f));
+        const Rect line = f.allocate_space({avail, 24});
+        crumbs_row(app, f, browse.path, Rect::from_min_size(line.min, {crumbs_width, 24}));
+        const Galley cut = widgets::one_line(count, {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY}, a);
+        const Rect r = Rect::from_min_size({line.min.x + crumbs_width + 8, line.min.y}, {a, 24});
+        f.painter().galley({r.min.x, r.center().y - cut.size().y / 2}, cut, t.text_weak);
+        widgets::register_widget(f.ctx(), "grid:count", r);
+        f.on_hover_text(f.interact(r, kit::Id::of("grid-count"), kit::Sense::hover()), count);
         f.horizontal_wrapped([&](kit::Ui& row) {
             row.set_spacing({12, 4});
             bool subfolders = browse.subfolders;
@@ -248,6 +249,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     const auto& runs = date_runs(app, stamp, visible, key);
     const auto layout = layout_of(app, stamp, visible, key);
     const auto stacks = stack_index(app, stamp);
+    sync_selection(app);
     const double content = layout->height + 12;
     const double view = area.height();
     std::optional<CellRect> target;

@@ -170,6 +170,13 @@ TEST(GridFrames, DraggingAnUnselectedPhotoSelectsItFirst) {
     f.drag("thumb:5");
     EXPECT_EQ(f.selection(), (std::vector<std::uint64_t>{5}));
     EXPECT_EQ(f.app.state.runtime.dragged, (std::vector<std::uint64_t>{5}));
+    // The badge follows the pointer while the button is held; a release ends the drag.
+    EXPECT_TRUE(f.has("dragPhotos"));
+    const NamedRect thumb = f.widget("thumb:5");
+    f.gui.frame(f.app, {shell::PointerButton{thumb.x + 60, thumb.y + 40, shell::Button::primary, false, {}}});
+    EXPECT_TRUE(f.app.state.runtime.dragged.empty());
+    f.gui.frame(f.app);
+    EXPECT_FALSE(f.has("dragPhotos"));
     // A selected photo keeps the selection.
     Fixture g(8);
     g.click("thumb:2");

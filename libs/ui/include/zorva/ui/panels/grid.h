@@ -90,8 +90,10 @@ std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, 
                                             const LayoutKey& key);
 std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp);
 std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible);
-// 2 for the active photo, 1 for another selected photo, else 0.
-int state_of(ZorvaApp& app, PhotoId photo);
+// The selection set follows the session's selection; once a frame, before the cells.
+void sync_selection(ZorvaApp& app);
+// 2 for the active photo, 1 for another selected photo, else 0 (as of the last sync).
+int state_of(const ZorvaApp& app, PhotoId photo);
 
 // How far Up (`down` false) or Down moves in the visible list; none when the grid cannot
 // tell (another view, no active photo, no layout of the current list yet).
@@ -162,6 +164,12 @@ double sticky_top(double band_top, std::optional<double> next_header_top);
 std::optional<std::size_t> sticky_header(const GridLayout& layout, double band_top);
 
 // ---- the view ----
+
+// The badge following the pointer while photos are dragged; clears the dragged photos once
+// the button is up. Once a frame, after the panels holding drop targets.
+void drag_feedback(ZorvaApp& app, kit::Context& ctx);
+// A drop target's text for the badge, for this frame only.
+void drag_hint(kit::Context& ctx, std::string text);
 
 // One photo's cell at `rect` on screen: picture, outlines, badges, pointer.
 void cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,

@@ -1,0 +1,234 @@
+// Scrolling the photo grid on the OpenGL renderer, 1920 × 1080 points, 100,000 synthetic
+// photos (mixed aspects, a day's group per 250 photos, 5 % in collapsed stacks of two), the
+// thumbnails of the cells near the screen uploaded before each frame (8 × 8 textures, the
+// upload not timed), in both grid modes at thumbnail sizes 90, 160 and 480:
+//
+//   grid/<mode>/<thumb>   a frame of the grid view (its logic, its drawing, the renderer's
+//                         frame and glFinish), the offset moving a third of a screen a frame
+//   bare/<mode>/<thumb>   the same textured quads of the same offsets drawn alone, same run
+//   select_all, range     "library.selectAll" / a Shift-click range over all 100,000 photos,
+//                         and the frame after it
+//
+// Counters: p50_ms, p99_ms (of the frames after the first ten) and floor_p50_ms /
+// floor_p99_ms (the bare quads). Target: p99 under 16 ms (floor p99 + 4 ms when the floor's
+// p99 is above 12 ms); select-all and the range with their next frame under 16 ms.
+// Needs a display with GLX:
+//
+//   tests/support/with-xvfb -screen 0 1920x1200x24 -- build/libs/ui/bench_grid_scroll
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/kit/testing.h"
+#include "zorva/ui/panels/grid.h"
+
+namespace {
+
+using namespace zorva;
+namespace zm = catalog::model;
+namespace grid = ui::panels::grid;
+using ui::render::Slot;
+
+constexpr int WIDTH = 1920, HEIGHT = 1080;
+constexpr std::uint64_t PHOTOS = 100'000;
+constexpr std::size_t FRAMES = 240, WARM = 10;
+
+double seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+engine::Session library() {
+    engine::Session s;
+    static constexpr std::pair<std::uint32_t, std::uint32_t> SIZES[] = {{6000, 4000}, {4000, 6000}, {4000, 4000},
+                                                                        {9000, 3000}, {4000, 3000}, {3000, 4000}};
+    for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
+        const auto [w, h] = SIZES[(id * 7) % 6];
+        auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/bench/" + std::to_string(id) + ".jpg"),
+                                   std::to_string(id) + ".jpg", "JPG", w, h, "2026-01-02T03:04:05");
+        const std::uint64_t day = (id - 1) / 250;
+        p.captured = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:00", 2000 + day / 336, 1 + day / 28 % 12,
+                                 1 + day % 28, id / 60 % 24, id % 60);
+        p.rating = static_cast<std::uint8_t>(id % 6);
+        (void)s.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
+    }
+    std::uint64_t stack = 1;
+    for (std::uint64_t id = 1; id + 1 <= PHOTOS; id += 40)  // 2 of every 40: 5 %
+        (void)s.catalog.apply(
+            catalog::ops::AddStack{{zm::StackId{stack++}, {zm::PhotoId{id}, zm::PhotoId{id + 1}}, true}});
+    s.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.view.sort.ascending = true;
+    s.view.sort.group = catalog::dates::GroupBy::Day;
+    return s;
+}
+
+ui::ZorvaApp& shared_app() {
+    static ui::ZorvaApp app(library(), ui::Services{});
+    return app;
+}
+
+std::vector<double> percentiles(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
+    return {at(0.5), at(0.99)};
+}
+
+struct Run {
+    ui::ZorvaApp& app;
+    bool square;
+    float thumb;
+    std::shared_ptr<const grid::GridLayout> layout;
+    std::shared_ptr<const std::vector<zm::PhotoId>> visible;
+    ui::softpaint::ImageRgba pixels{8, 8, std::vector<ui::softpaint::Color32>(64, {90, 110, 130, 255})};
+
+    // The band's photos get a texture and a note saying it is current.
+    void upload(double offset, double view) {
+        const auto [first, last] = grid::rows_in_band(*layout, offset - view, offset + 2 * view);
+        for (std::size_t r = first; r < last; ++r) {
+            const grid::GridRow& row = layout->rows[r];
+            for (std::size_t i = row.start; i < row.end; ++i) {
+                const zm::PhotoId id = (*visible)[i];
+                const Slot slot = Slot::thumb(id);
+                auto& renderer = app.renderer;
+                if (!renderer.textures.contains(slot)) {
+                    ui::render::Tex tex{ui::kit::Texture(pixels)};
+                    tex.width = tex.height = 8;
+                    tex.photo = id;
+                    tex.key = 1;
+                    renderer.textures.emplace(slot, std::move(tex));
+                }
+                const grid::CellRect& c = layout->cells[i];
+                const float side = static_cast<float>(std::max(c.width(), c.height())) - (square ? 20.0f : 0.0f);
+                const std::uint64_t bucket = engine::thumb_bucket(grid::requested_size(1, side));
+                renderer.thumbs[id] = ui::render::ThumbNote{app.session.catalog.photo(id), bucket, 1, false};
+            }
+        }
+    }
+};
+
+// Frames of the grid (or of its bare quads) scrolling down; the frame times in ms.
+std::vector<double> scroll(benchmark::State& state, Run& run, bool bare) {
+    ui::ZorvaApp& app = run.app;
+    std::vector<double> times;
+    double mark = 0;
+    double offset = 0;
+    ui::kit::Context ctx;
+    ui::kit::testing::Options options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    std::vector<ui::kit::testing::Step> steps(FRAMES);
+    for (std::size_t i = 0; i < steps.size(); ++i) steps[i].time = static_cast<double>(i) / 60;
+    const auto ran = ui::kit::testing::run(options, steps, ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+        glFinish();
+        const double now = seconds();
+        if (step > WARM) times.push_back((now - mark) * 1e3);
+        const double view = HEIGHT - 44;
+        if (!run.layout) {
+            const auto [stamp, list] = app.session.visible_shared();
+            run.visible = list;
+            run.layout = grid::layout_of(app, stamp, *list, grid::layout_key(app, WIDTH - 8));
+        }
+        run.upload(offset, view);
+        mark = seconds();
+        if (!bare) {
+            app.grid_scroll = offset;
+            grid::show_inner(app, ui);
+        } else {
+            const auto [first, last] = grid::rows_in_band(*run.layout, offset, offset + view);
+            for (std::size_t r = first; r < last; ++r)
+                for (std::size_t i = run.layout->rows[r].start; i < run.layout->rows[r].end; ++i) {
+                    const auto& tex = app.renderer.textures.at(Slot::thumb((*run.visible)[i]));
+                    const grid::ScreenRect s = grid::on_screen(run.layout->cells[i], {0, 44}, offset);
+                    ui.painter().image(tex.texture.id(), {{s.x0, s.y0}, {s.x1, s.y1}});
+                }
+        }
+        offset += view / 3;
+    });
+    if (!ran) state.SkipWithError(ran.error().c_str());
+    return times;
+}
+
+void BM_grid_scroll(benchmark::State& state) {
+    ui::ZorvaApp& app = shared_app();
+    const bool square = state.range(0) == 1;
+    const float thumb = static_cast<float>(state.range(1));
+    app.state.view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
+    app.state.thumb_size = thumb;
+    app.grid_cache = {};
+    app.renderer.textures.clear();
+    app.renderer.thumbs.clear();
+    for (auto _ : state) {
+        Run grid_run{app, square, thumb, nullptr, nullptr};
+        const auto g = percentiles(scroll(state, grid_run, false));
+        Run bare_run{app, square, thumb, nullptr, nullptr};
+        const auto b = percentiles(scroll(state, bare_run, true));
+        state.counters["p50_ms"] = g[0];
+        state.counters["p99_ms"] = g[1];
+        state.counters["floor_p50_ms"] = b[0];
+        state.counters["floor_p99_ms"] = b[1];
+    }
+}
+BENCHMARK(BM_grid_scroll)
+    ->ArgsProduct({{0, 1}, {90, 160, 480}})
+    ->ArgNames({"square", "thumb"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A selection command over every photo, then the next frame.
+void BM_select_then_frame(benchmark::State& state) {
+    ui::ZorvaApp& app = shared_app();
+    const bool range = state.range(0) == 1;
+    app.state.view = ui::state::ViewMode::PhotoGrid;
+    app.state.thumb_size = 160;
+    for (auto _ : state) {
+        double command_ms = 0, total_ms = 0;
+        ui::kit::Context ctx;
+        ui::kit::testing::Options options;
+        options.width = WIDTH;
+        options.height = HEIGHT;
+        std::vector<ui::kit::testing::Step> steps(4);
+        double start = 0;
+        const auto ran = ui::kit::testing::run(options, steps, ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+            if (step == 3) {
+                glFinish();
+                total_ms = (seconds() - start) * 1e3;
+                return;
+            }
+            if (step == 2) {
+                const auto& visible = app.session.visible();
+                app.session.view.selection = {visible.front()};
+                app.session.view.active = visible.front();
+                start = seconds();
+                if (range) {
+                    (void)app.run_typed("library.select", {{"ids", {visible.back().value}}, {"mode", "range"}});
+                } else {
+                    (void)app.run_typed("library.selectAll", nlohmann::json::object());
+                }
+                command_ms = (seconds() - start) * 1e3;
+            }
+            grid::show_inner(app, ui);
+        });
+        if (!ran) state.SkipWithError(ran.error().c_str());
+        if (app.session.view.selection.size() != app.session.visible().size()) state.SkipWithError("not everything was selected");
+        state.counters["command_ms"] = command_ms;
+        state.counters["with_frame_ms"] = total_ms;
+    }
+}
+BENCHMARK(BM_select_then_frame)->Arg(0)->Arg(1)->ArgName("range")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,152 @@
+// Headless pictures (the software painter) of the grid views against committed reference
+// PNGs, compared by ImageMagick: `compare -metric AE` must count no differing pixel.
+// ZORVA_UPDATE_REFERENCES=1 writes the references (look at them before committing).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "gui_frames.h"
+#include "oracle_tools.h"
+#include "png_file.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app.h"
+
+namespace zorva::ui {
+namespace {
+
+namespace zm = catalog::model;
+namespace fs = std::filesystem;
+using Kind = engine::view::LibrarySource::Kind;
+
+zm::Photo photo(std::uint64_t id) {
+    static constexpr std::pair<std::uint32_t, std::uint32_t> SIZES[] = {{600, 400}, {400, 600}, {800, 800},
+                                                                        {1200, 400}, {600, 450}};
+    const auto [w, h] = SIZES[id % 5];
+    auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/nowhere/IMG_" + std::to_string(1000 + id) + ".CR3"),
+                               "IMG_" + std::to_string(1000 + id) + ".CR3", "CR3", w, h, "2026-01-02T03:04:05");
+    p.captured = fmt::format("2026-03-{:02}T10:{:02}:00", 1 + (id - 1) / 7, id % 60);
+    p.rating = static_cast<std::uint8_t>(id % 6);
+    if (id % 4 == 1) p.flag = zm::Flag::Pick;
+    if (id % 9 == 4) p.flag = zm::Flag::Reject;
+    if (id % 3 == 0) p.label = static_cast<zm::ColorLabel>(id % 5);
+    if (id == 6) p.copy_name = "Copy 1";
+    if (id == 8) p.preview_only = "Nikon HE (high efficiency) raw";
+    return p;
+}
+
+engine::Session library(std::uint64_t n, const std::function<void(zm::Photo&)>& tweak = {}) {
+    engine::Session s;
+    for (std::uint64_t id = 1; id <= n; ++id) {
+        auto p = photo(id);
+        if (tweak) tweak(p);
+        (void)s.catalog.apply(catalog::ops::AddPhoto{p});
+    }
+    s.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.view.sort.ascending = true;
+    s.view.sort.group = catalog::dates::GroupBy::Day;
+    return s;
+}
+
+void stacks(engine::Session& s) {
+    (void)s.catalog.apply(catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}}, false}});
+    (void)s.catalog.apply(catalog::ops::AddStack{{zm::StackId{2}, {zm::PhotoId{10}, zm::PhotoId{11}}, true}});
+}
+
+void select(engine::Session& s) {
+    s.view.selection = {zm::PhotoId{5}, zm::PhotoId{9}, zm::PhotoId{12}};
+    s.view.active = zm::PhotoId{9};
+}
+
+// Draws the application's window for a few frames, paints it headless and compares.
+void expect_picture(const std::string& name, engine::Session session, state::ViewMode mode) {
+    ZorvaApp app(std::move(session), Services{});
+    app.state.view = mode;
+    app.state.thumb_size = 160;
+    testing_support::Gui gui(1000, 700);
+    // The fonts come with the first frames; characters the atlas lacks follow a second later.
+    for (const double t : {0.0, 0.05, 1.2, 2.4, 3.6, 3.65}) {
+        // Without a window no renderer names the font texture; the painter knows it as 1.
+        ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
+        gui.frame(app, t);
+    }
+    // The thumbnails' files do not exist: whether a failure has come back yet depends on
+    // the render workers, so the picture shows none.
+    app.renderer.failures.clear();
+    const auto shot = app.headless_screenshot(true);
+    ASSERT_TRUE(shot) << shot.error();
+    zorva_test::Rgba8Picture picture{shot->width, shot->height, {}};
+    picture.rgba.reserve(shot->pixels.size() * 4);
+    for (const auto& c : shot->pixels) picture.rgba.insert(picture.rgba.end(), {c.r, c.g, c.b, 255});
+    const fs::path reference = fs::path(ZORVA_TEST_DIR) / "data" / ("grid-" + name + ".png");
+    if (const char* update = std::getenv("ZORVA_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+        ASSERT_TRUE(zorva_test::write_png(reference, picture));
+        return;
+    }
+    ASSERT_TRUE(zorva_test::have_tool("compare")) << "ImageMagick's compare is missing: run scripts/install-deps";
+    ASSERT_TRUE(fs::exists(reference)) << reference << " (ZORVA_UPDATE_REFERENCES=1 writes it)";
+    zorva_test::TempDir dir;
+    const fs::path got = dir / (name + ".png");
+    ASSERT_TRUE(zorva_test::write_png(got, picture));
+    // compare writes the count to its standard error.
+    const auto out = zorva_test::run("{ compare -metric AE " + zorva_test::quote(reference) + " " +
+                                     zorva_test::quote(got) + " null: 2>&1; }");
+    EXPECT_EQ(out.text, "0") << name << ": pixels differing from " << reference;
+}
+
+TEST(GridShots, SquareGridWithGroupsBadgesStacksLabelsAndSelection) {
+    auto s = library(16);
+    stacks(s);
+    select(s);
+    expect_picture("square", std::move(s), state::ViewMode::SquareGrid);
+}
+
+TEST(GridShots, PhotoGridWithGroupsBadgesStacksLabelsAndSelection) {
+    auto s = library(16);
+    stacks(s);
+    select(s);
+    expect_picture("photo", std::move(s), state::ViewMode::PhotoGrid);
+}
+
+TEST(GridShots, RecentlyDeleted) {
+    auto s = library(6, [](zm::Photo& p) { p.deleted = p.id.value % 2 == 0; });
+    s.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
+    s.view.selection = {zm::PhotoId{2}};
+    s.view.active = zm::PhotoId{2};
+    expect_picture("recently-deleted", std::move(s), state::ViewMode::SquareGrid);
+}
+
+TEST(GridShots, FolderHeader) {
+    auto s = library(5, [](zm::Photo& p) {
+        p.local = p.id.value != 3;
+        p.source = zm::Source::file("/home/ana/Pictures/2024/Trip to the coast/" + p.file_name);
+    });
+    s.view.source = engine::view::LibrarySource::of(Kind::Folder);
+    s.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip to the coast", false};
+    expect_picture("folder", std::move(s), state::ViewMode::PhotoGrid);
+}
+
+TEST(GridShots, EmptyScreens) {
+    expect_picture("empty-library", library(0), state::ViewMode::PhotoGrid);
+    auto filtered = library(4);
+    filtered.view.filter.rating = 5;
+    filtered.view.filter.rating_op = catalog::query::RatingOp::Exactly;
+    filtered.view.filter.text = "nothing";
+    expect_picture("empty-filtered", std::move(filtered), state::ViewMode::SquareGrid);
+    auto folder = library(0);
+    folder.view.source = engine::view::LibrarySource::of(Kind::Folder);
+    expect_picture("empty-folder", std::move(folder), state::ViewMode::SquareGrid);
+    auto none = library(2, [](zm::Photo& p) { p.deleted = p.id.value == 1; });
+    none.view.source = engine::view::LibrarySource::of(Kind::Picks);
+    expect_picture("empty-none", std::move(none), state::ViewMode::SquareGrid);
+}
+
+}  // namespace
+}  // namespace zorva::ui
