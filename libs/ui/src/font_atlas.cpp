@@ -14,6 +14,8 @@
 namespace zorva::ui::theme {
 namespace {
 
+constexpr int GLYPH_RING = 1;  // empty texels around each glyph
+
 struct Library {
     FT_Library lib = nullptr;
     Library() { FT_Init_FreeType(&lib); }
@@ -213,9 +215,12 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
         font->FallbackChar = U'?';
         atlas.Fonts.push_back(font);
         out.fonts.emplace(std::pair(*jobs[i].family, jobs[i].size), font);
+        // The toolkit packs these rectangles edge to edge, and text lands between pixels, where
+        // the sampler blends in the texels beside a glyph: each glyph gets an empty ring.
         for (const Glyph& g : r.glyphs) {
-            const int rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(g.c), std::max(g.width, 1),
-                                                          std::max(g.height, 1), g.advance, {g.left, r.ascent - g.top});
+            const int rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(g.c), g.width + 2 * GLYPH_RING,
+                                                          g.height + 2 * GLYPH_RING, g.advance,
+                                                          {g.left - GLYPH_RING, r.ascent - g.top - GLYPH_RING});
             placed.push_back({rect, &r, &g});
         }
         out.glyphs += r.glyphs.size();
@@ -228,7 +233,7 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
     for (const Placed& p : placed) {
         const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
         for (int y = 0; y < p.glyph->height; ++y)
-            std::memcpy(atlas.TexPixelsAlpha8 + (r->Y + y) * atlas.TexWidth + r->X,
+            std::memcpy(atlas.TexPixelsAlpha8 + (r->Y + GLYPH_RING + y) * atlas.TexWidth + r->X + GLYPH_RING,
                         &p.from->pixels[p.glyph->offset + static_cast<std::size_t>(y * p.glyph->width)],
                         static_cast<std::size_t>(p.glyph->width));
     }

@@ -44,18 +44,24 @@ Bitmap freetype_bitmap(std::string_view family, std::string_view style, char32_t
     return out;
 }
 
-// The atlas's pixels of `c` in the family's font.
+// The atlas's pixels of `c` in the family's font, inside the empty ring around each glyph
+// (a texel of the ring that is not empty fails the test: text between pixels would show it).
 Bitmap atlas_bitmap(ImFontAtlas& atlas, ImFont* font, char32_t c) {
     Bitmap out;
     const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
     if (!g) return out;
     const int x0 = static_cast<int>(std::lround(g->U0 * atlas.TexWidth));
     const int y0 = static_cast<int>(std::lround(g->V0 * atlas.TexHeight));
-    out.width = static_cast<int>(std::lround(g->X1 - g->X0));
-    out.height = static_cast<int>(std::lround(g->Y1 - g->Y0));
-    for (int y = 0; y < out.height; ++y)
-        out.pixels.insert(out.pixels.end(), atlas.TexPixelsAlpha8 + (y0 + y) * atlas.TexWidth + x0,
-                          atlas.TexPixelsAlpha8 + (y0 + y) * atlas.TexWidth + x0 + out.width);
+    const int width = static_cast<int>(std::lround(g->X1 - g->X0));
+    const int height = static_cast<int>(std::lround(g->Y1 - g->Y0));
+    const auto at = [&](int x, int y) { return atlas.TexPixelsAlpha8[(y0 + y) * atlas.TexWidth + x0 + x]; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) EXPECT_EQ(at(x, y), 0) << x << ", " << y;
+    out.width = width - 2;
+    out.height = height - 2;
+    for (int y = 1; y + 1 < height; ++y)
+        for (int x = 1; x + 1 < width; ++x) out.pixels.push_back(at(x, y));
     return out;
 }
 
@@ -108,8 +114,10 @@ TEST(FontAtlas, CharactersNoFontHasAreReportedAndOthersBaked) {
         for (const float size : sizes) {
             ImFont* font = built.find(family, size);
             ASSERT_NE(font, nullptr) << family << " " << size;
-            for (const char32_t c : {U'A', U'Ω', U'მ', U'…', U'★'})
+            for (const char32_t c : {U'A', U'Ω', U'მ', U'…', U'★'}) {
                 EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << family << " " << int(c);
+                EXPECT_FALSE(atlas_bitmap(atlas, font, c).pixels.empty()) << family << " " << int(c);
+            }
         }
 }
 
