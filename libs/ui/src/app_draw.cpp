@@ -70,6 +70,9 @@ void ZorvaApp::ui(shell::Frame& frame) {
     // The views drawn through the toolkit façade read the frame's input from it.
     kit->begin_frame(frame.events, frame.time);
     draw(frame);
+    // The pickers' answers (not in the headless pass); they wait while the full-screen
+    // preview shows.
+    if (!state.fullscreen) pick::poll(*this, *kit);
     for (auto& entry : widgets::take_registry(*kit))
         widget_registry.push_back({std::move(entry.name), entry.rect.min.x, entry.rect.min.y,
                                    entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});

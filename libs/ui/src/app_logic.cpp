@@ -140,8 +140,9 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         const auto kind = wanted_theme(state.settings, system_dark);
         if (theme::kind(*kit) != kind) theme::apply_kind(*kit, kind);
     }
-    // 3. Notices: the library's warnings and the GPU check.
+    // 3. Notices (the library's warnings and the GPU check) and the file dialogs' answers.
     panels::notices::logic(*this);
+    file_dialogs::poll(*this, *kit);
     // 4. The first pass of the frame: frames per second and control requests.
     if (last_frame_time_) {
         const double dt = frame.time - *last_frame_time_;

@@ -101,7 +101,9 @@ json inspect(ZorvaApp& app) {
     out["import"] = nullptr;
     out["tasks"] = app.tasks.labels();
     out["activity"] = activity(app);
-    out["fileDialogs"] = json::array();
+    json picks = json::array();
+    for (const auto& pending : app.picks) picks.push_back(pending.command);
+    out["fileDialogs"] = std::move(picks);
     out["memory"] = memory(app);
     return out;
 }

@@ -1,106 +1,99 @@
 #include "zorva/ui/pick.h"
 
+#include <algorithm>
 #include <utility>
 
-namespace zorva::ui {
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-PickRequest PickRequest::file(std::string title, std::string filter_name, std::vector<std::string> extensions) {
-    return {std::move(title), std::move(filter_name), std::move(extensions), std::nullopt, Kind::file};
+#include "zorva/base/log.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui::pick {
+
+
+namespace {
+
+constexpr std::string_view TARGET = "zorva_ui::pick";
+// While answers are outstanding the frame loop turns at least this often.
+constexpr double POLL_SECONDS = 0.25;
+
+}  // namespace
+
+Fallback fallback_of(const std::function<PathList()>& choose_paths) { return choose_paths; }
+
+Fallback fallback_of(const std::function<std::optional<std::string>()>& choose_path) {
+    if (!choose_path) return {};
+    return [choose_path] {
+        auto path = choose_path();
+        return path ? PathList{std::move(*path)} : PathList{};
+    };
 }
 
-PickRequest PickRequest::files(std::optional<std::string> title, std::string filter_name,
-                               std::vector<std::string> extensions) {
-    return {std::move(title), std::move(filter_name), std::move(extensions), std::nullopt, Kind::files};
+Fallback fallback_of(const std::function<std::optional<std::string>(std::string_view)>& choose_save,
+                     std::string default_name) {
+    if (!choose_save) return {};
+    return [choose_save, default_name = std::move(default_name)] {
+        auto path = choose_save(default_name);
+        return path ? PathList{std::move(*path)} : PathList{};
+    };
 }
 
-PickRequest PickRequest::save(std::string title, std::string file_name, std::string filter_name,
-                              std::vector<std::string> extensions) {
-    return {std::move(title), std::move(filter_name), std::move(extensions), std::move(file_name), Kind::save};
-}
-
-PickRequest PickRequest::folder(std::string title) {
-    return {std::move(title), std::nullopt, {}, std::nullopt, Kind::folder};
-}
-
-PathSender& PathSender::operator=(PathSender&& other) noexcept {
-    if (this != &other) {
-        close();
-        cell_ = std::move(other.cell_);
+AskOutcome ask(ZorvaApp& app, std::string_view command, const nlohmann::json& params, std::string_view key,
+               PickRequest request, const Fallback& fallback) {
+    if (std::ranges::any_of(app.picks, [&](const Pending& p) { return p.command == command; }))
+        return {AskOutcome::Kind::asked, {}};
+    if (app.services.pick) {
+        const auto kind = request.kind;
+        auto answer = app.services.pick(std::move(request));
+        if (answer) {
+            app.picks.push_back({std::move(*answer), std::string(command), params, std::string(key), kind});
+            return {AskOutcome::Kind::asked, {}};
+        }
+        base::log::warn(TARGET, fmt::format("{}: no background file dialog ({}); asking on the UI thread", command,
+                                            answer.error()));
     }
-    return *this;
+    if (!fallback) return {AskOutcome::Kind::nothing, {}};
+    auto paths = fallback();
+    if (paths.empty()) return {AskOutcome::Kind::nothing, {}};
+    return {AskOutcome::Kind::answered, std::move(paths)};
 }
 
-PathSender::~PathSender() { close(); }
+nlohmann::json with_answer(const nlohmann::json& params, std::string_view key, PickRequest::Kind kind,
+                           const PathList& paths) {
+    nlohmann::json out = params.is_object() ? params : nlohmann::json::object();
+    if (kind == PickRequest::Kind::files)
+        out[std::string(key)] = paths;
+    else
+        out[std::string(key)] = paths.empty() ? std::string() : paths.front();
+    return out;
+}
 
-bool PathSender::send(PathList paths) {
-    if (!cell_) return false;
-    {
-        std::lock_guard lock(cell_->mutex);
-        if (cell_->receiver_gone || cell_->sent) return false;
-        cell_->sent = true;
-        cell_->paths = std::move(paths);
+void poll(ZorvaApp& app, kit::Context&) {
+    struct Answered {
+        Pending pending;
+        PathList paths;
+    };
+    std::vector<Answered> answered;
+    auto taken = std::exchange(app.picks, {});
+    for (auto& pending : taken) {
+        auto polled = pending.answer.poll();
+        if (auto* paths = std::get_if<PathList>(&polled)) {
+            if (!paths->empty()) answered.push_back({std::move(pending), std::move(*paths)});
+        } else if (std::holds_alternative<PathReceiver::Waiting>(polled)) {
+            app.picks.push_back(std::move(pending));
+        } else {
+            base::log::warn(TARGET, fmt::format("{}: the file dialog ended without an answer", pending.command));
+        }
     }
-    cell_->changed.notify_all();
-    return true;
-}
-
-void PathSender::close() {
-    if (!cell_) return;
-    {
-        std::lock_guard lock(cell_->mutex);
-        cell_->sender_gone = true;
+    // A command run below may ask again; its new entries stay after these.
+    if (!app.picks.empty()) shell::request_repaint_after(POLL_SECONDS);
+    for (auto& [pending, paths] : answered) {
+        auto params = with_answer(pending.params, pending.key, pending.kind, paths);
+        auto done = app.run_typed(pending.command, std::move(params));
+        if (!done) app.toast_error(std::move(done.error().message));
     }
-    cell_->changed.notify_all();
-    cell_.reset();
 }
 
-PathReceiver& PathReceiver::operator=(PathReceiver&& other) noexcept {
-    if (this != &other) {
-        close();
-        cell_ = std::move(other.cell_);
-    }
-    return *this;
-}
-
-PathReceiver::~PathReceiver() { close(); }
-
-PathReceiver::Polled PathReceiver::take(std::unique_lock<std::mutex>&) {
-    if (cell_->paths) {
-        PathList out = std::move(*cell_->paths);
-        cell_->paths.reset();
-        return out;
-    }
-    if (cell_->sender_gone) return Gone{};
-    return Waiting{};
-}
-
-PathReceiver::Polled PathReceiver::poll() {
-    if (!cell_) return Gone{};
-    std::unique_lock lock(cell_->mutex);
-    return take(lock);
-}
-
-PathReceiver::Polled PathReceiver::wait_for(std::chrono::milliseconds limit) {
-    if (!cell_) return Gone{};
-    std::unique_lock lock(cell_->mutex);
-    cell_->changed.wait_for(lock, limit, [&] { return cell_->paths || cell_->sender_gone; });
-    return take(lock);
-}
-
-void PathReceiver::close() {
-    if (!cell_) return;
-    std::optional<PathList> left;
-    {
-        std::lock_guard lock(cell_->mutex);
-        cell_->receiver_gone = true;
-        left.swap(cell_->paths);
-    }
-    cell_.reset();
-}
-
-std::pair<PathSender, PathReceiver> path_channel() {
-    auto cell = std::make_shared<detail::PathCell>();
-    return {PathSender(cell), PathReceiver(cell)};
-}
-
-}  // namespace zorva::ui
+}  // namespace zorva::ui::pick

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "zorva/app/file_dialogs.h"
-#include "zorva/ui/pick.h"
+#include "zorva/ui/pick_request.h"
 #include "zorva/ui/services.h"
 
 namespace zorva::ui {

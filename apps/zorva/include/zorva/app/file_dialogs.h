@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/ui/pick.h"
+#include "zorva/ui/pick_request.h"
 #include "zorva/ui/services.h"
 
 namespace zorva::app {

@@ -22,6 +22,7 @@
 #include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/caches.h"
+#include "zorva/ui/file_dialogs.h"
 #include "zorva/ui/library_problem.h"
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/panels/grid.h"
@@ -197,6 +198,10 @@ public:
     bool native_menu = false;
     render::Renderer renderer;
     Caches caches;
+    // File and folder picks waiting for their answers, in asking order (one per command), and
+    // the dialog-kind waiting list (at most one).
+    std::vector<pick::Pending> picks;
+    file_dialogs::PendingDialogs file_dialogs;
     tasks::Tasks tasks;
     Services services;
     state::UiState state;

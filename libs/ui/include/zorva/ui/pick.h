@@ -1,108 +1,70 @@
 #pragma once
-// What the UI asks of a file dialog shown away from its thread: a described request
-// (`PickRequest`), one of the fixed dialog kinds (`FileDialogKind`), and the one-shot
-// channel on which the chosen paths come back. An empty list is a cancelled dialog.
+// Asking for files or folders without blocking the frame: `pick::ask` hands a request to the
+// platform's background picker and remembers the command that asked; `pick::poll` (once a
+// frame) runs that command again through the typed runner with the chosen paths under its
+// key. Without a background picker the caller's immediate chooser answers at once, blocking
+// the UI thread while it is open.
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/json/boxed.h"
+#include "zorva/ui/pick_request.h"
 
 namespace zorva::ui {
 
-using PathList = std::vector<std::string>;
+class ZorvaApp;
+namespace kit {
+class Context;
+}
 
-struct PickRequest {
-    enum class Kind : std::uint8_t { files = 0, file = 1, folder = 2, save = 3 };
+namespace pick {
 
-    std::optional<std::string> title;  // translated by the caller
-    std::optional<std::string> filter_name;
-    std::vector<std::string> extensions;  // the filter's, without dots; unused without a name
-    std::optional<std::string> file_name;  // save requests
-    Kind kind = Kind::file;
-
-    static PickRequest file(std::string title, std::string filter_name, std::vector<std::string> extensions);
-    static PickRequest files(std::optional<std::string> title, std::string filter_name,
-                             std::vector<std::string> extensions);
-    static PickRequest save(std::string title, std::string file_name, std::string filter_name,
-                            std::vector<std::string> extensions);
-    static PickRequest folder(std::string title);
+// One request waiting for its answer: the command to run with it, its parameters as they
+// were when it asked, and the key the answer goes under.
+struct Pending {
+    PathReceiver answer;
+    std::string command;
+    json::Boxed params;
+    std::string key;
+    PickRequest::Kind kind = PickRequest::Kind::file;
 };
 
-// The dialogs whose titles and filters the platform layer owns, in this order.
-struct FileDialogKind {
+struct AskOutcome {
     enum class Kind : std::uint8_t {
-        photos,
-        photo,
-        folder,
-        folders,
-        import_presets,
-        track_log,
-        import_curve_presets,
-        export_presets,        // carries the suggested file name
-        export_curve_presets,  // carries the suggested file name
+        asked,     // the answer comes later (or a pick of that command is already pending)
+        answered,  // the immediate chooser gave `paths`
+        nothing,   // no chooser, or the immediate one was cancelled
     };
-    Kind kind = Kind::photos;
-    std::string file_name;
-
-    bool operator==(const FileDialogKind&) const = default;
+    Kind kind = Kind::nothing;
+    PathList paths;
 };
 
-namespace detail {
-struct PathCell {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<PathList> paths;
-    bool sent = false;
-    bool sender_gone = false;
-    bool receiver_gone = false;
-};
-}  // namespace detail
+// The caller's immediate chooser for its request; empty when the platform lacks it.
+using Fallback = std::function<PathList()>;
+Fallback fallback_of(const std::function<PathList()>& choose_paths);
+// A one-path chooser answers a one-element list.
+Fallback fallback_of(const std::function<std::optional<std::string>()>& choose_path);
+Fallback fallback_of(const std::function<std::optional<std::string>(std::string_view)>& choose_save,
+                     std::string default_name);
 
-// The sending end: one list, once. Dropping it unsent tells the receiver no answer comes.
-class PathSender {
-public:
-    explicit PathSender(std::shared_ptr<detail::PathCell> cell) : cell_(std::move(cell)) {}
-    PathSender(PathSender&&) noexcept = default;
-    PathSender& operator=(PathSender&&) noexcept;
-    PathSender(const PathSender&) = delete;
-    ~PathSender();
-    // False when the receiving end is gone (the list is dropped) or a list was sent already.
-    bool send(PathList paths);
+AskOutcome ask(ZorvaApp& app, std::string_view command, const nlohmann::json& params, std::string_view key,
+               PickRequest request, const Fallback& fallback);
 
-private:
-    void close();
-    std::shared_ptr<detail::PathCell> cell_;
-};
+// A copy of `params` (an empty object when they are not one) with `key` set to the answer:
+// every path as an array for the several-files kind, else the first path as a text ("" for
+// none).
+nlohmann::json with_answer(const nlohmann::json& params, std::string_view key, PickRequest::Kind kind,
+                           const PathList& paths);
 
-class PathReceiver {
-public:
-    struct Waiting {};
-    struct Gone {};  // the sender ended without an answer
-    using Polled = std::variant<Waiting, Gone, PathList>;
+// Once a frame: the answered picks run their commands, cancelled ones are dropped.
+void poll(ZorvaApp& app, kit::Context& ctx);
 
-    explicit PathReceiver(std::shared_ptr<detail::PathCell> cell) : cell_(std::move(cell)) {}
-    PathReceiver(PathReceiver&&) noexcept = default;
-    PathReceiver& operator=(PathReceiver&&) noexcept;
-    PathReceiver(const PathReceiver&) = delete;
-    ~PathReceiver();
-
-    // Never waits.
-    Polled poll();
-    // Waits until the answer arrives, the sender is gone, or `limit` passed.
-    Polled wait_for(std::chrono::milliseconds limit);
-
-private:
-    Polled take(std::unique_lock<std::mutex>& lock);
-    void close();
-    std::shared_ptr<detail::PathCell> cell_;
-};
-
-std::pair<PathSender, PathReceiver> path_channel();
+}  // namespace pick
 
 }  // namespace zorva::ui

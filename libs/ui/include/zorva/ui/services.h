@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "zorva/raster/image.h"
-#include "zorva/ui/pick.h"
+#include "zorva/ui/pick_request.h"
 
 namespace zorva::ui {
 

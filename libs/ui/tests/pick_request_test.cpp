@@ -1,4 +1,4 @@
-#include "zorva/ui/pick.h"
+#include "zorva/ui/pick_request.h"
 
 #include <gtest/gtest.h>
 
