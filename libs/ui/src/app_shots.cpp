@@ -110,7 +110,8 @@ std::expected<softpaint::ImageRgba, std::string> ZorvaApp::headless_screenshot(b
         height = 1000;
     }
     const float scale = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
-    auto picture = view->shot(*this, width, height, scale, ImGui::GetTime(), pixels);
+    auto picture = view->shot(*this, width, height, scale, ImGui::GetTime(), pixels,
+                              pixels ? renderer.cpu_textures() : decltype(renderer.cpu_textures()){});
     headless = std::move(view);
     if (!pixels) return softpaint::ImageRgba{};
     if (picture.pixels.empty())

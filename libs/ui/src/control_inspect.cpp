@@ -55,6 +55,26 @@ json activity(const ZorvaApp& app) {
     return out;
 }
 
+json region_view(const ZorvaApp& app, const std::optional<region::RegionView>& view, const render::Slot& slot) {
+    if (!view) return nullptr;
+    const auto& w = view->window;
+    return {{"full", {view->full_width, view->full_height}},
+            {"window", {w.x, w.y, w.width, w.height}},
+            {"pending", app.renderer.requested.contains(slot)}};
+}
+
+json loupe(const ZorvaApp& app) {
+    if (!app.loupe_shown) return nullptr;
+    const auto photo = app.loupe_shown->photo;
+    const auto failed = app.renderer.failure_of(render::Slot::main(), photo);
+    return {{"photo", photo.value},
+            {"source", app.loupe_shown->source},
+            {"pending", app.renderer.requested.contains(render::Slot::main())},
+            {"failed", failed ? json(*failed) : json(nullptr)},
+            {"region", region_view(app, app.loupe_regions[0], render::Slot::region())},
+            {"regionBefore", region_view(app, app.loupe_regions[1], render::Slot::region_before())}};
+}
+
 }  // namespace
 
 json memory(ZorvaApp& app) {
@@ -87,7 +107,7 @@ json inspect(ZorvaApp& app) {
     out["activeMask"] = app.session.active_mask == 0 ? json(nullptr) : json(app.session.active_mask);
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
-    out["loupe"] = nullptr;
+    out["loupe"] = loupe(app);
     out["hoverPreview"] = nullptr;
     out["status"] = app.state.runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);

@@ -99,7 +99,9 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
 }
 
 softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height, float scale, double time,
-                                        bool pixels) {
+                                        bool pixels,
+                                        const std::unordered_map<softpaint::TextureId, softpaint::CpuTexture,
+                                                                 softpaint::TextureIdHash>& textures) {
     ImGuiContext* live = ImGui::GetCurrentContext();
     const std::string memory = live ? ImGui::SaveIniSettingsToMemory() : std::string();
     // The window's fonts, default font and style.
@@ -129,7 +131,8 @@ softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height
         store_.apply(std::move(delta));
     }
     const auto prims = imgui_frame::primitives_of(*ImGui::GetDrawData(), font);
-    return softpaint::paint(prims, store_, size->first, size->second, softpaint::Color32{12, 12, 12, 255}, scale);
+    return softpaint::paint(prims, softpaint::Layered(textures, store_), size->first, size->second,
+                            softpaint::Color32{12, 12, 12, 255}, scale);
 }
 
 }  // namespace zorva::ui::headless

@@ -31,6 +31,7 @@ void Context::end_frame() {
     static constexpr ImGuiMouseCursor CURSORS[] = {
         ImGuiMouseCursor_Arrow,      ImGuiMouseCursor_Hand,       ImGuiMouseCursor_TextInput, ImGuiMouseCursor_Hand,
         ImGuiMouseCursor_ResizeAll,  ImGuiMouseCursor_ResizeEW,   ImGuiMouseCursor_ResizeNS,  ImGuiMouseCursor_NotAllowed,
+        shell::cursors::CROSSHAIR,
     };
     if (ImGui::GetCurrentContext()) ImGui::SetMouseCursor(CURSORS[static_cast<std::size_t>(cursor_)]);
 }

@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/chips.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_requests.h"
+#include "zorva/ui/panels/empty_views.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
@@ -40,6 +41,12 @@ constexpr Color32 WHITE{255, 255, 255, 255};
 // translated
 constexpr std::array<std::string_view, 4> ZOOM_LABELS = {"Fit", "100%", "Zoom In", "Zoom Out"};
 constexpr std::array<std::string_view, 4> ZOOM_COMMANDS = {"view.zoomFit", "view.zoom100", "view.zoomIn", "view.zoomOut"};
+// The message of a loupe without a photo.
+// translated
+constexpr std::array<std::string_view, 2> NO_PHOTO = {"No photo selected", "Choose a photo in the grid or filmstrip"};
+// The soft-proof label's names of the proof spaces, by `OutputSpace`.
+constexpr std::array<std::string_view, 5> PROOF_SPACE_NAMES = {"sRGB", "Display P3", "Adobe RGB (1998) compatible",
+                                                                "ProPhoto RGB", "Rec. 2020"};
 // The zoom of a notched wheel: exp(speed × points scrolled).
 constexpr float WHEEL_ZOOM_SPEED = 0.005f;
 
@@ -179,12 +186,13 @@ void split_before(ZorvaApp& app, kit::Painter& painter, Rect image, Rect canvas,
     }
 }
 
-void empty_loupe(kit::Painter& painter, Rect canvas, kit::Context& ctx) {
-    const Pos2 c = canvas.center();
-    centred_text(painter, {c.x, c.y - 12}, tr("No photo selected"), 18, theme::SEMIBOLD_FAMILY,
-                 theme::kind(ctx) ? theme::tokens(ctx).text_dim : Color32{188, 188, 188, 255});
-    centred_text(painter, {c.x, c.y + 14}, tr("Choose a photo in the grid or filmstrip"), 13, theme::PROPORTIONAL,
-                 faint_colour(ctx));
+// Paper under the proofed picture, and the label naming the proof space.
+void proof_paper(kit::Painter& painter, Rect canvas, pipeline::output::OutputSpace space) {
+    painter.rect_filled(canvas, 0, Color32{238, 238, 238, 255});
+    const std::string text = std::string(tr("Proof Preview · ")) +
+                             std::string(PROOF_SPACE_NAMES[std::min<std::size_t>(static_cast<std::size_t>(space), 4)]);
+    const kit::Galley g = kit::Galley::layout(text, {.size = 12.5f});
+    painter.galley({canvas.max.x - 16 - g.size().x, canvas.min.y + 14 - g.size().y / 2}, g, Color32{60, 60, 60, 255});
 }
 
 }  // namespace
@@ -245,6 +253,13 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
     return true;
 }
 
+bool pins_live(const ZorvaApp& app, const kit::Response& response, Rect rect) {
+    const auto pointer = app.kit->input().pointer();
+    if (response.hovered() && pointer && rect.contains(*pointer)) return true;
+    return app.gesture && (std::holds_alternative<gesture::SpotPin>(*app.gesture) ||
+                           std::holds_alternative<gesture::ShapeDrag>(*app.gesture));
+}
+
 void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta) {
     const auto pan = pan_by(pane, image, delta);
     (void)app.run_typed("view.navigate", {{"pan", {pan[0], pan[1]}}});
@@ -262,7 +277,11 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const auto active = app.session.active();
     const auto photo = active ? app.session.catalog.photo(*active) : nullptr;
     if (!photo) {
-        empty_loupe(painter, canvas, ctx);
+        if (panels::empty_library::shown(app.session)) {
+            panels::empty_library::show(app, ui, canvas);
+        } else {
+            panels::empty_message::show(ui, canvas, NO_PHOTO[0], NO_PHOTO[1]);
+        }
         return;
     }
     const catalog::model::PhotoId id = *active;
@@ -315,6 +334,9 @@ void show(ZorvaApp& app, kit::Ui& ui) {
                                .frame_seconds = ctx.input().delta_time() > 0 ? ctx.input().delta_time() : 1.0 / 60};
     const Requested requested = request_renders(app, request);
 
+    // 4. Paper and label of the soft proof.
+    if (st.soft_proof && !st.fullscreen) proof_paper(painter, canvas, st.proof.space);
+
     // 5. The picture by mode.
     const BA mode = st.before_after;
     const bool before_on = before_view(mode, backslash);
@@ -356,6 +378,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         left_text(painter, label_at(first, first_drawn), tr("Before"), 12, faint_colour(ctx));
         left_text(painter, label_at(pane, drawn), tr("After"), 12, faint_colour(ctx));
     }
+
+    app.loupe_shown = LoupeShown{id, source};
 
     // 6. The split modes.
     const bool split = mode == BA::Split || mode == BA::SplitTopBottom;
@@ -403,7 +427,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
 
     // 16. The guide grid of a geometry slider drag.
     if (st.runtime.dragged_control && st.runtime.dragged_control->starts_with("geometry.")) {
-        const kit::Stroke line{1, Color32::from_rgba_unmultiplied(70, 70, 70, 70)};
+        const kit::Stroke line{1, Color32{70, 70, 70, 70}};
         for (int k = 1; k <= 11; ++k) {
             const float x = drawn.min.x + drawn.width() * k / 12;
             painter.line_segment({x, drawn.min.y}, {x, drawn.max.y}, line);
@@ -415,16 +439,17 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         }
     }
 
-    // 17. Cursor.
+    // 17. Cursor. In fullscreen no right panel counts.
     using state::RightPanel;
-    const bool tool_panel = st.right == RightPanel::Crop || st.right == RightPanel::Remove ||
-                            st.right == RightPanel::Masking || st.right == RightPanel::RedEye;
+    const RightPanel right = st.fullscreen ? RightPanel::None : st.right;
+    const bool tool_panel = right == RightPanel::Crop || right == RightPanel::Remove || right == RightPanel::Masking ||
+                            right == RightPanel::RedEye;
     const bool picker = st.tool == "wbPicker" || st.tool == "pointColor" || st.tool == "colorRange";
     const bool targeted = st.tool.starts_with("tat:");
     const bool is_zoomed = zoomed(pane, drawn);
     if ((response.hovered() || response.dragged()) && !tool_panel) {
         if (picker) {
-            ctx.set_cursor(kit::CursorIcon::Default);
+            ctx.set_cursor(kit::CursorIcon::Crosshair);
         } else if (targeted) {
             ctx.set_cursor(kit::CursorIcon::ResizeVertical);
         } else if (is_zoomed) {

@@ -91,7 +91,7 @@ struct Window {
     std::optional<std::string> paste_text;  // the clipboard as a synthetic paste gives it, for one frame
     std::string clipboard;  // what the GUI read last
     // The pointer's shapes, made when first asked for; the one shown.
-    std::array<GLFWcursor*, ImGuiMouseCursor_COUNT> cursors{};
+    std::array<GLFWcursor*, cursors::CROSSHAIR + 1> cursors{};
     ImGuiMouseCursor shown_cursor = ImGuiMouseCursor_Arrow;
 };
 
@@ -297,10 +297,11 @@ void present_software(Window& w, const ImDrawData& data, const std::array<float,
 
 // The pointer shape the GUI asked for this frame.
 void show_cursor(Window& w, ImGuiMouseCursor wanted) {
-    if (wanted == w.shown_cursor || wanted < 0 || wanted >= ImGuiMouseCursor_COUNT) return;
-    static constexpr int SHAPES[ImGuiMouseCursor_COUNT] = {
+    static_assert(cursors::CROSSHAIR == ImGuiMouseCursor_COUNT);
+    if (wanted == w.shown_cursor || wanted < 0 || wanted > cursors::CROSSHAIR) return;
+    static constexpr int SHAPES[cursors::CROSSHAIR + 1] = {
         GLFW_ARROW_CURSOR,   GLFW_IBEAM_CURSOR,   GLFW_ARROW_CURSOR, GLFW_VRESIZE_CURSOR, GLFW_HRESIZE_CURSOR,
-        GLFW_ARROW_CURSOR,   GLFW_ARROW_CURSOR,   GLFW_HAND_CURSOR,  GLFW_ARROW_CURSOR,
+        GLFW_ARROW_CURSOR,   GLFW_ARROW_CURSOR,   GLFW_HAND_CURSOR,  GLFW_ARROW_CURSOR,  GLFW_CROSSHAIR_CURSOR,
     };
     auto& cursor = w.cursors[static_cast<std::size_t>(wanted)];
     if (!cursor) cursor = glfwCreateStandardCursor(SHAPES[wanted]);

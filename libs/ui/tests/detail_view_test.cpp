@@ -11,6 +11,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/control.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/state.h"
@@ -211,6 +212,28 @@ TEST(LoupeFocusPoint, DrawsBracketsAroundAtLeastFourteenPointsAndRegistersTheBox
             EXPECT_LE(v.pos.x, c.registered->max.x + 3) << c.name;
         }
     }
+}
+
+TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
+    using nlohmann::json;
+    auto app = testing_support::demo_app();
+    EXPECT_TRUE(control::inspect(app)["loupe"].is_null()) << "nothing drawn yet";
+    const PhotoId photo = *app.session.active();
+    app.loupe_shown = LoupeShown{photo, "cached"};
+    app.renderer.failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
+    region::RegionView after;
+    after.photo = photo;
+    after.full_width = 6000;
+    after.full_height = 4000;
+    after.window = {1024, 512, 2048, 1536};
+    app.loupe_regions[0] = after;
+    const json loupe = control::inspect(app)["loupe"];
+    EXPECT_EQ(loupe, json::parse(R"({"photo": )" + std::to_string(photo.value) + R"(, "source": "cached", "pending": false,
+        "failed": "no such file", "regionBefore": null,
+        "region": {"full": [6000, 4000], "window": [1024, 512, 2048, 1536], "pending": false}})"));
+    // Another photo's failure is not the loupe's.
+    app.renderer.failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
+    EXPECT_TRUE(control::inspect(app)["loupe"]["failed"].is_null());
 }
 
 }  // namespace

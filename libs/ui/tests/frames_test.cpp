@@ -6,6 +6,7 @@
 
 #include "demo_app.h"
 #include "gui_frames.h"
+#include "held_renders.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -25,26 +26,7 @@ using testing_support::demo_app;
 
 using testing_support::Gui;
 
-// Render workers held until the test lets them go.
-struct Hold {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    int running = 0;
-
-    engine::RenderResult wait() {
-        std::unique_lock lock(mutex);
-        ++running;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-        return {};
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-};
+using testing_support::Hold;
 
 TEST(Frames, TheFirstFrameDrawsNothingTheSecondDraws) {
     Gui gui;

@@ -24,6 +24,7 @@
 #include "zorva/ui/caches.h"
 #include "zorva/ui/file_dialogs.h"
 #include "zorva/ui/library_problem.h"
+#include "zorva/ui/panels/detail_gesture.h"
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/render/renderer.h"
@@ -43,6 +44,11 @@ class HeadlessView;
 struct NamedRect {
     std::string name;
     float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct LoupeShown {
+    catalog::model::PhotoId photo;
+    std::string_view source;
 };
 
 // How fast frames are drawn, in milliseconds; "ui.inspect" reports them.
@@ -168,6 +174,10 @@ public:
     std::optional<region::RegionRefused> loupe_region_refused;
     std::map<std::pair<bool, std::uint64_t>, region::RegionView> loupe_region_views;  // (before, job key)
     std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
+    // The loupe's drag in progress, shared by its tools.
+    std::optional<panels::detail::Gesture> gesture;
+    // The photo the loupe drew last and the word naming its picture ("render", "thumb", …).
+    std::optional<LoupeShown> loupe_shown;
     FramePerf perf;
     std::optional<std::uint64_t> title_generation;
     std::uint64_t screenshot_counter = 0;

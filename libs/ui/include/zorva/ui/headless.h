@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "zorva/ui/softpaint.h"
@@ -35,8 +36,11 @@ public:
     // Draws the application at `width` × `height` points and `scale` pixels per point (an
     // invalid size falls back to 1600 × 1000 at 1) and paints it; between the window's
     // frames only. The window's widget states are carried over first. Without `pixels` the
-    // pass only runs (a warm-up) and nothing is painted.
-    softpaint::ImageRgba shot(ZorvaApp& app, float width, float height, float scale, double time, bool pixels = true);
+    // pass only runs (a warm-up) and nothing is painted. `textures` are the pictures the
+    // drawing shows besides the fonts (the render bridge's CPU copies).
+    softpaint::ImageRgba shot(ZorvaApp& app, float width, float height, float scale, double time, bool pixels = true,
+                              const std::unordered_map<softpaint::TextureId, softpaint::CpuTexture,
+                                                       softpaint::TextureIdHash>& textures = {});
     std::uint64_t passes() const { return passes_; }
 
 private:

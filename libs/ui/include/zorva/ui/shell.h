@@ -92,6 +92,11 @@ constexpr int COPY = 410, CUT = 411, PASTE = 412, COLON = 413, PIPE = 414, QUEST
               OPEN_CURLY_BRACKET = 417, CLOSE_CURLY_BRACKET = 418, PLUS = 419, BROWSER_BACK = 420;
 }  // namespace keys
 
+// Pointer shapes beyond the GUI toolkit's own, numbered after its last one.
+namespace cursors {
+constexpr int CROSSHAIR = 9;
+}  // namespace cursors
+
 // The key a name gives, case-sensitive: "Escape", "ArrowDown", "A", "F13", "OpenBracket", ...
 std::optional<int> key_named(std::string_view name);
 

@@ -43,7 +43,9 @@ struct WidgetInfo {
 
 enum class Action : std::uint8_t { Activate, Increment, Decrement, Focus };
 
-enum class CursorIcon : std::uint8_t { Default, PointingHand, Text, Grab, Grabbing, ResizeHorizontal, ResizeVertical, NotAllowed };
+enum class CursorIcon : std::uint8_t {
+    Default, PointingHand, Text, Grab, Grabbing, ResizeHorizontal, ResizeVertical, NotAllowed, Crosshair
+};
 
 class Context {
 public:

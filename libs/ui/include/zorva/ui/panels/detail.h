@@ -38,6 +38,10 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
 // Sends the pan that moves the image by `delta` points.
 void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta);
 
+// Whether the mask and remove overlays show their pins: the pointer over `rect` on the
+// canvas, or a pin or shape being dragged.
+bool pins_live(const ZorvaApp& app, const kit::Response& canvas, Rect rect);
+
 // A render-state pill centred over the bottom of `anchor` (moved above `avoid` when it comes
 // near); its rectangle.
 Rect loupe_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, std::string_view id,

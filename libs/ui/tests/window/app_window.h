@@ -1,0 +1,74 @@
+#pragma once
+// The application object's frames in a hidden window, as the program's shell runs them (raw
+// input, logic, drawing), with a script that gives each frame its time and events and may
+// look at the application between frames (headless screenshots included).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui::testing {
+
+struct AppFrame {
+    double time = 0;  // GUI seconds
+    std::vector<shell::Event> events;
+};
+
+// Called before each frame with its index; sets the frame's time and events and returns
+// false to end the run (the window then closes).
+using AppScript = std::function<bool(ZorvaApp& app, std::size_t frame, AppFrame& next)>;
+
+namespace detail_run {
+
+class Scripted final : public shell::App {
+public:
+    Scripted(ZorvaApp& app, const AppScript& script) : app_(app), script_(script) {}
+
+    void raw_input_hook(shell::Frame& frame) override {
+        AppFrame next{frame_ == 0 ? 0.0 : time_ + 1.0 / 60, {}};
+        done_ = done_ || !script_(app_, frame_, next);
+        time_ = next.time;
+        frame.time = next.time;
+        frame.events = std::move(next.events);
+        if (!done_) app_.raw_input_hook(frame);
+    }
+    void logic(shell::Frame& frame) override {
+        if (done_) {
+            shell::close();
+            return;
+        }
+        app_.logic(frame);
+        shell::request_repaint();
+    }
+    void ui(shell::Frame& frame) override {
+        if (done_) return;
+        app_.ui(frame);
+        ++frame_;
+    }
+    void on_exit() override {}
+
+private:
+    ZorvaApp& app_;
+    const AppScript& script_;
+    std::size_t frame_ = 0;
+    double time_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace detail_run
+
+// Runs the application's frames until the script ends them; an error when no window opened.
+inline std::expected<void, std::string> run_app(ZorvaApp& app, const AppScript& script, int width, int height,
+                                                shell::Renderer renderer = shell::Renderer::software) {
+    shell::WindowOptions window;
+    window.title = "zorva test";
+    window.width = width;
+    window.height = height;
+    window.visible = false;
+    return shell::run(window, renderer, [&] { return std::make_unique<detail_run::Scripted>(app, script); });
+}
+
+}  // namespace zorva::ui::testing
