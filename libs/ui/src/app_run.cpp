@@ -60,6 +60,12 @@ void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_
 
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {
     if (on_command) on_command(id, params);
+    if (answer_command) {
+        if (auto answer = answer_command(id, params)) {
+            if (!*answer) state.runtime.status = answer->error().message;
+            return std::move(*answer);
+        }
+    }
     // Machine-learning model set-up holds nothing back yet: every command passes on.
     if (auto outcome = menus::run_ui_command(*this, id, params)) {
         if (!*outcome) return std::unexpected(CommandError::ui(std::move(outcome->error())));

@@ -1,5 +1,7 @@
 #include "zorva/ui/kit/context.h"
 
+#include <algorithm>
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -15,11 +17,55 @@ void Context::begin_frame(const std::vector<shell::Event>& events, double time) 
     focus_at_begin_ = focus_;
     actions_now_ = std::exchange(actions_, {});
     widgets_.clear();
+    focus_order_.clear();
     cursor_ = CursorIcon::Default;
     repaint_after_next_.reset();
 }
 
+namespace {
+
+// The window's pointer shape for a cursor kind; GLFW 3.3 has no diagonal resize or move
+// shapes: diagonals show the crosshair, a move the hand.
+shell::Cursor shell_cursor(CursorIcon icon) {
+    using C = shell::Cursor;
+    switch (icon) {
+        case CursorIcon::Text: return C::text;
+        case CursorIcon::PointingHand:
+        case CursorIcon::Grab:
+        case CursorIcon::Grabbing:
+        case CursorIcon::Move: return C::hand;
+        case CursorIcon::ResizeHorizontal: return C::resize_horizontal;
+        case CursorIcon::ResizeVertical: return C::resize_vertical;
+        case CursorIcon::Crosshair:
+        case CursorIcon::ResizeNwSe:
+        case CursorIcon::ResizeNeSw: return C::crosshair;
+        case CursorIcon::None: return C::hidden;
+        case CursorIcon::Default:
+        case CursorIcon::NotAllowed: break;
+    }
+    return C::arrow;
+}
+
+}  // namespace
+
+void Context::move_focus(int step) {
+    if (focus_order_.empty()) return;
+    const auto n = static_cast<std::ptrdiff_t>(focus_order_.size());
+    const auto at = std::find(focus_order_.begin(), focus_order_.end(), focus_);
+    if (at == focus_order_.end()) {
+        focus_ = step > 0 ? focus_order_.front() : focus_order_.back();
+        return;
+    }
+    focus_ = focus_order_[static_cast<std::size_t>(((at - focus_order_.begin()) + step + n) % n)];
+}
+
 void Context::end_frame() {
+    for (auto& k : input_.key_events()) {
+        if (k.key != GLFW_KEY_TAB || !k.pressed || k.consumed || k.modifiers.ctrl || k.modifiers.alt || k.modifiers.command)
+            continue;
+        k.consumed = true;
+        move_focus(k.modifiers.shift ? -1 : 1);
+    }
     // A widget that held the pointer and was not drawn when it was let go releases it here.
     if (!active_.is_none() && !input_.button_down(active_button_)) {
         active_ = Id::none();
@@ -31,9 +77,11 @@ void Context::end_frame() {
     static constexpr ImGuiMouseCursor CURSORS[] = {
         ImGuiMouseCursor_Arrow,      ImGuiMouseCursor_Hand,       ImGuiMouseCursor_TextInput, ImGuiMouseCursor_Hand,
         ImGuiMouseCursor_ResizeAll,  ImGuiMouseCursor_ResizeEW,   ImGuiMouseCursor_ResizeNS,  ImGuiMouseCursor_NotAllowed,
-        shell::cursors::CROSSHAIR,
+        shell::cursors::CROSSHAIR,   ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeAll,
+        ImGuiMouseCursor_None,
     };
     if (ImGui::GetCurrentContext()) ImGui::SetMouseCursor(CURSORS[static_cast<std::size_t>(cursor_)]);
+    shell::set_cursor(shell_cursor(cursor_));
 }
 
 void Context::run(const shell::Frame& frame, const std::function<void(Ui&)>& ui) {
@@ -61,6 +109,7 @@ Response Context::interact(Rect rect, Rect clip, Id id, Sense sense, bool enable
     r.sense = sense;
     r.enabled = enabled;
     r.modifiers_ = input_.modifiers();
+    if (sense.focusable && enabled) focus_order_.push_back(id);
     const Rect hit = rect.intersect(clip);
     const auto inside = [&](Pos2 p) { return layer_hovered && hit.contains(p); };
     const auto pointer = input_.pointer();

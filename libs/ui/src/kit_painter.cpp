@@ -63,6 +63,21 @@ void Painter::closed_line(std::span<const Pos2> points, Stroke stroke) {
     pop_clip();
 }
 
+void Painter::triangles(std::span<const Pos2> vertices, std::span<const std::uint16_t> indices, Color32 fill) {
+    if (vertices.empty() || indices.size() < 3 || fill.a == 0) return;
+    if (std::ranges::any_of(indices, [&](std::uint16_t i) { return i >= vertices.size(); })) return;
+    push_clip();
+    const ImU32 colour = fill.to_imgui();
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    list_->PrimReserve(static_cast<int>(indices.size() - indices.size() % 3), static_cast<int>(vertices.size()));
+    // After the reservation, which may start a new vertex offset.
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (Pos2 v : vertices) list_->PrimWriteVtx(v, uv, colour);
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+        for (std::size_t k = 0; k < 3; ++k) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + indices[i + k]));
+    pop_clip();
+}
+
 void Painter::convex_polygon(std::span<const Pos2> points, Color32 fill) {
     if (points.size() < 3 || fill.a == 0) return;
     // The toolkit's soft edge goes outwards only for clockwise points (y down).

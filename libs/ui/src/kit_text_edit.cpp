@@ -152,7 +152,8 @@ TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions
     // Clicks (the context menu's secondary one) but no focus on a press: a click focuses the
     // toolkit's edit itself, with its cursor where the click was.
     // Under an id of its own, so that Return and Space stay with the edit and its callers.
-    Response r = ui.interact(box, id, Sense::hover()) | ui.interact(box, id.with("clicks"), Sense{.click = true});
+    // The edit's own id takes its place in the focus order.
+    Response r = ui.interact(box, id, Sense::focus_only()) | ui.interact(box, id.with("clicks"), Sense{.click = true});
 
     const bool focus_now = !active && (o.focus_now || ctx.focused() == id) && ui.is_enabled();
     ImGuiContext& g = *ImGui::GetCurrentContext();

@@ -23,6 +23,7 @@
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_requests.h"
 #include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/detail_tools.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
@@ -457,8 +458,10 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         }
     }
 
-    // 18. Tools: only click zoom and drag pan are built here.
-    if (!navigated && !tool_panel && !picker && !targeted) {
+    // 18. The tool of the right panel or the UI state's "tool", else click zoom and drag pan.
+    PointerMaps maps{CanvasMap::make(frame, drawn), std::nullopt};
+    if (two) maps.first = {lay.panes.front(), CanvasMap::make(frame, first_drawn)};
+    if (!navigated && !canvas_tools(app, ui, response, {frame, *photo->develop, id, maps, st.fullscreen})) {
         // A click from the accessibility list activates the canvas instead of clicking it.
         const bool accessible = response.activated() && !response.clicked();
         if (response.clicked() || accessible) {

@@ -90,9 +90,11 @@ struct Window {
     std::optional<std::string> copied;  // the GUI's last copy
     std::optional<std::string> paste_text;  // the clipboard as a synthetic paste gives it, for one frame
     std::string clipboard;  // what the GUI read last
-    // The pointer's shapes, made when first asked for; the one shown.
-    std::array<GLFWcursor*, cursors::CROSSHAIR + 1> cursors{};
-    ImGuiMouseCursor shown_cursor = ImGuiMouseCursor_Arrow;
+    // The pointer's shapes, made when first asked for; the one shown; the one asked for
+    // during this frame.
+    std::array<GLFWcursor*, 6> cursors{};
+    Cursor shown_cursor = Cursor::arrow;
+    std::optional<Cursor> asked_cursor;
 };
 
 void key_callback(GLFWwindow*, int key, int, int action, int mods) {
@@ -295,16 +297,33 @@ void present_software(Window& w, const ImDrawData& data, const std::array<float,
     XFlush(w.display);
 }
 
-// The pointer shape the GUI asked for this frame.
-void show_cursor(Window& w, ImGuiMouseCursor wanted) {
-    static_assert(cursors::CROSSHAIR == ImGuiMouseCursor_COUNT);
-    if (wanted == w.shown_cursor || wanted < 0 || wanted > cursors::CROSSHAIR) return;
-    static constexpr int SHAPES[cursors::CROSSHAIR + 1] = {
-        GLFW_ARROW_CURSOR,   GLFW_IBEAM_CURSOR,   GLFW_ARROW_CURSOR, GLFW_VRESIZE_CURSOR, GLFW_HRESIZE_CURSOR,
-        GLFW_ARROW_CURSOR,   GLFW_ARROW_CURSOR,   GLFW_HAND_CURSOR,  GLFW_ARROW_CURSOR,  GLFW_CROSSHAIR_CURSOR,
-    };
-    auto& cursor = w.cursors[static_cast<std::size_t>(wanted)];
-    if (!cursor) cursor = glfwCreateStandardCursor(SHAPES[wanted]);
+// The toolkit's own pointer shape as one of the window's.
+Cursor cursor_of(ImGuiMouseCursor cursor) {
+    switch (cursor) {
+        case ImGuiMouseCursor_None: return Cursor::hidden;
+        case ImGuiMouseCursor_TextInput: return Cursor::text;
+        case ImGuiMouseCursor_ResizeNS: return Cursor::resize_vertical;
+        case ImGuiMouseCursor_ResizeEW: return Cursor::resize_horizontal;
+        case ImGuiMouseCursor_Hand: return Cursor::hand;
+        case cursors::CROSSHAIR: return Cursor::crosshair;
+        default: return Cursor::arrow;
+    }
+}
+
+// The pointer shape asked for this frame; a hidden pointer is the window's input mode.
+void show_cursor(Window& w, Cursor wanted) {
+    if (wanted == w.shown_cursor) return;
+    if (wanted == Cursor::hidden) {
+        glfwSetInputMode(w.handle, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+        w.shown_cursor = wanted;
+        return;
+    }
+    if (w.shown_cursor == Cursor::hidden) glfwSetInputMode(w.handle, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    static constexpr int SHAPES[] = {GLFW_ARROW_CURSOR, GLFW_IBEAM_CURSOR,   GLFW_CROSSHAIR_CURSOR,
+                                     GLFW_HAND_CURSOR,  GLFW_HRESIZE_CURSOR, GLFW_VRESIZE_CURSOR};
+    const auto index = static_cast<std::size_t>(wanted);
+    auto& cursor = w.cursors[index];
+    if (!cursor) cursor = glfwCreateStandardCursor(SHAPES[index]);
     glfwSetCursor(w.handle, cursor);
     w.shown_cursor = wanted;
 }
@@ -404,6 +423,10 @@ void request_screenshot(std::any user_data) {
     if (!current) return;
     current->shots.push_back(std::move(user_data));
     request_repaint();
+}
+
+void set_cursor(Cursor cursor) {
+    if (current) current->asked_cursor = cursor;
 }
 
 void set_title(const std::string& title) {
@@ -704,7 +727,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         ImGui::NewFrame();
         app->ui(frame);
         ImGui::Render();
-        show_cursor(w, ImGui::GetMouseCursor());
+        show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));
         const auto clear = app->clear_color();
         if (renderer == Renderer::glow) {
             glViewport(0, 0, fw, fh);

@@ -405,12 +405,13 @@ TEST(LoupeFrames, CursorsByToolAndZoom) {
         {"colour_range_picker", [](ZorvaApp& a) { a.state.tool = "colorRange"; }, false, kit::CursorIcon::Crosshair},
         {"targeted_adjustment", [](ZorvaApp& a) { a.state.tool = "tat:light.exposure"; }, false,
          kit::CursorIcon::ResizeVertical},
+        // Inside the (whole) crop, the crop tool offers to move the box.
         {"crop_panel_leaves_it_to_its_tool",
          [](ZorvaApp& a) {
              a.state.zoom = state::Zoom::with_percent(200);
              a.state.right = state::RightPanel::Crop;
          },
-         false, kit::CursorIcon::Default},
+         false, kit::CursorIcon::Move},
         {"no_panel_in_fullscreen",
          [](ZorvaApp& a) {
              a.state.zoom = state::Zoom::with_percent(200);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 
+#include "loupe_renders.h"
 #include "png_file.h"
 #include "reference_picture.h"
 #include "zorva/catalog/model/photo.h"
@@ -89,15 +90,8 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         options.width = 640;
         options.height = 480;
         const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
-            if (step == 1) {
-                // The main render, on the real pool, before the frame that is read back.
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (!main_ready() && std::chrono::steady_clock::now() < deadline) {
-                    if (!app.renderer.pool->held)
-                        app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(50));
-                    app.renderer.collect(*app.kit, app.session);
-                }
-            }
+            // The main render, on the real pool, before the frame that is read back.
+            if (step == 1) testing_support::collect_renders(app, [&] { return !main_ready(); });
             app.renderer.poll(*app.kit, app.session);
             show(app, ui);
         });
@@ -237,31 +231,18 @@ TEST(LoupeWindow, ScreenshotsMatchTheirReferences) {
         const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
             if (step == 1) {
                 // Whatever the first frame asked for arrives (a held main render excepted).
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                const auto waiting = [&] {
+                testing_support::collect_renders(app, [&] {
                     for (const auto& [slot, req] : app.renderer.requested)
                         if (!(slot == render::Slot::main() && !c.real_renders && !c.fail_main)) return true;
                     return false;
-                };
-                while (waiting() && std::chrono::steady_clock::now() < deadline) {
-                    if (!app.renderer.pool->held)
-                        app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(50));
-                    app.renderer.collect(*app.kit, app.session);
-                }
+                });
             }
             app.renderer.poll(*app.kit, app.session);
             show(app, ui);
         });
         ASSERT_TRUE(frames) << c.name << ": " << frames.error();
-        const auto& img = frames->front();
-        zorva_test::Rgba8Picture got{img.width(), img.height(), {}};
-        got.rgba.reserve(img.width() * img.height() * 4);
-        for (std::size_t y = 0; y < img.height(); ++y)
-            for (std::size_t x = 0; x < img.width(); ++x) {
-                const auto& px = img.at(x, y);
-                got.rgba.insert(got.rgba.end(), {px.r, px.g, px.b, 255});
-            }
-        zorva_test::expect_matches_reference(fs::path(ZORVA_SOURCE_DIR) / "tests/data/ui/loupe" / (c.name + ".png"), got);
+        zorva_test::expect_matches_reference(fs::path(ZORVA_SOURCE_DIR) / "tests/data/ui/loupe" / (c.name + ".png"),
+                                             testing_support::opaque_picture(frames->front()));
     }
     fs::remove_all(dir);
 }

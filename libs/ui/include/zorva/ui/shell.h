@@ -173,6 +173,10 @@ softpaint::ImageRgba read_frame();
 // From the UI thread: read this frame back once drawn; it arrives as a `Screenshot` event
 // carrying `user_data` in the next frame.
 void request_screenshot(std::any user_data);
+// The pointer's shapes the window can show (GLFW 3.3's standard ones), or none at all.
+enum class Cursor : std::uint8_t { arrow, text, crosshair, hand, resize_horizontal, resize_vertical, hidden };
+// From the UI thread: the pointer's shape for this frame, in place of the GUI toolkit's own.
+void set_cursor(Cursor cursor);
 // From the UI thread: the window's title; full screen on or off.
 void set_title(const std::string& title);
 void set_fullscreen(bool on);

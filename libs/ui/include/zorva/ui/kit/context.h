@@ -43,8 +43,10 @@ struct WidgetInfo {
 
 enum class Action : std::uint8_t { Activate, Increment, Decrement, Focus };
 
+// `None` hides the system pointer (a widget draws its own).
 enum class CursorIcon : std::uint8_t {
-    Default, PointingHand, Text, Grab, Grabbing, ResizeHorizontal, ResizeVertical, NotAllowed, Crosshair
+    Default, PointingHand, Text, Grab, Grabbing, ResizeHorizontal, ResizeVertical, NotAllowed,
+    Crosshair, ResizeNwSe, ResizeNeSw, Move, None
 };
 
 class Context {
@@ -77,6 +79,11 @@ public:
         return it == memory_.end() ? nullptr : std::any_cast<T>(&it->second);
     }
     template <class T>
+    const T* get_temp(Id id) const {
+        const auto it = memory_.find(id);
+        return it == memory_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+    template <class T>
     T& get_temp_mut_or(Id id, T fallback) {
         if (T* v = get_temp<T>(id)) return *v;
         auto& slot = memory_[id];
@@ -95,6 +102,10 @@ public:
 
     Id focused() const { return focus_; }
     void request_focus(Id id) { focus_ = id; }
+    // Widgets sensing focus join the frame's focus order as they are drawn; at the frame's
+    // end an unconsumed Tab moves the focus to the next of them (Shift+Tab: the previous),
+    // wrapping round.
+    const std::vector<Id>& focus_order() const { return focus_order_; }
     void surrender_focus(Id id) {
         if (focus_ == id) focus_ = Id::none();
     }
@@ -120,6 +131,8 @@ public:
     std::optional<double> repaint_after() const { return repaint_after_; }
 
 private:
+    void move_focus(int step);
+
     struct PendingAction {
         Id id;
         Action action;
@@ -135,6 +148,7 @@ private:
     std::vector<Id> claimed_;  // per pointer event of the frame: the widget that took it
 
     Id focus_, focus_at_begin_, focus_before_;
+    std::vector<Id> focus_order_;
     std::vector<PendingAction> actions_, actions_now_;
 
     std::vector<WidgetInfo> widgets_, finished_widgets_;

@@ -2,6 +2,7 @@
 // Shapes added to one of the toolkit's draw lists, clipped to a rectangle. Outlines are
 // centred on the geometric edge; filled paths are convex.
 
+#include <cstdint>
 #include <span>
 
 #include "zorva/ui/kit/color.h"
@@ -30,6 +31,9 @@ public:
     void closed_line(std::span<const Pos2> points, Stroke stroke);
     // A filled convex polygon, either winding.
     void convex_polygon(std::span<const Pos2> points, Color32 fill);
+    // Triangles (three indices into `vertices` each) in one colour, added as one mesh with
+    // no soft edges.
+    void triangles(std::span<const Pos2> vertices, std::span<const std::uint16_t> indices, Color32 fill);
     void circle_filled(Pos2 center, float radius, Color32 fill);
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
     void rect_filled(Rect rect, float rounding, Color32 fill);

@@ -14,9 +14,11 @@ namespace zorva::ui::kit {
 struct Sense {
     bool click = false;
     bool drag = false;
-    bool focusable = false;  // takes keyboard focus when clicked
+    bool focusable = false;  // takes keyboard focus when clicked, and from Tab
 
     static constexpr Sense hover() { return {}; }
+    // Keyboard focus only (Tab reaches it; the pointer passes through).
+    static constexpr Sense focus_only() { return {false, false, true}; }
     static constexpr Sense click_only() { return {true, false, true}; }
     static constexpr Sense drag_only() { return {false, true, false}; }
     static constexpr Sense click_and_drag() { return {true, true, true}; }

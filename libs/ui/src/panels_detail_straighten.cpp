@@ -1,0 +1,117 @@
+// The crop tab's line tools: the straighten line and the guided-upright guide editor. Each
+// sends one command when its line is finished, with no interaction around it.
+
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "panels_detail_pointer.h"
+#include "zorva/develop/document.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/detail_tools.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui::panels::detail {
+
+namespace {
+
+using kit::Color32;
+using nlohmann::json;
+
+constexpr Color32 WHITE{255, 255, 255, 255};
+constexpr Color32 GUIDE{255, 196, 40, 255};
+
+gesture::Straighten* straighten_line(ZorvaApp& app) {
+    return app.gesture ? std::get_if<gesture::Straighten>(&*app.gesture) : nullptr;
+}
+
+void guide_line(kit::Painter& painter, Pos2 a, Pos2 b) {
+    painter.line_segment(a, b, {3, Color32{0, 0, 0, 120}});
+    painter.line_segment(a, b, {1.5f, GUIDE});
+    painter.circle_filled(a, 4, GUIDE);
+    painter.circle_filled(b, 4, GUIDE);
+}
+
+}  // namespace
+
+double straighten_angle(Pos2 a, Pos2 b) {
+    double degrees = std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
+    // Read as a level line or, beyond 45°, as a plumb one.
+    while (degrees > 45) degrees -= 90;
+    while (degrees < -45) degrees += 90;
+    return std::round(-degrees * 100) / 100;
+}
+
+void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, bool held) {
+    kit::Context& ctx = ui.ctx();
+    auto& st = app.state;
+    if (response.hovered() || straighten_line(app)) ctx.set_cursor(kit::CursorIcon::Crosshair);
+    if (!held && response.clicked() && response.double_clicked()) {
+        (void)app.run_typed("crop.autoStraighten", json::object());
+        st.tool.clear();
+        app.gesture.reset();
+        return;
+    }
+    if (response.drag_started()) {
+        if (const auto start = press_point(ctx, response)) app.gesture = gesture::Straighten{*start};
+    }
+    auto* line = straighten_line(app);
+    if (!line) return;
+    // A line whose release was lost would stay on the pointer and keep the crop box away.
+    if (!response.drag_stopped() && !ctx.input().any_down()) {
+        app.gesture.reset();
+        return;
+    }
+    auto current = interaction_pos(ctx, response);
+    if (!current) current = hover_pos(ctx, response);
+    if (!current) return;
+    const Pos2 start = line->start;
+    kit::Painter painter = ui.painter().with_clip_rect(response.rect);
+    painter.line_segment(start, *current, {3, Color32{0, 0, 0, 140}});
+    painter.line_segment(start, *current, {1.5f, WHITE});
+    if (!response.drag_stopped()) return;
+    app.gesture.reset();
+    if (std::hypot(current->x - start.x, current->y - start.y) > 8)
+        (void)app.run_typed("crop.straighten", {{"angle", straighten_angle(start, *current)}});
+    if (!held) st.tool.clear();
+}
+
+void upright_guide_editor(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+                          const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
+    kit::Context& ctx = ui.ctx();
+    kit::Painter painter = ui.painter().with_clip_rect(map.rect.expand(8));
+    const auto on_screen = [&](const geom::Point& corrected) {
+        const geom::Point shown = frame.corrected_to_transformed(corrected);
+        return map.screen(shown.x, shown.y);
+    };
+    for (std::size_t i = 0; i < settings.geometry.guides.size(); ++i) {
+        const auto& [first, second] = settings.geometry.guides[i];
+        const Pos2 a = on_screen(first), b = on_screen(second);
+        widgets::register_widget(ctx, fmt::format("uprightGuide:{}", i),
+                                 {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}});
+        guide_line(painter, a, b);
+    }
+    const auto drawing = [&] { return app.gesture ? std::get_if<gesture::UprightGuide>(&*app.gesture) : nullptr; };
+    if (response.hovered() || drawing()) ctx.set_cursor(kit::CursorIcon::Crosshair);
+    const auto at = interaction_pos(ctx, response);
+    if (response.drag_started() && at) {
+        app.gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
+    }
+    const auto* guide = drawing();
+    if (!guide || !at) return;
+    const NormPoint start = guide->start;
+    guide_line(painter, map.screen(start.first, start.second), *at);
+    if (!response.drag_stopped()) return;
+    app.gesture.reset();
+    const auto [x, y] = map.norm(at->x, at->y);
+    if (geom::Point{start.first, start.second}.dist({x, y}) <= 0.02) return;
+    const geom::Point a = frame.transformed_to_corrected({start.first, start.second});
+    const geom::Point b = frame.transformed_to_corrected({x, y});
+    (void)app.run_typed("geometry.guides", {{"guides", json::array({json::array({a.x, a.y, b.x, b.y})})}, {"add", true}});
+}
+
+}  // namespace zorva::ui::panels::detail
