@@ -14,6 +14,7 @@
 #include "zorva/engine/view/chips.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/canvas_keys.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
 #include "zorva/ui/kit/animate.h"
@@ -257,8 +258,10 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
 bool pins_live(const ZorvaApp& app, const kit::Response& response, Rect rect) {
     const auto pointer = app.kit->input().pointer();
     if (response.hovered() && pointer && rect.contains(*pointer)) return true;
-    return app.gesture && (std::holds_alternative<gesture::SpotPin>(*app.gesture) ||
-                           std::holds_alternative<gesture::ShapeDrag>(*app.gesture));
+    if (app.gesture && (std::holds_alternative<gesture::SpotPin>(*app.gesture) ||
+                        std::holds_alternative<gesture::ShapeDrag>(*app.gesture)))
+        return true;
+    return canvas_keys::has_focus(*app.kit);
 }
 
 void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta) {

@@ -10,6 +10,7 @@
 
 #include "loupe_tool_frames.h"
 #include "zorva/ui/canvas_keys.h"
+#include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_crop.h"
 #include "zorva/ui/panels/detail_tools.h"
 
@@ -277,6 +278,7 @@ TEST(CropFrames, TabReachesTheHandlesAndEachArrowIsOneUndoStep) {
     ASSERT_EQ(f.app.kit->focused(), first) << "Tab never reached canvasHandle:crop:0";
     f.frame();
     EXPECT_TRUE(canvas_keys::has_focus(*f.app.kit));
+    EXPECT_TRUE(pins_live(f.app, kit::Response{}, {{0, 0}, {1, 1}})) << "a focused handle shows the pins";
     f.key(GLFW_KEY_TAB);
     EXPECT_EQ(f.app.kit->focused(), kit::Id::of("bn-canvas-handle").with("crop:1"));
     f.frame();

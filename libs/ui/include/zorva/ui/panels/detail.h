@@ -39,7 +39,7 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
 void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta);
 
 // Whether the mask and remove overlays show their pins: the pointer over `rect` on the
-// canvas, or a pin or shape being dragged.
+// canvas, a pin or shape being dragged, or a canvas handle holding the keyboard focus.
 bool pins_live(const ZorvaApp& app, const kit::Response& canvas, Rect rect);
 
 // A render-state pill centred over the bottom of `anchor` (moved above `avoid` when it comes
