@@ -128,9 +128,11 @@ const std::vector<PhotoId>& Session::visible() {
                 return std::weak_ordering(view.sort.order(a, b));
             };
             list = catalog.follow(*snapshot->ids, *changed, vf, order, keep_filter);
+            ++view.followed;
         }
     }
     if (!list) {
+        ++view.worked_out;
         if (keep && snapshot) {
             const std::unordered_set<PhotoId> held(snapshot->ids->begin(), snapshot->ids->end());
             list = catalog.query_keeping(vf, view.sort, held, *keep);

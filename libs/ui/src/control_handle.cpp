@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "control_input.h"
@@ -5,6 +7,9 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/shortcuts.h"
+#include "zorva/ui/ui_commands.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/shell.h"
 
@@ -14,17 +19,78 @@ namespace {
 
 using nlohmann::json;
 
+// Commands that start another program: the channel never chooses which one.
+constexpr std::string_view EDITOR_COMMANDS[] = {"photo.editInExternal", "photo.editInOstrel",
+                                                "photo.openOriginalInExternal"};
+
 json execute(ZorvaApp& app, const json& params) {
     const json& command = param(params, "command");
     const json& id = param(params, "id");
     const json* name = command.is_string() ? &command : id.is_string() ? &id : nullptr;
     if (!name) return err("missing `command`");
+    const std::string& which = name->get_ref<const std::string&>();
     json args = param(params, "params");
     if (args.is_null()) args = json::object();
-    auto result = app.run_typed(name->get_ref<const std::string&>(), std::move(args));
+    if (std::ranges::find(EDITOR_COMMANDS, which) != std::end(EDITOR_COMMANDS) && !param(args, "app").is_null())
+        return err(fmt::format("`{}`: the editor (`app`) can only be chosen in the settings window", which));
+    auto result = app.run_typed(which, std::move(args));
     shell::request_repaint();
     if (!result) return err(result.error().message);
     return ok(std::move(*result));
+}
+
+// A failed confirmation leaves these open with their form, so the user can mend it.
+bool stays_open_on_failure(const state::Dialog& dialog) {
+    using namespace state::dialogs;
+    return dialog.as<Import>() || dialog.as<SmartAlbum>() || dialog.as<SamModel>() || dialog.as<NewEffectPreset>();
+}
+
+json confirm_open_dialog(ZorvaApp& app) {
+    if (!app.state.dialog) return err("no dialog open");
+    state::Dialog confirmed = std::move(*app.state.dialog);
+    app.state.dialog.reset();
+    auto result = panels::dialogs::confirm_dialog(app, confirmed);
+    // No segmentation model can be installed yet, so a confirmed download never keeps its
+    // dialog open for that reason.
+    if (!result && stays_open_on_failure(confirmed)) {
+        app.state.dialog = std::move(confirmed);
+    } else if (!app.state.dialog) {
+        app.state.dialog = panels::dialogs::dialog_after(confirmed);
+    }
+    shell::request_repaint();
+    return wrap(result);
+}
+
+// "ui.render": the photo rendered now, on this thread; its size and histogram, or its PNG.
+json render(ZorvaApp& app, const json& params) {
+    const json& given = param(params, "id");
+    std::optional<catalog::model::PhotoId> photo;
+    if (given.is_number_integer() && given.get<std::int64_t>() >= 0) {
+        photo = catalog::model::PhotoId{given.get<std::uint64_t>()};
+    } else {
+        photo = app.session.active();
+    }
+    if (!photo) return err("no photo");
+    const json& path = param(params, "path");
+    if (path.is_string())
+        if (auto refusal = picture_target_refusal(app, "ui.render", path.get_ref<const std::string&>()))
+            return err(*refusal);
+    auto size = bounded(params, "size", 1600, 16384);
+    if (!size) return err(size.error());
+    const std::uint64_t side = std::max<std::uint64_t>(*size, 1);
+    auto rendered = app.session.render_now(*photo, side, side);
+    if (!rendered) return err(rendered.error());
+    const raster::Rgba8Image& image = rendered->image;
+    const auto width = static_cast<std::uint64_t>(image.width()), height = static_cast<std::uint64_t>(image.height());
+    if (!path.is_string() || !app.services.png_encoder)
+        return ok({{"width", width}, {"height", height}, {"histogram", json::parse(rendered->histogram.to_json())}});
+    const auto png = app.services.png_encoder(image);
+    // An empty result is the encoder's failure: nothing is written.
+    if (png.empty()) return err("could not encode the picture as PNG");
+    if (!app.services.write_file) return err("no writer");
+    if (auto written = app.services.write_file(path.get_ref<const std::string&>(), png); !written)
+        return err(written.error());
+    return ok({{"path", path}, {"width", width}, {"height", height}});
 }
 
 }  // namespace
@@ -45,8 +111,24 @@ std::expected<std::uint64_t, std::string> bounded(const json& params, std::strin
 }
 
 json all_commands(ZorvaApp& app) {
+    const auto& keymap = app.state.settings.keymap;
+    const auto shortcut_json = [](const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); };
     json out = json::array();
-    for (const auto& info : app.session.commands()) out.push_back(zorva::json::to_value(info));
+    for (const auto& info : app.session.commands()) {
+        json entry = zorva::json::to_value(info);
+        entry["shortcut"] = shortcut_json(shortcuts::shortcut_of(keymap, info.id, info.shortcut.value_or("")));
+        out.push_back(std::move(entry));
+    }
+    const auto add = [&](const commands::UiCommand& record) {
+        out.push_back({{"id", record.id},
+                       {"label", record.label},
+                       {"shortcut", shortcut_json(shortcuts::shortcut_of(keymap, record.id, record.shortcut))},
+                       {"menu", json::array({record.menu})},
+                       {"enabled", menus::ui_enabled(app, record.id)},
+                       {"ui", true}});
+    };
+    for (const auto& record : commands::LANGUAGE_COMMANDS) add(record);
+    for (const auto& record : commands::UI_COMMANDS) add(record);
     return out;
 }
 
@@ -73,9 +155,13 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
         }
         return Reply{ok(std::move(out))};
     }
-    // No dialogs exist yet: none is ever open.
-    if (method == "ui.dialog.confirm") return Reply{err("no dialog open")};
-    if (method == "ui.dialog.cancel") return Reply{ok(nullptr)};
+    if (method == "ui.dialog.confirm") return Reply{confirm_open_dialog(app)};
+    if (method == "ui.dialog.cancel") {
+        if (app.state.dialog) app.state.dialog = panels::dialogs::dialog_after(*app.state.dialog);
+        shell::request_repaint();
+        return Reply{ok(nullptr)};
+    }
+    if (method == "ui.render") return Reply{render(app, params)};
     if (method == "app.quit") {
         app.state.runtime.quit = true;
         shell::request_repaint();

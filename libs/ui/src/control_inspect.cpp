@@ -1,7 +1,12 @@
 #include <cmath>
 
-#include <imgui.h>
+#include <algorithm>
+#include <initializer_list>
 
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
@@ -18,29 +23,41 @@ json optional_rect(const std::optional<NamedRect>& rect) { return rect ? rect_js
 
 json ui_state(const ZorvaApp& app) { return app.state.to_value(); }
 
+json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+std::uint64_t textures_of(const render::Renderer& r, std::initializer_list<render::Slot::Kind> kinds) {
+    return static_cast<std::uint64_t>(std::ranges::count_if(r.textures, [&](const auto& entry) {
+        return std::ranges::find(kinds, entry.first.kind()) != kinds.end();
+    }));
+}
+
 json perf(ZorvaApp& app) {
+    using K = render::Slot::Kind;
     const FramePerf& p = app.perf;
-    // The render bridge's figures wait for the bridge; the merge dialog and the GPU are not
-    // there yet.
-    return {{"viewFollowed", 0},
-            {"viewWorkedOut", 0},
+    const render::Renderer& r = app.renderer;
+    json pending = json::array();
+    for (const auto& [slot, _] : r.requested) pending.push_back(render::debug_text(slot));
+    const bool gpu = gpu::ready() && gpu::available();
+    // The merge dialog's jobs are not there yet.
+    return {{"viewFollowed", app.session.view.followed},
+            {"viewWorkedOut", app.session.view.worked_out},
             {"frameMs", finite(p.frame_ms)},
             {"logicMs", finite(p.logic_ms)},
             {"updateMs", finite(p.update_ms)},
             {"maxUpdateMs", finite(p.max_update_ms)},
             {"fps", finite(p.fps)},
-            {"lastRenderMs", 0.0},
-            {"renderQueue", 0},
-            {"rendersInFlight", 0},
-            {"pendingSlots", json::array()},
+            {"lastRenderMs", finite(r.last_ms)},
+            {"renderQueue", r.pool ? r.pool->queued() : 0},
+            {"rendersInFlight", r.requested.size()},
+            {"pendingSlots", std::move(pending)},
             {"mergeRunning", false},
             {"lastMerge", nullptr},
-            {"rendersDone", 0},
-            {"thumbTextures", 0},
-            {"variantTextures", 0},
-            {"gpu", nullptr},
-            {"gpuReason", nullptr},
-            {"gpuFallback", nullptr}};
+            {"rendersDone", r.taken},
+            {"thumbTextures", textures_of(r, {K::Thumb, K::ThumbQuick})},
+            {"variantTextures", textures_of(r, {K::Variant})},
+            {"gpu", gpu ? optional_text(gpu::adapter_name()) : json(nullptr)},
+            {"gpuReason", optional_text(gpu::unavailable_reason())},
+            {"gpuFallback", optional_text(gpu::last_fallback())}};
 }
 
 json unsaved(const ZorvaApp& app) {
@@ -78,8 +95,11 @@ json loupe(const ZorvaApp& app) {
 }  // namespace
 
 json memory(ZorvaApp& app) {
-    // The render bridge's report would be merged over this one; there is no bridge yet.
     json out = zorva::json::to_value(app.session.memory_report());
+    if (!out.is_object()) return out;
+    if (json bridge = app.renderer.memory(); bridge.is_object())
+        for (auto& [key, value] : bridge.items()) out[key] = std::move(value);
+    // The window's live GL textures: a client sees a leak as this count growing.
     out["glTextures"] = shell::live_textures();
     return out;
 }
@@ -98,7 +118,8 @@ json inspect(ZorvaApp& app) {
     out["pixelsPerPoint"] = finite(pixels_per_point);
     out["canvasRect"] = optional_rect(app.canvas_rect);
     out["imageRect"] = optional_rect(app.image_rect);
-    out["scroll"] = {{"grid", nullptr}, {"filmstrip", nullptr}};
+    // The grid's offset once it has laid photos out; the filmstrip is not built yet.
+    out["scroll"] = {{"grid", app.grid_cache.layout ? finite(app.grid_scroll) : json(nullptr)}, {"filmstrip", nullptr}};
     const auto active = app.session.active();
     out["active"] = active ? json(active->value) : json(nullptr);
     json selection = json::array();
@@ -108,7 +129,7 @@ json inspect(ZorvaApp& app) {
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
     out["loupe"] = loupe(app);
-    out["hoverPreview"] = nullptr;
+    out["hoverPreview"] = app.hover_preview ? json(app.hover_preview->label) : json(nullptr);
     out["status"] = app.state.runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
     out["notices"] = app.notices;

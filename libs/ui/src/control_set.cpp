@@ -6,8 +6,10 @@
 #include "zorva/develop/json_patch.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
+#include "zorva/ui/docking.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/sidebar.h"
 
 namespace zorva::ui::control {
 
@@ -15,25 +17,25 @@ namespace {
 
 using nlohmann::json;
 
-// The sidebar's sections, in their default order.
-constexpr std::string_view SIDEBAR_SECTIONS[] = {"albums", "local", "byDate", "folders", "keywords"};
-
 // Settings that name a program to start: only the settings window changes them, so that no
 // client of the channel can make the app run a program of its choosing.
 constexpr std::string_view PROGRAM_SETTINGS[] = {"externalEditor", "ostrelPath"};
 
-std::optional<std::string> collapsed_refusal(const json& params) {
+// The older sidebar form: the ids of the collapsed sections; none when not given.
+std::expected<std::optional<std::vector<sidebar::SidebarSection>>, std::string> collapsed_sections(const json& params) {
     const json& collapsed = param(params, "collapsedSidebar");
     if (!collapsed.is_array()) return std::nullopt;
-    if (!param(params, "sidebar").is_null()) return "ui.set: give `sidebar` or the older `collapsedSidebar`, not both";
+    if (!param(params, "sidebar").is_null())
+        return std::unexpected("ui.set: give `sidebar` or the older `collapsedSidebar`, not both");
+    std::vector<sidebar::SidebarSection> out;
     for (const json& entry : collapsed) {
-        const bool known = entry.is_string() && std::ranges::find(SIDEBAR_SECTIONS, entry.get<std::string>()) !=
-                                                    std::end(SIDEBAR_SECTIONS);
-        if (!known)
-            return fmt::format("ui.set: `collapsedSidebar`: unknown section {} ({})", entry.dump(),
-                               fmt::join(SIDEBAR_SECTIONS, "|"));
+        const auto section = entry.is_string() ? sidebar::from_id(entry.get_ref<const std::string&>()) : std::nullopt;
+        if (!section)
+            return std::unexpected(
+                fmt::format("ui.set: `collapsedSidebar`: unknown section {} ({})", entry.dump(), sidebar::ids()));
+        out.push_back(*section);
     }
-    return std::nullopt;
+    return out;
 }
 
 // Compared after the merge, so that replacing "settings" whole counts too.
@@ -44,23 +46,43 @@ std::optional<std::string> program_refusal(const json& current, const json& merg
     return std::nullopt;
 }
 
-json state_json(const state::UiState& state) { return state.to_value(); }
+std::expected<state::UiState, std::string> changed_state(const state::UiState& now, const json& params) {
+    std::optional<sidebar::SidebarLayout> layout;
+    if (const json& given = param(params, "sidebar"); !given.is_null()) {
+        auto parsed = sidebar::SidebarLayout::parse(given);
+        if (!parsed) return std::unexpected(parsed.error());
+        layout = std::move(*parsed);
+    }
+    const json current = now.to_value();
+    json merged = current;
+    json patch = params.is_object() ? params : json::object();
+    // The older sidebar form is applied below, whole; the state's reader never sees it.
+    patch.erase("collapsedSidebar");
+    develop::presets::deep_merge(merged, patch);
+    if (auto refusal = program_refusal(current, merged)) return std::unexpected(*refusal);
+    auto next = state::UiState::read(merged);
+    if (!next) return std::unexpected(next.error());
+    if (auto widths = docking::set_widths(*next, params); !widths) return std::unexpected(widths.error());
+    if (layout) next->sidebar = std::move(*layout);
+    auto collapsed = collapsed_sections(params);
+    if (!collapsed) return std::unexpected(collapsed.error());
+    if (*collapsed)
+        for (auto& entry : next->sidebar.entries)
+            entry.collapsed = std::ranges::find(**collapsed, entry.section) != (*collapsed)->end();
+    // Only a state read from ui.json carries the older list, adopted once at load.
+    next->collapsed_sidebar.clear();
+    return next;
+}
 
 }  // namespace
 
 json set_state(ZorvaApp& app, const json& params) {
-    if (auto refusal = collapsed_refusal(params)) return err(*refusal);
-    const json current = state_json(app.state);
-    json merged = current;
-    json patch = params.is_object() ? params : json::object();
-    // Not members of the state: the dock's side widths and the older sidebar form.
-    for (const char* key : {"leftWidth", "rightWidth", "collapsedSidebar"}) patch.erase(key);
-    develop::presets::deep_merge(merged, patch);
-    if (auto refusal = program_refusal(current, merged)) return err(*refusal);
-    if (auto replaced = app.state.replace_with(merged); !replaced) return err(replaced.error());
+    auto next = changed_state(app.state, params);
+    if (!next) return err(next.error());
+    if (auto adopted = app.state.adopt(std::move(*next)); !adopted) return err(adopted.error());
     i18n::set_language(app.state.language);
     shell::request_repaint();
-    return ok(state_json(app.state));
+    return ok(app.state.to_value());
 }
 
 }  // namespace zorva::ui::control

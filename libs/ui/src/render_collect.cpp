@@ -61,6 +61,7 @@ void Renderer::fail(const Slot& slot, std::uint64_t key, std::string message, Ph
 
 void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed) {
     ++taken;
+    last_ms = ms;
     auto& result = finished.result;
     // Finished for another screen profile.
     if (result.displayed && (!display || *result.displayed != display->id())) return;

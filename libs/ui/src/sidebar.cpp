@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/codec.h"
@@ -16,7 +18,25 @@ bool is_true(const nlohmann::json& element, const char* key) {
     return it != element.end() && it->is_boolean() && it->get<bool>();
 }
 
+// An element's id: itself when a string, else its string "id" member; none otherwise.
+const nlohmann::json* id_in(const nlohmann::json& element) {
+    if (element.is_string()) return &element;
+    if (element.is_object())
+        if (auto it = element.find("id"); it != element.end() && it->is_string()) return &*it;
+    return nullptr;
+}
+
+// Every section without an entry goes to the end in default order, shown and expanded.
+void append_missing(SidebarLayout& layout) {
+    for (auto section : ALL_SECTIONS)
+        if (!layout.holds(section)) layout.entries.push_back({false, false, section});
+}
+
 }  // namespace
+
+bool SidebarLayout::holds(SidebarSection section) const {
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.section == section; });
+}
 
 std::string_view id_of(SidebarSection section) { return IDS[static_cast<std::size_t>(section)]; }
 
@@ -26,6 +46,8 @@ std::optional<SidebarSection> from_id(std::string_view id) {
     return std::nullopt;
 }
 
+std::string ids() { return fmt::format("{}", fmt::join(IDS, "|")); }
+
 SidebarLayout::SidebarLayout() {
     for (auto section : ALL_SECTIONS) entries.push_back({false, false, section});
 }
@@ -34,24 +56,44 @@ SidebarLayout SidebarLayout::from(const nlohmann::json& value) {
     SidebarLayout layout;
     if (!value.is_array()) return layout;
     layout.entries.clear();
-    const auto taken = [&](SidebarSection s) {
-        return std::any_of(layout.entries.begin(), layout.entries.end(), [&](const auto& e) { return e.section == s; });
-    };
     for (const auto& element : value) {
-        const nlohmann::json* id = nullptr;
-        if (element.is_string()) {
-            id = &element;
-        } else if (element.is_object()) {
-            if (auto it = element.find("id"); it != element.end() && it->is_string()) id = &*it;
-        }
+        const nlohmann::json* id = id_in(element);
         if (!id) continue;
         const auto section = from_id(id->get_ref<const std::string&>());
-        if (!section || taken(*section)) continue;
+        if (!section || layout.holds(*section)) continue;
         const bool object = element.is_object();
         layout.entries.push_back({object && is_true(element, "hidden"), object && is_true(element, "collapsed"), *section});
     }
-    for (auto section : ALL_SECTIONS)
-        if (!taken(section)) layout.entries.push_back({false, false, section});
+    append_missing(layout);
+    return layout;
+}
+
+std::expected<SidebarLayout, std::string> SidebarLayout::parse(const nlohmann::json& value) {
+    using std::unexpected;
+    if (!value.is_array())
+        return unexpected(fmt::format("`sidebar` must be a list of sections ({}), not {}", ids(), value.dump()));
+    SidebarLayout layout;
+    layout.entries.clear();
+    for (const auto& element : value) {
+        const nlohmann::json* id = id_in(element);
+        if (!id)
+            return unexpected(fmt::format("`sidebar`: {} names no section (an id, or {{id, hidden, collapsed}})",
+                                          element.dump()));
+        const auto& name = id->get_ref<const std::string&>();
+        const auto section = from_id(name);
+        if (!section) return unexpected(fmt::format("`sidebar`: unknown section `{}` ({})", name, ids()));
+        if (layout.holds(*section)) return unexpected(fmt::format("`sidebar`: `{}` is listed twice", name));
+        SectionState entry{false, false, *section};
+        for (auto [key, flag] : {std::pair{"hidden", &entry.hidden}, std::pair{"collapsed", &entry.collapsed}}) {
+            const auto it = element.is_object() ? element.find(key) : element.end();
+            if (it == element.end() || it->is_null()) continue;
+            if (!it->is_boolean())
+                return unexpected(fmt::format("`sidebar`: `{}` of `{}` must be true or false, not {}", key, name, it->dump()));
+            *flag = it->get<bool>();
+        }
+        layout.entries.push_back(entry);
+    }
+    append_missing(layout);
     return layout;
 }
 

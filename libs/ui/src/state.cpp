@@ -156,12 +156,16 @@ std::expected<void, std::string> UiState::set(const nlohmann::json& params) {
 std::expected<void, std::string> UiState::replace_with(const nlohmann::json& merged) {
     auto read = UiState::read(merged);
     if (!read) return std::unexpected(read.error());
-    if (auto key = read->non_finite()) return std::unexpected("`" + *key + "` must be a finite number");
-    read->dialog = dialog;
-    read->queued_dialog = queued_dialog;
-    read->lights_out = lights_out;
-    read->runtime = runtime;
-    *this = std::move(*read);
+    return adopt(std::move(*read));
+}
+
+std::expected<void, std::string> UiState::adopt(UiState next) {
+    if (auto key = next.non_finite()) return std::unexpected("`" + *key + "` must be a finite number");
+    next.dialog = std::move(dialog);
+    next.queued_dialog = std::move(queued_dialog);
+    next.lights_out = lights_out;
+    next.runtime = std::move(runtime);
+    *this = std::move(next);
     return {};
 }
 

@@ -15,7 +15,9 @@
 #include "zorva/engine/guard.h"
 #include <fmt/format.h>
 
+#include "zorva/json/write.h"
 #include "zorva/raster/image.h"
+#include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/headless.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
@@ -92,16 +94,77 @@ TEST(Methods, QuitAsksTheWindowToClose) {
     EXPECT_TRUE(app.state.runtime.quit);
 }
 
-TEST(Methods, EngineCommandsListsTheTableInOrder) {
+TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
     auto app = demo_app();
     const json reply = reply_of(app, "engine.commands");
     ASSERT_TRUE(reply["ok"].get<bool>());
+    const json& got = reply["result"];
     const auto table = app.session.commands();
-    ASSERT_EQ(reply["result"].size(), table.size());
+    ASSERT_EQ(got.size(), table.size() + commands::LANGUAGE_COMMANDS.size() + commands::UI_COMMANDS.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(reply["result"][i]["id"], table[i].id);
-        EXPECT_EQ(reply["result"][i]["enabled"], table[i].enabled);
+        EXPECT_EQ(got[i], zorva::json::to_value(table[i])) << table[i].id;
+        EXPECT_FALSE(got[i].contains("ui"));
     }
+    std::size_t at = table.size();
+    for (const auto* records : {&commands::LANGUAGE_COMMANDS[0], &commands::UI_COMMANDS[0]}) {
+        const std::size_t count =
+            records == &commands::LANGUAGE_COMMANDS[0] ? commands::LANGUAGE_COMMANDS.size() : commands::UI_COMMANDS.size();
+        for (std::size_t i = 0; i < count; ++i, ++at) {
+            const auto& record = records[i];
+            const json& entry = got[at];
+            EXPECT_EQ(entry["id"], record.id);
+            EXPECT_EQ(entry["label"], record.label);
+            EXPECT_EQ(entry["menu"], json::array({record.menu}));
+            EXPECT_EQ(entry["shortcut"], record.shortcut.empty() ? json(nullptr) : json(record.shortcut)) << record.id;
+            EXPECT_EQ(entry["ui"], true);
+            EXPECT_TRUE(entry["enabled"].is_boolean());
+        }
+    }
+    EXPECT_EQ(got[table.size()]["menu"], json::parse(R"(["Edit>Language"])"));
+}
+
+TEST(Methods, EngineCommandsShowTheUsersShortcuts) {
+    auto app = demo_app();
+    // "edit.undo" is an engine command; the two others are UI commands with defaults.
+    ASSERT_EQ(commands::find("photo.editInExternal")->shortcut, "Cmd+Alt+E");
+    ASSERT_EQ(commands::find("photo.editInOstrel")->shortcut, "Cmd+Shift+E");
+    app.state.settings.keymap = {{"edit.undo", "Ctrl+Alt+U"},
+                                 {"photo.editInExternal", ""},
+                                 {"photo.editInOstrel", "Cmd+Nonsense"}};
+    const json got = reply_of(app, "engine.commands")["result"];
+    const auto shortcut_of = [&](std::string_view id) {
+        for (const auto& entry : got)
+            if (entry["id"] == id) return entry["shortcut"];
+        return json("absent");
+    };
+    EXPECT_EQ(shortcut_of("edit.undo"), "Ctrl+Alt+U");
+    EXPECT_EQ(shortcut_of("photo.editInExternal"), nullptr);
+    EXPECT_EQ(shortcut_of("photo.editInOstrel"), "Cmd+Shift+E");
+}
+
+// The channel never picks the program an editor command starts.
+TEST(Methods, EditorCommandsRefuseAnAppParameter) {
+    for (const std::string id : {"photo.editInExternal", "photo.editInOstrel", "photo.openOriginalInExternal"}) {
+        auto app = demo_app();
+        std::vector<std::string> ran;
+        app.on_command = [&](std::string_view command, const json&) { ran.emplace_back(command); };
+        for (const std::string method : {"engine.execute", "command", "ui.menu.invoke"})
+            EXPECT_EQ(reply_of(app, method, json{{"command", id}, {"params", {{"app", "/bin/sh"}, {"ids", {1}}}}}),
+                      (json{{"ok", false},
+                            {"error", "`" + id + "`: the editor (`app`) can only be chosen in the settings window"}}))
+                << method;
+        EXPECT_TRUE(ran.empty()) << id;
+        // Without one (or with null) the command runs, with the user's own editor.
+        (void)reply_of(app, "engine.execute", json{{"command", id}, {"params", {{"app", nullptr}}}});
+        (void)reply_of(app, "engine.execute", json{{"command", id}});
+        EXPECT_EQ(ran, (std::vector<std::string>{id, id}));
+    }
+    // Other commands keep whatever parameter they are given.
+    auto app = demo_app();
+    std::vector<std::string> ran;
+    app.on_command = [&](std::string_view command, const json&) { ran.emplace_back(command); };
+    (void)reply_of(app, "engine.execute", json{{"command", "edit.undo"}, {"params", {{"app", "x"}}}});
+    EXPECT_EQ(ran, (std::vector<std::string>{"edit.undo"}));
 }
 
 struct BoundedCase {
@@ -196,7 +259,7 @@ TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     fs::remove_all(home);
 }
 
-TEST(Screenshot, RefusedOverAPhotosOriginalAndNothingQueued) {
+TEST(PictureTargets, APathOverAPhotosOriginalIsRefusedAndNothingQueuedOrRendered) {
     namespace fs = std::filesystem;
     const fs::path home = fs::temp_directory_path() / ("zorva-control-original-" + std::to_string(::getpid()));
     fs::create_directories(home);
@@ -205,12 +268,22 @@ TEST(Screenshot, RefusedOverAPhotosOriginalAndNothingQueued) {
     auto photo = catalog::model::Photo::create(catalog::PhotoId{1}, catalog::model::Source::file((home / "IMG_9.JPG").string()),
                                                "IMG_9.JPG", "JPEG", 10, 10, "2026-01-01T00:00:00");
     ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(photo)}));
+    session.view.active = catalog::PhotoId{1};
     ZorvaApp app(std::move(session), Services{});
+    bool written = false;
+    app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>(4, 0); };
+    app.services.write_file = [&](std::string_view, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+        written = true;
+        return {};
+    };
     const std::string target = (home / "IMG_9.JPG").string();
-    EXPECT_EQ(reply_of(app, "ui.screenshot", json{{"path", target}, {"headless", true}}),
-              (json{{"ok", false},
-                    {"error", target + " is the original of IMG_9.JPG in the library: Kelvara Zorva never writes over an "
-                                       "original (choose another folder or file name)"}}));
+    const json refusal{{"ok", false},
+                       {"error", target + " is the original of IMG_9.JPG in the library: Kelvara Zorva never writes over an "
+                                          "original (choose another folder or file name)"}};
+    EXPECT_EQ(reply_of(app, "ui.screenshot", json{{"path", target}, {"headless", true}}), refusal);
+    // Checked before the photo is rendered (its file is no picture).
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"path", target}}), refusal);
+    EXPECT_FALSE(written);
     fs::remove_all(home);
 }
 
@@ -327,6 +400,113 @@ TEST(Dialogs, NoneOpen) {
     EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
 }
 
+state::Dialog confirm_of(std::string command, json params, std::optional<state::Dialog> after = std::nullopt) {
+    state::dialogs::Confirm c{"Title", "Message", "", "OK", std::move(command), std::move(params), std::nullopt};
+    if (after) c.after = catalog::ops::Box<state::Dialog>(std::move(*after));
+    return state::Dialog(std::move(c));
+}
+
+TEST(Dialogs, CancelOpensTheFollowUpOrNothing) {
+    auto app = demo_app();
+    std::vector<std::string> ran;
+    app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
+    app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::About{}));
+    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
+    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_FALSE(app.state.dialog);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST(Dialogs, ConfirmRunsTheActionAndSettlesTheDialog) {
+    auto app = demo_app();
+    std::vector<std::pair<std::string, json>> ran;
+    app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
+    // Its own command with its own parameters; the follow-up opens after it.
+    app.state.dialog = confirm_of("develop.set", {{"control", "light.exposure"}, {"value", 0.25}},
+                                  state::Dialog(state::dialogs::WhatsNew{}));
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":true,"result":null})"));
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], (std::pair<std::string, json>{"develop.set", {{"control", "light.exposure"}, {"value", 0.25}}}));
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<state::dialogs::WhatsNew>());
+    // A close-only dialog runs nothing and closes.
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_FALSE(app.state.dialog);
+    EXPECT_EQ(ran.size(), 1u);
+    // A failed action is told; an ordinary dialog closes anyway.
+    app.state.dialog = confirm_of("no.such", json::object());
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":false,"error":"unknown command `no.such`"})"));
+    EXPECT_FALSE(app.state.dialog);
+    // A dialog the action opened stays, in place of the follow-up.
+    app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::WhatsNew{}));
+    app.on_command = [&](std::string_view, const json&) { app.state.dialog = state::Dialog(state::dialogs::About{}); };
+    (void)reply_of(app, "ui.dialog.confirm");
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
+}
+
+TEST(Dialogs, AFailedConfirmKeepsTheFormDialogsOpen) {
+    auto app = demo_app();
+    state::dialogs::SmartAlbum rules;
+    rules.name = "Recent";
+    app.state.dialog = state::Dialog(rules);
+    const json reply = reply_of(app, "ui.dialog.confirm");
+    EXPECT_EQ(reply["ok"], false);
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_EQ(*app.state.dialog, state::Dialog(rules));
+    // The same failure closes a dialog that holds no form to mend.
+    app.state.dialog = state::Dialog(state::dialogs::MergeKeyword{"a|b", std::nullopt});
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm")["ok"], false);
+    EXPECT_FALSE(app.state.dialog);
+}
+
+struct ConfirmCase {
+    std::string name;
+    state::Dialog dialog;
+    std::string command;
+    std::string params;  // "" when nothing runs
+};
+
+class ConfirmActions : public testing::TestWithParam<ConfirmCase> {};
+
+TEST_P(ConfirmActions, RunTheFormsCommand) {
+    auto app = demo_app();
+    std::vector<std::pair<std::string, json>> ran;
+    app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
+    (void)panels::dialogs::confirm_dialog(app, GetParam().dialog);
+    if (GetParam().params.empty()) {
+        EXPECT_TRUE(ran.empty());
+    } else {
+        ASSERT_FALSE(ran.empty());
+        EXPECT_EQ(ran[0].first, GetParam().command);
+        EXPECT_EQ(ran[0].second, json::parse(GetParam().params));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ConfirmActions,
+    testing::Values(
+        ConfirmCase{"PromptTrimmedUnderItsKey",
+                    state::dialogs::Prompt{"T", "L", "  Trip  ", "album.rename", "name", json::parse(R"({"id":4})")},
+                    "album.rename", R"({"id":4,"name":"Trip"})"},
+        ConfirmCase{"PromptWithoutParams", state::dialogs::Prompt{"T", "L", "x", "keyword.create", "name", json()},
+                    "keyword.create", R"({"name":"x"})"},
+        ConfirmCase{"FolderAlbumAddsNothing", state::dialogs::NewAlbum{7, "Trips", true, true}, "album.create",
+                    R"({"name":"Trips","folder":true,"addSelected":false,"parent":7})"},
+        ConfirmCase{"ShiftInSeconds", state::dialogs::CaptureTime{"shift", "", -1, 2, 0, 0}, "photo.setCaptureTime",
+                    R"({"shift":-79200})"},
+        ConfirmCase{"BlankSmartAlbumName", state::dialogs::CreateSmartAlbum{std::nullopt, "   "}, "album.createSmart",
+                    R"({"name":"Smart Album","parent":null})"},
+        ConfirmCase{"CullingWithoutThreshold", state::dialogs::Culling{0, true}, "photo.analyze", R"({"pickBest":true})"},
+        ConfirmCase{"BlueLabelBlank", state::dialogs::LabelNames{{"Red", " ", "Green", ""}, " "}, "label.setNames",
+                    R"({"names":{"red":"Red","yellow":null,"green":"Green","blue":null}})"},
+        ConfirmCase{"EmptyTrash", state::dialogs::EmptyTrash{3, 100, true}, "library.emptyRecentlyDeleted",
+                    R"({"deleteFiles":true})"},
+        ConfirmCase{"AboutRunsNothing", state::dialogs::About{}, "", ""}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- changing the UI state ----
 
 ZorvaApp app_with_editor() {
@@ -354,7 +534,11 @@ TEST_P(SetState, AllOrNothing) {
         ASSERT_EQ(reply["ok"], true) << reply.dump();
         EXPECT_EQ(reply["result"], json::parse(app.state.to_pretty_json()));
     } else {
-        EXPECT_EQ(reply, (json{{"ok", false}, {"error", c.error}}));
+        EXPECT_EQ(reply["ok"], false);
+        // The state reader's own words are its business.
+        if (c.error != "__reader__") {
+            EXPECT_EQ(reply, (json{{"ok", false}, {"error", c.error}}));
+        }
         EXPECT_EQ(app.state.to_pretty_json(), before);
     }
 }
@@ -377,7 +561,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "ui.set: `collapsedSidebar`: unknown section 1 (albums|local|byDate|folders|keywords)"},
         SetCase{"UnknownSectionName", R"({"collapsedSidebar":["folders","people"]})",
                 "ui.set: `collapsedSidebar`: unknown section \"people\" (albums|local|byDate|folders|keywords)"},
-        SetCase{"ParamsNotAnObject", "[1,2]", ""}),
+        SetCase{"ParamsNotAnObject", "[1,2]", ""},
+        SetCase{"SidebarNotAList", R"({"sidebar":5})",
+                "`sidebar` must be a list of sections (albums|local|byDate|folders|keywords), not 5"},
+        SetCase{"SidebarTwice", R"({"sidebar":["local","local"]})", "`sidebar`: `local` is listed twice"},
+        SetCase{"SidebarBadFlag", R"({"view":"detail","sidebar":[{"id":"albums","collapsed":"no"}]})",
+                "`sidebar`: `collapsed` of `albums` must be true or false, not \"no\""},
+        SetCase{"WidthOutOfRange", R"({"leftWidth":1000,"rightWidth":10})", ""},
+        SetCase{"StateDoesNotRead", R"({"view":"nowhere"})", "__reader__"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
@@ -392,6 +583,168 @@ TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
     EXPECT_EQ(i18n::language(), *i18n::Locale::parse("de"));
     (void)reply_of(app, "ui.set", json::parse(R"({"language":"en"})"));
     EXPECT_EQ(i18n::language(), i18n::Locale::English);
+}
+
+// The sections in order, each with -h when hidden and -c when collapsed.
+std::string sidebar_of(const state::UiState& state) {
+    std::string out;
+    for (const auto& e : state.sidebar.entries)
+        out += std::string(sidebar::id_of(e.section)) + (e.hidden ? "-h" : "") + (e.collapsed ? "-c" : "") + " ";
+    return out;
+}
+
+TEST(SetState, SidebarLayoutsAndTheOlderCollapsedList) {
+    auto app = app_with_editor();
+    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"sidebar":["folders",{"id":"albums","hidden":true}]})"))["ok"], true);
+    EXPECT_EQ(sidebar_of(app.state), "folders albums-h local byDate keywords ");
+    // The older form sets every section's collapsed flag and keeps the order.
+    const json reply = reply_of(app, "ui.set", json::parse(R"({"collapsedSidebar":["keywords","folders"]})"));
+    ASSERT_EQ(reply["ok"], true);
+    EXPECT_EQ(sidebar_of(app.state), "folders-c albums-h local byDate keywords-c ");
+    EXPECT_TRUE(app.state.collapsed_sidebar.empty());
+    EXPECT_FALSE(reply["result"].contains("collapsedSidebar"));
+    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"collapsedSidebar":["local"]})"))["ok"], true);
+    EXPECT_EQ(sidebar_of(app.state), "folders albums-h local-c byDate keywords ");
+    // A state set afterwards does not collapse them again.
+    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"view":"detail"})"))["ok"], true);
+    EXPECT_EQ(sidebar_of(app.state), "folders albums-h local-c byDate keywords ");
+}
+
+TEST(SetState, SideWidthsAreBroughtWithinTheirRanges) {
+    auto app = app_with_editor();
+    const json reply = reply_of(app, "ui.set", json::parse(R"({"leftWidth":1000,"rightWidth":10})"));
+    ASSERT_EQ(reply["ok"], true);
+    EXPECT_EQ(app.state.left_width, 480.0f);
+    EXPECT_EQ(app.state.right_width, 250.0f);
+    EXPECT_EQ(reply["result"]["leftWidth"], 480.0);
+    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"leftWidth":300})"))["ok"], true);
+    EXPECT_EQ(app.state.left_width, 300.0f);
+    EXPECT_EQ(app.state.right_width, 250.0f);
+}
+
+TEST(SetState, TheOpenDialogAndToastStay) {
+    auto app = app_with_editor();
+    app.state.dialog = state::Dialog(state::dialogs::About{});
+    app.toast_error("kept");
+    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"settings":{"askBeforeDelete":false}})"))["ok"], true);
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, "kept");
+}
+
+// ---- rendering a photo ----
+
+struct Files {
+    std::vector<std::pair<std::string, std::size_t>> written;
+    std::size_t encoded = 0;
+};
+
+// The app's PNG encoder and writer hooks, recording what passes.
+void record_files(ZorvaApp& app, Files& files) {
+    app.services.png_encoder = [&files](const raster::Rgba8Image& image) {
+        files.encoded = image.width() * image.height();
+        return std::vector<std::uint8_t>(7, 1);
+    };
+    app.services.write_file = [&files](std::string_view path, std::span<const std::uint8_t> bytes)
+        -> std::expected<void, std::string> {
+        if (path.starts_with("/refused/")) return std::unexpected(std::string("permission denied"));
+        files.written.emplace_back(std::string(path), bytes.size());
+        return {};
+    };
+}
+
+TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
+    auto app = demo_app();
+    ASSERT_TRUE(app.session.active());
+    const json reply = reply_of(app, "ui.render", json{{"size", 96}});
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    const json& got = reply["result"];
+    EXPECT_EQ(std::max(got["width"].get<std::uint64_t>(), got["height"].get<std::uint64_t>()), 96u);
+    const json& histogram = got["histogram"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : histogram.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "g", "luma", "r", "total"}));
+    std::uint64_t sum = 0;
+    for (const auto& bin : histogram["luma"]) sum += bin.get<std::uint64_t>();
+    EXPECT_EQ(sum, histogram["total"].get<std::uint64_t>());
+    EXPECT_EQ(histogram["total"], got["width"].get<std::uint64_t>() * got["height"].get<std::uint64_t>());
+    // A text id is no id: the active photo is rendered.
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 96}, {"id", "5"}}), reply);
+    // Another photo by id, and size 0 as 1.
+    const auto other = std::next(app.session.catalog.photos().begin())->first;
+    const json small = reply_of(app, "ui.render", json{{"size", 0}, {"id", other.value}});
+    ASSERT_EQ(small["ok"], true) << small.dump();
+    EXPECT_EQ(std::max(small["result"]["width"].get<std::uint64_t>(), small["result"]["height"].get<std::uint64_t>()), 1u);
+}
+
+TEST(Render, WrittenAsPngThroughTheHooks) {
+    auto app = demo_app();
+    Files files;
+    record_files(app, files);
+    const json reply = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    EXPECT_EQ(reply["result"]["path"], "/tmp/zorva-render-test.png");
+    ASSERT_EQ(files.written.size(), 1u);
+    EXPECT_EQ(files.written[0], (std::pair<std::string, std::size_t>{"/tmp/zorva-render-test.png", 7}));
+    EXPECT_EQ(files.encoded, reply["result"]["width"].get<std::size_t>() * reply["result"]["height"].get<std::size_t>());
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/refused/a.png"}}),
+              json::parse(R"({"ok":false,"error":"permission denied"})"));
+    app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>{}; };
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
+              json::parse(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
+    record_files(app, files);
+    app.services.write_file = nullptr;
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
+              json::parse(R"({"ok":false,"error":"no writer"})"));
+    // Without an encoder the picture is described, not written.
+    app.services.png_encoder = nullptr;
+    const json described = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
+    EXPECT_TRUE(described["result"].contains("histogram")) << described.dump();
+    EXPECT_EQ(files.written.size(), 1u);
+}
+
+TEST(Render, RefusalsSayWhyAndRenderNothing) {
+    auto app = demo_app();
+    Files files;
+    record_files(app, files);
+    const std::string size_text = "`size` must be a whole number from 0 to 16384, not ";
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 20000}}), (json{{"ok", false}, {"error", size_text + "20000"}}));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 800.0}}), (json{{"ok", false}, {"error", size_text + "800.0"}}));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", "big"}}), (json{{"ok", false}, {"error", size_text + "\"big\""}}));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"id", 999999}}), json::parse(R"({"ok":false,"error":"no such photo"})"));
+    app.session.view.active.reset();
+    app.session.view.selection.clear();
+    EXPECT_EQ(reply_of(app, "ui.render", json::object()), json::parse(R"({"ok":false,"error":"no photo"})"));
+    EXPECT_TRUE(files.written.empty());
+    EXPECT_EQ(files.encoded, 0u);
+}
+
+TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("zorva-control-render-" + std::to_string(::getpid()));
+    fs::create_directories(home / "settings");
+    ::setenv("ZORVA_CONFIG_DIR", (home / "settings").c_str(), 1);
+    engine::Session session;
+    ASSERT_TRUE(session.open_library(home / "library", true).has_value());
+    ASSERT_FALSE(session.catalog.photos().empty());
+    session.view.active = session.catalog.photos().begin()->first;
+    ZorvaApp app(std::move(session), Services{});
+    Files files;
+    record_files(app, files);
+    const auto render_to = [&](const fs::path& path) {
+        return reply_of(app, "ui.render", json{{"size", 32}, {"path", path.string()}});
+    };
+    EXPECT_THAT(render_to(home / "library" / "a.png")["error"].get<std::string>(),
+                testing::StartsWith("ui.render: " + (home / "library" / "a.png").string() + " is inside the library folder"));
+    EXPECT_THAT(render_to(home / "settings" / "x" / ".." / "a.png")["error"].get<std::string>(),
+                testing::HasSubstr("is inside the settings folder"));
+    EXPECT_TRUE(files.written.empty());
+    const json elsewhere = render_to(home / "elsewhere.png");
+    EXPECT_EQ(elsewhere["ok"], true) << elsewhere.dump();
+    EXPECT_EQ(files.written.size(), 1u);
+    ::unsetenv("ZORVA_CONFIG_DIR");
+    fs::remove_all(home);
 }
 
 // ---- synthetic input ----
@@ -686,6 +1039,61 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     EXPECT_EQ(got["perf"]["frameMs"], 2.5);
     EXPECT_TRUE(got["perf"]["logicMs"].is_null());
     EXPECT_TRUE(got["perf"]["updateMs"].is_null());
+}
+
+TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
+    using render::Slot;
+    auto app = demo_app();
+    const auto& photos = app.session.catalog.photos();
+    const auto first = photos.begin()->first, second = std::next(photos.begin())->first;
+    app.renderer.requested[Slot::main()] = {11, 1};
+    app.renderer.requested[Slot::thumb(first)] = {12, 3};
+    app.renderer.last_ms = 42.5;
+    app.renderer.taken = 9;
+    app.loupe_shown = LoupeShown{first, "thumb"};
+    app.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
+    app.renderer.failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
+    app.hover_preview = HoverPreview{{}, "Profile: Vivid"};
+    json got = reply_of(app, "ui.inspect")["result"];
+    const json& perf = got["perf"];
+    EXPECT_EQ(perf["rendersInFlight"], 2);
+    std::vector<std::string> pending = perf["pendingSlots"];
+    std::ranges::sort(pending);
+    EXPECT_EQ(pending, (std::vector<std::string>{"Main", render::debug_text(Slot::thumb(first))}));
+    EXPECT_EQ(perf["lastRenderMs"], 42.5);
+    EXPECT_EQ(perf["rendersDone"], 9);
+    EXPECT_EQ(perf["renderQueue"], 0);
+    EXPECT_EQ(perf["thumbTextures"], 0);
+    EXPECT_EQ(got["hoverPreview"], "Profile: Vivid");
+    // The failure concerns another photo than the loupe's.
+    EXPECT_EQ(got["loupe"], json::parse(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
+        "failed":null,"region":{"full":[6000,4000],"window":[256,512,1024,768],"pending":false},"regionBefore":null})"));
+    app.renderer.failures[Slot::main()].photo = first;
+    app.renderer.requested.clear();
+    got = reply_of(app, "ui.inspect")["result"];
+    EXPECT_EQ(got["loupe"]["failed"], "the decoder stopped");
+    EXPECT_EQ(got["loupe"]["pending"], false);
+    EXPECT_EQ(got["perf"]["pendingSlots"], json::array());
+    // The bridge's memory report joins the engine's.
+    for (const char* key : {"budget", "stageCaches", "textures", "glTextures"}) EXPECT_TRUE(got["memory"].contains(key)) << key;
+}
+
+TEST(Inspect, TheVisibleListCountsHowItWasMade) {
+    auto app = demo_app();
+    const auto counts = [&] {
+        const json perf = reply_of(app, "ui.inspect")["result"]["perf"];
+        return std::pair{perf["viewWorkedOut"].get<std::uint64_t>(), perf["viewFollowed"].get<std::uint64_t>()};
+    };
+    (void)app.session.visible();
+    const auto [worked, followed] = counts();
+    EXPECT_GE(worked, 1u);
+    // Asked again unchanged: neither.
+    (void)app.session.visible();
+    EXPECT_EQ(counts(), (std::pair{worked, followed}));
+    // After one edit the list follows the catalog.
+    ASSERT_TRUE(app.session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}).has_value());
+    (void)app.session.visible();
+    EXPECT_EQ(counts(), (std::pair{worked, followed + 1}));
 }
 
 // ---- headless pictures ----

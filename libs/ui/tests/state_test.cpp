@@ -743,6 +743,41 @@ TEST(SidebarLayout, LenientReaderAndOlderCollapsedList) {
     EXPECT_EQ(order(layout), "albums local byDate folders-c keywords ");
 }
 
+TEST(SidebarLayout, StrictReaderRefusesWhatTheLenientOneSkips) {
+    using sidebar::SidebarLayout;
+    struct Case {
+        const char* json;
+        const char* outcome;  // the order, or the error text
+    };
+    const Case cases[] = {
+        {"[]", "albums local byDate folders keywords "},
+        {R"(["keywords", {"id": "local", "hidden": true, "collapsed": null}])", "keywords local-h albums byDate folders "},
+        {R"([{"id": "folders", "collapsed": true, "hidden": false}])", "folders-c albums local byDate keywords "},
+        {R"({"albums": true})",
+         "`sidebar` must be a list of sections (albums|local|byDate|folders|keywords), not {\"albums\":true}"},
+        {"null", "`sidebar` must be a list of sections (albums|local|byDate|folders|keywords), not null"},
+        {R"([5])", "`sidebar`: 5 names no section (an id, or {id, hidden, collapsed})"},
+        {R"([{"hidden": true}])", "`sidebar`: {\"hidden\":true} names no section (an id, or {id, hidden, collapsed})"},
+        {R"(["Albums"])", "`sidebar`: unknown section `Albums` (albums|local|byDate|folders|keywords)"},
+        {R"(["local", {"id": "local"}])", "`sidebar`: `local` is listed twice"},
+        {R"([{"id": "byDate", "hidden": "yes"}])", "`sidebar`: `hidden` of `byDate` must be true or false, not \"yes\""},
+        {R"([{"id": "byDate", "hidden": false, "collapsed": 1}])",
+         "`sidebar`: `collapsed` of `byDate` must be true or false, not 1"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = SidebarLayout::parse(nlohmann::json::parse(c.json));
+        std::string got;
+        if (parsed) {
+            for (const auto& e : parsed->entries)
+                got += std::string(sidebar::id_of(e.section)) + (e.hidden ? "-h" : "") + (e.collapsed ? "-c" : "") + " ";
+        } else {
+            got = parsed.error();
+        }
+        EXPECT_EQ(got, c.outcome) << c.json;
+    }
+    EXPECT_EQ(sidebar::ids(), "albums|local|byDate|folders|keywords");
+}
+
 // A dock layout of `nodes` nodes, each an object holding an array: two JSON levels a node.
 nlohmann::json dock_layout(int nodes) {
     nlohmann::json node = {{"panel", "grid"}};

@@ -64,6 +64,119 @@ def start(program, args, env):
     fail("no port in the log:\n" + "".join(log))
 
 
+def frames_until(client, what, test, limit=120):
+    """ui.inspect until `test` holds of it; each request draws a frame. The time limit only
+    guards against a hang."""
+    import time
+    deadline = time.monotonic() + limit
+    while True:
+        seen = client.ok("ui.inspect")
+        if test(seen):
+            return seen
+        if time.monotonic() > deadline:
+            fail(f"{what}: not so after {limit} s: loupe {seen['loupe']}, perf {seen['perf']}, ui.zoom {seen['ui']['zoom']}")
+
+
+def pillow_histogram(path):
+    """The display histogram of a PNG as our renderer counts it: every pixel (the picture is
+    small enough), luma (54 R + 183 G + 19 B) >> 8."""
+    from PIL import Image
+    picture = Image.open(path).convert("RGB")
+    bins = {key: [0] * 256 for key in ("r", "g", "b", "luma")}
+    for r, g, b in picture.getdata():
+        bins["r"][r] += 1
+        bins["g"][g] += 1
+        bins["b"][b] += 1
+        bins["luma"][(54 * r + 183 * g + 19 * b) >> 8] += 1
+    bins["total"] = picture.width * picture.height
+    return picture, bins
+
+
+def loupe_and_renders(client, home):
+    """The loupe, first view of a new library: "ui.pointer" aims at the photo on screen, and
+    "ui.render" renders the active photo, described or as a PNG."""
+    seen = frames_until(client, "the loupe shows the photo", lambda s: s["imageRect"] is not None and s["loupe"])
+    if seen["ui"]["view"] != "detail" or seen["ui"]["zoom"] != "fit":
+        fail(f"a new library opens on the fitted loupe: {seen['ui']['view']}, {seen['ui']['zoom']}")
+    if seen["loupe"]["photo"] != seen["active"]:
+        fail(f"the loupe shows {seen['loupe']}, not the active photo {seen['active']}")
+    frames_until(client, "the loupe's picture is rendered", lambda s: s["loupe"]["source"] == "render")
+    left, top, width, height = seen["imageRect"]
+    # A click a quarter of the way in zooms to 100 % about that point.
+    client.ok("ui.pointer", {"events": [{"x": 0.25, "y": 0.25, "kind": "down"}, {"x": 0.25, "y": 0.25, "kind": "up"}]})
+    zoomed = frames_until(client, "a click on the photo zooms", lambda s: s["ui"]["zoom"] != "fit")
+    if zoomed["ui"]["zoom"] != {"percent": 100.0}:
+        fail(f"click zoom gave {zoomed['ui']['zoom']}")
+    pan = zoomed["ui"]["pan"]
+    if not (pan[0] < 0.5 and pan[1] < 0.5):
+        fail(f"zoomed about the top left quarter, the pan is {pan}")
+    zoomed = frames_until(client, "the zoom settles", lambda s: s["imageRect"][2] > width * 1.01)
+    # Dragging the zoomed photo from its centre to the right moves it right: the view pans left.
+    drag = client.ok("ui.pointer", {"events": [{"kind": "down"}, {"x": 0.52, "kind": "move"}, {"x": 0.55, "kind": "move"},
+                                               {"x": 0.55, "kind": "up"}]})
+    if drag != {"events": 4}:
+        fail(f"ui.pointer answered {drag}")
+    # The loupe pans through "view.navigate"; until the dispatcher runs it, its refusal shows
+    # that the drag reached the photo.
+    not_yet = "unknown command `view.navigate`"
+    panned = frames_until(client, "a drag pans",
+                          lambda s: s["ui"]["pan"][0] < pan[0] - 1e-4 or s["status"] == not_yet)
+    if panned["status"] != not_yet and abs(panned["ui"]["pan"][1] - pan[1]) > 1e-4:
+        fail(f"a level drag moved the pan from {pan} to {panned['ui']['pan']}")
+    keep = os.environ.get("ZORVA_KEEP_SHOT")
+    if keep:
+        client.ok("ui.screenshot", {"path": keep + "-loupe.png"})
+        client.ok("ui.screenshot", {"path": keep + "-loupe-headless.png", "headless": True})
+    too_many = client.call("ui.pointer", {"events": [{}] * 1001})
+    if too_many.get("error") != "`events` holds more than 1000 entries":
+        fail(f"1001 pointer events: {too_many}")
+    client.ok("ui.set", {"zoom": "fit", "pan": [0.5, 0.5]})
+    # The fitted photo, once nothing renders: the software painter paints it from the render
+    # bridge's copies as the window shows it.
+    settled = frames_until(client, "the fitted loupe settles",
+                           lambda s: s["perf"]["rendersInFlight"] == 0 and s["loupe"]["source"] == "render"
+                           and s["imageRect"][2] < width * 1.01)
+    from PIL import Image, ImageChops, ImageStat
+    pictures = []
+    for headless in (False, True):
+        shot = os.path.join(home, f"loupe-{headless}.png")
+        client.ok("ui.screenshot", {"path": shot, "headless": headless})
+        pictures.append(Image.open(shot).convert("RGB"))
+    x, y, w, h = settled["imageRect"]
+    photo_box = (int(x) + 2, int(y) + 2, int(x + w) - 2, int(y + h) - 2)
+    window, offscreen = (picture.crop(photo_box) for picture in pictures)
+    average = sum(ImageStat.Stat(ImageChops.difference(window, offscreen)).mean) / 3
+    if average > 2:
+        fail(f"the headless loupe differs from the window's by {average:.2f} levels on the photo")
+
+    # The active photo rendered now: described, then as a PNG whose pixels Pillow counts to
+    # the same histogram.
+    described = client.ok("ui.render", {"size": 384})
+    if max(described["width"], described["height"]) != 384:
+        fail(f"ui.render at 384: {described['width']} x {described['height']}")
+    path = os.path.join(home, "render.png")
+    written = client.ok("ui.render", {"size": 384, "path": path})
+    if written != {"path": path, "width": described["width"], "height": described["height"]}:
+        fail(f"ui.render to a file: {written}")
+    picture, counted = pillow_histogram(path)
+    if picture.size != (described["width"], described["height"]):
+        fail(f"the PNG is {picture.size}, the render {described['width']} x {described['height']}")
+    if counted != described["histogram"]:
+        differing = [key for key in counted if counted[key] != described["histogram"].get(key)]
+        fail(f"the PNG's histogram differs from the render's in {differing}")
+    if len(set(counted["luma"])) < 8:
+        fail("the rendered photo is nearly flat")
+    if keep:
+        picture.save(keep + "-render.png")
+    for folder, word in ((os.path.join(home, "settings"), "settings"),):
+        refused = client.call("ui.render", {"path": os.path.join(folder, "render.png")})
+        if refused["ok"] or f"inside the {word} folder" not in refused["error"]:
+            fail(f"ui.render into the {word} folder: {refused}")
+    big = client.call("ui.render", {"size": 20000})
+    if big.get("error") != "`size` must be a whole number from 0 to 16384, not 20000":
+        fail(f"ui.render at 20000: {big}")
+
+
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as home:
@@ -80,12 +193,22 @@ def main():
         for wanted in ("develop.set", "edit.undo", "edit.redo"):
             if wanted not in ids:
                 fail(f"engine.commands lacks {wanted}")
+        ui_ids = [c["id"] for c in commands if c.get("ui")]
+        if len(ui_ids) != 14 + 188 or ui_ids[0] != "app.language.english" or "photo.editInExternal" not in ui_ids:
+            fail(f"engine.commands: {len(ui_ids)} UI commands, first {ui_ids[:1]}")
+        # The channel never names the program an editor command starts.
+        for editor in ("photo.editInExternal", "photo.editInOstrel", "photo.openOriginalInExternal"):
+            refused = client.call("command", {"id": editor, "params": {"app": "/bin/sh"}})
+            if refused.get("error") != f"`{editor}`: the editor (`app`) can only be chosen in the settings window":
+                fail(f"{editor} with an app: {refused}")
         # A develop change and its undo, through the engine's own commands.
         client.ok("engine.execute", {"command": "develop.set", "params": {"control": "light.exposure", "value": 0.5}})
         client.ok("command", {"id": "edit.undo"})
         cannot = client.call("engine.execute", {"command": "edit.undo"})
         if cannot["ok"]:
             fail("a second undo found something to undo")
+        loupe_and_renders(client, home)
+
         # The Redo button, clicked like a person would; the events land over the next frames,
         # each request drawing one. The buttons are on a view not built yet (the loupe, the
         # first view, shows the photo).
@@ -200,6 +323,16 @@ def main():
             fail(f"ui.set of the external editor: {refused}")
         if client.ok("ui.inspect")["ui"]["settings"]["externalEditor"] != "":
             fail("the refused editor was stored")
+        # The sidebar's layout, given whole or in the older collapsed form, and the side widths.
+        state = client.ok("ui.set", {"sidebar": ["keywords", {"id": "albums", "hidden": True}], "leftWidth": 9000})
+        if [entry["id"] for entry in state["sidebar"]][:2] != ["keywords", "albums"] or state["leftWidth"] != 480:
+            fail(f"ui.set of the sidebar: {state['sidebar']}, leftWidth {state['leftWidth']}")
+        state = client.ok("ui.set", {"collapsedSidebar": ["folders"]})
+        if [entry["id"] for entry in state["sidebar"] if entry["collapsed"]] != ["folders"]:
+            fail(f"ui.set of collapsedSidebar: {state['sidebar']}")
+        bad = client.call("ui.set", {"sidebar": ["albums", "albums"]})
+        if bad.get("error") != "`sidebar`: `albums` is listed twice":
+            fail(f"ui.set of a sidebar naming a section twice: {bad}")
         # The appearance picks the theme: the page's panel colour shows which one is in force.
         def panel_after(settings, want):
             client.ok("ui.set", {"settings": settings})

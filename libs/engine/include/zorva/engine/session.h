@@ -113,6 +113,9 @@ struct View {
     std::optional<VisibleCache> cached;
     std::optional<HeldSnapshot> held;
     std::optional<SourceTotal> total;
+    // How often the visible list followed the catalog's changes, and how often it was worked
+    // out again with a full query.
+    std::uint64_t followed = 0, worked_out = 0;
 
     // The next visible list starts afresh (hold switched, refresh, another library).
     void forget_lists() {

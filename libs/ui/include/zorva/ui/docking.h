@@ -11,6 +11,10 @@
 #include "zorva/json/describe.h"
 #include "zorva/json/boxed.h"
 
+namespace zorva::ui::state {
+struct UiState;
+}
+
 namespace zorva::ui::docking {
 
 struct Workspace {
@@ -24,6 +28,12 @@ struct Workspace {
 
     friend bool operator==(const Workspace&, const Workspace&) = default;
 };
+
+// The side widths of a "ui.set" request: the state's left and right panel widths brought
+// within 200 … 480 and 250 … 520 points (268 and 270 when not finite), and its workspace
+// checked; the request fails with the workspace's complaint. The panels do not dock yet, so
+// no side split carries "leftWidth" or "rightWidth".
+std::expected<void, std::string> set_widths(state::UiState& state, const nlohmann::json& params);
 
 constexpr auto json_record(std::type_identity<Workspace>) {
     return json::record("Workspace", json::field("layout", &Workspace::layout),

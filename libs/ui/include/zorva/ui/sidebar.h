@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ inline constexpr std::array<SidebarSection, 5> ALL_SECTIONS{SidebarSection::Albu
 std::string_view id_of(SidebarSection section);
 // The section whose id is exactly `id`.
 std::optional<SidebarSection> from_id(std::string_view id);
+// The five ids in default order joined by "|", as error messages list them.
+std::string ids();
 
 struct SectionState {
     bool hidden = false;
@@ -44,10 +47,16 @@ struct SidebarLayout {
     // usable id, with an unknown id or naming a section again is skipped; a flag counts only
     // when it is true; sections not named follow in default order.
     static SidebarLayout from(const nlohmann::json& value);
+    // The strict reader, for a layout a caller hands in: the same form, but anything the
+    // lenient reader would skip is refused with its reason.
+    static std::expected<SidebarLayout, std::string> parse(const nlohmann::json& value);
 
     // The older stored form, a list of collapsed section ids: each named section becomes
     // collapsed; other ids are ignored.
     void adopt_collapsed(const std::vector<std::string>& ids);
+
+    // Whether the section has an entry.
+    bool holds(SidebarSection section) const;
 
     friend bool operator==(const SidebarLayout&, const SidebarLayout&) = default;
 };

@@ -151,6 +151,9 @@ struct UiState {
     std::expected<void, std::string> set(const nlohmann::json& params);
     // The same once the parameters are merged into this state's JSON value by the caller.
     std::expected<void, std::string> replace_with(const nlohmann::json& merged);
+    // The last step of both: `next` becomes this state with the transient members carried
+    // over, unless it holds a number that is not finite.
+    std::expected<void, std::string> adopt(UiState next);
     // The first member holding a number that is not finite ("brushSize", "zoom"), if any.
     std::optional<std::string> non_finite() const;
 

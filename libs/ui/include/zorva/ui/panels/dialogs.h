@@ -2,12 +2,17 @@
 // Opening and settling the modal dialogs of the UI state: the one-field prompt, the yes/no
 // confirmation, and what the dialog host does with the two slots at the end of a frame.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "zorva/json/boxed.h"
 #include "zorva/ui/state.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
 
 namespace zorva::ui::panels::dialogs {
 
@@ -19,6 +24,10 @@ void prompt(state::UiState& ui, std::string title, std::string label, std::strin
 // before). Title, detail and button text are translated here.
 void confirm(state::UiState& ui, std::string_view title, std::string message, std::string_view detail,
              std::string_view button, std::string command, json::Boxed params);
+
+// Performs what confirming `dialog` does (most kinds run one command with the form's values)
+// and gives its result or error text; the action may open another dialog.
+std::expected<nlohmann::json, std::string> confirm_dialog(ZorvaApp& app, const state::Dialog& dialog);
 
 // The follow-up of a closing Confirm, if it carries one.
 std::optional<state::Dialog> dialog_after(const state::Dialog& closing);

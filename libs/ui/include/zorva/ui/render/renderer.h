@@ -207,6 +207,7 @@ public:
     std::uint64_t taken = 0;
     std::uint64_t stage_trims = 0;
     double last_main_ms = 0;
+    double last_ms = 0;  // of the last result taken, whatever its slot
     std::optional<std::chrono::steady_clock::time_point> idle_since;
     bool idle_released = false;
 
