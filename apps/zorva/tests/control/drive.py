@@ -74,7 +74,7 @@ def frames_until(client, what, test, limit=120):
         if test(seen):
             return seen
         if time.monotonic() > deadline:
-            fail(f"{what}: not so after {limit} s: loupe {seen['loupe']}, perf {seen['perf']}, ui.zoom {seen['ui']['zoom']}")
+            fail(f"{what}: not so after {limit} s: status {seen['status']!r}, loupe {seen['loupe']}, ui.zoom {seen['ui']['zoom']}, ui.pan {seen['ui']['pan']}, imageRect {seen['imageRect']}")
 
 
 def pillow_histogram(path):
@@ -111,9 +111,16 @@ def loupe_and_renders(client, home):
     if not (pan[0] < 0.5 and pan[1] < 0.5):
         fail(f"zoomed about the top left quarter, the pan is {pan}")
     zoomed = frames_until(client, "the zoom settles", lambda s: s["imageRect"][2] > width * 1.01)
-    # Dragging the zoomed photo from its centre to the right moves it right: the view pans left.
-    drag = client.ok("ui.pointer", {"events": [{"kind": "down"}, {"x": 0.52, "kind": "move"}, {"x": 0.55, "kind": "move"},
-                                               {"x": 0.55, "kind": "up"}]})
+    # Dragging the zoomed photo rightwards from the canvas's centre moves it right: the view
+    # pans left. The points are the photo's own coordinates of what shows there.
+    cx, cy, cw, ch = zoomed["canvasRect"]
+    ix, iy, iw, ih = zoomed["imageRect"]
+    at_x, at_y = (cx + cw / 2 - ix) / iw, (cy + ch / 2 - iy) / ih
+    step = 40 / iw
+    drag = client.ok("ui.pointer", {"events": [{"x": at_x, "y": at_y, "kind": "down"},
+                                               {"x": at_x + step, "y": at_y, "kind": "move"},
+                                               {"x": at_x + 2 * step, "y": at_y, "kind": "move"},
+                                               {"x": at_x + 2 * step, "y": at_y, "kind": "up"}]})
     if drag != {"events": 4}:
         fail(f"ui.pointer answered {drag}")
     # The loupe pans through "view.navigate"; until the dispatcher runs it, its refusal shows
