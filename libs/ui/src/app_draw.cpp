@@ -16,6 +16,7 @@
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/panels/settings.h"
+#include "zorva/ui/panels/topbar.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/ui/widgets.h"
@@ -106,27 +107,30 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PopStyleColor();
     } else {
         const auto tokens = theme::tokens(*kit);
-        // The top bar: an empty strip until the window bars are built.
         const float bar = std::max(tokens.top_bar_height, 1.0f);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel.r, tokens.panel.g, tokens.panel.b));
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize({viewport->Size.x, bar});
-        ImGui::Begin("##top-bar", nullptr, PLAIN);
-        const ImVec2 edge{viewport->Pos.x, viewport->Pos.y + bar - 1};
-        ImGui::GetWindowDrawList()->AddRectFilled(edge, {edge.x + viewport->Size.x, edge.y + 1},
-                                                  color(tokens.bar_edge.r, tokens.bar_edge.g, tokens.bar_edge.b));
+        ImGui::Begin("top_bar", nullptr, PLAIN);
+        {
+            const ImVec2 at = viewport->Pos;
+            kit::Ui top(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + viewport->Size.x, at.y + bar}},
+                        kit::Id::of("top_bar"));
+            panels::topbar::show(*this, top);
+        }
         ImGui::End();
         ImGui::PopStyleColor();
         panels::library_problem::banner(*this);
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+        // The central area has no padding; the popups opened inside it keep the style's.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
         ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
         ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - bar, 1.0f)});
         ImGui::Begin("##central", nullptr, PLAIN);
+        ImGui::PopStyleVar();
         draw_central(frame);
         ImGui::End();
-        ImGui::PopStyleVar();
         ImGui::PopStyleColor();
         lights_out();
     }

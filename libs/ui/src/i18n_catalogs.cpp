@@ -28,6 +28,8 @@ json::Result<Catalog> read_catalog(std::string_view text) {
     return catalog;
 }
 
+thread_local const ScopedCatalog* scoped = nullptr;
+
 const Catalogs& catalogs() {
     static const Catalogs all = build_catalogs(carried_catalog_texts());
     return all;
@@ -52,7 +54,16 @@ Catalogs build_catalogs(const std::map<Locale, std::string_view>& texts) {
     return out;
 }
 
+ScopedCatalog::ScopedCatalog(Locale language, Catalog catalog)
+    : language_(language), catalog_(std::move(catalog)), outer_(scoped) {
+    scoped = this;
+}
+
+ScopedCatalog::~ScopedCatalog() { scoped = outer_; }
+
 const Catalog& Locale::catalog() const {
+    for (const ScopedCatalog* s = scoped; s; s = s->outer_)
+        if (s->language_ == *this) return s->catalog_;
     static const Catalog EMPTY;
     const Catalogs& all = catalogs();
     const auto it = all.find(*this);

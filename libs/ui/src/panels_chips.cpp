@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
@@ -13,6 +14,35 @@
 
 namespace zorva::ui::panels::chips {
 namespace {
+
+// Per language, in locale order: "{n} photos" and "{visible} of {total} photos".
+struct CountForms {
+    std::string_view photos, of_total;
+};
+constexpr std::array<CountForms, i18n::Locale::COUNT> COUNT_FORMS = {{
+    {"{n} photos", "{visible} of {total} photos"},
+    {"{n} 张照片", "{total} 张照片中的 {visible} 张"},
+    {"{n} 張照片", "{total} 張照片中的 {visible} 張"},
+    {"{n}枚の写真", "{total}枚中{visible}枚の写真"},
+    {"{n} fotos", "{visible} de {total} fotos"},
+    {"{n} fotos", "{visible} de {total} fotos"},
+    {"{n} Fotos", "{visible} von {total} Fotos"},
+    {"Фото: {n}", "Фото: {visible} из {total}"},
+    {"{n} photos", "{visible} photos sur {total}"},
+    {"Фото: {n}", "Фото: {visible} з {total}"},
+    {"Zdjęcia: {n}", "Zdjęcia: {visible} z {total}"},
+    {"Fotografie: {n}", "Fotografie: {visible} z {total}"},
+    {"{n} foto", "{visible} di {total} foto"},
+    {"ფოტო: {n}", "ფოტო: {visible} / {total}"},
+}};
+
+// "+{n} more", the number inside the phrase where the language puts it there.
+constexpr std::array<std::string_view, i18n::Locale::COUNT> MORE = {
+    "+{n} more", "另外 {n} 个", "另外 {n} 個", "ほか{n}件",  "+{n} mais",   "+{n} más",     "+{n} weitere",
+    "ещё {n}",   "+{n} de plus", "ще {n}",     "+{n} więcej", "+{n} další", "+{n} altri", "+{n} სხვა",
+};
+
+const CountForms& forms() { return COUNT_FORMS[static_cast<std::size_t>(i18n::language())]; }
 
 std::string dated(const std::optional<std::string>& date) {
     return date ? i18n::date_group_label(*date, false) : std::string();
@@ -48,7 +78,7 @@ std::string display_label(const engine::view::FilterChip& chip, const catalog::q
         if (filter.date_from) return fmt::format("{} {}", tr("Captured from"), dated(filter.date_from));
         return english;
     }
-    if (has("only")) return fmt::format("{} {} {}", tr("Only"), filter.only.size(), tr("photos"));
+    if (has("only")) return fmt::format("{} {}", tr("Only"), photos_text(filter.only.size()));
 
     const std::size_t colon = english.find(": ");
     if (colon != std::string::npos) {
@@ -61,6 +91,18 @@ std::string display_label(const engine::view::FilterChip& chip, const catalog::q
     }
     if (english.starts_with("Rating ")) return fmt::format("{} {}", tr("Rating"), english.substr(7));
     return std::string(tr(english));
+}
+
+std::string photos_text(std::size_t n) { return fmt::format(fmt::runtime(forms().photos), fmt::arg("n", n)); }
+
+std::string count_text(std::size_t visible, std::optional<std::size_t> total, bool active) {
+    if (total && *total > visible && active)
+        return fmt::format(fmt::runtime(forms().of_total), fmt::arg("visible", visible), fmt::arg("total", *total));
+    return photos_text(visible);
+}
+
+std::string more_text(std::size_t n) {
+    return fmt::format(fmt::runtime(MORE[static_cast<std::size_t>(i18n::language())]), fmt::arg("n", n));
 }
 
 }  // namespace zorva::ui::panels::chips

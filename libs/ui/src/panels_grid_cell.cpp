@@ -11,6 +11,8 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
+#include "zorva/ui/label_swatch.h"
+#include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
@@ -30,16 +32,7 @@ constexpr Color32 WHITE{255, 255, 255, 255};
 
 Color32 black(std::uint8_t a) { return {0, 0, 0, a}; }
 
-Color32 label_colour(ColorLabel label) {
-    switch (label) {
-        case ColorLabel::Red: return {222, 72, 72, 255};
-        case ColorLabel::Yellow: return {232, 196, 58, 255};
-        case ColorLabel::Green: return {88, 176, 92, 255};
-        case ColorLabel::Blue: return {72, 130, 222, 255};
-        case ColorLabel::Purple: return {158, 100, 210, 255};
-    }
-    return {};
-}
+Color32 label_colour(ColorLabel label) { return label_swatch(label); }
 
 Color32 blend(Color32 a, Color32 b, float t) {
     const auto mix = [t](std::uint8_t x, std::uint8_t y) {
@@ -213,6 +206,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     pills(ui, t, *photo, area, square);
     if (photo->flag == Flag::Reject) p.rect_filled(area, 0, black(110));
     pointer(app, ui, response, *photo, state);
+    ui.context_menu(response, [&](kit::Ui& menu) { context_menu(app, menu, id); });
 }
 
 namespace {

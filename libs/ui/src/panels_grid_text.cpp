@@ -10,6 +10,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/labels.h"
+#include "zorva/ui/panels/chips.h"
 #include "zorva/ui/panels/grid.h"
 
 namespace zorva::ui::panels::grid {
@@ -42,8 +43,7 @@ std::size_t crumbs_shown(std::size_t n, float width) {
 }
 
 std::string count_text(std::size_t visible, std::optional<std::size_t> total, bool filtered, std::size_t selected) {
-    std::string text = total && *total > visible && filtered ? fmt::format("{} of {} photos", visible, *total)
-                                                             : fmt::format("{} photos", visible);
+    std::string text = chips::count_text(visible, total, filtered);
     if (selected >= 2) text = fmt::format("{} selected · {}", selected, text);
     return text;
 }

@@ -15,7 +15,10 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/labels.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/panels/chips.h"
 #include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/filterbar.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
@@ -38,16 +41,9 @@ Galley text(std::string_view s, float size, bool semibold) {
 
 NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.min.y, r.width(), r.height()}; }
 
-std::vector<PhotoId> deleted_selection(const ZorvaApp& app) {
-    std::vector<PhotoId> out;
-    for (const PhotoId id : app.session.view.selection)
-        if (const auto* p = app.session.catalog.find_photo(id); p && p->deleted) out.push_back(id);
-    return out;
-}
-
 // Recently Deleted's buttons, laid out from the right end of `area`.
 void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
-    const std::vector<PhotoId> deleted = deleted_selection(app);
+    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.view.selection, app.session.catalog);
     struct Action {
         std::string_view key, label;
     };
@@ -348,7 +344,8 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     const Rect whole = ui.max_rect();
     auto& s = app.session;
     const auto [stamp, list] = s.visible_shared();
-    const bool filtered = !engine::view::filter_chips(s.view.filter, s.catalog).empty();
+    const auto chips = engine::view::filter_chips(s.view.filter, s.catalog);
+    const bool filtered = !chips.empty();
     const std::string count = count_text(list->size(), s.source_total(), filtered, s.view.selection.size());
     ui.set_spacing({0, 0});
     if (s.view.source.kind == Kind::Folder && s.view.browse) {
@@ -356,6 +353,8 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     } else {
         title_row(app, ui, count, s.view.source.kind == Kind::RecentlyDeleted && !list->empty());
     }
+    chips::show(app, ui, chips);
+    if (app.state.filter_bar) filterbar::show(app, ui);
     app.canvas_rect = named("canvas", whole);
     if (list->empty()) {
         empty_views(app, ui, Rect{ui.cursor(), whole.max}, filtered);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <any>
-#include <cmath>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -81,6 +80,8 @@ struct Window {
     bool fonts_changed = false;  // upload the font atlas before the next frame
 
     float cursor_x = 0, cursor_y = 0;
+    // While the window follows the pointer: where in the window the pointer held it.
+    std::optional<std::pair<double, double>> moving;
     float zoom = 1;  // GUI points per window point: the GUI's zoom factor
     std::optional<std::pair<float, float>> resize;  // asked for during the frame, in GUI points
     // Keys pressed and released within one frame: the GUI sees them down for that frame and
@@ -109,8 +110,16 @@ void char_callback(GLFWwindow*, unsigned codepoint) {
     current->pending.push_back(Text{std::move(text)});
 }
 
-void cursor_callback(GLFWwindow*, double x, double y) {
+void cursor_callback(GLFWwindow* w, double x, double y) {
     if (!current) return;
+    if (const auto held = current->moving) {
+        // The window moves under the pointer, which stays where it held the window.
+        int wx = 0, wy = 0;
+        glfwGetWindowPos(w, &wx, &wy);
+        glfwSetWindowPos(w, wx + static_cast<int>(std::lround(x - held->first)),
+                         wy + static_cast<int>(std::lround(y - held->second)));
+        return;
+    }
     current->cursor_x = static_cast<float>(x) / current->zoom;
     current->cursor_y = static_cast<float>(y) / current->zoom;
     current->pending.push_back(PointerMoved{current->cursor_x, current->cursor_y});
@@ -122,6 +131,7 @@ void button_callback(GLFWwindow*, int button, int action, int mods) {
                : button == GLFW_MOUSE_BUTTON_MIDDLE ? Button::middle
                                                     : Button::primary;
     if (button > GLFW_MOUSE_BUTTON_MIDDLE) return;
+    if (b == Button::primary && action == GLFW_RELEASE) current->moving.reset();
     current->pending.push_back(PointerButton{current->cursor_x, current->cursor_y, b, action == GLFW_PRESS, modifiers_of(mods)});
 }
 
@@ -431,6 +441,25 @@ void set_cursor(Cursor cursor) {
 
 void set_title(const std::string& title) {
     if (current && current->handle) glfwSetWindowTitle(current->handle, title.c_str());
+}
+
+void start_window_move() {
+    if (!current || !current->handle) return;
+    double x = 0, y = 0;
+    glfwGetCursorPos(current->handle, &x, &y);
+    current->moving = std::pair{x, y};
+}
+
+void maximize_window() {
+    if (current && current->handle) glfwMaximizeWindow(current->handle);
+}
+
+void restore_window() {
+    if (current && current->handle) glfwRestoreWindow(current->handle);
+}
+
+bool window_maximized() {
+    return current && current->handle && glfwGetWindowAttrib(current->handle, GLFW_MAXIMIZED) == GLFW_TRUE;
 }
 
 void set_fullscreen(bool on) {

@@ -175,4 +175,11 @@ void divider(kit::Ui& ui) {
     ui.painter().rect_filled(rect, 0, t.divider);
 }
 
+void menu_separator(kit::Ui& ui) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const float width = std::max(ui.min_rect().width(), 1.0f);
+    const Rect rect = ui.allocate_space({width, 7});
+    ui.painter().line_segment({rect.min.x, rect.center().y}, {rect.max.x, rect.center().y}, {1, t.control_border});
+}
+
 }  // namespace zorva::ui::widgets

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 #include <fmt/format.h>
@@ -13,8 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gui_frames.h"
-#include "oracle_tools.h"
-#include "png_file.h"
+#include "same_picture.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
@@ -23,7 +20,6 @@ namespace zorva::ui {
 namespace {
 
 namespace zm = catalog::model;
-namespace fs = std::filesystem;
 using Kind = engine::view::LibrarySource::Kind;
 
 zm::Photo photo(std::uint64_t id) {
@@ -82,23 +78,7 @@ void expect_picture(const std::string& name, engine::Session session, state::Vie
     app.renderer.failures.clear();
     const auto shot = app.headless_screenshot(true);
     ASSERT_TRUE(shot) << shot.error();
-    zorva_test::Rgba8Picture picture{shot->width, shot->height, {}};
-    picture.rgba.reserve(shot->pixels.size() * 4);
-    for (const auto& c : shot->pixels) picture.rgba.insert(picture.rgba.end(), {c.r, c.g, c.b, 255});
-    const fs::path reference = fs::path(ZORVA_TEST_DIR) / "data" / ("grid-" + name + ".png");
-    if (const char* update = std::getenv("ZORVA_UPDATE_REFERENCES"); update && std::string(update) == "1") {
-        ASSERT_TRUE(zorva_test::write_png(reference, picture));
-        return;
-    }
-    ASSERT_TRUE(zorva_test::have_tool("compare")) << "ImageMagick's compare is missing: run scripts/install-deps";
-    ASSERT_TRUE(fs::exists(reference)) << reference << " (ZORVA_UPDATE_REFERENCES=1 writes it)";
-    zorva_test::TempDir dir;
-    const fs::path got = dir / (name + ".png");
-    ASSERT_TRUE(zorva_test::write_png(got, picture));
-    // compare writes the count to its standard error.
-    const auto out = zorva_test::run("{ compare -metric AE " + zorva_test::quote(reference) + " " +
-                                     zorva_test::quote(got) + " null: 2>&1; }");
-    EXPECT_EQ(out.text, "0") << name << ": pixels differing from " << reference;
+    testing_support::expect_same_as_reference(*shot, "grid-" + name + ".png");
 }
 
 TEST(GridShots, SquareGridWithGroupsBadgesStacksLabelsAndSelection) {

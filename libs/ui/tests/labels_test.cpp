@@ -446,7 +446,7 @@ TEST(FilterChips, CaptionsAndClearObjects) {
     const Case cases[] = {
         {"search_trimmed", [](Filter& f) { f.text = "  sea "; }, "Search: \u201csea\u201d", {{"text", ""}}},
         {"rating_at_most", [](Filter& f) { f.rating = 2, f.rating_op = catalog::query::RatingOp::AtMost; },
-         "Rating \u2264 2\u2605", {{"rating", 0}}},
+         "Rating \u2264 2\u2605", {{"rating", 0}, {"ratingOp", "atLeast"}}},
         {"flag", [](Filter& f) { f.flag = cm::Flag::Reject; }, "Flag: reject", {{"flag", nullptr}}},
         {"label_not_repeated", [](Filter& f) { f.label = cm::ColorLabel::Red, f.labels = {cm::ColorLabel::Red, cm::ColorLabel::Blue}; },
          "Label: Red or Sky", {{"label", nullptr}, {"labels", nlohmann::json::array()}}},
@@ -513,7 +513,7 @@ TEST(ChipLabels, RebuiltInTheUsersLanguage) {
                                                  "Only 2 photos"}));
     EXPECT_EQ(german, (std::vector<std::string>{"Bewertung \u2265 4\u2605", "Flag: pick", "Date: Freitag, 14.08.2026",
                                                 "Captured from Freitag, 14.08.2026",
-                                                "Rules: Bewertung is \u2265 3 oder Has Edits is Ja", "Only 2 photos"}));
+                                                "Rules: Bewertung is \u2265 3 oder Has Edits is Ja", "Only 2 Fotos"}));
 }
 
 }  // namespace

@@ -94,7 +94,10 @@ std::vector<FilterChip> filter_chips(const catalog::query::Filter& filter, const
         const std::string_view sign = filter.rating_op == RatingOp::AtLeast   ? "\u2265"
                                       : filter.rating_op == RatingOp::Exactly ? "="
                                                                               : "\u2264";
-        add("Rating " + std::string(sign) + " " + std::to_string(filter.rating) + "\u2605", {{"rating", 0}});
+        // The comparison goes back to its default with the rating: a comparison alone filters
+        // nothing, yet would keep the filter from being the default one.
+        add("Rating " + std::string(sign) + " " + std::to_string(filter.rating) + "\u2605",
+            {{"rating", 0}, {"ratingOp", "atLeast"}});
     }
     if (filter.flag) add("Flag: " + std::string(flag_word(*filter.flag)), {{"flag", nullptr}});
     std::vector<ColorLabel> labels = filter.labels;

@@ -33,6 +33,7 @@
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/tasks.h"
+#include "zorva/ui/window_ops.h"
 
 namespace zorva::ui {
 
@@ -211,6 +212,11 @@ public:
     std::set<std::string> native_shortcuts;
     // A native menu bar is installed: the in-window one is not drawn.
     bool native_menu = false;
+    // The window has no system title bar over its content: the title bar moves and zooms it.
+    bool drawn_title_bar = false;
+    WindowOps window = WindowOps::of_shell();
+    // The one-shot request to focus the search field.
+    bool focus_search = false;
     render::Renderer renderer;
     Caches caches;
     // File and folder picks waiting for their answers, in asking order (one per command), and

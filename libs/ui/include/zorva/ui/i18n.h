@@ -100,6 +100,22 @@ std::string_view tr_ctx_in(Locale language, std::string_view text);
 void set_language(Locale language);
 Locale language();
 
+// For tests: while it lives, lookups in `language` on the calling thread read `catalog`
+// instead of the carried one. Scopes nest; the innermost for a language wins.
+class ScopedCatalog {
+public:
+    ScopedCatalog(Locale language, Catalog catalog);
+    ~ScopedCatalog();
+    ScopedCatalog(const ScopedCatalog&) = delete;
+    ScopedCatalog& operator=(const ScopedCatalog&) = delete;
+
+private:
+    friend class Locale;
+    Locale language_;
+    Catalog catalog_;
+    const ScopedCatalog* outer_;
+};
+
 // The language of a first start: ZORVA_LANGUAGE read as a language tag; English when it is
 // unset, not UTF-8 or names no language we have. The system's own settings are not consulted.
 Locale default_language();

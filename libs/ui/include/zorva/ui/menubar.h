@@ -13,6 +13,9 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::kit {
+class Ui;
+}
 
 namespace zorva::ui::menubar {
 
@@ -50,6 +53,12 @@ std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
 std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label);
 // Runs a chosen menu item (null params as an empty object): its result or the error text.
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params);
+
+// The in-window menu bar (File, Edit, View, Photo, Window, Help) drawn in `width` points of
+// `ui`, running the items chosen; and the width its titles need. So far it takes no room and
+// draws nothing.
+void show_in_window(ZorvaApp& app, kit::Ui& ui, float width);
+float bar_width(kit::Ui& ui);
 
 // How menus show a stored shortcut ("Cmd+Shift+Z"): with Ctrl on Linux and Windows, or as
 // the macOS symbols (⌘⇧Z).

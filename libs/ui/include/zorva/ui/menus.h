@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/catalog/model/ids.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/sidebar.h"
 #include "zorva/ui/state/enums.h"
 
+namespace zorva::catalog {
+class Catalog;
+}
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -57,6 +62,14 @@ std::expected<sidebar::SidebarSection, std::string> sidebar_section_param(std::s
                                                                            const nlohmann::json& params);
 // [r, g, b, ...] clamped and rounded, or "#rrggbb" / "rrggbb".
 std::optional<std::array<std::uint8_t, 3>> parse_rgb(const nlohmann::json& value);
+
+// The selected photos (in selection order; the active photo alone does not count) that exist
+// and are in Recently Deleted.
+std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::model::PhotoId> selection,
+                                                       const catalog::Catalog& catalog);
+// Asks before removing the selected deleted photos for good ("photo.deletePermanently" on
+// confirming); nothing when none of the selected photos is deleted.
+void confirm_delete_permanently(ZorvaApp& app);
 
 // Opens the right-hand panel, or closes it when it is the open one; "{label} On"/"Off".
 void panel(ZorvaApp& app, state::RightPanel which, std::string_view label);

@@ -181,6 +181,13 @@ void set_cursor(Cursor cursor);
 void set_title(const std::string& title);
 void set_fullscreen(bool on);
 
+// From the UI thread: the window follows the pointer from now on until the primary button
+// is released; maximise or restore it; whether it is maximised (false without a window).
+void start_window_move();
+void maximize_window();
+void restore_window();
+bool window_maximized();
+
 // Textures of the open window's renderer, from the UI thread; pixels premultiplied. The id is
 // the GUI toolkit's texture id; none when no window is open.
 void* create_texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options);

@@ -60,6 +60,9 @@ std::optional<std::size_t> segmented(kit::Ui& ui, std::string_view key, std::spa
 std::optional<std::uint8_t> stars(kit::Ui& ui, std::string_view key, std::uint8_t rating, float cell);
 
 void divider(kit::Ui& ui);
+// A separator line inside a menu, as wide as the menu's entries so far (a popup's region
+// has no width of its own to fill).
+void menu_separator(kit::Ui& ui);
 
 // `text` on one line no wider than `max_width`, its end cut and "…" shown when longer.
 kit::Galley one_line(std::string_view text, const kit::TextLayout& font, float max_width);

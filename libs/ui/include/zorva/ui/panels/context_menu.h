@@ -1,0 +1,48 @@
+#pragma once
+// The photo context menu shared by every view that shows photos (grid cells, filmstrip,
+// loupe, compare tiles), the colour label menu inside it, and the two album texts the menu
+// shares with the sidebar and the dialogs.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/ui/kit/ui.h"
+
+namespace zorva::catalog::model {
+enum class ColorLabel : std::uint8_t;
+}
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::grid {
+
+// The menu's entries for `photo`, drawn into the open menu `menu` every frame it is open; the
+// right-clicked photo joins the selection first, so the entries act on what was clicked.
+void context_menu(ZorvaApp& app, kit::Ui& menu, catalog::model::PhotoId photo);
+
+// A choice of the label menu: a label, or none for "no label".
+struct LabelChoice {
+    std::optional<catalog::model::ColorLabel> label;
+    bool operator==(const LabelChoice&) const = default;
+};
+// The five labels under their names, "None" and "Edit Label Names…" (which opens that
+// dialog itself); the choice clicked this frame. `current` is drawn selected (nothing is
+// without one). Entries are registered as `prefix`:label.
+std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::optional<LabelChoice> current,
+                                       std::string_view prefix);
+// The "Set Color Label" submenu: labels the selection and closes the menu.
+void label_menu(ZorvaApp& app, kit::Ui& menu);
+// "none", or the label's lower-case name.
+std::string label_param(const LabelChoice& choice);
+
+// Why Local photos cannot go into an album, in the current language.
+std::string albums_hint();
+// After adding photos to an album: tells how many Local photos were skipped, if any.
+void toast_skipped(ZorvaApp& app, const nlohmann::json& result);
+
+}  // namespace zorva::ui::panels::grid

@@ -1,0 +1,81 @@
+#pragma once
+// The filter bar above the grid: rating with its comparison, flags, colour labels, type, edit
+// state, camera, lens and keyword pickers, "Save as Smart Album…", "Clear" and the filter
+// presets. It only reads the session's filter; every control sends "library.filter" with the
+// keys it changes, and the next frame shows the result.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorva/json/boxed.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/theme.h"
+
+namespace zorva::catalog::model {
+enum class ColorLabel : std::uint8_t;
+}
+namespace zorva::catalog::query {
+struct Filter;
+enum class RatingOp : std::uint8_t;
+}
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::filterbar {
+
+// One choice of a picker: its text, the partial filter sent when chosen, and whether it is
+// the current one.
+struct Option {
+    std::string label;
+    json::Boxed params;
+    bool selected = false;
+    bool operator==(const Option&) const = default;
+};
+
+// Draws the bar at the layout's position over its available width.
+void show(ZorvaApp& app, kit::Ui& ui);
+// One drop-down: `label` shown closed, an outline when `active`, the options in its menu.
+void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view label, bool active,
+            std::span<const Option> options);
+// A group caption, 12 points, translated.
+void caption(kit::Ui& row, std::string_view text);
+// A toggle's background: the selected fill with an accent outline inside, or the hover fill.
+void toggle_back(kit::Painter& painter, const theme::Tokens& tokens, kit::Rect rect, float rounding, bool selected,
+                 bool hovered);
+
+// ---- what the controls show and send ----
+
+// 40 points tall from 1240 points on, else 72 with the pickers and buttons in a second row.
+bool two_rows(float width);
+float height(float width);
+
+std::string_view rating_symbol(catalog::query::RatingOp op);
+std::vector<Option> rating_op_options(const catalog::query::Filter& filter);
+// Star n: its rating, or 0 when it is the current one.
+nlohmann::json star_params(std::uint8_t n, const catalog::query::Filter& filter);
+// "pick", "reject" or "none"; null when it is the current flag.
+nlohmann::json flag_params(std::string_view value, const catalog::query::Filter& filter);
+// The labels shown selected: the list, then the single older label when not in it.
+std::vector<catalog::model::ColorLabel> working_labels(const catalog::query::Filter& filter);
+// The label toggled in or out of the working set, sorted, the single label folded in.
+nlohmann::json label_params(catalog::model::ColorLabel label, const catalog::query::Filter& filter);
+
+std::string type_label(const catalog::query::Filter& filter);
+bool type_active(const catalog::query::Filter& filter);
+std::vector<Option> type_options(const catalog::query::Filter& filter);
+std::string edit_label(const catalog::query::Filter& filter);
+std::vector<Option> edit_options(const catalog::query::Filter& filter);
+// "Any {caption}" and one option per value for the "camera", "lens" or "keyword" term.
+std::vector<Option> value_options(std::string_view key, std::string_view caption,
+                                  const std::optional<std::string>& current, std::span<const std::string> values);
+// A text longer than 22 characters (code points) as its first 21 and "…".
+std::string cut_label(std::string_view text);
+
+// "{name} label (click more labels to show any of them)" in the current language.
+std::string label_tooltip(std::string_view name);
+
+}  // namespace zorva::ui::panels::filterbar

@@ -1,0 +1,194 @@
+// The photo context menu drawn from its entries, the actions it carries out and the
+// answers it shows.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/menubar.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/panels/context_menu.h"
+#include "zorva/ui/panels/context_menu_entries.h"
+#include "zorva/ui/theme.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui::panels::grid {
+namespace {
+
+using nlohmann::json;
+using photo_menu::Entry;
+
+constexpr double MENU_TOAST = 1.4;
+
+std::string_view plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
+
+std::size_t length_of(const json& result, const char* key) {
+    return result.is_object() && result.contains(key) && result[key].is_array() ? result[key].size() : 0;
+}
+
+// One row of the menu, `width` wide, as menus draw their entries.
+kit::Response menu_row(kit::Ui& ui, const std::string& label, float width) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const kit::Galley g = kit::Galley::layout(label);
+    const auto [rect, r] = ui.allocate_exact_size({width, g.size().y + 2}, kit::Sense::click_only());
+    // The highlight reaches into the menu's margin, as the toolkit's own entries' does.
+    if (r.hovered() && r.enabled)
+        ui.painter().rect_filled({{rect.min.x - 4, rect.min.y}, {rect.max.x + 4, rect.max.y}}, 3, t.control_hover);
+    ui.painter().galley({rect.min.x, rect.center().y - g.size().y / 2}, g, r.enabled ? t.text : t.text_disabled);
+    ctx.register_widget({r.id, kit::Role::MenuItem, label, std::nullopt, false, r.enabled, std::nullopt, rect});
+    return r;
+}
+
+float row_width(const std::vector<Entry>& level) {
+    float widest = 120;
+    for (const Entry& e : level) widest = std::max(widest, kit::Galley::layout(e.label).size().x + 12);
+    return widest;
+}
+
+void register_ids(kit::Context& ctx, const Entry& e, kit::Rect rect) {
+    for (const std::string& id : e.ids) widgets::register_widget(ctx, id, rect);
+}
+
+// Draws a level of entries; the action of one clicked this frame goes to `chosen`.
+void draw_level(ZorvaApp& app, kit::Ui& ui, const std::vector<Entry>& level,
+                std::optional<photo_menu::Action>& chosen) {
+    const float width = row_width(level);
+    for (const Entry& e : level) {
+        switch (e.kind) {
+            case Entry::Kind::Separator: widgets::menu_separator(ui); break;
+            case Entry::Kind::Button:
+                ui.scope([&](kit::Ui& s) {
+                    s.set_enabled(e.enabled);
+                    const kit::Response r = menu_row(s, e.label, width);
+                    register_ids(s.ctx(), e, r.rect);
+                    if (e.disabled_hint) s.on_disabled_hover_text(r, *e.disabled_hint);
+                    if (r.clicked() && e.action) {
+                        chosen = *e.action;
+                        ImGui::CloseCurrentPopup();
+                    }
+                });
+                break;
+            case Entry::Kind::Submenu:
+            case Entry::Kind::LabelMenu:
+                ui.scope([&](kit::Ui& s) {
+                    s.set_enabled(e.enabled);
+                    const kit::Response r = widgets::menu_button(s, e.label, [&](kit::Ui& sub) {
+                        if (e.kind == Entry::Kind::LabelMenu) label_menu(app, sub);
+                        else draw_level(app, sub, e.children, chosen);
+                    });
+                    register_ids(s.ctx(), e, r.rect);
+                });
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string albums_hint() { return std::string(i18n::tr("Albums hold library photos: Add to My Photos first")); }
+
+void toast_skipped(ZorvaApp& app, const json& result) {
+    if (!result.is_object() || !result.contains("skipped") || !result["skipped"].is_number_integer()) return;
+    const auto n = result["skipped"].get<std::int64_t>();
+    if (n <= 0) return;
+    app.toast_for(fmt::format("{} Local photo{} skipped: albums hold library photos (Add to My Photos first)", n,
+                              plural_s(n)),
+                  MENU_TOAST);
+}
+
+void context_menu(ZorvaApp& app, kit::Ui& menu, catalog::model::PhotoId photo) {
+    photo_menu::AppRunner runner(app);
+    photo_menu::show(app, runner, menu, photo);
+}
+
+namespace photo_menu {
+
+std::expected<json, std::string> AppRunner::run(Route route, std::string_view id, const json& params) {
+    switch (route) {
+        case Route::Typed: {
+            auto r = app_.run_typed(id, params);
+            if (!r) return std::unexpected(std::move(r.error().message));
+            return std::move(*r);
+        }
+        case Route::Dispatcher: {
+            auto outcome = menus::run_ui_command(app_, id, params);
+            if (!outcome) return std::unexpected(fmt::format("{} is not available yet", id));
+            return std::move(*outcome);
+        }
+        case Route::MenuBar: return menubar::run_item(app_, id, params);
+    }
+    return std::unexpected(std::string("unknown route"));
+}
+
+void AppRunner::confirm_delete_permanently() { menus::confirm_delete_permanently(app_); }
+
+std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view) {
+    // The immediate folder chooser until the background pickers answer here.
+    if (!app_.services.pick_library_folder) return std::nullopt;
+    if (auto path = app_.services.pick_library_folder()) return std::vector<std::string>{std::move(*path)};
+    return std::vector<std::string>{};
+}
+
+void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo) {
+    const auto& selection = app.session.view.selection;
+    if (std::ranges::find(selection, photo) != selection.end()) return;
+    (void)runner.run(Route::Typed, "library.select", {{"ids", {photo.value}}});
+}
+
+void perform(ZorvaApp& app, Runner& runner, const Action& action) {
+    if (std::holds_alternative<ConfirmDeletePermanently>(action)) {
+        runner.confirm_delete_permanently();
+        return;
+    }
+    if (std::holds_alternative<MoveToFolder>(action)) {
+        const auto paths = runner.ask_folder(i18n::tr("Move to Folder…"));
+        if (!paths || paths->empty()) return;
+        const auto moved = runner.run(Route::Typed, "photo.moveToFolder", {{"folder", paths->front()}});
+        if (!moved) {
+            app.toast_for(moved.error(), MENU_TOAST);
+            return;
+        }
+        const json count = moved->is_object() && moved->contains("moved") ? (*moved)["moved"] : json();
+        app.toast_for(fmt::format("Moved {} photo(s)", count.dump()), MENU_TOAST);
+        return;
+    }
+    const Command& command = std::get<Command>(action);
+    const auto result = runner.run(command.route, command.id, command.params);
+    if (command.reply == Reply::Ignored) return;
+    if (!result) {
+        app.toast_for(result.error(), MENU_TOAST);
+        return;
+    }
+    switch (command.reply) {
+        case Reply::Similar: {
+            const std::size_t n = length_of(*result, "photos");
+            app.state.view = state::ViewMode::PhotoGrid;
+            app.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)), MENU_TOAST);
+            break;
+        }
+        case Reply::Album: toast_skipped(app, *result); break;
+        case Reply::Exported:
+            if (result->is_object() && result->contains("background")) break;
+            app.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),
+                                      plural_s(length_of(*result, "files"))),
+                          MENU_TOAST);
+            break;
+        case Reply::Ignored: break;
+    }
+}
+
+void show(ZorvaApp& app, Runner& runner, kit::Ui& menu, catalog::model::PhotoId photo) {
+    fix_selection(app, runner, photo);
+    const std::vector<Entry> all = entries(app, photo);
+    std::optional<Action> chosen;
+    draw_level(app, menu, all, chosen);
+    if (chosen) perform(app, runner, *chosen);
+}
+
+}  // namespace photo_menu
+}  // namespace zorva::ui::panels::grid

@@ -1,0 +1,56 @@
+// The colour label menu: the labels under the user's names, "None", and the label-name dialog.
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/json/codec.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/label_swatch.h"
+#include "zorva/ui/labels.h"
+#include "zorva/ui/panels/context_menu.h"
+#include "zorva/ui/theme.h"
+#include "zorva/ui/widgets.h"
+
+namespace zorva::ui::panels::grid {
+
+std::string label_param(const LabelChoice& choice) {
+    if (!choice.label) return "none";
+    return std::string(zorva::json::Codec<catalog::model::ColorLabel>::name_of(*choice.label));
+}
+
+std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::optional<LabelChoice> current,
+                                       std::string_view prefix) {
+    std::optional<LabelChoice> choice;
+    kit::Context& ctx = menu.ctx();
+    for (const auto label : ALL_LABELS) {
+        menu.horizontal([&](kit::Ui& row) {
+            const kit::Rect swatch = row.allocate_space({12, 12});
+            row.painter().circle_filled(swatch.center(), 5, label_swatch(label));
+            const kit::Response r = row.selectable(current && current->label == label, i18n::color_label(app.session.catalog, label));
+            widgets::register_widget(ctx, std::string(prefix) + ":" + label_param({label}), swatch.union_with(r.rect));
+            if (r.clicked()) choice = LabelChoice{label};
+        });
+    }
+    const kit::Response none = menu.selectable(current && !current->label, i18n::tr("None"));
+    widgets::register_widget(ctx, std::string(prefix) + ":none", none.rect);
+    if (none.clicked()) choice = LabelChoice{std::nullopt};
+    widgets::menu_separator(menu);
+    if (menu.button(i18n::tr("Edit Label Names…")).clicked())
+        (void)app.run_typed("dialog.labelNames", nlohmann::json::object());
+    return choice;
+}
+
+void label_menu(ZorvaApp& app, kit::Ui& menu) {
+    // Nothing is drawn selected without an active photo.
+    std::optional<LabelChoice> current;
+    if (const auto active = app.session.active())
+        if (const auto* photo = app.session.catalog.find_photo(*active)) current = LabelChoice{photo->label};
+    const auto choice = label_items(app, menu, current, "photoLabel");
+    if (!choice) return;
+    (void)app.run_typed("photo.label", {{"label", label_param(*choice)}});
+    ImGui::CloseCurrentPopup();
+}
+
+}  // namespace zorva::ui::panels::grid

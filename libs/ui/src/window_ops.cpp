@@ -1,0 +1,11 @@
+#include "zorva/ui/window_ops.h"
+
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui {
+
+WindowOps WindowOps::of_shell() {
+    return {shell::start_window_move, shell::maximize_window, shell::restore_window, shell::window_maximized};
+}
+
+}  // namespace zorva::ui
