@@ -11,6 +11,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/menubar.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/pick.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/context_menu_entries.h"
 #include "zorva/ui/theme.h"
@@ -127,11 +128,13 @@ std::expected<json, std::string> AppRunner::run(Route route, std::string_view id
 
 void AppRunner::confirm_delete_permanently() { menus::confirm_delete_permanently(app_); }
 
-std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view) {
-    // The immediate folder chooser until the background pickers answer here.
-    if (!app_.services.pick_library_folder) return std::nullopt;
-    if (auto path = app_.services.pick_library_folder()) return std::vector<std::string>{std::move(*path)};
-    return std::vector<std::string>{};
+std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view title) {
+    // Asked in the background, the picker runs "photo.moveToFolder" with the folder itself.
+    const pick::AskOutcome outcome =
+        pick::ask(app_, "photo.moveToFolder", json::object(), "folder", PickRequest::folder(std::string(title)),
+                  pick::fallback_of(app_.services.pick_library_folder));
+    if (outcome.kind == pick::AskOutcome::Kind::answered) return outcome.paths;
+    return std::nullopt;
 }
 
 void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo) {

@@ -12,6 +12,7 @@
 #include "bars_fixture.h"
 #include "zorva/engine/export.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/pick.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/context_menu_entries.h"
 
@@ -383,6 +384,36 @@ TEST(PhotoMenuActions, MoveToFolder) {
     EXPECT_EQ(toast(m.app), "Moved 2 photo(s)");
     pm::perform(m.app, r, pm::ConfirmDeletePermanently{});
     EXPECT_EQ(r.confirms, 1);
+}
+
+TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
+    Menu m;
+    std::vector<Sent> sent;
+    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    m.app.services.pick_library_folder = [] { return std::optional<std::string>("/pictures/now"); };
+    pm::AppRunner runner(m.app);
+    pm::perform(m.app, runner, pm::MoveToFolder{});
+    ASSERT_EQ(sent.size(), 1u) << "the immediate chooser answered at once";
+    EXPECT_EQ(sent[0], (Sent{"photo.moveToFolder", {{"folder", "/pictures/now"}}}));
+
+    sent.clear();
+    std::optional<PathSender> answer;
+    std::vector<std::string> titles;
+    m.app.services.pick = [&](PickRequest request) -> std::expected<PathReceiver, std::string> {
+        titles.push_back(request.title.value_or(""));
+        auto [tx, rx] = path_channel();
+        answer.emplace(std::move(tx));
+        return std::move(rx);
+    };
+    pm::perform(m.app, runner, pm::MoveToFolder{});
+    pm::perform(m.app, runner, pm::MoveToFolder{});
+    EXPECT_TRUE(sent.empty()) << "asked in the background";
+    EXPECT_EQ(titles, (std::vector<std::string>{"Move to Folder…"})) << "a second ask waits for the first";
+    ASSERT_EQ(m.app.picks.size(), 1u);
+    ASSERT_TRUE(answer->send({"/pictures/later"}));
+    testing_support::Alone gui;
+    gui.frame(m.app, [&](kit::Ui& ui) { pick::poll(m.app, ui.ctx()); });
+    EXPECT_EQ(sent, (std::vector<Sent>{{"photo.moveToFolder", {{"folder", "/pictures/later"}}}}));
 }
 
 TEST(PhotoMenuActions, TheEntryIsShownWithAFolderPickerOnly) {
