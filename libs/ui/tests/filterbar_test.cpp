@@ -255,6 +255,9 @@ TEST(FilterValues, CamerasLensesAndKeywordsOfTheLibrary) {
     const auto again = caches.filter_values(s.catalog);
     EXPECT_NE(again, values) << "any operation rebuilds";
     EXPECT_EQ(*again, *values);
+    EXPECT_EQ(values->cameras.size(), 5u) << "a value handed out never changes";
+    const catalog::Catalog other;
+    EXPECT_TRUE(caches.filter_values(other)->cameras.empty()) << "another catalog, whatever its counter";
 }
 
 }  // namespace

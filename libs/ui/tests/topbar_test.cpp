@@ -132,16 +132,13 @@ TEST(TitleBarButtons, CommandsBadgesAndForward) {
 
 TEST(TitleBarButtons, AFailingCommandShowsItsError) {
     BarsFixture f(testing_support::bar_session(2), 1300, 600);
-    // The same command again gives the same answer: its error is the toast, a value shows none.
-    f.app.state.runtime.toast.reset();
-    const auto done = f.app.run_typed("app.shortcuts", json::object());
+    f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        if (id == "app.shortcuts") return std::unexpected(CommandError::ui("the shortcuts window is closed"));
+        return std::nullopt;
+    };
     f.click("icon:help");
-    if (done) {
-        EXPECT_FALSE(f.app.state.runtime.toast.has_value());
-    } else {
-        ASSERT_TRUE(f.app.state.runtime.toast.has_value());
-        EXPECT_EQ(f.app.state.runtime.toast->text, done.error().message);
-    }
+    ASSERT_TRUE(f.app.state.runtime.toast.has_value());
+    EXPECT_EQ(f.app.state.runtime.toast->text, "the shortcuts window is closed");
 }
 
 TEST(TitleBarAppearance, MenuWithAndWithoutFavourites) {
