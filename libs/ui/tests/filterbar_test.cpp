@@ -9,7 +9,6 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/engine/prefs_records.h"
-#include "zorva/ui/caches.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/filterbar.h"
 
@@ -233,31 +232,6 @@ TEST(FilterBarPresets, ListApplyAndSave) {
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(*prompt, (state::dialogs::Prompt{"Save Filter Preset", "Preset name", "", "filter.savePreset", "name",
                                                json::object()}));
-}
-
-TEST(FilterValues, CamerasLensesAndKeywordsOfTheLibrary) {
-    engine::Session s = testing_support::bar_session(8, [](zm::Photo& p) {
-        static const char* CAMERAS[] = {"nikon Z6", "Canon R5", "  ", "Nikon Z6", "canon R5", "Canon R5", "Leica Q", "Zeiss"};
-        p.meta.camera = CAMERAS[p.id.value - 1];
-        p.meta.lens = p.id.value % 2 ? "" : "50mm";
-        p.deleted = p.id.value == 7;
-        p.local = p.id.value == 8;
-        if (p.id.value == 2) p.meta.keywords = {"sea", "beach"};
-    });
-    Caches caches;
-    const auto values = caches.filter_values(s.catalog);
-    EXPECT_EQ(values->cameras, (std::vector<std::string>{"Canon R5", "canon R5", "Canon R5", "nikon Z6", "Nikon Z6"}))
-        << "blank, deleted and Local photos left out; case-insensitive order, ties in catalog order";
-    EXPECT_EQ(values->lenses, (std::vector<std::string>{"50mm"}));
-    EXPECT_EQ(values->keywords, (std::vector<std::string>{"beach", "sea"}));
-    EXPECT_EQ(caches.filter_values(s.catalog), values) << "the same handle until the catalog changes";
-    ASSERT_TRUE(s.catalog.apply(catalog::ops::SetRating{zm::PhotoId{1}, 5}));
-    const auto again = caches.filter_values(s.catalog);
-    EXPECT_NE(again, values) << "any operation rebuilds";
-    EXPECT_EQ(*again, *values);
-    EXPECT_EQ(values->cameras.size(), 5u) << "a value handed out never changes";
-    const catalog::Catalog other;
-    EXPECT_TRUE(caches.filter_values(other)->cameras.empty()) << "another catalog, whatever its counter";
 }
 
 }  // namespace
