@@ -193,7 +193,8 @@ TEST_F(Builds, ABackgroundBuildReportsProgressRefusesASecondAndWritesThumbnails)
     wait_for_disk_writes();
     std::vector<std::filesystem::path> thumbs;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "thumbs"))
-        if (entry.is_regular_file()) thumbs.push_back(entry.path());
+        // The cache's CACHEDIR.TAG sits beside the entries' subfolders.
+        if (entry.is_regular_file() && entry.path().parent_path() != folder / "thumbs") thumbs.push_back(entry.path());
     ASSERT_GE(thumbs.size(), COUNT);
     zorva_test::require_tool("identify");
     std::size_t wide = 0;
