@@ -25,6 +25,11 @@ bool names_photos(const nlohmann::json& params) {
 }  // namespace
 
 cmd::Outcome Session::execute(std::string_view id, nlohmann::json params) {
+    if (const auto stand_in = stand_ins.find(id); stand_in != stand_ins.end()) {
+        if (params.is_null()) params = nlohmann::json::object();
+        const auto handler = stand_in->second;
+        return run_command(id, std::nullopt, [&handler, &params](Session& session) { return handler(session, params); });
+    }
     return execute_from(cmd::command_specs(), id, std::move(params));
 }
 

@@ -202,10 +202,10 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         toast_for(std::string(tr("Wrote the XMP sidecars that were waiting")), 1.4);
     }
     state.runtime.sidecars_reported = waiting;
-    // 16. The focus-point scan at the user's pace.
-    focus_scan::pump(*this, frame);
-    // 17. Persistence.
+    // 16. Persistence, the held model set-up, then the focus-point scan at the user's pace.
     session.persist_if_dirty();
+    model_setup::pump(*this);
+    focus_scan::pump(*this, frame);
     // 18. Screenshots.
     if (!pending_shots.empty()) take_screenshots(frame, now_ms);
     // 20. Files dropped on the window.

@@ -66,7 +66,14 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
             return std::move(*answer);
         }
     }
-    // Machine-learning model set-up holds nothing back yet: every command passes on.
+    if (auto held = model_setup::intercept(*this, id, params)) {
+        if (!*held) {
+            state.runtime.status = held->error();
+            base::log::warn(TARGET, fmt::format("{}: {}", id, held->error()));
+            return std::unexpected(CommandError::ui(std::move(held->error())));
+        }
+        return std::move(**held);
+    }
     if (auto outcome = menus::run_ui_command(*this, id, params)) {
         if (!*outcome) return std::unexpected(CommandError::ui(std::move(outcome->error())));
         // Panels do not dock yet: nothing to reveal after a panel, section or tool command.

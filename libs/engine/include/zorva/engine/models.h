@@ -3,6 +3,7 @@
 // segmenter and of the denoise state that the session's set-up writes.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,24 @@ struct Segmenter {
 }  // namespace zorva::engine::segment
 
 namespace zorva::engine::denoise {
+
+// Where a photo stands with AI Denoise.
+struct PhotoState {
+    enum class Kind : std::uint8_t {
+        notApplicable,  // no such photo, not a raw file, or otherwise not eligible
+        noModel,        // no model is active, once the installed models were looked for
+        ready,
+        queued,
+        running,
+        failed,
+        idle,  // also before the installed models were looked for
+    };
+    Kind kind = Kind::idle;
+    std::uint64_t ahead = 0;            // queued: photos before it
+    std::uint64_t done = 0, total = 0;  // running
+    std::string reason;                 // failed
+    friend bool operator==(const PhotoState&, const PhotoState&) = default;
+};
 
 struct State {
     std::optional<std::filesystem::path> models_dir;

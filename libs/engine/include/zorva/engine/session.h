@@ -238,6 +238,9 @@ public:
     cmd::Outcome execute(std::string_view id, nlohmann::json params);
     // `execute` against another table (tools, tests).
     cmd::Outcome execute_from(std::span<const cmd::CommandSpec> table, std::string_view id, nlohmann::json params);
+    // Commands answered in place of the table's own entries, by id: tests stand in with them for
+    // features that are not built yet. Empty in the program.
+    std::map<std::string, std::function<cmd::Outcome(Session&, const nlohmann::json&)>, std::less<>> stand_ins;
     // The wrapping of `execute` for work that changes the library outside the table;
     // recorded in the command journal under `name` when journal parameters are given.
     cmd::Outcome run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work);
@@ -306,6 +309,8 @@ public:
     std::optional<catalog::Op> develop_op(PhotoId photo, develop::settings::DevelopSettings settings,
                                           std::string_view label);
     std::optional<catalog::model::SharedSettings> develop_of(PhotoId photo) const;
+    // Where the photo stands with AI Denoise.
+    denoise::PhotoState denoise_photo_state(PhotoId photo) const;
     // What the before view of the photo shows: its before entry, else its import state, with
     // the framing (crop and orientation) of its current settings.
     develop::settings::DevelopSettings before_settings(const catalog::model::Photo& photo) const;

@@ -24,6 +24,7 @@
 #include "zorva/ui/caches.h"
 #include "zorva/ui/file_dialogs.h"
 #include "zorva/ui/library_problem.h"
+#include "zorva/ui/model_setup.h"
 #include "zorva/ui/panels/detail_gesture.h"
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/panels/grid.h"
@@ -206,6 +207,7 @@ public:
     bool gpu_check = false;                  // armed by the window shell; checked once
     panels::notices::GpuProbe gpu = panels::notices::GpuProbe::system();
     bool activity_expanded = false;          // the activity popup shows every row
+    model_setup::Setup model_setup;          // AI Denoise held until a model is installed
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.

@@ -1,0 +1,82 @@
+#pragma once
+// Turning AI Denoise on for a photo while no denoise model is installed: the request is held
+// back, the user is sent to the Settings window's AI Denoise tab, and the request is carried
+// out once a model is there. Only "denoise.toggle" is ever held. UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/catalog/model/source.h"
+#include "zorva/engine/models.h"
+
+namespace zorva::engine {
+class Session;
+}
+
+namespace zorva::ui {
+class ZorvaApp;
+namespace kit {
+class Ui;
+}
+}  // namespace zorva::ui
+
+namespace zorva::ui::model_setup {
+
+// What the set-up asks of the engine: a photo's denoise state and the denoise commands
+// ("denoise.toggle", "denoise.status", "denoise.models.list", "denoise.models.downloads").
+// The application answers from its session; tests script it.
+struct Engine {
+    std::function<engine::denoise::PhotoState(engine::Session&, catalog::model::PhotoId)> photo_state;
+    std::function<std::expected<nlohmann::json, std::string>(engine::Session&, std::string_view id, nlohmann::json params)>
+        execute;
+    static Engine of_session();
+};
+
+// A held "turn AI Denoise on" for one photo of one opened library.
+struct Request {
+    catalog::model::Source source;  // proves later that the record still stands for the same picture
+    std::uint64_t library_generation = 0;
+    catalog::model::PhotoId photo;
+
+    // "the requested photo is no longer available" for a missing or deleted photo.
+    static std::expected<Request, std::string> capture(ZorvaApp& app, catalog::model::PhotoId photo);
+    friend bool operator==(const Request&, const Request&) = default;
+};
+
+// The application's part: at most one held request, and when the pump looks at it next.
+struct Setup {
+    std::optional<Request> pending;
+    double next_check = 0;  // seconds of the toolkit's input clock
+    Engine engine = Engine::of_session();
+};
+
+using Outcome = std::expected<nlohmann::json, std::string>;
+
+// Before the dispatcher and the engine see a command: none when not handled (the command
+// goes on as it is), else its answer.
+std::optional<Outcome> intercept(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+
+// Same library, photo still there, not deleted, still the same file or demo scene.
+bool still_valid(ZorvaApp& app, const Request& request);
+// A still-valid request is held for exactly this photo.
+bool denoise_requested(ZorvaApp& app, catalog::model::PhotoId photo);
+
+// The answer of "denoise.models.downloads" shows no download on its way (none running, done,
+// installing or installed).
+bool abandoned(const nlohmann::json& downloads);
+
+// Once per frame: abandons, keeps waiting on, or carries out the held request.
+void pump(ZorvaApp& app);
+
+// Inside a settings page: what waits for the installation, with a button to cancel it; only
+// for the kind "denoise".
+void notice(ZorvaApp& app, kit::Ui& ui, std::string_view kind);
+
+}  // namespace zorva::ui::model_setup
