@@ -28,7 +28,10 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva";
 
-engine::Session plain_session() { return engine::Session{}.with_default_denoise_models().with_system_clock(); }
+// The photos' files are read from disk: the real loaders, prober and preview loader.
+engine::Session plain_session() {
+    return engine::Session{}.with_fs().with_default_denoise_models().with_system_clock();
+}
 
 }  // namespace
 

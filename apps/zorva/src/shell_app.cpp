@@ -119,6 +119,11 @@ void App::finish() {
         base::log::warn(TARGET, fmt::format("quit: background work was still running after {}s", SHUTDOWN_LIMIT.count()));
 }
 
+bool App::close_requested() {
+    app_->state.runtime.quit = true;
+    return false;
+}
+
 void App::on_exit() {
     finish();
     // A reply handed over already ("app.quit"'s among them) still reaches its client.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/cmd/previews.h"
+#include "zorva/preview/cache.h"
 #include "zorva/ui/headless.h"
 #include "zorva/ui/panels/settings.h"
 
@@ -49,9 +52,23 @@ std::string ZorvaApp::window_title() const {
 }
 
 bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // Quitting stops the engine's background work too.
+    (void)session.activity.cancel_all();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget; the
     // GPU layer keeps no work of its own to wait for yet.
-    return renderer.pool->stop(budget);
+    const bool stopped = renderer.pool->stop(budget);
+    // A stopped preview build still finishes the photos it holds, and thumbnails still being
+    // written must be whole (and in place) before the process ends.
+    const auto busy = [this] {
+        const auto& cache = session.media.preview_cache();
+        return (session.preview_build && session.preview_build->running()) || (cache && cache->pending() > 0);
+    };
+    while (busy()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return stopped;
 }
 
 }  // namespace zorva::ui

@@ -120,13 +120,14 @@ void ZorvaApp::draw(shell::Frame& frame) {
         }
         ImGui::End();
         ImGui::PopStyleColor();
-        panels::library_problem::banner(*this);
+        // The central area starts below the temporary session's banner.
+        const float top = bar + panels::library_problem::banner(*this);
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
         // The central area has no padding; the popups opened inside it keep the style's.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
-        ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - bar, 1.0f)});
+        ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
+        ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - top, 1.0f)});
         ImGui::Begin("##central", nullptr, PLAIN);
         ImGui::PopStyleVar();
         draw_central(frame);

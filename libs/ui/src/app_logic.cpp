@@ -14,6 +14,7 @@
 #include "zorva/engine/memory.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/app_helpers.h"
+#include "zorva/ui/auto_import.h"
 #include "zorva/ui/focus_scan.h"
 #include "zorva/ui/import.h"
 #include "zorva/ui/recheck.h"
@@ -193,6 +194,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         }
     }
     state.runtime.had_focus = frame.focused;
+    // 14. The automatic import's look at its folder.
+    auto_import::tick(*this);
     // 15. Sidecars waiting to be written.
     const std::size_t waiting = session.waiting_sidecars.size();
     if (waiting > 0) {

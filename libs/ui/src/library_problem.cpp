@@ -19,6 +19,8 @@ namespace {
 
 using i18n::tr;
 
+constexpr float BANNER_HEIGHT = 30;
+
 void import_pending(ZorvaApp& app, std::vector<std::string> paths) {
     if (paths.empty()) return;
     if (auto started = import::start_paths(app, paths); !started)
@@ -113,8 +115,8 @@ void show(ZorvaApp& app) {
         {"libraryQuit", tr("Quit")},
     };
     std::optional<Action> chosen;
+    // Two buttons a row.
     for (std::size_t i = 0; i < std::size(buttons); ++i) {
-        if (i == 2) ImGui::NewLine();
         if (i % 2 == 1) ImGui::SameLine();
         kit::note_drawn(buttons[i].second);
         const std::string label = fmt::format("{}##{}", buttons[i].second, buttons[i].first);
@@ -126,16 +128,20 @@ void show(ZorvaApp& app) {
     if (chosen) act(app, *chosen);
 }
 
-void banner(ZorvaApp& app) {
-    if (!app.library_problem || !app.library_problem->temporary_session) return;
+float banner(ZorvaApp& app) {
+    if (!app.library_problem || !app.library_problem->temporary_session) return 0;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const auto warning =
         theme::kind(*app.kit) ? theme::tokens(*app.kit).warning : kit::Color32{227, 168, 60, 255};
     const float bar = std::max(theme::tokens(*app.kit).top_bar_height, 1.0f);
     ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
-    ImGui::SetNextWindowSize({viewport->Size.x, 30});
+    ImGui::SetNextWindowSize({viewport->Size.x, BANNER_HEIGHT});
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(warning.r, warning.g, warning.b, 255));
+    // Dark text; the button a lighter patch of the warning colour, so that its text reads too.
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(20, 20, 20, 255));
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(255, 255, 255, 90));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(255, 255, 255, 140));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(255, 255, 255, 190));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, 4});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("##library-problem-banner", nullptr,
@@ -150,8 +156,9 @@ void banner(ZorvaApp& app) {
     app.record_item("button:libraryReopen");
     ImGui::End();
     ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor(2);
+    ImGui::PopStyleColor(5);
     if (clicked) app.library_problem->temporary_session = false;
+    return BANNER_HEIGHT;
 }
 
 }  // namespace zorva::ui::panels::library_problem

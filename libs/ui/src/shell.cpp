@@ -65,6 +65,7 @@ struct Window {
     std::vector<Event> pending;  // from the callbacks, for the next frame
     std::vector<std::string> dropped;  // files dropped since the last frame
     bool close_asked = false;
+    bool close_requested = false;  // by the window's close button, for the application to decide
     // software
     Display* display = nullptr;
     ::Window xwindow = 0;
@@ -153,7 +154,7 @@ void drop_callback(GLFWwindow*, int count, const char** paths) {
 
 void close_callback(GLFWwindow* w) {
     glfwSetWindowShouldClose(w, GLFW_FALSE);
-    if (current) current->close_asked = true;
+    if (current) current->close_requested = true;
 }
 
 void refresh_callback(GLFWwindow*) { repaint_wanted = true; }
@@ -718,6 +719,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             if (w.wake_at) wait = std::clamp(std::chrono::duration<double>(*w.wake_at - now).count(), 0.0, 1.0);
             glfwWaitEventsTimeout(wait);
         }
+        if (std::exchange(w.close_requested, false) && app->close_requested()) w.close_asked = true;
         if (w.close_asked) {
             app->on_exit();
             break;

@@ -2,10 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/missing.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/tasks.h"
 
 namespace zorva::ui::tasks {
+
+std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string folder) {
+    // The candidates are read here; the thread gets its own copy and the folder.
+    auto candidates = engine::missing::find_candidates(app.session.catalog);
+    return spawn(
+        app, std::string(FIND_MISSING), std::string("findMissing"),
+        [candidates = std::move(candidates), folder = std::move(folder)]() -> std::expected<nlohmann::json, std::string> {
+            auto plan = engine::missing::plan_find_missing(candidates, folder);
+            if (!plan) return std::unexpected(std::move(plan.error()));
+            return plan->to_json();
+        },
+        [](ZorvaApp& a, kit::Context&, std::expected<nlohmann::json, std::string> plan) {
+            find_missing_done(a, std::move(plan));
+        });
+}
 
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan) {
     auto failed = [&app](std::string text) {

@@ -166,6 +166,44 @@ TEST(Tasks, AThreadThatCannotStartRegistersNothing) {
     EXPECT_TRUE(app.session.activity.list().empty());
 }
 
+TEST(FindMissing, RunsOnItsNamedThreadAndReportsThatThePlanIsNotThereYet) {
+    auto app = demo_app();
+    std::string thread;
+    app.tasks.start_thread = [&thread](std::string name, std::move_only_function<void()> body) {
+        thread = std::move(name);
+        body();
+    };
+    ASSERT_TRUE(tasks::start_find_missing(app, "/Volumes/Backup"));
+    EXPECT_EQ(thread, "zorva-task-Find Missing Photos");
+    EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING));
+    tasks::poll(app, *app.kit);
+    EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, "finding missing photos is not available yet");
+    ASSERT_TRUE(app.state.runtime.find_missing_outcome);
+    EXPECT_FALSE(*app.state.runtime.find_missing_outcome);
+    EXPECT_FALSE(app.state.runtime.find_missing_last);
+}
+
+TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
+    auto app = demo_app();
+    const nlohmann::json answer = {{"found", {1, 2, 3}}, {"missing", 4}, {"ambiguous", {5}}};
+    app.session.stand_ins["library.findMissing"] = [&answer](engine::Session&, const nlohmann::json&)
+        -> engine::cmd::Outcome { return answer; };
+    tasks::find_missing_done(app, nlohmann::json::object());
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text,
+              "Found 3 missing photos; 4 still missing (1 with several look-alike files: use Locate)");
+    EXPECT_EQ(static_cast<const nlohmann::json&>(*app.state.runtime.find_missing_last), answer);
+    ASSERT_TRUE(app.state.runtime.find_missing_outcome && *app.state.runtime.find_missing_outcome);
+    // An answer of other shapes counts nothing it cannot read.
+    app.session.stand_ins["library.findMissing"] = [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
+        return nlohmann::json{{"found", 2}, {"missing", -1}};
+    };
+    tasks::find_missing_done(app, nlohmann::json::object());
+    EXPECT_EQ(app.state.runtime.toast->text, "Found 0 missing photos; 0 still missing");
+}
+
 struct TextCase {
     std::string name;
     i18n::Locale language;
@@ -258,6 +296,45 @@ INSTANTIATE_TEST_SUITE_P(
                     PaceCase{"IdleFocused", false, true, 5, 3.0, "normal"},
                     PaceCase{"NotFocusedIgnoresThePointer", false, false, 0.1, 0.1, "normal"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(FocusPump, AtMostEveryQuarterSecondWhileTheScanIsActive) {
+    auto app = demo_app();
+    std::vector<std::string> paces;
+    bool active = true;
+    app.session.stand_ins["focus.pump"] = [&](engine::Session&, const nlohmann::json& params) -> engine::cmd::Outcome {
+        paces.push_back(params.at("pace").get<std::string>());
+        return nlohmann::json{{"active", active}};
+    };
+    shell::Frame frame;
+    frame.focused = true;
+    const auto at = [&](double time) {
+        frame.time = time;
+        focus_scan::pump(app, frame);
+    };
+    at(10.0);
+    at(10.2);  // before the due time
+    EXPECT_EQ(paces.size(), 1u);
+    app.caches.last_pointer = 10.1;
+    at(10.25);
+    EXPECT_EQ(paces, (std::vector<std::string>{"normal", "pause"}));
+    // Once the scan says it is idle, the due time stays where it was: any later frame asks again.
+    active = false;
+    at(10.5);
+    at(10.51);
+    EXPECT_EQ(paces.size(), 4u);
+    frame.minimized = true;
+    active = true;
+    at(11.0);
+    EXPECT_EQ(paces.back(), "light");
+    // An engine error leaves the due time too.
+    app.session.stand_ins["focus.pump"] = [&](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
+        paces.push_back("failed");
+        return std::unexpected(engine::EngineError::Failed{"no scan"});
+    };
+    at(11.3);
+    at(11.31);
+    EXPECT_EQ(paces.size(), 7u);
+}
 
 }  // namespace
 }  // namespace zorva::ui

@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -48,20 +49,38 @@ class Client:
         return reply["result"]
 
 
-def start(program, args, env):
+def need(tool):
+    if shutil.which(tool) is None:
+        fail(f"{tool} is not installed (scripts/install-deps installs it)")
+
+
+def environment(home):
+    """The program's environment for a run in `home`: its own settings folder, no saved
+    preferences, the log at info level, no control port from outside."""
+    env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
+               ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
+    env.pop("ZORVA_CONTROL_PORT", None)
+    return env
+
+
+def start(program, args, env, log=None):
     """Starts the program with a control port of the system's choice; the process and the port
-    its log names."""
+    its log names. With `log`, every line the program logs is appended to it, also later."""
     process = subprocess.Popen([program, *args, "--control", "0"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    log = []
+    lines = [] if log is None else log
     for raw in process.stderr:
         text = raw.decode(errors="replace")
-        log.append(text)
+        lines.append(text)
         found = re.search(r"control server listening on 127\.0\.0\.1:(\d+)", text)
         if found:
-            threading.Thread(target=lambda: [None for _ in process.stderr], daemon=True).start()
+            def drain():
+                for rest in process.stderr:
+                    if log is not None:
+                        log.append(rest.decode(errors="replace"))
+            threading.Thread(target=drain, daemon=True).start()
             return process, int(found.group(1))
-    fail("no port in the log:\n" + "".join(log))
+    fail("no port in the log:\n" + "".join(lines))
 
 
 def frames_until(client, what, test, limit=120):
@@ -187,9 +206,7 @@ def loupe_and_renders(client, home):
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
-                   ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
-        env.pop("ZORVA_CONTROL_PORT", None)
+        env = environment(home)
         process, port = start(program, ["--memory"], env)
         if port == 0:
             fail("the log names port 0")

@@ -4,7 +4,6 @@ library of twelve JPEG photos written by the catalog, views, commands and their 
 native and headless screenshots read back with tesseract, language switches and quitting."""
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -12,12 +11,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, fail, start  # noqa: E402
-
-
-def need(tool):
-    if shutil.which(tool) is None:
-        fail(f"{tool} is not installed (scripts/install-deps installs it)")
+from drive import Client, environment, fail, need, start  # noqa: E402
 
 
 def write_photos(folder, count):
@@ -112,9 +106,7 @@ def main():
     for tool in ("tesseract", "convert", "flock"):
         need(tool)
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
-                   ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
-        env.pop("ZORVA_CONTROL_PORT", None)
+        env = environment(home)
         scratch = os.path.join(home, "scratch")
         os.makedirs(scratch)
         session(program, ["--demo"], env, scratch, "demo", switch_languages=True)

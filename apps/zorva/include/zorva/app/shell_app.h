@@ -54,6 +54,8 @@ public:
     void raw_input_hook(ui::shell::Frame& frame) override { app_->raw_input_hook(frame); }
     void logic(ui::shell::Frame& frame) override;
     void ui(ui::shell::Frame& frame) override;
+    // The close button asks as Quit does: running tasks and unwritten changes are asked about.
+    bool close_requested() override;
     // Saves, closes the library, stops the background work and ends the process.
     [[noreturn]] void on_exit() override;
     std::array<float, 4> clear_color() const override;

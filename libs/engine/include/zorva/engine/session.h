@@ -430,6 +430,7 @@ public:
     std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
     std::optional<library::Library> library;  // none until a library opens
     std::map<std::string, std::array<float, 64>> similarity;
+    std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
     std::map<std::string, std::uint64_t> auto_import_scan;  // file → size seen, all ones once taken
     std::optional<std::string> keyword_set;
     std::vector<std::string> recent_keywords;

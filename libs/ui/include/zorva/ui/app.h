@@ -20,6 +20,7 @@
 #include "zorva/ui/command_error.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/font_install.h"
+#include "zorva/ui/import.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/caches.h"
 #include "zorva/ui/file_dialogs.h"
@@ -149,7 +150,8 @@ public:
     // The window's screen profile becomes the display transform.
     void apply_screen_profile();
 
-    // Stops the render work within `budget`; false when it was still running.
+    // Stops the render work and the engine's background work within `budget` (a stopped preview
+    // build finishing its photos, thumbnails being written); false when some was still running.
     bool shutdown(std::chrono::milliseconds budget);
 
     // The GUI input time of the current frame (seconds): the clock of toasts.
@@ -208,6 +210,7 @@ public:
     panels::notices::GpuProbe gpu = panels::notices::GpuProbe::system();
     bool activity_expanded = false;          // the activity popup shows every row
     model_setup::Setup model_setup;          // AI Denoise held until a model is installed
+    std::optional<import::ImportTask> import_task;  // the running import; one at a time
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.

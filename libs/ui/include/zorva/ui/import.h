@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "zorva/json/boxed.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -14,6 +16,15 @@ namespace zorva::ui::import {
 // The import dialog's state while it is open.
 struct ImportDialog {
     friend bool operator==(const ImportDialog&, const ImportDialog&) = default;
+};
+
+// A running import of some paths with its options (the JSON object "library.autoImportScan"
+// and the import dialog hand over). Nothing runs it yet: it is held in the application's slot.
+struct ImportTask {
+    std::vector<std::string> paths;
+    json::Boxed options;
+    bool interactive = true;  // false: the automatic import, which asks nothing
+    friend bool operator==(const ImportTask&, const ImportTask&) = default;
 };
 
 // Starts an import scan of the paths; nothing, or why it cannot start.

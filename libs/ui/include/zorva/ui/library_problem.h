@@ -35,8 +35,9 @@ enum class Action { retry, choose, temporary, quit };
 
 // Per frame: the modal screen while a problem is present and no temporary session runs.
 void show(ZorvaApp& app);
-// Per frame, in the top area: the banner of a temporary session.
-void banner(ZorvaApp& app);
+// Per frame, below the top bar: the banner of a temporary session; the height it takes (0
+// without one).
+float banner(ZorvaApp& app);
 // What a button of the screen does.
 void act(ZorvaApp& app, Action action);
 // Asks for a library to be opened ("app.openLibrary") and applies the outcome.

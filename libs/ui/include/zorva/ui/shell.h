@@ -124,6 +124,9 @@ public:
     virtual void logic(Frame&) = 0;
     // Draws with the GUI toolkit, inside its frame.
     virtual void ui(Frame&) = 0;
+    // The window's close button was pressed: true closes the window now; otherwise the
+    // application closes it itself (close()) once it may.
+    virtual bool close_requested() { return true; }
     // The window was asked to close. The shell closes it when this returns.
     virtual void on_exit() = 0;
     // Straight (not premultiplied) red, green, blue, alpha.

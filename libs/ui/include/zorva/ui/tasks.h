@@ -142,6 +142,9 @@ std::string failed_text(i18n::Locale language, std::string_view name);
 
 // The name of the find-missing task; its activity kind is "findMissing".
 inline constexpr std::string_view FIND_MISSING = "Find Missing Photos";
+// Starts the search for the missing photos' files in `folder`; its follow-up is
+// find_missing_done. "{name}: could not start: {reason}" when its thread cannot start.
+std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string folder);
 // The find-missing task's follow-up on the UI thread: the plan's JSON form (the parameters of
 // "library.findMissing"), or why it could not be made. Toasts the outcome and records it.
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan);

@@ -1,0 +1,286 @@
+#!/usr/bin/python3
+"""The surfaces above the main window, driven over the control channel: the toast of a command
+(its box measured against the picture without it, its words read by tesseract), quitting while a
+preview build of 1,000 photos runs (the window's close button asks as Quit does; the one-task
+prompt, Quit Anyway, a clean exit, a library that reopens as it was) and the library-problem screen while the test's flock holds the lock.
+With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
+import ctypes
+import ctypes.util
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageChops
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import Client, environment, fail, need, start  # noqa: E402
+
+
+def start_logged(program, args, env):
+    """The process, its control port and the log lines it writes (kept coming in)."""
+    log = []
+    process, port = start(program, args, env, log)
+    return process, port, log
+
+
+def until(check, what, seconds=120):
+    """Polls `check` until it gives something true; a guard against hangs, not a timing."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.05)
+    fail(f"gave up waiting for {what}")
+
+
+def widget(client, name):
+    return next((w for w in client.ok("ui.widgets", {"filter": name}) if w["id"] == name), None)
+
+
+def exits(process, name):
+    try:
+        status = process.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail(f"{name}: the program did not end")
+    if status != 0:
+        fail(f"{name}: exit status {status}")
+
+
+def screenshot(client, scratch, shots, name):
+    """A window screenshot in the scratch folder (and a copy among the kept shots); its path."""
+    path = os.path.join(scratch, name + ".png")
+    client.ok("ui.screenshot", {"path": path})
+    if shots:
+        shutil.copy(path, shots)
+    return path
+
+
+def lock_is_free(library):
+    return subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"]).returncode == 0
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def press_close_button(title):
+    """What a window manager sends when the window's close button is pressed: WM_DELETE_WINDOW."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                           capture_output=True, text=True, timeout=60).stdout.split()
+    if not found:
+        fail(f"no window named {title!r}")
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the X display")
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(found[0])
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, int(found[0]), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def read_words(picture, box, scratch):
+    """What tesseract reads in a part of a picture, enlarged, light text turned dark."""
+    crop = os.path.join(scratch, "crop.png")
+    picture.crop(box).save(crop)
+    big = os.path.join(scratch, "crop-big.png")
+    subprocess.run(["convert", crop, "-resize", "400%", "-colorspace", "Gray", "-negate", big], check=True)
+    out = subprocess.run(["tesseract", big, "stdout", "--psm", "7"], check=True, capture_output=True, text=True)
+    return out.stdout.strip()
+
+
+def toast(program, env, scratch, shots):
+    process, port, _ = start_logged(program, ["--demo"], env)
+    client = Client(port)
+    client.ok("ui.resize", {"width": 1280, "height": 800})
+    client.ok("ui.set", {"view": "survey"})
+    left, top, width, height = until(lambda: client.ok("ui.inspect")["canvasRect"], "the canvas")  # points
+    # The picture without a toast, once two in a row agree (fonts settle in the first frames).
+    def settled():
+        pictures = []
+        for name in ("toast-before-a.png", "toast-before-b.png"):
+            path = os.path.join(scratch, name)
+            client.ok("ui.screenshot", {"path": path})
+            pictures.append(Image.open(path).convert("RGB"))
+        return pictures[0] if ImageChops.difference(*pictures).getbbox() is None else None
+    before = until(settled, "a settled picture")
+    words = ""
+    for attempt in range(3):
+        # On, or off and on again: the toast of the last one is "Auto Sync: On".
+        for _ in range(1 if attempt == 0 else 2):
+            client.ok("engine.execute", {"command": "develop.autoSync"})
+        shot = Image.open(screenshot(client, scratch, shots, f"toast-{attempt}")).convert("RGB")
+        box = ImageChops.difference(before, shot).convert("L").point(lambda v: 255 if v > 2 else 0).getbbox()
+        if box is None:
+            continue  # the toast was gone before the picture: try again
+        x0, y0, x1, y1 = box
+        centre_x, centre_y = (x0 + x1) / 2, (y0 + y1) / 2
+        if abs(centre_x - (left + width / 2)) > 2:
+            fail(f"toast box {box} not centred on the canvas {left, top, width, height}")
+        if abs(centre_y - (top + height - 60)) > 2:
+            fail(f"toast box {box} not centred 60 points above the canvas bottom {left, top, width, height}")
+        if y1 - y0 < 40:
+            fail(f"toast box {box} lower than 40 points")
+        # Between the box's edge and its text: black at alpha 200 over the view.
+        for x in range(x0 + 4, x0 + 16):
+            under, over = before.getpixel((x, int(centre_y))), shot.getpixel((x, int(centre_y)))
+            expected = tuple(round(v * 55 / 255) for v in under)
+            if any(abs(a - b) > 3 for a, b in zip(over, expected)):
+                fail(f"toast background at ({x}, {int(centre_y)}) is {over}, not {expected} over {under}")
+        words = read_words(shot, box, scratch)
+        if "Auto Sync: On" in words:
+            break
+    else:
+        fail(f"tesseract read {words!r} in the toast, not 'Auto Sync: On'")
+    client.ok("app.quit")
+    exits(process, "toast")
+
+
+PHOTOS = 1000
+
+
+def write_photos(folder, count):
+    """Photos cut from one noise picture at different places, so that no two are alike."""
+    rng = random.Random(79)
+    noise = Image.effect_noise((1600, 1200), 64).convert("RGB")
+    paths = []
+    for i in range(count):
+        x, y = rng.randrange(320), rng.randrange(240)
+        picture = noise.crop((x, y, x + 1280, y + 960))
+        picture.paste((rng.randrange(256), rng.randrange(256), rng.randrange(256)), (0, 0, 200, 200))
+        path = os.path.join(folder, f"photo-{i:04}.jpg")
+        picture.save(path, quality=85)
+        paths.append(path)
+    return paths
+
+
+def temporary_files(library):
+    found = []
+    for folder, _, files in os.walk(os.path.join(library, "thumbs")):
+        found += [os.path.join(folder, f) for f in files if ".tmp" in f]
+    return found
+
+
+def quit_while_building(program, env, library, scratch, shots):
+    process, port, _ = start_logged(program, ["--library", library], env)
+    client = Client(port)
+    built = client.ok("engine.execute", {"command": "library.buildPreviews",
+                                         "params": {"ids": list(range(1, PHOTOS + 1))}})
+    if built["total"] != PHOTOS:
+        fail(f"the preview build took {built}")
+    row = until(lambda: next((r for r in client.ok("ui.inspect")["activity"] if r["kind"] == "previews"), None),
+                "the preview build's activity row")
+    if not row["cancellable"]:
+        fail(f"the preview build cannot be cancelled: {row}")
+    # The window's close button asks first, as Quit does; Cancel goes back to work.
+    press_close_button("Kelvara Zorva")
+    until(lambda: client.ok("ui.inspect")["quitPrompt"], "the quit prompt of the close button")
+    until(lambda: widget(client, "button:quitCancel"), "the Cancel button")
+    client.ok("ui.clickWidget", {"id": "button:quitCancel"})
+    until(lambda: client.ok("ui.inspect")["quitPrompt"] is None, "the prompt to go")
+    if process.poll() is not None:
+        fail("the program ended on Cancel")
+    running = [r for r in client.ok("ui.inspect")["activity"] if r["kind"] == "previews"]
+    if not running or running[0]["cancelling"]:
+        fail(f"Cancel stopped the preview build: {running}")
+    client.ok("app.quit")
+    prompt = until(lambda: client.ok("ui.inspect")["quitPrompt"], "the quit prompt")
+    if prompt != "1 task is still running: Building previews. Quitting stops it.":
+        fail(f"quit prompt {prompt!r}")
+    until(lambda: widget(client, "button:quitAnyway"), "the Quit Anyway button")
+    screenshot(client, scratch, shots, "quit-prompt")
+    client.ok("ui.clickWidget", {"id": "button:quitAnyway"})
+    exits(process, "quit while building")
+    if temporary_files(library):
+        fail(f"temporary files left in thumbs/: {temporary_files(library)[:5]}")
+    if not lock_is_free(library):
+        fail("the library is still locked after quitting")
+    # Opened again, as it was left.
+    process, port, log = start_logged(program, ["--library", library], env)
+    client = Client(port)
+    seen = client.ok("ui.inspect")
+    if seen["libraryProblem"] is not None or seen["notices"]:
+        fail(f"the library reopened with {seen['libraryProblem']} / {seen['notices']}")
+    opened = [line for line in log if re.search(r"library .*: \d+ photos", line)]
+    if not opened or f"{PHOTOS} photos" not in opened[0] or "repaired" in opened[0]:
+        fail(f"the library reopened as {opened}")
+    client.ok("app.quit")
+    exits(process, "reopened")
+
+
+def library_problem(program, env, library, scratch, shots):
+    lock = os.path.join(library, "catalog.lock")
+    holder = subprocess.Popen(["flock", "-x", lock, "sleep", "600"])
+    try:
+        until(lambda: not lock_is_free(library), "the test's lock")
+        process, port, _ = start_logged(program, ["--library", library], env)
+        client = Client(port)
+        problem = client.ok("ui.inspect")["libraryProblem"]
+        if not problem or problem["path"] != library or problem["temporarySession"]:
+            fail(f"library problem {problem}")
+        until(lambda: widget(client, "button:libraryRetry"), "the library-problem screen")
+        screenshot(client, scratch, shots, "library-problem")
+        client.ok("ui.clickWidget", {"id": "button:libraryTemporary"})
+        until(lambda: widget(client, "indicator:temporarySession"), "the temporary-session banner")
+        if not client.ok("ui.inspect")["libraryProblem"]["temporarySession"]:
+            fail("no temporary session after Continue Without Saving")
+        if widget(client, "button:libraryRetry"):
+            fail("the screen still shows in the temporary session")
+        screenshot(client, scratch, shots, "temporary-session")
+        client.ok("ui.clickWidget", {"id": "button:libraryReopen"})
+        until(lambda: widget(client, "button:libraryRetry"), "the screen again")
+        if widget(client, "indicator:temporarySession"):
+            fail("the banner still shows with the screen")
+        client.ok("ui.clickWidget", {"id": "button:libraryQuit"})
+        exits(process, "library problem")
+    finally:
+        holder.kill()
+        holder.wait()
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    for tool in ("tesseract", "convert", "flock", "xdotool"):
+        need(tool)
+    shots = os.environ.get("ZORVA_TEST_SHOTS")
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(home)
+        scratch = os.path.join(home, "scratch")
+        os.makedirs(scratch)
+        toast(program, env, scratch, shots)
+
+        photos = os.path.join(home, "photos")
+        os.makedirs(photos)
+        library = os.path.join(home, "library")
+        subprocess.run([write_library, library, *write_photos(photos, PHOTOS)], check=True)
+        quit_while_building(program, env, library, scratch, shots)
+        library_problem(program, env, library, scratch, shots)
+    print("ok")
+
+
+main()

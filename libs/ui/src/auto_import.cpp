@@ -1,0 +1,68 @@
+// The automatic import's check of its folder.
+
+#include "zorva/ui/auto_import.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/log.h"
+#include "zorva/engine/library/auto_import.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/shell.h"
+
+namespace zorva::ui::auto_import {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view TARGET = "zorva_ui";
+constexpr double EVERY = 3.0;  // seconds of input time
+
+}  // namespace
+
+void tick(ZorvaApp& app) {
+    const auto& folder = app.session.auto_import_folder;
+    if (!folder) return;
+    shell::request_repaint_after(EVERY);
+    auto& last = app.state.runtime.last_auto_import;
+    const double now = app.input_time();
+    if (last && now >= *last && now - *last < EVERY) return;
+    if (app.import_task || app.tasks.is_running(NAME)) return;
+    last = now;
+    auto started = tasks::spawn(
+        app, std::string(NAME), std::nullopt,
+        [folder = *folder]() -> std::expected<Listing, std::string> {
+            return engine::library::list_auto_import_folder(folder);
+        },
+        [](ZorvaApp& a, kit::Context&, std::expected<Listing, std::string> listing) { finish(a, std::move(listing)); });
+    if (!started) base::log::warn(TARGET, started.error());
+}
+
+void finish(ZorvaApp& app, std::expected<Listing, std::string> listing) {
+    if (!listing) {
+        base::log::debug(TARGET, fmt::format("auto import: {}", listing.error()));
+        return;
+    }
+    json files = json::array();
+    for (auto& [path, size] : *listing) files.push_back(json::array({std::move(path), size}));
+    auto scanned = app.session.execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", true}});
+    if (!scanned || !scanned->is_object()) return;
+    const auto found = scanned->find("import");
+    if (found == scanned->end() || found->is_null()) return;
+    // A running import is never replaced: this one is dropped.
+    if (app.import_task) return;
+    json options = std::move(*found);
+    std::vector<std::string> paths;
+    if (options.is_object()) {
+        if (const auto listed = options.find("paths"); listed != options.end()) {
+            if (listed->is_array())
+                for (const auto& path : *listed)
+                    if (path.is_string()) paths.push_back(path.get<std::string>());
+            options.erase(listed);
+        }
+    }
+    app.import_task = import::ImportTask{std::move(paths), std::move(options), false};
+}
+
+}  // namespace zorva::ui::auto_import
