@@ -58,6 +58,24 @@ inline std::vector<std::uint8_t> packed14(const std::vector<std::uint16_t>& s) {
     return out;  // 6000 x 14 bits is a whole number of bytes per row
 }
 
+// The DNG's IFD with the mosaic in lossless JPEG tiles.
+inline zorva::tiff::IfdBuilder ljpeg_ifd(const std::vector<std::uint16_t>& s) {
+    zorva::tiff::TileData tiles{kTile, kTile, {}};
+    std::vector<std::uint16_t> t(std::size_t{kTile} * kTile);
+    for (std::uint32_t ty = 0; ty < kDngHeight; ty += kTile)
+        for (std::uint32_t tx = 0; tx < kDngWidth; tx += kTile) {
+            std::fill(t.begin(), t.end(), 0);
+            for (std::uint32_t y = 0; y < kTile && ty + y < kDngHeight; ++y)
+                for (std::uint32_t x = 0; x < kTile && tx + x < kDngWidth; ++x)
+                    t[y * kTile + x] = s[std::size_t{ty + y} * kDngWidth + tx + x];
+            tiles.tiles.push_back(zorva::ljpeg::encode(t, kTile, kTile, 1, 14, 1, 0));
+        }
+    auto lj = dng_ifd();
+    lj.set(259, zorva::tiff::Value::Short{{7}});
+    lj.set_image(std::move(tiles));
+    return lj;
+}
+
 struct DngFiles {
     std::filesystem::path dir;
     std::vector<std::uint8_t> uncompressed, ljpeg;
@@ -85,20 +103,7 @@ inline const DngFiles& dng_files() {
         plain.set(259, zorva::tiff::Value::Short{{1}});
         plain.set_image(zorva::tiff::StripData{kDngHeight, {packed14(s)}});
         f.uncompressed = writer.write({plain}).value();
-        zorva::tiff::TileData tiles{kTile, kTile, {}};
-        std::vector<std::uint16_t> t(std::size_t{kTile} * kTile);
-        for (std::uint32_t ty = 0; ty < kDngHeight; ty += kTile)
-            for (std::uint32_t tx = 0; tx < kDngWidth; tx += kTile) {
-                std::fill(t.begin(), t.end(), 0);
-                for (std::uint32_t y = 0; y < kTile && ty + y < kDngHeight; ++y)
-                    for (std::uint32_t x = 0; x < kTile && tx + x < kDngWidth; ++x)
-                        t[y * kTile + x] = s[std::size_t{ty + y} * kDngWidth + tx + x];
-                tiles.tiles.push_back(zorva::ljpeg::encode(t, kTile, kTile, 1, 14, 1, 0));
-            }
-        auto lj = dng_ifd();
-        lj.set(259, zorva::tiff::Value::Short{{7}});
-        lj.set_image(std::move(tiles));
-        f.ljpeg = writer.write({lj}).value();
+        f.ljpeg = writer.write({ljpeg_ifd(s)}).value();
         save(f.uncompressed_path(), f.uncompressed);
         save(f.ljpeg_path(), f.ljpeg);
         return true;

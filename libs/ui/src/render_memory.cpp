@@ -174,6 +174,9 @@ void Renderer::release(const Slot& slot) {
     pool->reprioritize([&](const Slot& s) { return s != slot; });
     requested.erase(slot);
     stamps.erase(slot);
+    // Nothing of it is there or queued now: the same quick picture or prefetch may be asked again.
+    quick_keys.erase(slot);
+    prefetched.erase(slot);
 }
 
 void Renderer::release_slides(std::span<const engine::slideshow::Item> keep) {

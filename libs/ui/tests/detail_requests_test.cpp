@@ -406,5 +406,26 @@ TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {
     EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 2.0));
 }
 
+TEST(LoupeRequests, ALetGoQuickPictureOrPrefetchIsAskedAgain) {
+    Loupe l;
+    l.frame(Zoom::fit(), 0);
+    ASSERT_TRUE(l.asked(Slot::preview()));
+    const auto quick = l.app.renderer.requested.at(Slot::preview()).key;
+    // Let go before it ran: no picture, nothing queued; the next frame asks for it again.
+    l.app.renderer.release(Slot::preview());
+    l.frame(Zoom::fit(), 0.1);
+    ASSERT_TRUE(l.asked(Slot::preview()));
+    EXPECT_EQ(l.app.renderer.requested.at(Slot::preview()).key, quick);
+
+    l.finish(Slot::main());
+    l.frame(Zoom::fit(), 0.2);
+    const auto visible = l.app.session.visible_cloned();
+    const std::uint8_t k = std::find(visible.begin(), visible.end(), l.photo) + 1 != visible.end() ? 0 : 1;
+    ASSERT_TRUE(l.asked(Slot::prefetch(k)));
+    l.app.renderer.release(Slot::prefetch(k));
+    l.frame(Zoom::fit(), 0.3);
+    EXPECT_TRUE(l.asked(Slot::prefetch(k)));
+}
+
 }  // namespace
 }  // namespace zorva::ui::panels::detail

@@ -1,9 +1,10 @@
 #pragma once
-// Render work that waits until the test lets it go: frames then run with every job queued
-// or running and no result coming back.
+// Render work for tests: work that waits until the test lets it go (frames then run with
+// every job queued or running and no result coming back), and work that fails at once.
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "zorva/engine/render_job.h"
 
@@ -28,5 +29,15 @@ struct Hold {
         changed.notify_all();
     }
 };
+
+// The answer of a render that failed with `message`.
+inline engine::RenderResult failed(const engine::RenderJob& job, std::string message) {
+    engine::RenderResult r;
+    r.stamp = job.stamp;
+    r.key = job.key;
+    r.photo = job.photo;
+    r.rendered = std::unexpected(std::move(message));
+    return r;
+}
 
 }  // namespace zorva::ui::testing_support

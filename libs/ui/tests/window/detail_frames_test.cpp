@@ -7,10 +7,15 @@
 
 #include <GLFW/glfw3.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "../held_renders.h"
-#include "app_window.h"
+#include "oracle_tools.h"
+#include "png_file.h"
+#include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
@@ -42,10 +47,9 @@ render::Tex solid(Color32 c, std::uint64_t w, std::uint64_t h) {
     return t;
 }
 
-engine::Session one_photo(std::uint32_t w = 600, std::uint32_t h = 400) {
+engine::Session one_photo(std::string path = "/nowhere/card.png", std::uint32_t w = 600, std::uint32_t h = 400) {
     engine::Session s;
-    auto p = zm::Photo::create(PHOTO, zm::Source::file("/nowhere/card.png"), "card.png", "PNG", w, h,
-                               "2026-01-02T03:04:05");
+    auto p = zm::Photo::create(PHOTO, zm::Source::file(path), "card.png", "PNG", w, h, "2026-01-02T03:04:05");
     p.captured = "2025-06-14T09:41:27";
     p.meta.camera = "Bench Camera";
     p.meta.iso = 200;
@@ -473,6 +477,155 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
             return std::vector<shell::Event>{};
         },
         [&](Loupe&) { EXPECT_TRUE(looked) << "the loupe never drew"; });
+}
+
+TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
+    // The main render fails at once; the quick picture from the cache stands in.
+    zorva_test::TempDir dir;
+    const auto present = dir / "card.png";
+    ASSERT_TRUE(zorva_test::write_png(present, {4, 4, std::vector<std::uint8_t>(64, 200)}));
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string_view title;
+    };
+    const std::vector<Case> cases = {
+        {"file_there", present.string(), "This photo can't be opened"},
+        {"file_offline", (dir / "gone.png").string(), "Original offline · no smart preview"},
+    };
+    for (const auto& c : cases) {
+        Loupe l{one_photo(c.path)};
+        l.app->renderer = render::Renderer(
+            2, {[](engine::RenderJob&& j) { return testing_support::failed(j, "decoder: no such file"); },
+                [h = l.held](engine::QuickJob&&) { return h->wait(); }});
+        l.app->renderer.keep_cpu_copies = true;
+        struct Seen {
+            bool band = false, failed_pill = false, rendering_pill = false, titled = false;
+        };
+        const auto look = [&](Loupe& v) {
+            Seen seen;
+            const auto& widgets = v.app->kit->widgets();
+            seen.titled = std::any_of(widgets.begin(), widgets.end(), [&](const kit::WidgetInfo& w) { return w.label == c.title; });
+            seen.failed_pill = v.registered("loupe:renderFailed").has_value();
+            seen.rendering_pill = v.registered("loupe:rendering").has_value();
+            // The dark band of the stand-in over the picture's top 44 points.
+            const auto shot = v.shot();
+            const Rect i = v.image();
+            EXPECT_TRUE(near(at(shot, {i.min.x + 4, i.min.y + 50}), THUMB)) << c.name;
+            seen.band = at(shot, {i.min.x + 4, i.min.y + 40}).g < THUMB.g / 3;
+            return seen;
+        };
+        Seen failed, retried;
+        l.run(
+            40,
+            [](ZorvaApp& a) {
+                auto quick = solid(THUMB, 300, 200);
+                quick.quick = engine::FROM_CACHE;
+                a.renderer.textures.insert_or_assign(Slot::preview(), std::move(quick));
+            },
+            [&](std::size_t frame) {
+                auto& r = l.app->renderer;
+                // The worker's answer, waited for here; the frame's poll takes it.
+                if (frame < 20 && r.requested.contains(Slot::main()) && !r.pool->held)
+                    r.pool->held = r.pool->done().recv_for(std::chrono::seconds(5));
+                if (frame == 20) {
+                    EXPECT_TRUE(r.failure_of(Slot::main(), PHOTO)) << c.name << ": the failure did not come back";
+                    failed = look(l);
+                    // A change to the library tries the same job again (and it fails again later).
+                    EXPECT_TRUE(l.app->session.catalog.apply(catalog::ops::SetRating{PHOTO, 3}));
+                }
+                if (frame == 21) {
+                    EXPECT_TRUE(r.retrying(Slot::main())) << c.name;
+                    retried = look(l);
+                }
+                return std::vector<shell::Event>{};
+            },
+            [&](Loupe& v) { EXPECT_EQ(v.app->loupe_shown->source, "cached") << c.name; });
+        EXPECT_TRUE(failed.band && failed.failed_pill && failed.titled && !failed.rendering_pill) << c.name;
+        // While the same job is tried again: the pill stays (a retry is not rendering), the
+        // band waits for the answer.
+        EXPECT_TRUE(!retried.band && retried.failed_pill && retried.titled && !retried.rendering_pill) << c.name;
+    }
+}
+
+TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRenderReplacesIt) {
+    zorva_test::TempDir dir;
+    const auto file = dir / "card.png";
+    zorva_test::Rgba8Picture card{600, 400, std::vector<std::uint8_t>(600 * 400 * 4, 255)};
+    for (std::size_t i = 0; i < card.rgba.size(); i += 4) card.rgba[i + 1] = static_cast<std::uint8_t>(i / 4 % 600 * 255 / 600);
+    ASSERT_TRUE(zorva_test::write_png(file, card));
+
+    // The library after an earlier visit: the loupe picture in the preview cache, the decoded
+    // source forgotten.
+    engine::Session session = one_photo(file.string());
+    session = std::move(session).with_fs();
+    {
+        auto visit = session.loupe_job(PHOTO, 600, 400, true);
+        ASSERT_TRUE(visit);
+        auto result = std::move(*visit).run();
+        ASSERT_TRUE(result.rendered) << result.rendered.error();
+        session.accept(result);
+        session.media.clear_sources();
+    }
+    // Decodes are counted and wait until the test lets them go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int calls = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto real = session.media.plain_loader;
+    session.media.plain_loader = std::make_shared<const engine::files::PlainLoader>(engine::files::PlainLoader{
+        [gate, real](const std::string& path, std::uint64_t side) {
+            std::unique_lock lock(gate->mutex);
+            ++gate->calls;
+            gate->changed.wait(lock, [&] { return gate->open; });
+            lock.unlock();
+            return real->call(path, side);
+        }});
+    const auto let_go = [gate] {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    };
+
+    ZorvaApp app(std::move(session), Services{});
+    app.renderer = render::Renderer::with_worker_threads(2);
+    app.renderer.keep_cpu_copies = true;
+    app.state.view = state::ViewMode::Detail;
+    app.state.filmstrip = false;
+    std::optional<std::uint32_t> quick_priority;
+    std::string_view first, arrived_with;
+    bool replaced = false;
+    const double started = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
+        next.time = static_cast<double>(frame) / 60;
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (now - started > 60) return false;
+        auto& r = a.renderer;
+        if (!quick_priority && r.requested.contains(Slot::preview())) quick_priority = r.requested.at(Slot::preview()).priority;
+        if (a.loupe_shown && first.empty()) first = a.loupe_shown->source;
+        if (arrived_with.empty() && r.textures.contains(Slot::preview())) {
+            // Taken in the last frame's logic: that frame drew it.
+            arrived_with = a.loupe_shown ? a.loupe_shown->source : "none";
+            EXPECT_EQ(r.textures.at(Slot::preview()).quick, engine::FROM_CACHE);
+            let_go();
+        }
+        if (a.loupe_shown && a.loupe_shown->source == "render") {
+            replaced = true;
+            return false;
+        }
+        return true;
+    }, 800, 600);
+    let_go();
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(quick_priority, 110u);
+    EXPECT_EQ(first, "none") << "nothing is there before the quick picture";
+    EXPECT_EQ(arrived_with, "cached");
+    EXPECT_TRUE(replaced) << "the main render did not replace the quick picture";
+    std::lock_guard lock(gate->mutex);
+    EXPECT_EQ(gate->calls, 1) << "one decode: the main render's";
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
+#include "../held_renders.h"
 #include "loupe_renders.h"
 #include "png_file.h"
 #include "reference_picture.h"
@@ -23,6 +22,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/detail.h"
+#include "ui_app_window.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -140,110 +140,111 @@ zorva_test::Rgba8Picture card() {
     return pic;
 }
 
-// Pictures made when the test says.
-struct Scripted {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    void release() {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-};
-
 struct Shot {
     std::string name;
     std::function<void(ZorvaApp&)> setup;
-    std::vector<double> times;  // the last frame is read back
-    bool real_renders = true;
-    bool fail_main = false;
+    bool hold_main = false;  // the main render never comes
+    bool fail_main = false;  // the main render fails
 };
+
+// The application's frames in a window, the renders on the real pool, then its headless
+// screenshot (the fonts settled, every picture there) against the reference.
+void expect_reference(const fs::path& card_file, const Shot& c) {
+    engine::Session session = engine::Session().with_fs();
+    Photo p = Photo::create(PhotoId{1}, catalog::model::Source::file(card_file.string()), "card.png", "PNG", 1800, 1200,
+                            "2026-01-02T03:04:05");
+    p.captured = "2025-06-14T09:41:27";
+    p.meta.focus = meta::focus::FocusPoint{{0.62, 0.4, 0.7, 0.5}, std::nullopt, std::nullopt, std::nullopt};
+    ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
+    session.view.active = PhotoId{1};
+    session.view.selection = {PhotoId{1}};
+    auto hold = std::make_shared<testing_support::Hold>();
+    ZorvaApp app(std::move(session), Services{});
+    // Lets a held render go before the application (and its workers) end.
+    const std::unique_ptr<testing_support::Hold, void (*)(testing_support::Hold*)> releaser(
+        hold.get(), [](testing_support::Hold* h) { h->release(); });
+    if (c.hold_main || c.fail_main) {
+        const bool fail = c.fail_main;
+        app.renderer = render::Renderer(
+            2, {[hold, fail](engine::RenderJob&& j) { return fail ? testing_support::failed(j, "no such file") : hold->wait(); },
+                [](engine::QuickJob&& j) { return std::move(j).run(); }});
+    } else {
+        app.renderer = render::Renderer::with_worker_threads(2);
+    }
+    app.renderer.keep_cpu_copies = true;
+    app.state.view = state::ViewMode::Detail;
+    app.state.filmstrip = false;
+    app.state.navigator = false;
+    c.setup(app);
+    // The jobs that will come back (a held main render never does).
+    const auto waiting = [&] {
+        for (const auto& [slot, req] : app.renderer.requested)
+            if (!(slot == render::Slot::main() && c.hold_main)) return true;
+        return false;
+    };
+    // The fonts come with the first frames; characters the atlas lacks follow a second later.
+    constexpr std::array<double, 7> TIMES = {0, 0.05, 0.1, 1.2, 2.4, 3.6, 3.65};
+    std::optional<zorva_test::Rgba8Picture> got;
+    const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
+        // What the last frame asked for arrives before the next one.
+        testing_support::collect_renders(a, waiting);
+        if (frame == TIMES.size()) {
+            const auto shot = a.headless_screenshot(true);
+            EXPECT_TRUE(shot) << c.name << ": " << shot.error();
+            if (shot) {
+                got = zorva_test::Rgba8Picture{shot->width, shot->height, {}};
+                for (const auto& px : shot->pixels) got->rgba.insert(got->rgba.end(), {px.r, px.g, px.b, 255});
+            }
+            return false;
+        }
+        next.time = TIMES[frame];
+        return true;
+    }, 640, 480);
+    ASSERT_TRUE(ran) << c.name << ": " << ran.error();
+    ASSERT_TRUE(got) << c.name;
+    zorva_test::expect_matches_reference(fs::path(ZORVA_SOURCE_DIR) / "tests/data/ui/loupe" / (c.name + ".png"), *got);
+}
 
 TEST(LoupeWindow, ScreenshotsMatchTheirReferences) {
     const fs::path dir = fs::temp_directory_path() / ("zorva-loupe-card-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     ASSERT_TRUE(zorva_test::write_png(dir / "card.png", card()));
     using BA = state::BeforeAfter;
+    // The after picture in black and white, so that before and after tell apart.
+    const auto black_and_white = [](ZorvaApp& a) {
+        auto s = *a.session.catalog.photo(PhotoId{1})->develop;
+        s.treatment = develop::settings::Treatment::Bw;
+        EXPECT_TRUE(a.session.apply_system(catalog::ops::SetDevelop{PhotoId{1}, catalog::model::SharedSettings(s)}));
+    };
     const std::vector<Shot> shots = {
-        {"fit", [](ZorvaApp&) {}, {0, 0.1, 0.2}},
-        {"zoom_100", [](ZorvaApp& a) { a.state.zoom = state::Zoom::with_percent(100); a.state.pan = {0.3f, 0.6f}; },
-         {0, 0.1, 0.2}},
-        {"split", [](ZorvaApp& a) { a.state.before_after = BA::Split; }, {0, 0.1, 0.2}},
-        {"side_by_side", [](ZorvaApp& a) { a.state.before_after = BA::SideBySide; }, {0, 0.1, 0.2}},
-        {"info_overlay", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Basic; }, {0, 0.1, 0.2}},
+        {"fit", [](ZorvaApp&) {}},
+        {"zoom_100",
+         [](ZorvaApp& a) {
+             a.state.zoom = state::Zoom::with_percent(100);
+             a.state.pan = {0.3f, 0.6f};
+         }},
+        {"split",
+         [&](ZorvaApp& a) {
+             black_and_white(a);
+             a.state.before_after = BA::Split;
+         }},
+        {"side_by_side",
+         [&](ZorvaApp& a) {
+             black_and_white(a);
+             a.state.before_after = BA::SideBySide;
+         }},
+        {"info_overlay", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Basic; }},
         {"navigator",
          [](ZorvaApp& a) {
              a.state.navigator = true;
              a.state.zoom = state::Zoom::with_percent(200);
              a.state.pan = {0.7f, 0.3f};
-         },
-         {0, 0.1, 0.2}},
-        {"focus_brackets", [](ZorvaApp& a) { a.state.settings.focus_point = true; }, {0, 0.1, 0.2}},
-        {"rendering_pill", [](ZorvaApp&) {}, {0, 0.1, 0.7}, false},
-        {"failed_pill", [](ZorvaApp&) {}, {0, 0.1, 0.2}, false, true},
+         }},
+        {"focus_brackets", [](ZorvaApp& a) { a.state.settings.focus_point = true; }},
+        {"rendering_pill", [](ZorvaApp&) {}, true},
+        {"failed_pill", [](ZorvaApp&) {}, false, true},
     };
-    for (const auto& c : shots) {
-        engine::Session session = engine::Session().with_fs();
-        Photo p = Photo::create(PhotoId{1}, catalog::model::Source::file((dir / "card.png").string()), "card.png", "PNG",
-                                1800, 1200, "2026-01-01T00:00:00");
-        p.captured = "2025-06-14T09:41:27";
-        p.meta.focus = meta::focus::FocusPoint{{0.62, 0.4, 0.7, 0.5}, std::nullopt, std::nullopt, std::nullopt};
-        ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
-        session.view.active = PhotoId{1};
-        session.view.selection = {PhotoId{1}};
-        auto scripted = std::make_shared<Scripted>();
-        ZorvaApp app(std::move(session), Services{});
-        // Lets a held render go before the application (and its workers) end.
-        const std::unique_ptr<Scripted, void (*)(Scripted*)> releaser(scripted.get(), [](Scripted* s) { s->release(); });
-        if (c.real_renders) {
-            app.renderer = render::Renderer::with_worker_threads(2);
-        } else {
-            // The quick picture arrives at once; the main render waits, or fails.
-            const bool fail = c.fail_main;
-            app.renderer = render::Renderer(
-                2, {[scripted, fail](engine::RenderJob&& j) {
-                        engine::RenderResult r;
-                        r.stamp = j.stamp;
-                        r.key = j.key;
-                        r.photo = j.photo;
-                        if (fail) {
-                            r.rendered = std::unexpected(std::string("no such file"));
-                            return r;
-                        }
-                        std::unique_lock lock(scripted->mutex);
-                        scripted->changed.wait(lock, [&] { return scripted->released; });
-                        r.rendered = std::unexpected(std::string("stopped"));
-                        return r;
-                    },
-                    [](engine::QuickJob&& j) { return std::move(j).run(); }});
-        }
-        app.state.filmstrip = false;
-        app.state.navigator = false;
-        c.setup(app);
-        std::vector<kit::testing::Step> steps;
-        for (const double t : c.times) steps.push_back({{}, t, false});
-        steps.back().capture = true;
-        kit::testing::Options options;
-        options.width = 640;
-        options.height = 480;
-        options.renderer = shell::Renderer::software;
-        const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
-            if (step == 1) {
-                // Whatever the first frame asked for arrives (a held main render excepted).
-                testing_support::collect_renders(app, [&] {
-                    for (const auto& [slot, req] : app.renderer.requested)
-                        if (!(slot == render::Slot::main() && !c.real_renders && !c.fail_main)) return true;
-                    return false;
-                });
-            }
-            app.renderer.poll(*app.kit, app.session);
-            show(app, ui);
-        });
-        ASSERT_TRUE(frames) << c.name << ": " << frames.error();
-        zorva_test::expect_matches_reference(fs::path(ZORVA_SOURCE_DIR) / "tests/data/ui/loupe" / (c.name + ".png"),
-                                             testing_support::opaque_picture(frames->front()));
-    }
+    for (const auto& c : shots) expect_reference(dir / "card.png", c);
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,280 @@
+// Opening a photo in the loupe, the way a double click in the grid does it ("library.select",
+// then "view.detail"), in a hidden 1600 × 1000 window drawn by OpenGL, for a 24-megapixel
+// synthetic DNG (lossless JPEG tiles) that carries a full-size JPEG preview:
+//
+//   open/cold            nothing of the photo cached: the quick picture comes from the file's
+//                        embedded preview
+//   open/cold_thumb      the grid's thumbnail of the photo in the render bridge first, nothing
+//                        else cached
+//   open/warm            opened before: its loupe picture in the preview cache and its decoded
+//                        source in the media cache (the bridge's loupe pictures let go)
+//   embedded_preview     that file's embedded preview decoded alone, at the size the quick
+//                        picture asks for, same run
+//
+// Counters: first_ms and first_frames (from the commands to the first picture on screen, in
+// milliseconds and in frames after the one that ran them), main_ms (to the main render on
+// screen) and source (1 thumb, 2 embedded, 3 cached: what the first picture was).
+// Targets: with a thumbnail the first picture on the commands' own frame (first_frames 0);
+// cold, first_ms at most 1.5 × embedded_preview.
+//
+//   tests/support/with-xvfb -screen 0 1920x1200x24 -- build/libs/ui/bench_loupe_open
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "dng24.h"
+#include "ui_app_window.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/codecs/jpeg_par.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app.h"
+
+namespace {
+
+using namespace zorva;
+namespace zm = catalog::model;
+using ui::render::Slot;
+
+constexpr zm::PhotoId PHOTO{1};
+constexpr int WIDTH = 1600, HEIGHT = 1000;
+constexpr double GIVE_UP_SECONDS = 120;
+
+double seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The camera's rendering of the mosaic: each 2 × 2 block's mean on a gamma curve, full size.
+std::vector<std::uint8_t> preview_pixels(const std::vector<std::uint16_t>& mosaic) {
+    constexpr std::uint32_t W = bench::dng24::kDngWidth, H = bench::dng24::kDngHeight;
+    std::vector<std::uint8_t> rgb(std::size_t{W} * H * 3);
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const std::uint32_t bx = x & ~1u, by = y & ~1u;
+            const auto s = [&](std::uint32_t dx, std::uint32_t dy) {
+                return (mosaic[std::size_t{by + dy} * W + bx + dx] - 512.0) / (16383.0 - 512.0);
+            };
+            const double r = s(0, 0), g = (s(1, 0) + s(0, 1)) / 2, b = s(1, 1);
+            std::uint8_t* p = &rgb[(std::size_t{y} * W + x) * 3];
+            p[0] = static_cast<std::uint8_t>(255 * std::pow(std::clamp(r * 1.8, 0.0, 1.0), 1 / 2.2));
+            p[1] = static_cast<std::uint8_t>(255 * std::pow(std::clamp(g, 0.0, 1.0), 1 / 2.2));
+            p[2] = static_cast<std::uint8_t>(255 * std::pow(std::clamp(b * 2.2, 0.0, 1.0), 1 / 2.2));
+        }
+    return rgb;
+}
+
+// The DNG: the raw in IFD0 and, in a sub-IFD, the full-size JPEG preview a camera writes.
+const std::filesystem::path& dng_with_preview() {
+    static const std::filesystem::path path = [] {
+        const auto& files = bench::dng24::dng_files();
+        const auto mosaic = bench::dng24::mosaic14();
+        const auto jpeg = codecs::jpeg_par::encode(preview_pixels(mosaic), bench::dng24::kDngWidth,
+                                                   bench::dng24::kDngHeight, 3, 90, 1, {});
+        if (!jpeg) std::abort();
+        tiff::IfdBuilder preview;
+        preview.set(254, tiff::Value::Long{{1}}).set(256, tiff::Value::Long{{bench::dng24::kDngWidth}});
+        preview.set(257, tiff::Value::Long{{bench::dng24::kDngHeight}}).set(258, tiff::Value::Short{{8, 8, 8}});
+        preview.set(259, tiff::Value::Short{{7}}).set(262, tiff::Value::Short{{6}}).set(277, tiff::Value::Short{{3}});
+        preview.set_image(tiff::StripData{bench::dng24::kDngHeight, {*jpeg}});
+        auto raw = bench::dng24::ljpeg_ifd(mosaic);
+        raw.sub_ifds.push_back(std::move(preview));
+        const auto bytes = tiff::TiffWriter{}.write({raw});
+        if (!bytes) std::abort();
+        const auto p = files.dir / "with_preview.dng";
+        bench::dng24::save(p, *bytes);
+        return p;
+    }();
+    return path;
+}
+
+// A library of that one photo, as an import records it: a raw at its camera defaults.
+engine::Session library() {
+    engine::Session s = engine::Session().with_fs();
+    const std::string path = dng_with_preview().string();
+    const auto info = s.media.prober->call(path);
+    if (!info || !info->raw) std::abort();
+    auto p = zm::Photo::create(PHOTO, zm::Source::file(path), "with_preview.dng", info->format, info->width,
+                               info->height, "2026-09-28T09:30:00");
+    p.meta = info->meta;
+    p.kind = zm::MediaKind::Raw;
+    if (info->as_shot_wb)
+        if (auto wb = zm::finite_pair(info->as_shot_wb->first, info->as_shot_wb->second, "white balance")) p.as_shot_wb = *wb;
+    p.develop = zm::SharedSettings(p.camera_defaults());
+    if (!s.catalog.apply(catalog::ops::AddPhoto{std::move(p)})) std::abort();
+    return s;
+}
+
+enum class Start { Cold, ColdThumb, Warm };
+
+struct Opened {
+    double first_ms = 0, main_ms = 0;
+    std::size_t first_frames = 0;
+    std::string_view source;
+    std::uint64_t quick_side = 0;  // what the quick picture asked the preview for
+};
+
+// Frames until `done`, at most GIVE_UP_SECONDS.
+struct Open {
+    ui::ZorvaApp& app;
+    std::optional<double> t0;
+    std::size_t frame0 = 0;
+    Opened out;
+
+    // The grid's double click: select, then the detail view.
+    void commands(std::size_t frame) {
+        (void)app.run_typed("library.select", {{"ids", {PHOTO.value}}});
+        (void)app.run_typed("view.detail", nlohmann::json::object());
+        if (app.state.view != ui::state::ViewMode::Detail) app.state.view = ui::state::ViewMode::Detail;
+        t0 = seconds();
+        frame0 = frame;
+    }
+    // After the commands' frames: true once the main render is on screen.
+    bool look(std::size_t frame) {
+        const auto& shown = app.loupe_shown;
+        if (!shown || shown->photo != PHOTO || shown->source == "none") return false;
+        const double ms = (seconds() - *t0) * 1e3;
+        if (out.source.empty()) {
+            out.source = shown->source;
+            out.first_ms = ms;
+            out.first_frames = frame - frame0 - 1;
+        }
+        if (shown->source != "render") return false;
+        out.main_ms = ms;
+        return true;
+    }
+};
+
+// Lets the loupe's pictures go, as a photo shown long ago would have lost them.
+void forget_loupe_pictures(ui::ZorvaApp& app) {
+    for (const Slot& s : {Slot::main(), Slot::preview(), Slot::before(), Slot::region(), Slot::region_before(),
+                          Slot::prefetch(0), Slot::prefetch(1)})
+        app.renderer.release(s);
+    app.loupe_shown.reset();
+    app.loupe_plan_hold.reset();
+}
+
+std::expected<Opened, std::string> open(Start start) {
+    ui::ZorvaApp app(library(), ui::Services{});
+    app.state.filmstrip = false;
+    app.state.view = start == Start::ColdThumb ? ui::state::ViewMode::PhotoGrid : ui::state::ViewMode::Detail;
+    app.session.view.active.reset();
+    app.session.view.selection.clear();
+    enum class Phase { Settle, FirstOpen, Leave, Open, Done } phase = Phase::Settle;
+    std::optional<Open> run;
+    std::string failed;
+    double since = seconds();
+    const auto script = [&](ui::ZorvaApp& a, std::size_t frame, ui::testing::AppFrame& next) {
+        next.time = static_cast<double>(frame) / 60;
+        if (seconds() - since > GIVE_UP_SECONDS) {
+            failed = "the loupe did not get its pictures in time";
+            return false;
+        }
+        switch (phase) {
+            case Phase::Settle:
+                // The fonts are in after a few frames; the grid's thumbnail when it is there.
+                if (frame < 5 || (start == Start::ColdThumb && !a.renderer.thumb(PHOTO))) return true;
+                run.emplace(Open{a});
+                run->commands(frame);
+                phase = start == Start::Warm ? Phase::FirstOpen : Phase::Open;
+                return true;
+            case Phase::FirstOpen:
+                if (!run->look(frame)) return true;
+                // Away from the photo (no grid, whose thumbnail would be the first picture
+                // then), then open it again.
+                a.session.view.active.reset();
+                a.session.view.selection.clear();
+                forget_loupe_pictures(a);
+                phase = Phase::Leave;
+                since = seconds();
+                return true;
+            case Phase::Leave:
+                if (!a.renderer.requested.empty()) return true;
+                forget_loupe_pictures(a);
+                run.emplace(Open{a});
+                run->commands(frame);
+                phase = Phase::Open;
+                return true;
+            case Phase::Open:
+                if (!run->look(frame)) return true;
+                phase = Phase::Done;
+                return false;
+            case Phase::Done:
+                return false;
+        }
+        return false;
+    };
+    const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow);
+    if (!ran) return std::unexpected(ran.error());
+    if (!failed.empty()) return std::unexpected(failed);
+    if (phase != Phase::Done) return std::unexpected(std::string("the window closed before the main render"));
+    Opened out = run->out;
+    if (app.loupe_plan_hold)
+        if (auto quick = app.session.quick_view_job(PHOTO, std::max<std::uint64_t>(app.loupe_plan_hold->plan.render, 8), true);
+            quick && quick->embedded)
+            out.quick_side = quick->embedded->size_hint;
+    (void)app.shutdown(std::chrono::seconds(10));
+    return out;
+}
+
+std::uint64_t quick_side = 0;  // from the first cold open, for the preview benchmark
+
+void BM_open(benchmark::State& state) {
+    const auto start = static_cast<Start>(state.range(0));
+    std::vector<Opened> runs;
+    for (auto _ : state) {
+        auto opened = open(start);
+        if (!opened) {
+            state.SkipWithError(opened.error().c_str());
+            return;
+        }
+        state.SetIterationTime(opened->main_ms / 1e3);
+        runs.push_back(*opened);
+    }
+    const auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const auto& r : runs) v.push_back(static_cast<double>(field(r)));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["first_ms"] = median([](const Opened& o) { return o.first_ms; });
+    state.counters["first_frames"] = median([](const Opened& o) { return o.first_frames; });
+    state.counters["main_ms"] = median([](const Opened& o) { return o.main_ms; });
+    const std::string_view source = runs.back().source;
+    state.counters["source"] = source == "thumb" ? 1 : source == "embedded" ? 2 : source == "cached" ? 3 : 0;
+    if (start == Start::Cold && !quick_side) quick_side = runs.back().quick_side;
+}
+BENCHMARK(BM_open)
+    ->Name("open")
+    ->Arg(static_cast<int>(Start::Cold))
+    ->Arg(static_cast<int>(Start::ColdThumb))
+    ->Arg(static_cast<int>(Start::Warm))
+    ->ArgName("start")
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_embedded_preview(benchmark::State& state) {
+    engine::Session s = library();
+    const std::string path = dng_with_preview().string();
+    const std::uint64_t side = quick_side ? quick_side : 2560;
+    for (auto _ : state) {
+        auto picture = s.media.preview_loader->call(path, side);
+        if (!picture) {
+            state.SkipWithError("no embedded preview");
+            return;
+        }
+        benchmark::DoNotOptimize(picture->pixels().data());
+    }
+    state.counters["side"] = static_cast<double>(side);
+}
+BENCHMARK(BM_embedded_preview)->Name("embedded_preview")->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
