@@ -134,7 +134,8 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     const auto& settings = *record->develop;
     const bool apply_crop = !f.crop_mode;
     const std::uint64_t settings_hash = settings.hash64();
-    const vis::Overlay overlay = overlay_of(st, settings, std::nullopt);
+    const vis::Overlay overlay = overlay_of(
+        st, settings, session.active_mask ? std::optional<std::uint32_t>(session.active_mask) : std::nullopt);
     const bool regions_ok = allows_regions(overlay);
     const std::uint64_t limit = texture_limit(r);
     const render::Tex* main_tex = texture_of(r, Slot::main(), f.photo);

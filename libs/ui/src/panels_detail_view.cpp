@@ -145,22 +145,31 @@ void info_overlay(ZorvaApp& app, kit::Painter& painter, Rect canvas, const catal
     widgets::register_widget(*app.kit, "canvas:infoOverlay", {canvas.min, {canvas.min.x + 320, at.y - 3}});
 }
 
-void filter_pill(ZorvaApp& app, kit::Ui& ui, Rect canvas) {
+// The filter pill's text and place, when a filter is set.
+struct FilterPill {
+    std::string text;
+    Rect rect;
+};
+std::optional<FilterPill> filter_pill_of(ZorvaApp& app, Rect canvas) {
     const auto chips = engine::view::filter_chips(app.session.view.filter, app.session.catalog);
-    if (chips.empty()) return;
+    if (chips.empty()) return std::nullopt;
     std::string joined;
     for (const auto& chip : chips)
         joined += (joined.empty() ? "" : "  ·  ") + chips::display_label(chip, app.session.view.filter, app.session.catalog);
-    const std::string text = std::string(tr("Filtered: ")) + joined;
-    const kit::Galley g = kit::Galley::layout(text, {.size = 12});
-    const Rect pill = Rect::from_min_size(canvas.min + Vec2{3, 3},
-                                          {std::min(g.size().x + 40, std::max(canvas.width() - 6, 60.0f)), 20});
-    const kit::Response r = ui.interact(pill, kit::Id::of("loupe-filter-pill"), kit::Sense::click_only());
+    FilterPill pill{std::string(tr("Filtered: ")) + joined, {}};
+    const kit::Galley g = kit::Galley::layout(pill.text, {.size = 12});
+    pill.rect = Rect::from_min_size(canvas.min + Vec2{3, 3}, {std::min(g.size().x + 40, std::max(canvas.width() - 6, 60.0f)), 20});
+    return pill;
+}
+
+void filter_pill(ZorvaApp& app, kit::Ui& ui, Rect canvas, const FilterPill& f, const kit::Response& r) {
+    const Rect pill = f.rect;
     ui.ctx().register_widget({r.id, kit::Role::Button, std::string(tr("Filters")), std::nullopt, false, true, std::nullopt, pill});
     widgets::register_widget(ui.ctx(), "loupe:filters", pill);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
     painter.rect_filled(pill, 10, Color32{0, 0, 0, static_cast<std::uint8_t>(r.hovered() ? 225 : 185)});
     kit::Painter text_painter = painter.with_clip_rect({pill.min, {pill.max.x - 24, pill.max.y}});
+    const kit::Galley g = kit::Galley::layout(f.text, {.size = 12});
     text_painter.galley({pill.min.x + 10, pill.center().y - g.size().y / 2}, g, Color32{225, 225, 225, 255});
     const Pos2 x{pill.max.x - 13, pill.center().y};
     const kit::Stroke cross{1.3f, r.hovered() ? WHITE : Color32{190, 190, 190, 255}};
@@ -306,6 +315,16 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     Rect target = fit_rect(pane, st.zoom, out.width, shown_aspect, ppp, st.pan[0], st.pan[1]);
     Rect drawn = animated(app, target);
 
+    // The areas over the canvas that answer the pointer themselves take its presses first.
+    const auto pill = st.fullscreen ? std::nullopt : filter_pill_of(app, canvas);
+    std::optional<kit::Response> pill_response;
+    if (pill) pill_response = ui.interact(pill->rect, kit::Id::of("loupe-filter-pill"), kit::Sense::click_only());
+    std::optional<Navigator> nav;
+    std::optional<kit::Response> nav_response;
+    if (navigator_shown(canvas, drawn, st.navigator, st.fullscreen)) {
+        nav = navigator_of(canvas, drawn);
+        nav_response = ui.interact(nav->background, kit::Id::of("navigator"), kit::Sense::click_and_drag());
+    }
     const kit::Response response = ui.interact(canvas, kit::Id::of("loupe"), kit::Sense::click_and_drag());
     ctx.register_widget({response.id, kit::Role::Image, std::string(tr("Photo")), std::nullopt, false, true, std::nullopt, canvas});
     bool navigated = navigate_gesture(app, ui, response, lay.panes.front(), shifted(drawn, first_shift), out.width);
@@ -421,7 +440,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     // 11–13. The image's registry entry, the information overlay and the filter pill.
     widgets::register_widget(ctx, "canvas:image", drawn);
     if (st.info_overlay != state::InfoOverlay::Off) info_overlay(app, painter, canvas, *photo);
-    if (!st.fullscreen) filter_pill(app, ui, canvas);
+    if (pill) filter_pill(app, ui, canvas, *pill, *pill_response);
 
     // 15. Focus point.
     if (st.settings.focus_point && !crop_mode) {
@@ -482,27 +501,26 @@ void show(ZorvaApp& app, kit::Ui& ui) {
 
     // 19. Navigator.
     std::optional<Rect> avoid;
-    if (navigator_shown(canvas, drawn, st.navigator, st.fullscreen)) {
-        const Navigator nav = navigator_of(canvas, drawn);
-        painter.rect_filled(nav.background, 4, Color32{0, 0, 0, 190});
+    if (nav) {
+        painter.rect_filled(nav->background, 4, Color32{0, 0, 0, 190});
         const render::Tex* pic = app.renderer.thumb(id);
         if (!pic) {
             const auto it = app.renderer.textures.find(Slot::main());
             if (it != app.renderer.textures.end() && it->second.photo == id) pic = &it->second;
         }
         if (pic && pic->texture) {
-            painter.image(pic->texture.id(), nav.picture);
+            painter.image(pic->texture.id(), nav->picture);
         } else {
-            painter.rect_filled(nav.picture, 0, Color32{40, 40, 40, 255});
+            painter.rect_filled(nav->picture, 0, Color32{40, 40, 40, 255});
         }
-        painter.rect_stroke(nav.viewport, 0, {1.5f, WHITE});
-        painter.rect_stroke(nav.viewport.expand(1.5f), 0, {1, Color32{0, 0, 0, 160}});
-        widgets::register_widget(ctx, "canvas:navigator", nav.picture);
-        const kit::Response r = ui.interact(nav.background, kit::Id::of("navigator"), kit::Sense::click_and_drag());
+        painter.rect_stroke(nav->viewport, 0, {1.5f, WHITE});
+        painter.rect_stroke(nav->viewport.expand(1.5f), 0, {1, Color32{0, 0, 0, 160}});
+        widgets::register_widget(ctx, "canvas:navigator", nav->picture);
+        const kit::Response& r = *nav_response;
         ctx.register_widget({r.id, kit::Role::Image, std::string(tr("Navigator")), std::nullopt, false, true, std::nullopt,
-                             nav.background});
-        if ((r.clicked() || r.dragged()) && ctx.input().pointer()) st.pan = navigator_pan(nav.picture, *ctx.input().pointer());
-        avoid = nav.background;
+                             nav->background});
+        if ((r.clicked() || r.dragged()) && ctx.input().pointer()) st.pan = navigator_pan(nav->picture, *ctx.input().pointer());
+        avoid = nav->background;
     }
 
     // 20. Render-state pills.

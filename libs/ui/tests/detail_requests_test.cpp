@@ -8,6 +8,7 @@
 
 #include "demo_app.h"
 #include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/panels/detail_requests.h"
@@ -425,6 +426,219 @@ TEST(LoupeRequests, ALetGoQuickPictureOrPrefetchIsAskedAgain) {
     l.app.renderer.release(Slot::prefetch(k));
     l.frame(Zoom::fit(), 0.3);
     EXPECT_TRUE(l.asked(Slot::prefetch(k)));
+}
+
+TEST(LoupeRequests, TheOverlayByPanelAndWhetherItAllowsRegions) {
+    namespace vis = pipeline::visualize;
+    using state::RightPanel;
+    develop::settings::DevelopSettings settings;
+    settings.point_colors.resize(2);
+    settings.hdr.enabled = true;
+    develop::settings::Mask shown, hidden, empty;
+    shown.id = 7;
+    shown.components.resize(1);
+    hidden.id = 8;
+    hidden.visible = false;
+    hidden.components.resize(1);
+    empty.id = 9;
+    struct Case {
+        std::string name;
+        std::function<void(state::UiState&)> setup;
+        std::vector<develop::settings::Mask> masks;
+        std::optional<std::uint32_t> selected;
+        vis::Overlay overlay;
+        bool regions;
+    };
+    const auto edit = [](state::UiState& s) { s.right = RightPanel::Edit; };
+    const auto point_colour = [](std::uint64_t index) {
+        return [index](state::UiState& s) {
+            s.right = RightPanel::Edit;
+            s.point_color_visualize = true;
+            s.open_flyouts = {"pointColor"};
+            s.point_color = index;
+        };
+    };
+    const auto masking = [](bool all, bool one) {
+        return [all, one](state::UiState& s) {
+            s.right = RightPanel::Masking;
+            s.mask_overlay_all = all;
+            s.mask_overlay = one;
+            s.mask_overlay_color = {10, 20, 30};
+            s.mask_overlay_opacity = 140;  // counts as 100
+            s.mask_overlay_mode = "no such view";  // "color"
+        };
+    };
+    const vis::Rgb8 rgb{10, 20, 30};
+    const std::vector<Case> cases = {
+        {"no_panel", [](state::UiState&) {}, {}, std::nullopt, {}, true},
+        {"edit_plain", edit, {}, std::nullopt, {}, true},
+        {"point_colour", point_colour(1), {}, std::nullopt, {vis::PointColorRange{1}}, false},
+        {"point_colour_past_the_list", point_colour(2), {}, std::nullopt, {}, true},
+        {"point_colour_flyout_closed",
+         [&](state::UiState& s) {
+             point_colour(0)(s);
+             s.open_flyouts.clear();
+         },
+         {}, std::nullopt, {}, true},
+        {"hdr",
+         [](state::UiState& s) {
+             s.right = RightPanel::Edit;
+             s.hdr_visualize = true;
+         },
+         {}, std::nullopt, {vis::HdrRange{}}, false},
+        {"spots_threshold_rounded",
+         [](state::UiState& s) {
+             s.right = RightPanel::Remove;
+             s.visualize_spots = true;
+             s.spots_threshold = 62.5f;
+         },
+         {}, std::nullopt, {vis::Spots{63}}, false},
+        {"spots_threshold_clamped",
+         [](state::UiState& s) {
+             s.right = RightPanel::Remove;
+             s.visualize_spots = true;
+             s.spots_threshold = -4;
+         },
+         {}, std::nullopt, {vis::Spots{0}}, false},
+        {"all_masks", masking(true, false), {hidden, shown}, std::nullopt, {vis::AllMasks{rgb, 100, vis::MaskView::Color}}, true},
+        {"all_masks_none_visible", masking(true, false), {hidden, empty}, std::nullopt, {}, true},
+        {"selected_mask", masking(false, true), {shown}, 7u, {vis::SingleMask{rgb, 100, vis::MaskView::Color, 7}}, true},
+        {"selected_mask_without_components", masking(false, true), {empty}, 9u, {}, true},
+        {"no_mask_selected", masking(false, true), {shown}, std::nullopt, {}, true},
+        {"fullscreen_shows_none",
+         [&](state::UiState& s) {
+             point_colour(1)(s);
+             s.fullscreen = true;
+         },
+         {}, std::nullopt, {}, true},
+    };
+    for (const auto& c : cases) {
+        state::UiState s;
+        c.setup(s);
+        auto with_masks = settings;
+        with_masks.masks = c.masks;
+        const auto overlay = overlay_of(s, with_masks, c.selected);
+        EXPECT_EQ(overlay, c.overlay) << c.name;
+        EXPECT_EQ(allows_regions(overlay), c.regions) << c.name;
+    }
+}
+
+TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
+    Loupe l;
+    develop::settings::DevelopSettings look;
+    look.treatment = develop::settings::Treatment::Bw;
+    l.app.hover_preview = HoverPreview{look, "Black & White"};
+    const auto r = l.frame(Zoom::with_percent(100), 0);
+    ASSERT_TRUE(l.asked(Slot::hover()));
+    EXPECT_EQ(l.priority(Slot::hover()), 105u);
+    EXPECT_EQ(r.hover_label, "Black & White");
+    EXPECT_EQ(r.plan.kind, region::PlanKind::Region);
+    EXPECT_TRUE(r.regions.empty()) << "no region under a hover preview";
+    // During a slider drag the hover preview waits.
+    Loupe dragging;
+    dragging.app.hover_preview = HoverPreview{look, "Black & White"};
+    ASSERT_TRUE(dragging.app.session.begin_interaction("Exposure"));
+    EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
+    EXPECT_FALSE(dragging.asked(Slot::hover()));
+    (void)dragging.app.session.end_interaction();
+}
+
+TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
+    Loupe l;
+    l.app.state.pan = {0.5f, 0.5f};
+    const auto first = l.frame(Zoom::with_percent(100), 0);
+    ASSERT_EQ(first.regions.size(), 1u);
+    const auto asked = l.app.renderer.requested.at(Slot::region()).key;
+    // Panned far enough for another window while the source is still being decoded.
+    ASSERT_FALSE(l.app.session.media.has_source(l.photo, engine::Level::Full));
+    l.app.state.pan = {0.3f, 0.35f};
+    const auto panned = l.frame(Zoom::with_percent(100), 1);
+    ASSERT_EQ(panned.regions.size(), 1u);
+    EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
+    EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, asked);
+}
+
+TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
+    Loupe l;
+    l.app.state.pan = {0.4f, 0.6f};
+    const auto r = l.frame(Zoom::with_percent(100), 0);
+    ASSERT_EQ(r.regions.size(), 1u);
+    l.drain();
+    const auto draws = region_draws(l.app, r, l.photo);
+    ASSERT_EQ(draws.size(), 1u);
+    const auto& [view, rv] = r.regions.front();
+    const Rect image = view.drawn;
+    const float sx = image.width() / 6000.0f, sy = image.height() / 4000.0f;
+    EXPECT_NEAR(draws[0].rect.min.x, image.min.x + sx * rv.window.x, 1e-3);
+    EXPECT_NEAR(draws[0].rect.min.y, image.min.y + sy * rv.window.y, 1e-3);
+    EXPECT_NEAR(draws[0].rect.width(), sx * rv.window.width, 1e-3);
+    EXPECT_NEAR(draws[0].rect.height(), sy * rv.window.height, 1e-3);
+    // At 100 % one full-size pixel is one point: the window drawn at its own size.
+    EXPECT_NEAR(draws[0].rect.width(), static_cast<float>(rv.window.width), 1e-2);
+    // A texture of other settings is not drawn.
+    auto edited = *l.app.session.catalog.photo(l.photo)->develop;
+    edited.light.exposure = 1;
+    ASSERT_TRUE(l.app.session.apply_system(catalog::ops::SetDevelop{l.photo, catalog::model::SharedSettings(edited)}));
+    const auto after = l.frame(Zoom::with_percent(100), 1);
+    EXPECT_TRUE(region_draws(l.app, after, l.photo).empty());
+}
+
+TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
+    const auto main_key = [](Loupe& l) { return l.app.renderer.requested.at(Slot::main()).key; };
+    Loupe plain;
+    plain.frame(Zoom::fit(), 0);
+    Loupe hidden;
+    hidden.app.state.runtime.hidden_grading = state::HiddenGrading{hidden.photo.value, {true, false, true}};
+    const auto r = hidden.frame(Zoom::fit(), 0);
+    const auto p = hidden.app.session.catalog.photo(hidden.photo);
+    const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(output_size(frame_of(*p, *p->develop, true))));
+    auto expected = hidden.app.session.loupe_job(hidden.photo, w, h, true);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(main_key(hidden),
+              std::move(*expected).with_overlay({}).with_proof(std::nullopt)
+                  .with_hidden_grading(engine::HIDE_SHADOWS | engine::HIDE_HIGHLIGHTS).key);
+    // Another photo's hidden wheels change nothing.
+    Loupe other;
+    other.app.state.runtime.hidden_grading = state::HiddenGrading{other.photo.value + 1, {true, true, true}};
+    other.frame(Zoom::fit(), 0);
+    EXPECT_EQ(main_key(other), main_key(plain));
+    // Soft proofing: another main job and, at 100 %, another region view key.
+    Loupe proofed;
+    proofed.app.state.soft_proof = true;
+    proofed.frame(Zoom::fit(), 0);
+    EXPECT_NE(main_key(proofed), main_key(plain));
+    const auto a = plain.frame(Zoom::with_percent(100), 1);
+    const auto b = proofed.frame(Zoom::with_percent(100), 1);
+    ASSERT_EQ(a.regions.size(), 1u);
+    ASSERT_EQ(b.regions.size(), 1u);
+    EXPECT_NE(a.regions.front().second.view_key, b.regions.front().second.view_key);
+}
+
+TEST(LoupeRequests, BeforeAndPrefetchSidesStayWithin2560WhereTheMainIsLarger) {
+    Loupe l;
+    l.app.state.settings.preview_limit = 8192;
+    const Rect wide{{0, 0}, {4000, 2600}};
+    l.frame(Zoom::fit(), 0, false, true, wide);  // Backslash held: the before render too
+    const auto main = l.app.renderer.requested.at(Slot::main()).key;
+    const auto before = l.app.renderer.requested.at(Slot::before()).key;
+    l.finish(Slot::main());
+    l.frame(Zoom::fit(), 0.1, false, true, wide);
+    std::vector<std::uint64_t> prefetches;
+    for (const std::uint8_t k : {0, 1})
+        if (l.asked(Slot::prefetch(k))) prefetches.push_back(l.app.renderer.requested.at(Slot::prefetch(k)).key);
+    ASSERT_FALSE(prefetches.empty());
+    l.drain();
+    const auto side_of = [&](std::uint64_t key) {
+        std::lock_guard lock(l.gate->mutex);
+        const auto it = std::find_if(l.gate->seen.begin(), l.gate->seen.end(), [&](const auto& s) { return s.key == key; });
+        return it == l.gate->seen.end() ? std::uint64_t{0} : std::max(it->width, it->height);
+    };
+    EXPECT_GT(side_of(main), 2560u);
+    EXPECT_EQ(side_of(before), 2560u);
+    for (const auto key : prefetches) {
+        EXPECT_GT(side_of(key), 0u);
+        EXPECT_LE(side_of(key), 2560u);
+    }
 }
 
 }  // namespace

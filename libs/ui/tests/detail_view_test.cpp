@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include "demo_app.h"
@@ -11,6 +12,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
+#include "zorva/catalog/ops/op.h"
+#include "zorva/ui/canvas_keys.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail.h"
@@ -234,6 +237,67 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     // Another photo's failure is not the loupe's.
     app.renderer.failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
     EXPECT_TRUE(control::inspect(app)["loupe"]["failed"].is_null());
+}
+
+TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys) {
+    zorva_ui_test::Headless gui;
+    auto app = testing_support::demo_app();
+    const Rect canvas{{0, 0}, {800, 600}}, pins{{100, 100}, {300, 200}};
+    double time = 0;
+    // One frame with the canvas and a keyboard handle; whether the pins are live in it.
+    const auto frame = [&](std::vector<shell::Event> events) {
+        time += 1.0 / 60;
+        app.kit->begin_frame(events, time);
+        kit::Ui ui(*app.kit, kit::Painter(gui.fresh_list()), canvas, kit::Id::of("test"));
+        const auto response = ui.interact(canvas, kit::Id::of("loupe"), kit::Sense::click_and_drag());
+        (void)canvas_keys::handle(ui, "crop:0", "Crop corner", "0%", {700, 500});
+        const bool live = pins_live(app, response, pins);
+        app.kit->end_frame();
+        return live;
+    };
+    EXPECT_FALSE(frame({}));
+    EXPECT_TRUE(frame({shell::PointerMoved{150, 150}})) << "over the pins' area";
+    EXPECT_FALSE(frame({shell::PointerMoved{500, 400}})) << "on the canvas elsewhere";
+    struct Case {
+        std::string name;
+        Gesture gesture;
+        bool live;
+    };
+    const std::vector<Case> cases = {
+        {"spot_pin", gesture::SpotPin{2, true}, true},
+        {"mask_shape", gesture::ShapeDrag{}, true},
+        {"crop_drag", gesture::CropDrag{}, false},
+        {"mask_stroke", gesture::MaskStroke{}, false},
+    };
+    for (const auto& c : cases) {
+        app.gesture = c.gesture;
+        EXPECT_EQ(frame({}), c.live) << c.name;
+    }
+    app.gesture.reset();
+    // Tab walks to the canvas, then to the keyboard handle.
+    const std::vector<shell::Event> tab{shell::Key{GLFW_KEY_TAB, true, false, {}}, shell::Key{GLFW_KEY_TAB, false, false, {}}};
+    (void)frame(tab);
+    EXPECT_FALSE(frame({})) << "the canvas has the keys";
+    (void)frame(tab);
+    EXPECT_TRUE(frame({})) << "a canvas handle holds the keys";
+}
+
+TEST(LoupeFocusPoint, FocusPanIsTheBoxCentre) {
+    auto app = testing_support::demo_app();
+    EXPECT_FALSE(focus_pan(app, PhotoId{app.session.active()->value + 100000})) << "no such photo";
+    Photo with = photo_with_focus(600, 400, {0.1, 0.2, 0.3, 0.4});
+    engine::Session session;
+    with.id = PhotoId{1};
+    ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{with}));
+    ZorvaApp own(std::move(session), Services{});
+    const auto pan = focus_pan(own, PhotoId{1});
+    ASSERT_TRUE(pan);
+    EXPECT_NEAR((*pan)[0], 0.2f, 1e-6);
+    EXPECT_NEAR((*pan)[1], 0.3f, 1e-6);
+    Photo without = Photo::create(PhotoId{2}, catalog::model::Source::demo(1), "g.jpg", "JPEG", 600, 400,
+                                  "2026-01-01T00:00:00");
+    ASSERT_TRUE(own.session.apply_system(catalog::ops::AddPhoto{without}));
+    EXPECT_FALSE(focus_pan(own, PhotoId{2}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "../held_renders.h"
 #include "oracle_tools.h"
@@ -47,12 +48,13 @@ render::Tex solid(Color32 c, std::uint64_t w, std::uint64_t h) {
     return t;
 }
 
-engine::Session one_photo(std::string path = "/nowhere/card.png", std::uint32_t w = 600, std::uint32_t h = 400) {
+engine::Session one_photo(std::string path = "/nowhere/card.png", const std::function<void(zm::Photo&)>& tweak = {}) {
     engine::Session s;
-    auto p = zm::Photo::create(PHOTO, zm::Source::file(path), "card.png", "PNG", w, h, "2026-01-02T03:04:05");
+    auto p = zm::Photo::create(PHOTO, zm::Source::file(path), "card.png", "PNG", 600, 400, "2026-01-02T03:04:05");
     p.captured = "2025-06-14T09:41:27";
     p.meta.camera = "Bench Camera";
     p.meta.iso = 200;
+    if (tweak) tweak(p);
     (void)s.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
     s.view.active = PHOTO;
     s.view.selection = {PHOTO};
@@ -626,6 +628,234 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
     EXPECT_TRUE(replaced) << "the main render did not replace the quick picture";
     std::lock_guard lock(gate->mutex);
     EXPECT_EQ(gate->calls, 1) << "one decode: the main render's";
+}
+
+// The commands the loupe gave, by id, with their parameters.
+struct Sent {
+    std::vector<std::pair<std::string, nlohmann::json>> commands;
+    void watch(ZorvaApp& app) {
+        app.on_command = [this](std::string_view id, const nlohmann::json& params) {
+            commands.emplace_back(std::string(id), params);
+        };
+    }
+    std::vector<nlohmann::json> of(std::string_view id) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& [name, params] : commands)
+            if (name == id) out.push_back(params);
+        return out;
+    }
+};
+
+TEST(LoupeFrames, WheelPinchAndTrackpadSendTheirNavigation) {
+    using nlohmann::json;
+    const shell::Modifiers none;
+    struct Case {
+        std::string name;
+        state::Zoom zoom;
+        Pos2 pointer;
+        std::vector<shell::Event> input;
+        // Checks the first "view.navigate" sent; none: nothing may be sent.
+        std::function<void(const json&)> check;
+    };
+    const auto zooms_in = [](const json& p) {
+        ASSERT_TRUE(p.contains("zoom") && p["zoom"].is_object()) << p.dump();
+        EXPECT_GT(p["zoom"]["percent"].get<double>(), 25.0) << p.dump();  // fit is about 12.5 %
+        EXPECT_EQ(p["pan"].size(), 2u);
+    };
+    const std::vector<Case> cases = {
+        {"notched_wheel_zooms", state::Zoom::fit(), {300, 250},
+         {shell::MouseWheel{0, 60, none, shell::WheelLines{0, 2}}}, zooms_in},
+        {"pinch_zooms", state::Zoom::fit(), {300, 250}, {shell::Zoom{3.0f}}, zooms_in},
+        {"trackpad_scroll_pans", state::Zoom::with_percent(400), {400, 330}, {shell::MouseWheel{40, 0, none, std::nullopt}},
+         [](const json& p) {
+             EXPECT_EQ(p["zoom"], json({{"percent", 400.0}})) << p.dump();
+             EXPECT_NE(p["pan"][0].get<double>(), 0.5) << p.dump();
+             EXPECT_DOUBLE_EQ(p["pan"][1].get<double>(), 0.5) << p.dump();
+         }},
+        {"wheel_in_the_margin_does_nothing", state::Zoom::fit(), {10, 330},
+         {shell::MouseWheel{0, 60, none, shell::WheelLines{0, 2}}}, {}},
+        {"pinch_in_the_margin_does_nothing", state::Zoom::fit(), {400, 590}, {shell::Zoom{3.0f}}, {}},
+    };
+    for (const auto& c : cases) {
+        Loupe l;
+        Sent sent;
+        sent.watch(*l.app);
+        l.app->state.zoom = c.zoom;
+        l.run(
+            8, [](ZorvaApp& a) { after_and_before(a); },
+            [&](std::size_t frame) -> std::vector<shell::Event> {
+                if (frame == 2) return {shell::PointerMoved{c.pointer.x, c.pointer.y}};
+                if (frame == 3) return c.input;
+                return {};
+            },
+            [](Loupe&) {});
+        const auto navigations = sent.of("view.navigate");
+        if (!c.check) {
+            EXPECT_TRUE(navigations.empty()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(navigations.empty()) << c.name;
+        SCOPED_TRACE(c.name);
+        c.check(navigations.front());
+    }
+}
+
+TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
+    using nlohmann::json;
+    const auto press = [](Pos2 p) { return shell::PointerButton{p.x, p.y, shell::Button::primary, true, {}}; };
+    const auto release = [](Pos2 p) { return shell::PointerButton{p.x, p.y, shell::Button::primary, false, {}}; };
+    const auto move = [](Pos2 p) { return shell::PointerMoved{p.x, p.y}; };
+    // A click on the fitted image zooms to the click zoom about the pointer, with a glide.
+    {
+        Loupe l;
+        l.app->state.click_zoom = 200;
+        Rect fitted;
+        l.run(
+            6, [](ZorvaApp& a) { after_and_before(a); },
+            [&](std::size_t frame) -> std::vector<shell::Event> {
+                const Pos2 p{300, 250};
+                if (frame == 2) {
+                    fitted = l.image();
+                    return {move(p), press(p)};
+                }
+                if (frame == 3) return {release(p)};
+                return {};
+            },
+            [&](Loupe& v) {
+                EXPECT_EQ(v.app->state.zoom, state::Zoom::with_percent(200));
+                EXPECT_NEAR(v.app->state.pan[0], (300 - fitted.min.x) / fitted.width(), 1e-4);
+                EXPECT_NEAR(v.app->state.pan[1], (250 - fitted.min.y) / fitted.height(), 1e-4);
+                EXPECT_TRUE(v.app->state.runtime.animate_zoom);
+            });
+    }
+    // A double click toggles in on its first click and back to fit on its second.
+    {
+        Loupe l;
+        l.run(
+            8, [](ZorvaApp& a) { after_and_before(a); },
+            [&](std::size_t frame) -> std::vector<shell::Event> {
+                const Pos2 p{420, 300};
+                if (frame == 2) return {move(p), press(p)};
+                if (frame == 3) return {release(p)};
+                if (frame == 4) return {press(p)};
+                if (frame == 5) return {release(p)};
+                return {};
+            },
+            [&](Loupe& v) { EXPECT_EQ(v.app->state.zoom, state::Zoom::fit()); });
+    }
+    // Dragging a zoomed image sends the pan alone.
+    {
+        Loupe l;
+        Sent sent;
+        sent.watch(*l.app);
+        l.app->state.zoom = state::Zoom::with_percent(400);
+        l.run(
+            9, [](ZorvaApp& a) { after_and_before(a); },
+            [&](std::size_t frame) -> std::vector<shell::Event> {
+                const Pos2 p{400, 330};
+                if (frame == 2) return {move(p), press(p)};
+                if (frame >= 3 && frame <= 6) return {move(p + Vec2{12.0f * (frame - 2), 6.0f * (frame - 2)})};
+                if (frame == 7) return {release(p + Vec2{48, 24})};
+                return {};
+            },
+            [](Loupe&) {});
+        const auto navigations = sent.of("view.navigate");
+        ASSERT_FALSE(navigations.empty());
+        for (const auto& p : navigations) {
+            EXPECT_FALSE(p.contains("zoom")) << p.dump();
+            EXPECT_LT(p["pan"][0].get<double>(), 0.5) << "dragged right: the image's left part comes in";
+        }
+    }
+    // A click on the navigator sets the pan at once.
+    {
+        Loupe l;
+        l.app->state.zoom = state::Zoom::with_percent(200);
+        l.app->state.navigator = true;
+        std::optional<Rect> picture;
+        l.run(
+            6, [](ZorvaApp& a) { after_and_before(a); },
+            [&](std::size_t frame) -> std::vector<shell::Event> {
+                if (frame == 2) {
+                    picture = l.registered("canvas:navigator");
+                    if (!picture) return {};
+                    const Pos2 p = lerp(*picture, 0.25f, 0.75f);
+                    return {move(p), press(p)};
+                }
+                if (frame == 3 && picture) return {release(lerp(*picture, 0.25f, 0.75f))};
+                return {};
+            },
+            [&](Loupe& v) {
+                ASSERT_TRUE(picture) << "no navigator";
+                EXPECT_NEAR(v.app->state.pan[0], 0.25f, 1e-3);
+                EXPECT_NEAR(v.app->state.pan[1], 0.75f, 1e-3);
+                EXPECT_EQ(v.app->state.zoom, state::Zoom::with_percent(200)) << "the click is the navigator's";
+            });
+    }
+}
+
+TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointInCropMode) {
+    // The hover preview, set by a panel each frame, is what the loupe shows.
+    {
+        Loupe l;
+        l.run(
+            5,
+            [](ZorvaApp& a) {
+                after_and_before(a);
+                a.renderer.textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
+            },
+            [&](std::size_t) {
+                l.app->hover_preview = HoverPreview{develop::settings::DevelopSettings{}, "Vivid"};
+                return std::vector<shell::Event>{};
+            },
+            [](Loupe& v) {
+                EXPECT_EQ(v.app->loupe_shown->source, "hover");
+                EXPECT_EQ(v.app->renderer.requested.at(Slot::hover()).priority, 105u);
+            });
+    }
+    // A raw edited through its embedded preview says so over the canvas.
+    {
+        Loupe l{one_photo("/nowhere/card.png", [](zm::Photo& p) { p.preview_only = "Nikon HE (high efficiency) raw"; })};
+        l.run(4, [](ZorvaApp& a) { after_and_before(a); }, {}, [](Loupe& v) {
+            const auto pill = v.registered("notice:previewOnly:loupe");
+            ASSERT_TRUE(pill);
+            EXPECT_NEAR(pill->center().x, v.canvas().center().x, 0.5);
+            EXPECT_FLOAT_EQ(pill->min.y, v.canvas().min.y + 12);
+            EXPECT_FLOAT_EQ(pill->height(), 26);
+        });
+    }
+    // A click on the filter pill clears the filter.
+    {
+        Loupe l;
+        Sent sent;
+        sent.watch(*l.app);
+        l.app->session.view.filter.rating = 3;
+        std::optional<Rect> pill;
+        l.run(
+            6, [](ZorvaApp& a) { after_and_before(a); },
+            [&](std::size_t frame) -> std::vector<shell::Event> {
+                if (frame == 2) pill = l.registered("loupe:filters");
+                if (!pill) return {};
+                const Pos2 p = pill->center();
+                if (frame == 2) return {shell::PointerMoved{p.x, p.y}, shell::PointerButton{p.x, p.y, shell::Button::primary, true, {}}};
+                if (frame == 3) return {shell::PointerButton{p.x, p.y, shell::Button::primary, false, {}}};
+                return {};
+            },
+            [&](Loupe& v) {
+                ASSERT_TRUE(pill);
+                EXPECT_EQ(sent.of("library.clearFilter").size(), 1u);
+                EXPECT_EQ(v.app->state.zoom, state::Zoom::fit()) << "the click is the pill's, not a click zoom";
+            });
+    }
+    // The focus point shows, except while the crop tool is open.
+    for (const bool crop : {false, true}) {
+        Loupe l{one_photo("/nowhere/card.png", [](zm::Photo& p) {
+            p.meta.focus = meta::focus::FocusPoint{{0.4, 0.4, 0.5, 0.5}, std::nullopt, std::nullopt, std::nullopt};
+        })};
+        l.app->state.settings.focus_point = true;
+        if (crop) l.app->state.right = state::RightPanel::Crop;
+        l.run(4, [](ZorvaApp& a) { after_and_before(a); }, {},
+              [&](Loupe& v) { EXPECT_EQ(v.registered("canvas:focusPoint").has_value(), !crop) << crop; });
+    }
 }
 
 }  // namespace
