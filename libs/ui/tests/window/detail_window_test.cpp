@@ -147,8 +147,8 @@ struct Shot {
     bool fail_main = false;  // the main render fails
 };
 
-// The application's frames in a window, the renders on the real pool, then its headless
-// screenshot (the fonts settled, every picture there) against the reference.
+// The application's frames in a window, the renders on the real pool, then the loupe's canvas
+// in its headless screenshot (the fonts settled, every picture there) against the reference.
 void expect_reference(const fs::path& card_file, const Shot& c) {
     engine::Session session = engine::Session().with_fs();
     Photo p = Photo::create(PhotoId{1}, catalog::model::Source::file(card_file.string()), "card.png", "PNG", 1800, 1200,
@@ -191,9 +191,18 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
         if (frame == TIMES.size()) {
             const auto shot = a.headless_screenshot(true);
             EXPECT_TRUE(shot) << c.name << ": " << shot.error();
-            if (shot) {
-                got = zorva_test::Rgba8Picture{shot->width, shot->height, {}};
-                for (const auto& px : shot->pixels) got->rgba.insert(got->rgba.end(), {px.r, px.g, px.b, 255});
+            // The loupe's canvas only: the bars around it are other views'.
+            if (shot && a.canvas_rect) {
+                const auto& c = *a.canvas_rect;
+                const auto x0 = static_cast<std::size_t>(c.x), y0 = static_cast<std::size_t>(c.y);
+                const auto w = std::min(static_cast<std::size_t>(c.width), shot->width - x0);
+                const auto h = std::min(static_cast<std::size_t>(c.height), shot->height - y0);
+                got = zorva_test::Rgba8Picture{w, h, {}};
+                for (std::size_t y = y0; y < y0 + h; ++y)
+                    for (std::size_t x = x0; x < x0 + w; ++x) {
+                        const auto& px = shot->pixels[y * shot->width + x];
+                        got->rgba.insert(got->rgba.end(), {px.r, px.g, px.b, 255});
+                    }
             }
             return false;
         }
