@@ -1,8 +1,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "menus_arms.h"
 #include "zorva/ui/app.h"
-#include "zorva/ui/menus.h"
+#include "zorva/ui/docking.h"
 #include "zorva/ui/ui_commands.h"
 
 namespace zorva::ui::menus {
@@ -67,15 +68,19 @@ void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
 }
 
 Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
-    (void)params;
-    if (id == "ui.dock" || id == "ui.dock.reset") return not_yet(commands::find(id)->label);
+    if (id == "ui.dock" || id == "ui.dock.reset")
+        return docking::command_impl(app, id == "ui.dock.reset", params, false);
     if (id == "library.importLightroom" || id == "library.inspectLightroom") return not_yet("Lightroom catalog import");
     if (auto language = language_from_command(id)) {
         app.state.language = *language;
         i18n::set_language(*language);
         return json(std::string(language->code()));
     }
-    // The command arms of the views, dialogs, panels and files join here as they are built.
+    // Whole ids first; the "section." and "tool." families come last, in the panel and tool
+    // arms. The dialog, application, file and photo arms join here as they are built.
+    for (const auto arm : {view_command, zoom_command, overlay_command, proof_command, sidebar_command, local_command,
+                           panel_command, tool_command})
+        if (auto outcome = arm(app, id, params)) return outcome;
     return std::nullopt;
 }
 

@@ -3,20 +3,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/menus.h"
+#include "menus_arms.h"
+#include "zorva/json/write.h"
 
 namespace zorva::ui::menus {
 
 namespace {
 
 using nlohmann::json;
-
-const json& member(const json& params, std::string_view key) {
-    static const json NONE;
-    if (!params.is_object()) return NONE;
-    auto found = params.find(key);
-    return found == params.end() ? NONE : *found;
-}
 
 // Languages by their command ids, in locale order.
 constexpr std::array<std::pair<std::string_view, i18n::Locale::Value>, i18n::Locale::COUNT> LANGUAGE_IDS = {{
@@ -45,6 +39,21 @@ int hex_digit(char c) {
 
 }  // namespace
 
+const json& member(const json& params, std::string_view key) {
+    static const json NONE;
+    if (!params.is_object()) return NONE;
+    auto found = params.find(key);
+    return found == params.end() ? NONE : *found;
+}
+
+bool flag_or_toggle(const json& value, bool current) { return value.is_boolean() ? value.get<bool>() : !current; }
+
+Outcome answer(json value) { return std::expected<json, std::string>(std::move(value)); }
+
+Outcome refuse(std::string text) { return std::expected<json, std::string>(std::unexpect, std::move(text)); }
+
+json number(float value) { return zorva::json::to_value(value); }
+
 std::optional<i18n::Locale> language_from_command(std::string_view id) {
     for (const auto& [command, locale] : LANGUAGE_IDS)
         if (command == id) return i18n::Locale(locale);
@@ -66,7 +75,7 @@ std::optional<std::uint64_t> parent_param(const json& params) {
 }
 
 std::expected<sidebar::SidebarSection, std::string> sidebar_section_param(std::string_view id, const json& params) {
-    constexpr std::string_view IDS = "albums|local|byDate|folders|keywords";
+    const std::string IDS = sidebar::ids();
     const json& section = member(params, "section");
     if (!section.is_string()) return std::unexpected(fmt::format("{}: `section` is needed ({})", id, IDS));
     const auto& text = section.get_ref<const std::string&>();

@@ -102,6 +102,41 @@ void SidebarLayout::adopt_collapsed(const std::vector<std::string>& ids) {
         if (std::find(ids.begin(), ids.end(), id_of(entry.section)) != ids.end()) entry.collapsed = true;
 }
 
+std::vector<SidebarSection> SidebarLayout::shown() const {
+    std::vector<SidebarSection> out;
+    for (const auto& entry : entries)
+        if (!entry.hidden) out.push_back(entry.section);
+    return out;
+}
+
+bool SidebarLayout::move_before(SidebarSection section, std::optional<SidebarSection> before) {
+    if (before == section) return false;
+    const auto copy = entries;
+    const auto shown_before = shown();
+    SectionState moved{false, false, section};
+    if (auto it = std::ranges::find(entries, section, &SectionState::section); it != entries.end()) {
+        moved = *it;
+        entries.erase(it);
+    }
+    auto at = before ? std::ranges::find(entries, *before, &SectionState::section) : entries.end();
+    entries.insert(at, moved);
+    if ((!moved.hidden && shown() == shown_before) || entries == copy) {
+        entries = copy;
+        return false;
+    }
+    return true;
+}
+
+bool SidebarLayout::move_by(SidebarSection section, bool up) {
+    const auto list = shown();
+    const auto it = std::ranges::find(list, section);
+    if (it == list.end()) return false;
+    const auto i = static_cast<std::size_t>(it - list.begin());
+    if (up) return i > 0 && move_before(section, list[i - 1]);
+    if (i + 1 >= list.size()) return false;
+    return move_before(section, i + 2 < list.size() ? std::optional(list[i + 2]) : std::nullopt);
+}
+
 }  // namespace zorva::ui::sidebar
 
 namespace zorva::json {

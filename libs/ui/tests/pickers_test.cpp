@@ -333,7 +333,7 @@ TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
                                               "path", false);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Arrange Panel is not available yet");
-    i18n::set_language(i18n::default_language());
+    i18n::set_language(i18n::Locale::English);
 }
 
 TEST(FileDialogs, AFollowUpTheDispatcherDeclinesNeverReachesTheEngine) {

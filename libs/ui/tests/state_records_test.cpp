@@ -346,8 +346,8 @@ TEST(StateWriting, LayoutImageRevisionIsNeverStored) {
 })");
     auto back = json::from_text<LayoutImage>(json::to_text(image));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->revision, 0u);
-    back->revision = 7;
+    EXPECT_EQ(back->generation, 0u);
+    back->generation = 7;
     EXPECT_EQ(*back, image);
 }
 

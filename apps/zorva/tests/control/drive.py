@@ -16,6 +16,19 @@ def fail(message):
     sys.exit(1)
 
 
+def need(tool):
+    if shutil.which(tool) is None:
+        fail(f"{tool} is not installed (scripts/install-deps installs it)")
+
+
+def words_in(png, scratch):
+    """The text tesseract reads in a picture, enlarged and turned light on dark to dark on light."""
+    big = os.path.join(scratch, "ocr.png")
+    subprocess.run(["convert", png, "-resize", "300%", "-negate", big], check=True)
+    out = subprocess.run(["tesseract", big, "stdout"], check=True, capture_output=True, text=True)
+    return out.stdout
+
+
 class Client:
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
@@ -47,11 +60,6 @@ class Client:
         if not reply["ok"]:
             fail(f"{method}: {reply['error']}")
         return reply["result"]
-
-
-def need(tool):
-    if shutil.which(tool) is None:
-        fail(f"{tool} is not installed (scripts/install-deps installs it)")
 
 
 def environment(home):

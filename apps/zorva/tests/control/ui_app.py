@@ -11,7 +11,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start  # noqa: E402
+from drive import Client, environment, fail, need, start, words_in  # noqa: E402
 
 
 def write_photos(folder, count):
@@ -26,14 +26,6 @@ def write_photos(folder, count):
         picture.save(path, quality=90)
         paths.append(path)
     return paths
-
-
-def words_in(png, scratch):
-    """The text tesseract reads in a picture, enlarged and turned light on dark to dark on light."""
-    big = os.path.join(scratch, "ocr.png")
-    subprocess.run(["convert", png, "-resize", "300%", "-negate", big], check=True)
-    out = subprocess.run(["tesseract", big, "stdout"], check=True, capture_output=True, text=True)
-    return out.stdout
 
 
 def screenshots(client, scratch, name, view_word):

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driven_app.h"
+#include "zenity_drive.h"
 #include "shared_tools.h"
 #include "zorva/app/chooser.h"
 #include "zorva/app/control_server.h"
@@ -25,97 +27,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using testing_support::answered;
+using testing_support::Channel;
+using testing_support::Driven;
 
 TEST(RealZenity, GivesThePathTypedIntoIt) {
-    zorva_test::require_tool("zenity");
-    zorva_test::require_tool("xdotool");
     zorva_test::TempDir dir;
+    const fs::path wrapper = testing_support::zenity_wrapper(dir);
     const fs::path photo = dir / "a folder" / "two words.JPG";
     fs::create_directories(photo.parent_path());
     std::ofstream(photo) << "x";
-    // A dialog nobody answers ends after a minute all the same.
-    const fs::path wrapper = dir / "zenity";
-    std::ofstream(wrapper) << "#!/bin/sh\nexec timeout 60 " << spawn::find_program("zenity")->string() << " \"$@\"\n";
-    fs::permissions(wrapper, fs::perms::owner_all);
-
-    // No settings daemon here: GTK keeps the chooser's settings in memory.
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     file_dialogs::DialogSettings dialog;
     dialog.title = "Zorva typed pick";
     file_dialogs::add_filter_nocase(dialog, "Photos", {"jpg"});
     ui::PathList answer;
     std::thread shown([&] { answer = file_dialogs::show({wrapper, nullptr}, dialog, file_dialogs::Panel::file); });
-    const auto found = zorva_test::run("timeout 30 xdotool search --sync --onlyvisible --name 'Zorva typed pick' | head -n1");
-    const std::string window = found.output.substr(0, found.output.find('\n'));
-    EXPECT_FALSE(window.empty()) << found.output;
-    if (!window.empty()) {
-        // Shown is not yet ready for keys: GTK drops some while it sets the dialog up.
-        std::this_thread::sleep_for(2s);
-        EXPECT_EQ(zorva_test::run("xdotool windowfocus --sync " + window).status, 0);
-        // The location field first: a "/" typed into the list opens it and the next key is lost.
-        EXPECT_EQ(zorva_test::run("xdotool key ctrl+l").status, 0);
-        std::this_thread::sleep_for(1s);
-        EXPECT_EQ(zorva_test::run("xdotool type --delay 15 " + zorva_test::shell_quote(photo)).status, 0);
-        std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(zorva_test::run("xdotool key Return").status, 0);
-    }
+    if (!testing_support::focused_dialog("Zorva typed pick").empty()) testing_support::answer_dialog(photo);
     shown.join();
     EXPECT_EQ(answer, ui::PathList{photo.string()});
 }
-
-// The program's shell around a session, with the chooser, its first frame asking for dialogs;
-// it closes when told.
-struct Driven final : ui::shell::App {
-    std::unique_ptr<zorva::app::App> inner;
-    std::function<void(ui::ZorvaApp&)> first;
-    std::atomic<bool>* done;
-    bool started = false;
-    void raw_input_hook(ui::shell::Frame& frame) override { inner->raw_input_hook(frame); }
-    void logic(ui::shell::Frame& frame) override {
-        if (!std::exchange(started, true)) first(inner->application());
-        if (*done) ui::shell::close();
-        inner->logic(frame);
-        ui::shell::request_repaint_after(0.05);
-    }
-    void ui(ui::shell::Frame& frame) override { inner->ui(frame); }
-    void on_exit() override {}
-};
-
-// The answer, or a list naming its absence.
-ui::PathList answered(ui::PathReceiver& receiver) {
-    auto answer = receiver.wait_for(10s);
-    if (auto* paths = std::get_if<ui::PathList>(&answer)) return *paths;
-    return {"(no answer)"};
-}
-
-class Channel {
-public:
-    explicit Channel(ui::control::QueueSender sender)
-        : handler_(control_server::make_handler(std::move(sender),
-                                                {&ui::shell::request_repaint, &ui::shell::frame_passes})) {}
-    json call(const std::string& method, json params = json::object()) {
-        auto reply = (*handler_)(method, std::move(params));
-        return reply ? *reply : json();
-    }
-    // The chooser's widgets named so far in `prefix`, once at least one is on screen.
-    std::vector<std::string> widgets(const std::string& prefix) {
-        for (int i = 0; i < 200; ++i) {
-            const json reply = call("ui.widgets", {{"filter", prefix}});
-            std::vector<std::string> out;
-            for (const auto& w : reply.value("result", json::array())) out.push_back(w["id"]);
-            if (!out.empty()) return out;
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
-    }
-    void ok(const std::string& method, json params) {
-        const json reply = call(method, params);
-        EXPECT_EQ(reply.value("ok", false), true) << method << " " << params.dump() << " " << reply.dump();
-    }
-
-private:
-    control_server::Handler handler_;
-};
 
 TEST(InWindowChooser, AnswersPicksDrivenOverTheControlChannel) {
     zorva_test::TempDir home;

@@ -70,6 +70,14 @@ struct HoverPreview {
     std::string label;
 };
 
+// A gradient just added to the selected mask: the loupe shows its handles at once and takes
+// it at the next drag.
+struct FreshGradient {
+    std::size_t component = 0;
+    std::uint32_t mask = 0;
+    develop::settings::MaskShape shape;
+};
+
 // A control-channel screenshot waiting to be answered. Times are wall-clock milliseconds.
 struct PendingShot {
     bool asked = false;   // a native screenshot was requested from the window
@@ -156,6 +164,8 @@ public:
 
     // The GUI input time of the current frame (seconds): the clock of toasts.
     double input_time() const { return input_time_; }
+    // The main window's full-screen state as the window last reported it.
+    bool window_fullscreen() const { return fullscreen_; }
     // The GUI setting last handed to the engine (none before the first frame).
     std::optional<bool> pushed_gpu() const { return pushed_gpu_; }
     // Records the last drawn item under `name` for the control channel.
@@ -173,6 +183,7 @@ public:
     // The loupe's render requests between frames; the hover preview is set by the panels
     // each frame and cleared after it.
     std::optional<HoverPreview> hover_preview;
+    std::optional<FreshGradient> fresh_gradient;
     region::DragScale drag_scale;
     std::optional<region::PlanHold> loupe_plan_hold;
     std::optional<region::RegionRefused> loupe_region_refused;

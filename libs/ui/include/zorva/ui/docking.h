@@ -14,6 +14,9 @@
 namespace zorva::ui::state {
 struct UiState;
 }
+namespace zorva::ui {
+class ZorvaApp;
+}
 
 namespace zorva::ui::docking {
 
@@ -39,5 +42,10 @@ constexpr auto json_record(std::type_identity<Workspace>) {
     return json::record("Workspace", json::field("layout", &Workspace::layout),
                         json::field("hidden", &Workspace::hidden));
 }
+
+// "ui.dock" (`reset` off) and "ui.dock.reset" (on). The panels do not dock yet, so there is
+// no workspace to change: both answer that they are not available yet.
+std::expected<nlohmann::json, std::string> command_impl(ZorvaApp& app, bool reset, const nlohmann::json& params,
+                                                        bool keep_gesture);
 
 }  // namespace zorva::ui::docking

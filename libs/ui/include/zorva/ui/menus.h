@@ -17,6 +17,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/sidebar.h"
 #include "zorva/ui/state/enums.h"
+#include "zorva/ui/state/settings.h"
 
 namespace zorva::catalog {
 class Catalog;
@@ -70,6 +71,19 @@ std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::
 // Asks before removing the selected deleted photos for good ("photo.deletePermanently" on
 // confirming); nothing when none of the selected photos is deleted.
 void confirm_delete_permanently(ZorvaApp& app);
+
+// The brush the commands step: the retouch brush on the Remove tab (with the selected spot
+// following), else the mask brush. {"size", "feather"} afterwards.
+nlohmann::json adjust_brush(ZorvaApp& app, float size_factor, float feather_step);
+
+// {"mode", "darkTheme", "lightTheme"} of the settings.
+nlohmann::json appearance_json(const state::AppSettings& settings);
+// "view.appearance" and "view.theme": the appearance object, or the refusal.
+std::expected<nlohmann::json, std::string> appearance_command(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, std::string> theme_command(ZorvaApp& app, const nlohmann::json& params);
+
+// "Tool Overlay: Auto" and the others, translated.
+std::string tool_overlay_toast(state::ToolOverlay mode);
 
 // Opens the right-hand panel, or closes it when it is the open one; "{label} On"/"Off".
 void panel(ZorvaApp& app, state::RightPanel which, std::string_view label);

@@ -58,6 +58,14 @@ struct SidebarLayout {
     // Whether the section has an entry.
     bool holds(SidebarSection section) const;
 
+    // The sections not hidden, in layout order.
+    std::vector<SidebarSection> shown() const;
+    // Moves the section in front of `before` (to the end without one); false when nothing
+    // changed, also when only its place among hidden sections would.
+    bool move_before(SidebarSection section, std::optional<SidebarSection> before);
+    // One place up or down among the shown sections; false at either end or when hidden.
+    bool move_by(SidebarSection section, bool up);
+
     friend bool operator==(const SidebarLayout&, const SidebarLayout&) = default;
 };
 

@@ -65,5 +65,8 @@ void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, cons
                       std::string_view id);
 // The centre of the photo's focus box.
 std::optional<std::array<float, 2>> focus_pan(const ZorvaApp& app, catalog::model::PhotoId photo);
+// Keeps the selected mask's last component as the fresh gradient when it is a linear or
+// radial one; clears it otherwise.
+void mark_fresh_gradient(ZorvaApp& app);
 
 }  // namespace zorva::ui::panels::detail

@@ -21,7 +21,7 @@ struct LayoutImage {
     float matte = 0.0f;
     // Goes up (wrapping) each time an image is chosen, so choosing the same file again
     // reloads it. Never stored.
-    std::uint32_t revision = 0;
+    std::uint32_t generation = 0;
 
     friend bool operator==(const LayoutImage&, const LayoutImage&) = default;
 };

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/catalog/model/ids.h"
+#include "zorva/codecs/proof.h"
 #include "zorva/json/boxed.h"
 
 namespace zorva::ui::state {
@@ -29,6 +31,13 @@ struct HiddenGrading {
     std::uint64_t photo = 0;
     std::array<bool, 3> hidden{};
     friend bool operator==(const HiddenGrading&, const HiddenGrading&) = default;
+};
+
+// The ICC profile soft proofing uses instead of a named space.
+struct ProofProfile {
+    std::string path;
+    std::string name;  // its description, else its file's stem
+    friend bool operator==(const ProofProfile&, const ProofProfile&) = default;
 };
 
 struct Runtime {
@@ -57,6 +66,10 @@ struct Runtime {
     std::optional<std::expected<json::Boxed, std::string>> find_missing_outcome;
     std::vector<std::uint64_t> dragged;             // photos being dragged; empty when none
     std::optional<std::string> keyword_painter;    // the keyword a click paints on a photo
+    bool search_focus_request = false;  // the filter bar's search field takes the keyboard
+    std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
+    codecs::proof::ProofIntent proof_intent;
+    std::optional<ProofProfile> proof_profile;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+// A real zenity answered from a test: a wrapper that ends an unanswered dialog after a
+// minute, and xdotool finding the dialog by its title and typing a path or Escape into it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "shared_tools.h"
+#include "zorva/app/spawn.h"
+
+namespace zorva::app::testing_support {
+
+// `dir`/zenity running the real one under a time limit; GTK keeps its settings in memory,
+// as there is no settings daemon here.
+inline std::filesystem::path zenity_wrapper(const zorva_test::TempDir& dir) {
+    zorva_test::require_tool("zenity");
+    zorva_test::require_tool("xdotool");
+    const auto wrapper = dir / "zenity";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec timeout 60 " << spawn::find_program("zenity")->string() << " \"$@\"\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    return wrapper;
+}
+
+// The shown dialog whose title matches `name`, focused and ready for keys; empty when none
+// showed within 30 seconds.
+inline std::string focused_dialog(const std::string& name) {
+    using namespace std::chrono_literals;
+    const auto found =
+        zorva_test::run("timeout 30 xdotool search --sync --onlyvisible --name " + zorva_test::shell_quote(name) +
+                        " | head -n1");
+    const std::string window = found.output.substr(0, found.output.find('\n'));
+    EXPECT_FALSE(window.empty()) << found.output;
+    if (window.empty()) return window;
+    // Shown is not yet ready for keys: GTK drops some while it sets the dialog up.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(zorva_test::run("xdotool windowfocus --sync " + window).status, 0);
+    return window;
+}
+
+// Types `path` into the focused dialog's location field and presses Return.
+inline void answer_dialog(const std::filesystem::path& path) {
+    using namespace std::chrono_literals;
+    // The location field first: a "/" typed into the list opens it and the next key is lost.
+    EXPECT_EQ(zorva_test::run("xdotool key ctrl+l").status, 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(zorva_test::run("xdotool type --delay 15 " + zorva_test::shell_quote(path)).status, 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(zorva_test::run("xdotool key Return").status, 0);
+}
+
+}  // namespace zorva::app::testing_support

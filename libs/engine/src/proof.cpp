@@ -1,0 +1,55 @@
+#include "zorva/engine/proof.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "zorva/base/siphash.h"
+#include "zorva/base/unicode.h"
+#include "zorva/fsx/read.h"
+#include "zorva/pipeline/proof.h"
+
+namespace zorva::engine::proof {
+
+namespace fs = std::filesystem;
+using codecs::proof::ProofIntent;
+
+std::uint64_t proof_key(std::span<const std::uint8_t> profile, ProofIntent intent, bool paper_ink) {
+    base::SipHasher<1, 3, 64> hasher(base::SipKey{0, 0});
+    hasher.write_u64(profile.size());
+    hasher.write(profile);
+    hasher.write_u64(static_cast<std::uint64_t>(intent.kind));
+    const std::uint8_t flag = paper_ink ? 1 : 0;
+    hasher.write(std::span(&flag, 1));
+    return hasher.finish()[0];
+}
+
+std::expected<Loaded, std::string> from_bytes(std::span<const std::uint8_t> profile, ProofIntent intent, bool paper_ink,
+                                              std::string fallback_name) {
+    auto table = codecs::proof::proof_table(profile, intent, paper_ink);
+    if (!table) return std::unexpected(table.error().message());
+    auto lut = pipeline::output::ProofLut::make(table->size, std::move(table->entries));
+    if (!lut) return std::unexpected(std::string("the profile's tables give no usable colours"));
+    const auto key = pipeline::output::register_proof_profile(proof_key(profile, intent, paper_ink), std::move(*lut));
+    return Loaded{table->description ? std::move(*table->description) : std::move(fallback_name), key};
+}
+
+std::expected<Loaded, std::string> load(std::string_view path_text, ProofIntent intent, bool paper_ink) {
+    const std::string path(base::trim_white(path_text));
+    const fs::path file(path);
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::unexpected(fmt::format("{}: {}", path, ec.message()));
+    if (size > codecs::proof::MAX_PROOF_PROFILE_BYTES)
+        return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
+    // Never waits on a FIFO, and holds to the cap should the file grow meanwhile.
+    auto bytes = fsx::read_regular(file, codecs::proof::MAX_PROOF_PROFILE_BYTES);
+    if (!bytes) return std::unexpected(fmt::format("{}: {}", path, bytes.error().message()));
+    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    auto loaded = from_bytes(data, intent, paper_ink, base::to_valid_utf8(file.stem().native()));
+    if (!loaded) return std::unexpected(fmt::format("{}: {}", path, loaded.error()));
+    return loaded;
+}
+
+}  // namespace zorva::engine::proof

@@ -1,0 +1,14 @@
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/docking.h"
+#include "zorva/ui/ui_commands.h"
+
+namespace zorva::ui::docking {
+
+std::expected<nlohmann::json, std::string> command_impl(ZorvaApp&, bool reset, const nlohmann::json&, bool) {
+    const auto* record = commands::find(reset ? "ui.dock.reset" : "ui.dock");
+    return std::unexpected(fmt::format("{} is not available yet", record->label));
+}
+
+}  // namespace zorva::ui::docking

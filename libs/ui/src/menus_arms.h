@@ -1,0 +1,41 @@
+#pragma once
+// The dispatcher's command arms by family, and the small parameter readers they share. Each
+// arm answers none for an id it does not take, so the dispatcher tries the next.
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/ui/menus.h"
+
+namespace zorva::ui::menus {
+
+// The views, layouts, full screen, lights out, filters and panels of the "view." family.
+Outcome view_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Zoom, navigation and the grid's thumbnail size.
+Outcome zoom_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Before/after modes, overlays and visualisations.
+Outcome overlay_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Soft proofing and the layout image.
+Outcome proof_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// The sidebar's sections, the appearance and the theme.
+Outcome sidebar_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// The right-hand panels and the develop sections.
+Outcome panel_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// The on-canvas tools and the brush steps.
+Outcome tool_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// The sidebar's Local places.
+Outcome local_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+
+// `params[key]`, or null when `params` is not an object or lacks it.
+const nlohmann::json& member(const nlohmann::json& params, std::string_view key);
+// A JSON boolean counts; anything else toggles `current`.
+bool flag_or_toggle(const nlohmann::json& value, bool current);
+// A 32-bit float as its shortest text reads (0.048, not 0.04800000041723251).
+nlohmann::json number(float value);
+// The handled outcome of a value or an error text.
+Outcome answer(nlohmann::json value);
+Outcome refuse(std::string text);
+
+}  // namespace zorva::ui::menus

@@ -1,0 +1,161 @@
+// The on-canvas tool commands ("tool."), keyword painting and the brush steps ("brush.").
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/base/unicode.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/panels/detail.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+using state::RightPanel;
+using state::ViewMode;
+
+constexpr double SHORT_TOAST = 1.4;
+
+// "Painting “{}”: click photos to add or remove it · Esc stops", by locale order.
+constexpr std::array<std::string_view, i18n::Locale::COUNT> PAINTING_TOAST = {
+    "Painting “{}”: click photos to add or remove it · Esc stops",
+    "正在喷涂“{}”：点按照片以添加或移除 · 按 Esc 停止",
+    "正在噴塗「{}」：點按照片以加入或移除 · 按 Esc 停止",
+    "「{}」をペイント中：写真をクリックして追加または削除 · Esc で終了",
+    "Pintando “{}”: clique nas fotos para adicionar ou remover · Esc para parar",
+    "Pintando «{}»: haz clic en las fotos para añadirla o quitarla · Esc para terminar",
+    "„{}“ wird gemalt: Fotos anklicken zum Hinzufügen oder Entfernen · Esc beendet",
+    "Нанесение «{}»: щёлкните по фото, чтобы добавить или убрать · Esc — стоп",
+    "Application de « {} » : cliquez sur les photos pour l’ajouter ou le retirer · Échap pour arrêter",
+    "Нанесення «{}»: клацніть фото, щоб додати або прибрати · Esc — стоп",
+    "Malowanie „{}”: kliknij zdjęcia, aby dodać lub usunąć · Esc kończy",
+    "Malování „{}“: klepnutím na fotky ho přidáte nebo odeberete · Esc ukončí",
+    "Applicazione di «{}»: fai clic sulle foto per aggiungerla o toglierla · Esc per terminare",
+    "„{}“-ის დატანა: დააწკაპუნეთ ფოტოებს დასამატებლად ან მოსახსნელად · Esc — შეწყვეტა",
+};
+
+void start_on(ZorvaApp& app, RightPanel tab, std::string_view tool) {
+    app.state.right = tab;
+    app.state.view = ViewMode::Detail;
+    app.state.tool = std::string(tool);
+}
+
+Outcome brush(ZorvaApp& app, const json& params) {
+    std::optional<std::expected<json, CommandError>> ran;
+    if (const json& fresh = member(params, "new"); fresh.is_boolean() && fresh.get<bool>())
+        ran = app.run_typed("mask.add", json{{"kind", "brush"}});
+    else if (params.is_object() && params.contains("op"))
+        ran = app.run_typed("mask.addComponent", json{{"kind", "brush"}, {"op", params["op"]}});
+    if (ran && !*ran) return refuse(std::move(ran->error().message));
+    if (ran) {
+        app.state.brush_erase = false;
+        app.state.mask_overlay = true;
+    }
+    start_on(app, RightPanel::Masking, "brush");
+    return answer(nullptr);
+}
+
+// The tool is set whether the mask comes or not.
+Outcome gradient(ZorvaApp& app, std::string_view name) {
+    start_on(app, RightPanel::Masking, name);
+    auto added = app.session.execute("mask.add", json{{"kind", std::string(name)}});
+    if (!added) return refuse(added.error().message());
+    panels::detail::mark_fresh_gradient(app);
+    return answer(std::move(*added));
+}
+
+Outcome guided_upright(ZorvaApp& app) {
+    app.state.right = RightPanel::Crop;
+    app.state.view = ViewMode::Detail;
+    bool guided = false;
+    if (const auto active = app.session.active())
+        if (const auto settings = app.session.develop_of(*active))
+            guided = (*settings)->geometry.upright == develop::settings::Upright::Guided;
+    if (!guided) {
+        auto done = app.run_typed("geometry.upright", json{{"mode", "guided"}});
+        if (!done) return refuse(std::move(done.error().message));
+    }
+    app.state.tool = "guidedUpright";
+    return answer(nullptr);
+}
+
+Outcome done(ZorvaApp& app) {
+    auto& ui = app.state;
+    const bool tool_tab = ui.right == RightPanel::Crop || ui.right == RightPanel::Remove ||
+                          ui.right == RightPanel::Masking || ui.right == RightPanel::RedEye;
+    if (!ui.dialog && tool_tab) {
+        (void)app.session.end_interaction();
+        ui.tool.clear();
+        ui.right = RightPanel::Edit;
+    }
+    return answer(nullptr);
+}
+
+Outcome keyword_painter(ZorvaApp& app, const json& params) {
+    const json& given = member(params, "keyword");
+    const std::string keyword(given.is_string() ? base::trim_white(given.get_ref<const std::string&>()) : "");
+    auto& ui = app.state;
+    if (keyword.empty()) {
+        ui.runtime.keyword_painter.reset();
+        return answer({{"keyword", nullptr}});
+    }
+    ui.runtime.keyword_painter = keyword;
+    if (ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid) ui.view = ViewMode::PhotoGrid;
+    const auto pattern = PAINTING_TOAST[static_cast<std::size_t>(i18n::language())];
+    app.toast_for(fmt::format(fmt::runtime(pattern), keyword), SHORT_TOAST);
+    return answer({{"keyword", keyword}});
+}
+
+// Every other "tool." id: the name after the prefix, exactly.
+Outcome tool_rule(ZorvaApp& app, std::string_view name, const json& params) {
+    if (name == "brush") return brush(app, params);
+    if (name == "linear" || name == "radial") return gradient(app, name);
+    if (name == "wbPicker") {
+        start_on(app, RightPanel::Edit, "wbPicker");
+        return answer(nullptr);
+    }
+    if (name == "guidedUpright") return guided_upright(app);
+    if (name == "none") {
+        app.state.tool.clear();
+        return answer(nullptr);
+    }
+    return refuse(fmt::format("unknown tool `{}`", name));
+}
+
+}  // namespace
+
+json adjust_brush(ZorvaApp& app, float factor, float step) {
+    auto& ui = app.state;
+    if (ui.right == RightPanel::Remove) {
+        ui.remove_size = std::clamp(ui.remove_size * factor, 0.001f, 0.25f);
+        ui.remove_feather = std::clamp(ui.remove_feather + step, 0.0f, 100.0f);
+        if (app.session.active_spot) {
+            json update = json::object();
+            if (factor != 1.0f) update["size"] = number(ui.remove_size);
+            if (step != 0.0f) update["feather"] = number(ui.remove_feather);
+            (void)app.run_typed("spot.update", std::move(update));
+        }
+        return {{"size", number(ui.remove_size)}, {"feather", number(ui.remove_feather)}};
+    }
+    ui.brush_size = std::clamp(ui.brush_size * factor, 0.002f, 0.5f);
+    ui.brush_feather = std::clamp(ui.brush_feather + step, 0.0f, 100.0f);
+    return {{"size", number(ui.brush_size)}, {"feather", number(ui.brush_feather)}};
+}
+
+Outcome tool_command(ZorvaApp& app, std::string_view id, const json& params) {
+    if (id == "tool.done") return done(app);
+    if (id == "tool.keywordPainter") return keyword_painter(app, params);
+    if (id == "brush.larger") return answer(adjust_brush(app, 1.2f, 0));
+    if (id == "brush.smaller") return answer(adjust_brush(app, 0.8333333f, 0));
+    if (id == "brush.featherMore") return answer(adjust_brush(app, 1, 10));
+    if (id == "brush.featherLess") return answer(adjust_brush(app, 1, -10));
+    if (id.starts_with("tool.")) return tool_rule(app, id.substr(5), params);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus

@@ -1,0 +1,228 @@
+// The "view." commands that switch the main view, go back with Escape, drive the full-screen
+// modes and lights out, and show or hide the filter bar and the panels.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/query/people.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/panels/compare.h"
+#include "zorva/ui/panels/slideshow.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+using state::LightsOut;
+using state::ViewMode;
+using catalog::model::PhotoId;
+
+constexpr double SHORT_TOAST = 1.4;
+
+json photo_json(std::optional<PhotoId> id) { return id ? json(id->value) : json(nullptr); }
+
+Outcome people(ZorvaApp& app) {
+    auto& rt = app.state.runtime;
+    if (auto shown = std::exchange(rt.shown_person, std::nullopt)) rt.last_person = std::move(shown);
+    rt.return_to_person.reset();
+    app.state.view = ViewMode::People;
+    return answer({{"people", catalog::query::people(app.session.catalog).size()}});
+}
+
+Outcome person(ZorvaApp& app, const json& params) {
+    const json& name = member(params, "name");
+    const std::string trimmed = name.is_string() ? std::string(base::trim_white(name.get_ref<const std::string&>())) : "";
+    if (trimmed.empty()) return refuse("view.person: missing `name`");
+    app.state.view = ViewMode::People;
+    app.state.runtime.return_to_person.reset();
+    app.state.runtime.shown_person = trimmed;
+    return answer({{"person", trimmed}});
+}
+
+Outcome reference(ZorvaApp& app) {
+    auto& session = app.session;
+    const auto visible = session.visible_cloned();
+    const auto active = session.active();
+    std::optional<PhotoId> ref = app.state.runtime.reference;
+    if (!ref || !session.catalog.photo(*ref)) ref = active;
+    if (!ref) return refuse("select a photo to use as the reference");
+    app.state.runtime.reference = ref;
+    // The two sides differ: the photo after the reference becomes the selection, or the one
+    // before it when the reference is last.
+    if (!active || *active == *ref) {
+        const auto at = std::ranges::find(visible, *ref);
+        if (at != visible.end() && visible.size() > 1) {
+            const auto index = static_cast<std::size_t>(at - visible.begin());
+            const PhotoId other = index + 1 < visible.size() ? visible[index + 1] : visible[index - 1];
+            (void)session.execute("library.select", json{{"ids", json::array({other.value})}});
+        }
+    }
+    app.state.view = ViewMode::Reference;
+    return answer({{"reference", ref->value}, {"active", photo_json(session.active())}});
+}
+
+// Escape: the first step that applies.
+Outcome back(ZorvaApp& app) {
+    auto& ui = app.state;
+    auto& rt = ui.runtime;
+    if (ui.dialog) {
+        ui.dialog.reset();
+    } else if (ui.lights_out != LightsOut::On) {
+        ui.lights_out = LightsOut::On;
+    } else if (rt.keyword_painter) {
+        rt.keyword_painter.reset();
+    } else if (ui.fullscreen) {
+        // Nothing plays in it yet: the slideshow player is not built.
+        ui.fullscreen = false;
+    } else if (!ui.tool.empty()) {
+        ui.tool.clear();
+    } else if (ui.right == state::RightPanel::Crop && ui.view == ViewMode::Detail) {
+        panel(app, state::RightPanel::Crop, "Crop, Rotate, Geometry");
+    } else if (ui.view == ViewMode::People) {
+        rt.shown_person.reset();
+    } else if (ui.view == ViewMode::Compare || ui.view == ViewMode::Survey) {
+        ui.view = ViewMode::Detail;
+    } else if (ui.view == ViewMode::Detail) {
+        const auto back_to = std::exchange(rt.return_to_person, std::nullopt);
+        if (back_to && app.session.active() == PhotoId{back_to->second}) {
+            ui.view = ViewMode::People;
+            rt.shown_person = back_to->first;
+        } else {
+            ui.view = ViewMode::PhotoGrid;
+        }
+    }
+    return answer(nullptr);
+}
+
+Outcome slideshow(ZorvaApp& app, const json& params) {
+    auto started = panels::slideshow::start(app, params, app.input_time());
+    if (!started) return refuse(std::move(started.error()));
+    app.toast_for(std::string(i18n::tr("Slideshow · Space pauses · Esc ends")), SHORT_TOAST);
+    return answer(std::move(*started));
+}
+
+Outcome full_screen_preview(ZorvaApp& app) {
+    auto& ui = app.state;
+    ui.fullscreen = !ui.fullscreen;
+    // Turning it off ends no slideshow yet: the player is not built.
+    if (ui.fullscreen) {
+        ui.zoom = state::Zoom::fit();
+        ui.tool.clear();
+        (void)app.session.end_interaction();
+    }
+    return answer({{"fullscreen", ui.fullscreen}});
+}
+
+Outcome lights_out(ZorvaApp& app, const json& params) {
+    const json& mode = member(params, "mode");
+    auto& ui = app.state;
+    if (mode.is_string()) {
+        const auto& text = mode.get_ref<const std::string&>();
+        const auto names = json_enum(std::type_identity<LightsOut>{});
+        const auto named = std::ranges::find_if(names, [&](const auto& n) { return n.name == text; });
+        if (named == names.end())
+            return refuse(fmt::format("unknown lights-out mode: {} (on|dim|off)", text));
+        ui.lights_out = named->value;
+    } else {
+        ui.lights_out = state::next(ui.lights_out);
+    }
+    return answer({{"lightsOut", state::text_of(ui.lights_out)}});
+}
+
+Outcome filter_stars(ZorvaApp& app, std::string_view id) {
+    const auto n = static_cast<std::uint8_t>(id.back() - '0');
+    const auto& filter = app.session.view.filter;
+    const bool already = filter.rating_op == catalog::query::RatingOp::AtLeast && filter.rating == n;
+    auto done = app.run_typed("library.filter", json{{"rating", already ? 0 : n}, {"ratingOp", "atLeast"}});
+    if (!done) return refuse(std::move(done.error().message));
+    return answer(std::move(*done));
+}
+
+Outcome filter_bar(ZorvaApp& app) {
+    auto& ui = app.state;
+    ui.filter_bar = !ui.filter_bar;
+    if (ui.filter_bar && ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid) ui.view = ViewMode::PhotoGrid;
+    return answer({{"filterBar", ui.filter_bar}});
+}
+
+Outcome solo_sections(ZorvaApp& app, std::string_view id, const json& params) {
+    auto on = bool_param(id, params);
+    if (!on) return refuse(std::move(on.error()));
+    auto& ui = app.state;
+    ui.single_panel = on->value_or(!ui.single_panel);
+    if (ui.single_panel && ui.open_sections.size() > 1) ui.open_sections.erase(ui.open_sections.begin(), ui.open_sections.end() - 1);
+    return answer({{"soloSections", ui.single_panel}});
+}
+
+}  // namespace
+
+Outcome view_command(ZorvaApp& app, std::string_view id, const json& params) {
+    auto& ui = app.state;
+    const auto set_view = [&](ViewMode mode) {
+        ui.view = mode;
+        return answer(nullptr);
+    };
+    if (id == "view.photoGrid") return set_view(ViewMode::PhotoGrid);
+    if (id == "view.squareGrid") return set_view(ViewMode::SquareGrid);
+    if (id == "view.gridToggle") return set_view(ui.view == ViewMode::PhotoGrid ? ViewMode::SquareGrid : ViewMode::PhotoGrid);
+    if (id == "view.detail") return set_view(ViewMode::Detail);
+    if (id == "view.compare") {
+        auto entered = panels::compare::enter_compare(app);
+        if (!entered) return refuse(std::move(entered.error()));
+        return answer(std::move(*entered));
+    }
+    if (id == "view.survey") {
+        ui.view = ViewMode::Survey;
+        return answer({{"photos", panels::compare::survey_photos(app).size()}});
+    }
+    if (id == "view.people") return people(app);
+    if (id == "view.person") return person(app, params);
+    if (id == "view.reference") return reference(app);
+    if (id == "view.back") return back(app);
+    if (id == "view.focusSearch") {
+        ui.runtime.search_focus_request = true;
+        return answer(nullptr);
+    }
+    if (id == "view.slideshow") return slideshow(app, params);
+    if (id == "view.slideshowOptions") {
+        ui.dialog = state::Dialog(state::dialogs::Settings{"slideshow"});
+        return answer(nullptr);
+    }
+    if (id == "view.secondWindow") {
+        ui.second_window = flag_or_toggle(member(params, "show"), ui.second_window);
+        return answer({{"show", ui.second_window}});
+    }
+    if (id == "view.fullScreenPreview") return full_screen_preview(app);
+    if (id == "view.lightsOut") return lights_out(app, params);
+    if (id == "view.enterFullScreen") {
+        const bool wanted = flag_or_toggle(member(params, "on"), app.window_fullscreen());
+        ui.runtime.window_fullscreen_request = wanted;
+        return answer({{"windowFullscreen", wanted}});
+    }
+    if (id.starts_with("view.filterStars") && id.size() == 17 && id.back() >= '1' && id.back() <= '5')
+        return filter_stars(app, id);
+    if (id == "view.filterBar") return filter_bar(app);
+    if (id == "view.filmstrip") {
+        ui.filmstrip = !ui.filmstrip;
+        return answer(nullptr);
+    }
+    if (id == "view.leftPanel") {
+        ui.left_panel = !ui.left_panel;
+        return answer(nullptr);
+    }
+    if (id == "view.autoAdvance") {
+        ui.auto_advance = !ui.auto_advance;
+        app.toast_for(std::string(ui.auto_advance ? i18n::tr("Auto Advance On") : i18n::tr("Auto Advance Off")),
+                      SHORT_TOAST);
+        return answer({{"autoAdvance", ui.auto_advance}});
+    }
+    if (id == "view.soloSections") return solo_sections(app, id, params);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus

@@ -1,0 +1,207 @@
+// The "view." commands of the before/after modes, the loupe's overlays and the
+// visualisations: clipping, HDR, histogram, mask overlays, tool, crop and information
+// overlays, spots, face boxes, the square grid's information and photo counts.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/pipeline/visualize.h"
+#include "zorva/ui/app.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+using state::BeforeAfter;
+using state::ViewMode;
+using pipeline::visualize::MaskView;
+
+constexpr double SHORT_TOAST = 1.4;
+
+// The mask views in cycle order, their names and their (untranslated) labels.
+struct MaskViewName {
+    MaskView view;
+    std::string_view name, label;
+};
+constexpr std::array<MaskViewName, 5> MASK_VIEWS{{
+    {MaskView::Color, "color", "Color Overlay"},
+    {MaskView::ColorOnBw, "colorOnBw", "Color Overlay on B&W"},
+    {MaskView::ImageOnBlack, "imageOnBlack", "Image on Black"},
+    {MaskView::ImageOnWhite, "imageOnWhite", "Image on White"},
+    {MaskView::WhiteOnBlack, "whiteOnBlack", "White on Black"},
+}};
+
+const MaskViewName& mask_view_name(MaskView view) {
+    return *std::ranges::find(MASK_VIEWS, view, &MaskViewName::view);
+}
+
+using Rgb = std::array<std::uint8_t, 3>;
+constexpr std::array<Rgb, 5> OVERLAY_PALETTE{{
+    {230, 30, 40}, {40, 200, 70}, {40, 110, 240}, {250, 210, 30}, {255, 255, 255}}};
+
+std::string hex(const Rgb& c) { return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]); }
+
+Outcome before_after(ZorvaApp& app, BeforeAfter mode) {
+    auto& current = app.state.before_after;
+    current = current == mode ? BeforeAfter::Off : mode;
+    return answer(nullptr);
+}
+
+Outcome mask_overlay_mode(ZorvaApp& app, const json& params) {
+    auto& ui = app.state;
+    const MaskView current = pipeline::visualize::parse_mask_view(ui.mask_overlay_mode).value_or(MaskView::Color);
+    MaskView chosen = pipeline::visualize::next(current);
+    if (const json& mode = member(params, "mode"); mode.is_string()) {
+        const auto& text = mode.get_ref<const std::string&>();
+        auto named = pipeline::visualize::parse_mask_view(text);
+        if (!named)
+            return refuse(fmt::format(
+                "view.maskOverlayMode: unknown mode `{}` (color|colorOnBw|imageOnBlack|imageOnWhite|whiteOnBlack)", text));
+        chosen = *named;
+    }
+    const auto& name = mask_view_name(chosen);
+    ui.mask_overlay_mode = std::string(name.name);
+    ui.mask_overlay = true;
+    app.toast_for(std::string(name.label), SHORT_TOAST);
+    return answer({{"mode", name.name}});
+}
+
+Outcome mask_overlay_color(ZorvaApp& app, const json& params) {
+    auto& ui = app.state;
+    const json& color = member(params, "color");
+    const json& opacity = member(params, "opacity");
+    std::optional<Rgb> chosen;
+    if (!color.is_null()) {
+        chosen = parse_rgb(color);
+        if (!chosen) return refuse("view.maskOverlayColor: `color` is \"#rrggbb\" or [r, g, b]");
+    } else if (opacity.is_null()) {
+        const auto at = std::ranges::find(OVERLAY_PALETTE, ui.mask_overlay_color);
+        chosen = at == OVERLAY_PALETTE.end() || at + 1 == OVERLAY_PALETTE.end() ? OVERLAY_PALETTE.front() : *(at + 1);
+    }
+    if (chosen) ui.mask_overlay_color = *chosen;
+    if (opacity.is_number()) {
+        const double value = opacity.get<double>();
+        ui.mask_overlay_opacity = static_cast<float>(std::clamp(value, 0.0, 100.0));
+    }
+    return answer({{"color", hex(ui.mask_overlay_color)}, {"opacity", number(ui.mask_overlay_opacity)}});
+}
+
+Outcome tool_overlay(ZorvaApp& app, const json& params) {
+    auto& ui = app.state;
+    const json& mode = member(params, "mode");
+    if (mode.is_null()) {
+        ui.tool_overlay = state::next(ui.tool_overlay);
+    } else {
+        auto parsed = mode.is_string() ? state::ToolOverlay::parse(mode.get_ref<const std::string&>()) : std::nullopt;
+        if (!parsed) return refuse(fmt::format("view.toolOverlay: unknown mode {} (auto|always|selected|never)", mode.dump()));
+        ui.tool_overlay = *parsed;
+    }
+    app.toast_for(tool_overlay_toast(ui.tool_overlay), SHORT_TOAST);
+    return answer({{"mode", state::text_of(ui.tool_overlay)}});
+}
+
+Outcome info_overlay(ZorvaApp& app, const json& params) {
+    using state::InfoOverlay;
+    auto& ui = app.state;
+    if (const json& mode = member(params, "mode"); mode.is_string()) {
+        const auto& text = mode.get_ref<const std::string&>();
+        const auto names = json_enum(std::type_identity<InfoOverlay>{});
+        const auto named = std::ranges::find(names, text, [](const auto& n) { return n.name; });
+        if (named == names.end()) return refuse(fmt::format("unknown info overlay `{}` (off|basic|exposure)", text));
+        ui.info_overlay = named->value;
+    } else {
+        ui.info_overlay = state::next(ui.info_overlay);
+    }
+    // translated
+    constexpr std::array<std::string_view, 3> TOASTS{"Info Overlay Off", "Info Overlay: File", "Info Overlay: Exposure"};
+    app.toast_for(std::string(i18n::tr(TOASTS[static_cast<std::size_t>(ui.info_overlay)])), SHORT_TOAST);
+    return answer({{"infoOverlay", state::text_of(ui.info_overlay)}});
+}
+
+Outcome grid_info(ZorvaApp& app, const json& params) {
+    auto& ui = app.state;
+    if (const json& info = member(params, "info"); info.is_string()) {
+        const auto& text = info.get_ref<const std::string&>();
+        if (text != "date" && text != "filename" && text != "exposure")
+            return refuse(fmt::format("view.gridInfo: unknown `{}` (filename|exposure|date)", text));
+        ui.grid_info = text;
+    } else {
+        ui.grid_info = ui.grid_info == "filename" ? "exposure" : ui.grid_info == "exposure" ? "date" : "filename";
+    }
+    ui.show_filenames = true;
+    // The square grid draws the information.
+    if (ui.view == ViewMode::PhotoGrid) ui.view = ViewMode::SquareGrid;
+    return answer({{"info", ui.grid_info}});
+}
+
+Outcome visualize_spots(ZorvaApp& app) {
+    auto& ui = app.state;
+    if (ui.right != state::RightPanel::Remove) {
+        ui.right = state::RightPanel::Remove;
+        ui.visualize_spots = true;
+    } else {
+        ui.visualize_spots = !ui.visualize_spots;
+    }
+    return answer(nullptr);
+}
+
+}  // namespace
+
+std::string tool_overlay_toast(state::ToolOverlay mode) {
+    // translated
+    constexpr std::array<std::string_view, 4> TOASTS{"Tool Overlay: Auto", "Tool Overlay: Always",
+                                                     "Tool Overlay: Selected", "Tool Overlay: Never"};
+    return std::string(i18n::tr(TOASTS[static_cast<std::size_t>(static_cast<state::ToolOverlay::Value>(mode))]));
+}
+
+Outcome overlay_command(ZorvaApp& app, std::string_view id, const json& params) {
+    auto& ui = app.state;
+    const auto toggled = [](bool& flag) {
+        flag = !flag;
+        return answer(nullptr);
+    };
+    // {key: flag}, from "show" or "on" when it is a boolean, else toggled.
+    const auto switched = [&](bool& flag, const char* parameter, const char* key) {
+        flag = flag_or_toggle(member(params, parameter), flag);
+        return answer({{key, flag}});
+    };
+    if (id == "view.beforeAfter") return before_after(app, BeforeAfter::SideBySide);
+    if (id == "view.beforeAfterSplit") return before_after(app, BeforeAfter::Split);
+    if (id == "view.beforeAfterTopBottom") return before_after(app, BeforeAfter::TopBottom);
+    if (id == "view.beforeAfterSplitTopBottom") return before_after(app, BeforeAfter::SplitTopBottom);
+    if (id == "view.showOriginal") return before_after(app, BeforeAfter::Original);
+    if (id == "view.clipping") return toggled(ui.show_clipping);
+    if (id == "view.visualizeHdr") return switched(ui.hdr_visualize, "on", "on");
+    if (id == "view.histogram") return toggled(ui.histogram);
+    if (id == "view.maskOverlay") return switched(ui.mask_overlay, "show", "maskOverlay");
+    if (id == "view.maskOverlayAll") {
+        ui.mask_overlay_all = !ui.mask_overlay_all;
+        return answer({{"maskOverlayAll", ui.mask_overlay_all}});
+    }
+    if (id == "view.maskOverlayMode") return mask_overlay_mode(app, params);
+    if (id == "view.maskOverlayColor") return mask_overlay_color(app, params);
+    if (id == "view.maskPins") return switched(ui.mask_pins, "show", "maskPins");
+    if (id == "view.toolOverlay") return tool_overlay(app, params);
+    if (id == "view.visualizeSpots") return visualize_spots(app);
+    if (id == "view.cropOverlay") {
+        ui.crop_overlay = state::next(ui.crop_overlay);
+        return answer({{"overlay", state::text_of(ui.crop_overlay)}});
+    }
+    if (id == "view.cropOverlayOrientation") {
+        ui.crop_overlay_orient = static_cast<std::uint8_t>((ui.crop_overlay_orient + 1) % 4);
+        return answer({{"orientation", ui.crop_overlay_orient}});
+    }
+    if (id == "view.faceBoxes") return switched(ui.face_boxes, "show", "show");
+    if (id == "view.infoOverlay") return info_overlay(app, params);
+    if (id == "view.gridInfo") return grid_info(app, params);
+    if (id == "view.photoCounts") return switched(ui.show_counts, "show", "show");
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus

@@ -1,0 +1,27 @@
+// The gradient just added to the selected mask, kept so that the loupe shows its handles at
+// once.
+
+#include <variant>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/panels/detail.h"
+
+namespace zorva::ui::panels::detail {
+
+void mark_fresh_gradient(ZorvaApp& app) {
+    app.fresh_gradient.reset();
+    const auto active = app.session.active();
+    if (!active || app.session.active_mask == 0) return;
+    const auto settings = app.session.develop_of(*active);
+    if (!settings) return;
+    for (const auto& mask : (*settings)->masks) {
+        if (mask.id != app.session.active_mask || mask.components.empty()) continue;
+        const auto& shape = mask.components.back().shape;
+        if (std::holds_alternative<develop::settings::MaskShape::Linear>(shape.value) ||
+            std::holds_alternative<develop::settings::MaskShape::Radial>(shape.value))
+            app.fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
+        return;
+    }
+}
+
+}  // namespace zorva::ui::panels::detail

@@ -1,0 +1,374 @@
+// The right-hand panel, develop section, tool, brush and Local place commands through the
+// typed runner.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "command_cases.h"
+#include "zorva/engine/demo.h"
+#include "zorva/json/write.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/panels/detail.h"
+
+namespace zorva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::CommandCase;
+using testing_support::demo_app;
+
+class PanelCommands : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(PanelCommands, AnswerAndChangeOnlyTheirState) {
+    auto app = demo_app();
+    testing_support::run_case(GetParam(), app);
+}
+
+const auto paint_keyword = [](std::optional<std::string> keyword) {
+    return [keyword](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.keyword_painter, keyword); };
+};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Panels, PanelCommands, testing::Values(
+    CommandCase{"edit_shown_closes", "panel.edit", "{}", R"({"tool": "brush"})", "null", "",
+                R"({"right": "none", "tool": ""})", {}, {}, "Edit Off"},
+    CommandCase{"crop_from_the_grid_opens_the_loupe", "panel.crop", "{}", R"({"view": "photoGrid", "tool": "wbPicker"})",
+                "null", "", R"({"right": "crop", "view": "detail"})", {}, {}, "Crop, Rotate, Geometry On"},
+    CommandCase{"masking_keeps_the_tool", "panel.masking", "{}", R"({"tool": "brush"})", "null", "",
+                R"({"right": "masking"})", {}, {}, "Masking On"},
+    CommandCase{"masking_closed_keeps_the_tool", "panel.masking", "{}", R"({"right": "masking", "tool": "brush"})",
+                "null", "", R"({"right": "none"})", {}, {}, "Masking Off"},
+    CommandCase{"remove_starts_its_tool", "panel.remove", "{}", "{}", "null", "", R"({"right": "remove", "tool": "remove"})",
+                {}, {}, "Remove On"},
+    CommandCase{"remove_closed_sets_no_tool", "panel.remove", "{}", R"({"right": "remove", "tool": "remove"})", "null", "",
+                R"({"right": "none", "tool": ""})", {}, {}, "Remove Off"},
+    CommandCase{"red_eye", "panel.redeye", "{}", R"({"view": "squareGrid"})", "null", "",
+                R"({"right": "redEye", "view": "detail"})", {}, {}, "Red Eye On"},
+    CommandCase{"versions_stay_in_the_grid", "panel.versions", "{}", R"({"view": "photoGrid", "tool": "linear"})", "null",
+                "", R"({"right": "versions", "tool": ""})", {}, {}, "Versions On"},
+    CommandCase{"history", "panel.activity", "{}", "{}", "null", "", R"({"right": "activity"})", {}, {}, "History On"},
+    CommandCase{"keywords", "panel.keywords", "{}", "{}", "null", "", R"({"right": "keywords"})", {}, {}, "Keywords On"},
+    CommandCase{"info", "panel.info", "{}", "{}", "null", "", R"({"right": "info"})", {}, {}, "Info On"},
+    CommandCase{"profiles_open", "panel.profiles", "{}", R"({"view": "photoGrid"})", R"({"open": true})", "",
+                R"({"right": "profiles", "view": "detail"})"},
+    CommandCase{"profiles_close_to_the_edit_tab", "panel.profiles", "{}", R"({"right": "profiles"})", R"({"open": false})",
+                "", R"({"right": "edit"})"},
+    CommandCase{"presets_on", "panel.presets", "{}", R"({"view": "photoGrid"})", "null", "",
+                R"({"presets": true, "view": "detail"})"},
+    CommandCase{"presets_off_stays_in_the_view", "panel.presets", "{}", R"({"view": "photoGrid", "presets": true})",
+                "null", "", R"({"presets": false})"},
+    CommandCase{"close", "panel.close", "{}", R"({"presets": true, "tool": "brush"})", "null", "",
+                R"({"right": "none", "presets": false})"}),
+    testing_support::case_name);
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, PanelCommands,
+    testing::Values(
+        CommandCase{"toggles_the_open_section_closed", "section.light", R"({"solo": null})", R"({"right": "info"})", "null",
+                    "", R"({"right": "edit", "openSections": []})"},
+        CommandCase{"opens_after_the_others", "section.color", "{}", "{}", "null", "",
+                    R"({"right": "edit", "openSections": ["light", "color"]})"},
+        CommandCase{"single_panel_closes_the_others", "section.optics", "{}",
+                    R"({"singlePanel": true, "openSections": ["light", "color"]})", "null", "",
+                    R"({"openSections": ["optics"]})"},
+        CommandCase{"solo", "section.detail", R"({"solo": true})", R"({"openSections": ["light", "color"]})", "null", "",
+                    R"({"openSections": ["detail"]})"},
+        CommandCase{"solo_false_toggles", "section.calibration", R"({"solo": false})", "{}", "null", "",
+                    R"({"openSections": ["light", "calibration"]})"},
+        CommandCase{"solo_text", "section.light", R"({"solo": "yes"})", "{}", "",
+                    "section.light: `solo` must be true or false, not \"yes\""},
+        CommandCase{"solo_checked_before_the_registry", "section.sharpen", R"({"solo": 1})", "{}", "",
+                    "section.sharpen: `solo` must be true or false, not 1"},
+        CommandCase{"no_such_section", "section.sharpen", "{}", "{}", "", "section.sharpen: no such Edit section"},
+        CommandCase{"the_prefix_alone", "section.", "{}", "{}", "", "section.: no such Edit section"}),
+    testing_support::case_name);
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Tools, PanelCommands, testing::Values(
+    CommandCase{"brush_switches_to_masking", "tool.brush", "{}", R"({"view": "photoGrid", "brushErase": true})", "null", "",
+                R"({"right": "masking", "view": "detail", "tool": "brush"})"},
+    CommandCase{"white_balance_picker", "tool.wbPicker", "{}", R"({"right": "crop", "view": "photoGrid"})", "null", "",
+                R"({"right": "edit", "view": "detail", "tool": "wbPicker"})"},
+    CommandCase{"none", "tool.none", "{}", R"({"tool": "brush", "right": "masking"})", "null", "", R"({"tool": ""})"},
+    CommandCase{"done_on_the_crop_tab", "tool.done", "{}", R"({"right": "crop", "tool": "guidedUpright"})", "null", "",
+                R"({"right": "edit", "tool": ""})"},
+    CommandCase{"done_on_the_red_eye_tab", "tool.done", "{}", R"({"right": "redEye"})", "null", "", R"({"right": "edit"})"},
+    CommandCase{"done_on_the_edit_tab_does_nothing", "tool.done", "{}", R"({"tool": "wbPicker"})", "null", ""},
+    CommandCase{"done_with_a_dialog_open_does_nothing", "tool.done", "{}", R"({"right": "masking", "tool": "brush"})",
+                "null", "", "{}", [](ZorvaApp& app) { app.state.dialog = state::Dialog(state::dialogs::About{}); }},
+    CommandCase{"the_prefix_alone", "tool.", "{}", "{}", "", "unknown tool ``"},
+    CommandCase{"a_name_in_capitals", "tool.Brush", "{}", "{}", "", "unknown tool `Brush`"},
+    CommandCase{"an_unknown_name", "tool.lasso", R"({"new": true})", "{}", "", "unknown tool `lasso`"},
+    CommandCase{"keyword_painter_starts", "tool.keywordPainter", R"({"keyword": " Sky "})", "{}", R"({"keyword": "Sky"})",
+                "", R"({"view": "photoGrid"})", {}, paint_keyword("Sky"),
+                "Painting \u201cSky\u201d: click photos to add or remove it \u00b7 Esc stops"},
+    CommandCase{"keyword_painter_in_the_square_grid", "tool.keywordPainter", R"({"keyword": "Sky"})",
+                R"({"view": "squareGrid"})", R"({"keyword": "Sky"})", "", "{}", {}, paint_keyword("Sky"),
+                "Painting \u201cSky\u201d: click photos to add or remove it \u00b7 Esc stops"},
+    CommandCase{"keyword_painter_stops", "tool.keywordPainter", R"({"keyword": "  "})", "{}", R"({"keyword": null})", "",
+                "{}", [](ZorvaApp& app) { app.state.runtime.keyword_painter = "Sky"; }, paint_keyword(std::nullopt)},
+    CommandCase{"keyword_painter_without_a_keyword", "tool.keywordPainter", R"({"keyword": 4})", "{}",
+                R"({"keyword": null})", "", "{}", {}, paint_keyword(std::nullopt)}),
+    testing_support::case_name);
+
+INSTANTIATE_TEST_SUITE_P(Brush, PanelCommands, testing::Values(
+    CommandCase{"larger_at_the_top", "brush.larger", "{}", R"({"brushSize": 0.5})", R"({"size": 0.5, "feather": 50})", ""},
+    CommandCase{"smaller_at_the_bottom", "brush.smaller", "{}", R"({"brushSize": 0.002})",
+                R"({"size": 0.002, "feather": 50})", ""},
+    CommandCase{"feather_less_at_zero", "brush.featherLess", "{}", R"({"brushFeather": 0})", R"({"size": 0.04, "feather": 0})",
+                ""},
+    CommandCase{"feather_more", "brush.featherMore", "{}", R"({"brushFeather": 95})", R"({"size": 0.04, "feather": 100})",
+                "", R"({"brushFeather": 100})"},
+    CommandCase{"larger_on_the_remove_tab", "brush.larger", "{}", R"({"right": "remove", "removeSize": 0.24})",
+                R"({"size": 0.25, "feather": 50})", "", R"({"removeSize": 0.25})"},
+    CommandCase{"feather_less_on_the_remove_tab", "brush.featherLess", "{}", R"({"right": "remove"})",
+                R"({"size": 0.02, "feather": 40})", "", R"({"removeFeather": 40})"}),
+    testing_support::case_name);
+// clang-format on
+
+TEST(BrushSteps, FiveLargerStepsAndTheSmallerFactorInThirtyTwoBits) {
+    auto app = demo_app();
+    app.state.brush_size = 0.1f;
+    json last;
+    for (int i = 0; i < 5; ++i) last = *app.run_typed("brush.larger", json::object());
+    float expected = 0.1f;
+    for (int i = 0; i < 5; ++i) expected *= 1.2f;
+    EXPECT_EQ(app.state.brush_size, expected);
+    EXPECT_NEAR(app.state.brush_size, 0.249, 1e-3);
+    EXPECT_EQ(last["size"], zorva::json::to_value(expected)) << "the answer is the 32-bit value's shortest text";
+    ASSERT_TRUE(app.run_typed("brush.smaller", json::object()));
+    EXPECT_EQ(app.state.brush_size, expected * 0.8333333f);
+    EXPECT_EQ(0.8333333f, 1.0f / 1.2f) << "the 32-bit float nearest 1/1.2";
+}
+
+TEST(BrushSteps, ASelectedSpotFollowsTheChangedValueOnly) {
+    auto app = demo_app();
+    std::vector<std::pair<std::string, json>> sent;
+    app.on_command = [&](std::string_view id, const json& params) {
+        if (id == "spot.update") sent.emplace_back(id, params);
+    };
+    app.state.right = state::RightPanel::Remove;
+    ASSERT_TRUE(app.run_typed("brush.larger", json::object()));
+    EXPECT_TRUE(sent.empty()) << "no spot selected";
+    app.session.active_spot = 0;
+    const auto brush = app.state.brush_size;
+    ASSERT_TRUE(app.run_typed("brush.larger", json::object())) << "the spot command's error is dropped";
+    ASSERT_TRUE(app.run_typed("brush.featherMore", json::object()));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].second, (json{{"size", zorva::json::to_value(app.state.remove_size)}}));
+    EXPECT_EQ(sent[1].second, (json{{"feather", 60}}));
+    EXPECT_EQ(app.state.brush_size, brush) << "the mask brush stays";
+    // Off the Remove tab the mask brush steps and no spot is told.
+    app.state.right = state::RightPanel::Masking;
+    ASSERT_TRUE(app.run_typed("brush.smaller", json::object()));
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+// ---- tools that run engine commands ----
+
+struct Recorded {
+    std::vector<std::string> ids;
+};
+
+std::shared_ptr<Recorded> record(ZorvaApp& app) {
+    auto out = std::make_shared<Recorded>();
+    app.on_command = [out](std::string_view id, const json&) { out->ids.emplace_back(id); };
+    return out;
+}
+
+// The engine's mask commands are not built yet: each answers that, and the tools show what
+// a refused mask leaves.
+TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
+    auto app = demo_app();
+    auto ran = record(app);
+    app.state.brush_erase = true;
+    app.state.mask_overlay = false;
+    app.state.view = state::ViewMode::PhotoGrid;
+    const auto before = app.state.to_value();
+    auto refused = app.run_typed("tool.brush", json{{"new", true}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "command `mask.add` is not available right now: not implemented yet");
+    EXPECT_EQ(refused.error().kind, command_error::UI_KIND);
+    EXPECT_EQ(app.state.to_value(), before);
+    refused = app.run_typed("tool.brush", json{{"op", nullptr}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "command `mask.addComponent` is not available right now: not implemented yet");
+    EXPECT_EQ(ran->ids, (std::vector<std::string>{"tool.brush", "mask.add", "tool.brush", "mask.addComponent"}));
+    EXPECT_EQ(app.state.to_value(), before);
+}
+
+TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
+    auto app = demo_app();
+    std::vector<std::pair<std::string, json>> sent;
+    app.answer_command = [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
+        if (!id.starts_with("mask.")) return std::nullopt;
+        sent.emplace_back(id, params);
+        return json{{"mask", 1}};
+    };
+    const auto started = [&](const json& params) {
+        app.state.brush_erase = true;
+        app.state.mask_overlay = false;
+        app.state.view = state::ViewMode::PhotoGrid;
+        auto answer = app.run_typed("tool.brush", params);
+        ASSERT_TRUE(answer) << answer.error().message;
+        EXPECT_EQ(*answer, json(nullptr));
+        EXPECT_EQ(app.state.tool, "brush");
+        EXPECT_EQ(app.state.right, state::RightPanel::Masking);
+        EXPECT_EQ(app.state.view, state::ViewMode::Detail);
+    };
+    started(json{{"new", true}, {"op", "subtract"}});
+    EXPECT_FALSE(app.state.brush_erase);
+    EXPECT_TRUE(app.state.mask_overlay);
+    started(json{{"op", "subtract"}});
+    EXPECT_FALSE(app.state.brush_erase);
+    started(json{{"new", false}});
+    EXPECT_TRUE(app.state.brush_erase) << "no mask command: erasing and the overlay stay";
+    EXPECT_FALSE(app.state.mask_overlay);
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, json>>{
+                        {"mask.add", json{{"kind", "brush"}}},
+                        {"mask.addComponent", json{{"kind", "brush"}, {"op", "subtract"}}}}));
+}
+
+TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
+    auto app = demo_app();
+    auto ran = record(app);
+    app.state.view = state::ViewMode::PhotoGrid;
+    app.fresh_gradient = FreshGradient{};
+    auto before = app.state.to_value();
+    auto refused = app.run_typed("tool.radial", json::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "command `mask.add` is not available right now: not implemented yet");
+    EXPECT_EQ(ran->ids, std::vector<std::string>{"tool.radial"}) << "the engine directly, not the typed runner";
+    before.merge_patch(json{{"right", "masking"}, {"view", "detail"}, {"tool", "radial"}});
+    EXPECT_EQ(app.state.to_value(), before);
+    EXPECT_TRUE(app.fresh_gradient) << "kept until a gradient is added";
+    ASSERT_FALSE(app.run_typed("tool.linear", json::object()));
+    EXPECT_EQ(app.state.tool, "linear");
+}
+
+TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
+    auto app = demo_app();
+    const auto active = app.session.active();
+    ASSERT_TRUE(active);
+    auto settings = **app.session.develop_of(*active);
+    develop::settings::Mask mask;
+    mask.id = 7;
+    develop::settings::MaskComponent brush, linear;
+    brush.shape.value = develop::settings::MaskShape::Brush{};
+    linear.shape.value = develop::settings::LinearShape{{0.1, 0.2}, {0.3, 0.4}};
+    mask.components = {brush, linear};
+    settings.masks.push_back(mask);
+    ASSERT_TRUE(app.session.set_develop(*active, settings, "Masks"));
+
+    app.session.active_mask = 7;
+    panels::detail::mark_fresh_gradient(app);
+    ASSERT_TRUE(app.fresh_gradient);
+    EXPECT_EQ(app.fresh_gradient->mask, 7u);
+    EXPECT_EQ(app.fresh_gradient->component, 1u);
+    EXPECT_EQ(app.fresh_gradient->shape, linear.shape);
+
+    // A mask ending in a brush, or no mask selected: none.
+    settings.masks.back().components = {linear, brush};
+    ASSERT_TRUE(app.session.set_develop(*active, settings, "Masks"));
+    panels::detail::mark_fresh_gradient(app);
+    EXPECT_FALSE(app.fresh_gradient);
+    app.fresh_gradient = FreshGradient{};
+    app.session.active_mask = 0;
+    panels::detail::mark_fresh_gradient(app);
+    EXPECT_FALSE(app.fresh_gradient);
+}
+
+TEST(GuidedUpright, RunsTheUprightCommandOnlyWhenTheModeIsNotGuidedYet) {
+    auto app = demo_app();
+    auto ran = record(app);
+    ASSERT_TRUE(app.run_typed("tool.guidedUpright", json::object()));
+    EXPECT_EQ(ran->ids, (std::vector<std::string>{"tool.guidedUpright", "geometry.upright"}));
+    EXPECT_EQ(app.state.tool, "guidedUpright");
+    EXPECT_EQ(app.state.right, state::RightPanel::Crop);
+    app.state.tool.clear();
+    ASSERT_TRUE(app.run_typed("tool.guidedUpright", json::object()));
+    EXPECT_EQ(ran->ids.size(), 3u) << "already guided: no engine command";
+    EXPECT_EQ(app.state.tool, "guidedUpright");
+
+    // Without a photo the upright command fails: the panel and view are set, the tool is not.
+    auto empty = ZorvaApp(engine::Session{}, Services{});
+    auto refused = empty.run_typed("tool.guidedUpright", json::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(empty.state.right, state::RightPanel::Crop);
+    EXPECT_EQ(empty.state.tool, "");
+}
+
+// ---- Local places ----
+
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / fs::path("zorva-local-" + std::to_string(::getpid()));
+    TempFolder() { fs::create_directories(path / "trip"); }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+TEST(LocalPlaces, HiddenPlacesCompareAsFoldersAndAnAddedRootIsShownAgain) {
+    TempFolder dir;
+    const std::string trip = (dir.path / "trip").string();
+    auto app = demo_app();
+    auto hidden = app.run_typed("local.hide", json{{"path", trip}});
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(*hidden, (json{{"hidden", {trip}}}));
+    hidden = app.run_typed("local.hide", json{{"path", trip + "/"}});
+    EXPECT_EQ(*hidden, (json{{"hidden", {trip}}})) << "the same folder with a trailing /";
+    ASSERT_TRUE(app.run_typed("local.hide", json{{"path", "/not/there"}})) << "no check that it exists";
+    EXPECT_EQ(app.state.hidden_locations, (std::vector<std::string>{trip, "/not/there"}));
+
+    auto added = app.run_typed("local.addRoot", json{{"path", trip + "//"}});
+    ASSERT_TRUE(added) << added.error().message;
+    EXPECT_EQ(*added, (json{{"roots", {trip}}}));
+    EXPECT_EQ(app.state.hidden_locations, std::vector<std::string>{"/not/there"});
+    added = app.run_typed("local.addRoot", json{{"path", trip}});
+    EXPECT_EQ(*added, (json{{"roots", {trip}}})) << "added once";
+
+    auto restored = app.run_typed("local.restoreHidden", json{{"path", "/not/there/"}});
+    EXPECT_EQ(*restored, (json{{"hidden", json::array()}}));
+    ASSERT_TRUE(app.run_typed("local.hide", json{{"path", "/a"}}));
+    ASSERT_TRUE(app.run_typed("local.hide", json{{"path", "/b"}}));
+    restored = app.run_typed("local.restoreHidden", json::object());
+    EXPECT_EQ(*restored, (json{{"hidden", json::array()}}));
+}
+
+TEST(LocalPlaces, ARelativeFolderIsMadeAbsoluteAndOthersAreRefused) {
+    TempFolder dir;
+    auto app = demo_app();
+    const auto old = fs::current_path();
+    fs::current_path(dir.path);
+    auto added = app.run_typed("local.addRoot", json{{"path", "trip/"}});
+    fs::current_path(old);
+    ASSERT_TRUE(added) << added.error().message;
+    EXPECT_EQ(*added, (json{{"roots", {(dir.path / "trip").string()}}}));
+
+    const auto before = app.state.to_value();
+    const auto refused = [&](const json& params) {
+        auto out = app.run_typed("local.addRoot", params);
+        EXPECT_FALSE(out);
+        return out ? std::string() : out.error().message;
+    };
+    const std::string file = (dir.path / "file.txt").string();
+    std::ofstream(file) << "x";
+    EXPECT_EQ(refused(json{{"path", file}}), file + ": not a folder");
+    EXPECT_EQ(refused(json{{"path", "no such folder"}}), "no such folder: not a folder");
+    EXPECT_EQ(refused(json{{"path", ""}}), ": not a folder");
+    EXPECT_EQ(refused(json::object()), "local.addRoot needs a path");
+    EXPECT_EQ(refused(json{{"path", 3}}), "local.addRoot needs a path");
+    auto hide = app.run_typed("local.hide", json{{"path", nullptr}});
+    ASSERT_FALSE(hide);
+    EXPECT_EQ(hide.error().message, "local.hide needs a path");
+    EXPECT_EQ(app.state.to_value(), before);
+}
+
+}  // namespace
+}  // namespace zorva::ui
