@@ -16,6 +16,7 @@
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/import.h"
+#include "zorva/ui/panels/empty_views.h"
 
 extern const unsigned char zorva_icon_png[];
 extern const std::size_t zorva_icon_png_size;
@@ -93,9 +94,11 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
     prefs.blocked = launch.no_save;
 
     if (!problem) {
-        if (!launch.launch_paths.empty())
-            if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started)
-                base::log::warn(TARGET, "import at launch: " + started.error());
+        if (launch.launch_paths.empty()) {
+            ui::panels::empty_library::open_on_empty_library(app->session, app->state);
+        } else if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started) {
+            base::log::warn(TARGET, "import at launch: " + started.error());
+        }
     } else {
         problem->pending_paths = std::move(launch.launch_paths);
         app->library_problem = std::move(problem);

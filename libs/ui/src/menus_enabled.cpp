@@ -82,11 +82,7 @@ bool ui_enabled(ZorvaApp& app, std::string_view id) {
     if (id == "dialog.saveMaskEffect") return active && session.active_mask != 0;
     if (id == "file.exportMaskEffects") return !session.mask_effects.empty();
     if (id == "file.exportCurvePresets") return !session.curve_presets.empty();
-    if (id == "dialog.deletePermanently") {
-        for (const auto photo_id : session.view.selection)
-            if (auto photo = session.catalog.photo(photo_id); photo && photo->deleted) return true;
-        return false;
-    }
+    if (id == "dialog.deletePermanently") return !deleted_selection(session.view.selection, session.catalog).empty();
     if (id == "app.clearRecentLibraries") return !app.state.settings.recent_libraries.empty();
     if (id.starts_with("dialog.merge") || (id.starts_with("merge.") && id.ends_with("Last")))
         return session.selected().size() >= 2 && !batch_merge_running;

@@ -128,7 +128,7 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
     const PhotoId id = photo.id;
     const nlohmann::json ids = {id.value};
     if (const auto& keyword = app.state.runtime.keyword_painter) {
-        if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Default);
+        if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Crosshair);
         if (r.clicked() || r.activated()) {
             const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
             (void)app.run_typed("photo.setMeta", {{"ids", ids}, {key, {*keyword}}});

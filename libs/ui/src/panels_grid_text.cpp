@@ -91,6 +91,12 @@ std::string cell_label(const catalog::Catalog& catalog, const catalog::model::Ph
     return text;
 }
 
+std::string albums_hint() { return std::string(i18n::tr("Albums hold library photos: Add to My Photos first")); }
+
+std::string skipped_text(std::uint64_t n) {
+    return fmt::format("{} Local photo{} skipped: albums hold library photos (Add to My Photos first)", n, plural_s(n));
+}
+
 double sticky_top(double band_top, std::optional<double> next_header_top) {
     return next_header_top ? std::min(band_top, *next_header_top - 40) : band_top;
 }

@@ -11,6 +11,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/folders/paths.h"
+#include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
@@ -34,6 +35,7 @@ using Kind = engine::view::LibrarySource::Kind;
 
 constexpr float TITLE_HEIGHT = 44;
 constexpr float SCROLL_BAR = 8;
+constexpr float TRASH_GAP = 8;
 
 Galley text(std::string_view s, float size, bool semibold) {
     return Galley::layout(s, {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
@@ -41,34 +43,35 @@ Galley text(std::string_view s, float size, bool semibold) {
 
 NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.min.y, r.width(), r.height()}; }
 
-// Recently Deleted's buttons, laid out from the right end of `area`.
+// Recently Deleted's buttons, laid out from the right end of `area`: "Empty…", then, for a
+// selection holding deleted photos, "Delete Permanently…" and "Restore".
 void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
     const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.view.selection, app.session.catalog);
     struct Action {
         std::string_view key, label;
     };
     std::vector<Action> actions;
-    if (!deleted.empty()) actions.push_back({"restorePhotos", "Restore"});
+    if (!deleted.empty()) {
+        actions.push_back({"restorePhotos", "Restore"});
+        actions.push_back({"deletePermanently", "Delete Permanently…"});
+    }
     actions.push_back({"emptyRecentlyDeleted", "Empty…"});
-    float width = 0;
-    for (const Action& a : actions) width += std::max(text(i18n::tr(a.label), 11.5f, true).size().x + 18, 37.0f) + 8;
-    const Rect row{{std::max(area.min.x, area.max.x - width), area.center().y - 12}, {area.max.x, area.center().y + 12}};
+    float width = -TRASH_GAP;
+    for (const Action& a : actions)
+        width += std::max(text(i18n::tr(a.label), 11.5f, true).size().x + 18, 37.0f) + TRASH_GAP;
+    const Rect row{{area.max.x - width, area.center().y - 12}, {area.max.x, area.center().y + 12}};
     ui.child_at(row, kit::Direction::LeftToRight, [&](kit::Ui& r) {
+        r.set_spacing({TRASH_GAP, 0});
         for (const Action& a : actions) {
-            const bool clicked = widgets::text_button(r, a.key, a.label, false).clicked();
-            if (!clicked) continue;
+            if (!widgets::text_button(r, a.key, a.label, false).clicked()) continue;
             if (a.key == "restorePhotos") {
                 nlohmann::json ids = nlohmann::json::array();
                 for (const PhotoId id : deleted) ids.push_back(id.value);
                 (void)app.run_typed("photo.restore", {{"ids", ids}});
-            } else {
-                std::uint64_t count = 0, bytes = 0;
-                for (const auto& [id, photo] : app.session.catalog.photos())
-                    if (photo->deleted) {
-                        ++count;
-                        bytes += photo->file_size;
-                    }
-                if (count > 0) app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{count, bytes, false});
+            } else if (a.key == "deletePermanently") {
+                menus::confirm_delete_permanently(app);
+            } else if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0) {
+                app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
             }
         }
     });
@@ -191,30 +194,9 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
 }
 
 void empty_views(ZorvaApp& app, kit::Ui& ui, Rect rect, bool filtered) {
-    auto& s = app.session;
-    if (filtered) {
-        const auto total = s.source_total();
-        if (total && *total > 0) {
-            // Composed in code: it holds a count.
-            const std::string body = fmt::format("{} photos in {} are hidden by the filters above", *total,
-                                                 i18n::source_title(s));
-            empty_message::show(ui, rect, "No photos match the active filters", body);
-        } else {
-            empty_message::show(ui, rect, "No photos match the active filters",
-                                "Remove a filter above, or choose Clear all");
-        }
-    } else if (!(s.view.filter == catalog::query::Filter{})) {
-        empty_message::show(ui, rect, "No matching photos",
-                            "A filter is hiding this view's photos: change it, or clear it (View → Clear Filters)");
-    } else if (s.view.source.kind == Kind::Folder) {
-        empty_message::show(ui, rect, "No photos in this folder",
-                            "Turn on Include subfolders, or pick another folder under Local");
-    } else if (empty_library::shown(s)) {
-        empty_library::show(app, ui, rect);
-    } else {
-        empty_message::show(ui, rect, "No photos",
-                            "Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here");
-    }
+    const EmptyView v = empty_view(app.session, filtered);
+    if (v.library) empty_library::show(app, ui, rect);
+    else empty_message::show(ui, rect, v.title, v.hint);
 }
 
 // The grid's own scroll bar along the right edge of `area`; drags move the offset.
@@ -338,6 +320,41 @@ void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run
         const kit::Modifiers m = r.modifiers();
         (void)app.run_typed("library.select", {{"ids", std::move(ids)}, {"mode", m.shift || m.command ? "add" : "replace"}});
     }
+}
+
+EmptyView empty_view(engine::Session& s, bool filtered) {
+    // translated
+    constexpr std::string_view TEXTS[] = {
+        "No photos match the active filters",
+        "Remove a filter above, or choose Clear all",
+        "No matching photos",
+        "A filter is hiding this view's photos: change it, or clear it (View → Clear Filters)",
+        "No photos in this folder",
+        "Turn on Include subfolders, or pick another folder under Local",
+        "No photos",
+        "Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here",
+    };
+    const auto texts = [&](std::size_t i) { return EmptyView{std::string(TEXTS[i]), std::string(TEXTS[i + 1])}; };
+    if (filtered) {
+        const auto total = s.source_total();
+        if (!total || *total == 0) return texts(0);
+        // Composed in code: it holds a count.
+        return {std::string(TEXTS[0]),
+                fmt::format("{} photos in {} are hidden by the filters above", *total, i18n::source_title(s))};
+    }
+    if (!(s.view.filter == catalog::query::Filter{})) return texts(2);
+    if (s.view.source.kind == Kind::Folder) return texts(4);
+    if (empty_library::shown(s)) return {.library = true};
+    return texts(6);
+}
+
+void toast_skipped(ZorvaApp& app, kit::Context&, const nlohmann::json& result) {
+    const auto skipped = result.is_object() ? result.find("skipped") : result.end();
+    if (skipped == result.end()) return;
+    std::uint64_t n = 0;
+    if (skipped->is_number_unsigned()) n = skipped->get<std::uint64_t>();
+    else if (skipped->is_number_integer() && skipped->get<std::int64_t>() > 0) n = skipped->get<std::uint64_t>();
+    if (n > 0) app.toast_for(skipped_text(n), 1.4);
 }
 
 void show_inner(ZorvaApp& app, kit::Ui& ui) {

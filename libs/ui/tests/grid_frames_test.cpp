@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/control.h"
 #include "zorva/ui/panels/grid.h"
 #include "gui_frames.h"
 
@@ -41,12 +43,15 @@ struct Sent {
     std::string id;
     json params;
 };
+using Answer = std::expected<json, CommandError>;
 
 // Photos 1 … n, six a day, shown oldest first in days, recorded commands.
 struct Fixture {
     Gui gui;
     ZorvaApp app;
     std::vector<Sent> sent;
+    // Answers standing for commands whose features are not built yet.
+    std::map<std::string, Answer, std::less<>> answers;
 
     explicit Fixture(std::uint64_t n, state::ViewMode mode = state::ViewMode::SquareGrid,
                      const std::function<void(zm::Photo&)>& tweak = {})
@@ -67,6 +72,10 @@ struct Fixture {
         app.state.view = mode;
         app.state.thumb_size = 160;
         app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
+        app.answer_command = [this](std::string_view id, const json&) -> std::optional<Answer> {
+            if (const auto it = answers.find(id); it != answers.end()) return it->second;
+            return std::nullopt;
+        };
         gui.frame(app);
         gui.frame(app);
     }
@@ -233,10 +242,12 @@ TEST(GridFrames, OnlyRowsNearTheScreenAreVisited) {
     const std::size_t visited = f.app.grid_visited;
     EXPECT_GT(visited, 0u);
     EXPECT_LT(visited, 400u);
-    f.app.grid_scroll = 5e6;
+    f.app.grid_scroll = 2e6;
     f.gui.frame(f.app);
     EXPECT_GT(f.app.grid_visited, 0u);
     EXPECT_LT(f.app.grid_visited, 400u);
+    // UI inspection reports the offset the grid recorded.
+    EXPECT_EQ(control::inspect(f.app)["scroll"]["grid"], 2e6);
 }
 
 TEST(GridFrames, EmptyViews) {
@@ -247,6 +258,206 @@ TEST(GridFrames, EmptyViews) {
     ASSERT_FALSE(f.sent.empty());
     EXPECT_EQ(f.sent.back().id, "file.addPhotos");
     EXPECT_EQ(f.sent.back().params, json::object());
+}
+
+
+TEST(GridFrames, KeywordPainterShowsTheCrosshair) {
+    Fixture f(4);
+    f.app.state.runtime.keyword_painter = "Sky";
+    const NamedRect w = f.widget("thumb:2");
+    f.gui.frame(f.app, {shell::PointerMoved{w.x + w.width / 2, w.y + w.height / 2}});
+    EXPECT_EQ(ImGui::GetMouseCursor(), shell::cursors::CROSSHAIR);
+    f.app.state.runtime.keyword_painter.reset();
+    f.gui.frame(f.app);
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow);
+}
+
+// Recently Deleted: photos 2, 4 and 6 of six are deleted, each file 100 × its id bytes.
+struct Trash : Fixture {
+    explicit Trash(const std::vector<std::uint64_t>& selected)
+        : Fixture(6, state::ViewMode::SquareGrid, [](zm::Photo& p) {
+              p.deleted = p.id.value % 2 == 0;
+              p.file_size = 100 * p.id.value;
+          }) {
+        auto& view = app.session.view;
+        view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::RecentlyDeleted);
+        view.selection.clear();
+        for (const auto id : selected) view.selection.push_back(zm::PhotoId{id});
+        view.active = view.selection.empty() ? std::nullopt : std::optional(view.selection[0]);
+        gui.frame(app);
+        gui.frame(app);
+    }
+};
+
+TEST(GridFrames, RecentlyDeletedActions) {
+    // Which buttons show: "Empty…" always; the other two for a selection with deleted photos.
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> selected;
+        bool restore;
+    } shown[] = {
+        {"nothing_selected", {}, false},
+        {"a_selection_without_deleted_photos", {1, 3}, false},
+        {"deleted_photos_selected", {1, 4}, true},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.name);
+        Trash f(c.selected);
+        EXPECT_TRUE(f.has("button:emptyRecentlyDeleted"));
+        EXPECT_EQ(f.has("button:deletePermanently"), c.restore);
+        EXPECT_EQ(f.has("button:restorePhotos"), c.restore);
+        if (c.restore) {  // from the right: Empty…, Delete Permanently…, Restore
+            EXPECT_LT(f.widget("button:deletePermanently").x, f.widget("button:emptyRecentlyDeleted").x);
+            EXPECT_LT(f.widget("button:restorePhotos").x, f.widget("button:deletePermanently").x);
+        }
+    }
+
+    {
+        SCOPED_TRACE("restore_sends_the_deleted_ones_of_the_selection");
+        Trash f({4, 1, 2});
+        f.sent.clear();
+        f.click("button:restorePhotos");
+        ASSERT_EQ(f.sent.size(), 1u);
+        EXPECT_EQ(f.sent[0].id, "photo.restore");
+        EXPECT_EQ(f.sent[0].params, (json{{"ids", {4, 2}}}));
+    }
+    {
+        SCOPED_TRACE("empty_asks_with_the_count_and_bytes");
+        Trash f({});
+        f.click("button:emptyRecentlyDeleted");
+        ASSERT_TRUE(f.app.state.dialog);
+        const auto* asked = f.app.state.dialog->as<state::dialogs::EmptyTrash>();
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(*asked, (state::dialogs::EmptyTrash{3, 1200, false}));
+    }
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> selected;
+        const char* message;
+        json ids;
+    } permanent[] = {
+        {"one_photo", {4, 3}, "Remove this photo from the library permanently?", {4}},
+        {"two_photos", {6, 2}, "Remove these 2 photos from the library permanently?", {6, 2}},
+    };
+    for (const auto& c : permanent) {
+        SCOPED_TRACE(c.name);
+        Trash f(c.selected);
+        f.sent.clear();
+        f.click("button:deletePermanently");
+        EXPECT_TRUE(f.sent.empty()) << "nothing is deleted before the confirmation";
+        ASSERT_TRUE(f.app.state.dialog);
+        const auto* asked = f.app.state.dialog->as<state::dialogs::Confirm>();
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->title, "Delete Permanently");
+        EXPECT_EQ(asked->message, c.message);
+        EXPECT_EQ(asked->detail, "Edits, ratings and keywords are lost. The original files stay on disk.");
+        EXPECT_EQ(asked->button, "Delete Permanently");
+        EXPECT_EQ(asked->command, "photo.deletePermanently");
+        EXPECT_EQ(*asked->params, (json{{"ids", c.ids}}));
+    }
+}
+
+// A browsed folder of five photos; all but photo 3 are Local unless `tweak` says otherwise.
+struct Folder : Fixture {
+    explicit Folder(const std::function<void(zm::Photo&)>& tweak = {})
+        : Fixture(5, state::ViewMode::PhotoGrid, [&](zm::Photo& p) {
+              p.local = p.id.value != 3;
+              p.source = zm::Source::file("/home/ana/Pictures/2024/Trip/" + p.file_name);
+              if (tweak) tweak(p);
+          }) {
+        app.session.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+        app.session.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip", false};
+        gui.frame(app);
+        gui.frame(app);
+        sent.clear();
+    }
+};
+
+TEST(GridFrames, FolderHeaderButtons) {
+    const struct {
+        const char* name;
+        const char* widget;
+        std::vector<Sent> sent;
+    } cases[] = {
+        {"include_subfolders_switches_on", "check:includeSubfolders",
+         {{"library.browse", {{"path", "/home/ana/Pictures/2024/Trip"}, {"subfolders", true}}}}},
+        {"a_crumb_browses_its_folder", "crumb:1", {{"library.browse", {{"path", "/home/ana"}}}}},
+        {"the_last_crumb_is_the_folder_itself", "crumb:4", {}},
+        {"add_sends_the_local_photos_in_view_order", "button:addToLibrary",
+         {{"photo.addToLibrary", {{"ids", {1, 2, 4, 5}}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        EXPECT_TRUE(f.has("grid:folderHeader"));
+        EXPECT_FALSE(f.has("grid:title"));
+        EXPECT_FALSE(f.has("crumb:0")) << "four crumbs at most, after the ellipsis";
+        f.click(c.widget);
+        ASSERT_EQ(f.sent.size(), c.sent.size());
+        for (std::size_t i = 0; i < c.sent.size(); ++i) {
+            EXPECT_EQ(f.sent[i].id, c.sent[i].id);
+            EXPECT_EQ(f.sent[i].params, c.sent[i].params);
+        }
+    }
+
+    // The add button's toast: the count sent on success, the error's text on failure.
+    const struct {
+        const char* name;
+        Answer answer;
+        std::string toast;
+    } answers[] = {
+        {"added", json{{"added", 4}}, "Added 4 photos to My Photos"},
+        {"refused", std::unexpected(CommandError::ui("the library is read-only")), "the library is read-only"},
+    };
+    for (const auto& c : answers) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        f.answers.emplace("photo.addToLibrary", c.answer);
+        f.click("button:addToLibrary");
+        ASSERT_TRUE(f.app.state.runtime.toast);
+        EXPECT_EQ(f.app.state.runtime.toast->text, c.toast);
+    }
+    {
+        SCOPED_TRACE("one_local_photo");
+        Folder f([](zm::Photo& p) { p.local = p.id.value == 2; });
+        f.answers.emplace("photo.addToLibrary", json::object());
+        f.click("button:addToLibrary");
+        ASSERT_TRUE(f.app.state.runtime.toast);
+        EXPECT_EQ(f.app.state.runtime.toast->text, "Added 1 photo to My Photos");
+    }
+    {
+        SCOPED_TRACE("no_local_photos_no_button");
+        Folder f([](zm::Photo& p) { p.local = false; });
+        EXPECT_FALSE(f.has("button:addToLibrary"));
+        EXPECT_TRUE(f.has("check:includeSubfolders"));
+    }
+}
+
+TEST(GridFrames, SkippedLocalPhotosToast) {
+    const struct {
+        const char* name;
+        json result;
+        std::optional<std::string> toast;
+    } cases[] = {
+        {"three", {{"added", 2}, {"skipped", 3}}, "3 Local photos skipped: albums hold library photos (Add to My Photos first)"},
+        {"one", {{"skipped", 1}}, "1 Local photo skipped: albums hold library photos (Add to My Photos first)"},
+        {"none", {{"skipped", 0}}, std::nullopt},
+        {"negative", {{"skipped", -2}}, std::nullopt},
+        {"not_a_whole_number", {{"skipped", 1.5}}, std::nullopt},
+        {"text", {{"skipped", "3"}}, std::nullopt},
+        {"missing", {{"added", 3}}, std::nullopt},
+        {"not_an_object", json::array({1}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(1);
+        f.app.state.runtime.toast.reset();
+        kit::Context ctx;
+        panels::grid::toast_skipped(f.app, ctx, c.result);
+        ASSERT_EQ(f.app.state.runtime.toast.has_value(), c.toast.has_value());
+        if (c.toast) EXPECT_EQ(f.app.state.runtime.toast->text, *c.toast);
+    }
+    EXPECT_EQ(panels::grid::albums_hint(), "Albums hold library photos: Add to My Photos first");
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ TEST(GridShots, EmptyScreens) {
     filtered.view.filter.rating_op = catalog::query::RatingOp::Exactly;
     filtered.view.filter.text = "nothing";
     expect_picture("empty-filtered", std::move(filtered), state::ViewMode::SquareGrid);
+    auto hidden = library(3);
+    hidden.view.filter.album = zm::AlbumId{99};  // a term no chip shows
+    expect_picture("empty-hidden", std::move(hidden), state::ViewMode::PhotoGrid);
     auto folder = library(0);
     folder.view.source = engine::view::LibrarySource::of(Kind::Folder);
     expect_picture("empty-folder", std::move(folder), state::ViewMode::SquareGrid);

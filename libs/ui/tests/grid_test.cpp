@@ -303,5 +303,112 @@ TEST(GridNavigation, WithoutALayoutOrAnActivePhotoTheCommandGoesUnchanged) {
     EXPECT_EQ(row_distance(app, true), std::nullopt);
 }
 
+
+TEST(GridNavigation, StacksCollapsedAndExpanded) {
+    // Photos 3, 4 and 5 stacked: collapsed, the view shows 3 for the three; expanded, all.
+    // Square grid at 995: six columns.
+    const struct {
+        const char* name;
+        bool collapsed;
+        state::ViewMode mode;
+        std::uint64_t from;
+        const char* key;
+        std::uint64_t to;
+    } cases[] = {
+        {"collapsed_right_steps_over_the_stack", true, state::ViewMode::SquareGrid, 3, "Right", 6},
+        {"collapsed_left_lands_on_the_top", true, state::ViewMode::SquareGrid, 6, "Left", 3},
+        // The first day's row holds 1, 2, 3, 6 collapsed, 1 … 6 expanded; the next day's 7 … 12.
+        {"collapsed_down", true, state::ViewMode::SquareGrid, 6, "Down", 10},
+        {"collapsed_up_to_the_stack", true, state::ViewMode::SquareGrid, 9, "Up", 3},
+        {"collapsed_photo_grid_right", true, state::ViewMode::PhotoGrid, 3, "Right", 6},
+        {"expanded_right_goes_through_the_stack", false, state::ViewMode::SquareGrid, 3, "Right", 4},
+        {"expanded_down", false, state::ViewMode::SquareGrid, 6, "Down", 12},
+        {"expanded_up_into_the_stack", false, state::ViewMode::SquareGrid, 10, "Up", 4},
+        {"expanded_photo_grid_left_into_the_stack", false, state::ViewMode::PhotoGrid, 6, "Left", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZorvaApp app = app_of(14, c.mode);
+        ASSERT_TRUE(app.session.catalog.apply(catalog::ops::AddStack{
+            {zm::StackId{1}, {zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5}}, c.collapsed}}));
+        lay_out(app, 995);
+        app.session.view.selection = {zm::PhotoId{c.from}};
+        app.session.view.active = zm::PhotoId{c.from};
+        press(app, c.key);
+        EXPECT_EQ(app.session.view.active, zm::PhotoId{c.to});
+    }
+}
+
+TEST(GridNavigation, FromAFilteredOutActivePhotoEveryKeyStartsAtTheFirst) {
+    for (const char* key : {"Up", "Down", "Left", "Right"}) {
+        SCOPED_TRACE(key);
+        ZorvaApp app = app_of(14, state::ViewMode::PhotoGrid);
+        app.session.view.filter.rating = 1;
+        for (const std::uint64_t id : {5, 9, 12}) (void)app.session.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, 2});
+        lay_out(app, 995);
+        app.session.view.selection = {zm::PhotoId{2}};
+        app.session.view.active = zm::PhotoId{2};  // rated 0: filtered out
+        press(app, key);
+        EXPECT_EQ(app.session.view.active, zm::PhotoId{5});
+        EXPECT_EQ(app.session.view.selection, (std::vector{zm::PhotoId{5}}));
+    }
+}
+
+TEST(GridEmpty, WhichViewAnEmptyListShows) {
+    const auto session = [](std::size_t photos) {
+        engine::Session s;
+        for (std::uint64_t id = 1; id <= photos; ++id)
+            (void)s.catalog.apply(catalog::ops::AddPhoto{photo(id, 600, 400, "2026-03-01T10:00:00")});
+        return s;
+    };
+    {
+        SCOPED_TRACE("a_chip_hides_the_albums_photos");
+        engine::Session s = session(14);
+        zm::Album trip{zm::AlbumId{7}, "Trip to the coast"};
+        for (std::uint64_t id = 1; id <= 12; ++id) trip.photos.push_back(zm::PhotoId{id});
+        ASSERT_TRUE(s.catalog.apply(catalog::ops::AddAlbum{trip}));
+        s.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
+        s.view.filter.rating = 5;
+        ASSERT_TRUE(s.visible().empty());
+        EXPECT_EQ(empty_view(s, true),
+                  (EmptyView{"No photos match the active filters",
+                             "12 photos in Trip to the coast are hidden by the filters above"}));
+    }
+    {
+        SCOPED_TRACE("a_chip_over_an_empty_source");
+        engine::Session s = session(0);
+        s.view.filter.rating = 5;
+        EXPECT_EQ(empty_view(s, true),
+                  (EmptyView{"No photos match the active filters", "Remove a filter above, or choose Clear all"}));
+    }
+    {
+        SCOPED_TRACE("a_filter_without_a_chip");
+        engine::Session s = session(3);
+        s.view.filter.album = zm::AlbumId{99};
+        EXPECT_EQ(empty_view(s, false),
+                  (EmptyView{"No matching photos",
+                             "A filter is hiding this view's photos: change it, or clear it (View → Clear Filters)"}));
+    }
+    {
+        SCOPED_TRACE("an_empty_folder");
+        engine::Session s = session(0);
+        s.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+        EXPECT_EQ(empty_view(s, false), (EmptyView{"No photos in this folder",
+                                                   "Turn on Include subfolders, or pick another folder under Local"}));
+    }
+    {
+        SCOPED_TRACE("a_library_without_photos_of_its_own");
+        engine::Session s = session(0);
+        EXPECT_EQ(empty_view(s, false), (EmptyView{.library = true}));
+    }
+    {
+        SCOPED_TRACE("an_empty_source_of_a_library_with_photos");
+        engine::Session s = session(2);
+        s.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Picks);
+        EXPECT_EQ(empty_view(s, false),
+                  (EmptyView{"No photos", "Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here"}));
+    }
+}
+
 }  // namespace
 }  // namespace zorva::ui::panels::grid

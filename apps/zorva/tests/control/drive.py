@@ -211,6 +211,23 @@ def loupe_and_renders(client, home):
         fail(f"ui.render at 20000: {big}")
 
 
+def write_photos(folder, count):
+    """`count` 640 × 480 JPEG photos of coloured squares, the same each run; their paths."""
+    from PIL import Image
+    import random
+    rng = random.Random(78)
+    paths = []
+    for i in range(count):
+        picture = Image.new("RGB", (640, 480), (rng.randrange(256), rng.randrange(256), rng.randrange(256)))
+        for _ in range(40):
+            x, y = rng.randrange(600), rng.randrange(440)
+            picture.paste((rng.randrange(256), rng.randrange(256), rng.randrange(256)), (x, y, x + 40, y + 40))
+        path = os.path.join(folder, f"photo-{i:02}.jpg")
+        picture.save(path, quality=90)
+        paths.append(path)
+    return paths
+
+
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as home:

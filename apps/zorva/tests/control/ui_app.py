@@ -3,7 +3,6 @@
 library of twelve JPEG photos written by the catalog, views, commands and their errors,
 native and headless screenshots read back with tesseract, language switches and quitting."""
 import os
-import random
 import subprocess
 import sys
 import tempfile
@@ -11,21 +10,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, words_in  # noqa: E402
-
-
-def write_photos(folder, count):
-    rng = random.Random(78)
-    paths = []
-    for i in range(count):
-        picture = Image.new("RGB", (640, 480), (rng.randrange(256), rng.randrange(256), rng.randrange(256)))
-        for _ in range(40):
-            x, y = rng.randrange(600), rng.randrange(440)
-            picture.paste((rng.randrange(256), rng.randrange(256), rng.randrange(256)), (x, y, x + 40, y + 40))
-        path = os.path.join(folder, f"photo-{i:02}.jpg")
-        picture.save(path, quality=90)
-        paths.append(path)
-    return paths
+from drive import Client, environment, fail, need, start, words_in, write_photos  # noqa: E402
 
 
 def screenshots(client, scratch, name, view_word):

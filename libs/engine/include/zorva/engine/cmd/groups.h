@@ -1,6 +1,7 @@
 #pragma once
 // The command groups of this library, each in its own fixed order.
 
+#include <cstdint>
 #include <vector>
 
 #include "zorva/engine/cmd/spec.h"
@@ -26,6 +27,13 @@ namespace zorva::engine::cmd::trash {
 std::vector<CommandSpec> specs();
 // A photo of the catalog is in Recently Deleted; else "Recently Deleted is empty".
 Enabled has_deleted(const Session& session);
+// What emptying Recently Deleted would remove: its photos, and the recorded sizes of their
+// files that no kept photo uses, each file once.
+struct Summary {
+    std::uint64_t photos = 0, bytes = 0;
+    friend bool operator==(const Summary&, const Summary&) = default;
+};
+Summary summary(const Session& session);
 }  // namespace zorva::engine::cmd::trash
 
 // Entries the table defines whose handlers come with their features.

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "zorva/catalog/dates/group_by.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/query/sort_key.h"
@@ -25,6 +27,9 @@ class Catalog;
 }
 namespace zorva::catalog::model {
 struct Photo;
+}
+namespace zorva::engine {
+class Session;
 }
 namespace zorva::ui {
 class ZorvaApp;
@@ -183,5 +188,22 @@ void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run
 
 // Draws the grid view (title or folder header, chips, the grid or an empty message) in `ui`.
 void show_inner(ZorvaApp& app, kit::Ui& ui);
+
+// What the view shows when its list is empty: a title and a hint (English, unless composed
+// with a count), or the first-run screen of an empty library. `filtered`: a filter chip shows.
+struct EmptyView {
+    std::string title, hint;
+    bool library = false;
+    bool operator==(const EmptyView&) const = default;
+};
+EmptyView empty_view(engine::Session& session, bool filtered);
+
+// Why Local photos cannot go into an album (translated).
+std::string albums_hint();
+// "{n} Local photo{s} skipped: …" of a count, in the current language.
+std::string skipped_text(std::uint64_t n);
+// After photos were added to an album: the toast for the Local photos the result says were
+// skipped ("skipped" a whole number above 0); nothing otherwise.
+void toast_skipped(ZorvaApp& app, kit::Context& ctx, const nlohmann::json& result);
 
 }  // namespace zorva::ui::panels::grid
