@@ -153,25 +153,25 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
 
 }  // namespace
 
-void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point) {
-    const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
-    if (!photo) return;
-    kit::Context& ctx = ui.ctx();
-    const theme::Tokens t = theme::tokens(ctx);
+namespace {
+
+// The image area of a cell: the whole cell, or in the square grid the part below its
+// information line.
+Rect image_area(Rect r, bool square) {
+    return square ? Rect{{r.min.x + 10, r.min.y + 24}, {r.max.x - 10, r.max.y - 10}} : r;
+}
+
+void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect r, bool square, int state,
+           bool hovered) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Painter& p = ui.painter();
-    const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
-    widgets::register_widget(ctx, fmt::format("thumb:{}", id.value), r);
-    const int state = state_of(app, id);
-    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.catalog, *photo), std::nullopt,
-                         state != 0, true, std::nullopt, r});
-    Rect area = r;
+    const PhotoId id = photo.id;
+    const Rect area = image_area(r, square);
     if (square) {
         Color32 fill = state != 0 ? t.bar_edge : t.sunken;
-        if (photo->label) fill = blend(fill, label_colour(*photo->label), state != 0 ? 0.32f : 0.22f);
+        if (photo.label) fill = blend(fill, label_colour(*photo.label), state != 0 ? 0.32f : 0.22f);
         p.rect_filled(r, 0, fill);
-        area = Rect{{r.min.x + 10, r.min.y + 24}, {r.max.x - 10, r.max.y - 10}};
     }
-    request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
     if (const render::Tex* tex = app.renderer.thumb(id)) {
         const float tw = static_cast<float>(std::max<std::uint64_t>(tex->width, 1));
         const float th = static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
@@ -194,17 +194,34 @@ void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
         }
     }
     if (square && app.state.show_filenames) {
-        const Galley line = text(info_line(*photo, app.state.grid_info), 10.5f, false);
+        const Galley line = text(info_line(photo, app.state.grid_info), 10.5f, false);
         p.galley({r.min.x + 8, r.min.y + 12 - line.size().y / 2}, line, t.text_weak);
-        const Galley format = text(photo->format, 9, true);
+        const Galley format = text(photo.format, 9, true);
         const Rect box = Rect::from_min_size({area.max.x - format.size().x - 14, r.min.y + 5},
                                              {format.size().x + 8, format.size().y + 3});
         p.rect_filled(box, 2, {26, 26, 26, 255});
         p.galley({box.min.x + 4, box.min.y + 1.5f}, format, t.text_dim);
     }
-    badge_strip(app, p, t, *photo, area, square, state, response.hovered());
-    pills(ui, t, *photo, area, square);
-    if (photo->flag == Flag::Reject) p.rect_filled(area, 0, black(110));
+    badge_strip(app, p, t, photo, area, square, state, hovered);
+    pills(ui, t, photo, area, square);
+    if (photo.flag == Flag::Reject) p.rect_filled(area, 0, black(110));
+}
+
+}  // namespace
+
+void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point) {
+    const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
+    if (!photo) return;
+    kit::Context& ctx = ui.ctx();
+    const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
+    widgets::register_widget(ctx, fmt::format("thumb:{}", id.value), r);
+    const int state = state_of(app, id);
+    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.catalog, *photo), std::nullopt,
+                         state != 0, true, std::nullopt, r});
+    const Rect area = image_area(r, square);
+    request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
+    // Cells of the band around the screen are asked for but cost no drawing while clipped.
+    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(app, ui, *photo, r, square, state, response.hovered());
     pointer(app, ui, response, *photo, state);
     ui.context_menu(response, [&](kit::Ui& menu) { context_menu(app, menu, id); });
 }
@@ -257,11 +274,12 @@ void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::siz
     const Pos2 at = square ? Pos2{r.min.x + 10, r.min.y + 26} : Pos2{r.min.x + 5, r.min.y + 5};
     const Rect box = Rect::from_min_size(at, {label.size().x + 30, 20});
     const kit::Response response = ui.interact(box, kit::Id::of("stack-badge").with(id.value), kit::Sense::click_only());
-    kit::Painter& p = ui.painter();
-    p.rect_filled(box, 10, black(response.hovered() ? 220 : 165));
-    if (position == 0 && !collapsed) p.rect_stroke(box.shrink(0.5f), 10, {1, theme::tokens(ui.ctx()).accent});
-    icons::paint_with(p, Rect::from_min_size({box.min.x + 6, box.min.y + 3}, {14, 14}), icons::Icon::Stack, WHITE);
-    p.galley({box.min.x + 24, box.center().y - label.size().y / 2}, label, WHITE);
+    if (kit::Painter& p = ui.painter(); box.intersect(p.clip_rect()).is_positive()) {
+        p.rect_filled(box, 10, black(response.hovered() ? 220 : 165));
+        if (position == 0 && !collapsed) p.rect_stroke(box.shrink(0.5f), 10, {1, theme::tokens(ui.ctx()).accent});
+        icons::paint_with(p, Rect::from_min_size({box.min.x + 6, box.min.y + 3}, {14, 14}), icons::Icon::Stack, WHITE);
+        p.galley({box.min.x + 24, box.center().y - label.size().y / 2}, label, WHITE);
+    }
     widgets::register_widget(ui.ctx(), fmt::format("stack:{}", id.value), box);
     ui.on_hover_text(response, i18n::tr(collapsed ? "Stack — click to expand (S)" : "Stack — click to collapse (S)"));
     if (response.clicked()) (void)app.run_typed("stack.toggle", {{"ids", {id.value}}});
