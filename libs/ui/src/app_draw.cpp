@@ -14,6 +14,8 @@
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/activity.h"
 #include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/second.h"
+#include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/panels/settings.h"
 #include "zorva/ui/panels/topbar.h"
@@ -99,11 +101,14 @@ void ZorvaApp::draw(shell::Frame& frame) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     if (state.fullscreen) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
+        // No padding: the window's clip would otherwise cut into pictures at the screen's edges.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize(viewport->Size);
         ImGui::Begin("##fullscreen", nullptr, PLAIN);
         draw_central(frame);
         ImGui::End();
+        ImGui::PopStyleVar();
         ImGui::PopStyleColor();
     } else {
         const auto tokens = theme::tokens(*kit);
@@ -137,6 +142,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     }
     ImGui::PopStyleVar(2);
     if (dialog_open) ImGui::EndDisabled();
+    panels::second::show(*this);
     // The dialog host: a modal window with the dialog's title and a Close button.
     if (dialog_open) {
         const std::string title = std::string(tr(state.dialog->title())) + "###zorva-dialog";
@@ -155,6 +161,14 @@ void ZorvaApp::draw(shell::Frame& frame) {
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {
+    // A show plays full screen in place of the centre view.
+    if (state.slideshow && state.fullscreen) {
+        const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
+        kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
+                     kit::Id::of("slideshow"));
+        panels::slideshow::show(*this, view);
+        return;
+    }
     if (state.view == state::ViewMode::Detail && !library_problem) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},

@@ -17,6 +17,7 @@
 #include "zorva/ui/auto_import.h"
 #include "zorva/ui/focus_scan.h"
 #include "zorva/ui/import.h"
+#include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/recheck.h"
 #include "zorva/ui/theme.h"
 
@@ -173,6 +174,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     recheck::tick(*this);
     tasks::poll(*this, *kit);
     if (gui) renderer.poll(*kit, session);
+    // 10. The slideshow, with what was just collected.
+    panels::slideshow::tick(*this, *kit);
     // 11. Changes the engine could not write.
     if (auto unsaved = session.unsaved()) {
         if (!state.runtime.unsaved_warning) {

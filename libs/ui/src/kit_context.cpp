@@ -197,7 +197,12 @@ void Context::request_repaint() {
 
 void Context::request_repaint_after(double seconds) {
     if (!repaint_after_next_ || seconds < *repaint_after_next_) repaint_after_next_ = seconds;
-    if (seconds <= 0) shell::request_repaint();
+    // The window sleeps until its next event otherwise.
+    if (seconds <= 0) {
+        shell::request_repaint();
+    } else {
+        shell::request_repaint_after(seconds);
+    }
 }
 
 Response Response::operator|(const Response& o) const {

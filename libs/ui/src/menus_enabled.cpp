@@ -35,10 +35,10 @@ bool ui_enabled(ZorvaApp& app, std::string_view id) {
     if (id.size() < 5) return true;
     auto& session = app.session;
     const bool active = session.active().has_value();
-    // No export, print, contact sheet, slideshow, Lightroom import or batch merge runs from
-    // the UI yet: their slots are empty.
-    constexpr bool export_slot_empty = true, slideshow_playing = false, lightroom_running = false,
-                   batch_merge_running = false;
+    // No export, print, contact sheet, Lightroom import or batch merge runs from the UI yet:
+    // their slots are empty.
+    constexpr bool export_slot_empty = true, lightroom_running = false, batch_merge_running = false;
+    const bool slideshow_playing = app.state.slideshow.has_value();
     if (id == "panel.close") return true;
     if (id.starts_with("panel.") || id.starts_with("tool.") || id.starts_with("section.")) return active;
     if (in(id, {"app.print", "dialog.print", "app.contactSheet", "dialog.contactSheet"}))

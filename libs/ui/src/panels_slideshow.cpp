@@ -1,11 +1,218 @@
+// The slideshow's life: starting a show, its commands, the per-frame tick with the readiness
+// test, the events it follows, and ending it.
+
 #include "zorva/ui/panels/slideshow.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/kit/context.h"
 
 namespace zorva::ui::panels::slideshow {
 
-std::expected<nlohmann::json, std::string> start(ZorvaApp&, const nlohmann::json&, double) {
-    return std::unexpected(std::string("slideshow::start is not available yet"));
+namespace {
+
+using engine::slideshow::Phase;
+using engine::slideshow::Title;
+using nlohmann::json;
+using catalog::model::PhotoId;
+using render::Slot;
+namespace event = engine::slideshow::event;
+
+constexpr std::uint64_t SEED_MIX = 0x5EED5EED;
+
+std::optional<std::uint64_t> whole_number(const json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
+// A screen's duration when the library's title settings put it in the show.
+std::optional<double> screen_seconds(const engine::Session& session, Title screen, double slide_seconds) {
+    const auto timing = engine::slide_title::screen_timing(session.slide_titles, screen);
+    if (!timing.enabled) return std::nullopt;
+    return timing.duration.value_or(slide_seconds);
+}
+
+json item_json(const Item& item) {
+    if (const auto* t = std::get_if<Title>(&item.value)) return *t == Title::Intro ? "intro" : "ending";
+    return std::get<PhotoId>(item.value).value;
+}
+
+// The library follows the show; a photo gone from the catalog is passed over without asking
+// for it (the selection would only fail).
+void select(ZorvaApp& app, PhotoId photo) {
+    if (app.session.active() == photo || !app.session.catalog.photo(photo)) return;
+    (void)app.run_typed("library.select", json{{"ids", json::array({photo.value})}});
+}
+
+}  // namespace
+
+std::uint64_t default_seed(double now) {
+    const double ms = std::abs(now) * 1000.0;
+    std::uint64_t whole = 0;
+    if (ms >= 18446744073709551615.0) {
+        whole = std::numeric_limits<std::uint64_t>::max();
+    } else if (ms > 0) {  // NaN stays 0
+        whole = static_cast<std::uint64_t>(ms);
+    }
+    return whole ^ SEED_MIX;
+}
+
+std::expected<json, std::string> start(ZorvaApp& app, const json& given, double now) {
+    json params = given.is_object() ? given : json::object();
+    // "interval" is the slide duration by another name, and wins.
+    if (const auto it = params.find("interval"); it != params.end()) {
+        json value = *it;
+        params.erase(it);
+        params["slideDuration"] = std::move(value);
+    }
+    json seed_value = nullptr;
+    if (const auto it = params.find("seed"); it != params.end()) {
+        seed_value = *it;
+        params.erase(it);
+    }
+    std::uint64_t seed = 0;
+    if (seed_value.is_null()) {
+        seed = default_seed(now);
+    } else if (const auto given_seed = whole_number(seed_value)) {
+        seed = *given_seed;
+    } else {
+        return std::unexpected(fmt::format("view.slideshow: `seed` must be a whole number, not {}", seed_value.dump()));
+    }
+    auto& session = app.session;
+    const auto settings = session.slideshow_playback.merged(params);
+    if (!settings) return std::unexpected("view.slideshow: " + settings.error());
+    auto made = Playback::create(session.visible_cloned(), session.active(), *settings, seed, now);
+    if (!made) return std::unexpected("no photos to show");
+    Playback playback =
+        std::move(*made).with_titles(screen_seconds(session, Title::Intro, settings->slide_duration),
+                                     screen_seconds(session, Title::Ending, settings->slide_duration));
+    std::optional<PhotoId> first = playback.current_photo();
+    if (!first && playback.phase == Phase::Intro) {
+        const auto next = playback.upcoming(1);
+        if (!next.empty())
+            if (const auto* photo = std::get_if<PhotoId>(&next.front().value)) first = *photo;
+    }
+    if (first) select(app, *first);
+    json answer = {{"slides", playback.photos.size()}, {"seed", seed}, {"settings", settings->to_json()}};
+    app.state.slideshow = Run{std::move(playback), {}, 0, std::nullopt};
+    app.state.fullscreen = true;
+    app.state.zoom = state::Zoom::fit();
+    app.state.tool.clear();
+    (void)session.end_interaction();
+    return answer;
+}
+
+json state(const Playback& playback, double now) {
+    const auto frame = playback.frame(now);
+    const std::size_t of = playback.photos.size();
+    std::size_t slide = 0;
+    switch (playback.phase) {
+        case Phase::Intro: slide = 0; break;
+        case Phase::Photos: slide = std::min(playback.position, of == 0 ? 0 : of - 1) + 1; break;
+        case Phase::Ending: slide = of; break;
+    }
+    const auto title = playback.title();
+    return {{"current", playback.current_photo() ? json(playback.current_photo()->value) : json(nullptr)},
+            {"title", title ? json(*title == Title::Intro ? "intro" : "ending") : json(nullptr)},
+            {"slide", slide},
+            {"of", of},
+            {"paused", playback.paused.has_value()},
+            {"fading", frame.fading_from.has_value()},
+            {"progress", frame.progress},
+            {"waitingFor", playback.waiting_for ? item_json(*playback.waiting_for) : json(nullptr)},
+            {"remaining", playback.remaining(now)}};
+}
+
+bool ready(const ZorvaApp& app, const Item& item) {
+    const auto& r = app.renderer;
+    const Slot slot = Slot::slide(item);
+    const auto* photo = std::get_if<PhotoId>(&item.value);
+    if (const auto it = r.textures.find(slot); it != r.textures.end() && (!photo || it->second.photo == *photo))
+        return true;
+    if (photo && !app.session.catalog.photo(*photo)) return true;
+    if (r.failures.contains(slot)) return true;
+    const auto& run = app.state.slideshow;
+    return run && std::find(run->unrenderable.begin(), run->unrenderable.end(), item) != run->unrenderable.end();
+}
+
+const render::Tex* texture(const ZorvaApp& app, const Item& item) {
+    const auto& r = app.renderer;
+    const auto* photo = std::get_if<PhotoId>(&item.value);
+    const auto shown = [&](const Slot& slot) -> const render::Tex* {
+        const auto it = r.textures.find(slot);
+        if (it == r.textures.end() || (photo && it->second.photo != *photo)) return nullptr;
+        return &it->second;
+    };
+    if (const auto* tex = shown(Slot::slide(item))) return tex;
+    if (!photo) return nullptr;
+    if (const auto* tex = shown(Slot::main())) return tex;
+    return r.thumb(*photo);
+}
+
+void end(ZorvaApp& app) {
+    app.state.slideshow.reset();
+    app.state.fullscreen = false;
+    app.renderer.release_slides({});
+}
+
+void after(ZorvaApp& app, const PlaybackStep& step) {
+    if (const auto* moved = std::get_if<event::Moved>(&step)) {
+        if (const auto* photo = std::get_if<PhotoId>(&moved->item.value)) select(app, *photo);
+    } else if (std::holds_alternative<event::Ended>(step)) {
+        end(app);
+    }
+}
+
+std::expected<json, std::string> command(ZorvaApp& app, std::string_view id, double now) {
+    if (!app.state.slideshow) return std::unexpected("no slideshow is playing");
+    Playback& playback = app.state.slideshow->playback;
+    if (id == "slideshow.next" || id == "slideshow.previous") {
+        const auto step = playback.step(id == "slideshow.next" ? 1 : -1, now);
+        after(app, step);
+        if (!app.state.slideshow) return json{{"ended", true}};
+        return state(app.state.slideshow->playback, now);
+    }
+    if (id == "slideshow.togglePause") {
+        if (playback.paused) {
+            playback.resume(now);
+        } else {
+            playback.pause(now);
+        }
+        return state(playback, now);
+    }
+    end(app);
+    return json(nullptr);
+}
+
+void tick(ZorvaApp& app, kit::Context& ctx) {
+    auto& run = app.state.slideshow;
+    if (!run) {
+        app.renderer.release_slides({});
+        return;
+    }
+    if (!app.state.fullscreen) {
+        end(app);
+        return;
+    }
+    const double now = app.input_time();
+    const auto step = run->playback.tick([&](const Item& item) { return ready(app, item); }, now);
+    after(app, step);
+    if (!run) return;
+    const auto frame = run->playback.frame(now);
+    if (frame.fading_from) {
+        ctx.request_repaint();
+    } else if (!run->playback.paused) {
+        ctx.request_repaint_after(std::clamp(run->playback.remaining(now), 0.016, 120.0));
+    }
+    if (run->controls_until > now) ctx.request_repaint_after(std::clamp(run->controls_until - now, 0.016, CONTROLS_SECONDS));
 }
 
 }  // namespace zorva::ui::panels::slideshow

@@ -59,8 +59,36 @@ Modifiers modifiers_of(int mods) {
 // The GUI's font atlas texture, as the software painter samples it.
 const ImTextureID FONT_TEXTURE = reinterpret_cast<ImTextureID>(std::uintptr_t{1});
 
+// A second window `show_viewport` keeps open: its GLFW window (sharing the main window's
+// OpenGL objects), its own GUI context over the main one's font atlas, and its input.
+struct Viewport {
+    std::string id;
+    GLFWwindow* handle = nullptr;
+    ImGuiContext* gui = nullptr;
+    Display* display = nullptr;  // software
+    ::Window xwindow = 0;
+    GC gc = nullptr;
+    bool close_asked = false;
+    bool shown = false;  // asked for in this frame
+    float cursor_x = 0, cursor_y = 0;
+    std::array<bool, 3> down{};
+
+    Viewport() = default;
+    Viewport(const Viewport&) = delete;
+    Viewport& operator=(const Viewport&) = delete;
+    ~Viewport() {
+        if (gui) ImGui::DestroyContext(gui);
+        if (gc) XFreeGC(display, gc);
+        if (handle) glfwDestroyWindow(handle);
+    }
+};
+
 struct Window {
     GLFWwindow* handle = nullptr;
+    ImGuiContext* gui = nullptr;
+    std::string wm_class;
+    bool visible = true;
+    std::vector<std::unique_ptr<Viewport>> viewports;
     Renderer renderer;
     std::vector<Event> pending;  // from the callbacks, for the next frame
     std::vector<std::string> dropped;  // files dropped since the last frame
@@ -283,29 +311,37 @@ softpaint::Color32 clear_bytes(const std::array<float, 4>& c) {
     return {byte(c[0] * a), byte(c[1] * a), byte(c[2] * a), byte(a)};
 }
 
-void present_software(Window& w, const ImDrawData& data, const std::array<float, 4>& clear) {
+// Paints the draw data with the software painter and puts it into an X window; the picture.
+softpaint::ImageRgba paint_to_x(GLFWwindow* handle, Display* display, ::Window xwindow, GC gc,
+                                const softpaint::TextureStore& textures, const ImDrawData& data,
+                                const std::array<float, 4>& clear) {
     int fw = 0, fh = 0;
-    glfwGetFramebufferSize(w.handle, &fw, &fh);
-    if (fw <= 0 || fh <= 0) return;
+    glfwGetFramebufferSize(handle, &fw, &fh);
+    if (fw <= 0 || fh <= 0) return {};
     const auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
-    w.last = softpaint::paint(prims, w.textures, static_cast<std::size_t>(fw), static_cast<std::size_t>(fh),
-                              clear_bytes(clear), data.FramebufferScale.x);
-    if (w.last.pixels.empty()) return;
+    softpaint::ImageRgba picture = softpaint::paint(prims, textures, static_cast<std::size_t>(fw),
+                                                    static_cast<std::size_t>(fh), clear_bytes(clear), data.FramebufferScale.x);
+    if (picture.pixels.empty()) return picture;
     // A 24-bit TrueColor visual takes 32-bit pixels 0x00RRGGBB.
-    const int screen = DefaultScreen(w.display);
-    std::vector<std::uint32_t> bgrx(w.last.pixels.size());
+    const int screen = DefaultScreen(display);
+    std::vector<std::uint32_t> bgrx(picture.pixels.size());
     for (std::size_t i = 0; i < bgrx.size(); ++i) {
-        const auto& p = w.last.pixels[i];
+        const auto& p = picture.pixels[i];
         bgrx[i] = (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
     }
-    XImage* image = XCreateImage(w.display, DefaultVisual(w.display, screen), static_cast<unsigned>(DefaultDepth(w.display, screen)),
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
                                  ZPixmap, 0, reinterpret_cast<char*>(bgrx.data()), static_cast<unsigned>(fw),
                                  static_cast<unsigned>(fh), 32, 0);
-    if (!image) return;
-    XPutImage(w.display, w.xwindow, w.gc, image, 0, 0, 0, 0, static_cast<unsigned>(fw), static_cast<unsigned>(fh));
+    if (!image) return picture;
+    XPutImage(display, xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(fw), static_cast<unsigned>(fh));
     image->data = nullptr;  // ours, not Xlib's
     XDestroyImage(image);
-    XFlush(w.display);
+    XFlush(display);
+    return picture;
+}
+
+void present_software(Window& w, const ImDrawData& data, const std::array<float, 4>& clear) {
+    w.last = paint_to_x(w.handle, w.display, w.xwindow, w.gc, w.textures, data, clear);
 }
 
 // The toolkit's own pointer shape as one of the window's.
@@ -339,11 +375,29 @@ void show_cursor(Window& w, Cursor wanted) {
     w.shown_cursor = wanted;
 }
 
+// The hints of a new window: its class, whether it shows, and an OpenGL 3.3 core context or
+// none (the software painter).
+void window_hints(const std::string& wm_class, bool visible, Renderer renderer) {
+    glfwDefaultWindowHints();
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, wm_class.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, wm_class.c_str());
+    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
+    if (renderer == Renderer::glow) {
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    } else {
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    }
+}
+
 // Closes everything run() opened, on every way out.
 struct Opened {
     Window window;
     bool imgui = false, gl_backend = false;
     ~Opened() {
+        window.viewports.clear();
         current = nullptr;
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
         if (imgui) ImGui::DestroyContext();
@@ -474,6 +528,166 @@ void set_fullscreen(bool on) {
     } else {
         glfwSetWindowMonitor(current->handle, nullptr, 80, 80, 1600, 1000, GLFW_DONT_CARE);
     }
+}
+
+// ---- second windows ---------------------------------------------------------------------
+
+namespace {
+
+Viewport* viewport_of(GLFWwindow* handle) { return static_cast<Viewport*>(glfwGetWindowUserPointer(handle)); }
+
+// A second window's close button asks the frame that draws it; its own callbacks, so the
+// main window's input stays the main window's.
+void viewport_close_callback(GLFWwindow* handle) {
+    glfwSetWindowShouldClose(handle, GLFW_FALSE);
+    if (Viewport* v = viewport_of(handle)) v->close_asked = true;
+    repaint_wanted = true;
+}
+
+void viewport_cursor_callback(GLFWwindow* handle, double x, double y) {
+    Viewport* v = viewport_of(handle);
+    if (!v || !current) return;
+    v->cursor_x = static_cast<float>(x) / current->zoom;
+    v->cursor_y = static_cast<float>(y) / current->zoom;
+}
+
+void viewport_button_callback(GLFWwindow* handle, int button, int action, int) {
+    Viewport* v = viewport_of(handle);
+    if (!v || button < 0 || button > GLFW_MOUSE_BUTTON_MIDDLE) return;
+    // GLFW numbers left, right, middle; the GUI primary, secondary, middle.
+    v->down[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
+}
+
+Viewport* open_viewport(Window& w, const ViewportOptions& options) {
+    window_hints(w.wm_class, w.visible, w.renderer);
+    const bool gl = w.renderer == Renderer::glow;
+    const auto side = [&](float points) { return static_cast<int>(std::lround(std::max(points, 1.0f) * w.zoom)); };
+    auto v = std::make_unique<Viewport>();
+    v->id = options.id;
+    // Sharing the main context: the UI's textures draw in both windows.
+    v->handle = glfwCreateWindow(side(options.width), side(options.height), options.title.c_str(), nullptr,
+                                 gl ? w.handle : nullptr);
+    if (!v->handle) return nullptr;
+    glfwSetWindowUserPointer(v->handle, v.get());
+    glfwSetWindowCloseCallback(v->handle, viewport_close_callback);
+    glfwSetCursorPosCallback(v->handle, viewport_cursor_callback);
+    glfwSetMouseButtonCallback(v->handle, viewport_button_callback);
+    // Keys typed there are the application's, as in the main window.
+    glfwSetKeyCallback(v->handle, key_callback);
+    glfwSetCharCallback(v->handle, char_callback);
+    glfwSetWindowRefreshCallback(v->handle, refresh_callback);
+    if (gl) {
+        // One window waits for the display's refresh per frame, not two.
+        glfwMakeContextCurrent(v->handle);
+        glfwSwapInterval(0);
+        glfwMakeContextCurrent(w.handle);
+    } else {
+        v->display = glfwGetX11Display();
+        v->xwindow = glfwGetX11Window(v->handle);
+        if (!v->display || !v->xwindow) return nullptr;
+        v->gc = XCreateGC(v->display, v->xwindow, 0, nullptr);
+    }
+    ImGuiContext* main = ImGui::GetCurrentContext();
+    v->gui = ImGui::CreateContext(ImGui::GetIO().Fonts);
+    ImGui::SetCurrentContext(v->gui);
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().LogFilename = nullptr;
+    ImGui::SetCurrentContext(main);
+    w.viewports.push_back(std::move(v));
+    return w.viewports.back().get();
+}
+
+void present_viewport(Window& w, Viewport& v, const ImDrawData& data) {
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(v.handle, &fw, &fh);
+    if (fw <= 0 || fh <= 0) return;
+    if (w.renderer == Renderer::glow) {
+        // Drawn by the main context's renderer: its shaders and font texture are shared.
+        glfwMakeContextCurrent(v.handle);
+        glViewport(0, 0, fw, fh);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(&data));
+        glfwSwapBuffers(v.handle);
+        glfwMakeContextCurrent(w.handle);
+    } else {
+        (void)paint_to_x(v.handle, v.display, v.xwindow, v.gc, w.textures, data, {0, 0, 0, 1});
+    }
+}
+
+// After a frame: the second windows it did not ask for close.
+void close_unshown_viewports(Window& w) {
+    std::erase_if(w.viewports, [](const std::unique_ptr<Viewport>& v) { return !v->shown; });
+    for (auto& v : w.viewports) v->shown = false;
+}
+
+// The current GUI context for a scope.
+class CurrentGui {
+public:
+    explicit CurrentGui(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(context); }
+    ~CurrentGui() { ImGui::SetCurrentContext(previous_); }
+    CurrentGui(const CurrentGui&) = delete;
+    CurrentGui& operator=(const CurrentGui&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
+}  // namespace
+
+std::optional<ViewportFrame> show_viewport(const ViewportOptions& options,
+                                           const std::function<void(const ViewportFrame&)>& draw) {
+    if (!current || !current->handle || !current->gui || ImGui::GetCurrentContext() != current->gui) return std::nullopt;
+    Window& w = *current;
+    Viewport* v = nullptr;
+    for (auto& open : w.viewports)
+        if (open->id == options.id) v = open.get();
+    if (!v) v = open_viewport(w, options);
+    if (!v) return std::nullopt;
+    v->shown = true;
+    int ww = 0, wh = 0, fw = 0;
+    glfwGetWindowSize(v->handle, &ww, &wh);
+    glfwGetFramebufferSize(v->handle, &fw, nullptr);
+    ViewportFrame frame;
+    frame.width = static_cast<float>(std::max(ww, 1)) / w.zoom;
+    frame.height = static_cast<float>(std::max(wh, 1)) / w.zoom;
+    frame.pixels_per_point = ww > 0 && fw > 0 ? static_cast<float>(fw) / static_cast<float>(ww) * w.zoom : w.zoom;
+    frame.close_requested = std::exchange(v->close_asked, false);
+
+    const ImGuiIO& main_io = ImGui::GetIO();
+    const ImGuiStyle style = ImGui::GetStyle();
+    const ImDrawData* data = nullptr;
+    {
+        CurrentGui gui(v->gui);
+        ImGuiIO& io = ImGui::GetIO();
+        // The main window's installed fonts, default font and theme.
+        io.UserData = main_io.UserData;
+        io.FontDefault = main_io.FontDefault;
+        ImGui::GetStyle() = style;
+        io.DisplaySize = {frame.width, frame.height};
+        io.DisplayFramebufferScale = {frame.pixels_per_point, frame.pixels_per_point};
+        io.DeltaTime = main_io.DeltaTime > 0 ? main_io.DeltaTime : 1.0f / 60;
+        io.MousePos = {v->cursor_x, v->cursor_y};
+        for (std::size_t k = 0; k < v->down.size(); ++k) io.MouseDown[k] = v->down[k];
+        ImGui::NewFrame();
+        try {
+            draw(frame);
+        } catch (...) {
+            ImGui::EndFrame();
+            throw;
+        }
+        ImGui::Render();
+        data = ImGui::GetDrawData();
+    }
+    present_viewport(w, *v, *data);
+    return frame;
+}
+
+std::vector<std::string> open_viewports() {
+    std::vector<std::string> out;
+    if (current)
+        for (const auto& v : current->viewports) out.push_back(v->id);
+    return out;
 }
 
 namespace {
@@ -639,19 +853,8 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     Window& w = opened.window;
     w.renderer = renderer;
 
-    glfwDefaultWindowHints();
-    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.wm_class.c_str());
-    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.wm_class.c_str());
+    window_hints(options.wm_class, options.visible, renderer);
     glfwWindowHint(GLFW_MAXIMIZED, options.maximized ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
-    if (renderer == Renderer::glow) {
-        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    } else {
-        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-    }
     // A window manager (or none, as under Xvfb) may open a size larger than the screen as it is.
     window_place::Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
     if (auto area = opening_work_area()) size = window_place::shrunk_to(size, *area);
@@ -669,8 +872,10 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
                                 GLFW_DONT_CARE);
 
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    w.gui = ImGui::CreateContext();
     opened.imgui = true;
+    w.wm_class = options.wm_class;
+    w.visible = options.visible;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     map_keys(io);
@@ -776,6 +981,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             for (auto& data : std::exchange(w.shots, {})) w.pending.push_back(Screenshot{picture, std::move(data)});
             settle = true;
         }
+        close_unshown_viewports(w);
         ++passes;
         if (auto size = std::exchange(w.resize, std::nullopt))
             glfwSetWindowSize(w.handle, static_cast<int>(std::lround(size->first * w.zoom)),

@@ -129,6 +129,7 @@ UiState UiState::sanitized() const {
     out.sidebar.adopt_collapsed(std::exchange(out.collapsed_sidebar, {}));
     out.dialog.reset();
     out.fullscreen = false;
+    out.slideshow.reset();
     auto& limit = out.settings.preview_limit;
     if (std::find(PREVIEW_LIMITS.begin(), PREVIEW_LIMITS.end(), limit) == PREVIEW_LIMITS.end()) limit = 0;
     switch (out.settings.startup_view) {
@@ -165,6 +166,7 @@ std::expected<void, std::string> UiState::adopt(UiState next) {
     next.queued_dialog = std::move(queued_dialog);
     next.lights_out = lights_out;
     next.runtime = std::move(runtime);
+    next.slideshow = std::move(slideshow);
     *this = std::move(next);
     return {};
 }

@@ -77,6 +77,9 @@ struct RenderResult;
 namespace export_ {
 class AfterExport;
 }
+namespace slide_title {
+class TitleCompose;
+}
 namespace export_::request {
 struct ExportRequest;
 }
@@ -223,6 +226,18 @@ public:
     // A square tile around a face (normalised x0, y0, x1, y1 of the stored picture), 16 to
     // 512 pixels in steps of 16, cut from the embedded preview when that shows the photo.
     std::optional<RenderJob> face_job(PhotoId photo, const std::array<double, 4>& face, std::uint64_t size);
+    // ---- slides (slideshow_session.cpp) ----
+    // Slides show the photo alone, with no layout around it and no overlays: the slideshow
+    // then renders the plain photo at the size it takes on the screen. So far always.
+    bool slides_plain() const;
+    // The render job of a photo as a composed slide of width × height pixels, its source read
+    // at `source_long`; none while slides are the plain photo.
+    std::optional<RenderJob> slide_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
+                                       std::uint64_t source_long);
+    // The intro or ending screen prepared for a slide of width × height pixels; none while
+    // title screens are not painted.
+    std::shared_ptr<const slide_title::TitleCompose> title_compose(slideshow::Title screen, std::uint64_t width,
+                                                                   std::uint64_t height) const;
     // On the calling thread; what was loaded is kept (source_now: above).
     std::expected<pipeline::Rendered, std::string> render_now(PhotoId photo, std::uint64_t width,
                                                               std::uint64_t height);

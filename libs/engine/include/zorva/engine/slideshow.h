@@ -6,10 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "zorva/engine/held_json.h"
+#include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::engine {
@@ -35,6 +40,11 @@ struct PlaybackSettings {
     // The durations brought into range: not finite → the default; the slide within
     // 0.5 … 120 s, the fade within 0 … 10 s and never longer than the slide.
     PlaybackSettings sanitized() const;
+    // These settings with `params` (an object) merged in, its keys in byte order, then
+    // sanitised; at the first refused key a bare message naming it, nothing changed.
+    std::expected<PlaybackSettings, std::string> merged(const nlohmann::json& params) const;
+    // The command form: keys sorted, the fade colour "#rrggbb" in lower case or null.
+    nlohmann::json to_json() const;
 
     friend bool operator==(const PlaybackSettings&, const PlaybackSettings&) = default;
 };
@@ -60,6 +70,16 @@ struct TitleSettings : HeldRecord {
     static constexpr std::string_view json_name = "TitleSettings";
     TitleSettings sanitized() const { return *this; }
 };
+
+// Whether a title screen is part of a show, and how long it lasts (none: the slide duration).
+struct ScreenTiming {
+    bool enabled = false;
+    std::optional<double> duration;  // 0.5 … 120 s
+    friend bool operator==(const ScreenTiming&, const ScreenTiming&) = default;
+};
+// As the stored settings give it: a missing screen is off, a duration that is not a finite
+// number is none.
+ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen);
 }  // namespace zorva::engine::slide_title
 namespace zorva::engine::slide_template {
 struct SlideLook {};

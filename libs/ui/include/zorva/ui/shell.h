@@ -191,6 +191,27 @@ void maximize_window();
 void restore_window();
 bool window_maximized();
 
+// A second native window, drawn within the frame that asks for it by a GUI context of its own
+// that shares the window's fonts, style and textures. It opens when a frame first asks for it
+// and closes after a frame that does not.
+struct ViewportOptions {
+    std::string id;  // which window
+    std::string title;
+    float width = 960, height = 640;  // inner size when it opens, in GUI points
+};
+struct ViewportFrame {
+    float width = 0, height = 0;  // GUI points
+    float pixels_per_point = 1;
+    bool close_requested = false;  // its close button since the last frame
+};
+// From the UI thread inside App::ui, with the window's GUI context current: draws `draw` into
+// the window (the window's own GUI context current meanwhile, one window covering it at
+// (0, 0)); the frame it drew. None without a window, or from another GUI context.
+std::optional<ViewportFrame> show_viewport(const ViewportOptions& options,
+                                           const std::function<void(const ViewportFrame&)>& draw);
+// The windows `show_viewport` keeps open, by id.
+std::vector<std::string> open_viewports();
+
 // Textures of the open window's renderer, from the UI thread; pixels premultiplied. The id is
 // the GUI toolkit's texture id; none when no window is open.
 void* create_texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options);

@@ -21,6 +21,7 @@
 #include "zorva/pipeline/output_json.h"
 #include "zorva/ui/docking.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/panels/slideshow_run.h"
 #include "zorva/ui/sidebar.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/enums.h"
@@ -125,6 +126,8 @@ struct UiState {
     std::optional<Dialog> queued_dialog;  // a confirmation asked while another dialog was open
     LightsOut lights_out = LightsOut::On;
     Runtime runtime;
+    // The slideshow: a show plays exactly while it is set, and "fullscreen" is then on.
+    std::optional<panels::slideshow::Run> slideshow;
 
     // The strict reader: an object (or the positional array of the values in table order),
     // refused as a whole with the reader's error at the first bad value.
