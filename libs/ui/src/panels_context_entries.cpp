@@ -11,6 +11,7 @@
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/context_menu_entries.h"
+#include "zorva/ui/panels/grid.h"
 
 namespace zorva::ui::panels::grid::photo_menu {
 namespace {

@@ -14,6 +14,7 @@
 #include "zorva/ui/pick.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/context_menu_entries.h"
+#include "zorva/ui/panels/grid.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 
@@ -91,17 +92,6 @@ void draw_level(ZorvaApp& app, kit::Ui& ui, const std::vector<Entry>& level,
 
 }  // namespace
 
-std::string albums_hint() { return std::string(i18n::tr("Albums hold library photos: Add to My Photos first")); }
-
-void toast_skipped(ZorvaApp& app, const json& result) {
-    if (!result.is_object() || !result.contains("skipped") || !result["skipped"].is_number_integer()) return;
-    const auto n = result["skipped"].get<std::int64_t>();
-    if (n <= 0) return;
-    app.toast_for(fmt::format("{} Local photo{} skipped: albums hold library photos (Add to My Photos first)", n,
-                              plural_s(n)),
-                  MENU_TOAST);
-}
-
 void context_menu(ZorvaApp& app, kit::Ui& menu, catalog::model::PhotoId photo) {
     photo_menu::AppRunner runner(app);
     photo_menu::show(app, runner, menu, photo);
@@ -174,7 +164,7 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
             app.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)), MENU_TOAST);
             break;
         }
-        case Reply::Album: toast_skipped(app, *result); break;
+        case Reply::Album: toast_skipped(app, *app.kit, *result); break;
         case Reply::Exported:
             if (result->is_object() && result->contains("background")) break;
             app.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),

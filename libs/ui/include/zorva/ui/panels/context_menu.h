@@ -40,9 +40,4 @@ void label_menu(ZorvaApp& app, kit::Ui& menu);
 // "none", or the label's lower-case name.
 std::string label_param(const LabelChoice& choice);
 
-// Why Local photos cannot go into an album, in the current language.
-std::string albums_hint();
-// After adding photos to an album: tells how many Local photos were skipped, if any.
-void toast_skipped(ZorvaApp& app, const nlohmann::json& result);
-
 }  // namespace zorva::ui::panels::grid
