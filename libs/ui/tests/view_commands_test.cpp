@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"person_missing", "view.person", "{}", "{}", "", "view.person: missing `name`"},
     CommandCase{"focus_search", "view.focusSearch", "{}", "{}", "null", "", "{}", {},
                 [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.search_focus_request); }},
-    CommandCase{"slideshow_waits_for_its_player", "view.slideshow", "{}", "{}", "", "slideshow::start is not available yet"},
+    CommandCase{"slideshow_plays_full_screen", "view.slideshow", R"({"seed": 7})", "{}", "?", "",
+                R"({"fullscreen": true})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state.slideshow); },
+                "Slideshow · Space pauses · Esc ends"},
     CommandCase{"slideshow_options", "view.slideshowOptions", "{}", "{}", "null", "", "{}",
                 [](ZorvaApp& app) { app.state.dialog = state::Dialog(state::dialogs::About{}); },
                 [](ZorvaApp& app) {
