@@ -72,72 +72,100 @@ Exported file(std::uint64_t i) {
     return e;
 }
 
-// Photos that finish in a random order chosen by a controller thread (each waits for its
-// release, no sleeps): results are placed strictly in batch order, and no photo starts more
-// than `workers` ahead of the placer.
+// Photos that finish in an order chosen by a controller thread, which also chooses when the
+// placer may ask for its next photo, so that workers take photos before or after the calling
+// thread does (each photo waits for its release, no sleeps). Over many such schedules: results
+// are placed strictly in batch order, no photo starts more than `workers` ahead of the placer,
+// and the first two photos run side by side before any is released. The controller's waits
+// are bounded: a batch that stops running photos fails the test instead of hanging it.
 TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
-    for (const unsigned workers : {2u, 3u, 4u}) {
-        SCOPED_TRACE(workers);
-        constexpr std::size_t N = 24;
-        std::mutex m;
-        std::condition_variable cv;
-        std::vector<bool> started(N), released(N);
-        std::size_t finished = 0;
-        std::atomic<std::size_t> worst_lead{0};
-        std::set<std::string> threads;
-        Written w;
-        std::vector<PreparedExport> batch;
-        for (std::size_t i = 0; i < N; ++i)
-            batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
-                const std::size_t placed = w.count();
-                std::size_t lead = i >= placed ? i - placed : 0;
-                std::size_t seen = worst_lead.load();
-                while (lead > seen && !worst_lead.compare_exchange_weak(seen, lead)) {
-                }
+    constexpr auto BOUND = std::chrono::seconds(30);
+    constexpr std::size_t N = 24;
+    constexpr unsigned SCHEDULES = 60;
+    for (const unsigned workers : {2u, 3u, 4u})
+        for (unsigned seed = 0; seed < SCHEDULES; ++seed) {
+            SCOPED_TRACE(::testing::Message() << workers << " workers, schedule " << seed);
+            std::mutex m;
+            std::condition_variable cv;
+            std::vector<bool> started(N), released(N);
+            std::size_t asking = 0;   // the placer waits to ask for photo `asking - 1`
+            std::size_t allowed = 0;  // it may ask for the photos below this
+            std::atomic<std::size_t> worst_lead{0};
+            std::set<std::string> threads;
+            Written w;
+            std::vector<PreparedExport> batch;
+            for (std::size_t i = 0; i < N; ++i)
+                batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+                    const std::size_t placed = w.count();
+                    std::size_t lead = i >= placed ? i - placed : 0;
+                    std::size_t seen = worst_lead.load();
+                    while (lead > seen && !worst_lead.compare_exchange_weak(seen, lead)) {
+                    }
+                    std::unique_lock l(m);
+                    threads.insert(std::string(zorva::base::current_thread_name()));
+                    started[i] = true;
+                    cv.notify_all();
+                    cv.wait(l, [&] { return released[i]; });
+                    return file(i);
+                }));
+            std::thread controller([&] {
+                std::mt19937 rng(workers * 1000 + seed);
                 std::unique_lock l(m);
-                threads.insert(std::string(zorva::base::current_thread_name()));
-                started[i] = true;
-                cv.notify_all();
-                cv.wait(l, [&] { return released[i]; });
-                ++finished;
-                cv.notify_all();
-                return file(i);
-            }));
-        std::thread controller([&] {
-            std::mt19937 rng(static_cast<unsigned>(workers));
-            std::unique_lock l(m);
-            for (std::size_t done = 0; done < N; ++done) {
-                // The first two photos run side by side (the calling thread and a worker) before
-                // any is released, however the threads are scheduled.
-                cv.wait(l, [&] {
-                    std::size_t waiting = 0;
-                    for (std::size_t i = 0; i < N; ++i) waiting += started[i] && !released[i] ? 1 : 0;
-                    return waiting >= (done == 0 ? 2u : 1u);
+                std::size_t releases = 0;
+                while (releases < N || allowed < N) {
+                    const auto waiting = [&] {
+                        std::vector<std::size_t> out;
+                        for (std::size_t i = 0; i < N; ++i)
+                            if (started[i] && !released[i]) out.push_back(i);
+                        return out;
+                    };
+                    const auto placer_waits = [&] { return asking > allowed; };
+                    const std::size_t wanted = releases == 0 ? 2 : 1;
+                    if (!cv.wait_for(l, BOUND, [&] { return waiting().size() >= wanted || placer_waits(); })) {
+                        ADD_FAILURE() << "the batch stalled: fewer than " << wanted << " photos running after "
+                                      << releases << " released, the placer past photo " << allowed;
+                        // Everything goes at once, so that the batch ends.
+                        released.assign(N, true);
+                        allowed = N;
+                        cv.notify_all();
+                        return;
+                    }
+                    const std::vector<std::size_t> now = waiting();
+                    const bool can_release = now.size() >= wanted;
+                    const std::size_t choices = (can_release ? now.size() : 0) + (placer_waits() ? 1 : 0);
+                    const std::size_t pick = rng() % choices;
+                    if (can_release && pick < now.size()) {
+                        released[now[pick]] = true;
+                        ++releases;
+                    } else {
+                        ++allowed;
+                    }
+                    cv.notify_all();
+                }
+            });
+            const auto entries = run_batch_with(
+                workers, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt}, recording(w),
+                nothing_exists, false, [&](std::uint64_t index, const std::string&) {
+                    std::unique_lock l(m);
+                    asking = index + 1;
+                    cv.notify_all();
+                    cv.wait(l, [&] { return allowed > index; });
+                    return true;
                 });
-                std::vector<std::size_t> waiting;
-                for (std::size_t i = 0; i < N; ++i)
-                    if (started[i] && !released[i]) waiting.push_back(i);
-                released[waiting[rng() % waiting.size()]] = true;
-                cv.notify_all();
+            controller.join();
+            ASSERT_TRUE(entries);
+            ASSERT_EQ(entries->size(), N);
+            for (std::size_t i = 0; i < N; ++i) {
+                EXPECT_EQ(entries->at(i).at("path"), "/out/p" + std::to_string(i) + ".jpg");
+                EXPECT_EQ(w.paths[i], "/out/p" + std::to_string(i) + ".jpg");
             }
-        });
-        ExportOptions options;
-        const auto entries = run_batch_with(workers, std::move(batch), options, Destination{"/out", std::nullopt},
-                                            recording(w), nothing_exists, false,
-                                            [](std::uint64_t, const std::string&) { return true; });
-        controller.join();
-        ASSERT_TRUE(entries);
-        ASSERT_EQ(entries->size(), N);
-        for (std::size_t i = 0; i < N; ++i) {
-            EXPECT_EQ(entries->at(i).at("path"), "/out/p" + std::to_string(i) + ".jpg");
-            EXPECT_EQ(w.paths[i], "/out/p" + std::to_string(i) + ".jpg");
+            EXPECT_LE(worst_lead.load(), workers);
+            std::set<std::string> want{""};
+            for (unsigned k = 1; k < workers; ++k) want.insert("export-" + std::to_string(k));
+            for (const std::string& t : threads) EXPECT_TRUE(want.contains(t)) << t;
+            EXPECT_GT(threads.size(), 1u);
+            if (::testing::Test::HasFailure()) return;
         }
-        EXPECT_LE(worst_lead.load(), workers);
-        std::set<std::string> want{""};
-        for (unsigned k = 1; k < workers; ++k) want.insert("export-" + std::to_string(k));
-        for (const std::string& t : threads) EXPECT_TRUE(want.contains(t)) << t;
-        EXPECT_GT(threads.size(), 1u);
-    }
 }
 
 // With one worker thread, the worker takes the first photo before the placer asks for it, and
