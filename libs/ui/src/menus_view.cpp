@@ -77,8 +77,7 @@ Outcome back(ZorvaApp& app) {
     } else if (rt.keyword_painter) {
         rt.keyword_painter.reset();
     } else if (ui.fullscreen) {
-        // Nothing plays in it yet: the slideshow player is not built.
-        ui.fullscreen = false;
+        panels::slideshow::end(app);  // leaves full screen with the show
     } else if (!ui.tool.empty()) {
         ui.tool.clear();
     } else if (ui.right == state::RightPanel::Crop && ui.view == ViewMode::Detail) {
@@ -109,11 +108,12 @@ Outcome slideshow(ZorvaApp& app, const json& params) {
 Outcome full_screen_preview(ZorvaApp& app) {
     auto& ui = app.state;
     ui.fullscreen = !ui.fullscreen;
-    // Turning it off ends no slideshow yet: the player is not built.
     if (ui.fullscreen) {
         ui.zoom = state::Zoom::fit();
         ui.tool.clear();
         (void)app.session.end_interaction();
+    } else {
+        panels::slideshow::end(app);
     }
     return answer({{"fullscreen", ui.fullscreen}});
 }

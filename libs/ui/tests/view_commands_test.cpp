@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "command_cases.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/engine/demo.h"
 
 namespace zorva::ui {
@@ -368,6 +370,70 @@ TEST(ViewBack, TheLoupeOpenedFromAPersonGoesBackToThatPersonWhileItsPhotoIsActiv
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
     EXPECT_EQ(app.state.view, state::ViewMode::PhotoGrid);
     EXPECT_FALSE(app.state.runtime.shown_person);
+}
+
+// ---- leaving full screen ends the slideshow ----
+
+TEST(ViewFullScreen, LeavingFullScreenEndsThePlayingSlideshow) {
+    for (const std::string id : {"view.fullScreenPreview", "view.back"}) {
+        auto app = demo_app();
+        auto started = app.run_typed("view.slideshow", json{{"seed", 7}});
+        ASSERT_TRUE(started) << started.error().message;
+        ASSERT_TRUE(app.state.slideshow);
+        ASSERT_TRUE(app.state.fullscreen);
+        ASSERT_TRUE(app.run_typed(id, json::object()));
+        EXPECT_FALSE(app.state.fullscreen) << id;
+        EXPECT_FALSE(app.state.slideshow) << id << " leaves the show playing";
+    }
+    // Turning full screen on starts no show.
+    auto app = demo_app();
+    ASSERT_TRUE(app.run_typed("view.fullScreenPreview", json::object()));
+    EXPECT_TRUE(app.state.fullscreen);
+    EXPECT_FALSE(app.state.slideshow);
+}
+
+// ---- the zoom toggle to the focus point ----
+
+TEST(ViewZoomToggle, ZoomToFocusPansToTheActivePhotosFocusPoint) {
+    using catalog::model::Photo;
+    using catalog::model::PhotoId;
+    engine::Session session;
+    Photo with = Photo::create(PhotoId{1}, catalog::model::Source::demo(1), "f.jpg", "JPEG", 600, 400,
+                               "2026-01-01T00:00:00");
+    with.meta.focus = meta::focus::FocusPoint{{0.1, 0.2, 0.3, 0.4}, std::nullopt, std::nullopt, std::nullopt};
+    ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{with}));
+    ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{Photo::create(
+        PhotoId{2}, catalog::model::Source::demo(2), "g.jpg", "JPEG", 600, 400, "2026-01-01T00:00:00")}));
+    ZorvaApp app(std::move(session), Services{});
+    auto& ui = app.state;
+    ui.click_zoom = 200;
+    ui.pan = {0.5f, 0.5f};
+    const auto toggle = [&] {
+        auto answered = app.run_typed("view.zoomToggle", json::object());
+        EXPECT_TRUE(answered) << answered.error().message;
+        return answered.value_or(json("failed"));
+    };
+
+    ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({1})}}));
+    ui.settings.zoom_to_focus = true;
+    EXPECT_EQ(toggle(), json::parse(R"({"focus": [0.2, 0.3]})"));
+    EXPECT_EQ(ui.zoom, state::Zoom::with_percent(200));
+    EXPECT_EQ(ui.pan, (std::array<float, 2>{0.2f, 0.3f}));
+    EXPECT_EQ(toggle(), json(nullptr)) << "back to fit";
+    EXPECT_EQ(ui.zoom, state::Zoom::fit());
+    EXPECT_EQ(ui.pan, (std::array<float, 2>{0.2f, 0.3f}));
+
+    // Zoom to focus off, or a photo without a focus point: the pan stays.
+    ui.pan = {0.5f, 0.5f};
+    ui.settings.zoom_to_focus = false;
+    EXPECT_EQ(toggle(), json(nullptr));
+    EXPECT_EQ(ui.pan, (std::array<float, 2>{0.5f, 0.5f}));
+    ui.zoom = state::Zoom::fit();
+    ui.settings.zoom_to_focus = true;
+    ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({2})}}));
+    EXPECT_EQ(toggle(), json(nullptr));
+    EXPECT_EQ(ui.zoom, state::Zoom::with_percent(200));
+    EXPECT_EQ(ui.pan, (std::array<float, 2>{0.5f, 0.5f}));
 }
 
 // ---- the Reference view ----
