@@ -11,6 +11,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/demo.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/ui_commands.h"
 
 namespace zorva::ui {
 namespace {
@@ -370,6 +372,22 @@ TEST(ViewBack, TheLoupeOpenedFromAPersonGoesBackToThatPersonWhileItsPhotoIsActiv
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
     EXPECT_EQ(app.state.view, state::ViewMode::PhotoGrid);
     EXPECT_FALSE(app.state.runtime.shown_person);
+}
+
+// ---- the registry and the arms agree ----
+
+TEST(ViewDispatch, EveryRegistryIdOfTheseFamiliesIsTakenByAnArm) {
+    std::size_t views = 0;
+    for (const auto& record : commands::UI_COMMANDS) {
+        const std::string_view id = record.id;
+        const bool family = id.starts_with("view.") || id.starts_with("panel.") || id.starts_with("section.") ||
+                            id.starts_with("tool.") || id.starts_with("brush.") || id.starts_with("local.");
+        if (!family) continue;
+        if (id.starts_with("view.")) ++views;
+        auto app = demo_app();
+        EXPECT_TRUE(menus::run_ui_command(app, id, json::object())) << id << " would go to the engine";
+    }
+    EXPECT_EQ(views, 70u) << "sixty view commands, and ten of soft proofing, the layout image, the sidebar and the looks";
 }
 
 // ---- leaving full screen ends the slideshow ----
