@@ -21,6 +21,7 @@
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/chips.h"
+#include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_requests.h"
 #include "zorva/ui/panels/empty_views.h"
@@ -552,12 +553,14 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         ui.on_hover_text(r, widgets::preview_only_explanation(*photo->preview_only));
     }
 
-    // 22. The canvas's context menu: the zoom commands.
+    // 22. The canvas's context menu: the zoom commands, then the photo's own menu.
     ui.context_menu(response, [&](kit::Ui& menu) {
         menu.sub_menu(tr("Zoom"), [&](kit::Ui& zoom) {
             for (std::size_t i = 0; i < ZOOM_LABELS.size(); ++i)
                 if (zoom.button(tr(ZOOM_LABELS[i])).clicked()) (void)app.run_typed(ZOOM_COMMANDS[i], nlohmann::json::object());
         });
+        menu.separator();
+        grid::context_menu(app, menu, id);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "bars_fixture.h"
 #include "demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/catalog/model/photo.h"
@@ -237,6 +238,35 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     // Another photo's failure is not the loupe's.
     app.renderer.failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
     EXPECT_TRUE(control::inspect(app)["loupe"]["failed"].is_null());
+}
+
+TEST(LoupeContextMenu, TheZoomCommandsThenThePhotosOwnMenu) {
+    testing_support::BarsFixture f(testing_support::bar_session(3));
+    ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {2}}}));
+    f.app.state.view = state::ViewMode::Detail;
+    f.frame();
+    f.frame();
+    f.sent.clear();
+    f.click("canvas:image", shell::Button::secondary);
+    f.frame();
+    const kit::WidgetInfo* zoom = f.labelled("Zoom");
+    ASSERT_NE(zoom, nullptr) << "the menu is open";
+    EXPECT_TRUE(f.has("button:contextDelete")) << "the photo's menu follows the zoom commands";
+    EXPECT_NE(f.labelled("Delete Photo"), nullptr) << "for the active photo alone";
+    EXPECT_TRUE(f.sent.empty()) << "a right click neither zooms nor changes the selection";
+    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit());
+    // The submenu opens under the pointer; its entries run the zoom commands.
+    const kit::Pos2 at = zoom->rect.center();
+    f.frame({shell::PointerMoved{at.x, at.y}, shell::PointerButton{at.x, at.y, shell::Button::primary, true, {}}});
+    f.frame({shell::PointerButton{at.x, at.y, shell::Button::primary, false, {}}});
+    f.frame();
+    const kit::WidgetInfo* in = f.labelled("Zoom In");
+    ASSERT_NE(in, nullptr) << "the zoom submenu is open";
+    const kit::Pos2 c = in->rect.center();
+    f.frame({shell::PointerMoved{c.x, c.y}});
+    f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
+    f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
+    EXPECT_EQ(f.sent_of("view.zoomIn"), (std::vector<testing_support::Sent>{{"view.zoomIn", nlohmann::json::object()}}));
 }
 
 TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys) {
