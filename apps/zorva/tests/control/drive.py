@@ -137,7 +137,17 @@ def loupe_and_renders(client, home):
     pan = zoomed["ui"]["pan"]
     if not (pan[0] < 0.5 and pan[1] < 0.5):
         fail(f"zoomed about the top left quarter, the pan is {pan}")
-    zoomed = frames_until(client, "the zoom settles", lambda s: s["imageRect"][2] > width * 1.01)
+    # The zoom has settled when two frames in a row show the photo and the pan alike: the pan
+    # may still be brought within the photo's edges once the zoomed picture is placed.
+    last = {}
+
+    def settled_zoom(s):
+        same = s["imageRect"] == last.get("rect") and s["ui"]["pan"] == last.get("pan")
+        last.update(rect=s["imageRect"], pan=s["ui"]["pan"])
+        return same and s["imageRect"][2] > width * 1.01
+
+    zoomed = frames_until(client, "the zoom settles", settled_zoom)
+    pan = zoomed["ui"]["pan"]
     # Dragging the zoomed photo rightwards from the canvas's centre moves it right: the view
     # pans left. The points are the photo's own coordinates of what shows there.
     cx, cy, cw, ch = zoomed["canvasRect"]
