@@ -1,8 +1,10 @@
 #include "zorva/ui/kit/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace zorva::ui::kit {
 namespace {
@@ -371,21 +373,30 @@ Response Ui::menu_button(std::string_view text, const std::function<void(Ui&)>& 
     return r;
 }
 
-bool Ui::sub_menu(std::string_view text, const std::function<void(Ui&)>& add) {
+Ui::SubMenu Ui::sub_menu(std::string_view text, const std::function<void(Ui&)>& add) {
     const std::string label(text);
     const Pos2 at = cursor_;
     ImGui::SetCursorScreenPos(at);
+    ImGuiWindow* const menu = ImGui::GetCurrentWindow();
     const bool open = ImGui::BeginMenu(label.c_str(), enabled_);
-    const Rect item{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    // The entry read from the menu's own layout: once the sub-menu is open the toolkit's last
+    // item is the sub-menu's window. The toolkit's row spans the menu's width plus the item
+    // spacing; fed back into this region's extent, it widened the menu every frame, so the
+    // region grows only by the entry's natural width.
+    const Vec2 spacing{ImGui::GetStyle().ItemSpacing.x, ImGui::GetStyle().ItemSpacing.y};
+    const float top = at.y - std::floor(spacing.y / 2);
+    const float bottom = at.y + menu->DC.PrevLineSize.y + spacing.y - std::floor(spacing.y / 2);
+    const float natural_right = menu->DC.CursorPosPrevLine.x;
+    const Rect row{{at.x, top}, {std::max(menu->WorkRect.Max.x, natural_right), bottom}};
     if (open) {
         popup_body(*ctx_, next_auto_id(), add);
         ImGui::EndMenu();
     } else {
         next_auto_id();
     }
-    advance(item);
-    ctx_->register_widget({Id::none(), Role::MenuItem, label, std::nullopt, open, enabled_, std::nullopt, item});
-    return open;
+    advance(Rect{{at.x, top}, {natural_right, bottom}});
+    ctx_->register_widget({Id::none(), Role::MenuItem, label, std::nullopt, open, enabled_, std::nullopt, row});
+    return {open, row};
 }
 
 void Ui::context_menu(const Response& response, const std::function<void(Ui&)>& add) {

@@ -179,7 +179,11 @@ void show(ZorvaApp& app, Runner& runner, kit::Ui& menu, catalog::model::PhotoId 
     fix_selection(app, runner, photo);
     const std::vector<Entry> all = entries(app, photo);
     std::optional<Action> chosen;
+    // Sub-menu entries and the label menu's buttons take the toolkit's text colour: the
+    // menu's own rows' colour, so that every enabled entry reads alike.
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(theme::tokens(menu.ctx()).text.to_imgui()));
     draw_level(app, menu, all, chosen);
+    ImGui::PopStyleColor();
     if (chosen) perform(app, runner, *chosen);
 }
 

@@ -168,18 +168,20 @@ MenuOpen menu_button_shown(kit::Ui& ui, std::string_view label, const std::funct
     std::string entry(label);
     entry += "    ";
     bool text_popped = false;
-    out.open = ui.sub_menu(entry, [&](kit::Ui& menu) {
+    const kit::Ui::SubMenu sub = ui.sub_menu(entry, [&](kit::Ui& menu) {
         ImGui::PopStyleColor();
         text_popped = true;
         add(menu);
     });
     if (!text_popped) ImGui::PopStyleColor();
-    const Rect rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    out.open = sub.open;
+    const Rect rect = sub.entry;
     const kit::Galley g = kit::Galley::layout(label);
     const float pad = ImGui::GetStyle().FramePadding.x;
-    ui.painter().galley({top.x + ImGui::GetStyle().WindowPadding.x * 0, rect.center().y - g.size().y / 2}, g, foreground());
+    const Color32 colour = ui.is_enabled() ? foreground() : style_colour(ImGuiCol_TextDisabled);
+    ui.painter().galley({top.x, rect.center().y - g.size().y / 2}, g, colour);
     icons::paint_with(ui.painter(), Rect::from_center_size(sub_menu_chevron_centre(rect, pad), {16, 16}),
-                      icons::Icon::ChevronRight, foreground());
+                      icons::Icon::ChevronRight, colour);
     out.response.rect = rect;
     out.response.enabled = ui.is_enabled();
     return out;

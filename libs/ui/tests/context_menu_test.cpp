@@ -518,5 +518,27 @@ TEST(PhotoMenuFrames, RightClickingAPhotoSelectsItAndOpensTheMenu) {
     EXPECT_NE(f.labelled("Delete Photo"), nullptr) << "the menu works on the new selection";
 }
 
+TEST(PhotoMenuFrames, TheOpenMenuKeepsItsSizeAndItsRows) {
+    testing_support::BarsFixture f(testing_support::bar_session(6), 1400, 900);
+    f.click("thumb:2", shell::Button::secondary);
+    for (int i = 0; i < 3; ++i) f.frame();
+    ASSERT_TRUE(f.has("button:contextDelete"));
+    // The sub-menu entry spans the menu: its width is the menu's.
+    const NamedRect album_entry = f.widget("button:contextAddToAlbum");
+    const NamedRect delete_entry = f.widget("button:contextDelete");
+    EXPECT_LT(album_entry.width, 400) << "the menu is as wide as its longest entry";
+    EXPECT_GE(album_entry.width, delete_entry.width);
+    for (int i = 0; i < 60; ++i) f.frame();
+    EXPECT_EQ(f.widget("button:contextAddToAlbum").width, album_entry.width) << "the sub-menu entries do not widen the menu";
+    EXPECT_EQ(f.widget("button:contextDelete").width, delete_entry.width);
+
+    // An open sub-menu leaves the rows below its entry where they were.
+    f.hover("button:contextAddToAlbum");
+    for (int i = 0; i < 3; ++i) f.frame();
+    ASSERT_TRUE(f.has("button:contextNewAlbum")) << "the album sub-menu opens";
+    EXPECT_EQ(f.widget("button:contextDelete").y, delete_entry.y) << "the rows below stay put";
+    EXPECT_EQ(f.widget("button:contextAddToAlbum").width, album_entry.width);
+}
+
 }  // namespace
 }  // namespace zorva::ui

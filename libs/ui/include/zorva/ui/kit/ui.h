@@ -107,8 +107,13 @@ public:
     bool popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
     // A button that opens a menu of `add`'s items below it.
     Response menu_button(std::string_view text, const std::function<void(Ui&)>& add);
-    // An item that opens a sub-menu beside itself.
-    bool sub_menu(std::string_view text, const std::function<void(Ui&)>& add);
+    // An item that opens a sub-menu beside itself: whether it is open, and its row across
+    // the menu.
+    struct SubMenu {
+        bool open = false;
+        Rect entry;
+    };
+    SubMenu sub_menu(std::string_view text, const std::function<void(Ui&)>& add);
     // A menu at the pointer after a secondary click on `response`.
     void context_menu(const Response& response, const std::function<void(Ui&)>& add);
     // A combo box showing `selected_text`; `indicator` draws its arrow into the given rect.
