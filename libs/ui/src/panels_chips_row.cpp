@@ -36,6 +36,32 @@ void remove(ZorvaApp& app, const engine::view::FilterChip& chip) {
     (void)app.run_typed("library.filter", clear);
 }
 
+// The remove cross of a chip, centred on `c`.
+void paint_cross(kit::Painter& p, Pos2 c, kit::Color32 colour) {
+    const kit::Stroke stroke{1.3f, colour};
+    p.line_segment({c.x - 3.5f, c.y - 3.5f}, {c.x + 3.5f, c.y + 3.5f}, stroke);
+    p.line_segment({c.x - 3.5f, c.y + 3.5f}, {c.x + 3.5f, c.y - 3.5f}, stroke);
+}
+
+// An entry of the overflow menu, named by the chip's text, two spaces and "✕": the UI's
+// fonts have no such character, so the cross is drawn as the chips' own.
+kit::Response overflow_entry(kit::Ui& menu, const std::string& label) {
+    kit::Context& ctx = menu.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const Galley text = Galley::layout(label);
+    const kit::Vec2 pad{8, 4};
+    const float cross_room = Galley::layout("  ").size().x + 7;
+    const auto [rect, r] =
+        menu.allocate_exact_size({text.size().x + cross_room + 2 * pad.x, text.size().y + 2 * pad.y}, kit::Sense::click_only());
+    kit::Painter& p = menu.painter();
+    p.rect_filled(rect, 4, r.hovered() ? t.control_hover : t.control);
+    p.galley(rect.min + pad, text, t.text);
+    paint_cross(p, {rect.max.x - pad.x - 3.5f, rect.center().y}, r.hovered() ? t.text : t.text_weak);
+    if (r.hovered()) ctx.set_cursor(kit::CursorIcon::PointingHand);
+    ctx.register_widget({r.id, kit::Role::Button, label + "  \u2715", std::nullopt, false, true, std::nullopt, rect});
+    return r;
+}
+
 // One chip at `body`: its text clipped before the cross, and the cross; whether the cross
 // was clicked.
 bool chip(kit::Ui& ui, std::size_t index, Rect body, const Galley& text, std::string_view label) {
@@ -53,9 +79,7 @@ bool chip(kit::Ui& ui, std::size_t index, Rect body, const Galley& text, std::st
     widgets::register_widget(ctx, fmt::format("chip:{}", index), cross);
     const std::string_view tip = i18n::tr("Remove this filter");
     widgets::announce(ctx, r, fmt::format("{}: {}", tip, label));
-    const kit::Stroke stroke{1.3f, r.hovered() ? t.text : t.text_weak};
-    p.line_segment({c.x - 3.5f, c.y - 3.5f}, {c.x + 3.5f, c.y + 3.5f}, stroke);
-    p.line_segment({c.x - 3.5f, c.y + 3.5f}, {c.x + 3.5f, c.y - 3.5f}, stroke);
+    paint_cross(p, c, r.hovered() ? t.text : t.text_weak);
     if (r.hovered()) ctx.set_cursor(kit::CursorIcon::PointingHand);
     ui.on_hover_text(r, tip);
     return r.clicked();
@@ -111,7 +135,7 @@ void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterCh
             if (more.clicked()) kit::Ui::toggle_popup(ctx, popup);
             r.popup_below(popup, more, [&](kit::Ui& menu) {
                 for (std::size_t i = shown; i < chips.size(); ++i) {
-                    const kit::Response entry = menu.button(labels[i] + "  \u2715");
+                    const kit::Response entry = overflow_entry(menu, labels[i]);
                     menu.on_hover_text(entry, i18n::tr("Remove this filter"));
                     if (entry.clicked()) {
                         removed = i;

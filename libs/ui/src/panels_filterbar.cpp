@@ -1,8 +1,10 @@
 // The filter bar's drawing: two rows of controls laid out left to right, each centred in its
 // row, and the commands their clicks send.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -248,18 +250,28 @@ void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view 
     if (r.clicked()) kit::Ui::toggle_popup(ctx, popup);
     std::optional<std::size_t> chosen;
     row.popup_below(popup, r, [&](kit::Ui& menu) {
-        menu.scroll_area(id, 320, [&](kit::Ui& list) {
-            list.allocate_space({64, 0});
-            for (std::size_t i = 0; i < options.size(); ++i) {
-                const Option& o = options[i];
-                const json& params = o.params;
-                const bool user_option = user && params.contains(key) && !params.at(key).is_null();
-                if (list.selectable(o.selected, user_option ? std::string_view(o.label) : tr(o.label)).clicked()) {
-                    chosen = i;
-                    ImGui::CloseCurrentPopup();
-                }
-            }
-            if (const float h = list.min_rect().height(); h < 64) list.allocate_space({64, 64 - h});
+        std::vector<std::string_view> labels;
+        labels.reserve(options.size());
+        for (const Option& o : options) {
+            const json& params = o.params;
+            const bool user_option = user && params.contains(key) && !params.at(key).is_null();
+            labels.push_back(user_option ? std::string_view(o.label) : tr(o.label));
+        }
+        // A scroll area takes the width it is given, and a menu offers any: the widest
+        // option's, with room for the scroll bar.
+        float width = 64;
+        for (const std::string_view l : labels) width = std::max(width, kit::Galley::layout(l).size().x + 16);
+        width += ImGui::GetStyle().ScrollbarSize;
+        menu.child_at(Rect::from_min_size(menu.cursor(), {width, 320}), kit::Direction::TopDown, [&](kit::Ui& column) {
+            column.scroll_area(id, 320, [&](kit::Ui& list) {
+                list.allocate_space({64, 0});
+                for (std::size_t i = 0; i < options.size(); ++i)
+                    if (list.selectable(options[i].selected, labels[i]).clicked()) {
+                        chosen = i;
+                        ImGui::CloseCurrentPopup();
+                    }
+                if (const float h = list.min_rect().height(); h < 64) list.allocate_space({64, 64 - h});
+            });
         });
     });
     if (chosen) (void)app.run_typed("library.filter", *options[*chosen].params);

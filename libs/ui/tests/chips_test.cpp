@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "zorva/engine/view/chips.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/labels.h"
 #include "zorva/ui/panels/chips.h"
 #include "zorva/ui/panels/film_filter.h"
@@ -301,6 +303,9 @@ TEST(ChipsRow, OverflowMenuHoldsTheHiddenChips) {
     const auto chips = engine::view::filter_chips(f.app.session.view.filter, f.app.session.catalog);
     const std::string last = chips.back().caption + "  \u2715";
     ASSERT_NE(f.labelled(last), nullptr) << "the hidden chips are in the menu";
+    ASSERT_NE(kit::installed_fonts(), nullptr);
+    EXPECT_EQ(std::ranges::count(kit::installed_fonts()->queued(), U'\u2715'), 0)
+        << "the cross is drawn, not written in a character the fonts lack";
     f.sent.clear();
     f.click_label(last);
     EXPECT_EQ(f.sent, (std::vector<testing_support::Sent>{{"library.filter", *chips.back().clear}}));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include "bars_fixture.h"
@@ -174,7 +176,15 @@ TEST(FilterBarClicks, PickerMenuSendsTheChosenOption) {
     EXPECT_EQ(closed->label, "Сони α7 IV — камера с\u2026") << "21 characters and the ellipsis, untranslated";
     f.click("dropdown:filter-camera");
     f.frame();
-    EXPECT_NE(f.labelled("Сони α7 IV — камера с длинным именем"), nullptr) << "the full name in the menu";
+    const kit::WidgetInfo* full = f.labelled("Сони α7 IV — камера с длинным именем");
+    ASSERT_NE(full, nullptr) << "the full name in the menu";
+    // The menu is as wide as its widest option (its scroll area took the whole window once).
+    const ImGuiContext& gui = *ImGui::GetCurrentContext();
+    ASSERT_FALSE(gui.OpenPopupStack.empty());
+    const ImGuiWindow* menu = gui.OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->Size.x, full->rect.width());
+    EXPECT_LT(menu->Size.x, full->rect.width() + 60);
 }
 
 TEST(FilterBarButtons, DisabledOnTheDefaultFilterAndClearEmptiesTheSearch) {
