@@ -80,8 +80,12 @@ void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
         const float top = rect.min.y + 2, bottom = rect.max.y - 2, cy = rect.center().y;
         const auto span = [&](float x0, float x1) { return Rect{{x0, top}, {x1, bottom}}; };
 
-        const kit::Galley count = kit::Galley::layout(chips::count_text(visible, total, active), font());
-        p.galley({rect.min.x + 12, cy - count.size().y / 2}, count, active ? t.text : t.text_weak);
+        const std::string count_line = chips::count_text(visible, total, active);
+        const kit::Galley count = kit::Galley::layout(count_line, font());
+        const kit::Pos2 count_at{rect.min.x + 12, cy - count.size().y / 2};
+        p.galley(count_at, count, active ? t.text : t.text_weak);
+        ctx.register_widget({kit::Id::of("film-filter-count"), kit::Role::Label, count_line, std::nullopt, false, true,
+                             std::nullopt, Rect::from_min_size(count_at, count.size())});
 
         if (active) {
             const Rect r = span(rect.max.x - 74, rect.max.x - 10);

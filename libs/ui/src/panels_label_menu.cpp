@@ -1,5 +1,7 @@
 // The colour label menu: the labels under the user's names, "None", and the label-name dialog.
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
@@ -24,11 +26,19 @@ std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::option
                                        std::string_view prefix) {
     std::optional<LabelChoice> choice;
     kit::Context& ctx = menu.ctx();
+    const std::string_view edit_names = i18n::tr("Edit Label Names…");
+    // The menu's width from the start, so that the separator spans it.
+    float widest = kit::Galley::layout(edit_names).size().x + 16;
+    for (const auto label : ALL_LABELS)
+        widest = std::max(widest, 12 + menu.spacing().x + kit::Galley::layout(i18n::color_label(app.session.catalog, label)).size().x + 16);
+    menu.allocate_space({widest, 0});
     for (const auto label : ALL_LABELS) {
         menu.horizontal([&](kit::Ui& row) {
-            const kit::Rect swatch = row.allocate_space({12, 12});
-            row.painter().circle_filled(swatch.center(), 5, label_swatch(label));
+            const kit::Rect space = row.allocate_space({12, 12});
             const kit::Response r = row.selectable(current && current->label == label, i18n::color_label(app.session.catalog, label));
+            // The swatch's space stands level with its name.
+            const kit::Rect swatch = kit::Rect::from_center_size({space.center().x, r.rect.center().y}, {12, 12});
+            row.painter().circle_filled(swatch.center(), 5, label_swatch(label));
             widgets::register_widget(ctx, std::string(prefix) + ":" + label_param({label}), swatch.union_with(r.rect));
             if (r.clicked()) choice = LabelChoice{label};
         });
@@ -37,8 +47,7 @@ std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::option
     widgets::register_widget(ctx, std::string(prefix) + ":none", none.rect);
     if (none.clicked()) choice = LabelChoice{std::nullopt};
     widgets::menu_separator(menu);
-    if (menu.button(i18n::tr("Edit Label Names…")).clicked())
-        (void)app.run_typed("dialog.labelNames", nlohmann::json::object());
+    if (menu.selectable(false, edit_names).clicked()) (void)app.run_typed("dialog.labelNames", nlohmann::json::object());
     return choice;
 }
 

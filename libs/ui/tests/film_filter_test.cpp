@@ -53,6 +53,7 @@ struct Strip {
 
 TEST(QuickFilter, UnfilteredShowsTheCountFaintAndNoClear) {
     Strip s;
+    EXPECT_NE(s.info("6 photos"), nullptr) << "the photo count";
     EXPECT_EQ(s.gui.find("film-filter:clear"), nullptr);
     const auto* reject = s.gui.find("film-filter:reject");
     const auto* pick = s.gui.find("film-filter:pick");
@@ -68,6 +69,7 @@ TEST(QuickFilter, UnfilteredShowsTheCountFaintAndNoClear) {
 
 TEST(QuickFilter, AKeywordFromTheBarMakesItActive) {
     Strip s(json{{"keyword", "sea"}});
+    EXPECT_NE(s.info("3 of 6 photos"), nullptr) << "the visible photos of the source's";
     const auto* clear = s.gui.find("film-filter:clear");
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->rect.min.x, 900 - 74);
