@@ -230,6 +230,16 @@ TEST(FilterBarPresets, ListApplyAndSave) {
     ASSERT_NE(f.labelled("Picks of 2024"), nullptr);
     ASSERT_NE(f.labelled("Raw only"), nullptr);
     EXPECT_LT(f.labelled("Picks of 2024")->rect.min.y, f.labelled("Raw only")->rect.min.y) << "in the session's order";
+    // A preset's own menu deletes it.
+    const kit::Rect picks = f.labelled("Picks of 2024")->rect;
+    f.sent.clear();
+    f.click_at(picks.center().x, picks.center().y, shell::Button::secondary);
+    f.frame();
+    ASSERT_NE(f.labelled("Delete Preset"), nullptr);
+    f.click_label("Delete Preset");
+    EXPECT_EQ(f.sent, (std::vector<Sent>{{"filter.deletePreset", {{"name", "Picks of 2024"}}}}));
+    f.frame();
+    EXPECT_TRUE(f.labelled("Raw only")) << "the presets stay open for the next choice";
     f.sent.clear();
     f.click_label("Raw only");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"filter.applyPreset", {{"name", "Raw only"}}}}));
