@@ -395,7 +395,9 @@ Ui::SubMenu Ui::sub_menu(std::string_view text, const std::function<void(Ui&)>& 
         next_auto_id();
     }
     advance(Rect{{at.x, top}, {natural_right, bottom}});
-    ctx_->register_widget({Id::none(), Role::MenuItem, label, std::nullopt, open, enabled_, std::nullopt, row});
+    // Named without the spaces a caller may pad the entry with.
+    const std::string name = label.substr(0, label.find_last_not_of(' ') + 1);
+    ctx_->register_widget({Id::none(), Role::MenuItem, name, std::nullopt, open, enabled_, std::nullopt, row});
     return {open, row};
 }
 

@@ -536,6 +536,8 @@ TEST(PhotoMenuFrames, TheOpenMenuKeepsItsSizeAndItsRows) {
     f.hover("button:contextAddToAlbum");
     for (int i = 0; i < 3; ++i) f.frame();
     ASSERT_TRUE(f.has("button:contextNewAlbum")) << "the album sub-menu opens";
+    ASSERT_NE(f.labelled("Add to Album"), nullptr) << "a sub-menu entry is named by its text alone";
+    EXPECT_TRUE(f.labelled("Add to Album")->selected) << "and is open";
     EXPECT_EQ(f.widget("button:contextDelete").y, delete_entry.y) << "the rows below stay put";
     EXPECT_EQ(f.widget("button:contextAddToAlbum").width, album_entry.width);
 }
