@@ -11,7 +11,8 @@
 
 namespace zorva::ui::menus {
 
-// The views, layouts, full screen, lights out, filters and panels of the "view." family.
+// The views, layouts, full screen, lights out, filters and panels of the "view." family, and
+// the playing slideshow's steps ("slideshow.").
 Outcome view_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Zoom, navigation and the grid's thumbnail size.
 Outcome zoom_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);

@@ -105,6 +105,14 @@ Outcome slideshow(ZorvaApp& app, const json& params) {
     return answer(std::move(*started));
 }
 
+// "slideshow.togglePause", "slideshow.next", "slideshow.previous" and "slideshow.end" go to the
+// player whole, at the toolkit's input time.
+Outcome slideshow_step(ZorvaApp& app, std::string_view id) {
+    auto answered = panels::slideshow::command(app, id, app.input_time());
+    if (!answered) return refuse(std::move(answered.error()));
+    return answer(std::move(*answered));
+}
+
 Outcome full_screen_preview(ZorvaApp& app) {
     auto& ui = app.state;
     ui.fullscreen = !ui.fullscreen;
@@ -189,6 +197,8 @@ Outcome view_command(ZorvaApp& app, std::string_view id, const json& params) {
         return answer(nullptr);
     }
     if (id == "view.slideshow") return slideshow(app, params);
+    if (id == "slideshow.togglePause" || id == "slideshow.next" || id == "slideshow.previous" || id == "slideshow.end")
+        return slideshow_step(app, id);
     if (id == "view.slideshowOptions") {
         ui.dialog = state::Dialog(state::dialogs::Settings{"slideshow"});
         return answer(nullptr);

@@ -32,6 +32,12 @@ const auto lights = [](state::LightsOut mode) {
     return [mode](ZorvaApp& app) { EXPECT_EQ(app.state.lights_out, mode); };
 };
 
+// A show playing over the demo library.
+const auto start_show = [](ZorvaApp& app) {
+    ASSERT_TRUE(app.run_typed("view.slideshow", json::object()));
+};
+const auto show_dropped = [](ZorvaApp& app) { EXPECT_FALSE(app.state.slideshow); };
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"photo_grid", "view.photoGrid", "{}", "{}", "null", "", R"({"view": "photoGrid"})"},
@@ -66,6 +72,16 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"slideshow_plays_full_screen", "view.slideshow", R"({"seed": 7})", "{}", "?", "",
                 R"({"fullscreen": true})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state.slideshow); },
                 "Slideshow · Space pauses · Esc ends"},
+    CommandCase{"slideshow_step_without_a_show", "slideshow.next", "{}", "{}", "", "no slideshow is playing"},
+    CommandCase{"slideshow_next", "slideshow.next", "{}", "{}", "?", "", "{}", start_show,
+                [](ZorvaApp& app) {
+                    ASSERT_TRUE(app.state.slideshow);
+                    EXPECT_EQ(app.state.slideshow->playback.position, 1u);
+                }},
+    CommandCase{"slideshow_pause", "slideshow.togglePause", "{}", "{}", "?", "", "{}", start_show,
+                [](ZorvaApp& app) { EXPECT_TRUE(app.state.slideshow->playback.paused); }},
+    CommandCase{"slideshow_end", "slideshow.end", "{}", "{}", "null", "", R"({"fullscreen": false})", start_show,
+                show_dropped},
     CommandCase{"slideshow_options", "view.slideshowOptions", "{}", "{}", "null", "", "{}",
                 [](ZorvaApp& app) { app.state.dialog = state::Dialog(state::dialogs::About{}); },
                 [](ZorvaApp& app) {
