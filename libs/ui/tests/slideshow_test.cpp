@@ -591,20 +591,23 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
         EXPECT_TRUE(has(id)) << id;
     EXPECT_EQ(p.app.canvas_rect->width, 1000);
     EXPECT_EQ(p.app.image_rect->height, 600);
-    // A click on End runs its command through the application.
+    // Hidden again 2.5 s after the last input.
+    gui.frame(p.app, 3.0);
+    EXPECT_FALSE(has("icon:slideshowNext"));
+    // Woken, a click on End ends the show through the application's commands.
+    gui.frame(p.app, 3.1, {shell::PointerMoved{500, 310}});
     std::vector<std::string> run;
     p.app.on_command = [&](std::string_view id, const json&) { run.emplace_back(id); };
     const auto end_button = std::find_if(p.app.widget_registry.begin(), p.app.widget_registry.end(),
                                          [](const NamedRect& w) { return w.name == "icon:slideshowEnd"; });
     ASSERT_NE(end_button, p.app.widget_registry.end());
     const float x = end_button->x + end_button->width / 2, y = end_button->y + end_button->height / 2;
-    gui.frame(p.app, 0.3, {shell::PointerMoved{x, y}});
-    gui.frame(p.app, 0.35, {shell::PointerButton{x, y, shell::Button::primary, true, {}}});
-    gui.frame(p.app, 0.4, {shell::PointerButton{x, y, shell::Button::primary, false, {}}});
+    gui.frame(p.app, 3.2, {shell::PointerMoved{x, y}});
+    gui.frame(p.app, 3.25, {shell::PointerButton{x, y, shell::Button::primary, true, {}}});
+    gui.frame(p.app, 3.3, {shell::PointerButton{x, y, shell::Button::primary, false, {}}});
     EXPECT_EQ(run, std::vector<std::string>{"slideshow.end"});
-    // Hidden again 2.5 s after the last input.
-    gui.frame(p.app, 3.0);
-    EXPECT_FALSE(has("icon:slideshowNext"));
+    EXPECT_FALSE(p.app.state.slideshow);
+    EXPECT_FALSE(p.app.state.fullscreen);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 preview build of 1,000 photos runs (the window's close button asks as Quit does; the one-task
 prompt, Quit Anyway, a clean exit, a library that reopens as it was) and the library-problem screen while the test's flock holds the lock.
 With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
-import ctypes
-import ctypes.util
 import os
 import random
 import re
@@ -13,12 +11,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start  # noqa: E402
+from drive import Client, environment, fail, need, press_close_button, start, until  # noqa: E402
 
 
 def start_logged(program, args, env):
@@ -26,17 +23,6 @@ def start_logged(program, args, env):
     log = []
     process, port = start(program, args, env, log)
     return process, port, log
-
-
-def until(check, what, seconds=120):
-    """Polls `check` until it gives something true; a guard against hangs, not a timing."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail(f"gave up waiting for {what}")
 
 
 def widget(client, name):
@@ -64,44 +50,6 @@ def screenshot(client, scratch, shots, name):
 
 def lock_is_free(library):
     return subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"]).returncode == 0
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-def press_close_button(title):
-    """What a window manager sends when the window's close button is pressed: WM_DELETE_WINDOW."""
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                           capture_output=True, text=True, timeout=60).stdout.split()
-    if not found:
-        fail(f"no window named {title!r}")
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        fail("cannot open the X display")
-    event = XEvent()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = int(found[0])
-    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(display, int(found[0]), 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
 
 
 def read_words(picture, box, scratch):
