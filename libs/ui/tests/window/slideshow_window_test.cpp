@@ -177,15 +177,27 @@ TEST(SecondWindowContent, ThePhotoAndNoPhoto) {
 
 // ---- the real second window -----------------------------------------------------------------
 
-// The X window whose name matches, or "" after 30 seconds.
-std::string window_named(const std::string& pattern) {
-    const auto found = zorva_test::run("timeout 30 xdotool search --sync --name " + zorva_test::shell_quote(pattern) +
-                                       " | head -n1");
+// xdotool's pattern for a window named exactly `title`. Its search is a regular expression
+// that ignores case: "Second Window" alone also finds the test's main window while it still
+// has the title it was created with.
+std::string exactly(std::string_view title) {
+    std::string out = "^";
+    for (const char c : title) {
+        if (std::string_view(".[]{}()\\*+?|^$").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out + "$";
+}
+
+// The X window named `title`, or "" after 30 seconds.
+std::string window_named(std::string_view title) {
+    const auto found = zorva_test::run("timeout 30 xdotool search --sync --name " +
+                                       zorva_test::shell_quote(exactly(title)) + " | head -n1");
     return found.output.substr(0, found.output.find('\n'));
 }
 
-bool window_exists(const std::string& pattern) {
-    return zorva_test::run("xdotool search --name " + zorva_test::shell_quote(pattern)).status == 0;
+bool window_exists(std::string_view title) {
+    return zorva_test::run("xdotool search --name " + zorva_test::shell_quote(exactly(title))).status == 0;
 }
 
 // The window manager's close button: WM_DELETE_WINDOW sent to the window.
@@ -269,9 +281,9 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
             shell::request_repaint();
         };
         phase = 1;
-        const std::string window = window_named("Second Window");
+        const std::string window = window_named(title);
         if (window.empty()) {
-            ADD_FAILURE() << "no window named like " << title;
+            ADD_FAILURE() << "no window named " << title;
             return finish();
         }
         const auto name = zorva_test::run("xdotool getwindowname " + window).output;
@@ -295,11 +307,11 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
         wait_for([&] { return frames > closed_at + 10; });
         EXPECT_FALSE(key_on);
         EXPECT_FALSE(window_open);
-        EXPECT_FALSE(window_exists("Second Window"));
+        EXPECT_FALSE(window_exists(title));
 
         // Again, with an active photo whose own render never comes: the loupe's picture shows.
         phase = 3;
-        const std::string again = window_named("Second Window");
+        const std::string again = window_named(title);
         if (again.empty()) {
             ADD_FAILURE() << "the window did not open again";
             return finish();
