@@ -71,8 +71,13 @@ TEST(StartupRun, OpensItsWindowAndLibraryAndQuitsInOrderOnSigterm) {
         ZorvaProcess zorva(ZORVA_BINARY, {}, user.env(), user.out());
         wait_for_window(zorva);
         EXPECT_EQ(zorva_test::window_size(), "1600x1000");
-        // The placement is kept once it has stayed unchanged for half a second.
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // The placement is kept once it has stayed unchanged for half a second of frames, and
+        // the autosave a few seconds into them writes it. (The window shows before the library
+        // opens and the first frame runs: a fixed wait from there fell short under load.)
+        EXPECT_TRUE(zorva_test::wait_until([&] {
+            const auto autosaved = nlohmann::json::parse(slurp(user.config() / "ui.json"), nullptr, false);
+            return autosaved.is_object() && autosaved.contains("window");
+        })) << zorva.err();
         EXPECT_EQ(quit(zorva), 0) << zorva.err();
         EXPECT_THAT(zorva.err(), HasSubstr("library " + user.library().string() + ": 24 photos"));
     }
