@@ -183,7 +183,10 @@ def quit_while_building(program, env, library, scratch, shots):
 
 def library_problem(program, env, library, scratch, shots):
     lock = os.path.join(library, "catalog.lock")
-    holder = subprocess.Popen(["flock", "-x", lock, "sleep", "600"])
+    # flock runs the sleep itself (no fork), so killing it lets the lock go; and it keeps no
+    # copy of the test's output open, which the test runner would wait for.
+    holder = subprocess.Popen(["flock", "--no-fork", "-x", lock, "sleep", "600"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         until(lambda: not lock_is_free(library), "the test's lock")
         process, port, _ = start_logged(program, ["--library", library], env)
