@@ -28,6 +28,10 @@ Outcome panel_command(ZorvaApp& app, std::string_view id, const nlohmann::json& 
 Outcome tool_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // The sidebar's Local places.
 Outcome local_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// The dialogs opened with their starting state.
+Outcome dialog_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Settings, quitting, About, shortcuts, revealing files and the help links.
+Outcome app_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 
 // `params[key]`, or null when `params` is not an object or lacks it.
 const nlohmann::json& member(const nlohmann::json& params, std::string_view key);

@@ -77,8 +77,8 @@ Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
         return json(std::string(language->code()));
     }
     // Whole ids first; the "section." and "tool." families come last, in the panel and tool
-    // arms. The dialog, application, file and photo arms join here as they are built.
-    for (const auto arm : {view_command, zoom_command, overlay_command, proof_command, sidebar_command, local_command,
+    // arms. The file and photo arms join here as they are built.
+    for (const auto arm : {dialog_command, app_command, view_command, zoom_command, overlay_command, proof_command, sidebar_command, local_command,
                            panel_command, tool_command})
         if (auto outcome = arm(app, id, params)) return outcome;
     return std::nullopt;

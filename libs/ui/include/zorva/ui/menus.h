@@ -54,6 +54,11 @@ std::vector<MenuEntry> menu_entries(ZorvaApp& app);
 // The language an "app.language.…" command names, compared exactly.
 std::optional<i18n::Locale> language_from_command(std::string_view id);
 
+// Shows the active photo's file in the file manager: {"path"} or why not.
+std::expected<nlohmann::json, std::string> show_in_finder(ZorvaApp& app);
+// Shows this run's log folder in the file manager: {"path"} or why not.
+std::expected<nlohmann::json, std::string> open_log_folder(ZorvaApp& app);
+
 // "on": none when missing or null, else a boolean or the refusal naming its JSON text.
 std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, const nlohmann::json& params);
 // "parent" when a whole number of at least 0.
