@@ -49,6 +49,12 @@ Orientation turned_ccw(Orientation o) {
     return from_parts(p.mirror, p.turns + 3);
 }
 
+Orientation inverse(Orientation o) {
+    const Parts p = parts_of(o);
+    // A mirror before the turns is its own undoing; plain turns go back the other way.
+    return p.mirror ? o : from_parts(false, 4 - p.turns);
+}
+
 Rect map_norm_rect(Orientation o, const Rect& r) {
     const Point a = map_point(o, {r.x0, r.y0});
     const Point b = map_point(o, {r.x1, r.y1});

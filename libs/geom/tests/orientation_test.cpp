@@ -1,6 +1,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -164,4 +165,32 @@ TEST(Orientation, QuarterTurnsAndExifValues) {
     EXPECT_EQ(zorva::geom::exif_value(Orientation::Rotate90), 6u);
     EXPECT_FALSE(zorva::geom::from_exif_value(0));
     EXPECT_FALSE(zorva::geom::from_exif_value(9));
+}
+
+// The named ordinals: Rotate90 (5) and Rotate270 (7) undo each other, every other value
+// itself. In EXIF numbers those are 6 and 8, not 5 and 7.
+TEST(Orientation, InverseUndoesTheTurnOfImagesAndRectangles) {
+    using zorva::geom::inverse;
+    using zorva::geom::map_norm_rect;
+    EXPECT_EQ(inverse(Orientation::Rotate90), Orientation::Rotate270);
+    EXPECT_EQ(inverse(Orientation::Rotate270), Orientation::Rotate90);
+    for (Orientation o : {Orientation::Normal, Orientation::FlipH, Orientation::Rotate180, Orientation::FlipV,
+                          Orientation::Transpose, Orientation::Transverse})
+        EXPECT_EQ(inverse(o), o) << zorva::geom::name(o);
+
+    const Image<float> marked =
+        Image<float>::from_fn(5, 3, [](std::size_t x, std::size_t y) { return static_cast<float>(x * 10 + y); });
+    const Rect rects[] = {{0.1, 0.2, 0.45, 0.6}, {0.0, 0.0, 1.0, 1.0}, {0.3, 0.7, 0.31, 0.71}, {1.0 / 3, 0.2, 0.8, 2.0 / 3}};
+    for (Orientation o : ALL) {
+        SCOPED_TRACE(std::string(zorva::geom::name(o)));
+        const Image<float> back = marked.oriented(o).oriented(inverse(o));
+        EXPECT_TRUE(std::ranges::equal(back.pixels(), marked.pixels()));
+        for (const Rect& r : rects) {
+            const Rect back = map_norm_rect(inverse(o), map_norm_rect(o, r));
+            EXPECT_NEAR(back.x0, r.x0, 1e-12);
+            EXPECT_NEAR(back.y0, r.y0, 1e-12);
+            EXPECT_NEAR(back.x1, r.x1, 1e-12);
+            EXPECT_NEAR(back.y1, r.y1, 1e-12);
+        }
+    }
 }

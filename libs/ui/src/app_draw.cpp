@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/log.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
@@ -69,6 +70,17 @@ void ZorvaApp::ui(shell::Frame& frame) {
         if (session.library && session.library->persistent)
             panels::settings::remember_library(state.settings.recent_libraries, session.library->folder.string());
         shell::set_title(window_title());
+    }
+    // An object selection's detail pass once its time has come (the segmenter that could be
+    // busy is not built yet).
+    if (const auto refine = state.runtime.pending_refine) {
+        if (input_time_ >= refine->time) {
+            state.runtime.pending_refine.reset();
+            if (auto done = run_typed("mask.refineDetail", {{"id", refine->mask}}); !done)
+                base::log::warn("zorva_ui", "detail pass: " + done.error().message);
+        } else {
+            shell::request_repaint_after(refine->time - input_time_);
+        }
     }
     // The views drawn through the toolkit façade read the frame's input from it.
     kit->begin_frame(frame.events, frame.time);

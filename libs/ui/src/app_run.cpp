@@ -136,6 +136,11 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     return std::move(*result);
 }
 
+void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
+    if (state.dialog && !std::holds_alternative<state::dialogs::SamModel>(state.dialog->value)) return;
+    state.dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+}
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
     const auto active = session.active();
     if (!active) return std::nullopt;

@@ -33,6 +33,7 @@ HandleKeys handle(kit::Ui& ui, std::string_view id, std::string_view label, std:
 
     HandleKeys out;
     if (ctx.focused() != widget) return out;
+    out.focused = true;
     ctx.insert_temp(focused_handle_key(), widget);
     kit::Painter& painter = ui.painter();
     painter.circle_stroke(at, 9, {2, theme::tokens(ctx).accent});

@@ -13,6 +13,7 @@ void Context::begin_frame(const std::vector<shell::Event>& events, double time) 
     ++pass_;
     input_.begin_frame(events, time);
     claimed_.assign(input_.pointer_events().size(), Id::none());
+    over_last_ = std::exchange(over_now_, {});
     focus_before_ = focus_at_begin_;
     focus_at_begin_ = focus_;
     actions_now_ = std::exchange(actions_, {});
@@ -102,6 +103,16 @@ void Context::run(const shell::Frame& frame, const std::function<void(Ui&)>& ui)
     end_frame();
 }
 
+bool Context::covered(Id id, Pos2 p) const {
+    // Widgets not drawn over others lie under all that are; among those, later is higher.
+    std::size_t own = 0;
+    for (std::size_t i = 0; i < over_last_.size(); ++i)
+        if (over_last_[i].first == id) own = i + 1;
+    for (std::size_t i = own; i < over_last_.size(); ++i)
+        if (over_last_[i].first != id && over_last_[i].second.contains(p)) return true;
+    return false;
+}
+
 Response Context::interact(Rect rect, Rect clip, Id id, Sense sense, bool enabled, bool layer_hovered) {
     Response r;
     r.id = id;
@@ -112,6 +123,7 @@ Response Context::interact(Rect rect, Rect clip, Id id, Sense sense, bool enable
     if (sense.focusable && enabled) focus_order_.push_back(id);
     const Rect hit = rect.intersect(clip);
     const auto inside = [&](Pos2 p) { return layer_hovered && hit.contains(p); };
+    if (sense.over && enabled && sense.interactive()) over_now_.emplace_back(id, hit);
     const auto pointer = input_.pointer();
     r.hovered_ = pointer && inside(*pointer) && (active_.is_none() || active_ == id);
     if (!enabled) return r;
@@ -122,7 +134,7 @@ Response Context::interact(Rect rect, Rect clip, Id id, Sense sense, bool enable
             const PointerEvent& e = events[i];
             const std::size_t b = Input::index(e.button);
             if (e.pressed) {
-                if (claimed_[i].is_none() && active_.is_none() && inside(e.pos)) {
+                if (claimed_[i].is_none() && active_.is_none() && inside(e.pos) && !covered(id, e.pos)) {
                     claimed_[i] = id;
                     active_ = id;
                     active_button_ = e.button;

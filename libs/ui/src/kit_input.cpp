@@ -21,6 +21,7 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
     copy_ = cut_ = false;
     scroll_ = {};
     wheels_.clear();
+    touches_.clear();
     zoom_ = 1;
 
     const auto moved_to = [&](Pos2 p) {
@@ -70,6 +71,8 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
             cut_ = true;
         } else if (const auto* p = std::get_if<shell::Paste>(&e)) {
             pasted_ = p->text;
+        } else if (const auto* t = std::get_if<shell::Touch>(&e)) {
+            touches_.push_back(*t);
         }
     }
     pointer_delta_ = before && pointer_ ? *pointer_ - *before : Vec2{};

@@ -11,6 +11,8 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail_crop.h"
+#include "zorva/ui/panels/detail_masks.h"
+#include "zorva/ui/panels/detail_remove.h"
 #include "zorva/ui/panels/detail_tools.h"
 
 namespace zorva::ui::panels::detail {
@@ -172,9 +174,8 @@ bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
         case RightPanel::Crop:
             crop_overlay(app, ui, response, tools.maps.main, tools.frame, tools.settings, tools.photo);
             return true;
-        // Their overlays are drawn by the remove and masking tools.
-        case RightPanel::Remove:
-        case RightPanel::Masking: return true;
+        case RightPanel::Remove: remove_overlay(app, ui, response, tools.maps.main, tools.settings.spots); return true;
+        case RightPanel::Masking: mask_overlay(app, ui, response, tools.maps.main, tools.settings.masks); return true;
         default: break;
     }
     kit::Context& ctx = ui.ctx();
@@ -186,8 +187,11 @@ bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
         targeted(app, ctx, response, tools.maps);
         return true;
     }
-    // The colour-range picker belongs to the masking tools.
-    return st.tool == "colorRange";
+    if (st.tool == "colorRange") {
+        color_range_pick(app, ui, response, tools.maps.main);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -23,8 +23,10 @@
 #include "zorva/ui/panels/chips.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/panels/detail_faces.h"
 #include "zorva/ui/panels/detail_requests.h"
 #include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/layout_overlay.h"
 #include "zorva/ui/panels/detail_tools.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
@@ -438,10 +440,17 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         }
     }
 
+    // 10. The layout image.
+    layout_overlay::draw(app, painter, drawn);
+
     // 11–13. The image's registry entry, the information overlay and the filter pill.
     widgets::register_widget(ctx, "canvas:image", drawn);
     if (st.info_overlay != state::InfoOverlay::Off) info_overlay(app, painter, canvas, *photo);
     if (pill) filter_pill(app, ui, canvas, *pill, *pill_response);
+
+    // 14. Face boxes.
+    const CanvasMap map = CanvasMap::make(frame, drawn);
+    if (st.face_boxes) face_boxes(app, ui, painter, map, *photo);
 
     // 15. Focus point.
     if (st.settings.focus_point && !crop_mode) {
@@ -482,7 +491,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     }
 
     // 18. The tool of the right panel or the UI state's "tool", else click zoom and drag pan.
-    PointerMaps maps{CanvasMap::make(frame, drawn), std::nullopt};
+    PointerMaps maps{map, std::nullopt};
     if (two) maps.first = {lay.panes.front(), CanvasMap::make(frame, first_drawn)};
     if (!navigated && !canvas_tools(app, ui, response, {frame, *photo->develop, id, maps, st.fullscreen})) {
         // A click from the accessibility list activates the canvas instead of clicking it.

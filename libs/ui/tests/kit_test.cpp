@@ -6,7 +6,9 @@
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/id.h"
 #include "zorva/ui/kit/painter.h"
+#include "zorva/ui/kit/testing.h"
 #include "zorva/ui/kit/text_edit.h"
+#include "zorva/ui/kit/ui.h"
 #include "zorva/ui/shell.h"
 
 #include <cmath>
@@ -118,6 +120,78 @@ TEST_F(KitHeadless, ShadowFadesOutBeyondTheRectangle) {
     EXPECT_NEAR(x0, 88, 0.01) << "blur reaches 12 points out";
     EXPECT_NEAR(y1, 166, 0.01) << "moved down by the offset";
     EXPECT_LT(most, 160) << "each layer is a share; only their sum is the colour";
+}
+
+// A canvas under marks drawn over it: the canvas first, then the marks, each frame.
+struct Layers {
+    zorva_ui_test::Headless gui;
+    Context ctx;
+    double time = 0;
+    Response canvas, mark, top;
+    bool with_top = false;
+
+    void frame(std::vector<shell::Event> events = {}) {
+        time += 1.0 / 60;
+        ctx.begin_frame(events, time);
+        Ui ui(ctx, Painter(gui.fresh_list()), {{0, 0}, {800, 600}}, Id::of("test"));
+        canvas = ui.interact({{0, 0}, {800, 600}}, Id::of("canvas"), Sense::click_and_drag());
+        mark = ui.interact({{100, 100}, {140, 140}}, Id::of("mark"), Sense::click_and_drag().above());
+        if (with_top) top = ui.interact({{120, 120}, {160, 160}}, Id::of("top"), Sense::click_only().above());
+        ctx.end_frame();
+    }
+};
+
+TEST(KitLayers, AMarkDrawnOverTheCanvasTakesThePressesInsideIt) {
+    using testing::move;
+    using testing::press;
+    using testing::release;
+    Layers l;
+    l.frame({move(120, 120)});
+    // A click within one frame, on the mark: the canvas sees nothing of it.
+    l.frame({press(120, 120), release(120, 120)});
+    EXPECT_TRUE(l.mark.clicked());
+    EXPECT_FALSE(l.canvas.clicked());
+    EXPECT_FALSE(l.canvas.is_pointer_button_down_on());
+    // A drag from the mark stays the mark's.
+    l.frame({press(110, 110)});
+    l.frame({move(300, 300)});
+    EXPECT_TRUE(l.mark.dragged());
+    EXPECT_FALSE(l.canvas.dragged());
+    l.frame({release(300, 300)});
+    EXPECT_TRUE(l.mark.drag_stopped());
+    // Outside the mark the canvas has it.
+    l.frame({press(400, 400), release(400, 400)});
+    EXPECT_TRUE(l.canvas.clicked());
+    EXPECT_FALSE(l.mark.clicked());
+    // Of two marks the later one lies on top where they overlap; the earlier keeps the rest.
+    l.with_top = true;
+    l.frame({move(130, 130)});
+    l.frame({press(130, 130), release(130, 130)});
+    EXPECT_TRUE(l.top.clicked());
+    EXPECT_FALSE(l.mark.clicked());
+    l.frame({press(105, 105), release(105, 105)});
+    EXPECT_TRUE(l.mark.clicked());
+    EXPECT_FALSE(l.top.clicked());
+}
+
+TEST(KitLayers, AMarkNotDrawnInTheLastFrameCoversNothingYet) {
+    using testing::move;
+    using testing::press;
+    using testing::release;
+    Layers l;
+    l.frame({move(120, 120), press(120, 120), release(120, 120)});
+    EXPECT_TRUE(l.canvas.clicked());
+    EXPECT_FALSE(l.mark.clicked());
+}
+
+TEST(KitInput, TouchesKeepTheirForceForTheFrame) {
+    Input input;
+    input.begin_frame({shell::Touch{10, 20, 0.25f}, shell::Touch{12, 22, std::nullopt}}, 1.0);
+    ASSERT_EQ(input.touches().size(), 2u);
+    EXPECT_EQ(input.touches()[0].force, 0.25f);
+    EXPECT_FALSE(input.touches()[1].force);
+    input.begin_frame({}, 2.0);
+    EXPECT_TRUE(input.touches().empty());
 }
 
 }  // namespace

@@ -40,14 +40,17 @@ inline shell::Modifiers with_command() {
 class LoupeFrames {
 public:
     // Photo 1 of w × h pixels (its file is nowhere: renders fail, commands that need no
-    // pixels work) with `settings`, active, in the loupe with `panel` open.
+    // pixels work) with `settings`, active, in the loupe with `panel` open; `edit` changes the
+    // record before it is added.
     explicit LoupeFrames(develop::settings::DevelopSettings settings = {}, state::RightPanel panel = state::RightPanel::Crop,
-                         std::uint32_t w = 600, std::uint32_t h = 400)
+                         std::uint32_t w = 600, std::uint32_t h = 400,
+                         const std::function<void(catalog::model::Photo&)>& edit = {})
         : app([&] {
               engine::Session s;
               auto p = catalog::model::Photo::create(catalog::model::PhotoId{1}, catalog::model::Source::file("/nowhere/1.jpg"),
                                                      "1.jpg", "JPG", w, h, "2026-01-02T03:04:05");
               p.develop = catalog::model::SharedSettings(std::move(settings));
+              if (edit) edit(p);
               (void)s.catalog.apply(catalog::ops::AddPhoto{p});
               s.view.active = catalog::model::PhotoId{1};
               s.view.selection = {catalog::model::PhotoId{1}};

@@ -38,6 +38,11 @@ std::string_view name(Orientation o);
 Orientation turned_cw(Orientation o);
 Orientation turned_ccw(Orientation o);
 
+// The orientation that undoes `o`: a quarter turn one way (Rotate90) and the other
+// (Rotate270) undo each other; mirrors, the half turn and the two diagonal flips undo
+// themselves.
+Orientation inverse(Orientation o);
+
 // A rectangle in 0..1 coordinates of the stored image to 0..1 coordinates of the upright
 // image, with x0 <= x1 and y0 <= y1.
 Rect map_norm_rect(Orientation o, const Rect& r);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zorva/engine/session.h"
+#include "zorva/ui/brush_live.h"
 #include "zorva/ui/command_error.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/font_install.h"
@@ -27,6 +28,7 @@
 #include "zorva/ui/library_problem.h"
 #include "zorva/ui/model_setup.h"
 #include "zorva/ui/panels/detail_gesture.h"
+#include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/render/renderer.h"
@@ -153,6 +155,9 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> crop_tool_aspect();
     // The crop tool opens: the remembered aspect applies to an untouched crop.
     void begin_crop();
+    // Opens the segmentation model's download dialog remembering `request` (mask kind, target),
+    // unless another dialog is open.
+    void offer_sam_download(std::optional<std::pair<std::string, std::string>> request);
     // Person names the people views remember follow a rename.
     void follow_renamed_person(std::string_view from, std::string_view to);
     // The window's screen profile becomes the display transform.
@@ -191,6 +196,10 @@ public:
     std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
     // The loupe's drag in progress, shared by its tools.
     std::optional<panels::detail::Gesture> gesture;
+    // The mask brush's stroke painted on screen while it is dragged.
+    std::optional<brush_live::LiveStroke> live_stroke;
+    // Face recognition's reading, model-list generation and the loupe's name hints.
+    panels::faces::FaceState faces;
     // The photo the loupe drew last and the word naming its picture ("render", "thumb", …).
     std::optional<LoupeShown> loupe_shown;
     FramePerf perf;

@@ -20,6 +20,7 @@ struct HandleKeys {
     // (dx, dy) in normalised photo coordinates.
     std::optional<std::array<double, 2>> nudge;
     bool activated = false;
+    bool focused = false;  // this handle holds the keyboard focus
 };
 
 // One handle per call and frame, after the tool drew its point at `at`. `id` is unique among

@@ -80,6 +80,12 @@ struct Paste {
 struct ModifiersChanged {
     Modifiers modifiers;
 };
+// A touch or pen contact; `force` 0 … 1 where the device measures it. GLFW 3.3 reports no
+// touches, so only synthetic input carries them here.
+struct Touch {
+    float x, y;
+    std::optional<float> force;
+};
 // The window's picture asked for by `request_screenshot`, in the frame after the one it shows.
 struct Screenshot {
     std::shared_ptr<const softpaint::ImageRgba> image;
@@ -101,7 +107,7 @@ constexpr int CROSSHAIR = 9;
 std::optional<int> key_named(std::string_view name);
 
 using Event = std::variant<PointerMoved, PointerButton, MouseWheel, Zoom, Key, Text, Copy, Cut, Paste, ModifiersChanged,
-                           Screenshot>;
+                           Screenshot, Touch>;
 
 struct Frame {
     std::vector<Event> events;

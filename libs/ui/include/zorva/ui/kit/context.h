@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zorva/ui/kit/id.h"
@@ -132,6 +133,8 @@ public:
 
 private:
     void move_focus(int step);
+    // A press at `p` belongs to a widget drawn over the one with `id` (by last frame's rects).
+    bool covered(Id id, Pos2 p) const;
 
     struct PendingAction {
         Id id;
@@ -146,6 +149,8 @@ private:
     Button active_button_ = Button::primary;
     bool dragging_ = false;
     std::vector<Id> claimed_;  // per pointer event of the frame: the widget that took it
+    // The rectangles of widgets drawn over others, in drawing order: this frame's, the last.
+    std::vector<std::pair<Id, Rect>> over_now_, over_last_;
 
     Id focus_, focus_at_begin_, focus_before_;
     std::vector<Id> focus_order_;

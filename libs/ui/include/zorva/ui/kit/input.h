@@ -82,6 +82,8 @@ public:
     // The frame's wheel events as they came, each with its unit.
     const std::vector<shell::MouseWheel>& wheel_events() const { return wheels_; }
     float zoom_delta() const { return zoom_; }
+    // The frame's touch and pen contacts as they came.
+    const std::vector<shell::Touch>& touches() const { return touches_; }
 
     static constexpr std::size_t index(Button b) { return static_cast<std::size_t>(b); }
 
@@ -111,6 +113,7 @@ private:
     bool copy_ = false, cut_ = false;
     Vec2 scroll_;
     std::vector<shell::MouseWheel> wheels_;
+    std::vector<shell::Touch> touches_;
     float zoom_ = 1;
     Modifiers modifiers_;
 };

@@ -15,6 +15,9 @@ struct Sense {
     bool click = false;
     bool drag = false;
     bool focusable = false;  // takes keyboard focus when clicked, and from Tab
+    // Drawn over the widgets before it (a mark on the photo's canvas): a press inside its
+    // rectangle of the last frame goes past them to it.
+    bool over = false;
 
     static constexpr Sense hover() { return {}; }
     // Keyboard focus only (Tab reaches it; the pointer passes through).
@@ -23,6 +26,11 @@ struct Sense {
     static constexpr Sense drag_only() { return {false, true, false}; }
     static constexpr Sense click_and_drag() { return {true, true, true}; }
     constexpr bool interactive() const { return click || drag; }
+    constexpr Sense above() const {
+        Sense s = *this;
+        s.over = true;
+        return s;
+    }
 };
 
 class Response {

@@ -40,6 +40,24 @@ struct ProofProfile {
     friend bool operator==(const ProofProfile&, const ProofProfile&) = default;
 };
 
+// The loupe's face name field: the text typed, the photo and region index it names, and
+// whether it takes the keyboard focus on its next frame.
+struct FaceEditor {
+    std::string text;
+    std::uint64_t photo = 0;
+    std::uint64_t index = 0;
+    bool focus = false;
+    friend bool operator==(const FaceEditor&, const FaceEditor&) = default;
+};
+
+// An object selection's detail pass waiting: from when (seconds of the input clock), for
+// which mask.
+struct PendingRefine {
+    double time = 0;
+    std::uint32_t mask = 0;
+    friend bool operator==(const PendingRefine&, const PendingRefine&) = default;
+};
+
 struct Runtime {
     std::optional<Toast> toast;
     std::string status;                           // the last command error or face detection summary
@@ -70,6 +88,8 @@ struct Runtime {
     std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
     codecs::proof::ProofIntent proof_intent;
     std::optional<ProofProfile> proof_profile;
+    std::optional<FaceEditor> face_editor;
+    std::optional<PendingRefine> pending_refine;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };
 

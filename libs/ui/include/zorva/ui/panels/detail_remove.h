@@ -1,0 +1,47 @@
+#pragma once
+// The Remove tool on the loupe: the photo's retouch spots with their rings and pins (and the
+// selected spot's source with its arrow), selecting and dragging them and their sources,
+// painting new spots, and placing one from the keyboard. Every change is a spot command.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "zorva/ui/panels/detail_geometry.h"
+
+namespace zorva::develop::settings {
+struct Spot;
+}
+namespace zorva::ui {
+class ZorvaApp;
+}
+namespace zorva::ui::kit {
+class Response;
+class Ui;
+}  // namespace zorva::ui::kit
+
+namespace zorva::ui::panels::detail {
+
+// One pin drawn this frame: its spot, where it is, whether it marks the source, the ring's
+// radius in points.
+struct SpotPinMark {
+    std::size_t spot = 0;
+    Pos2 at;
+    bool source = false;
+    float radius = 0;
+};
+
+// The pin hit at `q` (within its ring, 8 points at least): the selected spot's first, then the
+// nearest, the earlier on a tie. Its place in `pins`.
+std::optional<std::size_t> spot_pin_at(std::span<const SpotPinMark> pins, Pos2 q, std::optional<std::size_t> selected);
+
+// The spots' pins and the new-spot placement as keyboard handles; true when the new spot was
+// added from the keyboard (the pointer is then left alone this frame).
+bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const SpotPinMark> pins,
+               std::span<const develop::settings::Spot> spots);
+
+// The whole tool for one frame over the canvas `response`.
+void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+                    std::span<const develop::settings::Spot> spots);
+
+}  // namespace zorva::ui::panels::detail

@@ -1,0 +1,90 @@
+// How far face recognition is set up, from the cached face model list and the scan's reading,
+// and the one next step for each state.
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/panels/faces.h"
+
+namespace zorva::ui::panels::faces {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double LIST_SECONDS = 1.5;
+constexpr double SHORT_TOAST = 1.4;
+
+// The list as read at a generation and a time of the input clock.
+struct ListReading {
+    std::uint64_t generation = 0;
+    double time = 0;
+    json list;
+};
+
+const json* member(const json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool is_true(const json* value) { return value && value->is_boolean() && value->get<bool>(); }
+
+}  // namespace
+
+json models(ZorvaApp& app, kit::Context& ctx) {
+    const kit::Id id = kit::Id::of("faces-model-list");
+    const double now = ctx.input().time();
+    const std::uint64_t generation = app.faces.generation;
+    if (const auto* kept = ctx.get_temp<ListReading>(id);
+        kept && kept->generation == generation && now - kept->time < LIST_SECONDS && now >= kept->time)
+        return kept->list;
+    auto answer = app.run_typed("faces.models.list", json::object());
+    json list = answer ? std::move(*answer) : json(nullptr);
+    ctx.insert_temp(id, ListReading{generation, now, list});
+    return list;
+}
+
+Setup setup_of(const json& list) {
+    const json* dir = member(list, "dir");
+    if (!dir || dir->is_null()) return Setup::Unavailable;
+    if (!is_true(member(list, "runtime"))) return Setup::Unavailable;
+    bool installed = false;
+    const json* embedder = member(list, "embedder");
+    const json* entries = member(list, "models");
+    if (embedder && embedder->is_string() && entries && entries->is_array()) {
+        for (const json& model : *entries) {
+            const json* id = member(model, "id");
+            if (id && *id == *embedder && is_true(member(model, "installed"))) {
+                installed = true;
+                break;
+            }
+        }
+    }
+    if (installed) return is_true(member(list, "enabled")) ? Setup::Ready : Setup::Off;
+    return Setup::NeedsModel;
+}
+
+Setup setup(ZorvaApp& app, kit::Context& ctx) {
+    if (app.faces.reading.active) return Setup::Ready;
+    return setup_of(models(app, ctx));
+}
+
+void take_step(ZorvaApp& app, kit::Context&, Setup state) {
+    switch (state) {
+        case Setup::Off:
+            if (app.run_typed("faces.enable", json{{"enabled", true}})) {
+                ++app.faces.generation;
+                const std::string text(i18n::tr("Face recognition is on"));
+                app.state.runtime.status = text;
+                app.toast_for(text, SHORT_TOAST);
+            }
+            break;
+        case Setup::NeedsModel: (void)app.run_typed("app.settings", json{{"tab", "faces"}}); break;
+        case Setup::Ready:
+        case Setup::Unavailable: break;
+    }
+}
+
+}  // namespace zorva::ui::panels::faces
