@@ -92,6 +92,10 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         options.width = 720;
         options.height = 520;
         options.renderer = shell::Renderer::software;
+        // The application's fonts, as the user sees the labels and fields.
+        options.logic = [&app](const shell::Frame& frame) {
+            if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        };
         std::vector<kit::testing::Step> steps = {{{}, 0, false}, {{}, 0.1, false}};
         for (auto& events : c.input(loupe_map(app, {{0, 0}, {720, 520}}))) steps.push_back({std::move(events), 0, false});
         steps.push_back({{}, 0, true});
