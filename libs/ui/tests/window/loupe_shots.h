@@ -100,11 +100,11 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         for (auto& events : c.input(loupe_map(app, {{0, 0}, {720, 520}}))) steps.push_back({std::move(events), 0, false});
         steps.push_back({{}, 0, true});
         const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
-            // Whatever the first frame asked for arrives before the input.
-            if (step == 1) {
-                collect_renders(app, [&] { return !app.renderer.requested.empty(); });
-                c.before_input(app);
-            }
+            // Whatever the frame before asked for arrives first: the drags' drafts too, which the
+            // loupe takes by itself only when they finish within a short wait, so the picture
+            // read back never depends on how long a render took.
+            if (step >= 1) collect_renders(app, [&] { return !app.renderer.requested.empty(); });
+            if (step == 1) c.before_input(app);
             app.renderer.poll(*app.kit, app.session);
             panels::detail::show(app, ui);
         });
