@@ -2,6 +2,8 @@
 
 #include "zorva/ui/library_problem.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/import.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/notices.h"
 #include "zorva/ui/theme.h"
 
 namespace zorva::ui::panels::library_problem {
@@ -75,15 +78,7 @@ void act(ZorvaApp& app, Action action) {
 void show(ZorvaApp& app) {
     if (!app.library_problem || app.library_problem->temporary_session) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 160));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin("##library-problem-dim", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::End();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
+    notices::dim_layer("##library-problem-dim", 160);
 
     const auto& problem = *app.library_problem;
     const std::string title = fmt::format("{}###library-problem", tr("Your library couldn't be opened"));
@@ -142,8 +137,12 @@ float banner(ZorvaApp& app) {
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(255, 255, 255, 90));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(255, 255, 255, 140));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(255, 255, 255, 190));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, 4});
+    // The button 22 points high and the text on its line, both centred in the banner.
+    constexpr float BUTTON_HEIGHT = 22;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, (BANNER_HEIGHT - BUTTON_HEIGHT) / 2});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        {8, std::max((BUTTON_HEIGHT - ImGui::GetFontSize()) / 2, 0.0f)});
     ImGui::Begin("##library-problem-banner", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     ImGui::AlignTextToFramePadding();
@@ -152,10 +151,10 @@ float banner(ZorvaApp& app) {
     ImGui::SameLine();
     const std::string_view reopen = tr("Open Library…");
     kit::note_drawn(reopen);
-    const bool clicked = ImGui::SmallButton(std::string(reopen).c_str());
+    const bool clicked = ImGui::Button(std::string(reopen).c_str(), {0, BUTTON_HEIGHT});
     app.record_item("button:libraryReopen");
     ImGui::End();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(5);
     if (clicked) app.library_problem->temporary_session = false;
     return BANNER_HEIGHT;

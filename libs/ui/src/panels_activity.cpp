@@ -93,7 +93,8 @@ void show(ZorvaApp& app) {
             ImGui::TextUnformatted(detail.c_str());
         }
         if (task.cancellable && !task.cancelling) {
-            if (ImGui::SmallButton(tr("Cancel").data())) cancel = task.id;
+            // A full button: the small one's frame is lower than the font's line.
+            if (ImGui::Button(tr("Cancel").data())) cancel = task.id;
         }
         ImGui::EndGroup();
         app.record_item(fmt::format("activity:row:{}", task.id));

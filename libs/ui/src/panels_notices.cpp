@@ -6,6 +6,7 @@
 #include <array>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fmt/format.h>
 
@@ -82,6 +83,24 @@ ImU32 rgba(kit::Color32 c, std::uint8_t alpha = 255) { return IM_COL32(c.r, c.g,
 
 }  // namespace
 
+void dim_layer(std::string_view id, std::uint8_t alpha) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const std::string name(id);
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, alpha));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    // In front every frame without taking the focus (that would drop the press of the modal
+    // window's button): a window that appeared later would otherwise lie above the layer.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+}
+
 GpuProbe GpuProbe::system() {
     return {[] { return gpu::ready(); }, [] { return gpu::available(); }, [] { return gpu::unavailable_reason(); }};
 }
@@ -153,18 +172,7 @@ void answer(ZorvaApp& app, std::string_view button) {
 std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
                                   std::span<const Button> buttons) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    // The dim layer takes every click and drag meant for what lies behind the notice.
-    const std::string dim = fmt::format("##dim-{}", id);
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 140));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin(dim.c_str(), nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing);
-    ImGui::End();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
+    dim_layer(fmt::format("##dim-{}", id), 140);
 
     const bool themed = theme::kind(*app.kit).has_value();
     const auto tokens = theme::tokens(*app.kit);
@@ -184,7 +192,8 @@ std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::strin
                      ImGuiWindowFlags_NoMove);
     kit::note_drawn(title);
     kit::note_drawn(message);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
+    // Wrapped within the inner margins.
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x);
     ImGui::TextUnformatted(message.data(), message.data() + message.size());
     ImGui::PopTextWrapPos();
     std::optional<std::size_t> clicked;

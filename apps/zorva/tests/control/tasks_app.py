@@ -145,6 +145,11 @@ def quit_while_building(program, env, library, scratch, shots):
                 "the preview build's activity row")
     if not row["cancellable"]:
         fail(f"the preview build cannot be cancelled: {row}")
+    popup = until(lambda: widget(client, f"activity:row:{row['id']}"), "the activity popup's row")["rect"]
+    # A patch of the popup's own background, right of its Cancel button.
+    patch = (int(popup[0] + popup[2]) - 30, int(popup[1] + popup[3]) - 8,
+             int(popup[0] + popup[2]) - 10, int(popup[1] + popup[3]) - 2)
+    lit = Image.open(screenshot(client, scratch, shots, "building")).convert("L").crop(patch)
     # The window's close button asks first, as Quit does; Cancel goes back to work.
     press_close_button("Kelvara Zorva")
     until(lambda: client.ok("ui.inspect")["quitPrompt"], "the quit prompt of the close button")
@@ -161,7 +166,12 @@ def quit_while_building(program, env, library, scratch, shots):
     if prompt != "1 task is still running: Building previews. Quitting stops it.":
         fail(f"quit prompt {prompt!r}")
     until(lambda: widget(client, "button:quitAnyway"), "the Quit Anyway button")
-    screenshot(client, scratch, shots, "quit-prompt")
+    # The prompt's dim layer lies over the activity popup too: nothing behind the prompt reacts.
+    dimmed = Image.open(screenshot(client, scratch, shots, "quit-prompt")).convert("L").crop(patch)
+    for (x, y) in ((0, 0), (patch[2] - patch[0] - 1, patch[3] - patch[1] - 1)):
+        expected = round(lit.getpixel((x, y)) * 115 / 255)
+        if abs(dimmed.getpixel((x, y)) - expected) > 3:
+            fail(f"the activity popup under the quit prompt reads {dimmed.getpixel((x, y))}, not {expected}")
     client.ok("ui.clickWidget", {"id": "button:quitAnyway"})
     exits(process, "quit while building")
     if temporary_files(library):

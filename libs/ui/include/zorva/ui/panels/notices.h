@@ -3,6 +3,7 @@
 // the quit prompts, with `may_close`, which decides whether the application may quit now.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -42,6 +43,10 @@ struct Button {
 void logic(ZorvaApp& app);
 // Per frame: the quit prompt, else the oldest settings notice.
 void show(ZorvaApp& app);
+// A black layer of that alpha over the whole window, in front of every window drawn so far
+// (the activity popup among them), taking every click and drag meant for what lies behind it.
+// The modal window drawn next goes in front of it.
+void dim_layer(std::string_view id, std::uint8_t alpha);
 // One modal notice over a dimmed window, its title translated; the index of the clicked button.
 std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
                                   std::span<const Button> buttons);
