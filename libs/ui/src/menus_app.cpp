@@ -21,7 +21,7 @@ namespace kinds = state::dialogs;
 
 // The Settings window's tabs, in their order.
 constexpr std::array<std::string_view, 8> SETTINGS_TABS = {"general",   "import",    "performance", "display",
-                                                          "interface", "slideshow", "faces",       "denoise"};
+                                                           "interface", "slideshow", "faces",       "denoise"};
 
 std::expected<json, std::string> reveal(ZorvaApp& app, const std::string& path) {
     if (!app.services.reveal) return std::unexpected(std::string("not available here"));

@@ -86,7 +86,8 @@ Outcome dialog_command(ZorvaApp& app, std::string_view id, const json& params) {
     if (name == "labelNames") {
         kinds::LabelNames labels;
         using catalog::model::ColorLabel;
-        for (auto label : {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
+        for (auto label :
+             {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
             labels.names.push_back(app.session.catalog.custom_label_name(label).value_or(""));
         return open(app, std::move(labels));
     }

@@ -1,10 +1,12 @@
 // The dialog and application commands through the typed runner: the dialog each opens with
 // its starting state, and the refusals that leave the open dialog as it was.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -235,6 +237,108 @@ TEST(HelpLinks, TheThreeOpenTheOneWebSite) {
     EXPECT_EQ(opened[1], opened[0]);
     EXPECT_EQ(opened[2], opened[0]);
     EXPECT_FALSE(app.state.dialog) << "no dialog";
+}
+
+struct GpuRowCase {
+    i18n::Locale language;
+    std::optional<std::string> adapter, reason;
+    std::string row;
+};
+
+TEST(SystemInfo, TheGpuRowSaysWhyInTheCurrentLanguage) {
+    using L = i18n::Locale;
+    const std::vector<GpuRowCase> cases{
+        {L::German, "Radeon 780M", "ignored", "Radeon 780M"},
+        {L::German, std::nullopt, std::nullopt, "none (CPU rendering)"},
+        {L::English, std::nullopt, "no adapter", "none (CPU rendering): no adapter"},
+        {L::German, std::nullopt, "no adapter", "keine (CPU-Rendering): no adapter"},
+        {L::Japanese, std::nullopt, "x", "なし（CPU描画）：x"},
+        {L::French, std::nullopt, "x", "aucun (rendu sur le processeur) : x"},
+        {L::Georgian, std::nullopt, "x", "არცერთი (რენდერი CPU-ზე): x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menus::gpu_row(c.language, c.adapter, c.reason), c.row) << c.language.code();
+}
+
+std::vector<std::string> labels_of(const json& rows) {
+    std::vector<std::string> labels;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.size(), 2u) << row.dump();
+        labels.push_back(row.at("label").get<std::string>());
+    }
+    return labels;
+}
+
+std::string value_of(const json& rows, std::string_view label) {
+    for (const auto& row : rows)
+        if (row.at("label") == label) return row.at("value").get<std::string>();
+    ADD_FAILURE() << "no row " << label;
+    return {};
+}
+
+TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
+    auto app = demo_app();
+    open_about(app);
+    app.perf.frame_ms = 16.66;
+    app.perf.fps = 59.6;
+    app.perf.update_ms = 4.25;
+    app.perf.logic_ms = 1.04;
+    app.perf.max_update_ms = 120.4;
+    app.state.settings.preview_limit = 0;
+    auto rows = app.run_typed("app.systemInfo", json{{"open", false}});
+    ASSERT_TRUE(rows) << rows.error().message;
+    // The engine's library summary is not there yet: its rows say null and "Library" is left out.
+    EXPECT_EQ(labels_of(*rows),
+              (std::vector<std::string>{"Version", "System", "CPU threads", "GPU", "GPU rendering", "Memory budget",
+                                        "Preview size", "Photos", "Albums", "Frame time", "Frame update",
+                                        "Last loupe render"}));
+    EXPECT_EQ(value_of(*rows, "Version"), "0.9.1");
+    EXPECT_EQ(value_of(*rows, "System"), "linux (x86_64)");
+    const auto threads = std::thread::hardware_concurrency();
+    EXPECT_EQ(value_of(*rows, "CPU threads"), threads ? std::to_string(threads) : "?");
+    EXPECT_EQ(value_of(*rows, "GPU"), "none (CPU rendering)") << "no GPU device and no reason";
+    EXPECT_EQ(value_of(*rows, "GPU rendering"), "on");
+    EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));
+    EXPECT_EQ(value_of(*rows, "Preview size"), "automatic");
+    EXPECT_EQ(value_of(*rows, "Photos"), "null");
+    EXPECT_EQ(value_of(*rows, "Frame time"), "16.7 ms (60 fps)");
+    EXPECT_EQ(value_of(*rows, "Frame update"), "4.2 ms (logic 1.0 ms; slowest 120 ms)");
+    EXPECT_EQ(value_of(*rows, "Last loupe render"), "0 ms");
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<kinds::About>()) << "the open dialog stays";
+}
+
+TEST(SystemInfo, OpensItsDialogUnlessOpenIsTheBooleanFalse) {
+    for (const json& params : {json::object(), json{{"open", "false"}}, json{{"open", 0}}, json{{"open", true}}}) {
+        auto app = demo_app();
+        app.state.settings.preview_limit = 3000;
+        app.state.settings.gpu = false;
+        auto rows = app.run_typed("app.systemInfo", params);
+        ASSERT_TRUE(rows) << rows.error().message;
+        EXPECT_EQ(value_of(*rows, "Preview size"), "3000 px");
+        EXPECT_EQ(value_of(*rows, "GPU rendering"), "off");
+        ASSERT_TRUE(app.state.dialog) << params.dump();
+        const auto* shown = app.state.dialog->as<kinds::SystemInfo>();
+        ASSERT_TRUE(shown) << params.dump();
+        ASSERT_EQ(shown->rows.size(), rows->size());
+        for (std::size_t i = 0; i < shown->rows.size(); ++i) {
+            EXPECT_EQ(shown->rows[i].first, (*rows)[i]["label"]);
+            EXPECT_EQ(shown->rows[i].second, (*rows)[i]["value"]);
+        }
+    }
+}
+
+TEST(WhatsNew, OpensAndAnswersTheReleaseNotes) {
+    auto app = demo_app();
+    auto notes = app.run_typed("app.whatsNew", json::object());
+    ASSERT_TRUE(notes) << notes.error().message;
+    const auto text = notes->at("text").get<std::string>();
+    EXPECT_TRUE(text.starts_with("# ")) << text;
+    EXPECT_NE(text.find("\n## "), std::string::npos) << "a heading per release";
+    EXPECT_NE(text.find("\n### "), std::string::npos) << "and per change";
+    EXPECT_NE(text.find("\n- "), std::string::npos);
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<kinds::WhatsNew>());
 }
 
 TEST(DialogCommandsRouting, OtherApplicationIdsStillReachTheEngine) {

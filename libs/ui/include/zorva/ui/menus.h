@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -58,6 +59,12 @@ std::optional<i18n::Locale> language_from_command(std::string_view id);
 std::expected<nlohmann::json, std::string> show_in_finder(ZorvaApp& app);
 // Shows this run's log folder in the file manager: {"path"} or why not.
 std::expected<nlohmann::json, std::string> open_log_folder(ZorvaApp& app);
+
+// System Info's rows (label, value), "library.info" asked on the way.
+std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app);
+// Its "GPU" row: the adapter in use, else why there is none in `language`'s words.
+std::string gpu_row(i18n::Locale language, const std::optional<std::string>& adapter,
+                    const std::optional<std::string>& reason);
 
 // "on": none when missing or null, else a boolean or the refusal naming its JSON text.
 std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, const nlohmann::json& params);
