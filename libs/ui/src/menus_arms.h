@@ -30,6 +30,8 @@ Outcome tool_command(ZorvaApp& app, std::string_view id, const nlohmann::json& p
 Outcome local_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // The dialogs opened with their starting state.
 Outcome dialog_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Printing and the contact sheet into a PDF, asking for its path.
+Outcome print_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // System Info and What's New.
 Outcome help_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Settings, quitting, About, shortcuts, revealing files and the help links.

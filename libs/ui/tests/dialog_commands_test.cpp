@@ -14,6 +14,7 @@
 #include "command_cases.h"
 #include "zorva/catalog/ops/alternatives.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/pick.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
@@ -340,6 +341,84 @@ TEST(WhatsNew, OpensAndAnswersTheReleaseNotes) {
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(app.state.dialog->as<kinds::WhatsNew>());
 }
+
+struct SavePicker {
+    std::vector<PickRequest> asked;
+    std::vector<PathSender> answers;
+};
+
+ZorvaApp with_save_picker(const std::shared_ptr<SavePicker>& picker) {
+    Services services;
+    services.pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
+        picker->asked.push_back(std::move(request));
+        auto [sender, receiver] = path_channel();
+        picker->answers.push_back(std::move(sender));
+        return std::move(receiver);
+    };
+    engine::Session session;
+    engine::demo::load(session);
+    return ZorvaApp(std::move(session), std::move(services));
+}
+
+struct PdfCase {
+    std::string id, title, file_name;
+};
+
+void PrintTo(const PdfCase& c, std::ostream* out) { *out << c.id; }
+
+class PdfCommands : public testing::TestWithParam<PdfCase> {};
+
+TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
+    const auto& c = GetParam();
+    auto picker = std::make_shared<SavePicker>();
+    auto app = with_save_picker(picker);
+    open_about(app);
+    auto asked = app.run_typed(c.id, json{{"copies", 2}});
+    ASSERT_TRUE(asked) << asked.error().message;
+    EXPECT_EQ(*asked, json(nullptr));
+    ASSERT_EQ(picker->asked.size(), 1u);
+    EXPECT_EQ(picker->asked[0].kind, PickRequest::Kind::save);
+    EXPECT_EQ(picker->asked[0].title, c.title);
+    EXPECT_EQ(picker->asked[0].file_name, c.file_name);
+    EXPECT_EQ(picker->asked[0].filter_name, "PDF");
+    EXPECT_EQ(picker->asked[0].extensions, std::vector<std::string>{"pdf"});
+    // A second ask while the question waits shows no second dialog.
+    auto again = app.run_typed(c.id, json::object());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, json(nullptr));
+    EXPECT_EQ(picker->asked.size(), 1u);
+    ASSERT_TRUE(app.state.dialog);
+    EXPECT_TRUE(app.state.dialog->as<kinds::About>()) << "asking opens no dialog of ours";
+
+    // The answer runs the command again with the path; the job itself is not built yet.
+    std::vector<json> ran;
+    app.on_command = [&](std::string_view id, const json& params) {
+        if (id == c.id) ran.push_back(params);
+    };
+    picker->answers[0].send({"/out/sheet.pdf"});
+    pick::poll(app, *app.kit);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], (json{{"copies", 2}, {"path", "/out/sheet.pdf"}}));
+    ASSERT_TRUE(app.state.runtime.toast) << "the error after the pick is shown";
+    EXPECT_EQ(app.state.runtime.toast->text, c.title + " is not available yet");
+    EXPECT_TRUE(app.picks.empty());
+}
+
+TEST_P(PdfCommands, WithoutAPickerThePathMustBeGiven) {
+    const auto& c = GetParam();
+    auto app = demo_app();
+    auto refused = app.run_typed(c.id, json::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "no save dialog on this platform; supply path");
+    auto given = app.run_typed(c.id, json{{"path", nullptr}});
+    ASSERT_FALSE(given);
+    EXPECT_EQ(given.error().message, c.title + " is not available yet") << "any value of path counts as given";
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintAndContactSheet, PdfCommands,
+                         testing::Values(PdfCase{"app.print", "Print to PDF", "Print.pdf"},
+                                         PdfCase{"app.contactSheet", "Contact Sheet PDF", "Contact Sheet.pdf"}),
+                         [](const auto& info) { return info.index == 0 ? "print" : "contact_sheet"; });
 
 TEST(DialogCommandsRouting, OtherApplicationIdsStillReachTheEngine) {
     auto app = demo_app();

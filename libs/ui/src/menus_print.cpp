@@ -1,0 +1,45 @@
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/pick.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+
+struct PdfJob {
+    std::string_view id, title, file_name;
+};
+
+constexpr PdfJob PRINT{"app.print", "Print to PDF", "Print.pdf"};
+constexpr PdfJob CONTACT_SHEET{"app.contactSheet", "Contact Sheet PDF", "Contact Sheet.pdf"};
+
+// The print and contact-sheet jobs are not built yet; nothing can be running.
+Outcome start(const PdfJob& job, const json&) { return refuse(fmt::format("{} is not available yet", job.title)); }
+
+Outcome pdf_command(ZorvaApp& app, const PdfJob& job, const json& params) {
+    if (params.is_object() && params.contains("path")) return start(job, params);
+    auto asked = pick::ask(app, job.id, params, "path",
+                           PickRequest::save(std::string(i18n::tr(job.title)), std::string(job.file_name), "PDF",
+                                             {"pdf"}),
+                           {});
+    if (asked.kind == pick::AskOutcome::Kind::asked) return answer(nullptr);
+    return refuse("no save dialog on this platform; supply path");
+}
+
+}  // namespace
+
+Outcome print_command(ZorvaApp& app, std::string_view id, const json& params) {
+    if (id == PRINT.id) return pdf_command(app, PRINT, params);
+    if (id == CONTACT_SHEET.id) return pdf_command(app, CONTACT_SHEET, params);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus
