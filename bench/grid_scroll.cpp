@@ -138,7 +138,7 @@ std::vector<double> scroll(benchmark::State& state, Run& run, bool bare) {
         if (!run.layout) {
             const auto [stamp, list] = app.session.visible_shared();
             run.visible = list;
-            run.layout = grid::layout_of(app, stamp, *list, grid::layout_key(app, WIDTH - 8));
+            run.layout = grid::layout_of(app, stamp, *list, grid::layout_key(app, grid::cells_width(WIDTH)));
         }
         run.upload(offset, view);
         mark = seconds();

@@ -223,7 +223,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     kit::Context& ctx = ui.ctx();
     const Rect area{ui.cursor(), ui.max_rect().max};
     if (area.height() <= 0 || area.width() <= 0) return;
-    const LayoutKey key = layout_key(app, area.width() - 8);
+    const LayoutKey key = layout_key(app, cells_width(area.width()));
     const auto& runs = date_runs(app, stamp, visible, key);
     const auto layout = layout_of(app, stamp, visible, key);
     const auto stacks = stack_index(app, stamp);
@@ -286,7 +286,8 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
             const std::optional<double> next =
                 *pinned + 1 < h.size() ? std::optional(h[*pinned + 1].y0) : std::nullopt;
             const float y = origin.y + static_cast<float>(sticky_top(v.top, next) - offset);
-            group_header(app, inner, runs[*pinned], visible, Rect{{area.min.x, y}, {area.max.x, y + 40}}, true);
+            group_header(app, inner, runs[*pinned], visible,
+                         Rect{{area.min.x, y}, {area.max.x - SCROLL_BAR, y + 40}}, true);
         }
         scroll_bar(app, inner, area, content);
     });
@@ -295,6 +296,9 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
 }
 
 }  // namespace
+
+// Always kept free, so that the cells do not move when the list grows past one screen.
+float cells_width(float area_width) { return area_width - SCROLL_BAR - 8; }
 
 void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
                   Rect rect, bool sticky) {

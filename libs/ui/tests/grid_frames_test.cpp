@@ -258,6 +258,13 @@ TEST(GridFrames, EmptyViews) {
     ASSERT_FALSE(f.sent.empty());
     EXPECT_EQ(f.sent.back().id, "file.addPhotos");
     EXPECT_EQ(f.sent.back().params, json::object());
+    // A refused action shows its error as a toast.
+    f.answers.emplace("file.importLightroom", std::unexpected(CommandError::ui("no catalog chosen")));
+    f.gui.wait(1);
+    f.click("button:emptyImportLightroom");
+    EXPECT_EQ(f.sent.back().id, "file.importLightroom");
+    ASSERT_TRUE(f.app.state.runtime.toast);
+    EXPECT_EQ(f.app.state.runtime.toast->text, "no catalog chosen");
 }
 
 
@@ -455,7 +462,9 @@ TEST(GridFrames, SkippedLocalPhotosToast) {
         kit::Context ctx;
         panels::grid::toast_skipped(f.app, ctx, c.result);
         ASSERT_EQ(f.app.state.runtime.toast.has_value(), c.toast.has_value());
-        if (c.toast) EXPECT_EQ(f.app.state.runtime.toast->text, *c.toast);
+        if (c.toast) {
+            EXPECT_EQ(f.app.state.runtime.toast->text, *c.toast);
+        }
     }
     EXPECT_EQ(panels::grid::albums_hint(), "Albums hold library photos: Add to My Photos first");
 }

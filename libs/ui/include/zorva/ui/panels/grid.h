@@ -87,6 +87,9 @@ struct LayoutKey {
 };
 // The date key and granularity the view groups by, for a thumbnail size.
 LayoutKey layout_key(const ZorvaApp& app, float width);
+// The width the cells are laid out in, in a grid area `area_width` wide: the strip of its
+// scroll bar is kept free, then 4 points of margin on either side.
+float cells_width(float area_width);
 
 // The cache's entries for the current visible list; rebuilt only when their keys differ.
 const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
