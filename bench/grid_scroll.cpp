@@ -9,12 +9,15 @@
 //   select_all, range     "library.selectAll" / a Shift-click range over all 100,000 photos,
 //                         and the frame after it
 //
-// Counters: p50_ms, p99_ms (of the frames after the first ten) and floor_p50_ms /
+// Counters: p50_ms, p99_ms (of the frames after the first ten), logic_p50_ms /
+// logic_p99_ms (the view's own part of them, before the renderer draws) and floor_p50_ms /
 // floor_p99_ms (the bare quads). Target: p99 under 16 ms (floor p99 + 4 ms when the floor's
 // p99 is above 12 ms); select-all and the range with their next frame under 16 ms.
-// Needs a display with GLX:
+// Needs a display with GLX that does not reset when a window closes (every run opens its
+// own window and context):
 //
-//   tests/support/with-xvfb -screen 0 1920x1200x24 -- build/libs/ui/bench_grid_scroll
+//   tests/support/with-xvfb -screen 0 1920x1080x24 -- build/libs/ui/bench_grid_scroll
+//   xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' build/libs/ui/bench_grid_scroll
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES
@@ -80,6 +83,7 @@ ui::ZorvaApp& shared_app() {
 }
 
 std::vector<double> percentiles(std::vector<double> v) {
+    if (v.empty()) return {std::nan(""), std::nan("")};  // the run failed
     std::sort(v.begin(), v.end());
     const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
     return {at(0.5), at(0.99)};
@@ -118,10 +122,17 @@ struct Run {
     }
 };
 
-// Frames of the grid (or of its bare quads) scrolling down; the frame times in ms.
-std::vector<double> scroll(benchmark::State& state, Run& run, bool bare) {
+struct Times {
+    std::vector<double> frames, logic;  // ms; logic: the view's own work before the renderer
+};
+
+// Frames of the grid (or of its bare quads) scrolling down.
+Times scroll(benchmark::State& state, Run& run, bool bare) {
     ui::ZorvaApp& app = run.app;
-    std::vector<double> times;
+    // Each run has a context of its own: the textures of the last one died with it.
+    app.renderer.textures.clear();
+    app.renderer.thumbs.clear();
+    Times times;
     double mark = 0;
     double offset = 0;
     ui::kit::Context ctx;
@@ -133,7 +144,7 @@ std::vector<double> scroll(benchmark::State& state, Run& run, bool bare) {
     const auto ran = ui::kit::testing::run(options, steps, ctx, [&](ui::kit::Ui& ui, std::size_t step) {
         glFinish();
         const double now = seconds();
-        if (step > WARM) times.push_back((now - mark) * 1e3);
+        if (step > WARM) times.frames.push_back((now - mark) * 1e3);
         const double view = HEIGHT - 44;
         if (!run.layout) {
             const auto [stamp, list] = app.session.visible_shared();
@@ -154,6 +165,7 @@ std::vector<double> scroll(benchmark::State& state, Run& run, bool bare) {
                     ui.painter().image(tex.texture.id(), {{s.x0, s.y0}, {s.x1, s.y1}});
                 }
         }
+        if (step >= WARM) times.logic.push_back((seconds() - mark) * 1e3);
         offset += view / 3;
     });
     if (!ran) state.SkipWithError(ran.error().c_str());
@@ -167,15 +179,17 @@ void BM_grid_scroll(benchmark::State& state) {
     app.state.view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
     app.state.thumb_size = thumb;
     app.grid_cache = {};
-    app.renderer.textures.clear();
-    app.renderer.thumbs.clear();
     for (auto _ : state) {
         Run grid_run{app, square, thumb, nullptr, nullptr};
-        const auto g = percentiles(scroll(state, grid_run, false));
+        const Times grid_times = scroll(state, grid_run, false);
+        const auto g = percentiles(grid_times.frames);
+        const auto logic = percentiles(grid_times.logic);
         Run bare_run{app, square, thumb, nullptr, nullptr};
-        const auto b = percentiles(scroll(state, bare_run, true));
+        const auto b = percentiles(scroll(state, bare_run, true).frames);
         state.counters["p50_ms"] = g[0];
         state.counters["p99_ms"] = g[1];
+        state.counters["logic_p50_ms"] = logic[0];
+        state.counters["logic_p99_ms"] = logic[1];
         state.counters["floor_p50_ms"] = b[0];
         state.counters["floor_p99_ms"] = b[1];
     }
@@ -201,7 +215,19 @@ void BM_select_then_frame(benchmark::State& state) {
         options.height = HEIGHT;
         std::vector<ui::kit::testing::Step> steps(4);
         double start = 0;
+        app.renderer.textures.clear();
+        app.renderer.thumbs.clear();
+        Run run{app, false, 160, nullptr, nullptr};
         const auto ran = ui::kit::testing::run(options, steps, ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+            if (step == 0) {
+                // Thumbnails at both ends: the new active photo is scrolled to.
+                const auto [stamp, list] = app.session.visible_shared();
+                run.visible = list;
+                run.layout = grid::layout_of(app, stamp, *list, grid::layout_key(app, grid::cells_width(WIDTH)));
+                const double view = HEIGHT - 44;
+                run.upload(0, view);
+                run.upload(run.layout->height - view, view);
+            }
             if (step == 3) {
                 glFinish();
                 total_ms = (seconds() - start) * 1e3;

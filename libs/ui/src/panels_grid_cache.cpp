@@ -152,7 +152,7 @@ void sync_selection(ZorvaApp& app) {
     auto& sel = app.grid_cache.selected;
     if (sel.ids == app.session.view.selection) return;
     sel.ids = app.session.view.selection;
-    sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end());
+    sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end(), sel.ids.size());
 }
 
 int state_of(const ZorvaApp& app, PhotoId photo) {

@@ -76,9 +76,12 @@ void extend_to(view::Selection& sel, std::span<const PhotoId> order, PhotoId end
         sel.active = end;
         return;
     }
-    std::unordered_set<PhotoId> have(sel.ids.begin(), sel.ids.end());
-    for (auto it = std::min(a, b), last = std::max(a, b); it <= last; ++it)
-        if (have.insert(*it).second) sel.ids.push_back(*it);
+    const auto first = std::min(a, b), last = std::max(a, b);
+    // The visible list holds each photo once, so only the ids selected before can repeat.
+    const std::unordered_set<PhotoId> have(sel.ids.begin(), sel.ids.end());
+    sel.ids.reserve(sel.ids.size() + static_cast<std::size_t>(last - first) + 1);
+    for (auto it = first; it <= last; ++it)
+        if (!have.contains(*it)) sel.ids.push_back(*it);
     sel.active = end;
 }
 
