@@ -266,14 +266,34 @@ void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
     widgets::register_widget(ctx, "dragPhotos", Rect::from_min_size(text_at, g.size()));
 }
 
-void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square) {
+namespace {
+
+Galley badge_text(std::size_t position, const catalog::model::Stack& stack) {
+    return text(stack_text(position, stack.photos.size(), stack.collapsed), 11, true);
+}
+
+Rect badge_box(const Galley& label, Rect cell, bool square) {
+    const Pos2 at = square ? Pos2{cell.min.x + 10, cell.min.y + 26} : Pos2{cell.min.x + 5, cell.min.y + 5};
+    return Rect::from_min_size(at, {label.size().x + 30, 20});
+}
+
+}  // namespace
+
+std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack,
+                                               std::size_t position, Rect r, bool square) {
+    const auto* record = app.session.catalog.stack(stack);
+    if (!record) return std::nullopt;
+    return ui.interact(badge_box(badge_text(position, *record), r, square), kit::Id::of("stack-badge").with(id.value),
+                       kit::Sense::click_only());
+}
+
+void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square,
+                 const kit::Response& response) {
     const auto* record = app.session.catalog.stack(stack);
     if (!record) return;
     const bool collapsed = record->collapsed;
-    const Galley label = text(stack_text(position, record->photos.size(), collapsed), 11, true);
-    const Pos2 at = square ? Pos2{r.min.x + 10, r.min.y + 26} : Pos2{r.min.x + 5, r.min.y + 5};
-    const Rect box = Rect::from_min_size(at, {label.size().x + 30, 20});
-    const kit::Response response = ui.interact(box, kit::Id::of("stack-badge").with(id.value), kit::Sense::click_only());
+    const Galley label = badge_text(position, *record);
+    const Rect box = badge_box(label, r, square);
     if (kit::Painter& p = ui.painter(); box.intersect(p.clip_rect()).is_positive()) {
         p.rect_filled(box, 10, black(response.hovered() ? 220 : 165));
         if (position == 0 && !collapsed) p.rect_stroke(box.shrink(0.5f), 10, {1, theme::tokens(ui.ctx()).accent});

@@ -257,6 +257,19 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     std::set<PhotoId> nearby;
     std::size_t visited = 0;
     ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& inner) {
+        const auto& h = layout->headers;
+        struct Pinned {
+            std::size_t group;
+            Rect rect;
+            kit::Response sensed;
+        };
+        std::optional<Pinned> pinned;
+        if (const auto g = sticky_header(*layout, v.top); g && *g < runs.size()) {
+            const std::optional<double> next = *g + 1 < h.size() ? std::optional(h[*g + 1].y0) : std::nullopt;
+            const float y = origin.y + static_cast<float>(sticky_top(v.top, next) - offset);
+            const Rect rect{{area.min.x, y}, {area.max.x - SCROLL_BAR, y + 40}};
+            pinned = Pinned{*g, rect, sense_group_header(inner, runs[*g], rect, true)};
+        }
         const auto [first, last] = rows_in_band(*layout, b.top, b.bottom);
         for (std::size_t r = first; r < last; ++r) {
             const GridRow& row = layout->rows[r];
@@ -269,26 +282,26 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
                 const ScreenRect sr = on_screen(c, origin, offset);
                 const Rect rect{{sr.x0, sr.y0}, {sr.x1, sr.y1}};
                 const bool in_view = c.y1 >= v.top && c.y0 <= v.bottom;
+                const auto stacked = stacks->find(visible[i]);
+                std::optional<kit::Response> badge;
+                if (stacked != stacks->end())
+                    badge = sense_stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second,
+                                              rect, key.square);
                 cell(app, inner, visible[i], rect, key.square, in_view, ppp);
-                if (const auto it = stacks->find(visible[i]); it != stacks->end())
-                    stack_badge(app, inner, visible[i], it->second.first, it->second.second, rect, key.square);
+                if (badge)
+                    stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second, rect, key.square,
+                                *badge);
             }
         }
-        const auto& h = layout->headers;
         const auto from = std::partition_point(h.begin(), h.end(), [&](const CellRect& r) { return r.y1 < v.top; });
         for (auto it = from; it != h.end() && it->y0 <= v.bottom; ++it) {
             const std::size_t g = static_cast<std::size_t>(it - h.begin());
             if (g >= runs.size()) break;
             const ScreenRect sr = on_screen(*it, origin, offset);
-            group_header(app, inner, runs[g], visible, Rect{{sr.x0, sr.y0}, {sr.x1, sr.y1}}, false);
+            const Rect rect{{sr.x0, sr.y0}, {sr.x1, sr.y1}};
+            group_header(app, inner, runs[g], visible, rect, false, sense_group_header(inner, runs[g], rect, false));
         }
-        if (const auto pinned = sticky_header(*layout, v.top); pinned && *pinned < runs.size()) {
-            const std::optional<double> next =
-                *pinned + 1 < h.size() ? std::optional(h[*pinned + 1].y0) : std::nullopt;
-            const float y = origin.y + static_cast<float>(sticky_top(v.top, next) - offset);
-            group_header(app, inner, runs[*pinned], visible,
-                         Rect{{area.min.x, y}, {area.max.x - SCROLL_BAR, y + 40}}, true);
-        }
+        if (pinned) group_header(app, inner, runs[pinned->group], visible, pinned->rect, true, pinned->sensed);
         scroll_bar(app, inner, area, content);
     });
     app.grid_visited = visited;
@@ -300,12 +313,15 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
 // Always kept free, so that the cells do not move when the list grows past one screen.
 float cells_width(float area_width) { return area_width - SCROLL_BAR - 8; }
 
+kit::Response sense_group_header(kit::Ui& ui, const catalog::dates::DateRun& run, Rect rect, bool sticky) {
+    return ui.interact(rect, kit::Id::of("group-header").with(run.start).with(std::uint64_t{sticky}),
+                       kit::Sense::click_only());
+}
+
 void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
-                  Rect rect, bool sticky) {
+                  Rect rect, bool sticky, const kit::Response& r) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const kit::Response r = ui.interact(
-        rect, kit::Id::of("group-header").with(run.start).with(std::uint64_t{sticky}), kit::Sense::click_only());
     widgets::announce(ctx, r, run.key.empty() ? std::string_view("Unknown date") : std::string_view(run.key));
     if (!sticky) widgets::register_widget(ctx, fmt::format("group:{}", run.key.empty() ? "unknown" : run.key), rect);
     if (sticky) {

@@ -250,6 +250,110 @@ TEST(GridFrames, OnlyRowsNearTheScreenAreVisited) {
     EXPECT_EQ(control::inspect(f.app)["scroll"]["grid"], 2e6);
 }
 
+// Notched wheel lines scroll a third of the grid's height each; point-measured scrolling
+// (a trackpad) moves it by its points; nothing moves the grid from outside it.
+TEST(GridFrames, WheelAndTrackpad) {
+    const struct {
+        const char* name;
+        double from;
+        shell::MouseWheel wheel;
+        bool over_the_grid;
+        double thirds, points;  // the offset's change: thirds of the height, then points
+    } cases[] = {
+        {"a_line_down", 0, {0, -40, {}, shell::WheelLines{0, -1}}, true, 1, 0},
+        {"three_lines_down", 0, {0, -120, {}, shell::WheelLines{0, -3}}, true, 3, 0},
+        {"a_line_up", 600, {0, 40, {}, shell::WheelLines{0, 1}}, true, -1, 0},
+        {"up_at_the_top_stays", 0, {0, 80, {}, shell::WheelLines{0, 2}}, true, 0, 0},
+        {"trackpad_points", 0, {0, -137, {}, std::nullopt}, true, 0, 137},
+        {"outside_the_grid", 0, {0, -40, {}, shell::WheelLines{0, -1}}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(400);
+        f.app.grid_scroll = c.from;
+        f.gui.frame(f.app);
+        const NamedRect grid = f.widget("grid:scroll");
+        const float x = grid.x + 40, y = c.over_the_grid ? grid.y + 40 : grid.y - 20;
+        f.gui.frame(f.app, {shell::PointerMoved{x, y}});
+        f.gui.frame(f.app, {c.wheel});
+        EXPECT_NEAR(f.app.grid_scroll, c.from + c.thirds * grid.height / 3 + c.points, 1e-3);
+    }
+}
+
+// The active photo is scrolled to when it changes, when the source changes, and not again
+// while both stay.
+TEST(GridFrames, FollowsTheActivePhoto) {
+    Fixture f(400);
+    const auto in_view = [&](const std::string& thumb) {
+        if (!f.has(thumb)) return false;
+        const NamedRect t = f.widget(thumb), grid = f.widget("grid:scroll");
+        return t.y >= grid.y - 0.01f && t.y + t.height <= grid.y + grid.height + 0.01f;
+    };
+    ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {300}}}));
+    f.gui.frame(f.app);
+    f.gui.frame(f.app);
+    EXPECT_GT(f.app.grid_scroll, 0);
+    EXPECT_TRUE(in_view("thumb:300"));
+    f.app.grid_scroll = 0;
+    f.gui.frame(f.app);
+    f.gui.frame(f.app);
+    EXPECT_EQ(f.app.grid_scroll, 0) << "the same photo in the same source";
+    zm::Album all{zm::AlbumId{5}, "Everything"};
+    for (std::uint64_t id = 1; id <= 400; ++id) all.photos.push_back(zm::PhotoId{id});
+    ASSERT_TRUE(f.app.session.catalog.apply(catalog::ops::AddAlbum{all}));
+    f.app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{5});
+    f.gui.frame(f.app);
+    f.gui.frame(f.app);
+    EXPECT_TRUE(in_view("thumb:300")) << "another source";
+}
+
+TEST(GridFrames, HeadersStacksAndTitle) {
+    {
+        SCOPED_TRACE("photos_without_a_date");
+        Fixture f(3, state::ViewMode::SquareGrid, [](zm::Photo& p) { p.captured.reset(); });
+        EXPECT_TRUE(f.has("group:unknown"));
+        EXPECT_NE(f.app.kit->widget("Unknown date"), nullptr);
+    }
+    {
+        SCOPED_TRACE("a_stack_badge_toggles_its_stack");
+        Fixture f(8);
+        ASSERT_TRUE(f.app.session.catalog.apply(
+            catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{3}, zm::PhotoId{4}}, true}}));
+        f.gui.frame(f.app);
+        f.sent.clear();
+        f.click("stack:3");
+        ASSERT_EQ(f.sent.size(), 1u);
+        EXPECT_EQ(f.sent[0].id, "stack.toggle");
+        EXPECT_EQ(f.sent[0].params, (json{{"ids", {3}}}));
+        EXPECT_EQ(f.selection(), std::vector<std::uint64_t>{}) << "the badge's click is not the cell's";
+    }
+    {
+        SCOPED_TRACE("the_pinned_header_takes_its_clicks_over_the_cells_under_it");
+        Fixture f(14);
+        f.app.grid_scroll = 100;  // the first day's header pinned over its row
+        f.gui.frame(f.app);
+        const NamedRect grid = f.widget("grid:scroll");
+        const float x = grid.x + 80, y = grid.y + 20;
+        f.sent.clear();
+        f.gui.frame(f.app, {shell::PointerMoved{x, y}, shell::PointerButton{x, y, shell::Button::primary, true, {}},
+                            shell::PointerButton{x, y, shell::Button::primary, false, {}}});
+        ASSERT_EQ(f.sent.size(), 1u);
+        EXPECT_EQ(f.sent[0].params, (json{{"ids", {1, 2, 3, 4, 5, 6}}, {"mode", "replace"}}));
+    }
+    {
+        SCOPED_TRACE("a_long_album_name_is_shortened_at_its_start");
+        Fixture f(4);
+        zm::Album trip{zm::AlbumId{7}, std::string(400, 'x') + " the end"};
+        for (std::uint64_t id = 1; id <= 4; ++id) trip.photos.push_back(zm::PhotoId{id});
+        ASSERT_TRUE(f.app.session.catalog.apply(catalog::ops::AddAlbum{trip}));
+        f.app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
+        f.gui.frame(f.app);
+        const NamedRect title = f.widget("grid:title"), count = f.widget("grid:count");
+        EXPECT_LE(title.x + title.width, count.x - 16 + 0.5f);  // 20 + count + 36 off the row
+        EXPECT_GT(title.width, 100);
+    }
+}
+
 TEST(GridFrames, EmptyViews) {
     Fixture f(0);
     EXPECT_TRUE(f.has("button:emptyImportPhotos"));

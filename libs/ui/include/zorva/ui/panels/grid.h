@@ -182,12 +182,19 @@ void drag_hint(kit::Context& ctx, std::string text);
 // One photo's cell at `rect` on screen: picture, outlines, badges, pointer.
 void cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
           float pixels_per_point);
-// The stack badge over a stacked photo's cell.
+// What lies over a cell (a stack badge, the pinned header) senses the pointer before the
+// cell does, so that its clicks are its own, and is drawn after it with what it sensed.
+
+// The stack badge's press over a stacked photo's cell; none when the catalog has no such stack.
+std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId photo, StackId stack,
+                                               std::size_t position, kit::Rect rect, bool square);
+// The stack badge over the cell.
 void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId photo, StackId stack, std::size_t position, kit::Rect rect,
-                 bool square);
+                 bool square, const kit::Response& sensed);
+kit::Response sense_group_header(kit::Ui& ui, const catalog::dates::DateRun& run, kit::Rect rect, bool sticky);
 // A date group's header at `rect`; the pinned copy fills its strip first.
 void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run, std::span<const PhotoId> visible,
-                  kit::Rect rect, bool sticky);
+                  kit::Rect rect, bool sticky, const kit::Response& sensed);
 
 // Draws the grid view (title or folder header, chips, the grid or an empty message) in `ui`.
 void show_inner(ZorvaApp& app, kit::Ui& ui);
