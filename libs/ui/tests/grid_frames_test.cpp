@@ -280,6 +280,20 @@ TEST(GridFrames, WheelAndTrackpad) {
     }
 }
 
+// The grid's own scroll bar: dragging its thumb moves the content in proportion.
+TEST(GridFrames, ScrollBarDrag) {
+    Fixture f(400);
+    const NamedRect grid = f.widget("grid:scroll");
+    const double content = f.app.grid_cache.layout->layout->height + 12, view = grid.height;
+    const double thumb = std::max(view * view / content, 24.0);
+    const float x = grid.x + grid.width - 4, y = grid.y + 5;
+    f.gui.frame(f.app, {shell::PointerMoved{x, y}, shell::PointerButton{x, y, shell::Button::primary, true, {}}});
+    for (int i = 1; i <= 5; ++i) f.gui.frame(f.app, {shell::PointerMoved{x, y + 20.0f * i}});
+    f.gui.frame(f.app, {shell::PointerButton{x, y + 100, shell::Button::primary, false, {}}});
+    EXPECT_NEAR(f.app.grid_scroll, 100 * (content - view) / (view - thumb), 1e-3);
+    EXPECT_TRUE(f.selection().empty()) << "no cell under the bar";
+}
+
 // The active photo is scrolled to when it changes, when the source changes, and not again
 // while both stay.
 TEST(GridFrames, FollowsTheActivePhoto) {
