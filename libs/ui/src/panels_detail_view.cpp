@@ -564,11 +564,14 @@ void show(ZorvaApp& app, kit::Ui& ui) {
 
     // 22. The canvas's context menu: the zoom commands, then the photo's own menu.
     ui.context_menu(response, [&](kit::Ui& menu) {
-        menu.sub_menu(tr("Zoom"), [&](kit::Ui& zoom) {
+        // The photo menu's own entry and line: the toolkit's line spans the popup's unbounded
+        // region, which widened the menu to the window.
+        (void)widgets::menu_button(menu, tr("Zoom"), [&](kit::Ui& zoom) {
             for (std::size_t i = 0; i < ZOOM_LABELS.size(); ++i)
-                if (zoom.button(tr(ZOOM_LABELS[i])).clicked()) (void)app.run_typed(ZOOM_COMMANDS[i], nlohmann::json::object());
+                if (zoom.selectable(false, tr(ZOOM_LABELS[i])).clicked())
+                    (void)app.run_typed(ZOOM_COMMANDS[i], nlohmann::json::object());
         });
-        menu.separator();
+        widgets::menu_separator(menu);
         grid::context_menu(app, menu, id);
     });
 }

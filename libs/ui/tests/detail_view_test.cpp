@@ -248,13 +248,24 @@ TEST(LoupeContextMenu, TheZoomCommandsThenThePhotosOwnMenu) {
     f.frame();
     f.sent.clear();
     f.click("canvas:image", shell::Button::secondary);
+    const auto zoom_entry = [&]() -> const kit::WidgetInfo* {
+        for (const auto& w : f.app.kit->widgets())
+            if (w.role == kit::Role::MenuItem && w.label == "Zoom") return &w;
+        return nullptr;
+    };
     f.frame();
-    const kit::WidgetInfo* zoom = f.labelled("Zoom");
-    ASSERT_NE(zoom, nullptr) << "the menu is open";
+    ASSERT_NE(zoom_entry(), nullptr) << "the menu is open";
     EXPECT_TRUE(f.has("button:contextDelete")) << "the photo's menu follows the zoom commands";
     EXPECT_NE(f.labelled("Delete Photo"), nullptr) << "for the active photo alone";
     EXPECT_TRUE(f.sent.empty()) << "a right click neither zooms nor changes the selection";
     EXPECT_EQ(f.app.state.zoom, state::Zoom::fit());
+    // The menu is as wide as its entries and stays so while it is open.
+    for (int i = 0; i < 5; ++i) f.frame();
+    const float width = zoom_entry()->rect.width();
+    EXPECT_LT(width, 400) << "the menu spans the window";
+    for (int i = 0; i < 30; ++i) f.frame();
+    EXPECT_EQ(zoom_entry()->rect.width(), width) << "the open menu widens";
+    const kit::WidgetInfo* zoom = zoom_entry();
     // The submenu opens under the pointer; its entries run the zoom commands.
     const kit::Pos2 at = zoom->rect.center();
     f.frame({shell::PointerMoved{at.x, at.y}, shell::PointerButton{at.x, at.y, shell::Button::primary, true, {}}});
