@@ -273,7 +273,7 @@ TEST(FaceBoxes, ThePickListOffersCandidatesThenKnownPeople) {
 TEST(FaceBoxes, EscapeOrAPressOutsideCancelsWithoutACommand) {
     for (const bool escape : {true, false}) {
         auto f = three_faces();
-    suggest(f);
+        suggest(f);
         open_field(f);
         f.frame();
         if (escape) {
@@ -319,6 +319,30 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     EXPECT_EQ(f.sent_as("faces.enable").size(), 1u);
     EXPECT_FALSE(f.app.state.runtime.face_editor);
     EXPECT_EQ(f.app.state.runtime.toast->text, "Face recognition is on");
+
+    // No model chosen: naming the face sends the name, then opens the faces settings.
+    auto g = three_faces();
+    suggest(g);
+    g.app.faces.reading.active = false;
+    json needs_model = off;
+    needs_model["models"] = json::array();
+    g.app.answer_command = [&](std::string_view id, const json&) -> Answer {
+        if (id == "faces.models.list") return needs_model;
+        return std::nullopt;
+    };
+    g.move(box_of(g, 0).center());
+    open_field(g);
+    g.frame();
+    ASSERT_TRUE(g.widget("faces:setup")) << "Set up name suggestions…";
+    g.app.state.runtime.face_editor->text = "and";
+    g.frame();
+    g.sent.clear();
+    const Pos2 pick = g.centre_of("faceName:pick:Andreas");
+    g.move(pick);
+    g.click(pick);
+    EXPECT_EQ(g.ids(), (std::vector<std::string>{"faces.setName", "app.settings"}));
+    EXPECT_EQ(g.sent.back().params, json({{"tab", "faces"}}));
+    EXPECT_FALSE(g.app.state.runtime.face_editor);
 }
 
 }  // namespace
