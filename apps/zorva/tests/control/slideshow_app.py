@@ -145,7 +145,15 @@ def mixed(a, b, t):
 
 def slideshow(client, shots, scratch):
     select(client, 3)
-    before = client.ok("ui.inspect")["memory"]["textures"]["count"]
+    # The textures besides the thumbnails and variants (the loupe's picture and its prefetched
+    # neighbours, the slides), counted once the loupe has its pictures: the photos the show
+    # passes through get thumbnails of their own, which stay.
+    def other_textures(seen):
+        return (seen["memory"]["textures"]["count"] - seen["perf"]["thumbTextures"]
+                - seen["perf"]["variantTextures"])
+    settled = until(lambda: (lambda s: s["perf"]["rendersInFlight"] == 0 and s)(client.ok("ui.inspect")),
+                    "the loupe's pictures before the show")
+    before = other_textures(settled)
     started = command(client, "view.slideshow", {"interval": 3, "fadeDuration": 3, "seed": 5, "repeat": False})
     if started["slides"] != 5 or started["seed"] != 5 or started["settings"]["slideDuration"] != 3.0:
         fail(f"view.slideshow answered {started}")
@@ -215,7 +223,7 @@ def slideshow(client, shots, scratch):
     refused = client.call("command", {"id": "slideshow.next", "params": {}})
     if refused.get("error") != "no slideshow is playing":
         fail(f"slideshow.next after the end: {refused}")
-    until(lambda: client.ok("ui.inspect")["memory"]["textures"]["count"] <= before, "the slide textures to go")
+    until(lambda: other_textures(client.ok("ui.inspect")) <= before, "the slide textures to go")
 
     # A dip through red: in its first half the outgoing photo under red at twice the progress,
     # in its second the incoming one under red fading; the black bands turn red alike.
