@@ -20,6 +20,7 @@
 #include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/recheck.h"
 #include "zorva/ui/theme.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui {
 
@@ -185,7 +186,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         shell::request_repaint_after(2.0);
     } else if (state.runtime.unsaved_warning) {
         state.runtime.unsaved_warning = false;
-        toast_for(std::string(tr("Library saved")), 1.4);
+        toast_for(std::string(tr("Library saved")), panels::toast::SHORT_SECONDS);
     }
     // 13. Focus return: photos edited in another program are read again.
     if (frame.focused && !state.runtime.had_focus && !state.runtime.external_edits.empty()) {
@@ -193,7 +194,8 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         if (reloaded && reloaded->is_object()) {
             auto list = reloaded->find("reloaded");
             if (list != reloaded->end() && list->is_array() && !list->empty())
-                toast_for(std::string(tr("Updated the edits saved in the external editor")), 1.4);
+                toast_for(std::string(tr("Updated the edits saved in the external editor")),
+                          panels::toast::SHORT_SECONDS);
         }
     }
     state.runtime.had_focus = frame.focused;
@@ -205,7 +207,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         shell::request_repaint_after(10.0);
         if (state.runtime.sidecars_reported == 0) toast_for(sidecars_text(waiting), 8.0);
     } else if (state.runtime.sidecars_reported > 0) {
-        toast_for(std::string(tr("Wrote the XMP sidecars that were waiting")), 1.4);
+        toast_for(std::string(tr("Wrote the XMP sidecars that were waiting")), panels::toast::SHORT_SECONDS);
     }
     state.runtime.sidecars_reported = waiting;
     // 16. Persistence, the held model set-up, then the focus-point scan at the user's pace.
@@ -297,7 +299,9 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
         for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         if (ext == ".onnx") {
             // The face-model install dialog is not built yet: the first model file is named.
-            if (!face_model_seen) toast_for(fmt::format("{} is not available yet", tr("Add Face Model…")), 1.4);
+            if (!face_model_seen)
+                toast_for(fmt::format("{} is not available yet", tr("Add Face Model…")),
+                          panels::toast::SHORT_SECONDS);
             face_model_seen = true;
             continue;
         }
@@ -306,7 +310,8 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
     auto [presets, others] = split_presets(rest);
     if (!presets.empty()) (void)run_typed("file.importPresets", json{{"paths", presets}});
     if (others.empty()) return;
-    if (auto started = import::start_paths(*this, others); !started) toast_for(started.error(), 1.4);
+    if (auto started = import::start_paths(*this, others); !started)
+        toast_for(started.error(), panels::toast::SHORT_SECONDS);
 }
 
 }  // namespace zorva::ui

@@ -10,6 +10,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/app_helpers.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui {
 
@@ -19,7 +20,6 @@ using nlohmann::json;
 using i18n::tr;
 
 constexpr std::string_view TARGET = "zorva_ui";
-constexpr double SHORT_TOAST = 1.4;
 constexpr double ERROR_TOAST = 6.0;
 
 // A crop that is in use: mirrored, turned, not the whole picture, or with a stored aspect.
@@ -104,11 +104,12 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     } else if (id == "mask.adjust") {
         state.mask_overlay = false;
     } else if (id == "library.clearPreviews") {
-        toast_for(fmt::format("\u2713 {}", tr("Clear Preview Cache")), SHORT_TOAST);
+        toast_for(fmt::format("\u2713 {}", tr("Clear Preview Cache")), panels::toast::SHORT_SECONDS);
     } else if (id == "library.compact") {
-        toast_for(fmt::format("\u2713 {}", tr("Optimize Library")), SHORT_TOAST);
+        toast_for(fmt::format("\u2713 {}", tr("Optimize Library")), panels::toast::SHORT_SECONDS);
     } else if (id == "develop.autoSync") {
-        toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(session.auto_sync ? "On" : "Off")), SHORT_TOAST);
+        toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(session.auto_sync ? "On" : "Off")),
+                  panels::toast::SHORT_SECONDS);
     } else if (id == "photo.label") {
         const json& text = member(sent, "label");
         const auto label = text.is_string() ? catalog::model::parse_color_label(text.get_ref<const std::string&>())
@@ -117,10 +118,10 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
             auto name = session.catalog.custom_label_name(*label);
             const std::string shown = name ? *name : std::string(tr(catalog::model::display_name(*label)));
             toast_for(fmt::format(fmt::runtime(LABEL_TOAST[static_cast<std::size_t>(i18n::language())]), shown),
-                      SHORT_TOAST);
+                      panels::toast::SHORT_SECONDS);
             state.runtime.toast->label = static_cast<std::uint8_t>(*label);
         } else {
-            toast_for(std::string(tr("Color label cleared")), SHORT_TOAST);
+            toast_for(std::string(tr("Color label cleared")), panels::toast::SHORT_SECONDS);
         }
     } else if (id == "faces.renamePerson") {
         const json& to = member(sent, "to");

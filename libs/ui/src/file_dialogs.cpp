@@ -7,6 +7,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::file_dialogs {
 
@@ -17,7 +18,6 @@ using K = FileDialogKind::Kind;
 
 // While a dialog waits the frame loop turns at least this often.
 constexpr double POLL_SECONDS = 0.1;
-constexpr double SHORT_TOAST = 1.4;
 
 PathList first_only(PathList paths) {
     if (paths.size() > 1) paths.resize(1);
@@ -64,7 +64,7 @@ std::expected<json, std::string> pick_then_run(ZorvaApp& app, FileDialogKind kin
             FollowUp follow_up = [command = std::string(command), params = zorva::json::Boxed(params), key = std::string(key),
                                   list](ZorvaApp& a, kit::Context&, const PathList& paths) {
                 auto done = run_command(a, command, params, key, list, paths);
-                if (!done) a.toast_for(std::move(done.error()), SHORT_TOAST);
+                if (!done) a.toast_for(std::move(done.error()), panels::toast::SHORT_SECONDS);
             };
             app.file_dialogs.push_back({std::move(answer), std::move(follow_up)});
         }

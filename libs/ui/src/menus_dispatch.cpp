@@ -5,6 +5,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/docking.h"
 #include "zorva/ui/ui_commands.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::menus {
 
@@ -57,10 +58,10 @@ void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
     // Panels do not dock yet: an open panel always shows, so asking for it again closes it.
     if (ui.right == which) {
         ui.right = state::RightPanel::None;
-        app.toast_for(panel_toggled_text(i18n::language(), shown, false), 1.4);
+        app.toast_for(panel_toggled_text(i18n::language(), shown, false), panels::toast::SHORT_SECONDS);
     } else {
         ui.right = which;
-        app.toast_for(panel_toggled_text(i18n::language(), shown, true), 1.4);
+        app.toast_for(panel_toggled_text(i18n::language(), shown, true), panels::toast::SHORT_SECONDS);
         if (opens_detail(which) && ui.view != state::ViewMode::Detail) ui.view = state::ViewMode::Detail;
     }
     if (which != state::RightPanel::Masking && ui.tool != "wbPicker") ui.tool.clear();

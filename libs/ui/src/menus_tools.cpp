@@ -10,6 +10,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::menus {
 
@@ -19,7 +20,6 @@ using nlohmann::json;
 using state::RightPanel;
 using state::ViewMode;
 
-constexpr double SHORT_TOAST = 1.4;
 
 // "Painting “{}”: click photos to add or remove it · Esc stops", by locale order.
 constexpr std::array<std::string_view, i18n::Locale::COUNT> PAINTING_TOAST = {
@@ -107,7 +107,7 @@ Outcome keyword_painter(ZorvaApp& app, const json& params) {
     ui.runtime.keyword_painter = keyword;
     if (ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid) ui.view = ViewMode::PhotoGrid;
     const auto pattern = PAINTING_TOAST[static_cast<std::size_t>(i18n::language())];
-    app.toast_for(fmt::format(fmt::runtime(pattern), keyword), SHORT_TOAST);
+    app.toast_for(fmt::format(fmt::runtime(pattern), keyword), panels::toast::SHORT_SECONDS);
     return answer({{"keyword", keyword}});
 }
 

@@ -12,6 +12,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/compare.h"
 #include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::menus {
 
@@ -22,7 +23,6 @@ using state::LightsOut;
 using state::ViewMode;
 using catalog::model::PhotoId;
 
-constexpr double SHORT_TOAST = 1.4;
 
 json photo_json(std::optional<PhotoId> id) { return id ? json(id->value) : json(nullptr); }
 
@@ -101,7 +101,7 @@ Outcome back(ZorvaApp& app) {
 Outcome slideshow(ZorvaApp& app, const json& params) {
     auto started = panels::slideshow::start(app, params, app.input_time());
     if (!started) return refuse(std::move(started.error()));
-    app.toast_for(std::string(i18n::tr("Slideshow · Space pauses · Esc ends")), SHORT_TOAST);
+    app.toast_for(std::string(i18n::tr("Slideshow · Space pauses · Esc ends")), panels::toast::SHORT_SECONDS);
     return answer(std::move(*started));
 }
 
@@ -228,7 +228,7 @@ Outcome view_command(ZorvaApp& app, std::string_view id, const json& params) {
     if (id == "view.autoAdvance") {
         ui.auto_advance = !ui.auto_advance;
         app.toast_for(std::string(ui.auto_advance ? i18n::tr("Auto Advance On") : i18n::tr("Auto Advance Off")),
-                      SHORT_TOAST);
+                      panels::toast::SHORT_SECONDS);
         return answer({{"autoAdvance", ui.auto_advance}});
     }
     if (id == "view.soloSections") return solo_sections(app, id, params);

@@ -12,6 +12,7 @@
 #include "menus_arms.h"
 #include "zorva/pipeline/visualize.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::menus {
 
@@ -22,7 +23,6 @@ using state::BeforeAfter;
 using state::ViewMode;
 using pipeline::visualize::MaskView;
 
-constexpr double SHORT_TOAST = 1.4;
 
 // The mask views in cycle order, their names and their (untranslated) labels.
 struct MaskViewName {
@@ -68,7 +68,7 @@ Outcome mask_overlay_mode(ZorvaApp& app, const json& params) {
     const auto& name = mask_view_name(chosen);
     ui.mask_overlay_mode = std::string(name.name);
     ui.mask_overlay = true;
-    app.toast_for(std::string(name.label), SHORT_TOAST);
+    app.toast_for(std::string(name.label), panels::toast::SHORT_SECONDS);
     return answer({{"mode", name.name}});
 }
 
@@ -102,7 +102,7 @@ Outcome tool_overlay(ZorvaApp& app, const json& params) {
         if (!parsed) return refuse(fmt::format("view.toolOverlay: unknown mode {} (auto|always|selected|never)", mode.dump()));
         ui.tool_overlay = *parsed;
     }
-    app.toast_for(tool_overlay_toast(ui.tool_overlay), SHORT_TOAST);
+    app.toast_for(tool_overlay_toast(ui.tool_overlay), panels::toast::SHORT_SECONDS);
     return answer({{"mode", state::text_of(ui.tool_overlay)}});
 }
 
@@ -120,7 +120,8 @@ Outcome info_overlay(ZorvaApp& app, const json& params) {
     }
     // translated
     constexpr std::array<std::string_view, 3> TOASTS{"Info Overlay Off", "Info Overlay: File", "Info Overlay: Exposure"};
-    app.toast_for(std::string(i18n::tr(TOASTS[static_cast<std::size_t>(ui.info_overlay)])), SHORT_TOAST);
+    app.toast_for(std::string(i18n::tr(TOASTS[static_cast<std::size_t>(ui.info_overlay)])),
+                  panels::toast::SHORT_SECONDS);
     return answer({{"infoOverlay", state::text_of(ui.info_overlay)}});
 }
 

@@ -13,6 +13,7 @@
 #include "zorva/pipeline/output.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/pick.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::menus {
 
@@ -22,7 +23,6 @@ using nlohmann::json;
 using codecs::proof::ProofIntent;
 using state::ViewMode;
 
-constexpr double SHORT_TOAST = 1.4;
 
 std::string_view intent_name(ProofIntent intent) {
     return intent.kind == ProofIntent::RelativeColorimetric ? "relative" : "perceptual";
@@ -106,7 +106,7 @@ Outcome set_layout_image(ZorvaApp& app, std::string_view path) {
     image.path = std::string(path);
     image.show = true;
     ++image.generation;  // the loupe loads the picture again, also for the same path
-    app.toast_for("Layout Image On", SHORT_TOAST);
+    app.toast_for("Layout Image On", panels::toast::SHORT_SECONDS);
     return answer(layout_answer(app.state));
 }
 
@@ -139,7 +139,7 @@ Outcome show_layout_image(ZorvaApp& app, const json& params) {
         auto chosen = run_ui_command(app, "view.chooseLayoutImage", json::object());
         return chosen ? std::move(chosen) : answer(nullptr);
     }
-    app.toast_for(show ? "Layout Image On" : "Layout Image Off", SHORT_TOAST);
+    app.toast_for(show ? "Layout Image On" : "Layout Image Off", panels::toast::SHORT_SECONDS);
     image.show = show;
     return answer(layout_answer(app.state));
 }

@@ -17,6 +17,7 @@
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::panels::grid {
 namespace {
@@ -24,7 +25,6 @@ namespace {
 using nlohmann::json;
 using photo_menu::Entry;
 
-constexpr double MENU_TOAST = 1.4;
 
 std::string_view plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
 
@@ -143,25 +143,26 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
         if (!paths || paths->empty()) return;
         const auto moved = runner.run(Route::Typed, "photo.moveToFolder", {{"folder", paths->front()}});
         if (!moved) {
-            app.toast_for(moved.error(), MENU_TOAST);
+            app.toast_for(moved.error(), panels::toast::SHORT_SECONDS);
             return;
         }
         const json count = moved->is_object() && moved->contains("moved") ? (*moved)["moved"] : json();
-        app.toast_for(fmt::format("Moved {} photo(s)", count.dump()), MENU_TOAST);
+        app.toast_for(fmt::format("Moved {} photo(s)", count.dump()), panels::toast::SHORT_SECONDS);
         return;
     }
     const Command& command = std::get<Command>(action);
     const auto result = runner.run(command.route, command.id, command.params);
     if (command.reply == Reply::Ignored) return;
     if (!result) {
-        app.toast_for(result.error(), MENU_TOAST);
+        app.toast_for(result.error(), panels::toast::SHORT_SECONDS);
         return;
     }
     switch (command.reply) {
         case Reply::Similar: {
             const std::size_t n = length_of(*result, "photos");
             app.state.view = state::ViewMode::PhotoGrid;
-            app.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)), MENU_TOAST);
+            app.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)),
+                          panels::toast::SHORT_SECONDS);
             break;
         }
         case Reply::Album: toast_skipped(app, *app.kit, *result); break;
@@ -169,7 +170,7 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
             if (result->is_object() && result->contains("background")) break;
             app.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),
                                       plural_s(length_of(*result, "files"))),
-                          MENU_TOAST);
+                          panels::toast::SHORT_SECONDS);
             break;
         case Reply::Ignored: break;
     }

@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_masks.h"
 #include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::panels::detail {
 
@@ -39,7 +40,6 @@ using ToolOverlay = state::ToolOverlay;
 
 constexpr Color32 SELECTED{1, 101, 221, 255};
 constexpr Color32 OTHER{200, 200, 200, 255};
-constexpr double SHORT_TOAST = 1.4;
 // The model-missing kind of a command error: the segmentation model.
 constexpr std::uint8_t SEGMENTATION_MODEL = 1;
 
@@ -369,7 +369,7 @@ void color_range_pick(ZorvaApp& app, kit::Ui& ui, const kit::Response& response,
     if (!response.clicked() || !at) return;
     const auto [x, y] = map.norm(at->x, at->y);
     const auto answer = app.run_typed("mask.sampleColor", {{"x", x}, {"y", y}, {"add", ctx.input().modifiers().shift}});
-    if (!answer) app.toast_for(answer.error().message, SHORT_TOAST);
+    if (!answer) app.toast_for(answer.error().message, panels::toast::SHORT_SECONDS);
 }
 
 void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,

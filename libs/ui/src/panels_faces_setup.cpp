@@ -6,6 +6,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/faces.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::panels::faces {
 
@@ -14,7 +15,6 @@ namespace {
 using nlohmann::json;
 
 constexpr double LIST_SECONDS = 1.5;
-constexpr double SHORT_TOAST = 1.4;
 
 // The list as read at a generation and a time of the input clock.
 struct ListReading {
@@ -78,7 +78,7 @@ void take_step(ZorvaApp& app, kit::Context&, Setup state) {
                 ++app.faces.generation;
                 const std::string text(i18n::tr("Face recognition is on"));
                 app.state.runtime.status = text;
-                app.toast_for(text, SHORT_TOAST);
+                app.toast_for(text, panels::toast::SHORT_SECONDS);
             }
             break;
         case Setup::NeedsModel: (void)app.run_typed("app.settings", json{{"tab", "faces"}}); break;

@@ -23,6 +23,7 @@
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::panels::grid {
 namespace {
@@ -184,9 +185,10 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
                     if (const auto* p = app.session.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
                 const std::size_t n = ids.size();
                 if (auto done = app.run_typed("photo.addToLibrary", {{"ids", std::move(ids)}}))
-                    app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"), 1.4);
+                    app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"),
+                                  panels::toast::SHORT_SECONDS);
                 else
-                    app.toast_for(done.error().message, 1.4);
+                    app.toast_for(done.error().message, panels::toast::SHORT_SECONDS);
             }
         });
     });
@@ -374,7 +376,7 @@ void toast_skipped(ZorvaApp& app, kit::Context&, const nlohmann::json& result) {
     std::uint64_t n = 0;
     if (skipped->is_number_unsigned()) n = skipped->get<std::uint64_t>();
     else if (skipped->is_number_integer() && skipped->get<std::int64_t>() > 0) n = skipped->get<std::uint64_t>();
-    if (n > 0) app.toast_for(skipped_text(n), 1.4);
+    if (n > 0) app.toast_for(skipped_text(n), panels::toast::SHORT_SECONDS);
 }
 
 void show_inner(ZorvaApp& app, kit::Ui& ui) {

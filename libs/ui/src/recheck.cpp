@@ -9,6 +9,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/focus_scan.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui {
 
@@ -44,7 +45,8 @@ void finish(ZorvaApp& app, std::uint64_t generation, std::expected<std::vector<c
         base::log::warn(TARGET, fmt::format("recheck of preview-only raws: {}", cleared.error()));
         return;
     }
-    if (auto text = tasks::recheck_text(i18n::language(), cleared->size())) app.toast_for(std::move(*text), 1.4);
+    if (auto text = tasks::recheck_text(i18n::language(), cleared->size()))
+        app.toast_for(std::move(*text), panels::toast::SHORT_SECONDS);
 }
 
 }  // namespace recheck

@@ -14,6 +14,7 @@
 #include "zorva/base/thread_name.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::tasks {
 
@@ -135,7 +136,7 @@ void poll(ZorvaApp& app, kit::Context& ctx) {
         if (state == Receiver::State::arrived)
             (*completion)->run(app, ctx);
         else
-            app.toast_for(failed_text(i18n::language(), name), 1.4);
+            app.toast_for(failed_text(i18n::language(), name), panels::toast::SHORT_SECONDS);
     }
     if (!app.tasks.tasks.empty()) shell::request_repaint_after(0.1);
 }

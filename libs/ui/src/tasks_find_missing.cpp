@@ -5,6 +5,7 @@
 #include "zorva/engine/missing.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/tasks.h"
+#include "zorva/ui/panels/toast.h"
 
 namespace zorva::ui::tasks {
 
@@ -25,7 +26,7 @@ std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string f
 
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan) {
     auto failed = [&app](std::string text) {
-        app.toast_for(text, 1.4);
+        app.toast_for(text, panels::toast::SHORT_SECONDS);
         app.state.runtime.find_missing_outcome = std::unexpected(std::move(text));
     };
     if (!plan) return failed(std::move(plan.error()));
@@ -40,7 +41,8 @@ void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string>
     if (v.is_object())
         if (auto it = v.find("missing"); it != v.end() && it->is_number_integer() && *it >= 0)
             missing = it->get<std::size_t>();
-    app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")), 1.4);
+    app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")),
+                  panels::toast::SHORT_SECONDS);
     app.state.runtime.find_missing_last = json::Boxed(v);
     app.state.runtime.find_missing_outcome = json::Boxed(std::move(*result));
 }

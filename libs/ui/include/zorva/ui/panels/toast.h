@@ -12,6 +12,9 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::toast {
 
+// How long a short notice stays, in seconds: the toasts commands and menus show.
+inline constexpr double SHORT_SECONDS = 1.4;
+
 // Paints the toast, or clears it once expired; after everything else in the frame.
 void show(ZorvaApp& app);
 
