@@ -1,9 +1,14 @@
 #include "zorva/engine/devices.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <system_error>
+
+#include "zorva/base/unicode.h"
 
 namespace zorva::engine::devices {
 
@@ -79,6 +84,81 @@ bool is_whole_drive(const fs::path& path) {
     std::ifstream in("/proc/self/mountinfo", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return is_mount_point(path, text);
+}
+
+namespace {
+
+struct Watch {
+    std::mutex mutex;
+    std::vector<Device> devices;
+};
+
+// The process's one watcher, never destroyed.
+Watch& watch() {
+    static auto* watcher = new Watch;
+    return *watcher;
+}
+
+// Names from the system may hold any bytes; they travel as well-formed text.
+std::string text_of(const fs::path& path) { return base::to_valid_utf8(path.native()); }
+
+}  // namespace
+
+std::vector<fs::path> mount_parents() {
+    const char* roots = std::getenv("ZORVA_DEVICE_ROOTS");
+    if (!roots) return {"/Volumes"};
+    std::vector<fs::path> out;
+    std::string_view rest(roots);
+    while (true) {
+        const auto colon = rest.find(':');
+        out.emplace_back(std::string(rest.substr(0, colon)));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return out;
+}
+
+std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::vector<fs::path>& extra) {
+    std::vector<fs::path> candidates;
+    for (const auto& root : roots) {
+        std::error_code ec;
+        fs::directory_iterator it(root, ec);
+        if (ec) continue;
+        std::vector<fs::path> entries;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            std::error_code link;
+            // The volume that links back to the start-up disk is such an entry.
+            if (!it->is_symlink(link) && !link) entries.push_back(it->path());
+        }
+        std::ranges::sort(entries);
+        candidates.insert(candidates.end(), entries.begin(), entries.end());
+    }
+    candidates.insert(candidates.end(), extra.begin(), extra.end());
+    std::vector<Device> out;
+    for (const auto& volume : candidates) {
+        const auto dcim = dcim_in(volume);
+        if (!dcim) continue;
+        const auto root = text_of(volume);
+        if (std::ranges::any_of(out, [&](const Device& d) { return d.root == root; })) continue;
+        const auto name = volume.filename().empty() ? root : text_of(volume.filename());
+        out.push_back({name, text_of(*dcim), root});
+    }
+    return out;
+}
+
+std::vector<Device> devices() {
+    auto& w = watch();
+    std::lock_guard lock(w.mutex);
+    return w.devices;
+}
+
+std::vector<Device> devices_now() {
+    auto found = devices_from(mount_parents(), {});
+    auto& w = watch();
+    std::lock_guard lock(w.mutex);
+    w.devices = found;
+    return found;
 }
 
 }  // namespace zorva::engine::devices

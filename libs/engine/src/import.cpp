@@ -11,14 +11,6 @@
 #include "zorva/engine/devices.h"
 
 namespace zorva::engine::import {
-namespace {
-
-constexpr std::array<std::string_view, 36> PHOTO_EXTENSIONS = {
-    "jpg", "jpeg", "png", "tif", "tiff", "webp", "dng", "cr2", "cr3", "nef", "nrw", "arw",
-    "raf", "orf", "rw2", "rwl", "raw", "pef", "srw", "psd", "jxl", "gif", "bmp", "heic",
-    "heif", "avif", "iiq", "crw", "mrw", "x3f", "kdc", "mos", "erf", "3fr", "fff", "mef"};
-
-}  // namespace
 
 bool is_supported(const std::filesystem::path& path) {
     auto extension = path.extension().native();

@@ -1,9 +1,38 @@
 #include "zorva/ui/import.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+
 namespace zorva::ui::import {
 
 std::expected<void, std::string> start_paths(ZorvaApp&, const std::vector<std::string>&) {
     return std::unexpected(std::string("import at launch isn't available yet"));
+}
+
+std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string> paths) {
+    if (app.scan) return std::unexpected(std::string("a scan is already running"));
+    app.scan = ScanTask{std::move(paths), std::nullopt, false};
+    return nlohmann::json{{"scanning", true}};
+}
+
+std::expected<nlohmann::json, std::string> browse(ZorvaApp& app, const std::string& path, std::optional<bool>) {
+    if (path.empty()) return std::unexpected(std::string("cannot make an empty path absolute"));
+    std::error_code error;
+    const auto folder = std::filesystem::absolute(std::filesystem::path(path), error);
+    if (error) return std::unexpected(error.message());
+    if (!std::filesystem::is_directory(folder, error)) return std::unexpected(fmt::format("{}: not a folder", path));
+    // Every scan held here opens the import, and only a local import may be replaced.
+    const auto is_local = [](const nlohmann::json& options) {
+        return options.is_object() && options.contains("local") && options.at("local") == true;
+    };
+    const bool local_import = app.import_task && is_local(app.import_task->options.get());
+    if (app.scan || (app.import_task && !local_import)) return std::unexpected(std::string("an import is running"));
+    return std::unexpected(std::string("Reading folders is not available yet"));
 }
 
 }  // namespace zorva::ui::import

@@ -2,12 +2,16 @@
 // The dispatcher's command arms by family, and the small parameter readers they share. Each
 // arm answers none for an id it does not take, so the dispatcher tries the next.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/ui/menus.h"
+#include "zorva/ui/pick.h"
 
 namespace zorva::ui::menus {
 
@@ -36,6 +40,11 @@ Outcome print_command(ZorvaApp& app, std::string_view id, const nlohmann::json& 
 Outcome help_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Settings, quitting, About, shortcuts, revealing files and the help links.
 Outcome app_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Adding photos, a folder or a card, the Lightroom catalog, browsing a folder, backing up
+// and restoring, and finding missing files.
+Outcome file_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Relinking and the reference photo, geotagging from a track log, and the merges repeated.
+Outcome photo_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 
 // `params[key]`, or null when `params` is not an object or lacks it.
 const nlohmann::json& member(const nlohmann::json& params, std::string_view key);
@@ -43,6 +52,22 @@ const nlohmann::json& member(const nlohmann::json& params, std::string_view key)
 bool flag_or_toggle(const nlohmann::json& value, bool current);
 // A 32-bit float as its shortest text reads (0.048, not 0.04800000041723251).
 nlohmann::json number(float value);
+// `params[key]` when it is a text.
+std::optional<std::string> text_param(const nlohmann::json& params, std::string_view key);
+// `params[key]` when it is a whole number of at least 0.
+std::optional<std::uint64_t> unsigned_param(const nlohmann::json& params, std::string_view key);
+// The 36 photo extensions the pickers offer.
+std::vector<std::string> photo_extensions();
+// Asks for paths for the command `id`, the answer going under `key`: the paths when a chooser
+// answered at once, else none (asked: the answer runs the command again; or nothing to ask).
+std::optional<PathList> ask_paths(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
+                                  std::string_view key, PickRequest request, const pick::Fallback& fallback);
+// The text under `key`, else the first path asked for it (none while the question waits or
+// when there was nothing to ask).
+std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
+                                       std::string_view key, PickRequest request, const pick::Fallback& fallback);
+// Runs a command through the typed runner; its value or its error's text.
+Outcome run_through(ZorvaApp& app, std::string_view id, nlohmann::json params);
 // The handled outcome of a value or an error text.
 Outcome answer(nlohmann::json value);
 Outcome refuse(std::string text);

@@ -67,11 +67,19 @@ std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, 
     return std::unexpected(fmt::format("{}: `on` must be true or false, not {}", id, on.dump()));
 }
 
-std::optional<std::uint64_t> parent_param(const json& params) {
-    const json& parent = member(params, "parent");
-    if (parent.is_number_unsigned()) return parent.get<std::uint64_t>();
-    if (parent.is_number_integer() && parent.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(parent.get<std::int64_t>());
+std::optional<std::uint64_t> unsigned_param(const json& params, std::string_view key) {
+    const json& value = member(params, key);
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> parent_param(const json& params) { return unsigned_param(params, "parent"); }
+
+std::optional<std::string> text_param(const json& params, std::string_view key) {
+    const json& value = member(params, key);
+    if (!value.is_string()) return std::nullopt;
+    return value.get<std::string>();
 }
 
 std::expected<sidebar::SidebarSection, std::string> sidebar_section_param(std::string_view id, const json& params) {

@@ -1,5 +1,10 @@
 #include "zorva/ui/merge.h"
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+
 namespace zorva::ui::merge {
 
 std::string_view MergeDialog::title() const {
@@ -9,6 +14,19 @@ std::string_view MergeDialog::title() const {
         case Kind::Hdr: break;
     }
     return "HDR Merge Preview";
+}
+
+std::expected<nlohmann::json, std::string> start_last(ZorvaApp& app, std::string_view command) {
+    if (app.session.selected().size() < 2) return std::unexpected(std::string("select at least 2 photos to merge"));
+    const std::string_view what = command == "merge.panorama"     ? "Panorama Merge"
+                                  : command == "merge.hdrPanorama" ? "HDR Panorama Merge"
+                                                                   : "HDR Merge";
+    // The merge jobs are not built yet.
+    return std::unexpected(fmt::format("{} is not available yet", what));
+}
+
+std::expected<nlohmann::json, std::string> start_batch(ZorvaApp&, const nlohmann::json&) {
+    return std::unexpected(std::string("Batch HDR Merge is not available yet"));
 }
 
 }  // namespace zorva::ui::merge

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/engine/import.h"
 #include "zorva/ui/pick_request.h"
 #include "zorva/ui/services.h"
 
@@ -48,10 +49,7 @@ struct DialogSettings {
 // Appends a filter whose extensions went through `dialog_extensions`.
 DialogSettings& add_filter_nocase(DialogSettings& dialog, std::string name, const std::vector<std::string>& extensions);
 
-inline constexpr std::array<std::string_view, 36> PHOTO_EXTENSIONS{
-    "jpg", "jpeg", "png", "tif",  "tiff", "webp", "dng", "cr2", "cr3", "nef", "nrw", "arw",
-    "raf", "orf",  "rw2", "rwl",  "raw",  "pef",  "srw", "psd", "jxl", "gif", "bmp", "heic",
-    "heif", "avif", "iiq", "crw", "mrw",  "x3f",  "kdc", "mos", "erf", "3fr", "fff", "mef"};
+using engine::import::PHOTO_EXTENSIONS;
 inline constexpr std::array<std::string_view, 8> PRESET_EXTENSIONS{"bnpreset", "xmp",  "lrtemplate", "zip",
                                                                     "dng",      "lmp",  "mplumpack",  "cube"};
 

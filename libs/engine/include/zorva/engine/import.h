@@ -2,6 +2,7 @@
 // What the import's rules give the rest of the engine: which files count as photos,
 // and the clock that stamps changes.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,13 @@
 #include <variant>
 
 namespace zorva::engine::import {
+
+// The photo extensions the program reads, lower-case, without dots, in the order file
+// dialogs list them.
+inline constexpr std::array<std::string_view, 36> PHOTO_EXTENSIONS = {
+    "jpg", "jpeg", "png", "tif", "tiff", "webp", "dng", "cr2", "cr3", "nef", "nrw", "arw",
+    "raf", "orf", "rw2", "rwl", "raw", "pef", "srw", "psd", "jxl", "gif", "bmp", "heic",
+    "heif", "avif", "iiq", "crw", "mrw", "x3f", "kdc", "mos", "erf", "3fr", "fff", "mef"};
 
 // True when the path's extension, lower-cased, is one of the 36 photo extensions the
 // program reads; false without an extension.

@@ -231,6 +231,7 @@ public:
     bool activity_expanded = false;          // the activity popup shows every row
     model_setup::Setup model_setup;          // AI Denoise held until a model is installed
     std::optional<import::ImportTask> import_task;  // the running import; one at a time
+    std::optional<import::ScanTask> scan;           // the running scan of import sources
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.

@@ -1,9 +1,13 @@
 #pragma once
 // Importing from the UI.
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/json/boxed.h"
 
@@ -26,6 +30,24 @@ struct ImportTask {
     bool interactive = true;  // false: the automatic import, which asks nothing
     friend bool operator==(const ImportTask&, const ImportTask&) = default;
 };
+
+// The scan of import sources in progress: what it scans, the album the import that follows
+// goes into, and whether the sources lie on a camera or card. Nothing scans yet: the record
+// only holds the slot, so a second scan is refused.
+struct ScanTask {
+    std::vector<std::string> paths;
+    std::optional<std::uint64_t> album;
+    bool from_card = false;
+    friend bool operator==(const ScanTask&, const ScanTask&) = default;
+};
+
+// Starts a scan of the paths into the application's scan slot: {"scanning": true}, or
+// "a scan is already running".
+std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string> paths);
+
+// Lists a folder for the Local places without importing it; why it cannot.
+std::expected<nlohmann::json, std::string> browse(ZorvaApp& app, const std::string& path,
+                                                  std::optional<bool> subfolders);
 
 // Starts an import scan of the paths; nothing, or why it cannot start.
 std::expected<void, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths);

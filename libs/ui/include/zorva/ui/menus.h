@@ -60,6 +60,14 @@ std::expected<nlohmann::json, std::string> show_in_finder(ZorvaApp& app);
 // Shows this run's log folder in the file manager: {"path"} or why not.
 std::expected<nlohmann::json, std::string> open_log_folder(ZorvaApp& app);
 
+// The answer of an import scan, unchanged; a scan it started imports into "album" when that
+// is a whole number, else into no album.
+std::expected<nlohmann::json, std::string> import_into_album(ZorvaApp& app, const nlohmann::json& params,
+                                                             std::expected<nlohmann::json, std::string> scanned);
+
+// "Tagged {} photo{} from the tracklog" with the skipped counts that are not 0, in `language`.
+std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint64_t outside, std::uint64_t has_gps);
+
 // System Info's rows (label, value), "library.info" asked on the way.
 std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app);
 // Its "GPU" row: the adapter in use, else why there is none in `language`'s words.

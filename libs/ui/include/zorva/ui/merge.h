@@ -1,8 +1,16 @@
 #pragma once
-// The merge preview dialog's state.
+// The merge preview dialog's state, and the merges started without it.
 
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
 
 namespace zorva::ui::merge {
 
@@ -15,5 +23,11 @@ struct MergeDialog {
 
     friend bool operator==(const MergeDialog&, const MergeDialog&) = default;
 };
+
+// Repeats the last merge of `command` ("merge.hdr", "merge.panorama" or "merge.hdrPanorama")
+// with its saved options on the selection.
+std::expected<nlohmann::json, std::string> start_last(ZorvaApp& app, std::string_view command);
+// Merges every bracket set among the target photos, one after another.
+std::expected<nlohmann::json, std::string> start_batch(ZorvaApp& app, const nlohmann::json& params);
 
 }  // namespace zorva::ui::merge

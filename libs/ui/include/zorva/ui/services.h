@@ -14,8 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "zorva/raster/image.h"
 #include "zorva/ui/pick_request.h"
+
+namespace zorva::engine {
+class Session;
+}
 
 namespace zorva::ui {
 
@@ -67,8 +73,9 @@ struct Services {
     std::function<Outcome(std::string_view editor)> check_editor;
     // The system appearance: true dark, false light, none when it does not say.
     std::function<std::optional<bool>()> dark_appearance;
-    // The desktop program offers neither: backing up and restoring the library.
-    std::function<std::expected<std::string, std::string>()> backup_library, restore_library;
+    // Backing up and restoring the library through the session; the desktop program offers
+    // neither.
+    std::function<std::expected<nlohmann::json, std::string>(engine::Session&)> backup_library, restore_library;
 };
 
 }  // namespace zorva::ui

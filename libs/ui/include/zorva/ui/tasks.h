@@ -19,6 +19,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/engine/activity.h"
+#include "zorva/engine/missing.h"
 #include "zorva/ui/i18n.h"
 
 namespace zorva::ui {
@@ -145,6 +146,9 @@ inline constexpr std::string_view FIND_MISSING = "Find Missing Photos";
 // Starts the search for the missing photos' files in `folder`; its follow-up is
 // find_missing_done. "{name}: could not start: {reason}" when its thread cannot start.
 std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string folder);
+// The same over the given candidates only.
+std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::vector<engine::missing::Candidate> candidates,
+                                                    std::string folder);
 // The find-missing task's follow-up on the UI thread: the plan's JSON form (the parameters of
 // "library.findMissing"), or why it could not be made. Toasts the outcome and records it.
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan);

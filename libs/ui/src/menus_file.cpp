@@ -1,0 +1,230 @@
+// The file commands that bring photos into the library (files, a folder, a camera card, a
+// Lightroom catalog), browse a folder, back up and restore the library and search a folder
+// for the files of missing photos.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/catalog/query/paths.h"
+#include "zorva/engine/devices.h"
+#include "zorva/engine/import.h"
+#include "zorva/engine/missing.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/file_dialogs.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/import.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+namespace kinds = state::dialogs;
+
+// No Lightroom catalog import runs from the UI yet.
+bool lightroom_running(const ZorvaApp&) { return false; }
+
+std::vector<std::string> texts_of(const json& value) {
+    std::vector<std::string> out;
+    if (!value.is_array()) return out;
+    for (const auto& entry : value)
+        if (entry.is_string()) out.push_back(entry.get<std::string>());
+    return out;
+}
+
+Outcome scan_for_import(ZorvaApp& app, const json& params, std::vector<std::string> paths) {
+    if (paths.empty()) return answer(nullptr);
+    return import_into_album(app, params, import::scan(app, std::move(paths)));
+}
+
+Outcome add_photos(ZorvaApp& app, const json& params) {
+    if (lightroom_running(app)) return refuse("finish Lightroom catalog import before adding photos");
+    std::vector<std::string> paths;
+    if (member(params, "paths").is_array()) {
+        paths = texts_of(member(params, "paths"));
+    } else if (app.services.pick_photos) {
+        // Where the platform has its own dialogs the import dialog chooses the sources.
+        app.state.dialog = state::Dialog(kinds::Import{});
+        return answer(json{{"dialog", "import"}});
+    } else {
+        auto asked = ask_paths(app, "file.addPhotos", params, "paths",
+                               PickRequest::files(std::nullopt, std::string(i18n::tr("Photos")), photo_extensions()), {});
+        if (!asked) return answer(nullptr);
+        paths = std::move(*asked);
+    }
+    return scan_for_import(app, params, std::move(paths));
+}
+
+Outcome add_folder(ZorvaApp& app, const json& params) {
+    std::vector<std::string> paths;
+    if (auto path = text_param(params, "path")) {
+        paths = {std::move(*path)};
+    } else if (member(params, "paths").is_array()) {
+        paths = texts_of(member(params, "paths"));
+    } else if (!app.services.pick && app.services.show_file_dialog) {
+        return file_dialogs::pick_then_run(app, FileDialogKind{FileDialogKind::Kind::folder, ""}, "file.addFolder",
+                                           params, "paths", true);
+    } else {
+        auto asked = ask_paths(app, "file.addFolder", params, "path",
+                               PickRequest::folder(std::string(i18n::tr("Import from Folder…"))),
+                               pick::fallback_of(app.services.pick_library_folder));
+        if (!asked) return answer(nullptr);
+        paths = std::move(*asked);
+    }
+    return scan_for_import(app, params, std::move(paths));
+}
+
+// The card named by "path", else the first known one that is there, else the first one a
+// fresh look finds.
+std::optional<std::string> card_path(const json& params) {
+    if (auto path = text_param(params, "path")) return path;
+    for (const auto& device : engine::devices::devices()) {
+        std::error_code error;
+        if (std::filesystem::is_directory(device.path, error)) return device.path;
+    }
+    const auto fresh = engine::devices::devices_now();
+    if (fresh.empty()) return std::nullopt;
+    return fresh.front().path;
+}
+
+Outcome add_from_device(ZorvaApp& app, const json& params) {
+    const auto card = card_path(params);
+    if (!card) return refuse("no camera or memory card found");
+    auto scanned = import::scan(app, {*card});
+    if (scanned && app.scan) app.scan->from_card = true;
+    return import_into_album(app, params, std::move(scanned));
+}
+
+Outcome import_lightroom(ZorvaApp& app, const json& params) {
+    const auto path = path_or_ask(app, "file.importLightroom", params, "path",
+                                  PickRequest::file(std::string(i18n::tr("Import Lightroom Catalog")),
+                                                    std::string(i18n::tr("Lightroom Classic Catalog")), {"lrcat"}),
+                                  pick::fallback_of(app.services.pick_lightroom_catalog));
+    if (!path) return answer(nullptr);
+    return run_through(app, "library.importLightroom", json{{"path", *path}});
+}
+
+Outcome browse(ZorvaApp& app, const json& params) {
+    if (lightroom_running(app)) return refuse("finish Lightroom catalog import before browsing folders");
+    const auto path = text_param(params, "path");
+    // Without a folder the engine answers for the browsed one.
+    if (!path) return std::nullopt;
+    const json& subfolders = member(params, "subfolders");
+    return import::browse(app, *path, subfolders.is_boolean() ? std::optional<bool>(subfolders.get<bool>()) : std::nullopt);
+}
+
+Outcome library_copy(ZorvaApp& app, bool backup) {
+    const auto& service = backup ? app.services.backup_library : app.services.restore_library;
+    if (!service) return refuse("not available here: on the desktop the library is a folder; back it up with your other files");
+    return service(app.session);
+}
+
+// "timeout" in seconds, 600 when not given.
+std::expected<std::chrono::milliseconds, std::string> search_timeout(const json& params) {
+    const json& given = member(params, "timeout");
+    if (given.is_null()) return std::chrono::seconds(600);
+    if (!given.is_number())
+        return std::unexpected(fmt::format("file.findMissing: `timeout` must be a number of seconds, not {}", given.dump()));
+    const double seconds = given.get<double>();
+    if (!std::isfinite(seconds) || std::signbit(seconds))
+        return std::unexpected(std::string("file.findMissing: `timeout` must be a non-negative number of seconds"));
+    // The waiting clock counts milliseconds in 64 bits.
+    if (seconds * 1000.0 >= 9.2e18) return std::unexpected(std::string("file.findMissing: `timeout` is too large"));
+    if (given.is_number_unsigned()) return std::chrono::seconds(given.get<std::uint64_t>());
+    return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
+Outcome find_missing(ZorvaApp& app, const json& params) {
+    std::optional<std::string> within;
+    if (const json& given = member(params, "within"); !given.is_null()) {
+        if (!given.is_string())
+            return refuse(fmt::format("file.findMissing: `within` must be a folder path, not {}", given.dump()));
+        if (given.get_ref<const std::string&>().empty()) return refuse("file.findMissing: `within` must not be empty");
+        within = given.get<std::string>();
+    }
+    const json& wait = member(params, "wait");
+    const bool waits = wait.is_boolean() && wait.get<bool>();
+    const auto timeout = search_timeout(params);
+    if (!timeout) return refuse(timeout.error());
+    const std::string title(within ? i18n::tr("Locate Missing Files…") : i18n::tr("Find Missing Photos…"));
+    auto folder = path_or_ask(app, "file.findMissing", params, "folder", PickRequest::folder(title),
+                              pick::fallback_of(app.services.pick_library_folder));
+    if (!folder) return answer(nullptr);
+    if (app.tasks.is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
+    auto candidates = engine::missing::find_candidates(app.session.catalog);
+    if (within)
+        std::erase_if(candidates, [&](const auto& c) { return !catalog::query::folder_within(c.folder, *within); });
+    auto& runtime = app.state.runtime;
+    runtime.find_missing_last.reset();
+    runtime.find_missing_outcome.reset();
+    if (auto started = tasks::start_find_missing(app, std::move(candidates), std::move(*folder)); !started)
+        return refuse(std::move(started.error()));
+    if (!waits) return answer(json{{"background", true}});
+    // Asked to wait: the UI thread blocks until the search ends or the time runs out.
+    if (!tasks::wait_for(app, *app.kit, tasks::FIND_MISSING, *timeout))
+        return refuse("Find Missing Photos: search timed out (search continues in the background)");
+    auto outcome = std::exchange(runtime.find_missing_outcome, std::nullopt);
+    if (!outcome) return refuse("Find Missing Photos: worker terminated unexpectedly");
+    if (!*outcome) return refuse(std::move(outcome->error()));
+    return answer(outcome->value().get());
+}
+
+}  // namespace
+
+std::vector<std::string> photo_extensions() {
+    return {engine::import::PHOTO_EXTENSIONS.begin(), engine::import::PHOTO_EXTENSIONS.end()};
+}
+
+std::optional<PathList> ask_paths(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
+                                  PickRequest request, const pick::Fallback& fallback) {
+    auto asked = pick::ask(app, id, params, key, std::move(request), fallback);
+    if (asked.kind != pick::AskOutcome::Kind::answered || asked.paths.empty()) return std::nullopt;
+    return std::move(asked.paths);
+}
+
+std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
+                                       PickRequest request, const pick::Fallback& fallback) {
+    if (auto given = text_param(params, key)) return given;
+    auto asked = ask_paths(app, id, params, key, std::move(request), fallback);
+    if (!asked) return std::nullopt;
+    return std::move(asked->front());
+}
+
+Outcome run_through(ZorvaApp& app, std::string_view id, json params) {
+    auto result = app.run_typed(id, std::move(params));
+    if (!result) return refuse(std::move(result.error().message));
+    return answer(std::move(*result));
+}
+
+std::expected<json, std::string> import_into_album(ZorvaApp& app, const json& params,
+                                                   std::expected<json, std::string> scanned) {
+    if (scanned && app.scan) app.scan->album = unsigned_param(params, "album");
+    return scanned;
+}
+
+Outcome file_command(ZorvaApp& app, std::string_view id, const json& params) {
+    if (id == "library.browse") return browse(app, params);
+    if (!id.starts_with("file.")) return std::nullopt;
+    const auto name = id.substr(5);
+    if (name == "addPhotos") return add_photos(app, params);
+    if (name == "addFolder") return add_folder(app, params);
+    if (name == "addFromDevice") return add_from_device(app, params);
+    if (name == "importLightroom") return import_lightroom(app, params);
+    if (name == "backupLibrary") return library_copy(app, true);
+    if (name == "restoreLibrary") return library_copy(app, false);
+    if (name == "findMissing") return find_missing(app, params);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus

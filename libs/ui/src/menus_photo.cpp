@@ -1,0 +1,158 @@
+// The photo commands that relink the active photo, pick the reference photo and geotag from
+// a GPS track log, and the merges repeated with their last settings.
+
+#include <array>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/merge.h"
+#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/toast.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+
+enum class Plural : std::uint8_t { one, few, many };
+
+struct TrackWords {
+    std::string_view one, few, many;  // the tagged count's forms
+    std::string_view outside, has_gps;
+};
+
+// By locale code order.
+constexpr std::array<TrackWords, i18n::Locale::COUNT> TRACK_WORDS = {{
+    {"Tagged {} photo from the tracklog", "Tagged {} photos from the tracklog", "Tagged {} photos from the tracklog",
+     "; {} outside its time range", "; {} already had a location"},
+    {"已根据轨迹记录为 {} 张照片标记位置", "已根据轨迹记录为 {} 张照片标记位置", "已根据轨迹记录为 {} 张照片标记位置",
+     "；{} 张不在其时间范围内", "；{} 张已有位置"},
+    {"已根據軌跡記錄為 {} 張照片標記位置", "已根據軌跡記錄為 {} 張照片標記位置", "已根據軌跡記錄為 {} 張照片標記位置",
+     "；{} 張不在其時間範圍內", "；{} 張已有位置"},
+    {"トラックログから {} 枚の写真に位置情報を付けました", "トラックログから {} 枚の写真に位置情報を付けました",
+     "トラックログから {} 枚の写真に位置情報を付けました", "、{} 枚は記録の時間範囲外", "、{} 枚は位置情報が設定済み"},
+    {"{} foto marcada a partir do tracklog", "{} fotos marcadas a partir do tracklog",
+     "{} fotos marcadas a partir do tracklog", "; {} fora do seu intervalo de tempo", "; {} já tinham localização"},
+    {"{} foto etiquetada desde el registro de ruta", "{} fotos etiquetadas desde el registro de ruta",
+     "{} fotos etiquetadas desde el registro de ruta", "; {} fuera de su intervalo de tiempo",
+     "; {} ya tenían ubicación"},
+    {"{} Foto aus dem Tracklog getaggt", "{} Fotos aus dem Tracklog getaggt", "{} Fotos aus dem Tracklog getaggt",
+     "; {} außerhalb seines Zeitraums", "; {} hatten bereits einen Ort"},
+    {"Из трека отмечена {} фотография", "Из трека отмечены {} фотографии", "Из трека отмечено {} фотографий",
+     "; {} вне его временного диапазона", "; {} уже с местоположением"},
+    {"{} photo géolocalisée depuis le tracklog", "{} photos géolocalisées depuis le tracklog",
+     "{} photos géolocalisées depuis le tracklog", "; {} hors de sa plage horaire", "; {} avaient déjà un lieu"},
+    {"З треку позначено {} фотографію", "З треку позначено {} фотографії", "З треку позначено {} фотографій",
+     "; {} поза його часовим діапазоном", "; {} вже з місцезнаходженням"},
+    {"Oznaczono {} zdjęcie z dziennika trasy", "Oznaczono {} zdjęcia z dziennika trasy",
+     "Oznaczono {} zdjęć z dziennika trasy", "; {} poza jego zakresem czasu", "; {} z lokalizacją już wcześniej"},
+    {"Z tracklogu označena {} fotka", "Z tracklogu označeny {} fotky", "Z tracklogu označeno {} fotek",
+     "; {} mimo jeho časový rozsah", "; {} už polohu mělo"},
+    {"{} foto taggata dal tracklog", "{} foto taggate dal tracklog", "{} foto taggate dal tracklog",
+     "; {} fuori dal suo intervallo di tempo", "; {} avevano già una posizione"},
+    {"ტრეკლოგიდან მოინიშნა {} ფოტო", "ტრეკლოგიდან მოინიშნა {} ფოტო", "ტრეკლოგიდან მოინიშნა {} ფოტო",
+     "; {} მისი დროის დიაპაზონის გარეთ", "; {}-ს უკვე ჰქონდა მდებარეობა"},
+}};
+
+Plural plural_of(i18n::Locale language, std::uint64_t n) {
+    const auto value = static_cast<i18n::Locale::Value>(language);
+    const auto tens = n % 100, units = n % 10;
+    switch (value) {
+        case i18n::Locale::Russian:
+        case i18n::Locale::Ukrainian:
+            if (units == 1 && tens != 11) return Plural::one;
+            return units >= 2 && units <= 4 && (tens < 12 || tens > 14) ? Plural::few : Plural::many;
+        case i18n::Locale::Polish:
+            if (n == 1) return Plural::one;
+            return units >= 2 && units <= 4 && (tens < 12 || tens > 14) ? Plural::few : Plural::many;
+        case i18n::Locale::Czech:
+            if (n == 1) return Plural::one;
+            return n >= 2 && n <= 4 ? Plural::few : Plural::many;
+        default: return n == 1 ? Plural::one : Plural::many;
+    }
+}
+
+// A whole number of at least 0 under `path`, else 0.
+std::uint64_t count_at(const json& answer, std::initializer_list<const char*> path) {
+    const json* at = &answer;
+    for (const char* key : path) {
+        if (!at->is_object() || !at->contains(key)) return 0;
+        at = &at->at(key);
+    }
+    if (at->is_number_unsigned()) return at->get<std::uint64_t>();
+    if (at->is_number_integer() && at->get<std::int64_t>() > 0) return static_cast<std::uint64_t>(at->get<std::int64_t>());
+    return 0;
+}
+
+Outcome locate(ZorvaApp& app, const json& params) {
+    const auto active = app.session.active();
+    if (!active) return refuse("no photo selected");
+    const auto path = path_or_ask(app, "photo.locate", params, "path",
+                                  PickRequest::file(std::string(i18n::tr("Locate Missing File…")),
+                                                    std::string(i18n::tr("Photos")), photo_extensions()),
+                                  pick::fallback_of(app.services.pick_photos));
+    if (!path) return answer(nullptr);
+    return run_through(app, "photo.relink", json{{"id", active->value}, {"path", *path}});
+}
+
+Outcome set_reference(ZorvaApp& app, const json& params) {
+    const auto given = unsigned_param(params, "id");
+    const auto reference = given ? std::optional(catalog::model::PhotoId{*given}) : app.session.active();
+    app.state.runtime.reference = reference;
+    return answer(json{{"reference", reference ? json(reference->value) : json(nullptr)}});
+}
+
+Outcome tag_from_tracklog(ZorvaApp& app, const json& params) {
+    const auto path = path_or_ask(app, "photo.tagFromTracklog", params, "path",
+                                  PickRequest::file(std::string(i18n::tr("Auto-Tag from Tracklog")),
+                                                    std::string(i18n::tr("GPS Track Log")), {"gpx"}),
+                                  pick::fallback_of(app.services.pick_tracklog));
+    if (!path) return answer(nullptr);
+    json tagging = params.is_object() ? params : json::object();
+    tagging["path"] = *path;
+    if (!member(params, "offset").is_string()) {
+        // The camera's clock is asked for first; OK runs this command again with it.
+        panels::dialogs::prompt(app.state, std::string(i18n::tr("Auto-Tag from Tracklog")),
+                                std::string(i18n::tr("Camera time zone, e.g. -07:00 (empty: UTC)")), "",
+                                "photo.tagFromTracklog", std::move(tagging), "offset");
+        return answer(nullptr);
+    }
+    auto tagged = app.run_typed("photo.autoTagTracklog", std::move(tagging));
+    if (!tagged) return refuse(std::move(tagged.error().message));
+    app.toast_for(tracklog_text(i18n::language(), count_at(*tagged, {"tagged"}), count_at(*tagged, {"skipped", "outside"}),
+                                count_at(*tagged, {"skipped", "hasGps"})),
+                  panels::toast::SHORT_SECONDS);
+    return answer(std::move(*tagged));
+}
+
+}  // namespace
+
+std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint64_t outside, std::uint64_t has_gps) {
+    const auto& words = TRACK_WORDS[static_cast<std::size_t>(static_cast<i18n::Locale::Value>(language))];
+    const auto form = plural_of(language, tagged);
+    const auto pattern = form == Plural::one ? words.one : form == Plural::few ? words.few : words.many;
+    std::string text = fmt::format(fmt::runtime(pattern), tagged);
+    if (outside != 0) text += fmt::format(fmt::runtime(words.outside), outside);
+    if (has_gps != 0) text += fmt::format(fmt::runtime(words.has_gps), has_gps);
+    return text;
+}
+
+Outcome photo_command(ZorvaApp& app, std::string_view id, const json& params) {
+    if (id == "photo.locate") return locate(app, params);
+    if (id == "photo.setReference") return set_reference(app, params);
+    if (id == "photo.tagFromTracklog") return tag_from_tracklog(app, params);
+    if (id == "merge.hdrLast") return merge::start_last(app, "merge.hdr");
+    if (id == "merge.panoramaLast") return merge::start_last(app, "merge.panorama");
+    if (id == "merge.hdrPanoramaLast") return merge::start_last(app, "merge.hdrPanorama");
+    if (id == "merge.hdrBatch") return merge::start_batch(app, params);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus

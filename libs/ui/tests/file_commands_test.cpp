@@ -1,0 +1,551 @@
+// The file and photo commands through the typed runner: the import scans they start, the
+// search for missing files, relinking, the reference photo, geotagging from a track log and
+// the repeated merges; their refusals leave the UI state and the open dialog as they were, and
+// the paths they lack are asked for and come back as the same command with them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "command_cases.h"
+#include "zorva/engine/devices.h"
+#include "zorva/engine/import.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/pick.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks.h"
+
+namespace zorva::ui {
+namespace {
+
+using nlohmann::json;
+using testing_support::CommandCase;
+using testing_support::demo_app;
+namespace kinds = state::dialogs;
+namespace fs = std::filesystem;
+
+// Task bodies kept unrun, so that a search stays running until the test lets it end.
+std::shared_ptr<std::vector<std::move_only_function<void()>>> hold_tasks(ZorvaApp& app) {
+    auto held = std::make_shared<std::vector<std::move_only_function<void()>>>();
+    app.tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
+        held->push_back(std::move(body));
+    };
+    return held;
+}
+
+void stand_in(ZorvaApp& app, const std::string& id, json answer) {
+    app.session.stand_ins[id] = [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; };
+}
+
+void scanning(ZorvaApp& app) { app.scan = import::ScanTask{{"/cards/first"}, 3, true}; }
+
+std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::optional<std::uint64_t> album,
+                                     bool from_card = false) {
+    return [=](ZorvaApp& app) {
+        ASSERT_TRUE(app.scan);
+        EXPECT_EQ(app.scan->paths, paths);
+        EXPECT_EQ(app.scan->album, album);
+        EXPECT_EQ(app.scan->from_card, from_card);
+    };
+}
+
+void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
+
+void no_active_photo(ZorvaApp& app) {
+    app.session.view.active.reset();
+    app.session.view.selection.clear();
+}
+
+class FileCommands : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(FileCommands, AnswerOrRefuseChangingNothing) {
+    const auto& c = GetParam();
+    auto app = demo_app();
+    // A dialog is open before each case: a refusal keeps it as it is.
+    app.state.dialog = state::Dialog(kinds::About{});
+    testing_support::run_case(c, app);
+    if (c.answer.empty()) {
+        ASSERT_TRUE(app.state.dialog);
+        EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << app.state.dialog->title();
+        EXPECT_TRUE(app.picks.empty()) << "a refusal asks for nothing";
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
+    CommandCase{"add_photos_of_an_empty_list_scans_nothing", "file.addPhotos", R"({"paths": []})", "{}", "null", "",
+                "{}", {}, no_scan},
+    CommandCase{"add_photos_into_album_7", "file.addPhotos", R"({"paths": ["/in/a.jpg", 4, "/in/b.nef"], "album": 7})",
+                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/a.jpg", "/in/b.nef"}, 7)},
+    CommandCase{"add_photos_album_as_text_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": "7"})",
+                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
+    CommandCase{"add_photos_negative_album_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": -7})",
+                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
+    CommandCase{"add_photos_while_a_scan_runs", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": 9})", "{}", "",
+                "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
+    CommandCase{"add_photos_with_no_chooser_at_all", "file.addPhotos", "{}", "{}", "null", "", "{}", {}, no_scan},
+    CommandCase{"add_photos_opens_the_import_dialog_where_the_platform_has_dialogs", "file.addPhotos",
+                R"({"paths": "/in/a.jpg"})", "{}", R"({"dialog": "import"})", "", "{}",
+                [](ZorvaApp& app) { app.services.pick_photos = [] { return PathList{"/never/asked.jpg"}; }; },
+                [](ZorvaApp& app) {
+                    no_scan(app);
+                    ASSERT_TRUE(app.state.dialog);
+                    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::Import{}));
+                }},
+    CommandCase{"add_folder_path_wins_over_paths", "file.addFolder", R"({"path": "/in/trip", "paths": ["/in/other"]})",
+                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/trip"}, std::nullopt)},
+    CommandCase{"add_folder_paths", "file.addFolder", R"({"paths": ["/in/one", null, "/in/two"], "album": 2})", "{}",
+                R"({"scanning": true})", "", "{}", {}, scans({"/in/one", "/in/two"}, 2)},
+    CommandCase{"add_folder_with_no_chooser_at_all", "file.addFolder", R"({"path": 5})", "{}", "null", "", "{}", {},
+                no_scan},
+    CommandCase{"add_folder_while_a_scan_runs", "file.addFolder", R"({"path": "/in/trip"})", "{}", "",
+                "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
+    CommandCase{"add_from_the_card_given", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM", "album": 4})", "{}",
+                R"({"scanning": true})", "", "{}", {}, scans({"/Volumes/EOS/DCIM"}, 4, true)},
+    CommandCase{"add_from_a_card_while_a_scan_runs", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM"})", "{}",
+                "", "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
+    CommandCase{"backup_on_the_desktop", "file.backupLibrary", "{}", "{}", "",
+                "not available here: on the desktop the library is a folder; back it up with your other files"},
+    CommandCase{"restore_on_the_desktop", "file.restoreLibrary", "{}", "{}", "",
+                "not available here: on the desktop the library is a folder; back it up with your other files"},
+    CommandCase{"backup_through_the_platform", "file.backupLibrary", "{}", "{}", R"({"photos": 24})", "", "{}",
+                [](ZorvaApp& app) {
+                    app.services.backup_library = [](engine::Session& session) -> std::expected<json, std::string> {
+                        return json{{"photos", session.catalog.photos().size()}};
+                    };
+                }},
+    CommandCase{"restore_failing_on_the_platform", "file.restoreLibrary", "{}", "{}", "", "the backup is damaged", "{}",
+                [](ZorvaApp& app) {
+                    app.services.restore_library = [](engine::Session&) -> std::expected<json, std::string> {
+                        return std::unexpected(std::string("the backup is damaged"));
+                    };
+                }},
+    CommandCase{"browse_a_file_is_not_a_folder", "library.browse",
+                R"({"path": "/proc/self/status", "subfolders": true})", "{}", "", "/proc/self/status: not a folder"},
+    CommandCase{"browse_an_empty_path", "library.browse", R"({"path": ""})", "{}", "",
+                "cannot make an empty path absolute"},
+    CommandCase{"browse_while_an_import_scan_runs", "library.browse", R"({"path": "/"})", "{}", "",
+                "an import is running", "{}", scanning}),
+    testing_support::case_name);
+
+INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
+    CommandCase{"within_empty", "file.findMissing", R"({"within": "", "folder": "/backup"})", "{}", "",
+                "file.findMissing: `within` must not be empty"},
+    CommandCase{"within_a_number", "file.findMissing", R"({"within": 3, "folder": "/backup"})", "{}", "",
+                "file.findMissing: `within` must be a folder path, not 3"},
+    CommandCase{"within_a_list", "file.findMissing", R"({"within": ["/a"], "folder": "/backup"})", "{}", "",
+                R"(file.findMissing: `within` must be a folder path, not ["/a"])"},
+    CommandCase{"timeout_negative", "file.findMissing", R"({"timeout": -1, "folder": "/backup"})", "{}", "",
+                "file.findMissing: `timeout` must be a non-negative number of seconds"},
+    CommandCase{"timeout_negative_zero", "file.findMissing", R"({"timeout": -0.0, "folder": "/backup"})", "{}", "",
+                "file.findMissing: `timeout` must be a non-negative number of seconds"},
+    CommandCase{"timeout_as_text", "file.findMissing", R"({"timeout": "10", "folder": "/backup"})", "{}", "",
+                R"(file.findMissing: `timeout` must be a number of seconds, not "10")"},
+    CommandCase{"timeout_as_boolean", "file.findMissing", R"({"timeout": true, "wait": true})", "{}", "",
+                "file.findMissing: `timeout` must be a number of seconds, not true"},
+    CommandCase{"timeout_too_large", "file.findMissing", R"({"timeout": 18446744073709551615, "folder": "/backup"})",
+                "{}", "", "file.findMissing: `timeout` is too large"},
+    CommandCase{"timeout_too_large_as_a_fraction", "file.findMissing", R"({"timeout": 1e300, "folder": "/backup"})",
+                "{}", "", "file.findMissing: `timeout` is too large"},
+    CommandCase{"parameters_are_checked_before_asking", "file.findMissing", R"({"within": ""})", "{}", "",
+                "file.findMissing: `within` must not be empty"},
+    CommandCase{"starts_in_the_background", "file.findMissing", R"({"folder": "/backup", "timeout": 0.5, "wait": 1})",
+                "{}", R"({"background": true})", "", "{}",
+                [](ZorvaApp& app) {
+                    hold_tasks(app);
+                    app.state.runtime.find_missing_last = zorva::json::Boxed(json{{"missing", 3}});
+                    app.state.runtime.find_missing_outcome = std::unexpected(std::string("old"));
+                },
+                [](ZorvaApp& app) {
+                    EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING));
+                    EXPECT_FALSE(app.state.runtime.find_missing_last) << "a new search forgets the last result";
+                    EXPECT_FALSE(app.state.runtime.find_missing_outcome);
+                }},
+    CommandCase{"a_thread_that_cannot_start", "file.findMissing", R"({"folder": "/backup"})", "{}", "",
+                "Find Missing Photos: could not start: " +
+                    std::make_error_code(std::errc::resource_unavailable_try_again).message(),
+                "{}",
+                [](ZorvaApp& app) {
+                    app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {
+                        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                    };
+                }},
+    CommandCase{"waiting_past_a_zero_timeout", "file.findMissing", R"({"folder": "/backup", "timeout": 0, "wait": true})",
+                "{}", "", "Find Missing Photos: search timed out (search continues in the background)", "{}",
+                [](ZorvaApp& app) { hold_tasks(app); },
+                [](ZorvaApp& app) { EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING)); }},
+    // The search itself answers that it is not built yet, once it has ended.
+    CommandCase{"waiting_takes_the_outcome", "file.findMissing", R"({"folder": "/backup", "wait": true, "timeout": 60})",
+                "{}", "", "finding missing photos is not available yet", "{}", {},
+                [](ZorvaApp& app) {
+                    EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
+                    EXPECT_FALSE(app.state.runtime.find_missing_outcome) << "the waiting outcome is taken";
+                },
+                "finding missing photos is not available yet"}),
+    testing_support::case_name);
+
+const char* const TAGGED = R"({"tagged": 5, "skipped": {"outside": 2, "hasGps": 1}})";
+
+INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
+    CommandCase{"locate_without_an_active_photo", "photo.locate", R"({"path": "/new/a.jpg"})", "{}", "",
+                "no photo selected", "{}", no_active_photo},
+    CommandCase{"locate_relinks_the_active_photo", "photo.locate", R"({"path": "/new/a.jpg"})", "{}",
+                R"({"relinked": true})", "", "{}",
+                [](ZorvaApp& app) {
+                    app.session.stand_ins["photo.relink"] = [](engine::Session& s, const json& p) -> engine::cmd::Outcome {
+                        EXPECT_EQ(p, (json{{"id", s.active()->value}, {"path", "/new/a.jpg"}}));
+                        return json{{"relinked", true}};
+                    };
+                }},
+    CommandCase{"locate_answers_the_relink_error", "photo.locate", R"({"path": "/new/a.jpg"})", "{}", "",
+                "the file is not a photo", "{}",
+                [](ZorvaApp& app) {
+                    app.session.stand_ins["photo.relink"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+                        return std::unexpected(engine::EngineError(engine::EngineError::Message{"the file is not a photo"}));
+                    };
+                }},
+    CommandCase{"reference_by_id", "photo.setReference", R"({"id": 12})", "{}", R"({"reference": 12})", "", "{}", {},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.reference, catalog::model::PhotoId{12}); }},
+    CommandCase{"reference_id_as_text_takes_the_active_photo", "photo.setReference", R"({"id": "12"})", "{}", "?", "",
+                "{}", {},
+                [](ZorvaApp& app) {
+                    ASSERT_TRUE(app.session.active());
+                    EXPECT_EQ(app.state.runtime.reference, app.session.active());
+                }},
+    CommandCase{"reference_without_an_active_photo", "photo.setReference", "{}", "{}", R"({"reference": null})", "",
+                "{}",
+                [](ZorvaApp& app) {
+                    no_active_photo(app);
+                    app.state.runtime.reference = catalog::model::PhotoId{3};
+                },
+                [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.reference); }},
+    CommandCase{"tracklog_without_offset_asks_the_time_zone", "photo.tagFromTracklog",
+                R"({"path": "/gps/day.gpx", "offset": 2, "ids": [1]})", "{}", "null", "", "{}",
+                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED)); },
+                [](ZorvaApp& app) {
+                    ASSERT_TRUE(app.state.dialog);
+                    EXPECT_TRUE(*app.state.dialog ==
+                                state::Dialog(kinds::Prompt{"Auto-Tag from Tracklog",
+                                                            "Camera time zone, e.g. -07:00 (empty: UTC)", "",
+                                                            "photo.tagFromTracklog", "offset",
+                                                            json{{"path", "/gps/day.gpx"}, {"offset", 2}, {"ids", {1}}}}));
+                }},
+    CommandCase{"tracklog_tags_one", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": ""})", "{}",
+                R"({"tagged": 1, "skipped": {"outside": 0, "hasGps": 0}})", "", "{}",
+                [](ZorvaApp& app) {
+                    stand_in(app, "photo.autoTagTracklog", json{{"tagged", 1}, {"skipped", {{"outside", 0}, {"hasGps", 0}}}});
+                },
+                {}, "Tagged 1 photo from the tracklog"},
+    CommandCase{"tracklog_tags_with_both_skips", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": "-07:00"})",
+                "{}", TAGGED, "", "{}",
+                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED)); },
+                {}, "Tagged 5 photos from the tracklog; 2 outside its time range; 1 already had a location"},
+    CommandCase{"tracklog_tags_none_all_located", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": "+01:00"})",
+                "{}", R"({"tagged": 0, "skipped": {"hasGps": 3}})", "", "{}",
+                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", json{{"tagged", 0}, {"skipped", {{"hasGps", 3}}}}); },
+                {}, "Tagged 0 photos from the tracklog; 3 already had a location"},
+    CommandCase{"tracklog_answers_the_engine_error", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": "x"})",
+                "{}", "", "bad offset", "{}",
+                [](ZorvaApp& app) {
+                    app.session.stand_ins["photo.autoTagTracklog"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+                        return std::unexpected(engine::EngineError(engine::EngineError::Message{"bad offset"}));
+                    };
+                }},
+    CommandCase{"hdr_again_needs_two_photos", "merge.hdrLast", "{}", "{}", "", "select at least 2 photos to merge"},
+    CommandCase{"panorama_again_is_not_built", "merge.panoramaLast", "{}", "{}", "", "Panorama Merge is not available yet",
+                "{}", [](ZorvaApp& app) { app.session.view.selection = app.session.visible_cloned(); }},
+    CommandCase{"hdr_panorama_again_needs_two_photos", "merge.hdrPanoramaLast", "{}", "{}", "",
+                "select at least 2 photos to merge"},
+    CommandCase{"hdr_batch_is_not_built", "merge.hdrBatch", R"({"ids": [1, 2, 3]})", "{}", "",
+                "Batch HDR Merge is not available yet"}),
+    testing_support::case_name);
+// clang-format on
+
+TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
+    auto app = demo_app();
+    auto held = hold_tasks(app);
+    ASSERT_EQ(app.run_typed("file.findMissing", json{{"folder", "/backup"}}), json({{"background", true}}));
+    app.state.dialog = state::Dialog(kinds::About{});
+    const json before = app.state.to_value();
+    auto again = app.run_typed("file.findMissing", json{{"folder", "/elsewhere"}, {"within", "/photos"}});
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "Find Missing Photos is already searching");
+    EXPECT_EQ(app.state.to_value(), before);
+    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{}));
+    EXPECT_EQ(app.tasks.size(), 1u);
+    // Once the first has ended a new one starts.
+    ASSERT_EQ(held->size(), 1u);
+    (*held)[0]();
+    tasks::poll(app, *app.kit);
+    EXPECT_TRUE(app.run_typed("file.findMissing", json{{"folder", "/elsewhere"}}));
+}
+
+TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
+    const auto dir = fs::path(::testing::TempDir()) / "zorva-cards";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "mounts" / "Untitled");       // no DCIM: not a card
+    fs::create_directories(dir / "mounts" / "EOS_DIGITAL" / "dcim");
+    fs::create_directories(dir / "mounts" / "NIKON" / "DCIM");
+    fs::create_directories(dir / "none");
+    fs::create_directory_symlink(dir / "mounts" / "NIKON", dir / "mounts" / "Alias");  // links are not volumes
+    const auto roots = (dir / "none").string() + ":" + (dir / "mounts").string();
+    ASSERT_EQ(::setenv("ZORVA_DEVICE_ROOTS", roots.c_str(), 1), 0);
+
+    auto app = demo_app();
+    auto scanned = app.run_typed("file.addFromDevice", json{{"album", 5}});
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    ASSERT_TRUE(app.scan);
+    EXPECT_EQ(app.scan->paths, std::vector<std::string>{(dir / "mounts" / "EOS_DIGITAL" / "dcim").string()});
+    EXPECT_EQ(app.scan->album, 5u);
+    EXPECT_TRUE(app.scan->from_card);
+    const std::vector<engine::devices::Device> found = {
+        {"EOS_DIGITAL", (dir / "mounts" / "EOS_DIGITAL" / "dcim").string(), (dir / "mounts" / "EOS_DIGITAL").string()},
+        {"NIKON", (dir / "mounts" / "NIKON" / "DCIM").string(), (dir / "mounts" / "NIKON").string()}};
+    EXPECT_EQ(engine::devices::devices(), found) << "the fresh look is kept";
+
+    // The known list is used while its card is there, else a fresh look decides.
+    app.scan.reset();
+    fs::remove_all(dir / "mounts" / "EOS_DIGITAL");
+    ASSERT_TRUE(app.run_typed("file.addFromDevice", json::object()));
+    ASSERT_TRUE(app.scan);
+    EXPECT_EQ(app.scan->paths, std::vector<std::string>{(dir / "mounts" / "NIKON" / "DCIM").string()});
+    EXPECT_EQ(app.scan->album, std::nullopt);
+
+    app.scan.reset();
+    fs::remove_all(dir / "mounts");
+    auto none = app.run_typed("file.addFromDevice", json::object());
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message, "no camera or memory card found");
+    EXPECT_FALSE(app.scan);
+    EXPECT_TRUE(engine::devices::devices().empty());
+    ::unsetenv("ZORVA_DEVICE_ROOTS");
+    fs::remove_all(dir);
+}
+
+TEST(FileCommandsRouting, BrowseWithoutAPathAndLightroomReachTheirOwners) {
+    auto app = demo_app();
+    std::vector<std::pair<std::string, json>> ran;
+    app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
+    auto browsed = app.run_typed("library.browse", json{{"subfolders", true}});
+    ASSERT_FALSE(browsed);
+    EXPECT_NE(browsed.error().kind, command_error::UI_KIND) << "the engine's own library.browse answers";
+
+    ran.clear();
+    app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        if (id == "library.importLightroom") return json{{"started", true}};
+        return std::nullopt;
+    };
+    auto imported = app.run_typed("file.importLightroom", json{{"path", "/lr/Catalog.lrcat"}, {"wait", true}});
+    ASSERT_TRUE(imported) << imported.error().message;
+    EXPECT_EQ(*imported, json({{"started", true}}));
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[1].first, "library.importLightroom");
+    EXPECT_EQ(ran[1].second, json({{"path", "/lr/Catalog.lrcat"}})) << "only the path is handed on";
+}
+
+TEST(FileCommandsText, TracklogToastsInEveryLanguage) {
+    using L = i18n::Locale;
+    struct Row {
+        L language;
+        std::uint64_t tagged, outside, has_gps;
+        std::string text;
+    };
+    const Row rows[] = {
+        {L::English, 2, 0, 0, "Tagged 2 photos from the tracklog"},
+        {L::English, 1, 1, 0, "Tagged 1 photo from the tracklog; 1 outside its time range"},
+        {L::German, 1, 0, 4, "1 Foto aus dem Tracklog getaggt; 4 hatten bereits einen Ort"},
+        {L::Russian, 21, 0, 0, "Из трека отмечена 21 фотография"},
+        {L::Russian, 12, 0, 0, "Из трека отмечено 12 фотографий"},
+        {L::Russian, 3, 0, 0, "Из трека отмечены 3 фотографии"},
+        {L::Polish, 22, 0, 0, "Oznaczono 22 zdjęcia z dziennika trasy"},
+        {L::Polish, 21, 0, 0, "Oznaczono 21 zdjęć z dziennika trasy"},
+        {L::Czech, 5, 0, 0, "Z tracklogu označeno 5 fotek"},
+        {L::Japanese, 1, 2, 3,
+         "トラックログから 1 枚の写真に位置情報を付けました、2 枚は記録の時間範囲外、3 枚は位置情報が設定済み"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(menus::tracklog_text(row.language, row.tagged, row.outside, row.has_gps), row.text)
+            << row.language.code() << " " << row.tagged;
+    // Every language counts both skips.
+    for (const auto language : L::ALL) {
+        const auto text = menus::tracklog_text(language, 7, 8, 9);
+        EXPECT_NE(text.find('7'), std::string::npos) << language.code();
+        EXPECT_NE(text.find('8'), std::string::npos) << language.code();
+        EXPECT_NE(text.find('9'), std::string::npos) << language.code();
+    }
+}
+
+// A background picker whose questions the test answers.
+struct Picker {
+    std::vector<PickRequest> asked;
+    std::vector<PathSender> answers;
+};
+
+ZorvaApp with_picker(const std::shared_ptr<Picker>& picker) {
+    auto app = demo_app();
+    app.services.pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
+        picker->asked.push_back(std::move(request));
+        auto [sender, receiver] = path_channel();
+        picker->answers.push_back(std::move(sender));
+        return std::move(receiver);
+    };
+    return app;
+}
+
+struct AskCase {
+    std::string name, id, params;
+    PickRequest request;
+    PathList answer;
+    std::string rerun;  // the parameters the command runs again with
+};
+
+void PrintTo(const AskCase& c, std::ostream* out) { *out << c.id << " " << c.params; }
+
+std::vector<std::string> photo_extensions() {
+    return {engine::import::PHOTO_EXTENSIONS.begin(), engine::import::PHOTO_EXTENSIONS.end()};
+}
+
+PickRequest photo_file(std::string title) {
+    return PickRequest::file(std::move(title), "Photos", photo_extensions());
+}
+
+class AskedPaths : public testing::TestWithParam<AskCase> {};
+
+TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
+    const auto& c = GetParam();
+    auto picker = std::make_shared<Picker>();
+    auto app = with_picker(picker);
+    stand_in(app, "photo.relink", json::object());
+    stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED));
+    app.state.dialog = state::Dialog(kinds::About{});
+    auto asked = app.run_typed(c.id, json::parse(c.params));
+    ASSERT_TRUE(asked) << asked.error().message;
+    EXPECT_EQ(*asked, json(nullptr));
+    ASSERT_EQ(picker->asked.size(), 1u);
+    const auto& request = picker->asked[0];
+    EXPECT_EQ(request.kind, c.request.kind);
+    EXPECT_EQ(request.title, c.request.title);
+    EXPECT_EQ(request.filter_name, c.request.filter_name);
+    EXPECT_EQ(request.extensions, c.request.extensions);
+    EXPECT_FALSE(app.scan);
+    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << "asking opens no dialog of ours";
+
+    std::vector<json> ran;
+    app.on_command = [&](std::string_view id, const json& params) {
+        if (id == c.id) ran.push_back(params);
+    };
+    picker->answers[0].send(c.answer);
+    pick::poll(app, *app.kit);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], json::parse(c.rerun));
+    EXPECT_TRUE(app.picks.empty());
+}
+
+TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
+    const auto& c = GetParam();
+    auto picker = std::make_shared<Picker>();
+    auto app = with_picker(picker);
+    ASSERT_TRUE(app.run_typed(c.id, json::parse(c.params)));
+    std::vector<std::string> ran;
+    app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
+    const json before = app.state.to_value();
+    picker->answers.at(0).send({});
+    pick::poll(app, *app.kit);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(app.picks.empty());
+    EXPECT_EQ(app.state.to_value(), before);
+    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.scan);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(FileAndPhoto, AskedPaths, testing::Values(
+    AskCase{"add_photos", "file.addPhotos", R"({"album": 3})",
+            PickRequest::files(std::nullopt, "Photos", photo_extensions()), {"/in/a.jpg", "/in/b.jpg"},
+            R"({"album": 3, "paths": ["/in/a.jpg", "/in/b.jpg"]})"},
+    AskCase{"add_folder", "file.addFolder", "{}", PickRequest::folder("Import from Folder…"), {"/in/trip"},
+            R"({"path": "/in/trip"})"},
+    AskCase{"import_lightroom", "file.importLightroom", R"({"path": 1})",
+            PickRequest::file("Import Lightroom Catalog", "Lightroom Classic Catalog", {"lrcat"}), {"/lr/a.lrcat", "/lr/b.lrcat"},
+            R"({"path": "/lr/a.lrcat"})"},
+    AskCase{"find_missing", "file.findMissing", R"({"wait": false})", PickRequest::folder("Find Missing Photos…"),
+            {"/backup"}, R"({"wait": false, "folder": "/backup"})"},
+    AskCase{"find_missing_within", "file.findMissing", R"({"within": "/photos"})", PickRequest::folder("Locate Missing Files…"),
+            {"/backup"}, R"({"within": "/photos", "folder": "/backup"})"},
+    AskCase{"locate", "photo.locate", "{}", photo_file("Locate Missing File…"), {"/new/a.jpg"}, R"({"path": "/new/a.jpg"})"},
+    AskCase{"tracklog", "photo.tagFromTracklog", R"({"offset": "+02:00"})",
+            PickRequest::file("Auto-Tag from Tracklog", "GPS Track Log", {"gpx"}), {"/gps/day.gpx"},
+            R"({"offset": "+02:00", "path": "/gps/day.gpx"})"}),
+    [](const auto& info) { return info.param.name; });
+// clang-format on
+
+TEST(AskedPathsErrors, AnErrorAfterThePickShowsAsAToast) {
+    auto picker = std::make_shared<Picker>();
+    auto app = with_picker(picker);
+    app.session.stand_ins["photo.relink"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+        return std::unexpected(engine::EngineError(engine::EngineError::Message{"the file is not a photo"}));
+    };
+    ASSERT_TRUE(app.run_typed("photo.locate", json::object()));
+    // A second ask while the first waits shows no second dialog.
+    ASSERT_TRUE(app.run_typed("photo.locate", json::object()));
+    ASSERT_EQ(picker->asked.size(), 1u);
+    picker->answers[0].send({"/new/readme.txt"});
+    pick::poll(app, *app.kit);
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, "the file is not a photo");
+    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 6.0);
+}
+
+TEST(AskedPathsErrors, TheTracklogPromptsOKRunsItWithTheTimeZone) {
+    auto picker = std::make_shared<Picker>();
+    auto app = with_picker(picker);
+    std::vector<json> tagged;
+    app.session.stand_ins["photo.autoTagTracklog"] = [&tagged](engine::Session&, const json& p) -> engine::cmd::Outcome {
+        tagged.push_back(p);
+        return json{{"tagged", 2}};
+    };
+    ASSERT_TRUE(app.run_typed("photo.tagFromTracklog", json{{"ids", {4}}}));
+    picker->answers.at(0).send({"/gps/day.gpx"});
+    pick::poll(app, *app.kit);
+    EXPECT_TRUE(tagged.empty()) << "nothing is tagged before the time zone is known";
+    ASSERT_TRUE(app.state.dialog);
+    ASSERT_TRUE(app.state.dialog->as<kinds::Prompt>());
+    // OK with an empty field: UTC.
+    auto confirmed = panels::dialogs::confirm_dialog(app, *app.state.dialog);
+    ASSERT_TRUE(confirmed) << confirmed.error();
+    ASSERT_EQ(tagged.size(), 1u);
+    EXPECT_EQ(tagged[0], (json{{"ids", {4}}, {"path", "/gps/day.gpx"}, {"offset", ""}}));
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, "Tagged 2 photos from the tracklog");
+}
+
+TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
+    auto app = demo_app();
+    std::vector<FileDialogKind> shown;
+    std::vector<PathSender> answers;
+    app.services.show_file_dialog = [&](FileDialogKind kind, PathSender answer) {
+        shown.push_back(kind);
+        answers.push_back(std::move(answer));
+    };
+    auto opened = app.run_typed("file.addFolder", json{{"album", 6}});
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(*opened, json({{"dialog", "open"}}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, FileDialogKind::Kind::folder);
+    answers[0].send({"/in/trip"});
+    file_dialogs::poll(app, *app.kit);
+    ASSERT_TRUE(app.scan);
+    EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(app.scan->album, 6u);
+}
+
+}  // namespace
+}  // namespace zorva::ui
