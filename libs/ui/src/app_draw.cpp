@@ -155,16 +155,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     ImGui::PopStyleVar(2);
     if (dialog_open) ImGui::EndDisabled();
     panels::second::show(*this);
-    // The dialog host: a modal window with the dialog's title and a Close button.
-    if (dialog_open) {
-        const std::string title = std::string(tr(state.dialog->title())) + "###zorva-dialog";
-        ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
-                                ImGuiCond_Always, {0.5f, 0.5f});
-        ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                                                 ImGuiWindowFlags_NoCollapse);
-        if (ImGui::Button(tr("Close").data())) panels::dialogs::settle(state, true);
-        ImGui::End();
-    }
+    panels::dialogs::show(*this);
     panels::library_problem::show(*this);
     panels::activity::show(*this);
     panels::notices::show(*this);

@@ -39,26 +39,12 @@ json execute(ZorvaApp& app, const json& params) {
     return ok(std::move(*result));
 }
 
-// A failed confirmation leaves these open with their form, so the user can mend it.
-bool stays_open_on_failure(const state::Dialog& dialog) {
-    using namespace state::dialogs;
-    return dialog.as<Import>() || dialog.as<SmartAlbum>() || dialog.as<SamModel>() || dialog.as<NewEffectPreset>();
-}
-
 json confirm_open_dialog(ZorvaApp& app) {
     if (!app.state.dialog) return err("no dialog open");
-    state::Dialog confirmed = std::move(*app.state.dialog);
-    app.state.dialog.reset();
-    auto result = panels::dialogs::confirm_dialog(app, confirmed);
-    // No segmentation model can be installed yet, so a confirmed download never keeps its
-    // dialog open for that reason.
-    if (!result && stays_open_on_failure(confirmed)) {
-        app.state.dialog = std::move(confirmed);
-    } else if (!app.state.dialog) {
-        app.state.dialog = panels::dialogs::dialog_after(confirmed);
-    }
+    auto result = panels::dialogs::confirm_open(app);
     shell::request_repaint();
-    return wrap(result);
+    if (!result) return err(result.error());
+    return ok(std::move(*result));
 }
 
 // "ui.render": the photo rendered now, on this thread; its size and histogram, or its PNG.
@@ -157,7 +143,7 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
     }
     if (method == "ui.dialog.confirm") return Reply{confirm_open_dialog(app)};
     if (method == "ui.dialog.cancel") {
-        if (app.state.dialog) app.state.dialog = panels::dialogs::dialog_after(*app.state.dialog);
+        panels::dialogs::cancel_open(app.state);
         shell::request_repaint();
         return Reply{ok(nullptr)};
     }

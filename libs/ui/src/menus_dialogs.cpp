@@ -7,10 +7,16 @@
 
 #include "menus_arms.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/export/request.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/command_error.h"
+#include "zorva/ui/merge.h"
 #include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/faces.h"
+#include "zorva/ui/panels/mask_effects.h"
+#include "zorva/ui/panels/rules_editor.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {
@@ -61,6 +67,69 @@ std::string capture_time_text(const ZorvaApp& app) {
     return text;
 }
 
+// Edits the smart album `id` names; anything else (a plain album among them) starts a new one.
+state::Dialog smart_album(const ZorvaApp& app, const json& params) {
+    const auto& id = member(params, "id");
+    const catalog::model::Album* album = nullptr;
+    if (id.is_number_unsigned() || (id.is_number_integer() && id.get<std::int64_t>() >= 0))
+        album = app.session.catalog.album(catalog::model::AlbumId{id.get<std::uint64_t>()});
+    if (album && album->smart) {
+        catalog::rules::RuleSet rules;
+        if (album->smart->rule_set) {
+            rules = *album->smart->rule_set;
+            rules.upgrade();
+        }
+        return kinds::SmartAlbum{album->id.value, std::nullopt, album->name, std::move(rules)};
+    }
+    catalog::rules::RuleSet rules;
+    rules.rules.push_back(panels::rules_editor::new_rule());
+    return kinds::SmartAlbum{std::nullopt, parent_param(params), text_or(params, "name", ""), std::move(rules)};
+}
+
+Outcome all_metadata(ZorvaApp& app, const json& params) {
+    auto metadata = app.session.execute("photo.allMetadata", params);
+    if (!metadata) return refuse(CommandError::from_engine(metadata.error()).message);
+    std::string heading;
+    if (const auto active = app.session.active())
+        if (const auto* photo = app.session.catalog.find_photo(*active)) heading = photo->file_name;
+    return open(app, kinds::AllMetadata{std::move(heading), "", std::move(*metadata)});
+}
+
+// The remembered export settings as the dialog starts from them; they stay as they were.
+kinds::Export export_dialog(const ZorvaApp& app) {
+    using engine::export_::ExportOptions;
+    const json remembered = app.session.last_export ? app.session.last_export->get() : json(nullptr);
+    kinds::Export dialog;
+    const auto& dir = member(remembered, "dir");
+    dialog.folder = dir.is_string() ? dir.get<std::string>() : engine::export_::request::default_export_dir();
+    dialog.options = ExportOptions::from_json(remembered);
+    if (dialog.options.resize) {
+        dialog.resize = *dialog.options.resize;
+    } else {
+        dialog.full_size = ExportOptions::has_size_param(remembered);
+    }
+    dialog.limit_kb = unsigned_32(member(remembered, "limitKb")).value_or(0);
+    return dialog;
+}
+
+kinds::SlideshowExport slideshow_export(const json& params) {
+    using engine::slideshow_export::ExportSettings;
+    using engine::slideshow_export::Format;
+    const auto asked = text_or(params, "format", "");
+    const Format format = asked == "video" ? Format::Video : asked == "jpeg" ? Format::Jpeg : Format::Pdf;
+    return {ExportSettings::for_format(format)};
+}
+
+// The chooser blocks this thread until the user closes it.
+Outcome face_model(ZorvaApp& app, const json& params) {
+    const auto& path = member(params, "path");
+    if (path.is_string()) return panels::faces::open_dialog(app, path.get<std::string>());
+    if (!app.services.pick_face_model) return answer(nullptr);
+    const auto chosen = app.services.pick_face_model();
+    if (chosen.empty()) return answer(nullptr);
+    return panels::faces::open_dialog(app, chosen.front());
+}
+
 }  // namespace
 
 Outcome dialog_command(ZorvaApp& app, std::string_view id, const json& params) {
@@ -72,6 +141,7 @@ Outcome dialog_command(ZorvaApp& app, std::string_view id, const json& params) {
         return open(app, kinds::NewAlbum{parent_param(params), text_or(params, "name", ""), folder,
                                          !folder && (include.is_boolean() ? include.get<bool>() : true)});
     }
+    if (name == "smartAlbum") return open(app, smart_album(app, params));
     if (name == "newSmartAlbum")
         return open(app, kinds::CreateSmartAlbum{parent_param(params), text_or(params, "name", "")});
     if (name == "autoStack") {
@@ -97,15 +167,40 @@ Outcome dialog_command(ZorvaApp& app, std::string_view id, const json& params) {
         time.date_time = capture_time_text(app);
         return open(app, std::move(time));
     }
+    if (name == "allMetadata") return all_metadata(app, params);
     if (name == "createPreset") return open(app, state::Dialog::create_preset());
     if (name == "copySettings") return open(app, kinds::CopySettings{copy_group_names(app)});
     if (name == "syncSettings") return open(app, kinds::SyncSettings{copy_group_names(app)});
     if (name == "pasteSettings") return open(app, kinds::PasteSettings{copy_group_names(app)});
+    if (name == "export") return open(app, export_dialog(app));
+    if (name == "print") {
+        app.state.runtime.print_view = {};
+        return open(app, kinds::Print{});
+    }
     if (name == "contactSheet") return open(app, kinds::ContactSheet{});
+    if (name == "slideshowExport") return open(app, slideshow_export(params));
+    if (name == "mergeHdr") return merge::open(app, "merge.hdr");
+    if (name == "mergePanorama") return merge::open(app, "merge.panorama");
+    if (name == "mergeHdrPanorama") return merge::open(app, "merge.hdrPanorama");
+    if (name == "faceModel") return face_model(app, params);
     if (name == "cull") return open(app, kinds::Culling{0.0f, true});
     if (name == "saveMetadataPreset") {
         panels::dialogs::prompt(app.state, "Save Metadata Preset", "Preset name", "", "metadata.savePreset",
                                 json::object(), "name");
+        return answer(nullptr);
+    }
+    if (name == "saveMaskEffect") {
+        if (app.session.active_mask == 0) return refuse("select a mask first");
+        panels::mask_effects::open_save(app);
+        return answer(nullptr);
+    }
+    if (name == "manageMaskEffects") {
+        panels::mask_effects::open_manage(app);
+        return answer(nullptr);
+    }
+    if (name == "deletePreset") return confirm_delete_preset(app, params);
+    if (name == "deletePermanently") {
+        confirm_delete_permanently(app);
         return answer(nullptr);
     }
     return std::nullopt;

@@ -16,6 +16,23 @@ std::string_view MergeDialog::title() const {
     return "HDR Merge Preview";
 }
 
+std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view command) {
+    using Kind = MergeDialog::Kind;
+    MergeDialog dialog;
+    if (command == "merge.hdr") {
+        dialog.kind = Kind::Hdr;
+    } else if (command == "merge.panorama") {
+        dialog.kind = Kind::Panorama;
+    } else if (command == "merge.hdrPanorama") {
+        dialog.kind = Kind::HdrPanorama;
+    } else {
+        return std::unexpected(fmt::format("`{}` is not a merge", command));
+    }
+    if (app.session.selected().size() < 2) return std::unexpected(std::string("select at least 2 photos to merge"));
+    app.state.dialog = state::Dialog(state::dialogs::Merge{dialog});
+    return nullptr;
+}
+
 std::expected<nlohmann::json, std::string> start_last(ZorvaApp& app, std::string_view command) {
     if (app.session.selected().size() < 2) return std::unexpected(std::string("select at least 2 photos to merge"));
     const std::string_view what = command == "merge.panorama"     ? "Panorama Merge"

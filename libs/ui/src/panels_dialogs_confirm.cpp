@@ -60,6 +60,12 @@ Result prompt(ZorvaApp& app, const kinds::Prompt& d) {
     return run(app, d.command, std::move(params));
 }
 
+// A failed confirmation leaves these open with their form, so the user can mend it.
+bool stays_open_on_failure(const state::Dialog& dialog) {
+    using namespace kinds;
+    return dialog.as<Import>() || dialog.as<SmartAlbum>() || dialog.as<SamModel>() || dialog.as<NewEffectPreset>();
+}
+
 Result not_yet(const state::Dialog& dialog) {
     return std::unexpected(fmt::format("confirming “{}” is not available yet", i18n::tr(dialog.title())));
 }
@@ -118,6 +124,25 @@ std::expected<json, std::string> confirm_dialog(ZorvaApp& app, const state::Dial
             [&](const auto&) { return not_yet(dialog); },
         },
         dialog.value);
+}
+
+std::expected<json, std::string> confirm_open(ZorvaApp& app) {
+    if (!app.state.dialog) return std::unexpected("no dialog open");
+    state::Dialog confirmed = std::move(*app.state.dialog);
+    app.state.dialog.reset();
+    auto result = confirm_dialog(app, confirmed);
+    // No segmentation model can be installed yet, so a confirmed download never keeps its
+    // dialog open for that reason.
+    if (!result && stays_open_on_failure(confirmed)) {
+        app.state.dialog = std::move(confirmed);
+    } else if (!app.state.dialog) {
+        app.state.dialog = dialog_after(confirmed);
+    }
+    return result;
+}
+
+void cancel_open(state::UiState& ui) {
+    if (ui.dialog) ui.dialog = dialog_after(*ui.dialog);
 }
 
 }  // namespace zorva::ui::panels::dialogs

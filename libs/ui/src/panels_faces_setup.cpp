@@ -1,5 +1,5 @@
 // How far face recognition is set up, from the cached face model list and the scan's reading,
-// and the one next step for each state.
+// the one next step for each state, and the dialog that adds a model file.
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +85,13 @@ void take_step(ZorvaApp& app, kit::Context&, Setup state) {
         case Setup::Ready:
         case Setup::Unavailable: break;
     }
+}
+
+std::expected<json, std::string> open_dialog(ZorvaApp& app, std::string_view path) {
+    auto model = app.run_typed("faces.models.inspect", json{{"path", path}});
+    if (!model) return std::unexpected(model.error().message);
+    app.state.dialog = state::Dialog(state::dialogs::FaceModel{std::string(path), *model, false});
+    return std::move(*model);
 }
 
 }  // namespace zorva::ui::panels::faces

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_cases.h"
+#include "dialog_checks.h"
 #include "zorva/catalog/ops/alternatives.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/pick.h"
@@ -23,6 +24,9 @@ namespace {
 using nlohmann::json;
 using testing_support::CommandCase;
 using testing_support::demo_app;
+using testing_support::open_about;
+using testing_support::opens;
+using testing_support::still_about;
 namespace kinds = state::dialogs;
 namespace zm = catalog::model;
 
@@ -32,17 +36,6 @@ TEST_P(DialogCommands, OpenTheirDialogOrRefuseChangingNothing) {
     auto app = demo_app();
     testing_support::run_case(GetParam(), app);
 }
-
-// The open dialog afterwards equals `expected`.
-std::function<void(ZorvaApp&)> opens(state::Dialog expected) {
-    return [expected](ZorvaApp& app) {
-        ASSERT_TRUE(app.state.dialog);
-        EXPECT_EQ(app.state.dialog->title(), expected.title());
-        EXPECT_TRUE(*app.state.dialog == expected);
-    };
-}
-
-void open_about(ZorvaApp& app) { app.state.dialog = state::Dialog(kinds::About{}); }
 
 zm::PhotoId active(ZorvaApp& app) {
     const auto id = app.session.active();
@@ -175,8 +168,6 @@ void keeps_a_log(ZorvaApp& app) { app.services.log_path = "/var/log/zorva/run-1"
 std::function<void(ZorvaApp&)> revealed(std::shared_ptr<Revealed> seen, std::vector<std::string> paths) {
     return [seen, paths](ZorvaApp&) { EXPECT_EQ(seen->paths, paths); };
 }
-
-std::function<void(ZorvaApp&)> still_about() { return opens(kinds::About{}); }
 
 const auto REVEALED = std::make_shared<Revealed>();
 const auto FAILED = std::make_shared<Revealed>();

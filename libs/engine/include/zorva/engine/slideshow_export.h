@@ -1,9 +1,25 @@
 #pragma once
 // The settings of a slideshow export, as the Export Slideshow dialog edits them.
 
+#include <cstdint>
+#include <string>
+
 namespace zorva::engine::slideshow_export {
 
+enum class Format : std::uint8_t { Pdf, Jpeg, Video };
+
 struct ExportSettings {
+    Format format = Format::Pdf;
+    std::uint64_t size = 1920;  // the slide's long side; a video's frame height
+    std::uint8_t quality = 90;  // 1 to 100
+    std::uint32_t fps = 30;     // 24, 25, 30 or 60
+    std::string container = "mp4";  // or "webm"
+    bool full_screen = true;         // the PDF opens full screen
+    std::uint8_t speed = 10;         // AV1 speed, 1 to 10
+
+    // The defaults of a format: a video is smaller and encoded at a lower quality.
+    static ExportSettings for_format(Format format);
+
     friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
 };
 

@@ -84,6 +84,16 @@ std::expected<sidebar::SidebarSection, std::string> sidebar_section_param(std::s
 // [r, g, b, ...] clamped and rounded, or "#rrggbb" / "rrggbb".
 std::optional<std::array<std::uint8_t, 3>> parse_rgb(const nlohmann::json& value);
 
+// The Delete key in an album view: a smart album only says how to delete; a plain one loses
+// the selected photos ("album.removePhotos") with a toast saying how many. False outside an
+// album, where the key deletes.
+bool delete_in_album(ZorvaApp& app);
+// "Removed 3 photos from Trip" in `language`'s words.
+std::string removed_from_album_text(i18n::Locale language, std::uint64_t count, std::string_view album);
+// With "askBeforeDelete" on, opens the delete-photos question for the selected photos (the
+// active one when none is selected); false when nothing was asked.
+bool confirm_delete(ZorvaApp& app);
+
 // The selected photos (in selection order; the active photo alone does not count) that exist
 // and are in Recently Deleted.
 std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::model::PhotoId> selection,
@@ -91,6 +101,10 @@ std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::
 // Asks before removing the selected deleted photos for good ("photo.deletePermanently" on
 // confirming); nothing when none of the selected photos is deleted.
 void confirm_delete_permanently(ZorvaApp& app);
+// "dialog.deletePreset": asks before deleting the named export or metadata preset or
+// colour-label set (names match in any ASCII case) or the imported profile of that id;
+// {"name": the stored name}, or why not.
+std::expected<nlohmann::json, std::string> confirm_delete_preset(ZorvaApp& app, const nlohmann::json& params);
 
 // The brush the commands step: the retouch brush on the Remove tab (with the selected spot
 // following), else the mask brush. {"size", "feather"} afterwards.

@@ -1,5 +1,5 @@
 #pragma once
-// The merge preview dialog's state, and the merges started without it.
+// The merge preview dialog's state, its opening, and the merges started without it.
 
 #include <cstdint>
 #include <expected>
@@ -24,6 +24,9 @@ struct MergeDialog {
     friend bool operator==(const MergeDialog&, const MergeDialog&) = default;
 };
 
+// Opens the preview of `command` ("merge.hdr", "merge.panorama" or "merge.hdrPanorama") for
+// the selected photos: null, or "select at least 2 photos to merge".
+std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view command);
 // Repeats the last merge of `command` ("merge.hdr", "merge.panorama" or "merge.hdrPanorama")
 // with its saved options on the selection.
 std::expected<nlohmann::json, std::string> start_last(ZorvaApp& app, std::string_view command);

@@ -16,6 +16,9 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::dialogs {
 
+// Draws the open dialog over the UI, runs what its buttons ask, and settles the two slots.
+void show(ZorvaApp& app);
+
 // Opens a Prompt (the dialog open before is dropped).
 void prompt(state::UiState& ui, std::string title, std::string label, std::string text, std::string command,
             json::Boxed params, std::string param);
@@ -28,6 +31,12 @@ void confirm(state::UiState& ui, std::string_view title, std::string message, st
 // Performs what confirming `dialog` does (most kinds run one command with the form's values)
 // and gives its result or error text; the action may open another dialog.
 std::expected<nlohmann::json, std::string> confirm_dialog(ZorvaApp& app, const state::Dialog& dialog);
+
+// Confirms the open dialog: its action runs, a failed one leaving the forms the user can mend
+// open; then a closing Confirm's follow-up opens, unless the action opened a dialog.
+std::expected<nlohmann::json, std::string> confirm_open(ZorvaApp& app);
+// Cancels the open dialog: nothing runs, a Confirm's follow-up opens in its place.
+void cancel_open(state::UiState& ui);
 
 // The follow-up of a closing Confirm, if it carries one.
 std::optional<state::Dialog> dialog_after(const state::Dialog& closing);

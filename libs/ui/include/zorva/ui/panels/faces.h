@@ -4,11 +4,13 @@
 // and indexing progress), and the small name field that opens on a face box. UI thread only.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -96,6 +98,9 @@ Setup setup_of(const nlohmann::json& list);
 Setup setup(ZorvaApp& app, kit::Context& ctx);
 // The next step of a state: recognition turned on, or the settings opened on their faces tab.
 void take_step(ZorvaApp& app, kit::Context& ctx, Setup state);
+// Asks "faces.models.inspect" about the model at `path` and opens the dialog that adds it
+// with the answer; the answer, or the command's error text (no dialog then).
+std::expected<nlohmann::json, std::string> open_dialog(ZorvaApp& app, std::string_view path);
 
 namespace editor {
 struct Editing {};

@@ -195,19 +195,13 @@ struct PasteSettings {
     Texts groups;
     friend bool operator==(const PasteSettings&, const PasteSettings&) = default;
 };
-// The export dialog's size entry, edited by its size control.
-struct SizeEntry {
-    float value = 0;
-    std::int32_t choice = 0;
-    bool first = false, second = false, preview = false;
-    friend bool operator==(const SizeEntry&, const SizeEntry&) = default;
-};
 struct Export {
     engine::export_::ExportOptions options;
-    std::string preset_name;
+    std::string preset_name;  // the name typed under "Save preset"
     std::string folder;
-    SizeEntry size;
-    std::uint32_t quality = 90;
+    engine::export_::Resize resize;  // edited by the size control; sent unless full size
+    bool full_size = false;          // the settings asked for no size rule
+    std::uint32_t limit_kb = 0;      // 0: no file-size limit
     friend bool operator==(const Export&, const Export&) = default;
 };
 struct Merge {

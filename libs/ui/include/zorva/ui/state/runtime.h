@@ -58,6 +58,15 @@ struct PendingRefine {
     friend bool operator==(const PendingRefine&, const PendingRefine&) = default;
 };
 
+// What the print view keeps between frames; opening the Print dialog starts it afresh.
+struct PrintView {
+    std::optional<std::pair<double, double>> new_cell_size;  // inches
+    std::string template_name;
+    std::optional<std::uint32_t> selected_cell;
+    std::uint64_t page = 0;
+    friend bool operator==(const PrintView&, const PrintView&) = default;
+};
+
 struct Runtime {
     std::optional<Toast> toast;
     std::string status;                           // the last command error or face detection summary
@@ -90,6 +99,7 @@ struct Runtime {
     std::optional<ProofProfile> proof_profile;
     std::optional<FaceEditor> face_editor;
     std::optional<PendingRefine> pending_refine;
+    PrintView print_view;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+// The mask-effect preset dialogs: opening New Effect Preset and Manage Effect Presets with
+// their starting state.
+
+#include <array>
+#include <string_view>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::mask_effects {
+
+// The slider keys New Effect Preset offers, in the order of a mask's effect fields. The
+// colour's hue is never offered alone: it travels with "color_sat".
+inline constexpr std::array<std::string_view, 18> CHECKLIST{
+    "temp",     "tint",    "exposure", "contrast",   "highlights", "shadows", "whites", "blacks",  "texture",
+    "clarity",  "dehaze",  "hue",      "saturation", "sharpness",  "noise",   "moire",  "defringe", "color_sat"};
+
+// New Effect Preset with no name or group, every slider ticked and the brush's size, feather
+// and flow included while the brush is the tool; the dialog open before is dropped.
+void open_save(ZorvaApp& app);
+// Manage Effect Presets with nothing searched or selected.
+void open_manage(ZorvaApp& app);
+
+}  // namespace zorva::ui::panels::mask_effects

@@ -1,0 +1,18 @@
+#include "zorva/ui/panels/mask_effects.h"
+
+#include "zorva/ui/app.h"
+
+namespace zorva::ui::panels::mask_effects {
+
+namespace kinds = state::dialogs;
+
+void open_save(ZorvaApp& app) {
+    kinds::NewEffectPreset preset;
+    for (const auto key : CHECKLIST) preset.settings.emplace_back(key);
+    preset.include_brush = app.state.tool == "brush";
+    app.state.dialog = state::Dialog(std::move(preset));
+}
+
+void open_manage(ZorvaApp& app) { app.state.dialog = state::Dialog(kinds::ManageEffectPresets{}); }
+
+}  // namespace zorva::ui::panels::mask_effects
