@@ -85,6 +85,11 @@ TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
     EXPECT_EQ(failed.error(), "reveal failed: exit status: 3");
 }
 
+TEST(PlatformServices, TheLogFolderIsTheOneHoldingTheLogFile) {
+    EXPECT_EQ(services(fs::path("/home/ana/.config/zorva/logs/zorva.log")).log_path, "/home/ana/.config/zorva/logs");
+    EXPECT_EQ(services(std::nullopt).log_path, std::nullopt);
+}
+
 TEST(PlatformServices, WithoutTheOpenerTheSystemsErrorIsGiven) {
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     zorva_test::TempDir empty;

@@ -58,7 +58,7 @@ struct Services {
     std::function<std::vector<std::uint8_t>(const raster::Rgba8Image&)> png_encoder;
     // Shows the file or folder in the file manager.
     std::function<Outcome(std::string_view path)> reveal;
-    // This run's log file, when it keeps one.
+    // The folder of this run's log file, when it keeps one.
     std::optional<std::string> log_path;
     ChoosePath pick_library_folder;
     // The dialog of a kind, answered on `answer` from a thread of its own.
