@@ -8,6 +8,10 @@
 //   bare/<mode>/<thumb>   the same textured quads of the same offsets drawn alone, same run
 //   select_all, range     "library.selectAll" / a Shift-click range over all 100,000 photos,
 //                         and the frame after it
+//   film                  the loupe's filmstrip along the bottom of the window, the offset
+//                         moving a wheel line (a third of the strip's width) a frame, from the
+//                         start and from 200 screens before the end; film_bare the same
+//                         thumbnails' quads alone
 //
 // Counters: p50_ms, p99_ms (of the frames after the first ten), logic_p50_ms /
 // logic_p99_ms (the view's own part of them, before the renderer draws) and floor_p50_ms /
@@ -36,6 +40,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/testing.h"
+#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/panels/grid.h"
 
 namespace {
@@ -89,6 +95,34 @@ std::vector<double> percentiles(std::vector<double> v) {
     return {at(0.5), at(0.99)};
 }
 
+// The photo's thumbnail texture, made once, and a note saying it is current at `bucket`.
+void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::ImageRgba& pixels, std::uint64_t bucket) {
+    auto& renderer = app.renderer;
+    const Slot slot = Slot::thumb(id);
+    if (!renderer.textures.contains(slot)) {
+        ui::render::Tex tex{ui::kit::Texture(pixels)};
+        tex.width = pixels.width;
+        tex.height = pixels.height;
+        tex.photo = id;
+        tex.key = 1;
+        renderer.textures.emplace(slot, std::move(tex));
+    }
+    renderer.thumbs[id] = ui::render::ThumbNote{app.session.catalog.photo(id), bucket, 1, false};
+}
+
+// The window every run draws in, and `n` frames 1/60 s apart.
+ui::kit::testing::Options window_options() {
+    ui::kit::testing::Options options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    return options;
+}
+std::vector<ui::kit::testing::Step> steps_at_60(std::size_t n) {
+    std::vector<ui::kit::testing::Step> steps(n);
+    for (std::size_t i = 0; i < steps.size(); ++i) steps[i].time = static_cast<double>(i) / 60;
+    return steps;
+}
+
 struct Run {
     ui::ZorvaApp& app;
     bool square;
@@ -103,20 +137,9 @@ struct Run {
         for (std::size_t r = first; r < last; ++r) {
             const grid::GridRow& row = layout->rows[r];
             for (std::size_t i = row.start; i < row.end; ++i) {
-                const zm::PhotoId id = (*visible)[i];
-                const Slot slot = Slot::thumb(id);
-                auto& renderer = app.renderer;
-                if (!renderer.textures.contains(slot)) {
-                    ui::render::Tex tex{ui::kit::Texture(pixels)};
-                    tex.width = tex.height = 8;
-                    tex.photo = id;
-                    tex.key = 1;
-                    renderer.textures.emplace(slot, std::move(tex));
-                }
                 const grid::CellRect& c = layout->cells[i];
                 const float side = static_cast<float>(std::max(c.width(), c.height())) - (square ? 20.0f : 0.0f);
-                const std::uint64_t bucket = engine::thumb_bucket(grid::requested_size(1, side));
-                renderer.thumbs[id] = ui::render::ThumbNote{app.session.catalog.photo(id), bucket, 1, false};
+                give_thumbnail(app, (*visible)[i], pixels, engine::thumb_bucket(grid::requested_size(1, side)));
             }
         }
     }
@@ -125,6 +148,19 @@ struct Run {
 struct Times {
     std::vector<double> frames, logic;  // ms; logic: the view's own work before the renderer
 };
+
+// The view's frames and its own part of them beside the bare quads' frames.
+void report(benchmark::State& state, const Times& view, const Times& bare) {
+    const auto v = percentiles(view.frames);
+    const auto logic = percentiles(view.logic);
+    const auto b = percentiles(bare.frames);
+    state.counters["p50_ms"] = v[0];
+    state.counters["p99_ms"] = v[1];
+    state.counters["logic_p50_ms"] = logic[0];
+    state.counters["logic_p99_ms"] = logic[1];
+    state.counters["floor_p50_ms"] = b[0];
+    state.counters["floor_p99_ms"] = b[1];
+}
 
 // Frames of the grid (or of its bare quads) scrolling down.
 Times scroll(benchmark::State& state, Run& run, bool bare) {
@@ -136,12 +172,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
     double mark = 0;
     double offset = 0;
     ui::kit::Context ctx;
-    ui::kit::testing::Options options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    std::vector<ui::kit::testing::Step> steps(FRAMES);
-    for (std::size_t i = 0; i < steps.size(); ++i) steps[i].time = static_cast<double>(i) / 60;
-    const auto ran = ui::kit::testing::run(options, steps, ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+    const auto ran = ui::kit::testing::run(window_options(), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
         glFinish();
         const double now = seconds();
         if (step > WARM) times.frames.push_back((now - mark) * 1e3);
@@ -182,16 +213,8 @@ void BM_grid_scroll(benchmark::State& state) {
     for (auto _ : state) {
         Run grid_run{app, square, thumb, nullptr, nullptr};
         const Times grid_times = scroll(state, grid_run, false);
-        const auto g = percentiles(grid_times.frames);
-        const auto logic = percentiles(grid_times.logic);
         Run bare_run{app, square, thumb, nullptr, nullptr};
-        const auto b = percentiles(scroll(state, bare_run, true).frames);
-        state.counters["p50_ms"] = g[0];
-        state.counters["p99_ms"] = g[1];
-        state.counters["logic_p50_ms"] = logic[0];
-        state.counters["logic_p99_ms"] = logic[1];
-        state.counters["floor_p50_ms"] = b[0];
-        state.counters["floor_p99_ms"] = b[1];
+        report(state, grid_times, scroll(state, bare_run, true));
     }
 }
 BENCHMARK(BM_grid_scroll)
@@ -210,15 +233,12 @@ void BM_select_then_frame(benchmark::State& state) {
     for (auto _ : state) {
         double command_ms = 0, total_ms = 0;
         ui::kit::Context ctx;
-        ui::kit::testing::Options options;
-        options.width = WIDTH;
-        options.height = HEIGHT;
-        std::vector<ui::kit::testing::Step> steps(4);
         double start = 0;
         app.renderer.textures.clear();
         app.renderer.thumbs.clear();
         Run run{app, false, 160, nullptr, nullptr};
-        const auto ran = ui::kit::testing::run(options, steps, ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+        const auto ran = ui::kit::testing::run(window_options(), std::vector<ui::kit::testing::Step>(4), ctx,
+                                               [&](ui::kit::Ui& ui, std::size_t step) {
             if (step == 0) {
                 // Thumbnails at both ends: the new active photo is scrolled to.
                 const auto [stamp, list] = app.session.visible_shared();
@@ -254,6 +274,60 @@ void BM_select_then_frame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_select_then_frame)->Arg(0)->Arg(1)->ArgName("range")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace film = ui::panels::detail::film;
+
+// Frames of the loupe's strip (or of its thumbnails' bare quads) scrolling right from `start`.
+Times film_scroll(benchmark::State& state, bool bare, double start) {
+    ui::ZorvaApp& app = shared_app();
+    app.state.view = ui::state::ViewMode::Detail;
+    app.session.view.active.reset();  // nothing to follow
+    app.renderer.textures.clear();
+    app.renderer.thumbs.clear();
+    const auto [stamp, list] = app.session.visible_shared();
+    const ui::kit::Rect area{{0, 44}, {WIDTH, HEIGHT}};
+    const ui::kit::Rect band =
+        *ui::panels::detail::layout(area, true, false, false, ui::state::BeforeAfter::Off).filmstrip;
+    const double view = band.width();
+    ui::softpaint::ImageRgba pixels{8, 8, std::vector<ui::softpaint::Color32>(64, {90, 110, 130, 255})};
+    Times times;
+    double mark = 0, offset = start;
+    ui::kit::Context ctx;
+    const auto ran = ui::kit::testing::run(window_options(), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+        glFinish();
+        const double now = seconds();
+        if (step > WARM) times.frames.push_back((now - mark) * 1e3);
+        const auto span = film::cells_near(offset, view, list->size());
+        for (std::size_t i = span.first; i < span.last; ++i) give_thumbnail(app, (*list)[i], pixels, engine::thumb_bucket(256));
+        mark = seconds();
+        if (!bare) {
+            app.film_scroll = offset;
+            ui::panels::detail::filmstrip(app, ui, band);
+        } else {
+            const auto near = film::cells_near(offset, view, list->size());
+            for (std::size_t i = near.first; i < near.last; ++i) {
+                const auto& tex = app.renderer.textures.at(Slot::thumb((*list)[i]));
+                const float x = static_cast<float>(static_cast<double>(i) * film::CELL_WIDTH - offset);
+                ui.painter().image(tex.texture.id(), {{x + 10, band.min.y + 50}, {x + 110, band.max.y - 28}});
+            }
+        }
+        if (step >= WARM) times.logic.push_back((seconds() - mark) * 1e3);
+        offset += view / 3;
+    });
+    if (!ran) state.SkipWithError(ran.error().c_str());
+    return times;
+}
+
+void BM_film_scroll(benchmark::State& state) {
+    const double content = static_cast<double>(PHOTOS) * film::CELL_WIDTH;
+    const double start = state.range(0) == 0 ? 0 : content - 200.0 * WIDTH;
+    for (auto _ : state) {
+        const Times film_times = film_scroll(state, false, start);
+        report(state, film_times, film_scroll(state, true, start));
+        state.counters["laid_out"] = static_cast<double>(shared_app().film_laid_out);
+    }
+}
+BENCHMARK(BM_film_scroll)->Arg(0)->Arg(1)->ArgName("near_end")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

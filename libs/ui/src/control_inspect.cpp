@@ -118,8 +118,9 @@ json inspect(ZorvaApp& app) {
     out["pixelsPerPoint"] = finite(pixels_per_point);
     out["canvasRect"] = optional_rect(app.canvas_rect);
     out["imageRect"] = optional_rect(app.image_rect);
-    // The grid's offset once it has laid photos out; the filmstrip is not built yet.
-    out["scroll"] = {{"grid", app.grid_cache.layout ? finite(app.grid_scroll) : json(nullptr)}, {"filmstrip", nullptr}};
+    // Each view's offset once it has laid photos out.
+    out["scroll"] = {{"grid", app.grid_cache.layout ? finite(app.grid_scroll) : json(nullptr)},
+                     {"filmstrip", app.film_scroll ? finite(*app.film_scroll) : json(nullptr)}};
     const auto active = app.session.active();
     out["active"] = active ? json(active->value) : json(nullptr);
     json selection = json::array();

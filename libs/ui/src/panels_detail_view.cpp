@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/detail_faces.h"
 #include "zorva/ui/panels/detail_requests.h"
 #include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/panels/layout_overlay.h"
 #include "zorva/ui/panels/detail_tools.h"
 #include "zorva/ui/state.h"
@@ -288,6 +289,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const CanvasLayout lay = layout(ui.max_rect(), st.filmstrip, st.fullscreen, crop_mode, st.before_after);
     const Rect canvas = lay.canvas;
     app.canvas_rect = named("canvas", canvas);
+    // The strip lies under the canvas, also when no photo is active: it is where one is chosen.
+    if (lay.filmstrip) filmstrip(app, ui, *lay.filmstrip);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
 
     const auto active = app.session.active();

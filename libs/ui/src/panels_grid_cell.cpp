@@ -34,13 +34,6 @@ Color32 black(std::uint8_t a) { return {0, 0, 0, a}; }
 
 Color32 label_colour(ColorLabel label) { return label_swatch(label); }
 
-Color32 blend(Color32 a, Color32 b, float t) {
-    const auto mix = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (static_cast<float>(y) - x) * t));
-    };
-    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
-}
-
 Color32 scaled(Color32 c, float f) {
     const auto s = [f](std::uint8_t x) { return static_cast<std::uint8_t>(std::lround(x * f)); };
     return {s(c.r), s(c.g), s(c.b), s(c.a)};
@@ -71,7 +64,7 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const c
                  Rect area, bool square, int state, bool hovered) {
     const Rect strip{{area.min.x, area.max.y - 24}, area.max};
     const float cy = strip.center().y;
-    if (!square && photo.label) p.rect_filled(strip, 0, scaled(blend(t.sunken, label_colour(*photo.label), 0.22f), 0.7f));
+    if (!square && photo.label) p.rect_filled(strip, 0, scaled(label_tinted(t.sunken, *photo.label, 0.22f), 0.7f));
     const auto mode = app.state.settings.grid_badges;
     const bool show = mode == state::GridBadges::Always ||
                       (mode == state::GridBadges::Auto && (state != 0 || hovered || photo.rating > 0 ||
@@ -169,7 +162,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
     const Rect area = image_area(r, square);
     if (square) {
         Color32 fill = state != 0 ? t.bar_edge : t.sunken;
-        if (photo.label) fill = blend(fill, label_colour(*photo.label), state != 0 ? 0.32f : 0.22f);
+        if (photo.label) fill = label_tinted(fill, *photo.label, state != 0 ? 0.32f : 0.22f);
         p.rect_filled(r, 0, fill);
     }
     if (const render::Tex* tex = app.renderer.thumb(id)) {

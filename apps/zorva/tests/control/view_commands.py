@@ -27,10 +27,11 @@ def shot(client, scratch, name):
 
 def check_views(client, scratch):
     # The photo grid names its source and its dates; the square grid adds each photo's file
-    # type under its name; the loupe shows the photo alone.
+    # type under its name; the loupe shows the photo over the filmstrip, whose cells name
+    # their file types too, without the grid's title.
     steps = [("view.photoGrid", "photoGrid", ["All Photos"], ["JPEG"]),
              ("view.gridToggle", "squareGrid", ["All Photos", "JPEG"], []),
-             ("view.detail", "detail", [], ["All Photos", "JPEG"]),
+             ("view.detail", "detail", ["JPEG"], ["All Photos"]),
              ("view.gridToggle", "photoGrid", ["All Photos"], ["JPEG"])]
     for command, view, present, absent in steps:
         if run(client, command) is not None:

@@ -215,6 +215,10 @@ public:
     panels::grid::GridCache grid_cache;
     double grid_scroll = 0;
     std::size_t grid_visited = 0;
+    // The filmstrip's offset (the viewport's left edge in content points) once it has shown
+    // photos, and the cells its last frame laid out.
+    std::optional<double> film_scroll;
+    std::size_t film_laid_out = 0;
     // Sees every command `run_typed` is given, before it runs (tests record them).
     std::function<void(std::string_view id, const nlohmann::json& params)> on_command;
     // Answers a command in place of running it when it gives an answer (tests stand in for

@@ -1,0 +1,60 @@
+#pragma once
+// The filmstrip under the loupe and the culling views: the quick filter on top, one
+// fixed-width cell per visible photo below, scrolled sideways. The strip's offset and cell
+// places are kept in f64 (100,000 photos are 12 million points wide); the toolkit only ever
+// sees the viewport.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/ui/kit/ui.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::compare {
+// A Shift (`extend`) or Command click in the strip under Compare: the compared selection
+// extended or toggled, both compared photos kept selected; the error text otherwise.
+std::expected<nlohmann::json, std::string> select_with_modifier(ZorvaApp& app, catalog::model::PhotoId photo,
+                                                                bool extend);
+}  // namespace zorva::ui::panels::compare
+
+namespace zorva::ui::panels::detail {
+
+// Draws the strip into `band` and acts on its clicks.
+void filmstrip(ZorvaApp& app, kit::Ui& ui, kit::Rect band);
+
+namespace film {
+
+inline constexpr double CELL_WIDTH = 120;
+// Cells further than this outside the viewport are neither laid out nor asked for.
+inline constexpr double NEAR_MARGIN = 480;
+inline constexpr std::size_t NAME_CHARACTERS = 13;
+
+// The file name without its last extension, cut to 13 characters with "…" after it.
+std::string shown_name(std::string_view file_name);
+
+// The cells [first, last) within the margin of the viewport [offset, offset + view).
+struct CellSpan {
+    std::size_t first = 0, last = 0;
+    bool operator==(const CellSpan&) const = default;
+};
+CellSpan cells_near(double offset, double view, std::size_t count);
+
+// The offset that shows cell `index`: the same offset while the cell is wholly in view,
+// else the one centring it; clamped to the content.
+double follow_offset(double offset, double view, std::size_t index, std::size_t count);
+// `offset` kept within the content of `count` cells in a viewport `view` wide.
+double clamped_offset(double offset, double view, std::size_t count);
+
+// The selection mode of a click outside Compare: Command toggles before Shift ranges.
+std::string_view select_mode(kit::Modifiers modifiers);
+
+}  // namespace film
+}  // namespace zorva::ui::panels::detail
