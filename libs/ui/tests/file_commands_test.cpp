@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_cases.h"
+#include "shared_tools.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
 #include "zorva/ui/menus.h"
@@ -289,8 +290,8 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
 }
 
 TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
-    const auto dir = fs::path(::testing::TempDir()) / "zorva-cards";
-    fs::remove_all(dir);
+    zorva_test::TempDir temp;
+    const auto dir = temp.path();
     fs::create_directories(dir / "mounts" / "Untitled");       // no DCIM: not a card
     fs::create_directories(dir / "mounts" / "EOS_DIGITAL" / "dcim");
     fs::create_directories(dir / "mounts" / "NIKON" / "DCIM");
@@ -327,7 +328,6 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     EXPECT_FALSE(app.scan);
     EXPECT_TRUE(engine::devices::devices().empty());
     ::unsetenv("ZORVA_DEVICE_ROOTS");
-    fs::remove_all(dir);
 }
 
 TEST(FileCommandsRouting, BrowseWithoutAPathAndLightroomReachTheirOwners) {
