@@ -138,7 +138,7 @@ json inspect(ZorvaApp& app) {
     out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
-    out["scan"] = nullptr;
+    out["scan"] = app.scan ? app.scan->status() : json(nullptr);
     out["export"] = {{"running", nullptr}, {"last", nullptr}, {"report", nullptr}};
     out["import"] = nullptr;
     out["tasks"] = app.tasks.labels();

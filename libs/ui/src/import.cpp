@@ -14,6 +14,8 @@ std::expected<void, std::string> start_paths(ZorvaApp&, const std::vector<std::s
     return std::unexpected(std::string("import at launch isn't available yet"));
 }
 
+nlohmann::json ScanTask::status() const { return {{"done", 0}, {"total", 0}}; }
+
 std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string> paths) {
     if (app.scan) return std::unexpected(std::string("a scan is already running"));
     app.scan = ScanTask{std::move(paths), std::nullopt, false};

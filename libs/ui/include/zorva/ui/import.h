@@ -38,6 +38,8 @@ struct ScanTask {
     std::vector<std::string> paths;
     std::optional<std::uint64_t> album;
     bool from_card = false;
+    // {"done", "total"}: the files probed of those found, none yet.
+    nlohmann::json status() const;
     friend bool operator==(const ScanTask&, const ScanTask&) = default;
 };
 

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""The file commands of the running program over the control channel, on a library the test
+writes: a card found on the volumes of ZORVA_DEVICE_ROOTS starts the import scan (reported by
+ui.inspect) and a second scan is refused; the find-missing search waited for answers its outcome
+and shows it as a toast, read by tesseract; the library's change log stays byte-identical.
+With ZORVA_TEST_SHOTS set, the screenshot is kept in that folder."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import Client, environment, fail, need, start, words_in  # noqa: E402
+
+
+def command(client, id, params):
+    return client.call("command", {"id": id, "params": params})
+
+
+def refused(client, id, params, text):
+    reply = command(client, id, params)
+    if reply["ok"] or reply["error"] != text:
+        fail(f"{id} {params}: {reply}, not the refusal {text!r}")
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    for tool in ("convert", "tesseract"):
+        need(tool)
+    shots = os.environ.get("ZORVA_TEST_SHOTS")
+    with tempfile.TemporaryDirectory() as scratch:
+        photo = os.path.join(scratch, "shot.jpg")
+        subprocess.run(["convert", "-size", "64x48", "xc:#406080", photo], check=True)
+        library = os.path.join(scratch, "library")
+        subprocess.run([write_library, library, photo], check=True)
+        change_log = os.path.join(library, "catalog.log")
+        with open(change_log, "rb") as f:
+            logged = f.read()
+        volumes = os.path.join(scratch, "volumes")
+        card = os.path.join(volumes, "EOS_DIGITAL", "DCIM")
+        os.makedirs(os.path.join(card, "100CANON"))
+        shutil.copy(photo, os.path.join(card, "100CANON", "IMG_0001.JPG"))
+        os.makedirs(os.path.join(volumes, "Backup"))  # no DCIM: not a card
+
+        env = environment(os.path.join(scratch, "home"))
+        env["ZORVA_DEVICE_ROOTS"] = os.path.join(scratch, "none") + ":" + volumes
+        process, port = start(program, ["--library", library], env)
+        client = Client(port)
+        try:
+            if client.ok("ui.inspect")["scan"] is not None:
+                fail("a scan before any was asked for")
+            scanning = client.ok("command", {"id": "file.addFromDevice", "params": {"album": 1}})
+            if scanning != {"scanning": True}:
+                fail(f"file.addFromDevice answered {scanning}")
+            if client.ok("ui.inspect")["scan"] != {"done": 0, "total": 0}:
+                fail("the card's scan is not reported")
+            refused(client, "file.addPhotos", {"paths": [photo]}, "a scan is already running")
+            refused(client, "file.findMissing", {"folder": scratch, "timeout": "10"},
+                    'file.findMissing: `timeout` must be a number of seconds, not "10"')
+
+            # The search itself is not built yet: it ends with that, waited for and shown.
+            refused(client, "file.findMissing", {"folder": scratch, "wait": True, "timeout": 120},
+                    "finding missing photos is not available yet")
+            seen = client.ok("ui.inspect")
+            if "Find Missing Photos" in seen["tasks"]:
+                fail(f"the search still runs after its outcome: {seen['tasks']}")
+            path = os.path.join(scratch, "toast.png")
+            client.ok("ui.screenshot", {"path": path})
+            if shots:
+                shutil.copy(path, shots)
+            words = " ".join(words_in(path, scratch).split())
+            if "not available yet" not in words:
+                fail(f"the toast is not seen; tesseract read: {words!r}")
+        finally:
+            client.call("app.quit", {})
+            try:
+                status = process.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                fail("the program did not end")
+        if status != 0:
+            fail(f"exit status {status}")
+        with open(change_log, "rb") as f:
+            if f.read() != logged:
+                fail("catalog.log changed")
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
