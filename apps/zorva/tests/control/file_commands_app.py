@@ -2,7 +2,8 @@
 """The file commands of the running program over the control channel, on a library the test
 writes: a card found on the volumes of ZORVA_DEVICE_ROOTS starts the import scan (reported by
 ui.inspect) and a second scan is refused; the find-missing search waited for answers its outcome
-and shows it as a toast, read by tesseract; the library's change log stays byte-identical.
+and shows it as a toast, read by tesseract; geotagging asks for the camera's time zone (the
+prompt read by tesseract) and is cancelled; the library's change log stays byte-identical.
 With ZORVA_TEST_SHOTS set, the screenshot is kept in that folder."""
 import os
 import shutil
@@ -72,6 +73,20 @@ def main():
             words = " ".join(words_in(path, scratch).split())
             if "not available yet" not in words:
                 fail(f"the toast is not seen; tesseract read: {words!r}")
+
+            # Geotagging asks for the camera's time zone first; cancelling it tags nothing.
+            if command(client, "photo.tagFromTracklog", {"path": os.path.join(scratch, "day.gpx")}) != \
+                    {"id": client.next_id, "ok": True, "result": None}:
+                fail("photo.tagFromTracklog did not ask for the time zone")
+            path = os.path.join(scratch, "prompt.png")
+            client.ok("ui.screenshot", {"path": path})
+            if shots:
+                shutil.copy(path, shots)
+            words = " ".join(words_in(path, scratch).split())
+            for text in ("Auto-Tag from Tracklog", "Camera time zone"):
+                if text not in words:
+                    fail(f"the prompt lacks {text!r}; tesseract read: {words!r}")
+            client.ok("ui.dialog.cancel")
         finally:
             client.call("app.quit", {})
             try:
