@@ -48,8 +48,8 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         if (seed) engine::demo::load(session);
     } else if (!launch.library_dir) {
         base::log::warn(TARGET, "no library location (set --library or ZORVA_LIBRARY)");
-        problem = ui::panels::library_problem::LibraryProblem::missing_location(
-            "There is no home folder to keep the library in. Choose a folder for it.");
+        problem = ui::panels::library_problem::LibraryProblem::make(
+            "", "There is no home folder to keep the library in. Choose a folder for it.");
     } else {
         const auto& dir = *launch.library_dir;
         const auto began = std::chrono::steady_clock::now();

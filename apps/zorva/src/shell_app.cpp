@@ -83,14 +83,7 @@ void App::logic(ui::shell::Frame& frame) {
     // A Quit chosen in the native menu: the UI's own quit, prompt included.
     if (menu_ && menu_->update(*app_)) app_->state.runtime.quit = true;
     if (macapp::QUIT_REQUESTED.exchange(false)) app_->state.runtime.quit = true;
-    if (auto opened = macapp::take_opened_files(); !opened.empty()) {
-        if (app_->library_problem) {
-            auto& pending = app_->library_problem->pending_paths;
-            pending.insert(pending.end(), opened.begin(), opened.end());
-        } else {
-            app_->open_paths(std::move(opened));
-        }
-    }
+    if (auto opened = macapp::take_opened_files(); !opened.empty()) app_->open_paths(std::move(opened));
     app_->logic(frame);
 
     if (!first_frame_) first_frame_ = std::chrono::steady_clock::now();

@@ -93,4 +93,22 @@ inline zorva::engine::cmd::Outcome add_photos(zorva::engine::Session& s, std::ui
     });
 }
 
+// `session` opened over stores kept in `files`, holding photos 1 and 2.
+inline bool open_in_memory(zorva::engine::Session& session, const std::shared_ptr<MemFiles>& files) {
+    return session.open_stores(zorva::engine::library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
+                                                                    std::make_unique<MemStore>(files), false},
+                               false, std::nullopt) &&
+           add_photos(session, 2).has_value();
+}
+
+// Rates `photo` through a command; the change stays unwritten while the files refuse writes.
+inline void rate(zorva::engine::Session& session, std::uint64_t photo, std::uint8_t rating) {
+    (void)session.run_command("photo.setRating", nlohmann::json::object(),
+                              [&](zorva::engine::Session& s) -> zorva::engine::cmd::Outcome {
+                                  if (auto done = s.commit("Rating", zo::SetRating{zm::PhotoId{photo}, rating}); !done)
+                                      return std::unexpected(done.error());
+                                  return nlohmann::json(nullptr);
+                              });
+}
+
 }  // namespace samples

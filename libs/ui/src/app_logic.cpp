@@ -292,6 +292,12 @@ void ZorvaApp::apply_screen_profile() {
 }
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {
+    // No library to import into yet: they wait for one, or for the temporary session.
+    if (library_problem && !library_problem->temporary_session) {
+        auto& pending = library_problem->pending_paths;
+        pending.insert(pending.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+        return;
+    }
     std::vector<std::string> rest;
     bool face_model_seen = false;
     for (auto& path : paths) {

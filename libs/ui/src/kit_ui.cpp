@@ -7,13 +7,13 @@
 #include <imgui_internal.h>
 
 namespace zorva::ui::kit {
-namespace {
-
-Color32 style_color(ImGuiCol which) {
+Color32 style_color(int which) {
     const ImVec4 c = ImGui::GetStyleColorVec4(which);
     const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return Color32::from_rgba_unmultiplied(byte(c.x), byte(c.y), byte(c.z), byte(c.w));
 }
+
+namespace {
 
 constexpr Vec2 BUTTON_PADDING{8, 4};
 
@@ -346,9 +346,17 @@ void Ui::toggle_popup(Context& ctx, Id id) {
 }
 
 bool Ui::popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
+    return popup_at(id, {anchor.rect.min.x, anchor.rect.max.y}, 0, add);
+}
+
+bool Ui::popup_above(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
+    return popup_at(id, anchor.rect.min, 1, add);
+}
+
+bool Ui::popup_at(Id id, Pos2 at, float pivot_y, const std::function<void(Ui&)>& add) {
     const std::string name = popup_name(id);
     if (!ImGui::IsPopupOpen(name.c_str())) return false;
-    ImGui::SetNextWindowPos({anchor.rect.min.x, anchor.rect.max.y});
+    ImGui::SetNextWindowPos({at.x, at.y}, ImGuiCond_Always, {0, pivot_y});
     if (!ImGui::BeginPopup(name.c_str(), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav)) return false;
     bool* close = ctx_->get_temp<bool>(id);
     if (close && !*close) {

@@ -11,10 +11,12 @@
 
 #include "zorva/base/log.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/file_dialogs.h"
 #include "zorva/ui/import.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/theme.h"
+#include "zorva/ui/widgets.h"
 
 namespace zorva::ui::panels::library_problem {
 
@@ -22,17 +24,23 @@ namespace {
 
 using i18n::tr;
 
-constexpr float BANNER_HEIGHT = 30;
+constexpr float BANNER_HEIGHT = 30, BUTTON_HEIGHT = 22;
+constexpr float WINDOW_WIDTH = 460, BODY_WIDTH = 440;
+// Shown as it is, in every language.
+constexpr std::string_view EXPLANATION =
+    "Your photos and edits in it are untouched. You can try again (e.g. after closing another program that has it "
+    "open or reconnecting its drive), open a different library or create a new one, or continue without a library — "
+    "then nothing you do is saved.";
+
+// The platform offers a folder picker: a background dialog or one on the UI thread.
+bool folder_picker(const ZorvaApp& app) {
+    return static_cast<bool>(app.services.show_file_dialog) || static_cast<bool>(app.services.pick_library_folder);
+}
 
 void import_pending(ZorvaApp& app, std::vector<std::string> paths) {
     if (paths.empty()) return;
     if (auto started = import::start_paths(app, paths); !started)
         base::log::warn("zorva_ui", fmt::format("import: {}", started.error()));
-}
-
-void text(std::string_view shown) {
-    kit::note_drawn(shown);
-    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
 }  // namespace
@@ -58,13 +66,17 @@ void open(ZorvaApp& app, std::optional<std::string> path) {
     app.library_problem->temporary_session = false;
 }
 
+Offers offers(const LibraryProblem& problem, bool folder_picker) {
+    return {problem.can_retry && !problem.path.empty(), folder_picker};
+}
+
 void act(ZorvaApp& app, Action action) {
     if (!app.library_problem) return;
     switch (action) {
         case Action::retry: open(app, app.library_problem->path); break;
         case Action::choose:
-            // The chosen folder comes back as the command's "path".
-            open(app, std::nullopt);
+            file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
+                                 [](ZorvaApp& a, kit::Context&, const PathList& paths) { open(a, paths.front()); });
             break;
         case Action::temporary: {
             app.library_problem->temporary_session = true;
@@ -81,80 +93,92 @@ void show(ZorvaApp& app) {
     notices::dim_layer("##library-problem-dim", 160);
 
     const auto& problem = *app.library_problem;
+    const theme::Tokens tokens = theme::tokens(*app.kit);
     const std::string title = fmt::format("{}###library-problem", tr("Your library couldn't be opened"));
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
                             ImGuiCond_Always, {0.5f, 0.5f});
-    ImGui::SetNextWindowSize({460, 0});
+    ImGui::SetNextWindowSize({WINDOW_WIDTH, 0});
     ImGui::SetNextWindowFocus();
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {18, 14});
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 8});
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(tokens.panel.r, tokens.panel.g, tokens.panel.b, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(tokens.text.r, tokens.text.g, tokens.text.b, 255));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {(WINDOW_WIDTH - BODY_WIDTH) / 2, 14});
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
-    kit::note_drawn(tr("Your library couldn't be opened"));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 424);
-    if (problem.location_missing) {
-        text(tr("Kelvara Zorva couldn't find where to keep your library."));
-    } else {
-        text(tr("Kelvara Zorva couldn't open the library at"));
-        text(problem.path);
-    }
-    text(tr(
-        "Your photos and edits in it are untouched. You can try again (e.g. after closing another program that has it open or reconnecting its drive), open a different library or create a new one, or continue without a library — then nothing you do is saved."));
-    text(problem.error);
-    ImGui::PopTextWrapPos();
-    const std::pair<const char*, std::string_view> buttons[] = {
-        {"libraryRetry", tr("Try Again")},
-        {"libraryChoose", tr("Choose Another Library…")},
-        {"libraryTemporary", tr("Continue Without Saving")},
-        {"libraryQuit", tr("Quit")},
-    };
-    std::optional<Action> chosen;
-    // Two buttons a row.
-    for (std::size_t i = 0; i < std::size(buttons); ++i) {
-        if (i % 2 == 1) ImGui::SameLine();
-        kit::note_drawn(buttons[i].second);
-        const std::string label = fmt::format("{}##{}", buttons[i].second, buttons[i].first);
-        if (ImGui::Button(label.c_str(), {0, 26})) chosen = static_cast<Action>(i);
-        app.record_item(fmt::format("button:{}", buttons[i].first));
-    }
+    kit::note_drawn(title);
+    const Offers offered = offers(problem, folder_picker(app));
+    std::optional<std::size_t> chosen;
+    notices::in_window(*app.kit, kit::Id::of("library-problem"), BODY_WIDTH, [&](kit::Ui& ui) {
+        ui.set_spacing({8, 8});
+        if (problem.path.empty()) {
+            ui.label(tr("Kelvara Zorva couldn't find where to keep your library."), tokens.text);
+        } else {
+            ui.label(tr("Kelvara Zorva couldn't open the library at"), tokens.text_dim);
+            const kit::Galley path = kit::Galley::layout(
+                problem.path, {.size = 12.5f, .family = theme::SEMIBOLD_FAMILY, .wrap_width = BODY_WIDTH});
+            ui.painter().galley(ui.allocate_space(path.size()).min, path, tokens.text);
+        }
+        ui.label(problem.error, tokens.warning);
+        ui.label(EXPLANATION, tokens.text_weak);
+        ui.add_space(4);
+        // In their order, two a row: the four do not fit in one.
+        const notices::Button buttons[] = {
+            {"libraryRetry", tr("Try Again"), offered.retry},
+            {"libraryChoose", tr("Choose Another Library…"), offered.choose},
+            {"libraryTemporary", tr("Continue Without Saving")},
+            {"libraryQuit", tr("Quit")},
+        };
+        const std::span<const notices::Button> all(buttons);
+        if (const auto first = notices::button_row(ui, all.first(2))) chosen = *first;
+        if (const auto second = notices::button_row(ui, all.last(2))) chosen = 2 + *second;
+    });
     ImGui::End();
-    ImGui::PopStyleVar(2);
-    if (chosen) act(app, *chosen);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    if (chosen) act(app, static_cast<Action>(*chosen));
 }
 
 float banner(ZorvaApp& app) {
     if (!app.library_problem || !app.library_problem->temporary_session) return 0;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const auto warning =
-        theme::kind(*app.kit) ? theme::tokens(*app.kit).warning : kit::Color32{227, 168, 60, 255};
-    const float bar = std::max(theme::tokens(*app.kit).top_bar_height, 1.0f);
+    const theme::Tokens tokens = theme::tokens(*app.kit);
+    const kit::Color32 warning = tokens.warning, dark = tokens.panel_dark;
+    const float bar = std::max(tokens.top_bar_height, 1.0f);
     ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
     ImGui::SetNextWindowSize({viewport->Size.x, BANNER_HEIGHT});
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(warning.r, warning.g, warning.b, 255));
-    // Dark text; the button a lighter patch of the warning colour, so that its text reads too.
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(20, 20, 20, 255));
+    // The button a lighter patch of the warning colour, so that its dark text reads too.
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(dark.r, dark.g, dark.b, 255));
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(255, 255, 255, 90));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(255, 255, 255, 140));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(255, 255, 255, 190));
-    // The button 22 points high and the text on its line, both centred in the banner.
-    constexpr float BUTTON_HEIGHT = 22;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, (BANNER_HEIGHT - BUTTON_HEIGHT) / 2});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        {8, std::max((BUTTON_HEIGHT - ImGui::GetFontSize()) / 2, 0.0f)});
     ImGui::Begin("##library-problem-banner", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::AlignTextToFramePadding();
-    text(tr("Temporary session — your library isn't open, and nothing you do here is saved."));
-    app.record_item("indicator:temporarySession");
-    ImGui::SameLine();
-    const std::string_view reopen = tr("Open Library…");
-    kit::note_drawn(reopen);
-    const bool clicked = ImGui::Button(std::string(reopen).c_str(), {0, BUTTON_HEIGHT});
-    app.record_item("button:libraryReopen");
+    const kit::Pos2 at = ImGui::GetCursorScreenPos();
+    kit::Ui ui(*app.kit, kit::Painter(ImGui::GetWindowDrawList()),
+               kit::Rect{at, {at.x + viewport->Size.x - 24, at.y + BANNER_HEIGHT}}, kit::Id::of("library-problem-banner"));
+    bool clicked = false;
+    ui.horizontal([&](kit::Ui& row) {
+        const float middle = at.y + BANNER_HEIGHT / 2;
+        const kit::Galley text = kit::Galley::layout(
+            tr("Temporary session — your library isn't open, and nothing you do here is saved."),
+            {.size = 12.5f, .family = theme::SEMIBOLD_FAMILY});
+        const kit::Rect slot = row.allocate_space({text.size().x, BANNER_HEIGHT});
+        const kit::Rect label = kit::Rect::from_min_size({slot.min.x, middle - text.size().y / 2}, text.size());
+        row.painter().galley(label.min, text, dark);
+        widgets::register_widget(row.ctx(), "indicator:temporarySession", label);
+        // The button's row centred on the banner's middle.
+        row.child_at(kit::Rect{{row.cursor().x, middle - BUTTON_HEIGHT / 2}, {row.max_rect().max.x, middle + BUTTON_HEIGHT / 2}},
+                     kit::Direction::LeftToRight, [&](kit::Ui& place) {
+                         const notices::Button reopen[] = {{"libraryReopen", tr("Open Library…")}};
+                         clicked = notices::button_row(place, reopen, BUTTON_HEIGHT).has_value();
+                     });
+    });
+    ImGui::Dummy({1, BANNER_HEIGHT});
     ImGui::End();
-    ImGui::PopStyleVar(3);
+    ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(5);
     if (clicked) app.library_problem->temporary_session = false;
     return BANNER_HEIGHT;

@@ -15,6 +15,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/theme.h"
+#include "zorva/ui/widgets.h"
 
 namespace zorva::ui::panels::notices {
 
@@ -80,6 +81,10 @@ const Prompts& prompts(i18n::Locale language) {
 }
 
 ImU32 rgba(kit::Color32 c, std::uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
+
+constexpr float WINDOW_WIDTH = 440, BODY_WIDTH = 420;
+constexpr float BUTTON_PADDING_X = 10;
+
 
 }  // namespace
 
@@ -169,46 +174,76 @@ void answer(ZorvaApp& app, std::string_view button) {
     if (button == "noticeOk" && !app.notices.empty()) app.notices.erase(app.notices.begin());
 }
 
+std::optional<std::size_t> button_row(kit::Ui& ui, std::span<const Button> buttons, float min_height) {
+    std::optional<std::size_t> clicked;
+    ui.horizontal_wrapped([&](kit::Ui& row) {
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const Button& b = buttons[i];
+            const kit::Galley g = kit::Galley::layout(b.label);
+            const kit::Vec2 size{g.size().x + 2 * BUTTON_PADDING_X, std::max(min_height, g.size().y + 8)};
+            const kit::Rect rect = row.allocate_space(size);
+            const bool on = b.enabled && row.is_enabled();
+            const kit::Response response =
+                row.ctx().interact(rect, row.painter().clip_rect(), row.id().with(b.id),
+                                   on ? kit::Sense::click_only() : kit::Sense::hover(), on, row.layer_hovered());
+            const ImGuiCol fill = !on                                  ? ImGuiCol_FrameBg
+                                  : response.is_pointer_button_down_on() ? ImGuiCol_ButtonActive
+                                  : response.hovered()                   ? ImGuiCol_ButtonHovered
+                                                                         : ImGuiCol_Button;
+            row.painter().rect_filled(rect, ImGui::GetStyle().FrameRounding, kit::style_color(fill));
+            row.painter().galley(rect.center() - g.size() * 0.5f, g,
+                                 kit::style_color(on ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+            if (on && response.hovered()) row.ctx().set_cursor(kit::CursorIcon::PointingHand);
+            row.ctx().register_widget(
+                {response.id, kit::Role::Button, std::string(b.label), std::nullopt, false, on, std::nullopt, rect});
+            widgets::register_widget(row.ctx(), fmt::format("button:{}", b.id), rect);
+            if (on && response.clicked()) clicked = i;
+        }
+    });
+    return clicked;
+}
+
+std::optional<std::size_t> body(kit::Ui& ui, std::string_view message, kit::Color32 colour,
+                                std::span<const Button> buttons) {
+    ui.set_spacing({8, 8});
+    ui.label(message, colour);
+    ui.add_space(4);
+    return button_row(ui, buttons);
+}
+
 std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
                                   std::span<const Button> buttons) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    dim_layer(fmt::format("##dim-{}", id), 140);
+    dim_layer(fmt::format("##{}-dim", id), 140);
 
-    const bool themed = theme::kind(*app.kit).has_value();
     const auto tokens = theme::tokens(*app.kit);
-    const kit::Color32 back = themed ? tokens.panel : kit::Color32{40, 40, 40, 255};
-    const kit::Color32 text = themed ? tokens.text : kit::Color32{226, 226, 226, 255};
     const std::string heading = fmt::format("{}###{}", title, id);
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
                             ImGuiCond_Always, {0.5f, 0.5f});
-    ImGui::SetNextWindowSize({440, 0});
+    ImGui::SetNextWindowSize({WINDOW_WIDTH, 0});
     ImGui::SetNextWindowFocus();
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgba(back));
-    ImGui::PushStyleColor(ImGuiCol_Text, rgba(text));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {18, 14});
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 8});
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, rgba(tokens.panel));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(tokens.text));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {(WINDOW_WIDTH - BODY_WIDTH) / 2, 14});
     ImGui::Begin(heading.c_str(), nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
-    kit::note_drawn(title);
-    kit::note_drawn(message);
-    // Wrapped within the inner margins.
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x);
-    ImGui::TextUnformatted(message.data(), message.data() + message.size());
-    ImGui::PopTextWrapPos();
+    kit::note_drawn(heading);
     std::optional<std::size_t> clicked;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (i > 0) ImGui::SameLine();
-        const auto label = buttons[i].label;
-        kit::note_drawn(label);
-        const std::string text_id = fmt::format("{}##{}", label, buttons[i].id);
-        if (ImGui::Button(text_id.c_str(), {0, 26})) clicked = i;
-        app.record_item(fmt::format("button:{}", buttons[i].id));
-    }
+    in_window(*app.kit, kit::Id::of(id), BODY_WIDTH,
+              [&](kit::Ui& ui) { clicked = body(ui, message, tokens.text_dim, buttons); });
     ImGui::End();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     return clicked;
+}
+
+void in_window(kit::Context& ctx, kit::Id id, float width, const std::function<void(kit::Ui&)>& add) {
+    const kit::Pos2 at = ImGui::GetCursorScreenPos();
+    kit::Ui ui(ctx, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + width, at.y + 1e4f}}, id);
+    add(ui);
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy({width, std::max(1.0f, ui.min_rect().height())});
 }
 
 void show(ZorvaApp& app) {

@@ -8,10 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../engine/tests/library_stores.h"
-#include "bars_fixture.h"
-#include "same_picture.h"
-#include "zorva/ui/imgui_frame.h"
-#include "zorva/ui/softpaint.h"
+#include "bars_pictures.h"
 
 namespace zorva::ui {
 namespace {
@@ -28,39 +25,10 @@ void tweak(zm::Photo& p) {
     p.meta.camera = p.id.value % 2 ? "Fujifilm X-T5" : "Canon EOS R5";
 }
 
-// Frames until the fonts are in, with the font texture named as the painter knows it.
-void settle(BarsFixture& f) {
-    for (const double wait : {0.0, 0.05, 1.2, 1.2, 1.2, 0.05}) {
-        f.wait(wait);
-        ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
-        f.frame();
-    }
-}
-
-// The window's own last frame painted by the software painter: the headless pass draws the
-// application in a GUI context of its own, which has none of the window's open menus.
-softpaint::ImageRgba live_picture() {
-    ImGuiIO& io = ImGui::GetIO();
-    const ImTextureID font = ImTextureID(std::uintptr_t{1});
-    softpaint::TextureStore store;
-    softpaint::TexturesDelta delta;
-    delta.set.push_back({imgui_frame::texture_id(font, font),
-                         {imgui_frame::font_atlas(io), {softpaint::Filter::linear, softpaint::Filter::linear}, std::nullopt}});
-    store.apply(std::move(delta));
-    const auto prims = imgui_frame::primitives_of(*ImGui::GetDrawData(), font);
-    return softpaint::paint(prims, store, static_cast<std::uint32_t>(io.DisplaySize.x),
-                            static_cast<std::uint32_t>(io.DisplaySize.y), softpaint::Color32{12, 12, 12, 255}, 1);
-}
+using testing_support::settle;
 
 void expect_picture(BarsFixture& f, const std::string& name, bool live = false) {
-    ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
-    // The thumbnails' files do not exist: the picture shows no failure marks.
-    f.app.renderer.failures.clear();
-    f.frame();
-    f.app.renderer.failures.clear();
-    std::expected<softpaint::ImageRgba, std::string> shot = live ? live_picture() : f.app.headless_screenshot(true);
-    ASSERT_TRUE(shot) << shot.error();
-    testing_support::expect_same_as_reference(*shot, "bars-" + name + ".png");
+    testing_support::expect_frame_picture(f, "bars-" + name + ".png", live);
 }
 
 std::unique_ptr<BarsFixture> library(float width, float height, const json& filter = json::object()) {
@@ -120,16 +88,9 @@ TEST(BarsShots, ContextMenuInRecentlyDeleted) {
 TEST(BarsShots, TitleBarWithTheUnsavedBadge) {
     auto files = std::make_shared<samples::MemFiles>();
     engine::Session session;
-    ASSERT_TRUE(session.open_stores(engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
-                                                                   std::make_unique<samples::MemStore>(files), false},
-                                    false, std::nullopt));
-    ASSERT_TRUE(samples::add_photos(session, 2));
+    ASSERT_TRUE(samples::open_in_memory(session, files));
     files->fail_append = true;
-    (void)session.run_command("photo.setRating", json::object(), [](engine::Session& s) -> engine::cmd::Outcome {
-        if (auto done = s.commit("Rating", samples::zo::SetRating{samples::zm::PhotoId{1}, 3}); !done)
-            return std::unexpected(done.error());
-        return json(nullptr);
-    });
+    samples::rate(session, 1, 3);
     ASSERT_TRUE(session.unsaved());
     BarsFixture f(std::move(session), 1100, 120);
     settle(f);

@@ -15,6 +15,7 @@
 #include "zorva/ui/library_problem.h"
 #include "zorva/ui/panels/activity.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/widgets.h"
 
 namespace zorva::ui {
 namespace {
@@ -57,9 +58,11 @@ void at(ZorvaApp& app, double time) {
     app.logic(frame);
 }
 
+// What the last frame registered (taking the toolkit's registry).
 std::vector<std::string> names(const ZorvaApp& app) {
     std::vector<std::string> out;
     for (const auto& rect : app.widget_registry) out.push_back(rect.name);
+    for (const auto& entry : widgets::take_registry(*app.kit)) out.push_back(entry.name);
     return out;
 }
 
@@ -116,25 +119,27 @@ struct FailingLibrary {
     std::shared_ptr<samples::MemFiles> files = std::make_shared<samples::MemFiles>();
     ZorvaApp app = ZorvaApp(engine::Session(), Services{});
 
-    FailingLibrary() {
-        auto opened = app.session.open_stores(
-            engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
-                                           std::make_unique<samples::MemStore>(files), false},
-            false, std::nullopt);
-        EXPECT_TRUE(opened);
-        EXPECT_TRUE(samples::add_photos(app.session, 2));
-    }
+    FailingLibrary() { EXPECT_TRUE(samples::open_in_memory(app.session, files)); }
     // The journal cannot append; with `snapshots_fail`, the closing snapshot cannot be written
-    // either.
-    void rate(bool snapshots_fail) {
+    // either. Each change rates a photo: photo 1 gets 3, photo 2 gets 4, photo 1 gets 5...
+    void rate(bool snapshots_fail, int changes = 1) {
         files->fail_append = true;
         files->fail_snapshot = snapshots_fail;
-        (void)app.session.run_command("photo.setRating", json::object(), [](engine::Session& s) -> engine::cmd::Outcome {
-            if (auto done = s.commit("Rating", samples::zo::SetRating{samples::zm::PhotoId{1}, 3}); !done)
-                return std::unexpected(done.error());
-            return json(nullptr);
-        });
+        for (int i = 0; i < changes; ++i)
+            samples::rate(app.session, 1 + i % 2, static_cast<std::uint8_t>(3 + i));
         ASSERT_TRUE(app.session.unsaved());
+    }
+    // The ratings of photos 1 and 2 in a session that opens the library's files afresh.
+    std::pair<int, int> reopened_ratings() const {
+        engine::Session again;
+        EXPECT_TRUE(again.open_stores(engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
+                                                                     std::make_unique<samples::MemStore>(files), false},
+                                      false, std::nullopt));
+        const auto rating = [&](std::uint64_t id) {
+            const auto* p = again.catalog.find_photo(samples::zm::PhotoId{id});
+            return p ? int(p->rating) : -1;
+        };
+        return {rating(1), rating(2)};
     }
 };
 
@@ -179,8 +184,12 @@ TEST(QuitPrompt, UnwrittenChangesAskAfterTheFinalAttemptAndQuitAnywayQuits) {
 
 TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     FailingLibrary f;
-    f.rate(true);
+    f.rate(true, 3);
     EXPECT_FALSE(notices::may_close(f.app));
+    ASSERT_TRUE(f.app.quit_prompt);
+    const auto unsaved = f.app.session.unsaved();
+    EXPECT_EQ(f.app.quit_prompt->message,
+              "3 changes couldn't be written to disk: " + unsaved->second + "\nIf you quit now, they are lost.");
     // The disk is back: Try Saving Again writes the changes and quits.
     f.files->fail_append = false;
     f.files->fail_snapshot = false;
@@ -188,6 +197,8 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     EXPECT_FALSE(f.app.quit_prompt);
     EXPECT_TRUE(f.app.state.runtime.quit);
     EXPECT_FALSE(f.app.session.unsaved());
+    // Every change is on disk: the library opens with all three.
+    EXPECT_EQ(f.reopened_ratings(), (std::pair{5, 4}));
 }
 
 TEST(Notices, ASettingsNoticeWaitsForTheQuitPromptAndOkRemovesTheOldest) {

@@ -20,18 +20,23 @@ struct LibraryProblem {
     std::string error;  // for the user
     std::vector<std::string> pending_paths;  // to import once a library is open
     bool temporary_session = false;  // the user goes on without a library
-    bool location_missing = false;   // no library location at all, rather than a folder that failed
+    bool can_retry = true;           // "Try Again" may be offered (with a path)
 
     static LibraryProblem make(std::string path, std::string error) {
-        return {std::move(path), std::move(error), {}, false, false};
+        return {std::move(path), std::move(error), {}, false, true};
     }
-    static LibraryProblem missing_location(std::string error) { return {{}, std::move(error), {}, false, true}; }
     // {"path", "error", "temporarySession", "pendingImport" (how many paths wait)}.
     nlohmann::json to_json() const;
 };
 
 // The screen's buttons, in their order.
 enum class Action { retry, choose, temporary, quit };
+
+// What the screen offers this frame: whether "Try Again" and "Choose Another Library…" are on.
+struct Offers {
+    bool retry = false, choose = false;
+};
+Offers offers(const LibraryProblem& problem, bool folder_picker);
 
 // Per frame: the modal screen while a problem is present and no temporary session runs.
 void show(ZorvaApp& app);

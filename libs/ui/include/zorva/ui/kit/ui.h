@@ -21,6 +21,9 @@ struct Margin {
     float left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// The GUI style's colour of one of its colour slots (an ImGuiCol value).
+Color32 style_color(int which);
+
 struct FrameStyle {
     float inner_margin = 6;
     std::optional<Margin> margin;  // per side, in place of inner_margin
@@ -105,6 +108,9 @@ public:
     static bool is_popup_open(Context& ctx, Id id);
     static void toggle_popup(Context& ctx, Id id);
     bool popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
+    // The same with the popup's bottom edge on the anchor's top (for controls along the
+    // window's bottom).
+    bool popup_above(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
     // A button that opens a menu of `add`'s items below it.
     Response menu_button(std::string_view text, const std::function<void(Ui&)>& add);
     // An item that opens a sub-menu beside itself: whether it is open, and its row across
@@ -125,6 +131,7 @@ public:
 
 private:
     Ui child(Rect max_rect, Direction direction, bool wrap);
+    bool popup_at(Id id, Pos2 at, float pivot_y, const std::function<void(Ui&)>& add);
     void advance(Rect used);
 
     Context* ctx_;

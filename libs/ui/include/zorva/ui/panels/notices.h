@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/kit/ui.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -37,7 +38,17 @@ struct GpuProbe {
 struct Button {
     std::string_view id;
     std::string_view label;  // translated
+    bool enabled = true;
 };
+
+// One button per entry, left to right (on to the next line when the width runs out), each at
+// least `min_height` points tall and registered as "button:" + its id; the index of the clicked one.
+std::optional<std::size_t> button_row(kit::Ui& ui, std::span<const Button> buttons, float min_height = 26);
+// Toolkit content at the current GUI window's cursor, `width` wide; the window grows to hold it.
+void in_window(kit::Context& ctx, kit::Id id, float width, const std::function<void(kit::Ui&)>& add);
+// A notice's body: the message wrapped in `colour`, then the buttons.
+std::optional<std::size_t> body(kit::Ui& ui, std::string_view message, kit::Color32 colour,
+                                std::span<const Button> buttons);
 
 // Per frame: the library's warnings and the one GPU check become settings notices.
 void logic(ZorvaApp& app);
