@@ -28,6 +28,7 @@ struct CommandCase {
     std::function<void(ZorvaApp&)> prepare = {};  // state the UI state's JSON does not hold
     std::function<void(ZorvaApp&)> check = {};    // and what to see of it afterwards
     std::optional<std::string> toast = {};        // the toast shown, when one is
+    double toast_seconds = 1.4;                   // and for how long
 };
 
 // A case's name in test output.
@@ -55,7 +56,7 @@ inline void run_case(const CommandCase& c, ZorvaApp& app) {
     if (c.toast) {
         ASSERT_TRUE(app.state.runtime.toast);
         EXPECT_EQ(app.state.runtime.toast->text, *c.toast);
-        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 1.4);
+        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + c.toast_seconds);
     } else {
         EXPECT_FALSE(app.state.runtime.toast) << app.state.runtime.toast->text;
     }

@@ -1,9 +1,13 @@
 #pragma once
 // The mask-effect preset dialogs: opening New Effect Preset and Manage Effect Presets with
-// their starting state.
+// their starting state; and the summary a preset import shows for the effect presets it
+// brought in.
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -22,5 +26,10 @@ inline constexpr std::array<std::string_view, 18> CHECKLIST{
 void open_save(ZorvaApp& app);
 // Manage Effect Presets with nothing searched or selected.
 void open_manage(ZorvaApp& app);
+
+// "Imported 3 mask effects (Masking ▸ Effect) in 2 groups — kept but not applied: a, b" from a
+// preset import's answer: its "effects" (else "imported") items, their groups and the settings
+// they carry that no slider takes.
+std::string import_toast(const nlohmann::json& answer);
 
 }  // namespace zorva::ui::panels::mask_effects

@@ -1,0 +1,376 @@
+// Presets, profiles, keyword lists, point-curve presets and effect presets moved between the
+// library and files: the path asked for when none is given, one engine command (two for the
+// preset import) run directly on the engine, and a toast made from its answer.
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "menus_arms.h"
+#include "zorva/base/ascii.h"
+#include "zorva/base/unicode.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/i18n.h"
+#include "zorva/ui/panels/mask_effects.h"
+#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/pick.h"
+
+namespace zorva::ui::menus {
+
+namespace {
+
+using nlohmann::json;
+
+// None while a picker asks: the command runs again with the answer.
+using Paths = std::expected<std::optional<PathList>, std::string>;
+
+struct Ask {
+    std::string_view id;
+    std::string_view key;  // "path" or "paths"
+    PickRequest request;
+    pick::Fallback fallback;
+};
+
+Paths paths_or_ask(ZorvaApp& app, const json& params, Ask ask) {
+    const json& given = member(params, ask.key);
+    if (ask.key == "paths" && given.is_array()) {
+        PathList paths;
+        for (const auto& path : given)
+            if (path.is_string()) paths.push_back(path.get<std::string>());
+        return paths;
+    }
+    if (ask.key == "path" && given.is_string()) return PathList{given.get<std::string>()};
+    auto outcome = pick::ask(app, ask.id, params, ask.key, std::move(ask.request), ask.fallback);
+    if (outcome.kind == pick::AskOutcome::Kind::asked) return std::nullopt;
+    if (outcome.kind == pick::AskOutcome::Kind::nothing)
+        return std::unexpected(std::string("no file dialog on this platform"));
+    if (ask.key == "path") outcome.paths.resize(1);
+    return std::move(outcome.paths);
+}
+
+std::expected<json, std::string> engine(ZorvaApp& app, std::string_view id, json params) {
+    auto answer = app.session.execute(id, std::move(params));
+    if (!answer) return std::unexpected(answer.error().message());
+    return std::move(*answer);
+}
+
+// A whole number of at least 0, else 0.
+std::uint64_t count_at(const json& answer, std::string_view key) {
+    const json& value = member(answer, key);
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
+    return 0;
+}
+
+const json& list_at(const json& answer, std::string_view key) {
+    static const json NONE = json::array();
+    const json& value = member(answer, key);
+    return value.is_array() ? value : NONE;
+}
+
+std::string_view plural(std::uint64_t n) { return n == 1 ? "" : "s"; }
+
+std::string text_or_empty(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+void toast(ZorvaApp& app, std::string text) { app.toast_for(std::move(text), panels::toast::SHORT_SECONDS); }
+
+// Titles and filter names come translated.
+PickRequest files_request(std::string_view title, std::string_view filter, std::vector<std::string> extensions) {
+    return PickRequest::files(std::string(title), std::string(filter), std::move(extensions));
+}
+PickRequest file_request(std::string_view title, std::string_view filter, std::vector<std::string> extensions) {
+    return PickRequest::file(std::string(title), std::string(filter), std::move(extensions));
+}
+PickRequest save_request(std::string_view title, std::string name, std::string_view filter,
+                         std::vector<std::string> extensions) {
+    return PickRequest::save(std::string(title), std::move(name), std::string(filter), std::move(extensions));
+}
+
+// ---- develop presets and profiles in ----
+
+bool is_profile_path(const std::string& path) {
+    const std::string lower = base::ascii_lower(path);
+    if (lower.ends_with(".cube") || lower.ends_with(".zip")) return true;
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// "Import failed: a; b…" or the messages with " · 3 failed: a; b…".
+std::string summary(const std::vector<std::string>& messages, const std::vector<std::string>& errors) {
+    const std::string said = fmt::format("{}", fmt::join(messages, " \u00B7 "));
+    if (errors.empty()) return said;
+    std::string part = errors.size() > 2 ? fmt::format("{}; {}\u2026", errors[0], errors[1])
+                                         : fmt::format("{}", fmt::join(errors, "; "));
+    if (messages.empty()) return fmt::format("Import failed: {}", part);
+    return fmt::format("{} \u00B7 {} failed: {}", said, errors.size(), part);
+}
+
+std::string preset_message(const json& imported_list, std::uint64_t imported, std::uint64_t failed) {
+    std::string text = failed > 0 ? fmt::format("Imported {} preset{}, {} file{} not readable", imported,
+                                                plural(imported), failed, plural(failed))
+                                  : fmt::format("Imported {} preset{}", imported, plural(imported));
+    std::set<std::string> unmapped;
+    for (const auto& preset : imported_list)
+        for (const auto& name : list_at(preset, "unmapped"))
+            if (name.is_string()) unmapped.insert(name.get<std::string>());
+    if (!unmapped.empty()) {
+        std::vector<std::string> first(unmapped.begin(),
+                                       std::next(unmapped.begin(), std::min<std::size_t>(3, unmapped.size())));
+        text +=
+            fmt::format(" \u2014 not carried over: {}{}", fmt::join(first, ", "), unmapped.size() > 3 ? "\u2026" : "");
+    }
+    return text;
+}
+
+Outcome import_presets(ZorvaApp& app, const json& params) {
+    auto paths = paths_or_ask(
+        app, params,
+        {"file.importPresets", "paths",
+         files_request(i18n::tr("Import Presets"), i18n::tr("Presets & Profiles"),
+                       {"bnpreset", "xmp", "lrtemplate", "zip", "dng", "lmp", "mplumpack", "cube", "bneffect"}),
+         pick::fallback_of(app.services.pick_preset_files)});
+    if (!paths) return refuse(std::move(paths.error()));
+    if (!*paths || (*paths)->empty()) return answer(nullptr);
+    json profile_paths = json::array(), preset_paths = json::array();
+    for (const auto& path : **paths) {
+        if (is_profile_path(path)) profile_paths.push_back(path);
+        if (!base::ascii_lower(path).ends_with(".cube")) preset_paths.push_back(path);
+    }
+    std::vector<std::string> messages, errors;
+    json profiles;
+    if (!profile_paths.empty()) {
+        if (auto done = engine(app, "profile.import", json{{"paths", profile_paths}})) {
+            if (const auto n = list_at(*done, "imported").size(); n > 0)
+                messages.push_back(
+                    fmt::format("Imported {} profile{} (Profile browser \u25B8 their groups)", n, plural(n)));
+            for (const auto& failure : list_at(*done, "failed")) {
+                const json none;
+                const json& file = failure.is_array() && failure.size() > 0 ? failure[0] : none;
+                const json& reason = failure.is_array() && failure.size() > 1 ? failure[1] : none;
+                errors.push_back(fmt::format("{}: {}", text_or_empty(file), text_or_empty(reason)));
+            }
+            profiles = std::move(*done);
+        } else {
+            errors.push_back(done.error());
+            profiles = json{{"error", std::move(done.error())}};
+        }
+    }
+    json presets = json{{"imported", json::array()}, {"failed", json::array()}, {"skipped", 0}};
+    if (!preset_paths.empty()) {
+        auto done = engine(app, "preset.import", json{{"paths", preset_paths}});
+        if (!done) return refuse(std::move(done.error()));
+        presets = std::move(*done);
+    }
+    const json& imported_list = list_at(presets, "imported");
+    const std::uint64_t imported = imported_list.size(), failed = list_at(presets, "failed").size();
+    if (!list_at(presets, "effects").empty()) messages.push_back(panels::mask_effects::import_toast(presets));
+    if (imported > 0 || failed > 0) {
+        messages.push_back(preset_message(imported_list, imported, failed));
+        if (imported > 0) app.state.presets = true;
+    } else if (messages.empty() && errors.empty()) {
+        messages.push_back("No new presets");
+    }
+    const std::string text = summary(messages, errors);
+    if (!errors.empty()) {
+        app.toast_error(text);
+    } else if (!messages.empty()) {
+        toast(app, text);
+    }
+    if (!profile_paths.empty() && presets.is_object()) presets["profiles"] = std::move(profiles);
+    return answer(std::move(presets));
+}
+
+// ---- keyword lists ----
+
+bool unprintable(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || c == 0xFFFD;
+}
+
+// The keyword in quotes, with quotes, backslashes and what can't be seen escaped.
+std::string shown_keyword(std::string_view keyword) {
+    std::string out = "\"";
+    for (const char32_t c : base::code_points(keyword)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (unprintable(c)) {
+            out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+            base::append_utf8(out, c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string first_five(const json& keywords) {
+    std::vector<std::string> shown;
+    for (const auto& keyword : keywords) {
+        if (shown.size() == 5) break;
+        shown.push_back(shown_keyword(text_or_empty(keyword)));
+    }
+    return fmt::format("{}", fmt::join(shown, " \u00B7 "));
+}
+
+Outcome import_keywords(ZorvaApp& app, const json& params) {
+    auto paths = paths_or_ask(app, params,
+                              {"file.importKeywords", "path",
+                               file_request(i18n::tr("Import Keywords"), i18n::tr("Keyword List"), {"txt", "utf8"}),
+                               pick::fallback_of(app.services.pick_keyword_list)});
+    if (!paths) return refuse(std::move(paths.error()));
+    if (!*paths) return answer(nullptr);
+    auto done = engine(app, "keyword.import", json{{"path", (*paths)->front()}});
+    if (!done) {
+        toast(app, done.error());
+        return refuse(std::move(done.error()));
+    }
+    const auto added = count_at(*done, "added"), updated = count_at(*done, "updated");
+    std::string text = fmt::format("Added {} keyword{}", added, plural(added));
+    if (updated != 0) text += fmt::format("; {} gained synonyms", updated);
+    toast(app, std::move(text));
+    return answer(std::move(*done));
+}
+
+Outcome export_keywords(ZorvaApp& app, const json& params) {
+    auto paths =
+        paths_or_ask(app, params,
+                     {"file.exportKeywords", "path",
+                      save_request(i18n::tr("Export Keywords"), "Keywords.txt", i18n::tr("Keyword List"), {"txt"}),
+                      pick::fallback_of(app.services.save_keyword_list, "Keywords.txt")});
+    if (!paths) return refuse(std::move(paths.error()));
+    if (!*paths) return answer(nullptr);
+    auto done = engine(app, "keyword.export", json{{"path", (*paths)->front()}});
+    if (!done) {
+        toast(app, done.error());
+        return refuse(std::move(done.error()));
+    }
+    const auto count = count_at(*done, "keywords");
+    std::string text = fmt::format("Exported {} keyword{}", count, plural(count));
+    if (const auto& refused = list_at(*done, "captureOneRefuses"); !refused.empty())
+        text += fmt::format(" \u2014 Capture One won't import a list with ; , < or > in a keyword: {}",
+                            first_five(refused));
+    if (const auto& left = list_at(*done, "unwritable"); !left.empty())
+        text += fmt::format(" \u2014 left out, as a keyword list can't hold them: {}", first_five(left));
+    toast(app, std::move(text));
+    return answer(std::move(*done));
+}
+
+// ---- exports, and imports of point curves ----
+
+// The passed-on parameters of an export, beside "path".
+struct Export {
+    std::string_view engine_id;
+    json sent;
+    std::string_view noun;     // "Exported {} {noun}{s}"
+    bool error_toast = false;  // a failure shows as the error toast
+};
+
+Outcome export_to(ZorvaApp& app, const json& params, Ask ask, Export what) {
+    auto paths = paths_or_ask(app, params, std::move(ask));
+    if (!paths) return refuse(std::move(paths.error()));
+    if (!*paths) return answer(nullptr);
+    what.sent["path"] = (*paths)->front();
+    auto done = engine(app, what.engine_id, std::move(what.sent));
+    if (!done) {
+        if (what.error_toast) app.toast_error(done.error());
+        return refuse(std::move(done.error()));
+    }
+    const auto count = count_at(*done, "count");
+    toast(app, fmt::format("Exported {} {}{}", count, what.noun, plural(count)));
+    return answer(std::move(*done));
+}
+
+// `key` copied as given, unless it is missing or null.
+void pass_on(json& sent, const json& params, std::string_view key) {
+    if (const json& value = member(params, key); !value.is_null()) sent[std::string(key)] = value;
+}
+
+// "{group}{extension}", or `otherwise` when the group is not a text.
+std::string group_file(const json& group, std::string_view extension, std::string_view otherwise) {
+    return group.is_string() ? group.get<std::string>() + std::string(extension) : std::string(otherwise);
+}
+
+Outcome export_presets(ZorvaApp& app, const json& params) {
+    const json& group = member(params, "group");
+    const std::string name = group_file(group, ".bnpreset", "Kelvara Zorva Presets");
+    json sent = json::object();
+    if (group.is_string()) sent["group"] = group;
+    pass_on(sent, params, "ids");
+    return export_to(
+        app, params,
+        {"file.exportPresets", "path",
+         save_request(i18n::tr("Export Presets"), name, i18n::tr("Kelvara Zorva Preset"), {"bnpreset"}),
+         pick::fallback_of(app.services.save_preset_file, name)},
+        {"preset.export", std::move(sent), "preset"});
+}
+
+Outcome import_curve_presets(ZorvaApp& app, const json& params) {
+    auto paths = paths_or_ask(
+        app, params,
+        {"file.importCurvePresets", "paths",
+         files_request(i18n::tr("Import Point Curve Presets"), i18n::tr("Point Curve Presets"), {"bncurve", "json"}),
+         pick::fallback_of(app.services.pick_curve_presets)});
+    if (!paths) return refuse(std::move(paths.error()));
+    if (!*paths || (*paths)->empty()) return answer(nullptr);
+    auto done = engine(app, "curve.importPresets", json{{"paths", **paths}});
+    if (!done) return refuse(std::move(done.error()));
+    const auto imported = list_at(*done, "imported").size(), failed = list_at(*done, "failed").size();
+    std::string text = fmt::format("Imported {} point curve preset{}", imported, plural(imported));
+    if (failed != 0) text += fmt::format(", {} file{} not readable", failed, plural(failed));
+    toast(app, std::move(text));
+    return answer(std::move(*done));
+}
+
+Outcome export_curve_presets(ZorvaApp& app, const json& params) {
+    json sent = json::object();
+    pass_on(sent, params, "names");
+    return export_to(app, params,
+                     {"file.exportCurvePresets", "path",
+                      save_request(i18n::tr("Export Point Curve Presets"), "Point Curves.bncurve",
+                                   i18n::tr("Point Curve Presets"), {"bncurve"}),
+                      pick::fallback_of(app.services.save_curve_presets, "Point Curves.bncurve")},
+                     {"curve.exportPresets", std::move(sent), "point curve preset"});
+}
+
+Outcome export_mask_effects(ZorvaApp& app, const json& params) {
+    const std::string name = group_file(member(params, "group"), ".bneffect", "Effect Presets");
+    json sent = json::object();
+    pass_on(sent, params, "names");
+    pass_on(sent, params, "group");
+    return export_to(app, params,
+                     {"file.exportMaskEffects", "path",
+                      save_request(i18n::tr("Export Effect Presets"), name, i18n::tr("Kelvara Zorva Effect Presets"),
+                                   {"bneffect"}),
+                      {}},
+                     {"mask.exportEffects", std::move(sent), "effect preset", true});
+}
+
+}  // namespace
+
+Outcome exchange_command(ZorvaApp& app, std::string_view id, const json& params) {
+    if (!id.starts_with("file.")) return std::nullopt;
+    const auto name = id.substr(5);
+    if (name == "importPresets") return import_presets(app, params);
+    if (name == "exportPresets") return export_presets(app, params);
+    if (name == "importKeywords") return import_keywords(app, params);
+    if (name == "exportKeywords") return export_keywords(app, params);
+    if (name == "importCurvePresets") return import_curve_presets(app, params);
+    if (name == "exportCurvePresets") return export_curve_presets(app, params);
+    if (name == "exportMaskEffects") return export_mask_effects(app, params);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menus
