@@ -67,6 +67,13 @@ std::expected<nlohmann::json, std::string> import_into_album(ZorvaApp& app, cons
 
 // "Tagged {} photo{} from the tracklog" with the skipped counts that are not 0, in `language`.
 std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint64_t outside, std::uint64_t has_gps);
+// Rendered copies of the photos ("photo.editExternal") opened in Ostrel or the other editor
+// ("app" overrides it; the other parameters override the settings' file options): the
+// engine's answer, whatever failed to open.
+std::expected<nlohmann::json, std::string> edit_in(ZorvaApp& app, const nlohmann::json& params, bool ostrel);
+// The photos' original files, at most 50, in the other editor:
+// {"app", "failed", "opened": [{"id", "path"}], "skipped": [{"id", "reason"}]}.
+std::expected<nlohmann::json, std::string> open_original_in(ZorvaApp& app, const nlohmann::json& params);
 
 // System Info's rows (label, value), "library.info" asked on the way.
 std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app);
