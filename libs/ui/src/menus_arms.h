@@ -45,6 +45,8 @@ Outcome app_command(ZorvaApp& app, std::string_view id, const nlohmann::json& pa
 Outcome file_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Relinking and the reference photo, geotagging from a track log, and the merges repeated.
 Outcome photo_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// Exporting at once, with the given or the previous export's settings.
+Outcome export_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Photos handed to another editor.
 Outcome editor_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Presets, profiles, keyword lists, point curves and effect presets in and out of files.

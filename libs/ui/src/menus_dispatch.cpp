@@ -79,9 +79,10 @@ Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
     }
     // Whole ids first; the "section." and "tool." families come last, in the panel and tool
     // arms.
-    for (const auto arm : {dialog_command, app_command, help_command, print_command, file_command, photo_command,
-                           editor_command, exchange_command, view_command, zoom_command, overlay_command,
-                           proof_command, sidebar_command, local_command, panel_command, tool_command})
+    for (const auto arm : {dialog_command, export_command, app_command, help_command, print_command, file_command,
+                           photo_command, editor_command, exchange_command, view_command, zoom_command,
+                           overlay_command, proof_command, sidebar_command, local_command, panel_command,
+                           tool_command})
         if (auto outcome = arm(app, id, params)) return outcome;
     return std::nullopt;
 }

@@ -44,6 +44,9 @@ namespace zorva::ui {
 namespace headless {
 class HeadlessView;
 }
+namespace control {
+struct Exporter;
+}
 
 // A widget's rectangle in points, recorded under a name while drawing.
 struct NamedRect {
@@ -236,6 +239,7 @@ public:
     model_setup::Setup model_setup;          // AI Denoise held until a model is installed
     std::optional<import::ImportTask> import_task;  // the running import; one at a time
     std::optional<import::ScanTask> scan;           // the running scan of import sources
+    std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.

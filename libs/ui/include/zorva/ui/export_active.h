@@ -1,0 +1,46 @@
+#pragma once
+// Exporting the active photo or the selection without the export dialog ("app.export" and
+// "app.exportPrevious"): in place on the UI thread, or as the background export task.
+
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/ui/export_task.h"
+#include "zorva/ui/services.h"
+
+namespace zorva::engine {
+class Session;
+}
+
+namespace zorva::ui::control {
+
+// The steps that work on photos and files; the application's own are the engine's and the
+// export task's, tests stand in for them.
+struct Exporter {
+    using Ids = std::span<const catalog::model::PhotoId>;
+    std::function<std::expected<export_task::Batch, std::string>(engine::Session&, Ids,
+                                                                 const engine::export_::ExportOptions&)>
+        prepare;
+    // Writes every file before it returns: the result entries.
+    std::function<std::expected<nlohmann::json, std::string>(engine::Session&, Ids,
+                                                             const engine::export_::ExportOptions&,
+                                                             const engine::export_::Destination&, const WriteFile&)>
+        run;
+    std::function<std::expected<nlohmann::json, std::string>(
+        ZorvaApp&, export_task::Batch, engine::export_::ExportOptions, engine::export_::Destination,
+        engine::export_::AfterExport)>
+        start;
+
+    static Exporter engine();
+};
+
+// The parameters of "app.export" resolved and exported (background when "background" is true
+// and a background writer exists); the request becomes the previous export once it started or
+// finished. The written files, or {"background", "total"}.
+std::expected<nlohmann::json, std::string> export_active(ZorvaApp& app, const nlohmann::json& params);
+
+}  // namespace zorva::ui::control

@@ -1,0 +1,15 @@
+#include "zorva/ui/export_task.h"
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/ui/app.h"
+
+namespace zorva::ui::export_task {
+
+std::expected<nlohmann::json, std::string> start(ZorvaApp& app, Batch, engine::export_::ExportOptions,
+                                                 engine::export_::Destination, engine::export_::AfterExport) {
+    if (!app.services.write_file_shared) return std::unexpected(std::string("no background writer"));
+    return std::unexpected(std::string("Background export is not available yet"));
+}
+
+}  // namespace zorva::ui::export_task
