@@ -7,9 +7,14 @@
 #   A benchmark program bench/<name>.cpp, when it exists, becomes bench_<name>,
 #   linked with the library (BENCH_DEPS adds more, e.g. a peer to compare with).
 #   BENCHES names more programs of the library, bench/<bench>.cpp each becoming bench_<bench>.
+#
+#   PCH names heavy headers many of the library's units include: they are parsed once into a
+#   precompiled header instead of once per unit (see zorva_precompile). TEST_PCH does the
+#   same for the test program, whose precompiled header always holds GoogleTest and the JSON
+#   library.
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;TEST_PCH" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
@@ -20,6 +25,7 @@ function(zorva_library name)
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
                                          PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    zorva_precompile(${target} ${ARG_PCH})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
@@ -41,7 +47,7 @@ function(zorva_library name)
 extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
 ")
     target_sources(${target}_tests PRIVATE "${dirs_source}")
-    target_compile_options(${target}_tests PRIVATE -include test_dirs.h)
+    zorva_precompile_tests(${target}_tests ${ARG_TEST_PCH})
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
     target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
     # Test names are the cases' own names, never a printed parameter (pointer bytes and
@@ -57,4 +63,88 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
       target_link_libraries(bench_${bench} PRIVATE ${target} ${ARG_BENCH_DEPS} benchmark::benchmark)
     endif()
   endforeach()
+endfunction()
+
+# A precompiled header for the units of a target that include its first header themselves
+# (zorva_precompile(zorva_ui [["zorva/ui/app.h"]] <nlohmann/json.hpp>)): a unit without it
+# would pay for loading what it never asked for. Units are chosen when CMake runs, at the end
+# of the target's folder (sources added after the call count); a unit that starts including
+# the header compiles without the precompiled one until the next configure, the same code
+# either way. The compiler cache serves units built on one under the sloppiness the compile
+# launcher sets.
+function(zorva_precompile target)
+  if(ZORVA_PCH AND ARGN)
+    set_property(TARGET ${target} PROPERTY ZORVA_PCH_HEADERS ${ARGN})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL zorva_apply_precompiled ${target})")
+  endif()
+endfunction()
+
+# A test program's units see test_dirs.h (the folders tests read) before their own includes:
+# through its precompiled header, which holds GoogleTest and the JSON library too, or forced
+# in. Headers named choose the units as zorva_precompile does; by default every unit takes it.
+function(zorva_precompile_tests target)
+  set_property(TARGET ${target} PROPERTY ZORVA_TEST_DIRS_HEADER ON)
+  if(NOT ZORVA_PCH)
+    target_compile_options(${target} PRIVATE -include test_dirs.h)
+    return()
+  endif()
+  set(headers ${ARGN})
+  if(NOT headers)
+    set(headers <gtest/gtest.h>)
+  endif()
+  zorva_precompile(${target} ${headers} [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+endfunction()
+
+# Whether a source includes the header itself or through a header of its own folder, the
+# tests' shared support or the library (one level deep).
+function(zorva_includes out source key)
+  file(STRINGS "${source}" lines REGEX "^#include [<\"]")
+  set(${out} OFF PARENT_SCOPE)
+  get_filename_component(here "${source}" DIRECTORY)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^#include [<\"]([^>\"]+)[>\"].*" "\\1" name "${line}")
+    if(name STREQUAL key)
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    foreach(dir IN ITEMS "${here}" "${CMAKE_CURRENT_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}/tests/support")
+      if(EXISTS "${dir}/${name}" AND NOT IS_DIRECTORY "${dir}/${name}")
+        file(STRINGS "${dir}/${name}" inner REGEX "^#include [<\"]${key}[>\"]" LIMIT_COUNT 1)
+        if(inner)
+          set(${out} ON PARENT_SCOPE)
+          return()
+        endif()
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(zorva_apply_precompiled target)
+  get_target_property(headers ${target} ZORVA_PCH_HEADERS)
+  get_target_property(test_dirs ${target} ZORVA_TEST_DIRS_HEADER)
+  list(GET headers 0 key)
+  string(REGEX REPLACE "^[<\"]|[>\"]$" "" key "${key}")
+  get_target_property(sources ${target} SOURCES)
+  set(chosen OFF)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+    set(hit OFF)
+    if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
+      zorva_includes(hit "${source}" "${key}")
+    endif()
+    if(hit)
+      set(chosen ON)
+    else()
+      set_property(SOURCE "${source}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+      if(test_dirs)
+        set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_OPTIONS -include test_dirs.h)
+      endif()
+    endif()
+  endforeach()
+  if(chosen)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
 endfunction()

@@ -22,7 +22,7 @@ constexpr auto description_of() {
 
 template <class T>
 constexpr auto field_names() {
-    return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; },
+    return apply_fields([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; },
                       description_of<T>().fields);
 }
 

@@ -74,7 +74,7 @@ void fill_floats(T& v, double x) {
         fill_floats(v.m, x);
     } else if constexpr (zj::DescribedRecord<T>) {
         constexpr auto d = json_record(std::type_identity<T>{});
-        std::apply([&](const auto&... f) { (fill_floats(v.*(f.member), x), ...); }, d.fields);
+        zj::apply_fields([&](const auto&... f) { (fill_floats(v.*(f.member), x), ...); }, d.fields);
     } else if constexpr (requires { v.begin(); } && !std::is_same_v<T, std::string>) {
         for (auto& e : v) fill_floats(e, x);
     }
@@ -95,7 +95,7 @@ nlohmann::json positional(const T& record) {
         std::remove_cvref_t<decltype(f)>::codec::write(w, member);
         return zj::value_of_text(text);
     };
-    std::apply([&](const auto&... f) { (a.push_back(value_of(f, v.*(f.member))), ...); }, d.fields);
+    zj::apply_fields([&](const auto&... f) { (a.push_back(value_of(f, v.*(f.member))), ...); }, d.fields);
     return a;
 }
 

@@ -84,6 +84,14 @@ struct Title {
 
 }  // namespace
 
+static_assert(std::is_nothrow_move_constructible_v<Dialog::Value> && std::is_nothrow_move_assignable_v<Dialog::Value>);
+Dialog::Dialog(const Dialog&) = default;
+Dialog::Dialog(Dialog&&) noexcept = default;
+Dialog& Dialog::operator=(const Dialog&) = default;
+Dialog& Dialog::operator=(Dialog&&) noexcept = default;
+Dialog::~Dialog() = default;
+bool operator==(const Dialog& a, const Dialog& b) { return a.value == b.value; }
+
 std::string_view Dialog::title() const { return std::visit(Title{}, value); }
 
 Dialog Dialog::create_preset() {

@@ -22,7 +22,7 @@ template <json::DescribedRecord T>
 void salvage_member(std::string_view key, const nlohmann::json& value, T& out, std::string_view prefix,
                     std::vector<Refused>& refused) {
     constexpr auto description = json_record(std::type_identity<T>{});
-    std::apply(
+    json::apply_fields(
         [&](const auto&... f) {
             (
                 [&] {

@@ -37,7 +37,7 @@ std::uint64_t Photo::fingerprint() const {
     local::Fnv sink;
     json::Writer w(sink);
     w.begin_object();
-    std::apply(
+    json::apply_fields(
         [&](const auto&... f) {
             (
                 [&] {

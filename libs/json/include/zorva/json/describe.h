@@ -24,8 +24,8 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "zorva/json/error.h"
 
@@ -88,12 +88,44 @@ constexpr Field<Owner, M> field(std::string_view name, M Owner::*member) {
     return {name, member};
 }
 
+// A record's fields in declared order, read with get_field<I> and apply_fields. A plain
+// aggregate, not std::tuple: every header describing a record builds one, and the tuple's
+// constrained constructors made that the costliest part of compiling such a header.
+template <std::size_t I, class F>
+struct FieldSlot {
+    F field;
+};
+
+template <class Indices, class... F>
+struct FieldSlots;
+
+template <std::size_t... I, class... F>
+struct FieldSlots<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {};
+
+template <class... F>
+struct FieldList : FieldSlots<std::index_sequence_for<F...>, F...> {
+    static constexpr std::size_t size = sizeof...(F);
+};
+
+template <std::size_t I, class F>
+constexpr const F& get_field(const FieldSlot<I, F>& slot) {
+    return slot.field;
+}
+
+// fn(field 0, field 1, ...).
+template <class Fn, class... F>
+constexpr decltype(auto) apply_fields(Fn&& fn, const FieldList<F...>& fields) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return std::forward<Fn>(fn)(get_field<I>(fields)...);
+    }(std::index_sequence_for<F...>{});
+}
+
 template <class... F>
 struct RecordDescription {
     static constexpr std::size_t ALL_FIELDS = static_cast<std::size_t>(-1);
 
     std::string_view name;
-    std::tuple<F...> fields;
+    FieldList<F...> fields;
     // How many leading elements a positional array of a record with required keys must
     // give; by default all of them.
     std::size_t min_elements = ALL_FIELDS;
@@ -106,9 +138,14 @@ struct RecordDescription {
     }
 };
 
+template <std::size_t... I, class... F>
+constexpr FieldList<F...> list_fields(std::index_sequence<I...>, const F&... fields) {
+    return {{FieldSlot<I, F>{fields}...}};
+}
+
 template <class... F>
 constexpr RecordDescription<F...> record(std::string_view name, F... fields) {
-    return {name, std::tuple<F...>{fields...}, RecordDescription<F...>::ALL_FIELDS};
+    return {name, list_fields(std::index_sequence_for<F...>{}, fields...), RecordDescription<F...>::ALL_FIELDS};
 }
 
 // ---- enumerations -----------------------------------------------------------

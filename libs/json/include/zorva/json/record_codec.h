@@ -44,7 +44,7 @@ Result<void> Codec<T>::read(Source& s, T& out) {
         if constexpr (Traits::any_required) {
             Result<void> missing;
             std::size_t i = 0;
-            std::apply(
+            apply_fields(
                 [&](const auto&... f) {
                     (
                         [&] {

@@ -21,14 +21,14 @@ template <class T>
 struct RecordTraits {
     static constexpr auto description = json_record(std::type_identity<T>{});
     using Fields = std::remove_cvref_t<decltype(description.fields)>;
-    static constexpr std::size_t count = std::tuple_size_v<Fields>;
+    static constexpr std::size_t count = Fields::size;
 
     static constexpr std::array<std::string_view, count> names = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<std::string_view, count>{std::get<I>(description.fields).name...};
+        return std::array<std::string_view, count>{get_field<I>(description.fields).name...};
     }(std::make_index_sequence<count>{});
 
     static constexpr bool any_required = []<std::size_t... I>(std::index_sequence<I...>) {
-        return (false || ... || std::get<I>(description.fields).is_required);
+        return (false || ... || get_field<I>(description.fields).is_required);
     }(std::make_index_sequence<count>{});
 
     // Elements a positional array must give.
@@ -49,7 +49,7 @@ std::string struct_expectation(std::string_view name);
 
 template <class T, std::size_t I>
 Result<void> read_field(Source& s, T& out) {
-    constexpr auto& f = std::get<I>(RecordTraits<T>::description.fields);
+    constexpr auto& f = get_field<I>(RecordTraits<T>::description.fields);
     using F = std::remove_cvref_t<decltype(f)>;
     return F::codec::read(s, out.*(f.member));
 }
@@ -82,7 +82,7 @@ std::size_t field_index(std::string_view key, std::size_t expected = 0) {
 // a key of their own ({"kind": "radial", ...fields}).
 template <DescribedRecord T>
 void write_fields(Writer& w, const T& v) {
-    std::apply(
+    apply_fields(
         [&](const auto&... f) {
             (
                 [&] {

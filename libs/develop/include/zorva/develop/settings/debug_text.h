@@ -74,7 +74,7 @@ void append_debug_text(std::string& out, const T& v) {
         out += description.name;
         out += " { ";
         bool first = true;
-        std::apply(
+        json::apply_fields(
             [&](const auto&... f) {
                 (
                     [&] {

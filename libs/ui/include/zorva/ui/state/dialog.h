@@ -315,6 +315,13 @@ struct Dialog {
         requires std::is_constructible_v<Value, V&&>
     Dialog(V&& v) : value(std::forward<V>(v)) {}  // NOLINT: a dialog is its variant
     Dialog() = default;
+    // Compiled once, in the library: inline, every unit including this header compiled the
+    // copy, move and comparison of all its alternatives.
+    Dialog(const Dialog&);
+    Dialog(Dialog&&) noexcept;
+    Dialog& operator=(const Dialog&);
+    Dialog& operator=(Dialog&&) noexcept;
+    ~Dialog();
 
     // A deep copy: every text, list, JSON value and boxed part.
     Dialog clone() const { return *this; }
@@ -335,7 +342,7 @@ struct Dialog {
         return std::get_if<V>(&value);
     }
 
-    friend bool operator==(const Dialog&, const Dialog&) = default;
+    friend bool operator==(const Dialog&, const Dialog&);
 };
 
 }  // namespace zorva::ui::state
