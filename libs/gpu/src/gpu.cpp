@@ -21,7 +21,11 @@ bool handles(bool deep_output, bool soft_proof, std::uint8_t overlay_kind) {
 }
 
 std::optional<std::string> adapter_name() { return std::nullopt; }
-std::optional<std::string> unavailable_reason() { return std::nullopt; }
+std::optional<std::string> unavailable_reason() {
+    // Said even without a device, so the user learns why rendering runs on the processor.
+    if (!ENABLED.load(std::memory_order_relaxed)) return std::string("GPU rendering is turned off");
+    return std::string("this build renders on the CPU only");
+}
 std::optional<std::string> last_fallback() { return std::nullopt; }
 
 }  // namespace zorva::gpu

@@ -10,6 +10,11 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/app_helpers.h"
+#include "zorva/ui/lightroom_import.h"
+#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/settings.h"
+#include "zorva/ui/shortcuts.h"
+#include "zorva/ui/slideshow_export.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {
@@ -55,6 +60,8 @@ std::expected<json, std::string> open_log_folder(ZorvaApp& app) {
 }
 
 Outcome app_command(ZorvaApp& app, std::string_view id, const json& params) {
+    if (id == "library.importLightroom" || id == "library.inspectLightroom")
+        return lightroom_import::command(app, id, params, *app.kit);
     if (!id.starts_with("app.")) return std::nullopt;
     const auto name = id.substr(4);
     if (name == "settings") return settings(app, params);
@@ -74,6 +81,14 @@ Outcome app_command(ZorvaApp& app, std::string_view id, const json& params) {
         app.state.settings.keymap.clear();
         return answer(nullptr);
     }
+    if (name == "newLibrary") return panels::settings::new_library(app, params);
+    if (name == "openLibrary") return panels::settings::open_library(app, params);
+    if (name == "recentLibraries") return panels::settings::recent_libraries(app, params);
+    if (name == "clearRecentLibraries") return panels::settings::recent_libraries(app, json{{"clear", true}});
+    if (name == "displayProfile") return panels::settings::display_profile(app, params);
+    if (name == "openSamModelFolder") return panels::dialogs::show_model_folder(app);
+    if (name == "slideshowExport") return slideshow_export::start(app, id, params);
+    if (name == "setShortcut") return shortcuts::set_shortcut(app, params);
     if (name == "showInFinder") return show_in_finder(app);
     if (name == "openLogFolder") return open_log_folder(app);
     if (name == "help" || name == "feedback" || name == "website") {

@@ -38,7 +38,8 @@ Outcome dialog_command(ZorvaApp& app, std::string_view id, const nlohmann::json&
 Outcome print_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // System Info and What's New.
 Outcome help_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
-// Settings, quitting, About, shortcuts, revealing files and the help links.
+// Settings, libraries, quitting, About, shortcuts, revealing files, the help links and the
+// Lightroom catalog import.
 Outcome app_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 // Adding photos, a folder or a card, the Lightroom catalog, browsing a folder, backing up
 // and restoring, and finding missing files.

@@ -13,11 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-// A command whose owner is not built yet answers that, by its menu label.
-std::expected<json, std::string> not_yet(std::string_view what) {
-    return std::unexpected(fmt::format("{} is not available yet", what));
-}
-
 struct PanelWords {
     std::string_view on, off;
 };
@@ -71,7 +66,6 @@ void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
 Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
     if (id == "ui.dock" || id == "ui.dock.reset")
         return docking::command_impl(app, id == "ui.dock.reset", params, false);
-    if (id == "library.importLightroom" || id == "library.inspectLightroom") return not_yet("Lightroom catalog import");
     if (auto language = language_from_command(id)) {
         app.state.language = *language;
         i18n::set_language(*language);

@@ -3,6 +3,7 @@
 #include "zorva/engine/open_path.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/panels/settings.h"
 
 namespace zorva::ui::menus {
 
@@ -26,8 +27,7 @@ std::optional<std::string> active_file(ZorvaApp& app) {
     return std::nullopt;
 }
 
-// Nothing blocks a library switch until imports run from the UI.
-bool can_switch_library(ZorvaApp&) { return true; }
+bool can_switch_library(ZorvaApp& app) { return !panels::settings::can_switch_library(app); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The dialog host: the open dialog in a window of its own over the disabled UI, with its whole
 // title. A confirmation shows its question with its button; a prompt its field with OK; the
-// other kinds, whose bodies come later, a Close button.
+// other kinds what they show of their own (System Info its rows) and a Close button.
 
 #include <algorithm>
 #include <string>
@@ -65,8 +65,9 @@ void show(ZorvaApp& app) {
             choice = confirm_body(*confirm);
         } else if (auto* prompt = ui.dialog->as<kinds::Prompt>()) {
             choice = prompt_body(*prompt);
-        } else if (ImGui::Button(i18n::tr("Close").data())) {
-            choice = Choice::Close;
+        } else {
+            body(*ui.dialog);
+            if (ImGui::Button(i18n::tr("Close").data())) choice = Choice::Close;
         }
         ImGui::End();
     }

@@ -85,4 +85,20 @@ std::optional<int> key_named(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string_view> name_of_key(int key) {
+    // The table lists each key's own name before its alternatives.
+    for (const auto& [text, code] : NAMED)
+        if (code == key) return text;
+    static constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", DIGITS = "0123456789";
+    static constexpr std::string_view F_KEYS[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",
+                                                  "F10", "F11", "F12", "F13", "F14", "F15", "F16", "F17", "F18",
+                                                  "F19", "F20", "F21", "F22", "F23", "F24", "F25", "F26", "F27",
+                                                  "F28", "F29", "F30", "F31", "F32", "F33", "F34", "F35"};
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return LETTERS.substr(static_cast<std::size_t>(key - GLFW_KEY_A), 1);
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return DIGITS.substr(static_cast<std::size_t>(key - GLFW_KEY_0), 1);
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F25) return F_KEYS[key - GLFW_KEY_F1];
+    if (key >= keys::F26 && key < keys::F26 + 10) return F_KEYS[25 + key - keys::F26];
+    return std::nullopt;
+}
+
 }  // namespace zorva::ui::shell

@@ -73,6 +73,29 @@ std::optional<Chord> parse(std::string_view text) {
     return chord;
 }
 
+std::optional<std::string> format(const Chord& chord) {
+    if (is_modifier_key(chord.key)) return std::nullopt;
+    // Written as their characters.
+    static constexpr std::pair<int, std::string_view> SHOWN[] = {
+        {GLFW_KEY_BACKSPACE, "Delete"},   {GLFW_KEY_DELETE, "Delete"},       {GLFW_KEY_COMMA, ","},
+        {GLFW_KEY_BACKSLASH, "\\"},       {GLFW_KEY_SLASH, "/"},             {GLFW_KEY_LEFT_BRACKET, "["},
+        {GLFW_KEY_RIGHT_BRACKET, "]"},    {GLFW_KEY_GRAVE_ACCENT, "`"},      {GLFW_KEY_MINUS, "-"},
+        {GLFW_KEY_EQUAL, "="},            {GLFW_KEY_APOSTROPHE, "'"},
+    };
+    std::optional<std::string_view> name;
+    for (const auto& [key, shown] : SHOWN)
+        if (key == chord.key) name = shown;
+    if (!name) name = shell::name_of_key(chord.key);
+    if (!name) return std::nullopt;
+    std::string out;
+    if (chord.command || chord.mac_command) out += "Cmd+";
+    if (chord.ctrl && !(chord.command && !chord.mac_command)) out += "Ctrl+";
+    if (chord.alt) out += "Alt+";
+    if (chord.shift) out += "Shift+";
+    out += *name;
+    return out;
+}
+
 std::optional<std::string> shortcut_of(const std::map<std::string, std::string>& keymap, std::string_view id,
                                        std::string_view fallback) {
     if (auto found = keymap.find(std::string(id)); found != keymap.end()) {

@@ -288,7 +288,7 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     EXPECT_EQ(value_of(*rows, "System"), "linux (x86_64)");
     const auto threads = std::thread::hardware_concurrency();
     EXPECT_EQ(value_of(*rows, "CPU threads"), threads ? std::to_string(threads) : "?");
-    EXPECT_EQ(value_of(*rows, "GPU"), "none (CPU rendering)") << "no GPU device and no reason";
+    EXPECT_THAT(value_of(*rows, "GPU"), testing::StartsWith("none (CPU rendering): ")) << "no GPU device, and why";
     EXPECT_EQ(value_of(*rows, "GPU rendering"), "on");
     EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));
     EXPECT_EQ(value_of(*rows, "Preview size"), "automatic");

@@ -338,9 +338,10 @@ TEST(LibraryProblem, AFailedOpenShowsTheNewErrorOnTheScreenAgain) {
     auto app = demo_app();
     app.library_problem = library_problem::LibraryProblem::make("/nowhere/lib", "locked");
     app.library_problem->temporary_session = true;
-    library_problem::open(app, "/elsewhere");
+    // No folder can be made there.
+    library_problem::open(app, "/proc/zorva-elsewhere");
     ASSERT_TRUE(app.library_problem);
-    EXPECT_EQ(app.library_problem->path, "/elsewhere");
+    EXPECT_EQ(app.library_problem->path, "/proc/zorva-elsewhere");
     EXPECT_NE(app.library_problem->error, "locked");
     EXPECT_FALSE(app.library_problem->temporary_session);
 }

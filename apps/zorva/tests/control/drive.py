@@ -251,6 +251,36 @@ def until(check, what, seconds=120):
     fail(f"gave up waiting for {what}")
 
 
+def listed_widget(client, name):
+    """The widget named exactly `name` among the frame's widgets, or None."""
+    return next((w for w in client.ok("ui.widgets", {"filter": name}) if w["id"] == name), None)
+
+
+def kept_screenshot(client, scratch, shots, name):
+    """A window screenshot in the scratch folder (and a copy among the kept shots); its path."""
+    path = os.path.join(scratch, name + ".png")
+    client.ok("ui.screenshot", {"path": path})
+    if shots:
+        shutil.copy(path, shots)
+    return path
+
+
+def lock_is_free(library):
+    return subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"]).returncode == 0
+
+
+def hold_lock(library):
+    """flock holding the library's lock until it is killed: it runs the sleep itself (no fork),
+    so killing it lets the lock go, and it keeps no copy of the test's output open, which the
+    test runner would wait for."""
+    holder = subprocess.Popen(["flock", "--no-fork", "-x", os.path.join(library, "catalog.lock"), "sleep", "600"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    until(lambda: holder.poll() is not None or not lock_is_free(library), "the test's lock")
+    if holder.poll() is not None:
+        fail("flock could not take the library's lock")
+    return holder
+
+
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),

@@ -7,7 +7,6 @@ With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
 import os
 import random
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,7 +14,8 @@ import tempfile
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, press_close_button, start, until  # noqa: E402
+from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
+                   listed_widget as widget, lock_is_free, need, press_close_button, start, until)
 
 
 def start_logged(program, args, env):
@@ -23,10 +23,6 @@ def start_logged(program, args, env):
     log = []
     process, port = start(program, args, env, log)
     return process, port, log
-
-
-def widget(client, name):
-    return next((w for w in client.ok("ui.widgets", {"filter": name}) if w["id"] == name), None)
 
 
 def exits(process, name):
@@ -37,19 +33,6 @@ def exits(process, name):
         fail(f"{name}: the program did not end")
     if status != 0:
         fail(f"{name}: exit status {status}")
-
-
-def screenshot(client, scratch, shots, name):
-    """A window screenshot in the scratch folder (and a copy among the kept shots); its path."""
-    path = os.path.join(scratch, name + ".png")
-    client.ok("ui.screenshot", {"path": path})
-    if shots:
-        shutil.copy(path, shots)
-    return path
-
-
-def lock_is_free(library):
-    return subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"]).returncode == 0
 
 
 def read_words(picture, box, scratch):
@@ -192,13 +175,8 @@ def quit_while_building(program, env, library, scratch, shots):
 
 
 def library_problem(program, env, library, scratch, shots):
-    lock = os.path.join(library, "catalog.lock")
-    # flock runs the sleep itself (no fork), so killing it lets the lock go; and it keeps no
-    # copy of the test's output open, which the test runner would wait for.
-    holder = subprocess.Popen(["flock", "--no-fork", "-x", lock, "sleep", "600"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    holder = hold_lock(library)
     try:
-        until(lambda: not lock_is_free(library), "the test's lock")
         process, port, _ = start_logged(program, ["--library", library], env)
         client = Client(port)
         problem = client.ok("ui.inspect")["libraryProblem"]

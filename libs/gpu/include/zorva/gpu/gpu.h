@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide GPU rendering state the application asks about. No render device exists
-// yet: the preference is kept, the GPU never reports itself ready or usable, and there is no
-// adapter, reason or fallback to tell.
+// yet: the preference is kept, the GPU never reports itself ready or usable, there is no
+// adapter or fallback to tell, and the reason says why the processor renders.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,7 @@ bool available();
 bool handles(bool deep_output, bool soft_proof, std::uint8_t overlay_kind);
 
 std::optional<std::string> adapter_name();
+// "GPU rendering is turned off" after the preference, else that this build has no device.
 std::optional<std::string> unavailable_reason();
 std::optional<std::string> last_fallback();
 

@@ -105,6 +105,9 @@ constexpr int CROSSHAIR = 9;
 
 // The key a name gives, case-sensitive: "Escape", "ArrowDown", "A", "F13", "OpenBracket", ...
 std::optional<int> key_named(std::string_view name);
+// The key's own name as `key_named` reads it ("Down", not "ArrowDown"); none for a code
+// without one.
+std::optional<std::string_view> name_of_key(int key);
 
 using Event = std::variant<PointerMoved, PointerButton, MouseWheel, Zoom, Key, Text, Copy, Cut, Paste, ModifiersChanged,
                            Screenshot, Touch>;

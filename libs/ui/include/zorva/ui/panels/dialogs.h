@@ -47,4 +47,11 @@ std::optional<state::Dialog> dialog_after(const state::Dialog& closing);
 // Confirm hands over its follow-up.
 void settle(state::UiState& ui, bool closed);
 
+// Inside the dialog host's window, above its Close button: what a dialog without buttons of
+// its own shows (System Info's rows; the other kinds their title alone so far).
+void body(const state::Dialog& dialog);
+
+// Opens the segmentation model's folder in the file manager: {"path"} or why not.
+std::expected<nlohmann::json, std::string> show_model_folder(ZorvaApp& app);
+
 }  // namespace zorva::ui::panels::dialogs

@@ -1,10 +1,17 @@
 #pragma once
-// What the settings window offers the rest of the UI about libraries.
+// What the settings window offers the rest of the UI about libraries and the display.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
 
 namespace zorva::ui::panels::settings {
 
@@ -14,5 +21,18 @@ inline constexpr std::size_t RECENT_LIBRARIES = 6;
 std::optional<std::string> library_name(std::string_view folder);
 // Puts `folder` first in the recent libraries, once, keeping at most six.
 void remember_library(std::vector<std::string>& recent, std::string_view folder);
+
+// Why the library cannot be switched now (an import runs), or nothing.
+std::optional<std::string> can_switch_library(ZorvaApp& app);
+
+// "app.openLibrary": switches to the library folder "path", asking for a folder first when
+// none is given; {"path": the folder opened}, null while asking, or why not.
+std::expected<nlohmann::json, std::string> open_library(ZorvaApp& app, const nlohmann::json& params);
+// "app.newLibrary".
+std::expected<nlohmann::json, std::string> new_library(ZorvaApp& app, const nlohmann::json& params);
+// "app.recentLibraries": the recent library folders, or none after {"clear": true}.
+std::expected<nlohmann::json, std::string> recent_libraries(ZorvaApp& app, const nlohmann::json& params);
+// "app.displayProfile".
+std::expected<nlohmann::json, std::string> display_profile(ZorvaApp& app, const nlohmann::json& params);
 
 }  // namespace zorva::ui::panels::settings

@@ -1,0 +1,23 @@
+// The flows whose workers are not built yet: they refuse, saying so, and change nothing.
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/session.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/lightroom_import.h"
+#include "zorva/ui/slideshow_export.h"
+
+namespace zorva::ui {
+
+std::expected<nlohmann::json, std::string> slideshow_export::start(ZorvaApp& app, std::string_view,
+                                                                   const nlohmann::json&) {
+    if (app.session.slideshow_export) return std::unexpected(std::string("a slideshow export is already running"));
+    return std::unexpected(std::string("Export Slideshow is not available yet"));
+}
+
+std::expected<nlohmann::json, std::string> lightroom_import::command(ZorvaApp&, std::string_view,
+                                                                     const nlohmann::json&, kit::Context&) {
+    return std::unexpected(std::string("Lightroom catalog import is not available yet"));
+}
+
+}  // namespace zorva::ui

@@ -1,0 +1,36 @@
+// What the dialog host shows of a dialog's own beside its title.
+
+#include <imgui.h>
+
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/dialogs.h"
+
+namespace zorva::ui::panels::dialogs {
+
+namespace {
+
+void text(std::string_view shown) {
+    kit::note_drawn(shown);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+}
+
+void system_info(const state::dialogs::SystemInfo& info) {
+    // The report as it is answered: its labels stay English, as in a bug report.
+    if (!ImGui::BeginTable("##system-info", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg)) return;
+    for (const auto& [label, value] : info.rows) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        text(label);
+        ImGui::TableNextColumn();
+        text(value);
+    }
+    ImGui::EndTable();
+}
+
+}  // namespace
+
+void body(const state::Dialog& dialog) {
+    if (const auto* info = dialog.as<state::dialogs::SystemInfo>()) system_info(*info);
+}
+
+}  // namespace zorva::ui::panels::dialogs

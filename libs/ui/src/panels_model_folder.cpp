@@ -1,0 +1,23 @@
+// The segmentation model's folder shown in the file manager.
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/panels/dialogs.h"
+
+namespace zorva::ui::panels::dialogs {
+
+std::expected<nlohmann::json, std::string> show_model_folder(ZorvaApp& app) {
+    const auto& folder = app.session.segmenter.model_dir;
+    if (!folder) return std::unexpected(std::string("no folder is set for the SAM 3 model"));
+    const std::string path = folder->string();
+    if (!base::is_valid_utf8(path)) return std::unexpected(std::string("the model folder path is not valid UTF-8"));
+    if (!app.services.open_with) return std::unexpected(std::string("opening model folders is not available here"));
+    // No editor named: the folder opens in the desktop's own file manager.
+    if (auto opened = app.services.open_with(path, ""); !opened) return std::unexpected(opened.error());
+    return nlohmann::json{{"path", path}};
+}
+
+}  // namespace zorva::ui::panels::dialogs

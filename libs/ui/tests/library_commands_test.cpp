@@ -1,0 +1,313 @@
+// The library, shortcut and hand-over commands of the application through the typed runner:
+// switching libraries (the folder checked before the open one lets go), the recent list, the
+// model folder, shortcut overrides, and the flows that refuse until their workers exist.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "command_cases.h"
+#include "zorva/catalog/lock/library_lock.h"
+#include "zorva/ui/menus.h"
+#include "zorva/ui/pick.h"
+#include "zorva/ui/shortcuts.h"
+#include "zorva/ui/state/dialog.h"
+
+namespace zorva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::CommandCase;
+using testing_support::demo_app;
+namespace kinds = state::dialogs;
+
+// A folder of this test program's own, made afresh once and removed at its end.
+const fs::path& scratch() {
+    struct Folder {
+        fs::path path = fs::temp_directory_path() / fmt::format("zorva-library-commands-{}", ::getpid());
+        Folder() {
+            fs::remove_all(path);
+            fs::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+std::string in_scratch(std::string_view name) { return (scratch() / name).string(); }
+
+void open_about(ZorvaApp& app) { app.state.dialog = state::Dialog(kinds::About{}); }
+
+void still_about(ZorvaApp& app) {
+    ASSERT_TRUE(app.state.dialog) << "the open dialog stays";
+    EXPECT_TRUE(app.state.dialog->as<kinds::About>());
+}
+
+void importing(ZorvaApp& app) {
+    open_about(app);
+    app.import_task = import::ImportTask{{"/cards/DCIM"}, {}, true};
+}
+
+void a_plain_file(ZorvaApp& app) {
+    open_about(app);
+    std::ofstream(in_scratch("notes.txt")) << "not a library";
+}
+
+void a_sam_folder(ZorvaApp& app, std::string folder, std::shared_ptr<std::vector<std::string>> opened) {
+    app.session.segmenter.model_dir = fs::path(std::move(folder));
+    if (!opened) return;
+    app.services.open_with = [opened](std::string_view path, std::string_view editor) -> Outcome {
+        opened->push_back(fmt::format("{}|{}", path, editor));
+        return {};
+    };
+}
+
+const auto OPENED = std::make_shared<std::vector<std::string>>();
+
+const std::string A_FILE = in_scratch("notes.txt") + " is a file; a library is a folder";
+const std::string LIGHTROOM_REFUSAL =
+    in_scratch("Photos.lrcat") +
+    " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara Zorva library with File "
+    "\u25b8 Import Lightroom Catalog\u2026 (" + in_scratch("Photos.lrcat") + ")";
+
+class LibraryCommands : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(LibraryCommands, AnswerOrRefuseChangingNothing) {
+    auto app = demo_app();
+    testing_support::run_case(GetParam(), app);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
+    CommandCase{"open_without_a_picker", "app.openLibrary", "{}", "{}", "", "no folder dialog on this platform", "{}",
+                open_about, still_about},
+    CommandCase{"open_a_path_that_is_not_text", "app.openLibrary", R"({"path": 3})", "{}", "",
+                "app.openLibrary: path must be a string", "{}", open_about, still_about},
+    CommandCase{"open_while_an_import_runs", "app.openLibrary", json{{"path", in_scratch("any")}}.dump(), "{}", "",
+                "wait for the import to finish before switching libraries", "{}", importing, still_about},
+    CommandCase{"open_a_file", "app.openLibrary", json{{"path", in_scratch("notes.txt")}}.dump(), "{}", "",
+                A_FILE, "{}", a_plain_file, still_about},
+    CommandCase{"open_a_lightroom_catalog", "app.openLibrary", json{{"path", in_scratch("Photos.lrcat")}}.dump(),
+                "{}", "", LIGHTROOM_REFUSAL, "{}", open_about,
+                [](ZorvaApp& app) {
+                    still_about(app);
+                    EXPECT_FALSE(fs::exists(in_scratch("Photos.lrcat"))) << "nothing made";
+                }},
+    CommandCase{"recent_libraries", "app.recentLibraries", "{}", R"({"settings": {"recentLibraries": ["/a", "/b"]}})",
+                R"(["/a", "/b"])"},
+    CommandCase{"recent_libraries_cleared", "app.recentLibraries", R"({"clear": true})",
+                R"({"settings": {"recentLibraries": ["/a"]}})", "[]", "", R"({"settings": {"recentLibraries": []}})"},
+    CommandCase{"recent_libraries_clear_not_boolean", "app.recentLibraries", R"({"clear": "true"})",
+                R"({"settings": {"recentLibraries": ["/a"]}})", R"(["/a"])"},
+    CommandCase{"clear_recent_libraries", "app.clearRecentLibraries", R"({"clear": false})",
+                R"({"settings": {"recentLibraries": ["/a", "/b"]}})", "[]", "", R"({"settings": {"recentLibraries": []}})"},
+    CommandCase{"new_library_not_yet", "app.newLibrary", R"({"name": "Trips"})", "{}", "",
+                "New Library is not available yet", "{}", open_about, still_about},
+    CommandCase{"display_profile_not_yet", "app.displayProfile", R"({"path": null})", "{}", "",
+                "Display Profile is not available yet", "{}", open_about, still_about},
+    CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
+                "Export Slideshow is not available yet", "{}", open_about, still_about},
+    CommandCase{"lightroom_import_not_yet", "library.importLightroom", R"({"path": "/lr/Photos.lrcat"})", "{}", "",
+                "Lightroom catalog import is not available yet", "{}", open_about, still_about},
+    CommandCase{"lightroom_inspect_not_yet", "library.inspectLightroom", "{}", "{}", "",
+                "Lightroom catalog import is not available yet", "{}", open_about, still_about},
+    CommandCase{"sam_folder_unset", "app.openSamModelFolder", "{}", "{}", "", "no folder is set for the SAM 3 model", "{}",
+                [](ZorvaApp& app) { app.session.segmenter.model_dir.reset(); }},
+    CommandCase{"sam_folder_not_utf8", "app.openSamModelFolder", "{}", "{}", "",
+                "the model folder path is not valid UTF-8", "{}",
+                [](ZorvaApp& app) { a_sam_folder(app, "/models/sam\xff", std::make_shared<std::vector<std::string>>()); }},
+    CommandCase{"sam_folder_without_an_opener", "app.openSamModelFolder", "{}", "{}", "",
+                "opening model folders is not available here", "{}",
+                [](ZorvaApp& app) { a_sam_folder(app, "/models/sam3", nullptr); }},
+    CommandCase{"sam_folder_opened", "app.openSamModelFolder", "{}", "{}", R"({"path": "/models/sam3"})", "", "{}",
+                [](ZorvaApp& app) { a_sam_folder(app, "/models/sam3", OPENED); },
+                [](ZorvaApp&) { EXPECT_EQ(*OPENED, std::vector<std::string>{"/models/sam3|"}) << "no editor named"; }}),
+    testing_support::case_name);
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, LibraryCommands, testing::Values(
+    CommandCase{"missing_id", "app.setShortcut", R"({"shortcut": "K"})", "{}", "", "missing id"},
+    CommandCase{"id_not_text", "app.setShortcut", R"({"id": 4, "shortcut": "K"})", "{}", "", "missing id"},
+    CommandCase{"missing_shortcut", "app.setShortcut", R"({"id": "app.newLibrary"})", "{}", "",
+                "missing shortcut (null removes it)"},
+    CommandCase{"shortcut_of_another_type", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": 5})", "{}", "",
+                "shortcut must be a string or null"},
+    CommandCase{"unknown_command", "app.setShortcut", R"({"id": "app.nothing", "shortcut": "K"})", "{}", "",
+                "unknown command: app.nothing"},
+    CommandCase{"not_a_shortcut_trimmed", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": "  cmd+k "})",
+                "{}", "", "not a shortcut: cmd+k"},
+    CommandCase{"reserved_settings", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": "Cmd+,"})", "{}", "",
+                "Cmd+, is reserved for the app menu"},
+    CommandCase{"reserved_quit_canonical", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": "Q+Cmd"})",
+                "{}", "", "Cmd+Q is reserved for the app menu"},
+    CommandCase{"refusal_keeps_the_overrides", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": "Cmd+Q"})",
+                R"({"settings": {"keymap": {"app.about": "F2"}}})", "", "Cmd+Q is reserved for the app menu"},
+    CommandCase{"taken_from_its_holder", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": "O+Cmd"})", "{}",
+                R"({"id": "app.newLibrary", "shortcut": "Cmd+O", "removedFrom": ["app.openLibrary"]})", "",
+                R"({"settings": {"keymap": {"app.newLibrary": "Cmd+O", "app.openLibrary": ""}}})"},
+    CommandCase{"reset_takes_the_default_back", "app.setShortcut", R"({"id": "app.openLibrary", "reset": true})",
+                R"({"settings": {"keymap": {"app.newLibrary": "Cmd+O", "app.openLibrary": ""}}})",
+                R"({"id": "app.openLibrary", "shortcut": "Cmd+O", "removedFrom": ["app.newLibrary"]})", "",
+                R"({"settings": {"keymap": {"app.newLibrary": null, "app.openLibrary": null}}})"},
+    CommandCase{"the_default_stores_no_copy", "app.setShortcut", R"({"id": "app.openLibrary", "shortcut": "Cmd+O"})",
+                R"({"settings": {"keymap": {"app.openLibrary": "F3"}}})",
+                R"({"id": "app.openLibrary", "shortcut": "Cmd+O", "removedFrom": []})", "",
+                R"({"settings": {"keymap": {"app.openLibrary": null}}})"},
+    CommandCase{"null_hides_a_default", "app.setShortcut", R"({"id": "app.openLibrary", "shortcut": null})", "{}",
+                R"({"id": "app.openLibrary", "shortcut": null, "removedFrom": []})", "",
+                R"({"settings": {"keymap": {"app.openLibrary": ""}}})"},
+    CommandCase{"blank_removes_an_override_without_default", "app.setShortcut",
+                R"({"id": "app.newLibrary", "shortcut": "  "})", R"({"settings": {"keymap": {"app.newLibrary": "F4"}}})",
+                R"({"id": "app.newLibrary", "shortcut": null, "removedFrom": []})", "",
+                R"({"settings": {"keymap": {"app.newLibrary": null}}})"},
+    CommandCase{"canonical_text_stored", "app.setShortcut", R"({"id": "app.newLibrary", "shortcut": "a+Shift+Alt"})",
+                "{}", R"({"id": "app.newLibrary", "shortcut": "Alt+Shift+A", "removedFrom": []})", "",
+                R"({"settings": {"keymap": {"app.newLibrary": "Alt+Shift+A"}}})"}),
+    testing_support::case_name);
+// clang-format on
+
+TEST(Shortcuts, CanonicalTexts) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Shift+a", "Shift+A"},   {"A+Shift", "Shift+A"},    {"Shift+KeyA", "Shift+A"}, {"Cmd+Delete", "Cmd+Delete"},
+        {"Cmd+Ctrl+K", "Cmd+K"},  {"ArrowDown", "Down"},     {"Alt+Comma", "Alt+,"},    {"Cmd+BracketLeft", "Cmd+["},
+        {"Shift+F13", "Shift+F13"}, {"Digit7", "7"},         {"Equal", "="},            {"Backslash", "\\"},
+    };
+    for (const auto& [text, canonical] : cases) {
+        const auto chord = shortcuts::parse(text);
+        ASSERT_TRUE(chord) << text;
+        EXPECT_EQ(shortcuts::format(*chord), std::string(canonical)) << text;
+    }
+}
+
+TEST(Shortcuts, RejectAndTheCropAspectNeverTakeEachOthersKey) {
+    auto app = demo_app();
+    for (const auto& [id, other] : {std::pair{"photo.reject", "crop.rotateAspect"}, std::pair{"crop.rotateAspect", "photo.reject"}}) {
+        app.state.settings.keymap.clear();
+        auto answer = app.run_typed("app.setShortcut", json{{"id", id}, {"shortcut", "X"}});
+        ASSERT_TRUE(answer) << answer.error().message;
+        for (const auto& removed : (*answer)["removedFrom"]) EXPECT_NE(removed, other) << id;
+        EXPECT_FALSE(app.state.settings.keymap.contains(other)) << id;
+        EXPECT_EQ((*answer)["shortcut"], "X") << id;
+    }
+}
+
+// A library folder written by a session of its own, holding nothing.
+std::string written_library(std::string_view name) {
+    const auto folder = in_scratch(name);
+    engine::Session writer;
+    EXPECT_TRUE(writer.open_library(folder, false));
+    EXPECT_TRUE(writer.close_library());
+    return folder;
+}
+
+TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
+    auto app = demo_app();
+    const auto first = written_library("first");
+    const auto second = written_library("second");
+    auto opened = app.run_typed("app.openLibrary", json{{"path", first}});
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(*opened, (json{{"path", first}}));
+    ASSERT_TRUE(app.session.library);
+    EXPECT_EQ(app.session.library->folder, fs::path(first));
+    EXPECT_EQ(app.state.settings.library_path, first) << "the next start opens it";
+    EXPECT_TRUE(app.session.catalog.photos().empty()) << "the demo photos are gone";
+
+    // Another holder of the second library: the first stays open, and so does the dialog.
+    auto acquired = catalog::lock::LibraryLock::acquire(second, "zorva-test");
+    ASSERT_TRUE(acquired && acquired->locked());
+    std::optional<catalog::lock::LibraryLock> holder(std::move(*acquired));
+    open_about(app);
+    const json ui_before = app.state.to_value();
+    auto refused = app.run_typed("app.openLibrary", json{{"path", second}});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message.starts_with("This library is already open in ")) << refused.error().message;
+    EXPECT_EQ(app.session.library->folder, fs::path(first));
+    EXPECT_EQ(app.state.to_value(), ui_before);
+    still_about(app);
+
+    // Let go, asked again: it opens.
+    holder.reset();
+    auto again = app.run_typed("app.openLibrary", json{{"path", second}});
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(app.session.library->folder, fs::path(second));
+}
+
+struct FolderPicker {
+    std::vector<PickRequest> asked;
+    std::vector<PathSender> answers;
+};
+
+TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
+    auto picker = std::make_shared<FolderPicker>();
+    auto app = demo_app();
+    app.services.pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
+        picker->asked.push_back(std::move(request));
+        auto [sender, receiver] = path_channel();
+        picker->answers.push_back(std::move(sender));
+        return std::move(receiver);
+    };
+    const auto folder = written_library("picked");
+    for (int round = 0; round < 2; ++round) {
+        auto asked = app.run_typed("app.openLibrary", json::object());
+        ASSERT_TRUE(asked) << asked.error().message;
+        EXPECT_EQ(*asked, json(nullptr));
+    }
+    ASSERT_EQ(picker->asked.size(), 1u) << "one question while it waits";
+    EXPECT_EQ(picker->asked[0].kind, PickRequest::Kind::folder);
+    EXPECT_EQ(picker->asked[0].title, "Open Library…");
+
+    // Cancelled: nothing runs, the demo stays.
+    picker->answers[0].send({});
+    pick::poll(app, *app.kit);
+    EXPECT_TRUE(app.picks.empty());
+    EXPECT_FALSE(app.session.library);
+
+    ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));
+    ASSERT_EQ(picker->answers.size(), 2u);
+    picker->answers[1].send({folder});
+    pick::poll(app, *app.kit);
+    ASSERT_TRUE(app.session.library);
+    EXPECT_EQ(app.session.library->folder, fs::path(folder));
+    EXPECT_FALSE(app.state.runtime.toast);
+
+    // An error after the pick shows as a toast.
+    std::ofstream(in_scratch("plain")) << "x";
+    ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));
+    ASSERT_EQ(picker->answers.size(), 3u);
+    picker->answers[2].send({in_scratch("plain")});
+    pick::poll(app, *app.kit);
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, in_scratch("plain") + " is a file; a library is a folder");
+    EXPECT_EQ(app.session.library->folder, fs::path(folder));
+}
+
+TEST(LanguageCommands, OnlyTheExactIdsSwitch) {
+    auto app = demo_app();
+    auto german = app.run_typed("app.language.german", json::object());
+    ASSERT_TRUE(german);
+    EXPECT_EQ(*german, json("de"));
+    EXPECT_EQ(i18n::language(), i18n::Locale::German);
+    for (const auto* id : {"app.language.German", "APP.language.german", "app.language.german "}) {
+        auto other = app.run_typed(id, json::object());
+        ASSERT_FALSE(other) << id;
+        EXPECT_NE(other.error().kind, command_error::UI_KIND) << id << " went on to the engine";
+    }
+    EXPECT_EQ(app.state.language, i18n::Locale::German);
+    i18n::set_language(i18n::Locale::English);
+}
+
+}  // namespace
+}  // namespace zorva::ui
