@@ -1,6 +1,8 @@
 // Switching libraries from the UI: the folder checked before the open library lets go of
 // anything, and the recent libraries.
 
+#include <filesystem>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -8,6 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/empty_views.h"
 #include "zorva/ui/panels/settings.h"
 #include "zorva/ui/pick.h"
@@ -17,6 +20,8 @@ namespace zorva::ui::panels::settings {
 namespace {
 
 using nlohmann::json;
+
+constexpr std::string_view DEFAULT_LIBRARY_NAME = "Kelvara Zorva Library";
 
 const json& member(const json& params, std::string_view key) {
     static const json NONE;
@@ -39,6 +44,24 @@ std::expected<json, std::string> switch_to(ZorvaApp& app, const std::string& pat
     empty_library::open_on_empty_library(app.session, app.state);
     base::log::info("zorva_ui", fmt::format("library {}: {} photos", shown, app.session.catalog.photos().size()));
     return json{{"path", shown}};
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// `parent/name`, or "name 2", "name 3", … when it is taken.
+std::expected<std::filesystem::path, std::string> free_folder(const std::filesystem::path& parent,
+                                                             const std::string& name) {
+    for (int n = 1; n <= 999; ++n) {
+        auto candidate = parent / (n == 1 ? name : fmt::format("{} {}", name, n));
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) return candidate;
+    }
+    return std::unexpected(fmt::format("no free folder name for {} in {}", name, parent.string()));
 }
 
 }  // namespace
@@ -66,8 +89,42 @@ std::expected<json, std::string> open_library(ZorvaApp& app, const json& params)
     return std::unexpected(std::string("no folder dialog on this platform"));
 }
 
-std::expected<json, std::string> new_library(ZorvaApp&, const json&) {
-    return std::unexpected(std::string("New Library is not available yet"));
+std::expected<json, std::string> new_library(ZorvaApp& app, const json& params) {
+    if (auto refused = can_switch_library(app)) return std::unexpected(std::move(*refused));
+    const auto& name = member(params, "name");
+    if (name.is_null()) {
+        // The name first; confirming it runs the command again with "name".
+        dialogs::prompt(app.state, "New Library", "Library name", std::string(DEFAULT_LIBRARY_NAME), "app.newLibrary",
+                        params.is_object() ? params : json::object(), "name");
+        return json(nullptr);
+    }
+    if (!name.is_string()) return std::unexpected(std::string("app.newLibrary: name must be a string"));
+    const std::string folder_name = trimmed(name.get_ref<const std::string&>());
+    // One folder inside the parent, never a path that leads elsewhere.
+    if (folder_name.empty() || folder_name == "." || folder_name == ".." ||
+        folder_name.find('/') != std::string::npos)
+        return std::unexpected(std::string("app.newLibrary: name must be a folder name"));
+    const auto& parent = member(params, "parent");
+    if (parent.is_string()) {
+        auto free = free_folder(std::filesystem::path(parent.get<std::string>()), folder_name);
+        if (!free) return std::unexpected(std::move(free.error()));
+        return switch_to(app, free->string());
+    }
+    if (!parent.is_null()) return std::unexpected(std::string("app.newLibrary: parent must be a string"));
+    auto asked = pick::ask(app, "app.newLibrary", params, "parent",
+                           PickRequest::folder(std::string(i18n::tr("Choose where to keep the new library"))),
+                           pick::fallback_of(app.services.pick_library_folder));
+    switch (asked.kind) {
+        case pick::AskOutcome::Kind::asked: return json(nullptr);
+        case pick::AskOutcome::Kind::answered: {
+            json given = params;
+            given["parent"] = asked.paths.front();
+            return new_library(app, given);
+        }
+        case pick::AskOutcome::Kind::nothing: break;
+    }
+    if (app.services.pick || app.services.pick_library_folder) return json(nullptr);
+    return std::unexpected(std::string("no folder dialog on this platform"));
 }
 
 std::expected<json, std::string> recent_libraries(ZorvaApp& app, const json& params) {

@@ -18,6 +18,7 @@
 #include "command_cases.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/pick.h"
 #include "zorva/ui/shortcuts.h"
 #include "zorva/ui/state/dialog.h"
@@ -115,8 +116,28 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                 R"({"settings": {"recentLibraries": ["/a"]}})", R"(["/a"])"},
     CommandCase{"clear_recent_libraries", "app.clearRecentLibraries", R"({"clear": false})",
                 R"({"settings": {"recentLibraries": ["/a", "/b"]}})", "[]", "", R"({"settings": {"recentLibraries": []}})"},
-    CommandCase{"new_library_not_yet", "app.newLibrary", R"({"name": "Trips"})", "{}", "",
-                "New Library is not available yet", "{}", open_about, still_about},
+    CommandCase{"new_library_asks_its_name", "app.newLibrary", R"({"parent": "/photos"})", "{}", "null", "", "{}",
+                open_about,
+                [](ZorvaApp& app) {
+                    ASSERT_TRUE(app.state.dialog);
+                    EXPECT_TRUE(*app.state.dialog ==
+                                state::Dialog(kinds::Prompt{"New Library", "Library name", "Kelvara Zorva Library",
+                                                            "app.newLibrary", "name", json{{"parent", "/photos"}}}));
+                }},
+    CommandCase{"new_library_name_not_text", "app.newLibrary", R"({"name": 5})", "{}", "",
+                "app.newLibrary: name must be a string", "{}", open_about, still_about},
+    CommandCase{"new_library_name_a_path", "app.newLibrary", R"({"name": "../elsewhere", "parent": "/photos"})", "{}",
+                "", "app.newLibrary: name must be a folder name", "{}", open_about, still_about},
+    CommandCase{"new_library_name_dots", "app.newLibrary", R"({"name": " .. ", "parent": "/photos"})", "{}", "",
+                "app.newLibrary: name must be a folder name", "{}", open_about, still_about},
+    CommandCase{"new_library_name_blank", "app.newLibrary", R"({"name": "  ", "parent": "/photos"})", "{}", "",
+                "app.newLibrary: name must be a folder name", "{}", open_about, still_about},
+    CommandCase{"new_library_parent_not_text", "app.newLibrary", R"({"name": "Trips", "parent": 1})", "{}", "",
+                "app.newLibrary: parent must be a string", "{}", open_about, still_about},
+    CommandCase{"new_library_without_a_picker", "app.newLibrary", R"({"name": "Trips"})", "{}", "",
+                "no folder dialog on this platform", "{}", open_about, still_about},
+    CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "parent": "/photos"})",
+                "{}", "", "wait for the import to finish before switching libraries", "{}", importing, still_about},
     CommandCase{"display_profile_not_yet", "app.displayProfile", R"({"path": null})", "{}", "",
                 "Display Profile is not available yet", "{}", open_about, still_about},
     CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
@@ -250,15 +271,20 @@ struct FolderPicker {
     std::vector<PathSender> answers;
 };
 
-TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
-    auto picker = std::make_shared<FolderPicker>();
-    auto app = demo_app();
+// The background picker keeps each request and the end its answer goes into.
+void answer_picks(ZorvaApp& app, const std::shared_ptr<FolderPicker>& picker) {
     app.services.pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
         picker->asked.push_back(std::move(request));
         auto [sender, receiver] = path_channel();
         picker->answers.push_back(std::move(sender));
         return std::move(receiver);
     };
+}
+
+TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
+    auto picker = std::make_shared<FolderPicker>();
+    auto app = demo_app();
+    answer_picks(app, picker);
     const auto folder = written_library("picked");
     for (int round = 0; round < 2; ++round) {
         auto asked = app.run_typed("app.openLibrary", json::object());
@@ -292,6 +318,34 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text, in_scratch("plain") + " is a file; a library is a folder");
     EXPECT_EQ(app.session.library->folder, fs::path(folder));
+}
+
+TEST(NewLibrary, MadeInAFreeFolderOfTheChosenParent) {
+    auto picker = std::make_shared<FolderPicker>();
+    auto app = demo_app();
+    answer_picks(app, picker);
+    const auto parent = in_scratch("libraries");
+    fs::create_directories(fs::path(parent) / "Trips");
+
+    // The name's prompt confirmed: the command runs again with it and asks where.
+    ASSERT_TRUE(app.run_typed("app.newLibrary", json::object()));
+    ASSERT_TRUE(app.state.dialog);
+    auto prompt = *app.state.dialog->as<kinds::Prompt>();
+    prompt.text = " Trips ";
+    ASSERT_TRUE(panels::dialogs::confirm_dialog(app, state::Dialog(prompt)));
+    ASSERT_EQ(picker->asked.size(), 1u);
+    EXPECT_EQ(picker->asked[0].kind, PickRequest::Kind::folder);
+    EXPECT_EQ(picker->asked[0].title, "Choose where to keep the new library");
+    picker->answers[0].send({parent});
+    pick::poll(app, *app.kit);
+    EXPECT_FALSE(app.state.runtime.toast) << app.state.runtime.toast->text;
+    ASSERT_TRUE(app.session.library);
+    EXPECT_EQ(app.session.library->folder, fs::path(parent) / "Trips 2") << "Trips is taken";
+    EXPECT_TRUE(fs::exists(fs::path(parent) / "Trips 2" / "catalog.lock"));
+
+    auto again = app.run_typed("app.newLibrary", json{{"name", "Trips"}, {"parent", parent}});
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(*again, (json{{"path", (fs::path(parent) / "Trips 3").string()}}));
 }
 
 TEST(LanguageCommands, OnlyTheExactIdsSwitch) {
