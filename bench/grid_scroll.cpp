@@ -319,7 +319,8 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
 }
 
 void BM_film_scroll(benchmark::State& state) {
-    const double content = static_cast<double>(PHOTOS) * film::CELL_WIDTH;
+    // Collapsed stacks show one photo each: fewer cells than photos.
+    const double content = static_cast<double>(shared_app().session.visible_shared().second->size()) * film::CELL_WIDTH;
     const double start = state.range(0) == 0 ? 0 : content - 200.0 * WIDTH;
     for (auto _ : state) {
         const Times film_times = film_scroll(state, false, start);
