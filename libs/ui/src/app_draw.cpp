@@ -14,6 +14,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/activity.h"
+#include "zorva/ui/panels/bottombar.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/second.h"
 #include "zorva/ui/panels/slideshow.h"
@@ -137,14 +138,26 @@ void ZorvaApp::draw(shell::Frame& frame) {
         }
         ImGui::End();
         ImGui::PopStyleColor();
-        // The central area starts below the temporary session's banner.
+        // The central area starts below the temporary session's banner and ends above the
+        // bottom bar.
         const float top = bar + panels::library_problem::banner(*this);
+        const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
+        if (bottom > 0) {
+            const ImVec2 at{viewport->Pos.x, viewport->Pos.y + viewport->Size.y - bottom};
+            ImGui::SetNextWindowPos(at);
+            ImGui::SetNextWindowSize({viewport->Size.x, bottom});
+            ImGui::Begin("bottom_bar", nullptr, PLAIN);
+            kit::Ui strip(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+                          kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
+            panels::bottombar::show(*this, strip);
+            ImGui::End();
+        }
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
         // The central area has no padding; the popups opened inside it keep the style's.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
         ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-        ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - top, 1.0f)});
+        ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - top - bottom, 1.0f)});
         ImGui::Begin("##central", nullptr, PLAIN);
         ImGui::PopStyleVar();
         draw_central(frame);
