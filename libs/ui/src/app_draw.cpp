@@ -12,6 +12,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/compare.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/activity.h"
 #include "zorva/ui/panels/bottombar.h"
@@ -177,12 +178,24 @@ void ZorvaApp::draw(shell::Frame& frame) {
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {
+    panels::compare::prepare(*this);
     // A show plays full screen in place of the centre view.
     if (state.slideshow && state.fullscreen) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("slideshow"));
         panels::slideshow::show(*this, view);
+        return;
+    }
+    using state::ViewMode;
+    if ((state.view == ViewMode::Compare || state.view == ViewMode::Survey || state.view == ViewMode::Reference) &&
+        !library_problem) {
+        const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
+        kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
+                     kit::Id::of("central"));
+        if (state.view == ViewMode::Compare) panels::compare::show_compare(*this, view);
+        if (state.view == ViewMode::Survey) panels::compare::show_survey(*this, view);
+        if (state.view == ViewMode::Reference) panels::compare::show_reference(*this, view);
         return;
     }
     if (state.view == state::ViewMode::Detail && !library_problem) {

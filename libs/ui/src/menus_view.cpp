@@ -26,6 +26,11 @@ using catalog::model::PhotoId;
 
 json photo_json(std::optional<PhotoId> id) { return id ? json(id->value) : json(nullptr); }
 
+Outcome outcome_of(std::expected<json, std::string> done) {
+    if (!done) return refuse(std::move(done.error()));
+    return answer(std::move(*done));
+}
+
 Outcome people(ZorvaApp& app) {
     auto& rt = app.state.runtime;
     if (auto shown = std::exchange(rt.shown_person, std::nullopt)) rt.last_person = std::move(shown);
@@ -64,6 +69,15 @@ Outcome reference(ZorvaApp& app) {
     }
     app.state.view = ViewMode::Reference;
     return answer({{"reference", ref->value}, {"active", photo_json(session.active())}});
+}
+
+Outcome compare_set(ZorvaApp& app, const json& params) {
+    const json& id = member(params, "id");
+    if (!id.is_number_unsigned() && !(id.is_number_integer() && id.get<std::int64_t>() >= 0))
+        return refuse("compare.set needs `id`");
+    const json& side = member(params, "side");
+    const auto chosen = side.is_string() ? std::optional<std::string_view>(side.get_ref<const std::string&>()) : std::nullopt;
+    return outcome_of(panels::compare::set_photo(app, PhotoId{id.get<std::uint64_t>()}, chosen));
 }
 
 // Escape: the first step that applies.
@@ -179,11 +193,10 @@ Outcome view_command(ZorvaApp& app, std::string_view id, const json& params) {
     if (id == "view.squareGrid") return set_view(ViewMode::SquareGrid);
     if (id == "view.gridToggle") return set_view(ui.view == ViewMode::PhotoGrid ? ViewMode::SquareGrid : ViewMode::PhotoGrid);
     if (id == "view.detail") return set_view(ViewMode::Detail);
-    if (id == "view.compare") {
-        auto entered = panels::compare::enter_compare(app);
-        if (!entered) return refuse(std::move(entered.error()));
-        return answer(std::move(*entered));
-    }
+    if (id == "view.compare") return outcome_of(panels::compare::enter_compare(app));
+    if (id == "compare.set") return compare_set(app, params);
+    if (id == "compare.swap") return outcome_of(panels::compare::swap(app));
+    if (id == "compare.makeSelect") return outcome_of(panels::compare::make_select(app));
     if (id == "view.survey") {
         ui.view = ViewMode::Survey;
         return answer({{"photos", panels::compare::survey_photos(app).size()}});

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"grid_toggle_from_people", "view.gridToggle", "{}", R"({"view": "people"})", "null", "",
                 R"({"view": "photoGrid"})"},
     CommandCase{"detail", "view.detail", "{}", R"({"view": "squareGrid"})", "null", "", R"({"view": "detail"})"},
-    CommandCase{"compare_waits_for_its_view", "view.compare", "{}", "{}", "", "compare::enter_compare is not available yet"},
+    CommandCase{"compare_enters_its_view", "view.compare", "{}", "{}", "?", "", R"({"view": "compare"})"},
     CommandCase{"survey_of_the_active_photo", "view.survey", "{}", "{}", R"({"photos": 1})", "", R"({"view": "survey"})"},
     CommandCase{"people_remembers_the_person_shown", "view.people", "{}", "{}", "?", "", R"({"view": "people"})",
                 [](ZorvaApp& app) {

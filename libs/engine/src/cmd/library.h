@@ -27,9 +27,6 @@ std::expected<catalog::query::Filter, EngineError> merge_filter(const catalog::q
                                                                 std::string_view command);
 // The seed of a new shuffle drawn at the clock text `now` from the old seed.
 std::uint64_t next_seed(std::string_view now, std::uint64_t old_seed);
-// Extends the selection over `order` from its active photo (else `end`) to `end`; when
-// either is not in the order, the selection becomes `end` alone.
-void extend_to(view::Selection& selection, std::span<const PhotoId> order, PhotoId end);
 
 Outcome filter(Session& s, const nlohmann::json& params);
 Outcome clear_filter(Session& s, const nlohmann::json& params);

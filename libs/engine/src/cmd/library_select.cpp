@@ -9,6 +9,7 @@
 #include "library.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/view/selection_edit.h"
 
 namespace zorva::engine::cmd::library {
 namespace {
@@ -52,38 +53,7 @@ void add_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
     }
 }
 
-void toggle_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
-    for (const PhotoId id : ids) {
-        const auto at = std::find(sel.ids.begin(), sel.ids.end(), id);
-        if (at == sel.ids.end()) {
-            sel.ids.push_back(id);
-            sel.active = id;
-            continue;
-        }
-        sel.ids.erase(at);
-        if (sel.active == id) sel.active = sel.ids.empty() ? std::nullopt : std::optional(sel.ids.back());
-    }
-}
-
 }  // namespace
-
-void extend_to(view::Selection& sel, std::span<const PhotoId> order, PhotoId end) {
-    const PhotoId anchor = sel.active.value_or(end);
-    const auto a = std::find(order.begin(), order.end(), anchor);
-    const auto b = std::find(order.begin(), order.end(), end);
-    if (a == order.end() || b == order.end()) {
-        sel.ids = {end};
-        sel.active = end;
-        return;
-    }
-    const auto first = std::min(a, b), last = std::max(a, b);
-    // The visible list holds each photo once, so only the ids selected before can repeat.
-    const std::unordered_set<PhotoId> have(sel.ids.begin(), sel.ids.end());
-    sel.ids.reserve(sel.ids.size() + static_cast<std::size_t>(last - first) + 1);
-    for (auto it = first; it <= last; ++it)
-        if (!have.contains(*it)) sel.ids.push_back(*it);
-    sel.active = end;
-}
 
 Outcome select(Session& s, const Json& params) {
     const std::vector<PhotoId> ids = ids_of(params);
@@ -105,9 +75,9 @@ Outcome select(Session& s, const Json& params) {
     } else if (mode == "add") {
         add_ids(sel, ids);
     } else if (mode == "toggle") {
-        toggle_ids(sel, ids);
+        for (const PhotoId id : ids) view::toggle(sel, id);
     } else if (mode == "range") {
-        if (!ids.empty()) extend_to(sel, s.visible(), ids.front());
+        if (!ids.empty()) view::extend_to(sel, s.visible(), ids.front());
     } else {
         return std::unexpected(bad(SELECT, fmt::format("unknown mode `{}`", mode)));
     }

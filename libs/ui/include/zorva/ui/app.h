@@ -8,6 +8,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -197,6 +198,11 @@ public:
     std::optional<region::RegionRefused> loupe_region_refused;
     std::map<std::pair<bool, std::uint64_t>, region::RegionView> loupe_region_views;  // (before, job key)
     std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
+    // The compare tiles' zoomed regions (tiles 0 and 1), the windows their textures show by
+    // (tile, render key), and the GUI time until which a zoom or pan holds new windows back.
+    std::array<std::optional<region::RegionView>, 2> compare_regions;
+    std::map<std::pair<std::uint8_t, std::uint64_t>, region::RegionView> compare_region_views;
+    double compare_hold_until = -std::numeric_limits<double>::infinity();
     // The loupe's drag in progress, shared by its tools.
     std::optional<panels::detail::Gesture> gesture;
     // The mask brush's stroke painted on screen while it is dragged.

@@ -95,6 +95,8 @@ struct Runtime {
     std::optional<std::string> keyword_painter;    // the keyword a click paints on a photo
     bool search_focus_request = false;  // the filter bar's search field takes the keyboard
     std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
+    // Compare's select and candidate; checked again on every read.
+    std::optional<std::pair<catalog::model::PhotoId, catalog::model::PhotoId>> compare;
     codecs::proof::ProofIntent proof_intent;
     std::optional<ProofProfile> proof_profile;
     std::optional<FaceEditor> face_editor;
