@@ -258,13 +258,19 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     p.image = place(used);
     const double now = ctx.input().time();
     if (paired) {
+        // A zoom or pan holds new region windows back until it rests for a moment.
+        bool moved = false;
         if (detail::navigate_gesture(app, ui, response, p.area, p.image, p.out.width)) {
             used = app.state.zoom;
             p.image = place(used);
+            moved = true;
+        } else if (response.dragged() && response.drag_delta() != Vec2{}) {
+            detail::pan_image(app, p.area, p.image, response.drag_delta());
+            moved = true;
+        }
+        if (moved) {
             app.compare_hold_until = now + HOLD_SECONDS;
             ctx.request_repaint_after(HOLD_SECONDS);
-        } else if (response.dragged()) {
-            detail::pan_image(app, p.area, p.image, response.drag_delta());
         }
     }
 

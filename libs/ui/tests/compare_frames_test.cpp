@@ -114,6 +114,27 @@ TEST(CompareTiles, RegionsWaitAQuarterSecondAfterAGesture) {
     EXPECT_GT(f.app.compare_regions[0]->full_width, before.full_width);
 }
 
+TEST(CompareTiles, APanKeepsTheRegionUntilItRests) {
+    Culling f;
+    f.app.state.zoom = state::Zoom::with_percent(100);
+    f.frame();
+    ASSERT_TRUE(f.app.compare_regions[0]);
+    const auto before = *f.app.compare_regions[0];
+    const auto c = f.centre("cull:1");
+    f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
+    for (int k = 1; k <= 8; ++k) f.frame({shell::PointerMoved{c.x + 40.0f * static_cast<float>(k), c.y}});
+    f.frame({shell::PointerButton{c.x + 320, c.y, shell::Button::primary, false, {}}});
+    // Dragging right shows more of the left: both tiles pan together, their windows wait.
+    EXPECT_LT(f.app.state.pan[0], 0.5f);
+    EXPECT_EQ(f.app.compare_regions[0], before);
+    f.wait(0.3);
+    f.frame();
+    ASSERT_TRUE(f.app.compare_regions[0]);
+    EXPECT_LT(f.app.compare_regions[0]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.compare_regions[1]);
+    EXPECT_LT(f.app.compare_regions[1]->window.x, before.window.x);
+}
+
 TEST(CompareTiles, TheActiveTileKeepsItsRegionDuringAnEdit) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(80);

@@ -448,6 +448,8 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
         app.loupe_region_views[{false, 7}] = view;
         app.compare_regions[1] = view;
         app.compare_region_views[{1, 7}] = view;
+        app.renderer.textures[render::Slot::region()] = render::Tex{};
+        app.renderer.textures[render::Slot::compare_region(1)] = render::Tex{};
         compare::prepare(app);
         EXPECT_EQ(app.session.media.on_screen(), c.on_screen ? app.session.active() : std::nullopt);
         EXPECT_EQ(fulls_kept(app, three), c.fulls);
@@ -455,6 +457,9 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
         EXPECT_EQ(app.loupe_region_views.empty(), !c.loupe_regions_kept);
         EXPECT_EQ(app.compare_regions[1].has_value(), c.compare_regions_kept);
         EXPECT_EQ(app.compare_region_views.empty(), !c.compare_regions_kept);
+        // The slots of the regions let go are released.
+        EXPECT_EQ(app.renderer.textures.contains(render::Slot::region()), c.loupe_regions_kept);
+        EXPECT_EQ(app.renderer.textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
     }
 }
 
