@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 
@@ -49,10 +50,13 @@ Color32 token_or(kit::Context& ctx, Color32 theme::Tokens::*entry, Color32 fallb
     return theme::kind(ctx) ? theme::tokens(ctx).*entry : fallback;
 }
 
-// The views' area above the filmstrip's band, kept as the canvas.
+// The filmstrip in its band at the bottom; the views' area above it, kept as the canvas.
 Rect view_area(ZorvaApp& app, kit::Ui& ui) {
     Rect area = ui.max_rect();
-    if (app.state.filmstrip) area.max.y = std::max(area.min.y, area.max.y - detail::FILMSTRIP_HEIGHT);
+    if (app.state.filmstrip) {
+        area.max.y = std::max(area.min.y, area.max.y - detail::FILMSTRIP_HEIGHT);
+        detail::filmstrip(app, ui, Rect{{area.min.x, area.max.y}, ui.max_rect().max});
+    }
     app.canvas_rect = named("canvas", area);
     return area;
 }

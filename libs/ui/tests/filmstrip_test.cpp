@@ -185,8 +185,11 @@ TEST(FilmstripFrames, ClicksInCompare) {
     s.click(4, mods(false, true));
     EXPECT_TRUE(s.sent_of("compare.set").empty());
     for (const std::uint64_t id : {2, 3, 4}) EXPECT_TRUE(s.selected(id)) << id << " in the extended range";
+    s.click(4, mods(true, true));
+    EXPECT_FALSE(s.selected(4)) << "toggled out";
+    // The compared pair (2 and the photo after it) stays selected whatever is toggled.
     s.click(3, mods(true, true));
-    EXPECT_FALSE(s.selected(3)) << "toggled out";
+    EXPECT_TRUE(s.selected(3)) << "the candidate stays";
     EXPECT_TRUE(s.sent_of("compare.set").empty());
 }
 

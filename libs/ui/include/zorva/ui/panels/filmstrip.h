@@ -18,13 +18,6 @@ namespace zorva::ui {
 class ZorvaApp;
 }
 
-namespace zorva::ui::panels::compare {
-// A Shift (`extend`) or Command click in the strip under Compare: the compared selection
-// extended or toggled, both compared photos kept selected; the error text otherwise.
-std::expected<nlohmann::json, std::string> select_with_modifier(ZorvaApp& app, catalog::model::PhotoId photo,
-                                                                bool extend);
-}  // namespace zorva::ui::panels::compare
-
 namespace zorva::ui::panels::detail {
 
 // Draws the strip into `band` and acts on its clicks.
