@@ -182,12 +182,13 @@ TEST(FilmstripFrames, ClicksInCompare) {
     s.sent.clear();
     s.app.session.view.active = zm::PhotoId{2};
     s.app.session.view.selection = {zm::PhotoId{2}};
+    s.app.state.runtime.compare = {{zm::PhotoId{2}, zm::PhotoId{3}}};
     s.click(4, mods(false, true));
     EXPECT_TRUE(s.sent_of("compare.set").empty());
     for (const std::uint64_t id : {2, 3, 4}) EXPECT_TRUE(s.selected(id)) << id << " in the extended range";
     s.click(4, mods(true, true));
     EXPECT_FALSE(s.selected(4)) << "toggled out";
-    // The compared pair (2 and the photo after it) stays selected whatever is toggled.
+    // The compared pair (2 and 3) stays selected whatever is toggled.
     s.click(3, mods(true, true));
     EXPECT_TRUE(s.selected(3)) << "the candidate stays";
     EXPECT_TRUE(s.sent_of("compare.set").empty());
