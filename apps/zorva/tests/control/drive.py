@@ -352,7 +352,7 @@ def main():
         # The Redo button, clicked like a person would; the events land over the next frames,
         # each request drawing one. The buttons are on a view not built yet (the loupe, the
         # first view, shows the photo).
-        client.ok("ui.set", {"view": "survey"})
+        client.ok("ui.set", {"view": "people"})
         widgets = client.ok("ui.widgets", {"filter": "edit."})
         if [w["id"] for w in widgets] != ["edit.undo", "edit.redo"]:
             fail(f"ui.widgets: {widgets}")

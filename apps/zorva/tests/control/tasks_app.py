@@ -49,7 +49,7 @@ def toast(program, env, scratch, shots):
     process, port, _ = start_logged(program, ["--demo"], env)
     client = Client(port)
     client.ok("ui.resize", {"width": 1280, "height": 800})
-    client.ok("ui.set", {"view": "survey"})
+    client.ok("ui.set", {"view": "people"})
     left, top, width, height = until(lambda: client.ok("ui.inspect")["canvasRect"], "the canvas")  # points
     # The picture without a toast, once two in a row agree (fonts settle in the first frames).
     def settled():

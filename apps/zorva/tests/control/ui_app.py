@@ -33,8 +33,8 @@ def session(program, args, env, scratch, name, library=None, switch_languages=Fa
     if client.ok("ui.resize", {"width": 1920, "height": 1080}) is not None:
         fail("ui.resize gives null")
     # A view that still shows its name (the loupe shows the photo instead).
-    client.ok("ui.set", {"view": "survey"})
-    if client.ok("ui.inspect")["ui"]["view"] != "survey":
+    client.ok("ui.set", {"view": "people"})
+    if client.ok("ui.inspect")["ui"]["view"] != "people":
         fail(f"{name}: the view did not change")
     # The library's records are numbered from 1.
     active = client.ok("ui.inspect")["active"] or 1
@@ -54,7 +54,7 @@ def session(program, args, env, scratch, name, library=None, switch_languages=Fa
         fail(f"{name}: status after bad parameters")
     if log and open(log, "rb").read() != before:
         fail(f"{name}: catalog.log changed by refused commands")
-    screenshots(client, scratch, name, "Survey")
+    screenshots(client, scratch, name, "People")
 
     if switch_languages:
         # Each switch builds the fonts' atlas anew and uploads it in place of the old one.
