@@ -481,10 +481,11 @@ def main():
                 path = os.path.join(home, "theme.png")
                 client.ok("ui.screenshot", {"path": path})
                 shown = Image.open(path).convert("RGB")
-                # Inside the page, clear of its rounded, outlined edge.
-                if shown.getpixel((shown.width // 2, shown.height - 20)) == want:
+                # The bottom bar's fill between the view switcher and the rating group.
+                spot = (shown.width // 4, shown.height - 20)
+                if shown.getpixel(spot) == want:
                     return
-            fail(f"{settings}: the panel is {shown.getpixel((shown.width // 2, shown.height - 20))}, not {want}")
+            fail(f"{settings}: the panel is {shown.getpixel(spot)}, not {want}")
         panel_after({"appearanceMode": "light", "lightTheme": "paper"}, (250, 250, 250))
         panel_after({"lightTheme": "silver"}, (230, 230, 230))
         panel_after({"appearanceMode": "auto", "darkTheme": "midnight"}, (30, 30, 30))
