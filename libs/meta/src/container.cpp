@@ -217,12 +217,14 @@ Embedded from_cr3(Bytes b, const cr3::Cr3& parsed) {
     return out;
 }
 
-Embedded from_tiff(Bytes b) {
-    Embedded out;
+// `exif` stays empty: the whole file is the EXIF stream, which the caller copies if it must.
+InPlace from_tiff(Bytes b) {
+    InPlace found;
     auto t = tiff::Tiff::parse(b);
-    if (!t) return out;
-    out.exif.emplace(b.begin(), b.end());
-    if (t->ifds.empty()) return out;
+    if (!t) return found;
+    found.file_is_exif = true;
+    if (t->ifds.empty()) return found;
+    Embedded& out = found.blocks;
     const tiff::Ifd& ifd0 = t->ifds.front();
     if (auto x = ifd0.bytes(700)) out.xmp = detail::xmp_text(*x);
     if (auto icc = ifd0.bytes(34675)) out.icc.emplace(icc->begin(), icc->end());
@@ -234,7 +236,7 @@ Embedded from_tiff(Bytes b) {
             out.iptc = tiff::encode(t->order, *v);
         }
     }
-    return out;
+    return found;
 }
 
 }  // namespace
@@ -285,18 +287,24 @@ Embedded webp_chunks(Bytes b) {
     return out;
 }
 
-Embedded embedded(Bytes b) {
-    if (starts_with(b, 0, "FUJIFILMCCD-RAW", 15)) return fujifilm(b);
-    if (auto parsed = cr3::parse_cr3(b)) return from_cr3(b, *parsed);
-    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return jpeg_segments(b);
+InPlace embedded_in_place(Bytes b) {
+    if (starts_with(b, 0, "FUJIFILMCCD-RAW", 15)) return {fujifilm(b)};
+    if (auto parsed = cr3::parse_cr3(b)) return {from_cr3(b, *parsed)};
+    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return {jpeg_segments(b)};
     static constexpr std::uint8_t PNG[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() >= 8 && std::equal(PNG, PNG + 8, b.begin())) return png_chunks(b);
-    if (starts_with(b, 0, "RIFF", 4) && starts_with(b, 8, "WEBP", 4)) return webp_chunks(b);
+    if (b.size() >= 8 && std::equal(PNG, PNG + 8, b.begin())) return {png_chunks(b)};
+    if (starts_with(b, 0, "RIFF", 4) && starts_with(b, 8, "WEBP", 4)) return {webp_chunks(b)};
     static constexpr std::uint8_t JXL[12] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-    if (b.size() >= 12 && std::equal(JXL, JXL + 12, b.begin())) return jxl_boxes(b);
-    if (starts_with(b, 0, "8BPS", 4)) return psd_resources(b);
-    if (starts_with(b, 4, "ftyp", 4)) return heif_items(b);
+    if (b.size() >= 12 && std::equal(JXL, JXL + 12, b.begin())) return {jxl_boxes(b)};
+    if (starts_with(b, 0, "8BPS", 4)) return {psd_resources(b)};
+    if (starts_with(b, 4, "ftyp", 4)) return {heif_items(b)};
     return from_tiff(b);
+}
+
+Embedded embedded(Bytes b) {
+    InPlace found = embedded_in_place(b);
+    if (found.file_is_exif) found.blocks.exif.emplace(b.begin(), b.end());
+    return std::move(found.blocks);
 }
 
 }  // namespace zorva::meta::container

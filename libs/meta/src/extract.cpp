@@ -8,8 +8,11 @@
 namespace zorva::meta {
 
 Metadata extract(std::span<const std::uint8_t> file) {
-    container::Embedded blocks = container::embedded(file);
-    Metadata md = blocks.exif ? exif::read_exif(*blocks.exif) : Metadata{};
+    const container::InPlace found = container::embedded_in_place(file);
+    const container::Embedded& blocks = found.blocks;
+    Metadata md = found.file_is_exif ? exif::read_exif(file)
+                  : blocks.exif      ? exif::read_exif(*blocks.exif)
+                                     : Metadata{};
     if (blocks.iptc) md.fill_missing(iptc::parse_iptc(*blocks.iptc));
     if (blocks.xmp) {
         if (auto x = xmp::parse_xmp(*blocks.xmp)) {

@@ -283,8 +283,28 @@ TEST(Tiff, WholeFileAndTags) {
         auto t = tiff::Tiff::parse(f);
         auto at = t->ifds[0].get(33723)->offset;
         EXPECT_EQ(e.iptc, Bytes(f.begin() + at, f.begin() + at + 8));
+        // Read in place, the same blocks without the file's copy.
+        const InPlace in_place = embedded_in_place(f);
+        EXPECT_TRUE(in_place.file_is_exif);
+        EXPECT_FALSE(in_place.blocks.exif);
+        Embedded copied = in_place.blocks;
+        copied.exif = f;
+        EXPECT_EQ(copied, e);
     }
     EXPECT_EQ(embedded(bytes_of("not an image at all")), Embedded{});
+    EXPECT_FALSE(embedded_in_place(bytes_of("not an image at all")).file_is_exif);
+}
+
+// Only a file read as TIFF is its own EXIF; every other walk hands back what `embedded` does.
+TEST(Containers, InPlaceCopiesNothingElse) {
+    Bytes exif_payload = bytes_of(std::string("Exif") + '\0' + '\0');
+    const Bytes tiff = testing::tiff_stream(tiff::IfdBuilder{}.set(271, testing::ascii("Make")), tiff::ByteOrder::Little);
+    append(exif_payload, std::string(tiff.begin(), tiff.end()));
+    const Bytes jpeg = testing::jpeg({{0xE1, exif_payload}, {0xE1, xmp_segment("<j/>")}});
+    const InPlace in_place = embedded_in_place(jpeg);
+    EXPECT_FALSE(in_place.file_is_exif);
+    ASSERT_TRUE(in_place.blocks.exif);
+    EXPECT_EQ(in_place.blocks, embedded(jpeg));
 }
 
 TEST(Fujifilm, EmbeddedJpeg) {

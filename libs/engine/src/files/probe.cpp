@@ -51,7 +51,7 @@ std::string without_preview(std::string_view reason) {
     return fmt::format("unsupported raw ({}) without an embedded preview", reason);
 }
 
-std::optional<std::string> xmp_of(std::span<const std::uint8_t> bytes) { return meta::container::embedded(bytes).xmp; }
+std::optional<std::string> xmp_of(std::span<const std::uint8_t> bytes) { return meta::container::embedded_in_place(bytes).blocks.xmp; }
 
 // Width and height as shown after an orientation that may exchange them.
 std::pair<std::uint32_t, std::uint32_t> shown(std::uint64_t w, std::uint64_t h, base::Orientation o) {

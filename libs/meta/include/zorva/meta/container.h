@@ -25,6 +25,14 @@ struct Embedded {
 // container, PSD, HEIF and AVIF (an "ftyp" box first), else TIFF. PNG text chunks of
 // ImageMagick's raw profiles are read where the PNG has no eXIf or XMP chunk of its own.
 Embedded embedded(std::span<const std::uint8_t> bytes);
+
+// The same walk without copying a file read as TIFF into `exif`: such a file is its own EXIF
+// stream (`file_is_exif`), and a raw of tens of megabytes is read where it lies.
+struct InPlace {
+    Embedded blocks;
+    bool file_is_exif = false;
+};
+InPlace embedded_in_place(std::span<const std::uint8_t> bytes);
 Embedded jpeg_segments(std::span<const std::uint8_t> bytes);
 Embedded png_chunks(std::span<const std::uint8_t> bytes);
 Embedded webp_chunks(std::span<const std::uint8_t> bytes);
