@@ -130,6 +130,11 @@ RenderJob RenderJob::with_stages(std::shared_ptr<pipeline::StageCache> next) && 
     return std::move(*this);
 }
 
+RenderJob RenderJob::with_after_quick(std::shared_ptr<const QuickGate> gate) && {
+    after_quick = std::move(gate);
+    return std::move(*this);
+}
+
 RenderJob RenderJob::with_display(std::shared_ptr<const display::Display> next) && {
     // Pictures kept in the memory cache, slides and deep output stay sRGB.
     if (cache || slide || options.kind != pipeline::OutputKind::Rgba8) return std::move(*this);
@@ -201,6 +206,13 @@ RenderResult RenderJob::run_unguarded() && {
         r.rendered = std::unexpected(std::string(CLOSING));
         return r;
     }
+    if (after_quick && std::holds_alternative<SourceRef::File>(source.value)) {
+        (void)after_quick->wait_for(QUICK_GATE_LIMIT);
+        if (gpu::shutting_down()) {
+            r.rendered = std::unexpected(std::string(CLOSING));
+            return r;
+        }
+    }
     auto loaded = source.load_source();
     if (!loaded) {
         r.rendered = std::unexpected(std::move(loaded.error()));
@@ -263,7 +275,11 @@ RenderResult QuickJob::blank() const {
     return r;
 }
 
-RenderResult QuickJob::run() && { return guarded(*this, blank()); }
+RenderResult QuickJob::run() && {
+    RenderResult r = guarded(*this, blank());
+    gate.release();
+    return r;
+}
 
 RenderResult QuickJob::run_unguarded() && {
     RenderResult r = blank();
@@ -282,6 +298,8 @@ RenderResult QuickJob::run_unguarded() && {
             r.quick = FROM_EMBEDDED;
             return r;
         }
+    // The fallback is a render like the one waiting: no reason to hold that one back.
+    gate.release();
     if (fallback) {
         RenderResult rendered = std::move(*fallback).run();
         rendered.stamp = stamp;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "engine_samples.h"
 #include "zorva/engine/render_keys.h"
@@ -428,6 +430,71 @@ TEST_F(RenderJobs, QuickViewOfARawAtItsDefaultsReadsTheEmbeddedPreview) {
     EXPECT_EQ(quick->candidates[0].key, thumb.cache->key);
     EXPECT_EQ(quick->key, thumb.key);
     EXPECT_FALSE(session.quick_thumb_job(*session.thumb_job(PhotoId{1}, 200)));
+}
+
+// ---- the quick picture's gate ----
+
+TEST(QuickGate, AHoldOpensItsGateWhenReleasedMovedOverOrDropped) {
+    auto released = std::make_shared<ze::QuickGate>(), dropped = std::make_shared<ze::QuickGate>();
+    auto moved = std::make_shared<ze::QuickGate>();
+    ze::QuickGateHold hold(released);
+    hold.release();
+    EXPECT_TRUE(released->is_open());
+    { const ze::QuickGateHold gone(dropped); }
+    EXPECT_TRUE(dropped->is_open()) << "a quick job destroyed unrun";
+    ze::QuickGateHold first(moved);
+    ze::QuickGateHold second = std::move(first);
+    first = ze::QuickGateHold();
+    EXPECT_FALSE(moved->is_open()) << "the moved-from hold no longer owns it";
+    second = ze::QuickGateHold(std::make_shared<ze::QuickGate>());
+    EXPECT_TRUE(moved->is_open()) << "a hold given another gate lets the old one go";
+}
+
+TEST_F(RenderJobs, AQuickJobOpensItsGateOnceItsPictureIsInAndBeforeItsFallback) {
+    auto asked = std::make_shared<std::uint64_t>(0);
+    auto embedded_gate = std::make_shared<ze::QuickGate>();
+    ze::QuickJob embedded;
+    embedded.embedded = ze::QuickJob::Embedded{"/p/1.jpg", embedded_loader(asked), 300};
+    embedded.gate = ze::QuickGateHold(embedded_gate);
+    ASSERT_TRUE(std::move(embedded).run().rendered);
+    EXPECT_TRUE(embedded_gate->is_open());
+
+    // The fallback is a full render itself: it must not hold the main render back.
+    auto fallback_gate = std::make_shared<ze::QuickGate>();
+    auto open_when_loaded = std::make_shared<std::optional<bool>>();
+    session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [fallback_gate, open_when_loaded](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            *open_when_loaded = fallback_gate->is_open();
+            return files::Loaded{grey(96, 64), {}};
+        }});
+    ze::QuickJob fallback;
+    fallback.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{2}, 128));
+    fallback.gate = ze::QuickGateHold(fallback_gate);
+    ASSERT_TRUE(std::move(fallback).run().rendered);
+    ASSERT_TRUE(open_when_loaded->has_value()) << "the fallback did not decode";
+    EXPECT_TRUE(**open_when_loaded);
+}
+
+TEST_F(RenderJobs, AMainRenderDecodesAfterTheQuickPictureOrOnceTheWaitIsOver) {
+    // Opened from another thread: the render goes on and decodes once.
+    auto gate = std::make_shared<ze::QuickGate>();
+    auto job = session.render_job(PhotoId{1}, 200, 200, false, true);
+    ASSERT_TRUE(job);
+    std::jthread render([&, j = std::move(*job).with_after_quick(gate)]() mutable {
+        EXPECT_TRUE(std::move(j).run().rendered);
+    });
+    gate->open();
+    render.join();
+    EXPECT_EQ(*loads, 1);
+
+    // Never opened: the decode starts anyway, no sooner than the limit.
+    auto stuck = std::make_shared<ze::QuickGate>();
+    auto waiting = session.render_job(PhotoId{2}, 200, 200, false, true);
+    ASSERT_TRUE(waiting);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(std::move(*waiting).with_after_quick(stuck).run().rendered);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, ze::QUICK_GATE_LIMIT);
+    EXPECT_EQ(*loads, 2);
 }
 
 // ---- demo photos ----

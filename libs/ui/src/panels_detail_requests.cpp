@@ -189,10 +189,19 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     const bool holding = f.navigated || f.now < hold->until;
     const bool wants_region = plan.kind == region::PlanKind::Region;
 
-    // 7–8. The main render, and a short wait for the draft during a drag.
+    // 12, asked first. The quick first picture while the main render is missing.
+    if (!main_tex) {
+        if (auto job = session.quick_view_job(f.photo, std::max<std::uint64_t>(plan.render, 8), apply_crop))
+            r.request_quick(Slot::preview(), std::move(*job), 110);
+    }
+
+    // 7–8. The main render, whose decode waits for the quick picture still on its way, and a
+    // short wait for the draft during a drag.
     const auto [mw, mh] = sized(static_cast<double>(plan.render), f.aspect);
     if (auto job = session.loupe_job(f.photo, mw, mh, apply_crop)) {
         if (dragging) as_draft(*job);
+        if (!main_tex)
+            if (auto gate = r.quick_gate(Slot::preview())) *job = std::move(*job).with_after_quick(std::move(gate));
         auto ready = std::move(*job).with_overlay(overlay).with_proof(proof).with_hidden_grading(hidden_bits(st, f.photo));
         r.request(Slot::main(), std::move(ready), 100);
     }
@@ -238,12 +247,6 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                     r.prefetch(Slot::prefetch(k), std::move(*job), 4);
             }
         }
-    }
-
-    // 12. The quick first picture while the main render is missing.
-    if (!main_tex) {
-        if (auto job = session.quick_view_job(f.photo, std::max<std::uint64_t>(plan.render, 8), apply_crop))
-            r.request_quick(Slot::preview(), std::move(*job), 110);
     }
 
     // 13. The before render.

@@ -62,6 +62,8 @@ void Renderer::fail(const Slot& slot, std::uint64_t key, std::string message, Ph
 void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed) {
     ++taken;
     last_ms = ms;
+    if (const auto gate = quick_gates.find(slot); gate != quick_gates.end() && gate->second->is_open())
+        quick_gates.erase(gate);
     auto& result = finished.result;
     // Finished for another screen profile.
     if (result.displayed && (!display || *result.displayed != display->id())) return;

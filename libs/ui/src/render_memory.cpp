@@ -176,6 +176,7 @@ void Renderer::release(const Slot& slot) {
     stamps.erase(slot);
     // Nothing of it is there or queued now: the same quick picture or prefetch may be asked again.
     quick_keys.erase(slot);
+    quick_gates.erase(slot);
     prefetched.erase(slot);
 }
 
@@ -205,6 +206,7 @@ void Renderer::forget_all() {
     textures.clear();
     stages.clear();
     quick_keys.clear();
+    quick_gates.clear();
     failures.clear();
     prefetched.clear();
     requested.clear();

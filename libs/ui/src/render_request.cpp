@@ -9,6 +9,7 @@
 #include "zorva/engine/title_compose.h"
 #include "zorva/pipeline/stage_cache.h"
 #include "zorva/preview/lru.h"
+#include "zorva/raster/par_rows.h"
 #include "zorva/ui/render/renderer.h"
 #include "render_present.h"
 
@@ -25,20 +26,22 @@ std::shared_ptr<softpaint::ImageRgba> colour_image(const raster::Rgba8Image& str
     out->height = straight.height();
     out->pixels.resize(out->width * out->height);
     const auto* in = straight.pixels().data();
-    auto* px = out->pixels.data();
-    const std::size_t n = out->pixels.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto p = in[i];
-        if (p.a == 255) {
-            px[i] = {p.r, p.g, p.b, 255};
-        } else if (p.a != 0) {
-            // round(c × a / 255) in integers: (2ca + 255) / 510.
-            const auto mul = [a = unsigned{p.a}](std::uint8_t c) {
-                return static_cast<std::uint8_t>((2u * c * a + 255u) / 510u);
-            };
-            px[i] = {mul(p.r), mul(p.g), mul(p.b), p.a};
-        }
-    }
+    raster::par_rows(std::span<softpaint::Color32>(out->pixels), out->width,
+                     [&, width = out->width](std::size_t y, std::span<softpaint::Color32> row) {
+                         const auto* from = in + y * width;
+                         for (std::size_t x = 0; x < row.size(); ++x) {
+                             const auto p = from[x];
+                             if (p.a == 255) {
+                                 row[x] = {p.r, p.g, p.b, 255};
+                             } else if (p.a != 0) {
+                                 // round(c × a / 255) in integers: (2ca + 255) / 510.
+                                 const auto mul = [a = unsigned{p.a}](std::uint8_t c) {
+                                     return static_cast<std::uint8_t>((2u * c * a + 255u) / 510u);
+                                 };
+                                 row[x] = {mul(p.r), mul(p.g), mul(p.b), p.a};
+                             }
+                         }
+                     });
     return out;
 }
 
@@ -131,9 +134,18 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     requested[slot] = {key, priority};
     job.stamp = preview::lru::next_tick();
     stamps[slot] = job.stamp;
+    auto gate = std::make_shared<engine::QuickGate>();
+    job.gate = engine::QuickGateHold(gate);
+    quick_gates[slot] = std::move(gate);
     pool->submit(slot, key, priority, [work = work_, job = std::move(job), display = display]() mutable {
         return detail::finish(work->quick(std::move(job)), display);
     });
+}
+
+std::shared_ptr<const engine::QuickGate> Renderer::quick_gate(const Slot& slot) const {
+    const auto it = quick_gates.find(slot);
+    if (it == quick_gates.end() || it->second->is_open()) return nullptr;
+    return it->second;
 }
 
 void Renderer::request_title(const Slot& slot, std::shared_ptr<const engine::slide_title::TitleCompose> title,

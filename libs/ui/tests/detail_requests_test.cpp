@@ -27,6 +27,7 @@ struct Gate {
         std::uint64_t key = 0;
         bool caches = false;  // the job would store its result in the shared caches
         std::uint64_t width = 0, height = 0;
+        std::shared_ptr<const engine::QuickGate> after;  // the quick picture its decode waits for
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -64,6 +65,13 @@ struct Gate {
         all = true;
         changed.notify_all();
     }
+    // The job of `key` as its worker saw it, once it runs.
+    std::optional<Seen> seen_of(std::uint64_t key) {
+        std::unique_lock lock(mutex);
+        const auto has = [&] { return std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.key == key; }); };
+        if (!changed.wait_for(lock, std::chrono::seconds(60), has)) return std::nullopt;
+        return *std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.key == key; });
+    }
 };
 
 struct Loupe {
@@ -71,7 +79,8 @@ struct Loupe {
         app.renderer = render::Renderer(
             2, {[g = gate](engine::RenderJob&& j) {
                     return g->run(j.key, j.photo, j.stamp,
-                                  {j.key, j.cache.has_value() || j.deferred_cache.has_value(), j.options.width, j.options.height});
+                                  {j.key, j.cache.has_value() || j.deferred_cache.has_value(), j.options.width, j.options.height,
+                                   j.after_quick});
                 },
                 [g = gate](engine::QuickJob&& j) { return g->run(j.key, j.photo, j.stamp, {j.key, false, 64, 40}); }});
         app.renderer.max_texture_side = [] { return std::optional<std::size_t>(16384); };
@@ -275,6 +284,28 @@ TEST(LoupeRequests, NeighboursArePrefetchedOnlyOnceTheMainRenderIsThere) {
         if (l.asked(Slot::prefetch(k))) EXPECT_EQ(l.priority(Slot::prefetch(k)), 4u);
     // No quick picture once the main one is there.
     EXPECT_TRUE(l.app.renderer.textures.contains(Slot::main()));
+}
+
+TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
+    Loupe l;
+    l.frame(Zoom::fit(), 0);
+    const auto gate = l.app.renderer.quick_gate(Slot::preview());
+    ASSERT_TRUE(gate) << "a quick picture on its way has a gate";
+    const auto first = l.gate->seen_of(l.app.renderer.requested.at(Slot::main()).key);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->after, gate);
+    l.finish(Slot::preview());
+    EXPECT_TRUE(gate->is_open());
+    EXPECT_FALSE(l.app.renderer.quick_gate(Slot::preview()));
+
+    // With the main picture there, a new main render (a larger canvas) waits for nothing.
+    l.finish(Slot::main());
+    l.frame(Zoom::fit(), 0.1, false, false, {{0, 0}, {2400, 1600}});
+    ASSERT_TRUE(l.asked(Slot::main()));
+    EXPECT_FALSE(l.asked(Slot::preview()));
+    const auto next = l.gate->seen_of(l.app.renderer.requested.at(Slot::main()).key);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->after);
 }
 
 TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {

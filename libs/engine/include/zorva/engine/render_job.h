@@ -16,6 +16,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/decoded_source.h"
 #include "zorva/engine/preview_cut.h"
+#include "zorva/engine/quick_gate.h"
 #include "zorva/engine/source_ref.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/request.h"
@@ -106,6 +107,8 @@ struct RenderJob {
     std::shared_ptr<pipeline::StageCache> stages;
     std::shared_ptr<const display::Display> display;
     std::shared_ptr<const SlideCompose> slide;
+    // Decoding the photo's file waits here first (at most QUICK_GATE_LIMIT).
+    std::shared_ptr<const QuickGate> after_quick;
     Level level = Level::Thumbnail;
     // An export's render: without stage or picture caches, the loaded source is let go as soon
     // as the render has sampled it, and the result carries no source.
@@ -120,6 +123,8 @@ struct RenderJob {
     RenderJob with_overlay(pipeline::visualize::Overlay overlay) &&;
     // Renders with the chosen colour-grading wheels at zero (HIDE_* bits); caches nothing.
     RenderJob with_hidden_grading(std::uint32_t hidden) &&;
+    // The same picture; only when its decode starts changes, so the key stays.
+    RenderJob with_after_quick(std::shared_ptr<const QuickGate> gate) &&;
 
     // Never fails otherwise than in the result: a panic becomes its error text.
     RenderResult run() &&;
@@ -144,6 +149,8 @@ struct QuickJob {
     catalog::model::PhotoId photo;
     std::uint64_t key = 0;
     std::unique_ptr<RenderJob> fallback;
+    // Opened once the cache and the embedded preview were tried, before any fallback render.
+    QuickGateHold gate;
 
     RenderResult run() &&;
     RenderResult run_unguarded() &&;

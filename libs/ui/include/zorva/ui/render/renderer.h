@@ -134,6 +134,8 @@ public:
     // A preview-cache hit, embedded preview or the quick job's own render; never asked twice
     // for one key.
     void request_quick(const Slot& slot, engine::QuickJob job, std::uint32_t priority);
+    // The gate of the slot's latest quick job while that job has not ended; none after.
+    std::shared_ptr<const engine::QuickGate> quick_gate(const Slot& slot) const;
     void request_title(const Slot& slot, std::shared_ptr<const engine::slide_title::TitleCompose> title,
                        std::uint32_t priority);
     // Warms the caches only; no texture.
@@ -189,6 +191,7 @@ public:
     SlotMap<Tex> textures;
     SlotMap<std::shared_ptr<pipeline::StageCache>> stages;
     SlotMap<std::uint64_t> quick_keys;
+    SlotMap<std::shared_ptr<engine::QuickGate>> quick_gates;  // until the slot's result is taken
     SlotMap<std::uint64_t> prefetched;
     SlotMap<RenderFailure> failures;
     std::map<PhotoId, ThumbNote> thumbs;
