@@ -159,6 +159,7 @@ void Renderer::evict_thumbs(const std::set<PhotoId>& keep, std::size_t limit) {
         requested.erase(s);
         stamps.erase(s);
         quick_keys.erase(s);
+        quick_gates.erase(s);
     }
     const auto count = static_cast<std::size_t>(
         std::count_if(textures.begin(), textures.end(), [](const auto& entry) { return is_thumb(entry.first); }));
@@ -219,6 +220,7 @@ void Renderer::forget_imports() {
     std::erase_if(stamps, import);
     std::erase_if(textures, import);
     std::erase_if(quick_keys, import);
+    std::erase_if(quick_gates, import);
 }
 
 nlohmann::json Renderer::memory() const {
