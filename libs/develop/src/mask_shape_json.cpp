@@ -1,7 +1,13 @@
 // JSON form of mask shapes: the "kind" tag first, then the kind's own keys. Readers
-// buffer the object first, because the tag may come after the keys it governs.
+// buffer the object first, because the tag may come after the keys it governs; that is
+// also what places errors. A read whose failures are read again takes the fields of a
+// shape whose tag comes first straight into its record (a brush shape holds hundreds of
+// points, each an object to buffer).
 
 #include <cstddef>
+#include <optional>
+#include <type_traits>
+#include <variant>
 #include <string>
 #include <utility>
 
@@ -98,6 +104,86 @@ Result<void> read_array(ContentArray elements, MaskShape& out) {
     return BODY_READERS[*kind](Content{std::move(elements)}, true, out);
 }
 
+// The kind met first and the fields of its record so far.
+template <std::size_t I>
+struct Streamed {
+    static constexpr std::size_t INDEX = I;
+    using Alt = std::variant_alternative_t<I, MaskShape::Value>;
+    Alt alt = detail::RecordTraits<Alt>::default_value();
+    detail::FieldReader<Alt> fields;
+};
+
+template <class Seq>
+struct StreamedAny;
+template <std::size_t... I>
+struct StreamedAny<std::index_sequence<I...>> {
+    using type = std::variant<std::monostate, Streamed<I>...>;
+};
+using Streaming = StreamedAny<std::make_index_sequence<std::variant_size_v<MaskShape::Value>>>::type;
+
+template <std::size_t... I>
+void start_streaming(Streaming& body, std::size_t kind, std::index_sequence<I...>) {
+    ((kind == I ? (void)body.template emplace<I + 1>() : void()), ...);
+}
+
+// The tag of the first key: the kind it names, when it is a string naming one; otherwise
+// the tag as content, for the buffered way.
+Result<std::optional<std::size_t>> first_tag(Source& value, ContentObject& buffered) {
+    auto kind = value.kind();
+    if (!kind) return fail(kind.error());
+    if (*kind != Kind::String) {
+        auto content = value.take_content();
+        if (!content) return fail(std::move(content.error()));
+        buffered.emplace_back("kind", std::move(*content));
+        return std::nullopt;
+    }
+    auto name = value.get_string();
+    if (!name) return fail(std::move(name.error()));
+    for (std::size_t i = 0; i < MaskShape::KINDS.size(); ++i)
+        if (MaskShape::KINDS[i] == *name) return i;
+    buffered.emplace_back("kind", Content{std::string(*name)});
+    return std::nullopt;
+}
+
+Result<void> read_streaming(Source& s, MaskShape& out) {
+    Streaming body;
+    ContentObject buffered;
+    auto r = s.for_each_field([&](std::string_view key, Source& value) -> Result<void> {
+        if (body.index() != 0) {
+            if (key == "kind") return fail(duplicate_field("kind"));
+            return std::visit(
+                [&](auto& b) -> Result<void> {
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(b)>, std::monostate>)
+                        return {};
+                    else
+                        return b.fields.field(key, value, b.alt);
+                },
+                body);
+        }
+        if (buffered.empty() && key == "kind") {
+            auto tag = first_tag(value, buffered);
+            if (!tag) return fail(std::move(tag.error()));
+            if (*tag) start_streaming(body, **tag, std::make_index_sequence<MaskShape::KINDS.size()>{});
+            return {};
+        }
+        auto content = value.take_content();
+        if (!content) return fail(std::move(content.error()));
+        buffered.emplace_back(std::string(key), std::move(*content));
+        return {};
+    });
+    if (!r) return r;
+    if (body.index() == 0) return read_object(std::move(buffered), out);
+    return std::visit(
+        [&](auto& b) -> Result<void> {
+            if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(b)>, std::monostate>) {
+                if (auto done = b.fields.finish(); !done) return done;
+                out.value.template emplace<std::remove_cvref_t<decltype(b)>::INDEX>(std::move(b.alt));
+            }
+            return {};
+        },
+        body);
+}
+
 }  // namespace
 
 void Codec<MaskShape>::write(Writer& w, const MaskShape& v) {
@@ -113,6 +199,7 @@ Result<void> Codec<MaskShape>::read(Source& s, MaskShape& out) {
     if (!kind) return fail(kind.error());
     if (*kind != Kind::Object && *kind != Kind::Array)
         return fail(invalid_type(s.found(), "internally tagged enum MaskShape"));
+    if (*kind == Kind::Object && s.context() && s.context()->failures_read_again()) return read_streaming(s, out);
     auto content = s.take_content();
     if (!content) return fail(std::move(content.error()));
     if (auto* fields = std::get_if<ContentObject>(&content->value)) return read_object(std::move(*fields), out);

@@ -17,11 +17,32 @@ inline std::string without_position(std::string message) {
     return at == std::string::npos ? message : message.substr(0, at);
 }
 
+// A read whose failures are read again: it may fail differently, never elsewhere.
+struct ReadAgain final : zj::ReadContext {
+    bool failures_read_again() const override { return true; }
+};
+
+template <class T>
+zj::Result<T> read_quickly(const std::string& text) {
+    T out{};
+    ReadAgain context;
+    zj::TextReader reader;
+    auto r = reader.read(text, [&](zj::Source& s) { return zj::Codec<T>::read(s, out); }, &context);
+    if (!r) return zj::fail(r.error());
+    return out;
+}
+
 // The record read from `text`, or the error message; both inputs in memory must give
-// the same outcome as the text reader (a repeated key aside, which a JSON value cannot hold).
+// the same outcome as the text reader (a repeated key aside, which a JSON value cannot hold),
+// and so must a quick read, up to its error's text.
 template <class T>
 zj::Result<T> read_three(const std::string& text, bool value_holds_repeats = true) {
     auto from_text = zj::from_text<T>(text);
+    auto quick = read_quickly<T>(text);
+    EXPECT_EQ(from_text.has_value(), quick.has_value()) << text;
+    if (from_text && quick) {
+        EXPECT_TRUE(*from_text == *quick) << text;
+    }
     auto content = zj::parse_content(text);
     auto value = zj::parse_value(text);
     EXPECT_TRUE(content && value) << text;

@@ -1,6 +1,10 @@
 #include "zorva/json/outline.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include "zorva/base/parallel.h"
 
 namespace zorva::json {
 namespace {
@@ -16,7 +20,7 @@ constexpr std::array<bool, 256> BRACKETS = [] {
 
 class Scan {
 public:
-    explicit Scan(std::string_view text) : t_(text) {}
+    explicit Scan(std::string_view text, std::size_t at = 0) : t_(text), i_(at) {}
 
     std::size_t at() const { return i_; }
 
@@ -89,7 +93,7 @@ public:
 
 private:
     std::string_view t_;
-    std::size_t i_ = 0;
+    std::size_t i_;
 };
 
 struct Taken {
@@ -97,9 +101,112 @@ struct Taken {
     std::size_t end;
 };
 
+// Where a scan of the members stopped.
+enum class Stop : std::uint8_t { Start, End, Fail };
+
+// The members of the object from `at` (just after its '{' or after a ',' between members)
+// as one scan reads them: to the object's '}' (End), to the first ',' after which a later
+// start of `starts` stands (Start, that start's index in `next`), or to what it does not
+// expect (Fail).
+struct Piece {
+    std::vector<Taken> taken;
+    Stop stop = Stop::Fail;
+    std::size_t next = 0;
+};
+
+Piece members(std::string_view text, std::size_t at, std::span<const std::size_t> starts, std::size_t first_later) {
+    Piece out;
+    Scan s(text, at);
+    std::size_t later = first_later;
+    for (;;) {
+        std::string_view key;
+        bool escaped = false;
+        if (!s.string(key, escaped) || !s.take(':')) return out;
+        if (!s.next_is('{') && !s.next_is('[')) return out;
+        const std::size_t begin = s.at();
+        if (!s.value()) return out;
+        out.taken.push_back({begin, s.at()});
+        if (s.take(',')) {
+            while (later < starts.size() && starts[later] < s.at()) ++later;
+            if (later < starts.size() && starts[later] == s.at()) {
+                out.stop = Stop::Start;
+                out.next = later;
+                return out;
+            }
+            continue;
+        }
+        if (s.take('}')) out.stop = Stop::End;
+        return out;
+    }
+}
+
+// A place that looks like the start of a member written without white space: after "},"
+// or "],", a key without escapes, a colon and a value starting as `opening` (the first
+// member's value up to its first colon, "{\"id\":" say). Only a guess: the scans decide
+// whether it is one.
+std::size_t likely_start(std::string_view text, std::size_t from, std::size_t to, std::string_view opening) {
+    for (std::size_t i = from; i + 2 < to; ++i) {
+        i = text.find(',', i);
+        if (i == std::string_view::npos || i + 2 >= to) return std::string_view::npos;
+        if ((text[i - 1] != '}' && text[i - 1] != ']') || text[i + 1] != '"') continue;
+        std::size_t j = i + 2;
+        while (j < text.size() && text[j] != '"' && text[j] != '\\') ++j;
+        if (j + 1 < text.size() && text[j] == '"' && text[j + 1] == ':' && text.substr(j + 2).starts_with(opening))
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The first member's value up to its first colon, when that is short; empty otherwise.
+std::string_view first_opening(std::string_view text, std::size_t first) {
+    constexpr std::size_t LONGEST = 32;
+    Scan s(text, first);
+    std::string_view key;
+    bool escaped = false;
+    if (!s.string(key, escaped) || !s.take(':') || (!s.next_is('{') && !s.next_is('['))) return {};
+    const std::string_view value = text.substr(s.at(), LONGEST);
+    const std::size_t colon = value.find(':');
+    return colon == std::string_view::npos ? std::string_view() : value.substr(0, colon + 1);
+}
+
+// Each piece of text from a guessed member start is scanned on its own thread. The scan
+// from the object's first member is the plain one; where it stops at a guessed start, the
+// scan from that start is what the plain scan would do next, and so on. A wrong guess
+// only wastes its scan.
+std::optional<std::vector<Taken>> scan_members(std::string_view text, std::size_t first, std::size_t threads) {
+    constexpr std::size_t MIN_PIECE = std::size_t{1} << 20;
+    const std::size_t length = text.size() - first;
+    const std::size_t count = threads <= 1 ? 1 : std::clamp<std::size_t>(length / MIN_PIECE, 1, threads * 4);
+    const std::string_view opening = first_opening(text, first);
+    std::vector<std::size_t> guesses(count, std::string_view::npos);
+    guesses[0] = first;
+    if (count > 1 && !opening.empty())
+        base::par_for(count - 1, [&](std::size_t k) {
+            const std::size_t from = first + length / count * (k + 1);
+            guesses[k + 1] = likely_start(text, from, std::min(text.size(), from + length / count), opening);
+        });
+    std::vector<std::size_t> starts;
+    for (std::size_t g : guesses)
+        if (g != std::string_view::npos && (starts.empty() || g > starts.back())) starts.push_back(g);
+    std::vector<Piece> pieces(starts.size());
+    const auto scan = [&](std::size_t k) { pieces[k] = members(text, starts[k], starts, k + 1); };
+    if (starts.size() == 1)
+        scan(0);
+    else
+        base::par_for(starts.size(), scan);
+    std::vector<Taken> taken;
+    for (std::size_t k = 0;;) {
+        Piece& p = pieces[k];
+        taken.insert(taken.end(), p.taken.begin(), p.taken.end());
+        if (p.stop == Stop::Fail) return std::nullopt;
+        if (p.stop == Stop::End) return taken;
+        k = p.next;
+    }
+}
+
 }  // namespace
 
-std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path) {
+std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads) {
     Scan s(text);
     if (!s.take('{')) return std::nullopt;
     for (const std::string_view wanted : path) {
@@ -114,18 +221,9 @@ std::optional<Outline> outline(std::string_view text, std::span<const std::strin
     }
     std::vector<Taken> taken;
     if (!s.take('}')) {
-        for (;;) {
-            std::string_view key;
-            bool escaped = false;
-            if (!s.string(key, escaped) || !s.take(':')) return std::nullopt;
-            if (!s.next_is('{') && !s.next_is('[')) return std::nullopt;
-            const std::size_t begin = s.at();
-            if (!s.value()) return std::nullopt;
-            taken.push_back({begin, s.at()});
-            if (s.take(',')) continue;
-            if (s.take('}')) break;
-            return std::nullopt;
-        }
+        auto found = scan_members(text, s.at(), threads);
+        if (!found) return std::nullopt;
+        taken = std::move(*found);
     }
     Outline out;
     std::size_t kept = text.size();

@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -49,4 +50,53 @@ TEST(Outline, GivesUpOnWhatItDoesNotExpect) {
     // Brackets are counted, not matched, and nothing after the object is looked at: the
     // reader of the rest and of each value finds such faults.
     EXPECT_TRUE(zj::outline(R"({"outer":{"items":{"1":{"a":[}}})", PATH));
+}
+
+namespace {
+
+// An object of `members` records at the path, several megabytes long, so that it is
+// scanned in pieces. Every few records one holds a member of its own that looks like a
+// record (a wrong guess for a piece's start); `fault` spoils one record's text.
+std::string large_text(std::size_t members, std::string_view fault = {}) {
+    std::string text = R"({"outer":{"n":[1],"items":{)";
+    for (std::size_t i = 1; i <= members; ++i) {
+        if (i > 1) text += ',';
+        text += '"' + std::to_string(i) + R"(":{"id":)" + std::to_string(i) + R"(,"name":"a \"quoted\" \\ name},{",)";
+        text += i % 7 == 0 ? R"("inner":{"a":{},"b":{"id":2,"c":[]}},)" : R"("inner":{},)";
+        text += R"("pad":")" + std::string(150, 'x') + R"("})";
+        if (i == members / 2 && !fault.empty()) text += fault;
+    }
+    text += R"(},"z":0}})";
+    return text;
+}
+
+void expect_same(const std::optional<zj::Outline>& pieces, const std::optional<zj::Outline>& one, std::size_t threads) {
+    ASSERT_EQ(pieces.has_value(), one.has_value()) << threads;
+    if (!one) return;
+    EXPECT_EQ(pieces->rest, one->rest) << threads;
+    EXPECT_EQ(pieces->holes, one->holes) << threads;
+    EXPECT_EQ(pieces->values, one->values) << threads;
+}
+
+}  // namespace
+
+TEST(Outline, InPiecesGivesWhatOneScanGives) {
+    const std::string text = large_text(40000);
+    ASSERT_GT(text.size(), std::size_t{6} << 20);
+    auto one = zj::outline(text, PATH, 1);
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->values.size(), 40000u);
+    for (std::size_t threads : {2, 8, 64}) expect_same(zj::outline(text, PATH, threads), one, threads);
+    // A fault in the middle of the object: the scans stop, or (an open string or bracket
+    // runs on) take the same wrong values for the readers to refuse.
+    const struct {
+        std::string_view fault;
+        bool stops;
+    } faults[] = {{R"(,"5":7)", true}, {R"( "5":{})", true}, {R"(,"5":{"a":[)", false}, {R"(,"5":{"a":"})", false}};
+    for (const auto& [fault, stops] : faults) {
+        const std::string bad = large_text(40000, fault);
+        auto plain = zj::outline(bad, PATH, 1);
+        EXPECT_EQ(plain.has_value(), !stops) << fault;
+        expect_same(zj::outline(bad, PATH, 8), plain, 8);
+    }
 }

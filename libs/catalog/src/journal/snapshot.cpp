@@ -154,9 +154,9 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, Sna
     const std::size_t size = bytes.size();
     bytes.resize(size + json::TEXT_PADDING);
     const std::string_view text(bytes.data(), size);
-    const std::size_t threads = std::min<std::size_t>(how.threads != 0 ? how.threads : base::concurrency(), 8);
+    const std::size_t threads = how.threads != 0 ? how.threads : base::concurrency();
     constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
-    auto outline = json::outline(text, PHOTOS_PATH);
+    auto outline = json::outline(text, PHOTOS_PATH, threads);
     // Both texts are read where they stand: the holes are checked by where they are met.
     std::string_view read_text = text;
     if (outline) {

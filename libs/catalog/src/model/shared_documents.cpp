@@ -16,7 +16,7 @@ json::Result<SettingsHandle> SharedDocuments::read(json::TextSpan span) {
     const auto found = by_text_.find(span.text);
     if (found != by_text_.end() && found->second.depth == span.depth) return found->second.doc;
     DevelopSettings doc;
-    auto r = reader_.read(span, [&](json::Source& s) { return read_document(s, doc); });
+    auto r = reader_.read(span, [&](json::Source& s) { return read_document(s, doc); }, this);
     if (!r) return json::fail(std::move(r.error()));
     auto shared = std::make_shared<const DevelopSettings>(std::move(doc));
     // The nesting cap only matters at the depth a text was first met; another depth reads again.

@@ -21,6 +21,9 @@ public:
     json::Result<SettingsHandle> read(json::TextSpan span);
     // Forgets the texts met (before the text they view is changed).
     void clear() { by_text_.clear(); }
+    // Their errors count from the document's start, so a caller wanting exact ones reads
+    // again without sharing.
+    bool failures_read_again() const override { return true; }
 
 private:
     struct Entry {

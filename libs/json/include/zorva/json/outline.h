@@ -25,7 +25,8 @@ struct Outline {
 // `path`: the keys from the root object down to the object whose member values are taken
 // out. None when the scan meets what it does not expect: an escape in a key of an object
 // on the path, a member value there that is not an object or an array, the text ending
-// early. The caller then reads the whole text.
-std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path);
+// early. The caller then reads the whole text. With `threads` above 1 the members of a
+// large object are scanned in pieces on the worker pool, with the same outcome.
+std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads = 1);
 
 }  // namespace zorva::json

@@ -8,7 +8,6 @@
 // and every other unit calls it through the declaration in codec.h. A missing line is a
 // link error naming the type (undefined zorva::json::Codec<...>::read or ::write).
 
-#include <bitset>
 #include <cstddef>
 
 #include "zorva/json/record_fields.h"
@@ -30,33 +29,10 @@ Result<void> Codec<T>::read(Source& s, T& out) {
     if (!kind) return fail(kind.error());
     out = Traits::default_value();
     if (*kind == Kind::Object) {
-        std::bitset<n == 0 ? 1 : n> seen;
-        std::size_t expected = 0;
-        auto r = s.for_each_field([&](std::string_view key, Source& value) -> Result<void> {
-            std::size_t i = detail::field_index<T>(key, expected);
-            if (i == n) return {};
-            expected = i + 1;
-            if (seen[i]) return fail(duplicate_field(key));
-            seen[i] = true;
-            return detail::read_field_at(i, value, out, std::make_index_sequence<n>{});
-        });
+        detail::FieldReader<T> fields;
+        auto r = s.for_each_field([&](std::string_view key, Source& value) { return fields.field(key, value, out); });
         if (!r) return r;
-        if constexpr (Traits::any_required) {
-            Result<void> missing;
-            std::size_t i = 0;
-            apply_fields(
-                [&](const auto&... f) {
-                    (
-                        [&] {
-                            if (missing && f.is_required && !seen[i]) missing = fail(missing_field(f.name));
-                            ++i;
-                        }(),
-                        ...);
-                },
-                Traits::description.fields);
-            return missing;
-        }
-        return {};
+        return fields.finish();
     }
     if (*kind == Kind::Array) {
         std::size_t count = 0;

@@ -4,6 +4,7 @@
 // described records; the record codecs themselves are in record_codec.h.
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -75,6 +76,45 @@ std::size_t field_index(std::string_view key, std::size_t expected = 0) {
         if (names[i] == key) return i;
     return names.size();
 }
+
+// A record's fields met one at a time in an object: a key not the record's is passed over,
+// a repeated one refused. The record starts as its default.
+template <class T>
+class FieldReader {
+public:
+    Result<void> field(std::string_view key, Source& value, T& out) {
+        const std::size_t i = field_index<T>(key, expected_);
+        if (i == COUNT) return {};
+        expected_ = i + 1;
+        if (seen_[i]) return fail(duplicate_field(key));
+        seen_[i] = true;
+        return read_field_at(i, value, out, std::make_index_sequence<COUNT>{});
+    }
+    // Once the object ends: the first required field not met.
+    Result<void> finish() const {
+        if constexpr (RecordTraits<T>::any_required) {
+            Result<void> missing;
+            std::size_t i = 0;
+            apply_fields(
+                [&](const auto&... f) {
+                    (
+                        [&] {
+                            if (missing && f.is_required && !seen_[i]) missing = fail(missing_field(f.name));
+                            ++i;
+                        }(),
+                        ...);
+                },
+                RecordTraits<T>::description.fields);
+            return missing;
+        }
+        return {};
+    }
+
+private:
+    static constexpr std::size_t COUNT = RecordTraits<T>::count;
+    std::bitset<COUNT == 0 ? 1 : COUNT> seen_;
+    std::size_t expected_ = 0;
+};
 
 }  // namespace detail
 

@@ -28,6 +28,10 @@ inline constexpr int MAX_DEPTH = 128;
 class ReadContext {
 public:
     virtual ~ReadContext() = default;
+    // Whether a failed read is read again without this context for its exact error. A
+    // reader may then take a quicker way that fails differently on bad input, as long as
+    // it gives the plain way's value wherever that succeeds.
+    virtual bool failures_read_again() const { return false; }
 };
 
 // A value's own JSON text inside the text being read, and the nesting depth it stands at

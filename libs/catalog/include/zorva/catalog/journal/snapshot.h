@@ -49,7 +49,7 @@ struct LoadedSnapshot {
     Catalog catalog;
 };
 // How a snapshot is read: the photo records on up to `threads` threads in all (0: as many
-// as this process may run at once, at most 8), from `min_parallel` records on.
+// as this process may run at once), from `min_parallel` records on.
 struct SnapshotReading {
     std::size_t threads = 0;
     std::size_t min_parallel = 1024;
