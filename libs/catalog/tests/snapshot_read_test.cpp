@@ -88,6 +88,62 @@ TEST(SnapshotRead, WorkersReadTheSameCatalogAsThePlainPasses) {
     EXPECT_TRUE(shared_by_one_worker(text));
 }
 
+// Photos each with a document of its own holding a brush mask of a few strokes, and a
+// radial one on some: tens of megabytes, so the records are outlined in pieces.
+zc::Catalog brushed_catalog(std::uint64_t photos) {
+    namespace zds = zorva::develop::settings;
+    zc::Catalog c;
+    for (std::uint64_t id = 1; id <= photos; ++id) {
+        zm::DevelopSettings d;
+        d.light.exposure = static_cast<double>(id % 200) / 100;
+        zds::BrushShape brush;
+        for (std::uint64_t k = 0; k < 3; ++k) {
+            zds::BrushStroke stroke;
+            for (std::uint64_t i = 0; i < 24; ++i)
+                stroke.points.push_back({static_cast<double>((id + i) % 97) / 97, static_cast<double>(k + i) / 40});
+            stroke.size = 0.02 + static_cast<double>(k) / 100;
+            brush.strokes.push_back(std::move(stroke));
+        }
+        zds::Mask mask;
+        mask.id = 1;
+        mask.components.push_back({std::nullopt, zds::MaskOp::Add, false, zds::MaskShape{brush}});
+        d.masks.push_back(std::move(mask));
+        if (id % 3 == 0) {
+            zds::Mask radial;
+            radial.id = 2;
+            radial.components.push_back(
+                {std::nullopt, zds::MaskOp::Subtract, false, zds::MaskShape{zds::RadialShape{{0.5, 0.5}, 0.2, 0.1, 0, 50, true}}});
+            d.masks.push_back(std::move(radial));
+        }
+        zm::Photo p = photo_with_id(id);
+        p.develop = zm::SharedSettings(d);
+        must_apply(c, zo::AddPhoto{std::move(p)});
+    }
+    return c;
+}
+
+TEST(SnapshotRead, ALargeSnapshotOfBrushedDocumentsReadsAsThePlainPasses) {
+    const zc::Catalog catalog = brushed_catalog(6000);
+    const std::string good = zjn::snapshot_text(8, catalog);
+    ASSERT_GT(good.size(), std::size_t{36} << 20);
+    for (const auto& how : {zjn::SnapshotReading{8, 1}, zjn::SnapshotReading{}}) {
+        auto fast = zjn::read_snapshot(good, how);
+        ASSERT_TRUE(fast) << fast.error().message();
+        EXPECT_TRUE(fast->catalog == catalog);
+    }
+    // A damaged brush point or shape: the plain passes' error, whatever the quick read met.
+    const std::string first_point = "\"points\":[{\"x\":";
+    for (const auto& text : {damage(good, 3100, first_point, first_point + "\"a\","),
+                             damage(good, 3101, "\"kind\":\"brush\",", "\"kind\":\"brush\",\"kind\":\"sky\","),
+                             damage(good, 3102, "\"kind\":\"radial\"", "\"kind\":\"radial\",\"rx\":1")}) {
+        auto plain = two_passes(text);
+        ASSERT_FALSE(plain);
+        auto fast = zjn::read_snapshot(text, zjn::SnapshotReading{8, 1});
+        ASSERT_FALSE(fast);
+        EXPECT_EQ(fast.error().message(), plain.error());
+    }
+}
+
 TEST(SnapshotRead, ASnapshotTheScanCannotOutlineIsReadWholeAlike) {
     // An escaped root key stops the scan that takes the photo records out; the one pass
     // then takes each record's text as it meets it.

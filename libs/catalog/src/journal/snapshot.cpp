@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/photo_workers.h"
+#include "store/file_io.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/journal/files.h"
 #include "zorva/json/read.h"
@@ -170,7 +171,10 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, Sna
     auto r = reader.read(read_text, [&](json::Source& s) { return read_whole(s, whole); }, &workers, true);
     if (!r) return read_in_two_passes(text);
     if (auto problem = header_problem(whole.header)) return std::unexpected(std::move(*problem));
-    return loaded(whole.header.version, whole.body);
+    auto done = loaded(whole.header.version, whole.body);
+    // Nothing read views the text any longer.
+    file_io::release(bytes);
+    return done;
 }
 
 CatalogError io(const fsx::IoError& error) { return CatalogError::storage(error.message()); }

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zorva/base/parallel.h"
 #include "zorva/json/read.h"
 
 namespace zorva::catalog::file_io {
@@ -77,6 +79,22 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
         filled += static_cast<std::size_t>(n);
     }
     return out;
+}
+
+void release(std::string& bytes) {
+    constexpr std::uintptr_t SLICE = std::uintptr_t{16} << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    // Whole pages inside the buffer only: the allocator's own records stand next to it.
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes.capacity()) / page * page;
+    if (end > begin + 2 * SLICE) {
+        base::par_for((end - begin + SLICE - 1) / SLICE, [&](std::size_t k) {
+            const std::uintptr_t from = begin + k * SLICE;
+            (void)::madvise(reinterpret_cast<void*>(from), std::min(SLICE, end - from), MADV_DONTNEED);
+        });
+    }
+    std::string().swap(bytes);
 }
 
 void sync_dir(const std::filesystem::path& folder) {

@@ -47,6 +47,9 @@ IoResult<void> write_all(int fd, std::string_view bytes, std::string_view contex
 IoResult<void> sync_data(int fd, std::string_view context);
 // The whole file; NotFound when it does not exist.
 IoResult<std::string> read_file(const std::filesystem::path& path);
+// Frees a large buffer, its pages given back on the worker pool first: one thread handing
+// back hundreds of megabytes takes about half as long as reading them did.
+void release(std::string& bytes);
 // Opens the folder and syncs it; every failure is ignored.
 void sync_dir(const std::filesystem::path& folder);
 // The folder a path lies in, "." when it names none.
