@@ -8,15 +8,17 @@
 //
 // Each round reads the snapshot's bytes and opens the library twice: once after the page
 // cache dropped the folder's files (fsync, then posix_fadvise DONTNEED) and once with it
-// warm, so each ratio compares runs made under the same load. Peak memory is the process's
-// peak resident size during the open; memory per photo is the resident growth the opened
-// catalog keeps, over the photos.
+// warm, so each ratio compares runs made under the same load; the warm open's processor
+// time (all threads) is beside it. Peak memory is the process's peak resident size during
+// the open; memory per photo is the resident growth the opened catalog keeps, over the
+// photos.
 //
 // The libraries are built in a child process, so that building leaves nothing resident
 // here. Files go to ./bench-library-files (the current folder's disk).
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +186,15 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
+// The process's processor time so far (every thread, user and system), in milliseconds: on
+// a loaded machine it says what the open cost where its wall time cannot.
+double cpu_ms() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 void BM_OpenLibrary(benchmark::State& state) {
     const auto photos = static_cast<std::uint64_t>(state.range(0));
     const fs::path dir = library(photos);
@@ -193,7 +204,7 @@ void BM_OpenLibrary(benchmark::State& state) {
     }
     zc::store::FsStore store(dir);
     double best_cold_read = 1e300, best_warm_read = 1e300, best_cold_open = 1e300, best_warm_open = 1e300;
-    double peak = 0, per_photo = 0;
+    double peak = 0, per_photo = 0, best_warm_cpu = 1e300;
     for (auto _ : state) {
         drop_library(dir);
         auto t0 = Clock::now();
@@ -211,9 +222,11 @@ void BM_OpenLibrary(benchmark::State& state) {
             malloc_trim(0);  // what the last round freed leaves the resident size
             const double before = status_bytes("VmRSS");
             reset_peak();
+            const double cpu0 = cpu_ms();
             t0 = Clock::now();
             auto opened = zjn::Journal::open(std::make_unique<zc::store::FsStore>(dir));
             const double ms = ms_since(t0);
+            if (!cold) best_warm_cpu = std::min(best_warm_cpu, cpu_ms() - cpu0);
             if (!opened || opened->report.replayed != LOG_RECORDS || opened->catalog.photos().size() != photos) {
                 state.SkipWithError("open failed");
                 return;
@@ -230,6 +243,7 @@ void BM_OpenLibrary(benchmark::State& state) {
     state.counters["read_warm_ms"] = best_warm_read;
     state.counters["open_cold_ms"] = best_cold_open;
     state.counters["open_warm_ms"] = best_warm_open;
+    state.counters["open_warm_cpu_ms"] = best_warm_cpu;
     state.counters["cold_ratio"] = best_cold_open / best_cold_read;
     state.counters["warm_ratio"] = best_warm_open / best_warm_read;
     state.counters["peak_open_MB"] = peak / 1e6;
