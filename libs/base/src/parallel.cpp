@@ -1,6 +1,7 @@
 #include "zorva/base/parallel.h"
 
 #include <exception>
+#include <new>
 #include <mutex>
 #include <string>
 
@@ -46,8 +47,11 @@ private:
 }  // namespace
 
 void name_worker_threads() {
-    // One observer for the life of the process; never destroyed, as workers outlive main.
-    [[maybe_unused]] static WorkerNames* const names = new WorkerNames;
+    // One observer for the life of the process; never destroyed, as workers outlive main. It
+    // lives in static storage rather than on the heap: a pointer that is never read may be
+    // optimised away, and the leak checker then reports the observer at exit.
+    alignas(WorkerNames) static unsigned char storage[sizeof(WorkerNames)];
+    [[maybe_unused]] static WorkerNames* const names = new (storage) WorkerNames;
 }
 
 std::size_t concurrency() noexcept {
