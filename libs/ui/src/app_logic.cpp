@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/trim.h"
 #include "zorva/engine/display.h"
 #include "zorva/engine/memory.h"
 #include "zorva/ui/app.h"
@@ -246,18 +247,10 @@ void ZorvaApp::apply_display_profile() {
     if (display_profile_path_ && *display_profile_path_ == path) return;
     auto loaded = engine::display::Display::load_opt(path);
     if (loaded) {
-        const auto current = renderer.display;
-        const bool same = (!*loaded && !current) || (*loaded && current && (*loaded)->id() == current->id());
-        if (!same) {
-            renderer.forget_all();
-            renderer.display = *loaded;
-        }
+        show_through(std::move(*loaded));
         display_profile_error_.reset();
     } else {
-        if (renderer.display) {
-            renderer.forget_all();
-            renderer.display = nullptr;
-        }
+        show_through(nullptr);
         base::log::warn(TARGET, fmt::format("display profile: {}", loaded.error()));
         toast_error(fmt::format("{}: {}", tr("Display profile not used"), loaded.error()));
         display_profile_error_ = loaded.error();
@@ -274,21 +267,37 @@ void ZorvaApp::apply_screen_profile() {
     if (bytes) {
         auto display = engine::display::Display::from_bytes("screen", *bytes);
         if (display) {
-            auto shared = std::make_shared<const engine::display::Display>(std::move(*display));
-            const auto current = renderer.display;
-            if (!current || current->id() != shared->id()) renderer.forget_all();
-            renderer.display = std::move(shared);
+            show_through(std::make_shared<const engine::display::Display>(std::move(*display)));
         } else {
             base::log::warn(TARGET, fmt::format("screen profile: {}", display.error()));
-            if (renderer.display) renderer.forget_all();
-            renderer.display = nullptr;
+            show_through(nullptr);
         }
     } else {
         if (!screen_profile_bytes_) return;
-        if (renderer.display) renderer.forget_all();
-        renderer.display = nullptr;
+        show_through(nullptr);
     }
     screen_profile_bytes_ = std::move(bytes);
+}
+
+std::expected<void, std::string> ZorvaApp::use_display_profile(std::string_view path) {
+    auto loaded = engine::display::Display::load_opt(path);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    show_through(std::move(*loaded));
+    state.settings.display_profile = std::string(base::trim(path));
+    display_profile_path_ = state.settings.display_profile;
+    display_profile_error_.reset();
+    // Forgotten, so the screen's profile is applied again even when it has not changed.
+    screen_profile_bytes_.reset();
+    screen_profile_checked_.reset();
+    if (state.settings.display_profile.empty()) apply_screen_profile();
+    return {};
+}
+
+void ZorvaApp::show_through(std::shared_ptr<const engine::display::Display> display) {
+    const auto& current = renderer.display;
+    const bool same = (!display && !current) || (display && current && display->id() == current->id());
+    if (!same) renderer.forget_all();
+    renderer.display = std::move(display);
 }
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {

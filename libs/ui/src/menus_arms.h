@@ -3,6 +3,7 @@
 // arm answers none for an id it does not take, so the dispatcher tries the next.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,17 @@ std::vector<std::string> photo_extensions();
 // answered at once, else none (asked: the answer runs the command again; or nothing to ask).
 std::optional<PathList> ask_paths(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
                                   std::string_view key, PickRequest request, const pick::Fallback& fallback);
-// The text under `key`, else the first path asked for it (none while the question waits or
-// when there was nothing to ask).
+// What a command does when nothing could ask (no chooser, or the immediate one gave nothing).
+enum class NoChooser : std::uint8_t { answer_null, refuse };
+// The paths given under `key` (the texts of its list for the several-files kind, else its
+// text), else those asked for for the command `id`: none while the question waits, or when
+// nothing could ask and `no_chooser` answers null; "no file dialog on this platform" when it
+// refuses. A one-path kind's answer is its first path.
+using GivenOrAsked = std::expected<std::optional<PathList>, std::string>;
+GivenOrAsked paths_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::json& params, std::string_view key,
+                          PickRequest request, const pick::Fallback& fallback,
+                          NoChooser no_chooser = NoChooser::answer_null);
+// The first of those paths; none for no path.
 std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
                                        std::string_view key, PickRequest request, const pick::Fallback& fallback);
 // Runs a command through the typed runner; its value or its error's text.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus_arms.h"
+#include "menus_exchange_words.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/app.h"
@@ -28,9 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-// None while a picker asks: the command runs again with the answer.
-using Paths = std::expected<std::optional<PathList>, std::string>;
-
 struct Ask {
     std::string_view id;
     std::string_view key;  // "path" or "paths"
@@ -38,21 +36,8 @@ struct Ask {
     pick::Fallback fallback;
 };
 
-Paths paths_or_ask(ZorvaApp& app, const json& params, Ask ask) {
-    const json& given = member(params, ask.key);
-    if (ask.key == "paths" && given.is_array()) {
-        PathList paths;
-        for (const auto& path : given)
-            if (path.is_string()) paths.push_back(path.get<std::string>());
-        return paths;
-    }
-    if (ask.key == "path" && given.is_string()) return PathList{given.get<std::string>()};
-    auto outcome = pick::ask(app, ask.id, params, ask.key, std::move(ask.request), ask.fallback);
-    if (outcome.kind == pick::AskOutcome::Kind::asked) return std::nullopt;
-    if (outcome.kind == pick::AskOutcome::Kind::nothing)
-        return std::unexpected(std::string("no file dialog on this platform"));
-    if (ask.key == "path") outcome.paths.resize(1);
-    return std::move(outcome.paths);
+GivenOrAsked given_or_asked(ZorvaApp& app, const json& params, Ask ask) {
+    return menus::paths_or_ask(app, ask.id, params, ask.key, std::move(ask.request), ask.fallback, NoChooser::refuse);
 }
 
 std::expected<json, std::string> engine(ZorvaApp& app, std::string_view id, json params) {
@@ -75,7 +60,9 @@ const json& list_at(const json& answer, std::string_view key) {
     return value.is_array() ? value : NONE;
 }
 
-std::string_view plural(std::uint64_t n) { return n == 1 ? "" : "s"; }
+const ExchangeWords& words() { return exchange_words(i18n::language()); }
+
+std::string counted(const Counted& forms, std::uint64_t n) { return i18n::counted(i18n::language(), forms, n); }
 
 std::string text_or_empty(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
@@ -108,14 +95,13 @@ std::string summary(const std::vector<std::string>& messages, const std::vector<
     if (errors.empty()) return said;
     std::string part = errors.size() > 2 ? fmt::format("{}; {}\u2026", errors[0], errors[1])
                                          : fmt::format("{}", fmt::join(errors, "; "));
-    if (messages.empty()) return fmt::format("Import failed: {}", part);
-    return fmt::format("{} \u00B7 {} failed: {}", said, errors.size(), part);
+    if (messages.empty()) return fmt::format(fmt::runtime(words().import_failed), part);
+    return said + fmt::format(fmt::runtime(words().some_failed), errors.size(), part);
 }
 
 std::string preset_message(const json& imported_list, std::uint64_t imported, std::uint64_t failed) {
-    std::string text = failed > 0 ? fmt::format("Imported {} preset{}, {} file{} not readable", imported,
-                                                plural(imported), failed, plural(failed))
-                                  : fmt::format("Imported {} preset{}", imported, plural(imported));
+    std::string text = counted(words().presets_imported, imported);
+    if (failed > 0) text += counted(words().files_unreadable, failed);
     std::set<std::string> unmapped;
     for (const auto& preset : imported_list)
         for (const auto& name : list_at(preset, "unmapped"))
@@ -123,14 +109,14 @@ std::string preset_message(const json& imported_list, std::uint64_t imported, st
     if (!unmapped.empty()) {
         std::vector<std::string> first(unmapped.begin(),
                                        std::next(unmapped.begin(), std::min<std::size_t>(3, unmapped.size())));
-        text +=
-            fmt::format(" \u2014 not carried over: {}{}", fmt::join(first, ", "), unmapped.size() > 3 ? "\u2026" : "");
+        text += fmt::format(fmt::runtime(words().not_carried_over),
+                            fmt::format("{}{}", fmt::join(first, ", "), unmapped.size() > 3 ? "\u2026" : ""));
     }
     return text;
 }
 
 Outcome import_presets(ZorvaApp& app, const json& params) {
-    auto paths = paths_or_ask(
+    auto paths = given_or_asked(
         app, params,
         {"file.importPresets", "paths",
          files_request(i18n::tr("Import Presets"), i18n::tr("Presets & Profiles"),
@@ -148,8 +134,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
     if (!profile_paths.empty()) {
         if (auto done = engine(app, "profile.import", json{{"paths", profile_paths}})) {
             if (const auto n = list_at(*done, "imported").size(); n > 0)
-                messages.push_back(
-                    fmt::format("Imported {} profile{} (Profile browser \u25B8 their groups)", n, plural(n)));
+                messages.push_back(counted(words().profiles_imported, n));
             for (const auto& failure : list_at(*done, "failed")) {
                 const json none;
                 const json& file = failure.is_array() && failure.size() > 0 ? failure[0] : none;
@@ -175,7 +160,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
         messages.push_back(preset_message(imported_list, imported, failed));
         if (imported > 0) app.state.presets = true;
     } else if (messages.empty() && errors.empty()) {
-        messages.push_back("No new presets");
+        messages.emplace_back(words().no_new_presets);
     }
     const std::string text = summary(messages, errors);
     if (!errors.empty()) {
@@ -226,7 +211,7 @@ std::string first_five(const json& keywords) {
 }
 
 Outcome import_keywords(ZorvaApp& app, const json& params) {
-    auto paths = paths_or_ask(app, params,
+    auto paths = given_or_asked(app, params,
                               {"file.importKeywords", "path",
                                file_request(i18n::tr("Import Keywords"), i18n::tr("Keyword List"), {"txt", "utf8"}),
                                pick::fallback_of(app.services.pick_keyword_list)});
@@ -238,15 +223,15 @@ Outcome import_keywords(ZorvaApp& app, const json& params) {
         return refuse(std::move(done.error()));
     }
     const auto added = count_at(*done, "added"), updated = count_at(*done, "updated");
-    std::string text = fmt::format("Added {} keyword{}", added, plural(added));
-    if (updated != 0) text += fmt::format("; {} gained synonyms", updated);
+    std::string text = counted(words().keywords_added, added);
+    if (updated != 0) text += fmt::format(fmt::runtime(words().gained_synonyms), updated);
     toast(app, std::move(text));
     return answer(std::move(*done));
 }
 
 Outcome export_keywords(ZorvaApp& app, const json& params) {
     auto paths =
-        paths_or_ask(app, params,
+        given_or_asked(app, params,
                      {"file.exportKeywords", "path",
                       save_request(i18n::tr("Export Keywords"), "Keywords.txt", i18n::tr("Keyword List"), {"txt"}),
                       pick::fallback_of(app.services.save_keyword_list, "Keywords.txt")});
@@ -258,12 +243,11 @@ Outcome export_keywords(ZorvaApp& app, const json& params) {
         return refuse(std::move(done.error()));
     }
     const auto count = count_at(*done, "keywords");
-    std::string text = fmt::format("Exported {} keyword{}", count, plural(count));
+    std::string text = counted(words().keywords_exported, count);
     if (const auto& refused = list_at(*done, "captureOneRefuses"); !refused.empty())
-        text += fmt::format(" \u2014 Capture One won't import a list with ; , < or > in a keyword: {}",
-                            first_five(refused));
+        text += fmt::format(fmt::runtime(words().capture_one_refuses), first_five(refused));
     if (const auto& left = list_at(*done, "unwritable"); !left.empty())
-        text += fmt::format(" \u2014 left out, as a keyword list can't hold them: {}", first_five(left));
+        text += fmt::format(fmt::runtime(words().unwritable), first_five(left));
     toast(app, std::move(text));
     return answer(std::move(*done));
 }
@@ -274,12 +258,12 @@ Outcome export_keywords(ZorvaApp& app, const json& params) {
 struct Export {
     std::string_view engine_id;
     json sent;
-    std::string_view noun;     // "Exported {} {noun}{s}"
+    Counted ExchangeWords::*said;  // the toast, with the count
     bool error_toast = false;  // a failure shows as the error toast
 };
 
 Outcome export_to(ZorvaApp& app, const json& params, Ask ask, Export what) {
-    auto paths = paths_or_ask(app, params, std::move(ask));
+    auto paths = given_or_asked(app, params, std::move(ask));
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths) return answer(nullptr);
     what.sent["path"] = (*paths)->front();
@@ -289,7 +273,7 @@ Outcome export_to(ZorvaApp& app, const json& params, Ask ask, Export what) {
         return refuse(std::move(done.error()));
     }
     const auto count = count_at(*done, "count");
-    toast(app, fmt::format("Exported {} {}{}", count, what.noun, plural(count)));
+    toast(app, counted(words().*what.said, count));
     return answer(std::move(*done));
 }
 
@@ -314,11 +298,11 @@ Outcome export_presets(ZorvaApp& app, const json& params) {
         {"file.exportPresets", "path",
          save_request(i18n::tr("Export Presets"), name, i18n::tr("Kelvara Zorva Preset"), {"bnpreset"}),
          pick::fallback_of(app.services.save_preset_file, name)},
-        {"preset.export", std::move(sent), "preset"});
+        {"preset.export", std::move(sent), &ExchangeWords::presets_exported});
 }
 
 Outcome import_curve_presets(ZorvaApp& app, const json& params) {
-    auto paths = paths_or_ask(
+    auto paths = given_or_asked(
         app, params,
         {"file.importCurvePresets", "paths",
          files_request(i18n::tr("Import Point Curve Presets"), i18n::tr("Point Curve Presets"), {"bncurve", "json"}),
@@ -328,8 +312,8 @@ Outcome import_curve_presets(ZorvaApp& app, const json& params) {
     auto done = engine(app, "curve.importPresets", json{{"paths", **paths}});
     if (!done) return refuse(std::move(done.error()));
     const auto imported = list_at(*done, "imported").size(), failed = list_at(*done, "failed").size();
-    std::string text = fmt::format("Imported {} point curve preset{}", imported, plural(imported));
-    if (failed != 0) text += fmt::format(", {} file{} not readable", failed, plural(failed));
+    std::string text = counted(words().curves_imported, imported);
+    if (failed != 0) text += counted(words().files_unreadable, failed);
     toast(app, std::move(text));
     return answer(std::move(*done));
 }
@@ -342,7 +326,7 @@ Outcome export_curve_presets(ZorvaApp& app, const json& params) {
                       save_request(i18n::tr("Export Point Curve Presets"), "Point Curves.bncurve",
                                    i18n::tr("Point Curve Presets"), {"bncurve"}),
                       pick::fallback_of(app.services.save_curve_presets, "Point Curves.bncurve")},
-                     {"curve.exportPresets", std::move(sent), "point curve preset"});
+                     {"curve.exportPresets", std::move(sent), &ExchangeWords::curves_exported});
 }
 
 Outcome export_mask_effects(ZorvaApp& app, const json& params) {
@@ -355,7 +339,7 @@ Outcome export_mask_effects(ZorvaApp& app, const json& params) {
                       save_request(i18n::tr("Export Effect Presets"), name, i18n::tr("Kelvara Zorva Effect Presets"),
                                    {"bneffect"}),
                       {}},
-                     {"mask.exportEffects", std::move(sent), "effect preset", true});
+                     {"mask.exportEffects", std::move(sent), &ExchangeWords::effects_exported, true});
 }
 
 }  // namespace

@@ -193,12 +193,28 @@ std::optional<PathList> ask_paths(ZorvaApp& app, std::string_view id, const json
     return std::move(asked.paths);
 }
 
+GivenOrAsked paths_or_ask(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
+                          PickRequest request, const pick::Fallback& fallback, NoChooser no_chooser) {
+    const bool several = request.kind == PickRequest::Kind::files;
+    if (const json& given = member(params, key); several ? given.is_array() : given.is_string())
+        return several ? texts_of(given) : PathList{given.get<std::string>()};
+    auto asked = pick::ask(app, id, params, key, std::move(request), fallback);
+    switch (asked.kind) {
+        case pick::AskOutcome::Kind::asked: return std::nullopt;
+        case pick::AskOutcome::Kind::nothing:
+            if (no_chooser == NoChooser::refuse) return std::unexpected(std::string("no file dialog on this platform"));
+            return std::nullopt;
+        case pick::AskOutcome::Kind::answered: break;
+    }
+    if (!several) asked.paths.resize(1);
+    return std::move(asked.paths);
+}
+
 std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const json& params, std::string_view key,
                                        PickRequest request, const pick::Fallback& fallback) {
-    if (auto given = text_param(params, key)) return given;
-    auto asked = ask_paths(app, id, params, key, std::move(request), fallback);
-    if (!asked) return std::nullopt;
-    return std::move(asked->front());
+    auto paths = paths_or_ask(app, id, params, key, std::move(request), fallback);
+    if (!paths || !*paths || (*paths)->empty()) return std::nullopt;
+    return std::move((*paths)->front());
 }
 
 Outcome run_through(ZorvaApp& app, std::string_view id, json params) {

@@ -21,63 +21,56 @@ namespace {
 
 using nlohmann::json;
 
-enum class Plural : std::uint8_t { one, few, many };
-
 struct TrackWords {
-    std::string_view one, few, many;  // the tagged count's forms
+    i18n::Counted tagged;
     std::string_view outside, has_gps;
 };
 
 // By locale code order.
 constexpr std::array<TrackWords, i18n::Locale::COUNT> TRACK_WORDS = {{
-    {"Tagged {} photo from the tracklog", "Tagged {} photos from the tracklog", "Tagged {} photos from the tracklog",
+    {{"Tagged {} photo from the tracklog",
+      "Tagged {} photos from the tracklog", "Tagged {} photos from the tracklog"},
      "; {} outside its time range", "; {} already had a location"},
-    {"已根据轨迹记录为 {} 张照片标记位置", "已根据轨迹记录为 {} 张照片标记位置", "已根据轨迹记录为 {} 张照片标记位置",
+    {{"已根据轨迹记录为 {} 张照片标记位置",
+      "已根据轨迹记录为 {} 张照片标记位置", "已根据轨迹记录为 {} 张照片标记位置"},
      "；{} 张不在其时间范围内", "；{} 张已有位置"},
-    {"已根據軌跡記錄為 {} 張照片標記位置", "已根據軌跡記錄為 {} 張照片標記位置", "已根據軌跡記錄為 {} 張照片標記位置",
+    {{"已根據軌跡記錄為 {} 張照片標記位置",
+      "已根據軌跡記錄為 {} 張照片標記位置", "已根據軌跡記錄為 {} 張照片標記位置"},
      "；{} 張不在其時間範圍內", "；{} 張已有位置"},
-    {"トラックログから {} 枚の写真に位置情報を付けました", "トラックログから {} 枚の写真に位置情報を付けました",
-     "トラックログから {} 枚の写真に位置情報を付けました", "、{} 枚は記録の時間範囲外", "、{} 枚は位置情報が設定済み"},
-    {"{} foto marcada a partir do tracklog", "{} fotos marcadas a partir do tracklog",
-     "{} fotos marcadas a partir do tracklog", "; {} fora do seu intervalo de tempo", "; {} já tinham localização"},
-    {"{} foto etiquetada desde el registro de ruta", "{} fotos etiquetadas desde el registro de ruta",
-     "{} fotos etiquetadas desde el registro de ruta", "; {} fuera de su intervalo de tiempo",
-     "; {} ya tenían ubicación"},
-    {"{} Foto aus dem Tracklog getaggt", "{} Fotos aus dem Tracklog getaggt", "{} Fotos aus dem Tracklog getaggt",
+    {{"トラックログから {} 枚の写真に位置情報を付けました",
+      "トラックログから {} 枚の写真に位置情報を付けました", "トラックログから {} 枚の写真に位置情報を付けました"},
+     "、{} 枚は記録の時間範囲外", "、{} 枚は位置情報が設定済み"},
+    {{"{} foto marcada a partir do tracklog",
+      "{} fotos marcadas a partir do tracklog", "{} fotos marcadas a partir do tracklog"},
+     "; {} fora do seu intervalo de tempo", "; {} já tinham localização"},
+    {{"{} foto etiquetada desde el registro de ruta",
+      "{} fotos etiquetadas desde el registro de ruta", "{} fotos etiquetadas desde el registro de ruta"},
+     "; {} fuera de su intervalo de tiempo", "; {} ya tenían ubicación"},
+    {{"{} Foto aus dem Tracklog getaggt",
+      "{} Fotos aus dem Tracklog getaggt", "{} Fotos aus dem Tracklog getaggt"},
      "; {} außerhalb seines Zeitraums", "; {} hatten bereits einen Ort"},
-    {"Из трека отмечена {} фотография", "Из трека отмечены {} фотографии", "Из трека отмечено {} фотографий",
+    {{"Из трека отмечена {} фотография",
+      "Из трека отмечены {} фотографии", "Из трека отмечено {} фотографий"},
      "; {} вне его временного диапазона", "; {} уже с местоположением"},
-    {"{} photo géolocalisée depuis le tracklog", "{} photos géolocalisées depuis le tracklog",
-     "{} photos géolocalisées depuis le tracklog", "; {} hors de sa plage horaire", "; {} avaient déjà un lieu"},
-    {"З треку позначено {} фотографію", "З треку позначено {} фотографії", "З треку позначено {} фотографій",
+    {{"{} photo géolocalisée depuis le tracklog",
+      "{} photos géolocalisées depuis le tracklog", "{} photos géolocalisées depuis le tracklog"},
+     "; {} hors de sa plage horaire", "; {} avaient déjà un lieu"},
+    {{"З треку позначено {} фотографію",
+      "З треку позначено {} фотографії", "З треку позначено {} фотографій"},
      "; {} поза його часовим діапазоном", "; {} вже з місцезнаходженням"},
-    {"Oznaczono {} zdjęcie z dziennika trasy", "Oznaczono {} zdjęcia z dziennika trasy",
-     "Oznaczono {} zdjęć z dziennika trasy", "; {} poza jego zakresem czasu", "; {} z lokalizacją już wcześniej"},
-    {"Z tracklogu označena {} fotka", "Z tracklogu označeny {} fotky", "Z tracklogu označeno {} fotek",
+    {{"Oznaczono {} zdjęcie z dziennika trasy",
+      "Oznaczono {} zdjęcia z dziennika trasy", "Oznaczono {} zdjęć z dziennika trasy"},
+     "; {} poza jego zakresem czasu", "; {} z lokalizacją już wcześniej"},
+    {{"Z tracklogu označena {} fotka",
+      "Z tracklogu označeny {} fotky", "Z tracklogu označeno {} fotek"},
      "; {} mimo jeho časový rozsah", "; {} už polohu mělo"},
-    {"{} foto taggata dal tracklog", "{} foto taggate dal tracklog", "{} foto taggate dal tracklog",
+    {{"{} foto taggata dal tracklog",
+      "{} foto taggate dal tracklog", "{} foto taggate dal tracklog"},
      "; {} fuori dal suo intervallo di tempo", "; {} avevano già una posizione"},
-    {"ტრეკლოგიდან მოინიშნა {} ფოტო", "ტრეკლოგიდან მოინიშნა {} ფოტო", "ტრეკლოგიდან მოინიშნა {} ფოტო",
+    {{"ტრეკლოგიდან მოინიშნა {} ფოტო",
+      "ტრეკლოგიდან მოინიშნა {} ფოტო", "ტრეკლოგიდან მოინიშნა {} ფოტო"},
      "; {} მისი დროის დიაპაზონის გარეთ", "; {}-ს უკვე ჰქონდა მდებარეობა"},
 }};
-
-Plural plural_of(i18n::Locale language, std::uint64_t n) {
-    const auto value = static_cast<i18n::Locale::Value>(language);
-    const auto tens = n % 100, units = n % 10;
-    switch (value) {
-        case i18n::Locale::Russian:
-        case i18n::Locale::Ukrainian:
-            if (units == 1 && tens != 11) return Plural::one;
-            return units >= 2 && units <= 4 && (tens < 12 || tens > 14) ? Plural::few : Plural::many;
-        case i18n::Locale::Polish:
-            if (n == 1) return Plural::one;
-            return units >= 2 && units <= 4 && (tens < 12 || tens > 14) ? Plural::few : Plural::many;
-        case i18n::Locale::Czech:
-            if (n == 1) return Plural::one;
-            return n >= 2 && n <= 4 ? Plural::few : Plural::many;
-        default: return n == 1 ? Plural::one : Plural::many;
-    }
-}
 
 // A whole number of at least 0 under `path`, else 0.
 std::uint64_t count_at(const json& answer, std::initializer_list<const char*> path) {
@@ -136,9 +129,7 @@ Outcome tag_from_tracklog(ZorvaApp& app, const json& params) {
 
 std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint64_t outside, std::uint64_t has_gps) {
     const auto& words = TRACK_WORDS[static_cast<std::size_t>(static_cast<i18n::Locale::Value>(language))];
-    const auto form = plural_of(language, tagged);
-    const auto pattern = form == Plural::one ? words.one : form == Plural::few ? words.few : words.many;
-    std::string text = fmt::format(fmt::runtime(pattern), tagged);
+    std::string text = i18n::counted(language, words.tagged, tagged);
     if (outside != 0) text += fmt::format(fmt::runtime(words.outside), outside);
     if (has_gps != 0) text += fmt::format(fmt::runtime(words.has_gps), has_gps);
     return text;

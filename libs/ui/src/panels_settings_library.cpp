@@ -133,8 +133,4 @@ std::expected<json, std::string> recent_libraries(ZorvaApp& app, const json& par
     return json(recent);
 }
 
-std::expected<json, std::string> display_profile(ZorvaApp&, const json&) {
-    return std::unexpected(std::string("Display Profile is not available yet"));
-}
-
 }  // namespace zorva::ui::panels::settings

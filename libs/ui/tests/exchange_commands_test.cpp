@@ -209,6 +209,112 @@ INSTANTIATE_TEST_SUITE_P(OtherExchanges, ExchangeCommands, testing::Values(
     testing_support::case_name);
 // clang-format on
 
+// ---- the toasts in each language ----
+
+struct Worded {
+    i18n::Locale language;
+    std::string id, params;
+    std::map<std::string, std::string, std::less<>> answers;
+    std::string toast;
+};
+
+std::string toast_in(const Worded& row) {
+    engine_script = Engine{};
+    auto app = testing_support::demo_app();
+    install(app);
+    engine_script.answers = row.answers;
+    i18n::set_language(row.language);
+    auto done = app.run_typed(row.id, json::parse(row.params));
+    i18n::set_language(i18n::Locale::English);
+    EXPECT_TRUE(done) << done.error().message;
+    return app.state.runtime.toast ? app.state.runtime.toast->text : std::string("(no toast)");
+}
+
+TEST(ExchangeToasts, EachLanguageHasItsOwnWordsAndPluralForms) {
+    using L = i18n::Locale;
+    const Worded rows[] = {
+        {L::German, "file.importPresets", R"({"paths": ["/in/a.xmp"]})",
+         {{"preset.import", R"({"imported": [{"name": "A"}], "failed": ["x", "y"]})"}},
+         "1 Vorgabe importiert, 2 Dateien nicht lesbar"},
+        {L::Russian, "file.exportPresets", R"({"path": "/out/p.bnpreset"})", {{"preset.export", R"({"count": 3})"}},
+         "Экспортировано 3 пресета"},
+        {L::Russian, "file.exportPresets", R"({"path": "/out/p.bnpreset"})", {{"preset.export", R"({"count": 5})"}},
+         "Экспортировано 5 пресетов"},
+        {L::Russian, "file.exportPresets", R"({"path": "/out/p.bnpreset"})", {{"preset.export", R"({"count": 21})"}},
+         "Экспортирован 21 пресет"},
+        {L::Ukrainian, "file.importKeywords", R"({"path": "/in/k.txt"})",
+         {{"keyword.import", R"({"added": 11, "updated": 2})"}}, "Додано 11 ключових слів; з новими синонімами: 2"},
+        {L::Polish, "file.exportKeywords", R"({"path": "/out/k.txt"})", {{"keyword.export", R"({"keywords": 22})"}},
+         "Wyeksportowano 22 słowa kluczowe"},
+        {L::Czech, "file.importCurvePresets", R"({"paths": ["/in/c.bncurve"]})",
+         {{"curve.importPresets", R"({"imported": ["a", "b", "c", "d"], "failed": ["e"]})"}},
+         "Importovány 4 předvolby bodové křivky, 1 soubor nelze přečíst"},
+        {L::Japanese, "file.importPresets", R"({"paths": ["/in/Pack.zip"]})",
+         {{"profile.import", "!Pack.zip: not a zip archive"}, {"preset.import", NOTHING_IMPORTED}},
+         "読み込みに失敗しました: Pack.zip: not a zip archive"},
+        {L::French, "file.importPresets", R"({"paths": ["/in/a.xmp"]})",
+         {{"preset.import", R"({"imported": [{"unmapped": ["Grain", "Clarity"]}, {"unmapped": ["Texture", "Dehaze"]}]})"}},
+         "2 préréglages importés \u2014 non repris : Clarity, Dehaze, Grain\u2026"},
+        {L::SimplifiedChinese, "file.importPresets", R"({"paths": ["/in/a.cube", "/in/b.cube", "/in/c.cube", "/in/d.cube"]})",
+         {{"profile.import", R"({"imported": [{"id": "d"}], "failed": [["a.cube", "no LUT size"], ["b.cube", "too large"], ["c.cube", "?"]]})"}},
+         "已导入 1 个配置文件（配置文件浏览器 \u25B8 其分组） \u00B7 3 个失败：a.cube: no LUT size; b.cube: too large\u2026"},
+        {L::Italian, "file.importPresets", R"({"paths": ["/in/Look.cube"]})",
+         {{"profile.import", R"({"imported": [], "failed": []})"}}, "Nessun nuovo predefinito"},
+        {L::Spanish, "file.exportMaskEffects", R"({"path": "/out/e.bneffect"})",
+         {{"mask.exportEffects", R"({"count": 1})"}}, "1 ajuste de efecto exportado"},
+        {L::Portuguese, "file.exportCurvePresets", R"({"path": "/out/c.bncurve"})",
+         {{"curve.exportPresets", R"({"count": 2})"}}, "2 predefinições de curva de pontos exportadas"},
+        {L::Georgian, "file.importKeywords", R"({"path": "/in/k.txt"})", {{"keyword.import", R"({"added": 3})"}},
+         "დაემატა 3 საკვანძო სიტყვა"},
+        {L::TraditionalChinese, "file.exportKeywords", R"({"path": "/out/k.txt"})",
+         {{"keyword.export", R"({"keywords": 2, "captureOneRefuses": ["a;b"]})"}},
+         "已匯出 2 個關鍵字 \u2014 Capture One 不會匯入關鍵字中含有 ; , < 或 > 的清單：\"a;b\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(toast_in(row), row.toast) << row.language.code() << " " << row.id;
+}
+
+// Every template of every language is filled: each count and name of the answer shows, in
+// words other than English's.
+TEST(ExchangeToasts, EveryLanguageFillsEveryTemplate) {
+    struct Scenario {
+        std::string id, params;
+        std::map<std::string, std::string, std::less<>> answers;
+        std::vector<std::string> shown;
+    };
+    const Scenario scenarios[] = {
+        {"file.importPresets", R"({"paths": ["/in/a.cube", "/in/b.xmp"]})",
+         {{"profile.import", R"({"imported": [1, 2], "failed": [["c.cube", "odd"], ["d.cube", "bad"], ["e.cube", "x"]]})"},
+          {"preset.import", R"({"imported": [{"unmapped": ["k1", "k2", "k3", "k4"]}], "failed": [1, 2, 3, 4, 5]})"}},
+         {"2", "3", "1", "5", "k1, k2, k3\u2026", "c.cube: odd; d.cube: bad\u2026"}},
+        {"file.importPresets", R"({"paths": ["/in/p.zip"]})",
+         {{"profile.import", "!p.zip: cut short"}, {"preset.import", NOTHING_IMPORTED}}, {"p.zip: cut short"}},
+        {"file.importPresets", R"({"paths": ["/in/a.cube"]})", {{"profile.import", R"({"imported": []})"}}, {}},
+        {"file.importKeywords", R"({"path": "/in/k.txt"})", {{"keyword.import", R"({"added": 7, "updated": 3})"}},
+         {"7", "3"}},
+        {"file.exportKeywords", R"({"path": "/out/k.txt"})",
+         {{"keyword.export", R"({"keywords": 12, "captureOneRefuses": ["a;b"], "unwritable": ["x\ty"]})"}},
+         {"12", "\"a;b\"", "\"x\\ty\""}},
+        {"file.importCurvePresets", R"({"paths": ["/in/c.bncurve"]})",
+         {{"curve.importPresets", R"({"imported": [1, 2, 3, 4, 5, 6], "failed": [1, 2, 3, 4, 5, 6, 7, 8, 9]})"}},
+         {"6", "9"}},
+        {"file.exportPresets", R"({"path": "/out/p.bnpreset"})", {{"preset.export", R"({"count": 8})"}}, {"8"}},
+        {"file.exportCurvePresets", R"({"path": "/out/c.bncurve"})", {{"curve.exportPresets", R"({"count": 14})"}},
+         {"14"}},
+        {"file.exportMaskEffects", R"({"path": "/out/e.bneffect"})", {{"mask.exportEffects", R"({"count": 13})"}},
+         {"13"}},
+    };
+    for (const auto& scenario : scenarios) {
+        const std::string english = toast_in({i18n::Locale::English, scenario.id, scenario.params, scenario.answers, ""});
+        for (const auto language : i18n::Locale::ALL) {
+            const std::string said = toast_in({language, scenario.id, scenario.params, scenario.answers, ""});
+            for (const auto& part : scenario.shown)
+                EXPECT_NE(said.find(part), std::string::npos) << language.code() << " " << scenario.id << ": " << said;
+            if (language != i18n::Locale::English)
+                EXPECT_NE(said, english) << language.code() << " " << scenario.id;
+        }
+    }
+}
+
 // ---- the pickers ----
 
 struct Picks {

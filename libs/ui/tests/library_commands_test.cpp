@@ -138,8 +138,6 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                 "no folder dialog on this platform", "{}", open_about, still_about},
     CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "parent": "/photos"})",
                 "{}", "", "wait for the import to finish before switching libraries", "{}", importing, still_about},
-    CommandCase{"display_profile_not_yet", "app.displayProfile", R"({"path": null})", "{}", "",
-                "Display Profile is not available yet", "{}", open_about, still_about},
     CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
                 "Export Slideshow is not available yet", "{}", open_about, still_about},
     CommandCase{"lightroom_import_not_yet", "library.importLightroom", R"({"path": "/lr/Photos.lrcat"})", "{}", "",

@@ -166,6 +166,9 @@ public:
     void follow_renamed_person(std::string_view from, std::string_view to);
     // The window's screen profile becomes the display transform.
     void apply_screen_profile();
+    // The display profile file at `path` (blank: the screen's own) is used at once and kept as
+    // the setting, never loaded again by the frame; the loader's message leaves all as it was.
+    std::expected<void, std::string> use_display_profile(std::string_view path);
 
     // Stops the render work and the engine's background work within `budget` (a stopped preview
     // build finishing its photos, thumbnails being written); false when some was still running.
@@ -274,6 +277,8 @@ private:
     void take_screenshots(shell::Frame& frame, double now_ms);
     void push_engine_settings();
     void apply_display_profile();
+    // The textures go unless `display` is the profile already in use.
+    void show_through(std::shared_ptr<const engine::display::Display> display);
     void lights_out();
     void draw_central(const shell::Frame& frame);
 

@@ -96,6 +96,17 @@ std::string_view tr_in(Locale language, std::string_view text);
 // `text` as a smart-album rule value in `language` (yes/no words differ in some languages).
 std::string_view tr_ctx_in(Locale language, std::string_view text);
 
+// Which of a language's forms a counted noun takes: Russian, Ukrainian, Polish and Czech
+// have a form for 2 to 4 ("few"); the others only tell 1 ("one") from the rest ("many").
+enum class PluralForm : std::uint8_t { one, few, many };
+PluralForm plural_form(Locale language, std::uint64_t n);
+// A text with a count ("{}"), in the forms a plural rule picks from.
+struct Counted {
+    std::string_view one, few, many;
+};
+// The form of `words` that `n` takes in `language`, with `n` filled in.
+std::string counted(Locale language, const Counted& words, std::uint64_t n);
+
 // The calling thread's current language; English on a thread that never set one.
 void set_language(Locale language);
 Locale language();

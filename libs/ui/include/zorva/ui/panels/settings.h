@@ -33,7 +33,8 @@ std::expected<nlohmann::json, std::string> open_library(ZorvaApp& app, const nlo
 std::expected<nlohmann::json, std::string> new_library(ZorvaApp& app, const nlohmann::json& params);
 // "app.recentLibraries": the recent library folders, or none after {"clear": true}.
 std::expected<nlohmann::json, std::string> recent_libraries(ZorvaApp& app, const nlohmann::json& params);
-// "app.displayProfile".
+// "app.displayProfile": the display profile in use ("describe"'s record, "screen": true for the
+// screen's own), after using the file at "path" when given (null or blank: the screen's own).
 std::expected<nlohmann::json, std::string> display_profile(ZorvaApp& app, const nlohmann::json& params);
 
 }  // namespace zorva::ui::panels::settings
