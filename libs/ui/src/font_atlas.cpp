@@ -89,6 +89,10 @@ struct Worker {
     }
 };
 
+// The small right triangle of menu paths ("Photo \u25B8 Delete Photo") is in none of the carried
+// fonts; Inter's triangular bullet looks the same.
+char32_t stand_in(char32_t c) { return c == U'\u25B8' ? U'\u2023' : c; }
+
 Rendered render(Worker& worker, const FontDefinitions& definitions, const Job& job, float pixels_per_point,
                 std::span<const char32_t> chars) {
     Rendered out;
@@ -105,11 +109,14 @@ Rendered render(Worker& worker, const FontDefinitions& definitions, const Job& j
         if (c > 0xffff) continue;
         FT_Face face = nullptr;
         FT_UInt index = 0;
-        for (FT_Face f : list) {
-            if ((index = FT_Get_Char_Index(f, c)) != 0) {
-                face = f;
-                break;
+        for (const char32_t drawn : {c, stand_in(c)}) {
+            for (FT_Face f : list) {
+                if ((index = FT_Get_Char_Index(f, drawn)) != 0) {
+                    face = f;
+                    break;
+                }
             }
+            if (face) break;
         }
         if (!face) {
             out.missing.push_back(c);

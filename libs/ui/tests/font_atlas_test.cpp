@@ -106,7 +106,7 @@ TEST(FontAtlas, CharactersNoFontHasAreReportedAndOthersBaked) {
     d.families.erase(std::string(MONOSPACE));
     ImFontAtlas atlas;
     std::vector<char32_t> chars = base_characters();
-    add_characters(chars, "Ωმ\xcd\xb8");  // U+0378 is unassigned
+    add_characters(chars, "Ωმ\xcd\xb8\u25B8");  // U+0378 is unassigned
     const float sizes[] = {11, 13};
     const AtlasFonts built = build_atlas(atlas, d, sizes, 1, chars);
     EXPECT_EQ(built.missing, std::vector<char32_t>{U'\u0378'});
@@ -114,7 +114,8 @@ TEST(FontAtlas, CharactersNoFontHasAreReportedAndOthersBaked) {
         for (const float size : sizes) {
             ImFont* font = built.find(family, size);
             ASSERT_NE(font, nullptr) << family << " " << size;
-            for (const char32_t c : {U'A', U'Ω', U'მ', U'…', U'★'}) {
+            // No carried font has U+25B8 itself: a glyph that looks the same stands in.
+            for (const char32_t c : {U'A', U'Ω', U'მ', U'…', U'★', U'\u25B8'}) {
                 EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << family << " " << int(c);
                 EXPECT_FALSE(atlas_bitmap(atlas, font, c).pixels.empty()) << family << " " << int(c);
             }
