@@ -27,9 +27,9 @@ void open_save(ZorvaApp& app);
 // Manage Effect Presets with nothing searched or selected.
 void open_manage(ZorvaApp& app);
 
-// "Imported 3 mask effects (Masking ▸ Effect) in 2 groups — kept but not applied: a, b" from a
-// preset import's answer: its "effects" (else "imported") items, their groups and the settings
-// they carry that no slider takes.
+// "Imported 3 mask effects (Masking ▸ Effect) in 2 groups — kept but not applied: a, b", in the
+// UI language, from a preset import's answer: its "effects" (else "imported") items, their
+// groups and the settings they carry that no slider takes.
 std::string import_toast(const nlohmann::json& answer);
 
 }  // namespace zorva::ui::panels::mask_effects
