@@ -153,6 +153,50 @@ TEST(DevelopPaste, OneUndoStepRestoresEveryTarget) {
     }
 }
 
+// A paste that cannot write what was copied fails, and leaves every photo and the undo stack
+// as they were, rather than answering with empty "Paste Settings" steps.
+TEST(DevelopPaste, RefusedWhenNothingCanBePasted) {
+    struct Case {
+        const char* name;
+        json clipboard;
+        json params;
+        std::vector<std::uint64_t> selection;
+        std::string error;
+    };
+    const std::string no_document = invalid("develop.paste", "the copied settings are not a settings document");
+    const std::string not_applied = invalid("develop.paste", "The settings could not be applied: ");
+    const Case cases[] = {
+        {"array_clipboard", json::array({1, 2}), json::object(), {1, 2}, no_document},
+        {"number_clipboard", json(4), {{"groups", {"light"}}}, {1, 2}, no_document},
+        {"ill_typed_settings", {{"light", "bright"}}, json::object(), {1, 2}, not_applied},
+        {"ill_typed_settings_by_group", {{"light", "bright"}}, {{"groups", {"light"}}}, {1, 2}, not_applied},
+        {"unknown_ids", {{"light", {{"exposure", 1}}}}, {{"ids", {98, 99}}}, {1, 2}, invalid("develop.paste", "no such photo 98")},
+        {"selection_gone", {{"light", {{"exposure", 1}}}}, json::object(), {99}, invalid("develop.paste", "no such photo 99")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = selected(2);
+        s.develop_clipboard = zorva::json::Boxed(c.clipboard);
+        s.view.selection.clear();
+        for (const auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
+        s.view.active = s.view.selection.front();
+        const auto before = doc(s, 2);
+        const auto message = fails(s, "develop.paste", c.params);
+        EXPECT_TRUE(message.starts_with(c.error)) << message;
+        EXPECT_EQ(doc(s, 2), before);
+        EXPECT_TRUE(photo(s, 2).history.empty());
+        EXPECT_TRUE(s.stacks.undo.empty());
+        EXPECT_EQ(*s.develop_clipboard, c.clipboard);
+    }
+}
+
+TEST(DevelopSync, RefusedWhenNoneOfTheOthersIsInTheLibrary) {
+    auto s = selected(2);
+    s.view.selection = {zm::PhotoId{1}, zm::PhotoId{99}};
+    EXPECT_EQ(fails(s, "develop.sync", json::object()), invalid("develop.sync", "no such photo 99"));
+    EXPECT_TRUE(s.stacks.undo.empty());
+}
+
 // ---- paste from the previous photo ----
 
 TEST(DevelopPastePrevious, NeedsALivePreviousPhoto) {

@@ -297,6 +297,37 @@ TEST(BottomBarControls, CopyAndPasteToastOnlyAfterSuccess) {
     EXPECT_EQ(f->sent_of("dialog.copySettings").size(), 1u);
 }
 
+TEST(BottomBarControls, AFailingPasteShowsItsErrorAndNoToast) {
+    struct Case {
+        const char* name;
+        std::optional<json> clipboard;  // none: what the bar's copy took
+        std::vector<zm::PhotoId> selection;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"not_a_settings_document", json::array({1}), {zm::PhotoId{2}},
+         "invalid parameters for `develop.paste`: the copied settings are not a settings document"},
+        {"selected_photo_gone", std::nullopt, {zm::PhotoId{99}}, "invalid parameters for `develop.paste`: no such photo 99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = bar(1000, ViewMode::PhotoGrid);
+        f->click("button:copySettings");
+        ASSERT_TRUE(f->app.session.develop_clipboard) << f->app.state.runtime.status;
+        if (c.clipboard) f->app.session.develop_clipboard = zorva::json::Boxed(*c.clipboard);
+        f->app.session.view.selection = c.selection;
+        f->app.state.runtime.toast.reset();
+        const auto steps = f->app.session.stacks.undo.size();
+        f->frame();
+        ASSERT_EQ(f->info("button:copySettings")->label, "Paste Edit Settings");
+        f->click("button:copySettings");
+        ASSERT_EQ(f->sent_of("develop.paste").size(), 1u);
+        EXPECT_FALSE(f->app.state.runtime.toast) << f->app.state.runtime.toast->text;
+        EXPECT_EQ(f->app.state.runtime.status, c.error);
+        EXPECT_EQ(f->app.session.stacks.undo.size(), steps);
+    }
+}
+
 TEST(BottomBarControls, RatingAndFlagsTargetTheActivePhotoInCompare) {
     auto f = bar(1000, ViewMode::Compare);
     f->app.session.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};

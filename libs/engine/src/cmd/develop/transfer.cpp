@@ -48,13 +48,24 @@ std::vector<SettingsGroup> groups_or(std::optional<std::vector<SettingsGroup>> g
     return given ? std::move(*given) : std::move(otherwise);
 }
 
-// Every held target gets the patch at amount 1, committed as one step (also when empty).
-Outcome paste_onto(Session& session, const std::vector<PhotoId>& targets, const nlohmann::json& patch,
-                   std::string_view label, nlohmann::json answer) {
-    auto done = commit_each(session, targets, label, true, [&](const Photo& photo) {
-        auto doc = presets::apply_partial(*photo.develop, patch, 1.0);
-        return std::optional(doc ? std::move(*doc) : *photo.develop);
-    });
+// Every held target gets the patch at amount 1, committed as one step (also when empty). A
+// patch that does not apply, or targets none of which the catalog holds, fail the command: a
+// paste that changed nothing must not read as done.
+Outcome paste_onto(Session& session, std::string_view command, const std::vector<PhotoId>& targets,
+                   const nlohmann::json& patch, std::string_view label, nlohmann::json answer) {
+    std::vector<DevelopSettings> docs;
+    for (const PhotoId id : targets) {
+        const auto* photo = session.catalog.find_photo(id);
+        if (!photo) continue;
+        auto doc = presets::apply_partial(*photo->develop, patch, 1.0);
+        if (!doc) return std::unexpected(bad(command, doc.error().message()));
+        docs.push_back(std::move(*doc));
+    }
+    if (docs.empty() && !targets.empty())
+        return std::unexpected(bad(command, fmt::format("no such photo {}", targets.front().value)));
+    std::size_t next = 0;
+    auto done = commit_each(session, targets, label, true,
+                            [&](const Photo&) { return std::optional(std::move(docs[next++])); });
     if (!done) return std::unexpected(std::move(done.error()));
     answer["changed"] = *done;
     return answer;
@@ -106,7 +117,7 @@ Outcome paste_previous(Session& session, const nlohmann::json& params) {
     auto targets = session.targets(params);
     if (!targets) return std::unexpected(std::move(targets.error()));
     std::erase(*targets, *previous);
-    return paste_onto(session, *targets, patch, "Paste from Previous", {{"from", previous->value}});
+    return paste_onto(session, ID, *targets, patch, "Paste from Previous", {{"from", previous->value}});
 }
 
 Outcome paste(Session& session, const nlohmann::json& params) {
@@ -114,6 +125,7 @@ Outcome paste(Session& session, const nlohmann::json& params) {
     nlohmann::json patch = session.develop_clipboard ? session.develop_clipboard->get() : nlohmann::json::object();
     auto groups = groups_param(params, ID);
     if (!groups) return std::unexpected(std::move(groups.error()));
+    if (!patch.is_object()) return std::unexpected(bad(ID, "the copied settings are not a settings document"));
     if (*groups) {
         std::vector<SettingsGroup> kept;
         for (const auto group : **groups) {
@@ -121,11 +133,12 @@ Outcome paste(Session& session, const nlohmann::json& params) {
                 kept.push_back(group);
         }
         const auto expanded = presets::apply_partial(DevelopSettings{}, patch, 1.0);
-        patch = presets::extract_groups(expanded ? *expanded : DevelopSettings{}, kept);
+        if (!expanded) return std::unexpected(bad(ID, expanded.error().message()));
+        patch = presets::extract_groups(*expanded, kept);
     }
     auto targets = session.targets(params);
     if (!targets) return std::unexpected(std::move(targets.error()));
-    return paste_onto(session, *targets, patch, "Paste Settings", nlohmann::json::object());
+    return paste_onto(session, ID, *targets, patch, "Paste Settings", nlohmann::json::object());
 }
 
 Outcome sync(Session& session, const nlohmann::json& params) {
@@ -138,7 +151,7 @@ Outcome sync(Session& session, const nlohmann::json& params) {
                                                groups_or(std::move(*groups), presets::default_copy()));
     auto targets = session.view.selection;
     std::erase(targets, *id);
-    return paste_onto(session, targets, patch, "Sync Settings", nlohmann::json::object());
+    return paste_onto(session, ID, targets, patch, "Sync Settings", nlohmann::json::object());
 }
 
 Outcome quick_adjust(Session& session, const nlohmann::json& params) {
