@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_app.h"
+#include "oracle_tools.h"
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,24 @@ namespace {
 using nlohmann::json;
 
 using testing_support::demo_app;
+
+// A private folder for a library and the settings folder that ZORVA_CONFIG_DIR names while it
+// lives. Declared before the app, so that the app and the library's own threads, which still
+// write into the folder, end before it is removed.
+class LibraryHome {
+public:
+    LibraryHome() {
+        std::filesystem::create_directories(dir_ / "settings");
+        ::setenv("ZORVA_CONFIG_DIR", (dir_ / "settings").c_str(), 1);
+    }
+    ~LibraryHome() { ::unsetenv("ZORVA_CONFIG_DIR"); }
+    LibraryHome(const LibraryHome&) = delete;
+    LibraryHome& operator=(const LibraryHome&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    zorva_test::TempDir dir_;
+};
 
 json reply_of(ZorvaApp& app, std::string method, json params = json::object()) {
     auto [request, receiver] = ControlRequest::make(std::move(method), std::move(params));
@@ -234,11 +253,9 @@ TEST(Screenshot, SavedAsPngOrNothingWritten) {
 
 TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("zorva-control-shot-" + std::to_string(::getpid()));
+    const LibraryHome home;
     fs::create_directories(home / "library" / "thumbs");
-    fs::create_directories(home / "settings");
     fs::create_directories(home / "elsewhere");
-    ::setenv("ZORVA_CONFIG_DIR", (home / "settings").c_str(), 1);
     engine::Session session;
     ASSERT_TRUE(session.open_library(home / "library", false).has_value());
     ZorvaApp app(std::move(session), Services{});
@@ -255,8 +272,6 @@ TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     ASSERT_TRUE(std::holds_alternative<Screenshot>(outcome));
     EXPECT_EQ(std::get<Screenshot>(outcome).path, (home / "library-shots" / "a.png").string());
     EXPECT_FALSE(std::get<Screenshot>(outcome).headless);
-    ::unsetenv("ZORVA_CONFIG_DIR");
-    fs::remove_all(home);
 }
 
 TEST(PictureTargets, APathOverAPhotosOriginalIsRefusedAndNothingQueuedOrRendered) {
@@ -722,9 +737,7 @@ TEST(Render, RefusalsSayWhyAndRenderNothing) {
 
 TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
     namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("zorva-control-render-" + std::to_string(::getpid()));
-    fs::create_directories(home / "settings");
-    ::setenv("ZORVA_CONFIG_DIR", (home / "settings").c_str(), 1);
+    const LibraryHome home;
     engine::Session session;
     ASSERT_TRUE(session.open_library(home / "library", true).has_value());
     ASSERT_FALSE(session.catalog.photos().empty());
@@ -743,8 +756,6 @@ TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
     const json elsewhere = render_to(home / "elsewhere.png");
     EXPECT_EQ(elsewhere["ok"], true) << elsewhere.dump();
     EXPECT_EQ(files.written.size(), 1u);
-    ::unsetenv("ZORVA_CONFIG_DIR");
-    fs::remove_all(home);
 }
 
 // ---- synthetic input ----

@@ -33,8 +33,13 @@ protected:
         if (const char* v = std::getenv("ZORVA_LANGUAGE")) saved_ = v;
         ::unsetenv("ZORVA_LANGUAGE");
     }
+    // Put back as it was, also unset: a language a test set must not be the next test's.
     void TearDown() override {
-        if (saved_) ::setenv("ZORVA_LANGUAGE", saved_->c_str(), 1);
+        if (saved_) {
+            ::setenv("ZORVA_LANGUAGE", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("ZORVA_LANGUAGE");
+        }
     }
 
 private:
