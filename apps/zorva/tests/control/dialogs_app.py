@@ -3,14 +3,13 @@
 "dialog.rename" shows "Rename Photos" whole (read back by tesseract from the dialog's part of
 the window's screenshot), "ui.dialog.cancel" closes it, and neither touches the library's log."""
 import os
-import subprocess
 import sys
 import tempfile
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, words_in, write_photos  # noqa: E402
+from drive import Client, environment, fail, need, start, words_in, written_library  # noqa: E402
 
 
 def dialog_window(client, frames=1):
@@ -36,16 +35,10 @@ def shot_words(client, scratch, name, rect):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("tesseract", "convert"):
-        need(tool)
+    need("tesseract", "convert")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
-        subprocess.run([write_library, library, *write_photos(photos, 6)], check=True)
+        scratch, library = written_library(home, write_library, 6)
         log = os.path.join(library, "catalog.log")
 
         process, port = start(program, ["--library", library], env)

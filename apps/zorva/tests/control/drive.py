@@ -19,9 +19,10 @@ def fail(message):
     sys.exit(1)
 
 
-def need(tool):
-    if shutil.which(tool) is None:
-        fail(f"{tool} is not installed (scripts/install-deps installs it)")
+def need(*tools):
+    for tool in tools:
+        if shutil.which(tool) is None:
+            fail(f"{tool} is not installed (scripts/install-deps installs it)")
 
 
 def words_in(png, scratch):
@@ -72,6 +73,19 @@ def environment(home):
                ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
     env.pop("ZORVA_CONTROL_PORT", None)
     return env
+
+
+def written_library(home, write_library, count, make_photos=None):
+    """The folders of a test on a library, in `home`: scratch/ for its pictures, and library/,
+    which the catalog's `write_library` tool writes of the `count` photos that `make_photos`
+    (folder, count) puts in photos/ (by default `write_photos`); (scratch, library)."""
+    scratch = os.path.join(home, "scratch")
+    os.makedirs(scratch, exist_ok=True)
+    photos = os.path.join(home, "photos")
+    os.makedirs(photos)
+    library = os.path.join(home, "library")
+    subprocess.run([write_library, library, *(make_photos or write_photos)(photos, count)], check=True)
+    return scratch, library
 
 
 def start(program, args, env, log=None):

@@ -27,8 +27,7 @@ def refused(client, id, params, text):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("convert", "tesseract"):
-        need(tool)
+    need("convert", "tesseract")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as scratch:
         photo = os.path.join(scratch, "shot.jpg")

@@ -13,14 +13,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, fail, start, write_photos  # noqa: E402
+from drive import Client, environment, fail, need, start, written_library  # noqa: E402
 
 REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "grid-window.png")
-
-
-def need(tool):
-    if shutil.which(tool) is None:
-        fail(f"{tool} is not installed (scripts/install-deps installs it)")
 
 
 def differing(a, b, fuzz):
@@ -78,10 +73,7 @@ def widget(client, name):
 
 
 def grid_of_twelve(program, write_library, env, home):
-    photos = os.path.join(home, "photos")
-    os.makedirs(photos)
-    library = os.path.join(home, "library")
-    subprocess.run([write_library, library, *write_photos(photos, 12)], check=True)
+    scratch, library = written_library(home, write_library, 12)
     process, port = start(program, ["--library", library], env)
     client = Client(port)
     client.ok("ui.resize", {"width": 1280, "height": 800})
@@ -112,8 +104,6 @@ def grid_of_twelve(program, write_library, env, home):
         fail("the grid did not scroll back to the top")
 
     thumbnails_in(client, 12)
-    scratch = os.path.join(home, "shots")
-    os.makedirs(scratch)
     window = os.path.join(scratch, "window.png")
     client.ok("ui.screenshot", {"path": window, "headless": False})
     quit_app(client, process)
@@ -132,12 +122,9 @@ def grid_of_twelve(program, write_library, env, home):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("convert", "compare"):
-        need(tool)
+    need("convert", "compare")
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
-                   ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
-        env.pop("ZORVA_CONTROL_PORT", None)
+        env = environment(home)
         empty_library_opens_on_the_grid(program, env)
         grid_of_twelve(program, write_library, env, home)
     print("ok")

@@ -1,19 +1,23 @@
 #!/usr/bin/python3
 """Opening a library over the control channel: a library of three photos written by the test
-while the test's flock holds its catalog.lock shows the library-problem screen (opening it
-is still refused while it is held), and once it is let go Try Again opens it; then System Info's
-rows answered without its dialog, and its GPU row in German after the language switch.
-With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
+while the test's flock holds its catalog.lock shows the library-problem screen (read by
+tesseract). While it is still held, Try Again runs "app.openLibrary" again and the screen stays
+with the lock's fresh error on its error line (read by tesseract), and opening it through the
+channel is refused too; once it is let go Try Again opens it and its photos are in the grid.
+Then System Info's rows answered without its dialog, and its GPU row in German after the
+language switch. With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
+import json
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
-                   listed_widget as widget, lock_is_free, need, start, until, write_photos)
+                   listed_widget as widget, lock_is_free, need, start, until, written_library)
 
 PHOTOS = 3
 
@@ -59,9 +63,26 @@ def retry_after_the_lock_goes(program, env, library, scratch, shots):
         if "Try Again" not in words or "couldn't be opened" not in words:
             fail(f"tesseract read {words!r} on the library-problem screen")
 
-        # Still held: opening it is refused with the lock's error, the screen stays.
+        # Still held, now by a program that names itself in the lock's owner record: Try Again
+        # runs the open again, and the screen shows its fresh refusal, which names that program.
+        before = problem["error"]
+        with open(os.path.join(library, "catalog.lock.owner"), "w") as owner:
+            json.dump({"pid": holder.pid, "host": "studio", "program": "Photo Importer", "version": "7",
+                       "since": int(time.time())}, owner)
+        client.ok("ui.clickWidget", {"id": "button:libraryRetry"})
+        problem = until(lambda: (lambda seen: seen if seen and seen["error"] != before else None)(
+            client.ok("ui.inspect")["libraryProblem"]), "Try Again's refusal on the screen")
+        fresh = f"This library is already open in Photo Importer 7 (process {holder.pid} on studio). Close it there first."
+        if problem != {"path": library, "error": fresh, "temporarySession": False, "pendingImport": 0}:
+            fail(f"Try Again on the held library gave {problem} (before: {before!r})")
+        until(lambda: widget(client, "button:libraryRetry"), "the screen after Try Again")
+        words = " ".join(screen_words(client, screenshot(client, scratch, shots, "library-retried"), scratch).split())
+        if "open in Photo Importer" not in words or "Try Again" not in words:
+            fail(f"tesseract read {words!r} on the screen after Try Again, not the lock's error")
+
+        # Through the channel, the same refusal; the screen stays.
         refused = client.call("engine.execute", {"command": "app.openLibrary", "params": {"path": library}})
-        if refused["ok"] or not refused["error"].startswith("This library is already open in "):
+        if refused["ok"] or refused["error"] != fresh:
             fail(f"opening the held library gave {refused}")
         if not client.ok("ui.inspect")["libraryProblem"] or not widget(client, "button:libraryRetry"):
             fail("the library-problem screen went while the library is held")
@@ -110,18 +131,11 @@ def retry_after_the_lock_goes(program, env, library, scratch, shots):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("tesseract", "convert", "flock"):
-        need(tool)
+    need("tesseract", "convert", "flock")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
-        subprocess.run([write_library, library, *write_photos(photos, PHOTOS)], check=True)
-        retry_after_the_lock_goes(program, env, library, scratch, shots)
+        scratch, library = written_library(home, write_library, PHOTOS)
+        retry_after_the_lock_goes(program, environment(home), library, scratch, shots)
     print("ok")
 
 

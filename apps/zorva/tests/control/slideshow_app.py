@@ -23,7 +23,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, press_close_button, start, until  # noqa: E402
+from drive import Client, environment, fail, need, press_close_button, start, until, written_library  # noqa: E402
 
 # The photos' colours by id; each has a row of white bars across its middle.
 COLOURS = {1: (200, 40, 40), 2: (40, 170, 60), 3: (40, 70, 210), 4: (220, 200, 40), 5: (190, 50, 190)}
@@ -31,9 +31,10 @@ SECOND_TITLE = "Kelvara Zorva \u2014 Second Window"
 WIDTH, HEIGHT = 1280, 800  # the main window, in points at one pixel each
 
 
-def write_photos(folder):
+def write_photos(folder, count):
+    """The first `count` of the coloured photos, each with a row of white bars."""
     paths = []
-    for photo, colour in COLOURS.items():
+    for photo, colour in list(COLOURS.items())[:count]:
         picture = Image.new("RGB", (640, 480), colour)
         for k in range(8):
             picture.paste((255, 255, 255), (40 + 70 * k, 200, 70 + 70 * k, 280))
@@ -312,15 +313,9 @@ def second_window(client, shots, scratch):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("xdotool", "import", "convert", "tesseract"):
-        need(tool)
+    need("xdotool", "import", "convert", "tesseract")
     with tempfile.TemporaryDirectory() as home:
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
-        subprocess.run([write_library, library, *write_photos(photos)], check=True)
-        scratch = os.path.join(home, "shots")
-        os.makedirs(scratch)
+        scratch, library = written_library(home, write_library, len(COLOURS), write_photos)
         shots = Shots(scratch)
         process, port = start(program, ["--library", library], environment(home))
         client = Client(port)

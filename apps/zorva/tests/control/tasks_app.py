@@ -15,7 +15,7 @@ from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
-                   listed_widget as widget, lock_is_free, need, press_close_button, start, until)
+                   listed_widget as widget, lock_is_free, need, press_close_button, start, until, written_library)
 
 
 def start_logged(program, args, env):
@@ -204,19 +204,12 @@ def library_problem(program, env, library, scratch, shots):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("tesseract", "convert", "flock", "xdotool"):
-        need(tool)
+    need("tesseract", "convert", "flock", "xdotool")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
+        scratch, library = written_library(home, write_library, PHOTOS, write_photos)
         toast(program, env, scratch, shots)
-
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
-        subprocess.run([write_library, library, *write_photos(photos, PHOTOS)], check=True)
         quit_while_building(program, env, library, scratch, shots)
         library_problem(program, env, library, scratch, shots)
     print("ok")

@@ -3,14 +3,13 @@
 library of twelve JPEG photos written by the catalog, views, commands and their errors,
 native and headless screenshots read back with tesseract, language switches and quitting."""
 import os
-import subprocess
 import sys
 import tempfile
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, words_in, write_photos  # noqa: E402
+from drive import Client, environment, fail, lock_is_free, need, start, words_in, written_library  # noqa: E402
 
 
 def screenshots(client, scratch, name, view_word):
@@ -72,26 +71,17 @@ def session(program, args, env, scratch, name, library=None, switch_languages=Fa
     status = process.wait(timeout=30)
     if status != 0:
         fail(f"{name}: exit status {status}")
-    if library:
-        lock = subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"])
-        if lock.returncode != 0:
-            fail(f"{name}: the library is still locked")
+    if library and not lock_is_free(library):
+        fail(f"{name}: the library is still locked")
 
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("tesseract", "convert", "flock"):
-        need(tool)
+    need("tesseract", "convert", "flock")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
+        scratch, library = written_library(home, write_library, 12)
         session(program, ["--demo"], env, scratch, "demo", switch_languages=True)
-
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
-        subprocess.run([write_library, library, *write_photos(photos, 12)], check=True)
         session(program, ["--library", library], env, scratch, "library", library)
     print("ok")
 

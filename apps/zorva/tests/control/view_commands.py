@@ -9,7 +9,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, fail, need, start, words_in  # noqa: E402
+from drive import Client, environment, fail, need, start, words_in  # noqa: E402
 
 
 def run(client, command, params=None):
@@ -90,12 +90,9 @@ def check_lights_out(client, scratch):
 
 def main():
     program = sys.argv[1]
-    for tool in ("tesseract", "convert"):
-        need(tool)
+    need("tesseract", "convert")
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, HOME=home, ZORVA_NO_PREFS="1", ZORVA_LOG="info",
-                   ZORVA_CONFIG_DIR=os.path.join(home, "settings"))
-        env.pop("ZORVA_CONTROL_PORT", None)
+        env = environment(home)
         scratch = os.path.join(home, "scratch")
         os.makedirs(scratch)
         process, port = start(program, ["--demo"], env)
