@@ -4,11 +4,10 @@
 
 #include <imgui.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "bars_fixture.h"
+#include "renders_back.h"
 #include "same_picture.h"
 #include "zorva/ui/imgui_frame.h"
 #include "zorva/ui/softpaint.h"
@@ -39,25 +38,13 @@ inline softpaint::ImageRgba live_picture() {
                             static_cast<std::uint32_t>(io.DisplaySize.y), softpaint::Color32{12, 12, 12, 255}, 1);
 }
 
-// Every render asked for has come back, and its failure is forgotten. A render still out when
-// a frame starts would come back at a time of its own choosing, its failure mark in the picture
-// or not. The time limit only guards against a hang.
-inline void renders_taken_and_failures_forgotten(BarsFixture& f) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!f.app.renderer.requested.empty() && std::chrono::steady_clock::now() < limit) {
-        if (!f.app.renderer.collect(*f.app.kit, f.app.session)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(f.app.renderer.requested.empty()) << "renders still out after a minute";
-    f.app.renderer.failures.clear();
-}
-
 // One more frame, then its picture (the headless pass's, or the live one) against `file`.
 inline void expect_frame_picture(BarsFixture& f, const std::string& file, bool live = false) {
     ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
     // The thumbnails' files do not exist: the picture shows no failure marks.
-    renders_taken_and_failures_forgotten(f);
+    renders_taken_and_failures_forgotten(f.app);
     f.frame();
-    renders_taken_and_failures_forgotten(f);
+    renders_taken_and_failures_forgotten(f.app);
     std::expected<softpaint::ImageRgba, std::string> shot = live ? live_picture() : f.app.headless_screenshot(true);
     ASSERT_TRUE(shot) << shot.error();
     expect_same_as_reference(*shot, file);

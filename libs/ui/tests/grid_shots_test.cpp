@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gui_frames.h"
+#include "renders_back.h"
 #include "same_picture.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
@@ -73,9 +74,8 @@ void expect_picture(const std::string& name, engine::Session session, state::Vie
         ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
         gui.frame(app, t);
     }
-    // The thumbnails' files do not exist: whether a failure has come back yet depends on
-    // the render workers, so the picture shows none.
-    app.renderer.failures.clear();
+    // The thumbnails' files do not exist: the picture shows no failure marks.
+    testing_support::renders_taken_and_failures_forgotten(app);
     const auto shot = app.headless_screenshot(true);
     ASSERT_TRUE(shot) << shot.error();
     testing_support::expect_same_as_reference(*shot, "grid-" + name + ".png");
