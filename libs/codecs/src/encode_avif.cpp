@@ -1,14 +1,13 @@
 // AV1 coding of AVIF stills through rav1e's C API; the container is our own (avif_file).
 #include "zorva/codecs/encode_avif.h"
 
-#include <rav1e/rav1e.h>
-
 #include <oneapi/tbb/parallel_invoke.h>
 
 #include <memory>
 #include <string>
 
 #include "avif_file.h"
+#include "rav1e_handles.h"
 #include "encode_detail.h"
 #include "zorva/base/guard.h"
 #include "zorva/codecs/avif_planes.h"
@@ -23,21 +22,8 @@ std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base:
     return std::unexpected(Error::encode(std::move(message), kind));
 }
 
-struct ConfigFree {
-    void operator()(RaConfig* c) const noexcept { rav1e_config_unref(c); }
-};
-struct ContextFree {
-    void operator()(RaContext* c) const noexcept { rav1e_context_unref(c); }
-};
-struct FrameFree {
-    void operator()(RaFrame* f) const noexcept { rav1e_frame_unref(f); }
-};
-struct PacketFree {
-    void operator()(RaPacket* p) const noexcept { rav1e_packet_unref(p); }
-};
-struct DataFree {
-    void operator()(RaData* d) const noexcept { rav1e_data_unref(d); }
-};
+template <class T>
+using Owned = codecs::detail::Rav1ePtr<T>;
 
 struct Coded {
     Bytes data;
@@ -55,7 +41,7 @@ struct StillSettings {
 
 // One 10-bit 4:4:4 (or 4:0:0) picture as a single-frame still AV1 stream.
 std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s) {
-    const std::unique_ptr<RaConfig, ConfigFree> cfg(rav1e_config_default());
+    const Owned<RaConfig> cfg(rav1e_config_default());
     if (!cfg) return failure("AV1: cannot create the encoder configuration", base::ErrorKind::Internal);
     const auto set = [&](const char* key, int value) { return rav1e_config_parse_int(cfg.get(), key, value) == 0; };
     // rav1e 0.5.1 refuses "no_scene_detection"; a single frame has no scene change to find.
@@ -71,9 +57,9 @@ std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s
         (s.light && rav1e_config_set_content_light(cfg.get(), s.light->max_cll, s.light->max_fall) != 0)) {
         return failure("AV1: invalid colour description");
     }
-    const std::unique_ptr<RaContext, ContextFree> ctx(rav1e_context_new(cfg.get()));
+    const Owned<RaContext> ctx(rav1e_context_new(cfg.get()));
     if (!ctx) return failure("AV1: invalid encoder configuration");
-    const std::unique_ptr<RaFrame, FrameFree> frame(rav1e_frame_new(ctx.get()));
+    const Owned<RaFrame> frame(rav1e_frame_new(ctx.get()));
     if (!frame) return failure("AV1: cannot create a frame", base::ErrorKind::TooLarge);
     const std::size_t stride = std::size_t{p.width} * 2;
     const std::vector<std::uint16_t>* planes[3] = {&p.y, &p.cb, &p.cr};
@@ -91,14 +77,14 @@ std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s
     for (;;) {
         RaPacket* raw = nullptr;
         const RaEncoderStatus st = rav1e_receive_packet(ctx.get(), &raw);
-        const std::unique_ptr<RaPacket, PacketFree> packet(raw);
+        const Owned<RaPacket> packet(raw);
         if (st == RA_ENCODER_STATUS_LIMIT_REACHED) break;
         if (st == RA_ENCODER_STATUS_ENCODED) continue;
         if (st != RA_ENCODER_STATUS_SUCCESS) return failure(std::string("AV1: ") + rav1e_status_to_str(st));
         if (packet) out.data.insert(out.data.end(), packet->data, packet->data + packet->len);
     }
     if (out.data.empty()) return failure("AV1: no data");
-    const std::unique_ptr<RaData, DataFree> header(rav1e_container_sequence_header(ctx.get()));
+    const Owned<RaData> header(rav1e_container_sequence_header(ctx.get()));
     if (!header) return failure("AV1: no sequence header");
     out.config.assign(header->data, header->data + header->len);
     return out;

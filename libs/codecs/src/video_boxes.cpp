@@ -6,6 +6,16 @@ namespace zorva::codecs::video {
 
 Error bad(std::string_view message) { return Error::encode("video: " + std::string(message)); }
 
+Error io(std::string_view description) { return Error::encode("video: " + std::string(description), base::ErrorKind::Io); }
+
+std::vector<std::uint8_t> matrix() {
+    std::vector<std::uint8_t> out;
+    for (const std::uint32_t v : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u}) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return out;
+}
+
 std::expected<std::vector<std::uint8_t>, Error> mp4_box(std::string_view type, std::span<const std::uint8_t> payload) {
     if (payload.size() >= 0xFFFFFFF8u) return std::unexpected(bad("box too large"));
     const std::uint32_t size = static_cast<std::uint32_t>(payload.size() + 8);

@@ -13,6 +13,11 @@ namespace zorva::codecs::video {
 
 // The codec error of this module: "video: <message>".
 Error bad(std::string_view message);
+// An input/output failure of the output: "video: <its description>".
+Error io(std::string_view description);
+
+// The unity transformation matrix of "mvhd" and "tkhd" (36 bytes).
+std::vector<std::uint8_t> matrix();
 
 // 32-bit size, four-character type, payload; "box too large" from 0xFFFFFFF8 payload bytes on.
 std::expected<std::vector<std::uint8_t>, Error> mp4_box(std::string_view type, std::span<const std::uint8_t> payload);

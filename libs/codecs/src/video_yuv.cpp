@@ -1,0 +1,63 @@
+// BT.709 limited range on the gamma-encoded 8-bit values, in single precision throughout.
+#include "zorva/codecs/video/yuv.h"
+
+#include <algorithm>
+
+#include "zorva/codecs/video/boxes.h"
+#include "zorva/raster/par_rows.h"
+
+namespace zorva::codecs::video {
+
+namespace {
+
+// Round half away from zero and clamp to a byte. From 0.5 on, v + 0.5 is exact in floats, so
+// truncating it rounds as std::round would; this form vectorises.
+inline std::uint8_t code(float v) {
+    const float c = std::clamp(v, 0.0f, 255.0f);
+    return static_cast<std::uint8_t>(c < 0.5f ? 0 : static_cast<int>(c + 0.5f));
+}
+
+constexpr float kYScale = 0.85882354f;  // 219 / 255
+constexpr float kCScale = 0.8784314f;   // 224 / 255
+
+inline float red(std::uint32_t p) { return static_cast<float>(p & 0xFF); }
+inline float green(std::uint32_t p) { return static_cast<float>((p >> 8) & 0xFF); }
+inline float blue(std::uint32_t p) { return static_cast<float>((p >> 16) & 0xFF); }
+
+inline float luma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+
+void luma_row(const std::uint32_t* px, std::uint8_t* y, std::size_t w) {
+    for (std::size_t x = 0; x < w; ++x) y[x] = code(luma(red(px[x]), green(px[x]), blue(px[x])) * kYScale + 16.0f);
+}
+
+}  // namespace
+
+std::expected<Yuv420, Error> yuv420(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height) {
+    std::uint64_t n = 0;
+    if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 ||
+        __builtin_mul_overflow(std::uint64_t{width}, std::uint64_t{height}, &n) || n > SIZE_MAX || pixels.size() < n) {
+        return std::unexpected(bad("frame size"));
+    }
+    const std::size_t w = width, cw = w / 2;
+    Yuv420 out{std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n / 4), std::vector<std::uint8_t>(n / 4)};
+    // One chroma row and the two luma rows above it per call; they are its own rows of each plane.
+    raster::par_rows(out.u, cw, [&](std::size_t cy, std::span<std::uint8_t> u) {
+        const std::uint32_t* top = pixels.data() + 2 * cy * w;
+        const std::uint32_t* bottom = top + w;
+        luma_row(top, out.y.data() + 2 * cy * w, w);
+        luma_row(bottom, out.y.data() + (2 * cy + 1) * w, w);
+        std::uint8_t* v = out.v.data() + cy * cw;
+        for (std::size_t x = 0; x < cw; ++x) {
+            const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+            const float r = 0.25f * red(a) + 0.25f * red(b) + 0.25f * red(c) + 0.25f * red(d);
+            const float g = 0.25f * green(a) + 0.25f * green(b) + 0.25f * green(c) + 0.25f * green(d);
+            const float bl = 0.25f * blue(a) + 0.25f * blue(b) + 0.25f * blue(c) + 0.25f * blue(d);
+            const float yl = luma(r, g, bl);
+            u[x] = code((bl - yl) / 1.8556f * kCScale + 128.0f);
+            v[x] = code((r - yl) / 1.5748f * kCScale + 128.0f);
+        }
+    });
+    return out;
+}
+
+}  // namespace zorva::codecs::video
