@@ -33,6 +33,14 @@
 //                             jpeg_encode/ours_*_8_threads (the primary alone) in the same run.
 //   gain_map_compute/8_threads  compute alone (MB_out: the map's bytes).
 //
+//   yuv420/1920x1080          the RGB to 4:2:0 conversion of a 1080p frame (RGBA words) on the
+//                             pool, beside memcpy/1920x1080_rgba, one copy of the same bytes.
+//                             Target: yuv420 at most 3x the copy.
+//   av1_push/1080p_speed_10_16_pictures
+//                             a held slide and 15 pictures of a pan through Av1Encoder at speed
+//                             10, finish included (ms_per_picture).
+//   encode_avif/24mp_speed_8  encode_avif of the 24 MP picture at quality 90, speed 8.
+//
 //   build-*/bench_codecs --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
@@ -40,6 +48,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,7 +64,10 @@
 #include "cancel_latency.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/encode_jpeg.h"
+#include "zorva/codecs/encode_avif.h"
 #include "zorva/codecs/gainmap.h"
+#include "zorva/codecs/video/av1_encoder.h"
+#include "zorva/codecs/video/yuv.h"
 
 namespace {
 
@@ -149,25 +161,28 @@ struct Picture {
     std::uint32_t width = 0, height = 0;
 };
 
+// flower.png resampled to width x height.
+Picture resampled_flower(std::uint32_t width, std::uint32_t height) {
+    const TempFolder folder;
+    const std::filesystem::path out = folder.path / "picture.ppm";
+    const std::string cmd = "convert /usr/share/libjxl-testdata/jxl/flower/flower.png -resize '" + std::to_string(width) + "x" +
+                            std::to_string(height) + "!' -depth 8 '" + out.string() + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+    std::ifstream f(out, std::ios::binary);
+    std::string magic;
+    Picture p;
+    int maxval = 0;
+    f >> magic >> p.width >> p.height >> maxval;
+    f.get();
+    if (magic != "P6" || maxval != 255) std::abort();
+    p.rgb.resize(std::size_t{p.width} * p.height * 3);
+    f.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (!f) std::abort();
+    return p;
+}
+
 const Picture& picture_24mp() {
-    static const TempFolder folder;
-    static const Picture pic = [] {
-        const std::filesystem::path out = folder.path / "24mp.ppm";
-        const std::string cmd = "convert /usr/share/libjxl-testdata/jxl/flower/flower.png -resize '6000x4000!' -depth 8 '" +
-                                out.string() + "'";
-        if (std::system(cmd.c_str()) != 0) std::abort();
-        std::ifstream f(out, std::ios::binary);
-        std::string magic;
-        Picture p;
-        int maxval = 0;
-        f >> magic >> p.width >> p.height >> maxval;
-        f.get();
-        if (magic != "P6" || maxval != 255) std::abort();
-        p.rgb.resize(std::size_t{p.width} * p.height * 3);
-        f.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-        if (!f) std::abort();
-        return p;
-    }();
+    static const Picture pic = resampled_flower(6000, 4000);
     return pic;
 }
 
@@ -330,5 +345,81 @@ void gain_map_compute(benchmark::State& state) {
 BENCHMARK(gain_map_compute)->Name("gain_map_compute/8_threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
+
+// ---- AV1
+
+// A 1080p video frame as the slideshow renders it: RGBA words, R in the lowest byte.
+const std::vector<std::uint32_t>& frame_1080p() {
+    static const std::vector<std::uint32_t> px = [] {
+        const Picture p = resampled_flower(1920, 1080);
+        std::vector<std::uint32_t> out(std::size_t{p.width} * p.height);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = p.rgb[3 * i] | (p.rgb[3 * i + 1] << 8) | (p.rgb[3 * i + 2] << 16) | 0xFF000000u;
+        }
+        return out;
+    }();
+    return px;
+}
+
+void yuv420(benchmark::State& state) {
+    const auto& px = frame_1080p();
+    for (auto _ : state) {
+        auto planes = zorva::codecs::video::yuv420(px, 1920, 1080);
+        if (!planes) std::abort();
+        benchmark::DoNotOptimize(planes->y.data());
+    }
+}
+BENCHMARK(yuv420)->Name("yuv420/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+// The peer of yuv420: copying the frame's bytes once.
+void memcpy_frame(benchmark::State& state) {
+    const auto& px = frame_1080p();
+    std::vector<std::uint32_t> copy(px.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), px.data(), px.size() * 4);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(memcpy_frame)->Name("memcpy/1920x1080_rgba")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+// A slideshow's second of 1080p at 30 fps: a slide held 15 frames, then 15 one-frame pictures
+// of a pan, at speed 10 and quality 75; counters give the time per pushed picture.
+void av1_push(benchmark::State& state) {
+    const auto& px = frame_1080p();
+    std::vector<std::uint32_t> moved(px.size());
+    std::size_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto encoder = zorva::codecs::video::Av1Encoder::create({1920, 1080, 30, 75, 10});
+        if (!encoder) std::abort();
+        bytes = 0;
+        for (int i = 0; i < 16; ++i) {
+            for (std::size_t k = 0; k < px.size(); ++k) moved[k] = px[(k + 4 * i) % px.size()];
+            auto samples = encoder->push(moved, i == 0 ? 15 : 1, i == 0);
+            if (!samples) std::abort();
+            for (const auto& s : *samples) bytes += s.data.size();
+        }
+        auto rest = encoder->finish();
+        if (!rest) std::abort();
+        for (const auto& s : *rest) bytes += s.data.size();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["ms_per_picture"] = seconds * 1e3 / (16.0 * static_cast<double>(state.iterations()));
+    state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(av1_push)->Name("av1_push/1080p_speed_10_16_pictures")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// encode_avif of the 24 MP picture at quality 90 and speed 8 (10-bit 4:4:4), on the whole pool.
+void avif_encode(benchmark::State& state) {
+    timed_encode(state, [](const Picture& p) {
+        const zorva::codecs::encode::EncodeImage image{zorva::codecs::encode::U8(p.rgb), p.width, p.height, 3};
+        auto out = zorva::codecs::encode::encode_avif(image, 90, 8, {});
+        if (!out) std::abort();
+        return out->size();
+    });
+}
+BENCHMARK(avif_encode)->Name("encode_avif/24mp_speed_8")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

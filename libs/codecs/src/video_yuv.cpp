@@ -10,11 +10,12 @@ namespace zorva::codecs::video {
 
 namespace {
 
-// Round half away from zero and clamp to a byte. From 0.5 on, v + 0.5 is exact in floats, so
-// truncating it rounds as std::round would; this form vectorises.
+// Clamp to a byte and round half away from zero: the fraction of a value in 0..255 is exact,
+// so this is std::round, in a form that vectorises.
 inline std::uint8_t code(float v) {
-    const float c = std::clamp(v, 0.0f, 255.0f);
-    return static_cast<std::uint8_t>(c < 0.5f ? 0 : static_cast<int>(c + 0.5f));
+    const float c = std::min(std::max(v, 0.0f), 255.0f);
+    const int whole = static_cast<int>(c);
+    return static_cast<std::uint8_t>(whole + static_cast<int>(c - static_cast<float>(whole) >= 0.5f));
 }
 
 constexpr float kYScale = 0.85882354f;  // 219 / 255
@@ -47,7 +48,8 @@ std::expected<Yuv420, Error> yuv420(std::span<const std::uint32_t> pixels, std::
         luma_row(top, out.y.data() + 2 * cy * w, w);
         luma_row(bottom, out.y.data() + (2 * cy + 1) * w, w);
         std::uint8_t* v = out.v.data() + cy * cw;
-        for (std::size_t x = 0; x < cw; ++x) {
+        const std::size_t n = u.size();  // a local count: the loop vectorises
+        for (std::size_t x = 0; x < n; ++x) {
             const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
             const float r = 0.25f * red(a) + 0.25f * red(b) + 0.25f * red(c) + 0.25f * red(d);
             const float g = 0.25f * green(a) + 0.25f * green(b) + 0.25f * green(c) + 0.25f * green(d);

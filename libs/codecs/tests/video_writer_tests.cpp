@@ -202,6 +202,21 @@ TEST(VideoWriters, NoConfiguration) {
     }
 }
 
+// A refused sample leaves the file as it was: nothing of it is written.
+TEST(VideoWriters, RefusedSamplesWriteNothing) {
+    for (const Container c : {Container::Mp4, Container::WebM}) {
+        auto memory = std::make_unique<MemoryOutput>();
+        const MemoryOutput* out = memory.get();
+        auto writer = VideoWriter::create(std::move(memory), c, 64, 48, 30);
+        ASSERT_TRUE(writer);
+        writer->set_config(kRecord);
+        const std::size_t header = out->bytes().size();
+        EXPECT_FALSE(writer->add(sample(0, true)));
+        EXPECT_FALSE(writer->add(sample(2, false)));
+        EXPECT_EQ(out->bytes().size(), header);
+    }
+}
+
 constexpr std::uint32_t kSegment = 0x18538067, kCluster = 0x1F43B675, kTracks = 0x1654AE6B, kCues = 0x1C53BB6B;
 
 struct Webm {
