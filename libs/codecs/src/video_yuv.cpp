@@ -27,8 +27,42 @@ inline float blue(std::uint32_t p) { return static_cast<float>((p >> 16) & 0xFF)
 
 inline float luma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
 
-void luma_row(const std::uint32_t* px, std::uint8_t* y, std::size_t w) {
+inline void luma_row(const std::uint32_t* px, std::uint8_t* y, std::size_t w) {
     for (std::size_t x = 0; x < w; ++x) y[x] = code(luma(red(px[x]), green(px[x]), blue(px[x])) * kYScale + 16.0f);
+}
+
+// Two luma rows of `w` pixels and the chroma row of their 2 × 2 blocks.
+inline void row_pair(const std::uint32_t* top, std::size_t w, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v) {
+    const std::uint32_t* bottom = top + w;
+    luma_row(top, y, w);
+    luma_row(bottom, y + w, w);
+    for (std::size_t x = 0; x < w / 2; ++x) {
+        const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+        const float r = 0.25f * red(a) + 0.25f * red(b) + 0.25f * red(c) + 0.25f * red(d);
+        const float g = 0.25f * green(a) + 0.25f * green(b) + 0.25f * green(c) + 0.25f * green(d);
+        const float bl = 0.25f * blue(a) + 0.25f * blue(b) + 0.25f * blue(c) + 0.25f * blue(d);
+        const float yl = luma(r, g, bl);
+        u[x] = code((bl - yl) / 1.8556f * kCScale + 128.0f);
+        v[x] = code((r - yl) / 1.5748f * kCScale + 128.0f);
+    }
+}
+
+#if defined(__x86_64__) && !defined(__clang__)
+// The same operations, 8 floats at a time: IEEE results do not depend on the width (and
+// without contraction no fused multiply-add appears).
+[[gnu::target("avx2"), gnu::flatten]] void row_pair_avx2(const std::uint32_t* top, std::size_t w, std::uint8_t* y,
+                                                        std::uint8_t* u, std::uint8_t* v) {
+    row_pair(top, w, y, u, v);
+}
+#endif
+
+using RowPair = void (*)(const std::uint32_t*, std::size_t, std::uint8_t*, std::uint8_t*, std::uint8_t*);
+
+RowPair widest_row_pair() {
+#if defined(__x86_64__) && !defined(__clang__)
+    if (__builtin_cpu_supports("avx2")) return row_pair_avx2;
+#endif
+    return row_pair;
 }
 
 }  // namespace
@@ -41,23 +75,10 @@ std::expected<Yuv420, Error> yuv420(std::span<const std::uint32_t> pixels, std::
     }
     const std::size_t w = width, cw = w / 2;
     Yuv420 out{std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n / 4), std::vector<std::uint8_t>(n / 4)};
+    static const RowPair rows = widest_row_pair();
     // One chroma row and the two luma rows above it per call; they are its own rows of each plane.
     raster::par_rows(out.u, cw, [&](std::size_t cy, std::span<std::uint8_t> u) {
-        const std::uint32_t* top = pixels.data() + 2 * cy * w;
-        const std::uint32_t* bottom = top + w;
-        luma_row(top, out.y.data() + 2 * cy * w, w);
-        luma_row(bottom, out.y.data() + (2 * cy + 1) * w, w);
-        std::uint8_t* v = out.v.data() + cy * cw;
-        const std::size_t n = u.size();  // a local count: the loop vectorises
-        for (std::size_t x = 0; x < n; ++x) {
-            const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
-            const float r = 0.25f * red(a) + 0.25f * red(b) + 0.25f * red(c) + 0.25f * red(d);
-            const float g = 0.25f * green(a) + 0.25f * green(b) + 0.25f * green(c) + 0.25f * green(d);
-            const float bl = 0.25f * blue(a) + 0.25f * blue(b) + 0.25f * blue(c) + 0.25f * blue(d);
-            const float yl = luma(r, g, bl);
-            u[x] = code((bl - yl) / 1.8556f * kCScale + 128.0f);
-            v[x] = code((r - yl) / 1.5748f * kCScale + 128.0f);
-        }
+        rows(pixels.data() + 2 * cy * w, w, out.y.data() + 2 * cy * w, u.data(), out.v.data() + cy * cw);
     });
     return out;
 }
