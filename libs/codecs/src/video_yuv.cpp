@@ -21,9 +21,11 @@ inline std::uint8_t code(float v) {
 constexpr float kYScale = 0.85882354f;  // 219 / 255
 constexpr float kCScale = 0.8784314f;   // 224 / 255
 
-inline float red(std::uint32_t p) { return static_cast<float>(p & 0xFF); }
-inline float green(std::uint32_t p) { return static_cast<float>((p >> 8) & 0xFF); }
-inline float blue(std::uint32_t p) { return static_cast<float>((p >> 16) & 0xFF); }
+// Through a signed integer: the processor converts those to floats directly.
+inline float byte(std::uint32_t p, int shift) { return static_cast<float>(static_cast<std::int32_t>((p >> shift) & 0xFF)); }
+inline float red(std::uint32_t p) { return byte(p, 0); }
+inline float green(std::uint32_t p) { return byte(p, 8); }
+inline float blue(std::uint32_t p) { return byte(p, 16); }
 
 inline float luma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
 
@@ -48,10 +50,14 @@ inline void row_pair(const std::uint32_t* top, std::size_t w, std::uint8_t* y, s
 }
 
 #if defined(__x86_64__) && !defined(__clang__)
-// The same operations, 8 floats at a time: IEEE results do not depend on the width (and
+// The same operations, 8 or 16 floats at a time: IEEE results do not depend on the width (and
 // without contraction no fused multiply-add appears).
 [[gnu::target("avx2"), gnu::flatten]] void row_pair_avx2(const std::uint32_t* top, std::size_t w, std::uint8_t* y,
                                                         std::uint8_t* u, std::uint8_t* v) {
+    row_pair(top, w, y, u, v);
+}
+[[gnu::target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"), gnu::flatten]] void row_pair_avx512(
+    const std::uint32_t* top, std::size_t w, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v) {
     row_pair(top, w, y, u, v);
 }
 #endif
@@ -60,6 +66,9 @@ using RowPair = void (*)(const std::uint32_t*, std::size_t, std::uint8_t*, std::
 
 RowPair widest_row_pair() {
 #if defined(__x86_64__) && !defined(__clang__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+        return row_pair_avx512;
+    }
     if (__builtin_cpu_supports("avx2")) return row_pair_avx2;
 #endif
     return row_pair;

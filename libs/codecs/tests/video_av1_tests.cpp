@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +61,37 @@ TEST(VideoYuv, BlocksAndRows) {
     EXPECT_EQ(p->u[0], 115);
     EXPECT_EQ(p->v[0], 184);
     EXPECT_EQ(p->u[1], 128);
+}
+
+// A frame wide enough for the vector loops, against the formulas in plain scalar floats.
+TEST(VideoYuv, WideFramesMatchTheFormulas) {
+    const std::uint32_t w = 134, h = 6;
+    std::vector<std::uint32_t> px(std::size_t{w} * h);
+    std::uint32_t seed = 12345;
+    for (auto& p : px) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed;
+    }
+    px[0] = rgb(255, 255, 255);
+    px[1] = rgb(0, 0, 0);
+    const auto code = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); };
+    const auto ch = [&](std::size_t i, int c) { return static_cast<float>((px[i] >> (8 * c)) & 0xFF); };
+    const auto p = yuv420(px, w, h);
+    ASSERT_TRUE(p);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const float y = 0.2126f * ch(i, 0) + 0.7152f * ch(i, 1) + 0.0722f * ch(i, 2);
+        ASSERT_EQ(p->y[i], code(y * 0.85882354f + 16.0f)) << i;
+    }
+    for (std::size_t cy = 0; cy < h / 2; ++cy) {
+        for (std::size_t cx = 0; cx < w / 2; ++cx) {
+            const std::size_t a = 2 * cy * w + 2 * cx, b = a + 1, c = a + w, d = c + 1;
+            float m[3];
+            for (int k = 0; k < 3; ++k) m[k] = 0.25f * ch(a, k) + 0.25f * ch(b, k) + 0.25f * ch(c, k) + 0.25f * ch(d, k);
+            const float y = 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
+            ASSERT_EQ(p->u[cy * (w / 2) + cx], code((m[2] - y) / 1.8556f * 0.8784314f + 128.0f)) << cx << "," << cy;
+            ASSERT_EQ(p->v[cy * (w / 2) + cx], code((m[0] - y) / 1.5748f * 0.8784314f + 128.0f)) << cx << "," << cy;
+        }
+    }
 }
 
 TEST(VideoYuv, FrameSizeErrors) {
