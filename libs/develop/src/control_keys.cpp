@@ -1,5 +1,6 @@
 #include "zorva/develop/control_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -92,10 +93,27 @@ constexpr std::array<EntryField, 2> RED_EYE_FIELDS{{
     {"darken", nullptr, &RedEye::darken},
 }};
 
+// The rows' ids in byte order with their places: every merge looks up all 122 keys, so a
+// walk through the table per key would cost more than the merge itself.
+using KeyIndex = std::array<std::pair<std::string_view, std::size_t>, CONTROL_COUNT>;
+
+const KeyIndex& sorted_keys() {
+    static const KeyIndex index = [] {
+        KeyIndex out;
+        for (std::size_t i = 0; i < CONTROLS.size(); ++i) out[i] = {CONTROLS[i].id, i};
+        // Stable: a repeated id would still find its first row, as a walk through the table does.
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return out;
+    }();
+    return index;
+}
+
 std::optional<std::size_t> plain_index(std::string_view key) {
-    for (std::size_t i = 0; i < CONTROLS.size(); ++i)
-        if (CONTROLS[i].id == key) return i;
-    return std::nullopt;
+    const KeyIndex& index = sorted_keys();
+    const auto at = std::lower_bound(index.begin(), index.end(), key,
+                                     [](const auto& entry, std::string_view k) { return entry.first < k; });
+    if (at == index.end() || at->first != key) return std::nullopt;
+    return at->second;
 }
 
 template <std::size_t N>
@@ -203,6 +221,13 @@ bool set(DevelopSettings& doc, std::string_view key, double value) {
         return true;
     }
     return false;
+}
+
+void set_plain_in_range(DevelopSettings& doc) {
+    for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
+        double& v = FIELDS[i](doc);
+        v = CONTROLS[i].in_range(v);
+    }
 }
 
 void clamp_all(DevelopSettings& doc) {

@@ -61,9 +61,7 @@ json::Result<DevelopSettings> DevelopSettings::merged(const nlohmann::json& part
     if (!read) return read;
     DevelopSettings& out = *read;
     if (sets_wb_without_scale(partial)) out.wb.scale = WbScale::Legacy;
-    for (const auto& spec : controls::CONTROLS) {
-        if (auto v = controls::get(out, spec.id)) controls::set(out, spec.id, *v);
-    }
+    controls::set_plain_in_range(out);
 
     Rect& r = out.crop.geometry.rect;
     if (out.crop.geometry.angle == 0.0) {

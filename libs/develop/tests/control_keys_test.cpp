@@ -68,6 +68,7 @@ TEST(ControlKeys, EveryPlainKeyNamesItsOwnField) {
     for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
         const auto& s = CONTROLS[i];
         EXPECT_EQ(get(d, s.id), values[i]) << s.id;
+        EXPECT_EQ(find(s.id), &s) << s.id;
         const nlohmann::json* at = &written;
         for (const auto& part : json_path(s.id)) {
             ASSERT_TRUE(at->contains(part)) << s.id << " at " << part;

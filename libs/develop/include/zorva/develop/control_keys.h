@@ -38,6 +38,8 @@ std::vector<std::pair<std::string, const ControlSpec*>> indexed_instances(const 
 std::optional<double> get(const DevelopSettings& doc, std::string_view key);
 // Stores the value brought into the row's range; false when the key names no field.
 bool set(DevelopSettings& doc, std::string_view key, double value);
+// Every plain control stored again through its row's range, as `set` would store it.
+void set_plain_in_range(DevelopSettings& doc);
 // Every control, per-entry ones included, brought into its row's range.
 void clamp_all(DevelopSettings& doc);
 
