@@ -90,8 +90,8 @@ void ZorvaApp::ui(shell::Frame& frame) {
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.
     if (!state.fullscreen) pick::poll(*this, *kit);
-    for (auto& entry : widgets::take_registry(*kit))
-        widget_registry.push_back({std::move(entry.name), entry.rect.min.x, entry.rect.min.y,
+    for (const auto& entry : widgets::take_registry(*kit))
+        widget_registry.push_back({entry.name, entry.rect.min.x, entry.rect.min.y,
                                    entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});
     kit->end_frame();
     if (!state.fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;

@@ -13,11 +13,14 @@ void Context::begin_frame(const std::vector<shell::Event>& events, double time) 
     ++pass_;
     input_.begin_frame(events, time);
     claimed_.assign(input_.pointer_events().size(), Id::none());
-    over_last_ = std::exchange(over_now_, {});
+    // Swapped and cleared rather than moved out, so the lists keep their room.
+    over_last_.swap(over_now_);
+    over_now_.clear();
     focus_before_ = focus_at_begin_;
     focus_at_begin_ = focus_;
-    actions_now_ = std::exchange(actions_, {});
-    widgets_.clear();
+    actions_now_.swap(actions_);
+    actions_.clear();
+    widgets_used_ = 0;
     focus_order_.clear();
     cursor_ = CursorIcon::Default;
     repaint_after_next_.reset();
@@ -72,8 +75,9 @@ void Context::end_frame() {
         active_ = Id::none();
         dragging_ = false;
     }
-    finished_widgets_ = std::move(widgets_);
-    widgets_ = {};
+    widgets_.resize(widgets_used_);
+    finished_widgets_.swap(widgets_);
+    widgets_used_ = 0;
     repaint_after_ = repaint_after_next_;
     static constexpr ImGuiMouseCursor CURSORS[] = {
         ImGuiMouseCursor_Arrow,      ImGuiMouseCursor_Hand,       ImGuiMouseCursor_TextInput, ImGuiMouseCursor_Hand,
@@ -83,6 +87,34 @@ void Context::end_frame() {
     };
     if (ImGui::GetCurrentContext()) ImGui::SetMouseCursor(CURSORS[static_cast<std::size_t>(cursor_)]);
     shell::set_cursor(shell_cursor(cursor_));
+}
+
+void Context::register_widget(WidgetInfo info) {
+    if (widgets_used_ < widgets_.size()) {
+        widgets_[widgets_used_] = std::move(info);
+    } else {
+        widgets_.push_back(std::move(info));
+    }
+    ++widgets_used_;
+}
+
+void Context::register_widget_view(const WidgetView& view) {
+    if (widgets_used_ == widgets_.size()) widgets_.emplace_back();
+    WidgetInfo& slot = widgets_[widgets_used_++];
+    slot.id = view.id;
+    slot.role = view.role;
+    slot.label.assign(view.label);
+    if (!view.value) {
+        slot.value.reset();
+    } else if (slot.value) {
+        slot.value->assign(*view.value);
+    } else {
+        slot.value.emplace(*view.value);
+    }
+    slot.selected = view.selected;
+    slot.enabled = view.enabled;
+    slot.range = view.range;
+    slot.rect = view.rect;
 }
 
 void Context::run(const shell::Frame& frame, const std::function<void(Ui&)>& ui) {

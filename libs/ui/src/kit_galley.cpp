@@ -28,6 +28,26 @@ std::size_t fitting_prefix(ImFont* font, float size, std::string_view text, std:
 
 }  // namespace
 
+std::span<Galley::Row> Galley::rows_mut() {
+    if (!rows_.empty()) return rows_;
+    return {&one_, has_one_ ? 1u : 0u};
+}
+
+void Galley::push_row(Row row) {
+    if (!has_one_ && rows_.empty()) {
+        one_ = std::move(row);
+        has_one_ = true;
+        return;
+    }
+    if (has_one_) {
+        rows_.reserve(4);
+        rows_.push_back(std::move(one_));
+        one_ = {};
+        has_one_ = false;
+    }
+    rows_.push_back(std::move(row));
+}
+
 Galley Galley::layout(std::string_view text, const TextLayout& layout) {
     Galley g;
     if (layout.font) {
@@ -47,56 +67,68 @@ Galley Galley::layout(std::string_view text, const TextLayout& layout) {
     const float line_height = size;
     const bool wrap = layout.wrap_width < std::numeric_limits<float>::infinity();
     const float scale = size / font->FontSize;
+    const float limit = wrap ? layout.wrap_width : std::numeric_limits<float>::infinity();
 
-    std::vector<std::string_view> lines;
+    // Rows are made as their lines are found; a line beyond the row limit ends the text.
+    std::size_t count = 0;
+    std::string_view last_line;
+    const auto with_overflow = [&](std::string_view line) {
+        std::string row(line);
+        row.resize(fitting_prefix(font, size, row, layout.overflow, limit));
+        row += layout.overflow;
+        return row;
+    };
+    const auto emit = [&](std::string_view line) {
+        if (count == layout.max_rows) {
+            g.elided_ = true;
+            return false;
+        }
+        std::string row(line);
+        if (layout.max_rows != std::numeric_limits<std::size_t>::max() && width_of(font, size, row) > limit) {
+            row = with_overflow(line);
+            g.elided_ = true;
+        }
+        const float y = static_cast<float>(count) * line_height;
+        g.push_row({std::move(row), Rect{{0, y}, {0, y + line_height}}, {},
+                    static_cast<std::size_t>(line.data() - text.data())});
+        last_line = line;
+        ++count;
+        return true;
+    };
+
     std::string_view rest = text;
-    while (true) {
+    bool going = true;
+    while (going) {
         const std::size_t nl = rest.find('\n');
         std::string_view paragraph = rest.substr(0, nl);
         if (wrap && !paragraph.empty()) {
             const char* p = paragraph.data();
             const char* end = p + paragraph.size();
-            while (p < end) {
+            while (p < end && going) {
                 const char* cut = font->CalcWordWrapPositionA(scale, p, end, std::max(layout.wrap_width, 1.0f));
                 if (cut == p) cut = p + 1;  // a glyph wider than the width still takes a row
                 while (cut < end && (static_cast<unsigned char>(*cut) & 0xc0) == 0x80) ++cut;
                 std::string_view row(p, static_cast<std::size_t>(cut - p));
                 while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
-                lines.push_back(row);
+                going = emit(row);
                 p = cut;
                 while (p < end && *p == ' ') ++p;
             }
         } else {
-            lines.push_back(paragraph);
+            going = emit(paragraph);
         }
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
     }
-
-    if (lines.size() > layout.max_rows) {
-        lines.resize(layout.max_rows);
-        g.elided_ = true;
+    const std::span<Row> rows = g.rows_mut();
+    // Once anything was left out or cut, the last row kept ends in the overflow mark.
+    if (g.elided_ && !rows.empty()) rows.back().text = with_overflow(last_line);
+    for (Row& row : rows) {
+        row.rect.max.x = width_of(font, size, row.text);
+        g.size_.x = std::max(g.size_.x, row.rect.max.x);
     }
-    const float limit = wrap ? layout.wrap_width : std::numeric_limits<float>::infinity();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string row(lines[i]);
-        const bool last = i + 1 == lines.size();
-        if (last && g.elided_) {
-            row.resize(fitting_prefix(font, size, row, layout.overflow, limit));
-            row += layout.overflow;
-        } else if (width_of(font, size, row) > limit && layout.max_rows != std::numeric_limits<std::size_t>::max()) {
-            row.resize(fitting_prefix(font, size, row, layout.overflow, limit));
-            row += layout.overflow;
-            g.elided_ = true;
-        }
-        const float w = width_of(font, size, row);
-        const float y = static_cast<float>(i) * line_height;
-        g.sources_.push_back(static_cast<std::size_t>(lines[i].data() - text.data()));
-        g.rows_.push_back({std::move(row), Rect{{0, y}, {w, y + line_height}}, {}});
-        g.size_.x = std::max(g.size_.x, w);
-    }
-    g.size_.y = static_cast<float>(g.rows_.size()) * line_height;
-    if (g.rows_.empty()) g.size_.y = line_height;
+    g.size_.y = static_cast<float>(count) * line_height;
+    if (count == 0) g.size_.y = line_height;
     return g;
 }
 
@@ -104,9 +136,8 @@ Galley Galley::layout_rich(std::span<const TextSection> sections, const TextLayo
     std::string text;
     for (const auto& s : sections) text += s.text;
     Galley g = Galley::layout(text, layout);
-    for (std::size_t r = 0; r < g.rows_.size(); ++r) {
-        Row& row = g.rows_[r];
-        const std::size_t source = g.sources_[r];
+    for (Row& row : g.rows_mut()) {
+        const std::size_t source = row.source;
         std::size_t at = 0;  // where the section starts in the whole text
         for (const auto& s : sections) {
             const std::size_t begin = std::max(at, source), end = std::min(at + s.text.size(), source + row.text.size());

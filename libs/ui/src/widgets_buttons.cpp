@@ -6,7 +6,6 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
-#include "widgets_names.h"
 
 namespace zorva::ui::widgets {
 namespace {
@@ -58,7 +57,7 @@ Response text_button(kit::Ui& ui, std::string_view key, std::string_view label, 
     const kit::Galley g = kit::Galley::layout(shown, {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
     const Response r = ui.allocate_exact_size({std::max(g.size().x + 18, 37.0f), 24}, Sense::click_only()).second;
     announce_selected(ctx, r, shown, selected);
-    register_widget(ctx, named("button:", key), r.rect);
+    register_widget(ctx, "button:", key, r.rect);
     const Color32 fill = selected ? t.control_pressed : r.hovered() ? t.control_hover : t.control;
     ui.painter().rect_filled(r.rect, 4, fill);
     ui.painter().rect_stroke(r.rect.shrink(0.5f), 4, {1, t.control_border});
@@ -80,7 +79,7 @@ Response icon_button(kit::Ui& ui, std::string_view key, icons::Icon icon, bool a
     const std::string_view tip = hover.empty() ? hover : i18n::tr(hover);
     const Response r = allocate(ui, {width, height}, Sense::click_only(), enabled);
     announce_selected(ctx, r, tip, active);
-    register_widget(ctx, named("icon:", key), r.rect);
+    register_widget(ctx, "icon:", key, r.rect);
     const auto [background, square] = icon_button_squares(r.rect);
     if (active) {
         ui.painter().rect_filled(background, 4, t.selected);
@@ -130,7 +129,7 @@ Response dropdown_within(kit::Ui& ui, std::string_view key, std::string_view cur
     const Response r = ui.allocate_exact_size({g.size().x + 20, std::max(g.size().y, 20.0f)}, Sense::click_only()).second;
     ctx.register_widget({r.id, kit::Role::ComboBox, std::string(current), std::string(current), false, true, std::nullopt,
                          r.rect});
-    register_widget(ctx, named("dropdown:", key), r.rect);
+    register_widget(ctx, "dropdown:", key, r.rect);
     const Color32 c = r.hovered() ? t.text : colour;
     ui.painter().galley({r.rect.min.x, r.rect.center().y - g.size().y / 2}, g, c);
     icons::paint_with(ui.painter(), Rect::from_center_size({r.rect.max.x - 10, r.rect.center().y}, {16, 16}),

@@ -54,13 +54,30 @@ bool plain(const develop::controls::Track& track) {
 }
 
 // What a slider draws alike frame after frame, kept under its id: its track's segment
-// colours, and the text of the value it showed last.
+// colours, the text of the value it showed last and the texts it announces for its label.
 struct Drawn {
     develop::controls::Track track;
     std::array<ImU32, SEGMENTS> segments{};
     std::uint64_t value_bits = 0;
     std::string text;
     bool has_text = false;
+    i18n::Locale language;
+    std::string label, hint, announcement, value_text;
+    bool has_label = false;
+
+    // The reset announcement and the value box's name, made again only when one of what
+    // they are made from changes.
+    void label_texts(i18n::Locale lang, std::string_view shown_label, std::string_view value_hint) {
+        if (has_label && lang == language && shown_label == label && value_hint == hint) return;
+        language = lang;
+        label = shown_label;
+        hint = value_hint;
+        announcement = reset_announcement(lang, shown_label);
+        value_text = label;
+        value_text += ": ";
+        value_text += value_hint;
+        has_label = true;
+    }
 
     explicit Drawn(const develop::controls::Track& t) : track(t) { colour(); }
     void colour() {
@@ -361,19 +378,18 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
     if (enabled && label_r.hovered() && !value_r.hovered()) ui.on_hover_text(label_r, reset_hint(i18n::language(), label));
     if (enabled && track_r.hovered() && !track_r.dragged() && pointer && std::abs(pointer->x - knob_x) <= 8)
         ui.on_hover_text(track_r, reset_hint(i18n::language(), label));
-    announce(ctx, label_r, reset_announcement(i18n::language(), label));
     const std::string_view value_hint = i18n::tr("Click to type a value, drag to change it");
+    drawn->label_texts(i18n::language(), label, value_hint);
+    announce(ctx, label_r, drawn->announcement);
     if (enabled && !typing_open && value_r.hovered()) ui.on_hover_text(value_r, value_hint);
-    std::string value_text(label);
-    value_text += ": ";
-    value_text += value_hint;
-    ctx.register_widget({value_id, kit::Role::Button, std::move(value_text), std::nullopt, false, enabled, std::nullopt, value_box});
-    ctx.register_widget({track_id, kit::Role::Slider, std::string(label), shown_text, false, enabled,
-                         kit::WidgetRange{spec.min, spec.max, spec.step}, Rect{{x0, T + 22}, {R - 22, T + 40}}});
+    ctx.register_widget_view(
+        {value_id, kit::Role::Button, drawn->value_text, std::nullopt, false, enabled, std::nullopt, value_box});
+    ctx.register_widget_view({track_id, kit::Role::Slider, label, shown_text, false, enabled,
+                              kit::WidgetRange{spec.min, spec.max, spec.step}, Rect{{x0, T + 22}, {R - 22, T + 40}}});
 
-    register_widget(ctx, named("sliderLabel:", spec.id), label_line);
-    register_widget(ctx, named("slider:", spec.id), Rect{{x0, T + 22}, {R - 22, T + 40}});
-    register_widget(ctx, named("sliderValue:", spec.id), value_box);
+    register_widget(ctx, "sliderLabel:", spec.id, label_line);
+    register_widget(ctx, "slider:", spec.id, Rect{{x0, T + 22}, {R - 22, T + 40}});
+    register_widget(ctx, "sliderValue:", spec.id, value_box);
     return out;
 }
 

@@ -38,13 +38,12 @@ bool pressed(const Response& r) { return r.clicked() || r.activated(); }
 }  // namespace
 
 void announce(kit::Context& ctx, const Response& response, std::string_view text) {
-    ctx.register_widget({response.id, kit::Role::Button, std::string(text), std::nullopt, false, response.enabled,
-                         std::nullopt, response.rect});
+    announce_selected(ctx, response, text, false);
 }
 
 void announce_selected(kit::Context& ctx, const Response& response, std::string_view text, bool selected) {
-    ctx.register_widget({response.id, kit::Role::Button, std::string(text), std::nullopt, selected, response.enabled,
-                         std::nullopt, response.rect});
+    ctx.register_widget_view(
+        {response.id, kit::Role::Button, text, std::nullopt, selected, response.enabled, std::nullopt, response.rect});
 }
 
 SectionHeader section_header(kit::Ui& ui, std::string_view key, std::string_view title, bool open,
@@ -64,7 +63,7 @@ SectionHeader section_header(kit::Ui& ui, std::string_view key, std::string_view
     const Response response = ui.interact(rect, ui.id().with("section").with(key), Sense::click_only());
     ctx.register_widget({response.id, kit::Role::CollapsingHeader, std::string(label), std::nullopt, open,
                          response.enabled, std::nullopt, rect});
-    register_widget(ctx, named("section:", key), rect);
+    register_widget(ctx, "section:", key, rect);
 
     kit::Painter& p = ui.painter();
     if (over) p.rect_filled(rect, 0, theme::scaled(t.panel, 1.06f));
@@ -75,7 +74,7 @@ SectionHeader section_header(kit::Ui& ui, std::string_view key, std::string_view
     SectionHeader out{response, std::nullopt};
     if (eye_response) {
         announce_selected(ctx, *eye_response, i18n::tr("Show / hide"), *eye);
-        register_widget(ctx, named("sectionEye:", key), eye_rect);
+        register_widget(ctx, "sectionEye:", key, eye_rect);
         const Color32 colour = *eye ? t.icon : t.text_disabled;
         icons::paint_with(p, eye_rect, icons::Icon::Eye, colour);
         if (!*eye) p.line_segment({eye_rect.min.x, eye_rect.max.y}, {eye_rect.max.x, eye_rect.min.y}, {1.5f, colour});
@@ -93,7 +92,7 @@ Response flyout_row(kit::Ui& ui, std::string_view key, std::string_view label, i
     const Response r = ui.interact(active, ui.id().with("flyout").with(key), Sense::click_only());
     ctx.register_widget({r.id, kit::Role::CollapsingHeader, std::string(text), std::nullopt, open, r.enabled,
                          std::nullopt, active});
-    register_widget(ctx, named("flyout:", key), active);
+    register_widget(ctx, "flyout:", key, active);
     kit::Painter& p = ui.painter();
     p.rect_filled(active, 4, r.hovered() ? theme::scaled(t.control_hover, 0.8f) : t.row);
     const float side = active.height() - 8;

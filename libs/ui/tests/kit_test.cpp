@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui_headless.h"
+#include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/id.h"
 #include "zorva/ui/kit/painter.h"
@@ -11,7 +12,11 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/shell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace zorva::ui::kit {
 namespace {
@@ -81,6 +86,76 @@ TEST_F(KitHeadless, GalleyWrapsAndEndsCutRowsInAnEllipsis) {
     EXPECT_LE(cut.size().x, 60.0f);
 
     EXPECT_EQ(Galley::layout("two\nlines").rows().size(), 2u);
+}
+
+TEST_F(KitHeadless, GalleyRowsOfLinesAndRowLimits) {
+    struct Case {
+        const char* text;
+        std::size_t max_rows;
+        std::vector<std::string> rows;
+        bool elided;
+    };
+    constexpr std::size_t ALL = std::numeric_limits<std::size_t>::max();
+    const Case cases[] = {
+        {"", ALL, {""}, false},
+        {"a\n\nb", ALL, {"a", "", "b"}, false},
+        {"a\nb", 2, {"a", "b"}, false},
+        // A line beyond the limit: the last row kept ends in the mark, even when it fits.
+        {"two\nlines", 1, {"two…"}, true},
+        {"a\nb\nc", 2, {"a", "b…"}, true},
+        {"x", 0, {}, true},
+    };
+    const float line = Galley::layout("x").size().y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Galley g = Galley::layout(c.text, {.max_rows = c.max_rows});
+        std::vector<std::string> rows;
+        float widest = 0;
+        for (const auto& row : g.rows()) {
+            rows.push_back(row.text);
+            EXPECT_FLOAT_EQ(row.rect.width(), Galley::layout(row.text).size().x) << row.text;
+            widest = std::max(widest, row.rect.width());
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(g.elided(), c.elided);
+        EXPECT_FLOAT_EQ(g.size().x, widest);
+        EXPECT_FLOAT_EQ(g.size().y, line * static_cast<float>(std::max<std::size_t>(rows.size(), 1)));
+    }
+    // Galleys copied and moved keep their rows, one row or more.
+    const Galley one = Galley::layout("alone"), two = Galley::layout("one\ntwo");
+    Galley copy = one;
+    EXPECT_EQ(copy.rows()[0].text, "alone");
+    copy = two;
+    ASSERT_EQ(copy.rows().size(), 2u);
+    const Galley moved = std::move(copy);
+    EXPECT_EQ(moved.rows()[1].text, "two");
+    EXPECT_EQ(moved.rows()[1].source, 4u);
+}
+
+TEST(KitWidgets, AFrameListsExactlyItsOwnWidgetsWhateverTheLastOneHeld) {
+    Context ctx;
+    const auto frame = [&](const std::vector<WidgetView>& views) {
+        ctx.begin_frame({}, 0);
+        for (const auto& v : views) ctx.register_widget_view(v);
+        ctx.end_frame();
+    };
+    frame({{Id::of("a"), Role::Slider, "Exposure with a long label", "+1.00", false, true, std::nullopt, {}},
+           {Id::of("b"), Role::Button, "Reset", std::nullopt, true, true, std::nullopt, {}},
+           {Id::of("c"), Role::Button, "Third", std::nullopt, false, true, std::nullopt, {}}});
+    ASSERT_EQ(ctx.widgets().size(), 3u);
+    EXPECT_EQ(ctx.widgets()[0].value, "+1.00");
+    frame({{Id::of("d"), Role::Button, "Only", std::nullopt, false, false, std::nullopt, {}}});
+    frame({{Id::of("e"), Role::Label, "Short", std::nullopt, false, true, std::nullopt, {}},
+           {Id::of("f"), Role::Slider, "Contrast", "0", false, true, WidgetRange{-100, 100, 1}, {}}});
+    const auto& w = ctx.widgets();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].label, "Short");
+    EXPECT_EQ(w[0].value, std::nullopt) << "no value left from an earlier frame's entry";
+    EXPECT_FALSE(w[0].selected);
+    EXPECT_EQ(w[1].label, "Contrast");
+    EXPECT_EQ(w[1].value, "0");
+    EXPECT_EQ(w[1].range, (WidgetRange{-100, 100, 1}));
+    EXPECT_EQ(ctx.widget("Reset"), nullptr);
 }
 
 TEST_F(KitHeadless, RichTextKeepsEachSectionsColourAcrossRows) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "imgui_headless.h"
 #include "zorva/ui/widgets.h"
 
@@ -52,8 +54,19 @@ TEST(Registry, LastRegistrationWinsAndTakingEmptiesIt) {
     EXPECT_EQ(a->rect, (kit::Rect{{30, 0}, {40, 10}}));
     EXPECT_EQ(find(taken, "button:"), nullptr) << "names match exactly";
     EXPECT_TRUE(take_registry(ctx).empty());
-    register_widget(ctx, "section:x", {});
-    EXPECT_EQ(take_registry(ctx).size(), 1u) << "a new frame starts from empty";
+    register_widget(ctx, "section:", "x", {});
+    const Registry next = take_registry(ctx);
+    ASSERT_EQ(next.size(), 1u) << "a new frame starts from empty";
+    EXPECT_EQ(next[0].name, "section:x");
+    EXPECT_EQ(find(next, "button:a"), nullptr) << "nothing of an earlier frame is found";
+    EXPECT_EQ(std::distance(next.begin(), next.end()), 1);
+    // What was taken stays as it was while the next frame registers.
+    register_widget(ctx, "slider:", "light.exposure", {{1, 2}, {3, 4}});
+    const Registry& held = take_registry(ctx);
+    register_widget(ctx, "button:", "next", {});
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.back().name, "slider:light.exposure");
+    EXPECT_EQ(held.back().rect, (kit::Rect{{1, 2}, {3, 4}}));
 }
 
 TEST(EscapeTaken, HoldsForTheFrameThatTookIt) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -24,13 +25,45 @@ struct RegistryEntry {
     bool operator==(const RegistryEntry&) const = default;
 };
 
-// The widgets registered in the current frame, in order; a name may repeat.
-using Registry = std::vector<RegistryEntry>;
+// The widgets registered in a frame, in order; a name may repeat. Cleared, it keeps its
+// entries' text storage for the next frame's names.
+class Registry {
+public:
+    using const_iterator = std::vector<RegistryEntry>::const_iterator;
+
+    Registry() = default;
+    Registry(const Registry& other);
+    Registry& operator=(const Registry& other);
+    Registry(Registry&& other) noexcept;
+    Registry& operator=(Registry&& other) noexcept;
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.begin() + static_cast<std::ptrdiff_t>(size_); }
+    auto rbegin() const { return std::make_reverse_iterator(end()); }
+    auto rend() const { return std::make_reverse_iterator(begin()); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const RegistryEntry& operator[](std::size_t i) const { return entries_[i]; }
+    const RegistryEntry& back() const { return entries_[size_ - 1]; }
+    bool operator==(const Registry& other) const;
+
+    void push_back(RegistryEntry entry);
+    // An entry named `prefix` + `key`.
+    void add(std::string_view prefix, std::string_view key, kit::Rect rect);
+    void clear() { size_ = 0; }
+
+private:
+    std::vector<RegistryEntry> entries_;  // the first `size_` are in use
+    std::size_t size_ = 0;
+};
 
 // Appends an entry to the frame's registry.
 void register_widget(kit::Context& ctx, std::string name, kit::Rect rect);
-// Moves the frame's list out, leaving an empty one.
-Registry take_registry(kit::Context& ctx);
+// The same, named `prefix` + `key` without a string of its own.
+void register_widget(kit::Context& ctx, std::string_view prefix, std::string_view key, kit::Rect rect);
+// The frame's list, leaving an empty one for the next; it stays as it is until the next
+// call (callers that keep it across frames copy it).
+const Registry& take_registry(kit::Context& ctx);
 // The last entry named exactly `name`.
 const RegistryEntry* find(const Registry& registry, std::string_view name);
 

@@ -42,6 +42,18 @@ struct WidgetInfo {
     Rect rect;
 };
 
+// A widget's entry with its texts borrowed, copied into the list's kept storage.
+struct WidgetView {
+    Id id;
+    Role role = Role::Unknown;
+    std::string_view label;
+    std::optional<std::string_view> value;
+    bool selected = false;
+    bool enabled = true;
+    std::optional<WidgetRange> range;
+    Rect rect;
+};
+
 enum class Action : std::uint8_t { Activate, Increment, Decrement, Focus };
 
 // `None` hides the system pointer (a widget draws its own).
@@ -115,7 +127,10 @@ public:
     void accessibility_action(Id id, Action action) { actions_.push_back({id, action}); }
 
     // ---- widgets of the frame ------------------------------------------------------
-    void register_widget(WidgetInfo info) { widgets_.push_back(std::move(info)); }
+    void register_widget(WidgetInfo info);
+    // The same entry, its texts copied where the entry in this place had its own frames ago,
+    // so that a frame like the last allocates nothing.
+    void register_widget_view(const WidgetView& view);
     // The widgets of the last finished frame, in drawing order.
     const std::vector<WidgetInfo>& widgets() const { return finished_widgets_; }
     const WidgetInfo* widget(std::string_view label) const;
@@ -156,7 +171,10 @@ private:
     std::vector<Id> focus_order_;
     std::vector<PendingAction> actions_, actions_now_;
 
+    // This frame's entries are the first `widgets_used_` of `widgets_`; the rest are kept
+    // for their text storage.
     std::vector<WidgetInfo> widgets_, finished_widgets_;
+    std::size_t widgets_used_ = 0;
     CursorIcon cursor_ = CursorIcon::Default;
     std::string copied_;
     std::optional<double> repaint_after_, repaint_after_next_;

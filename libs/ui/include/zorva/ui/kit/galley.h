@@ -44,13 +44,17 @@ public:
         std::string text;
         Rect rect;  // relative to the galley's top left
         std::vector<Run> runs;  // rich text only
+        std::size_t source = 0;  // where the row starts in the text laid out
     };
 
     static Galley layout(std::string_view text, const TextLayout& layout = {});
     // Sections in their colours, laid out as one text.
     static Galley layout_rich(std::span<const TextSection> sections, const TextLayout& layout = {});
 
-    const std::vector<Row>& rows() const { return rows_; }
+    std::span<const Row> rows() const {
+        if (!rows_.empty()) return rows_;
+        return {&one_, has_one_ ? 1u : 0u};
+    }
     Vec2 size() const { return size_; }
     // True when rows were dropped or a row was cut to fit.
     bool elided() const { return elided_; }
@@ -58,7 +62,13 @@ public:
     float font_size() const { return font_size_; }
 
 private:
-    std::vector<std::size_t> sources_;  // where each row starts in the text laid out
+    std::span<Row> rows_mut();
+    void push_row(Row row);
+
+    // Most texts are one row, kept here without a heap block of its own; with more, all
+    // rows stand in `rows_`.
+    Row one_;
+    bool has_one_ = false;
     std::vector<Row> rows_;
     Vec2 size_;
     bool elided_ = false;
