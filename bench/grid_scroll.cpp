@@ -14,8 +14,10 @@
 //                         thumbnails' quads alone
 //
 // Counters: p50_ms, p99_ms (of the frames after the first ten), logic_p50_ms /
-// logic_p99_ms (the view's own part of them, before the renderer draws) and floor_p50_ms /
-// floor_p99_ms (the bare quads). Target: p99 under 16 ms (floor p99 + 4 ms when the floor's
+// logic_p99_ms (the view's own part of them, before the renderer draws), floor_p50_ms /
+// floor_p99_ms (the bare quads), and cpu_p50_ms / floor_cpu_p50_ms (the main thread's CPU
+// time per frame, less swayed by a busy machine than the frame times; with LP_NUM_THREADS=0
+// llvmpipe rasterises on it too). Target: p99 under 16 ms (floor p99 + 4 ms when the floor's
 // p99 is above 12 ms); select-all and the range with their next frame under 16 ms.
 // Needs a display with GLX that does not reset when a window closes (every run opens its
 // own window and context):
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 #include <fmt/format.h>
@@ -55,6 +58,12 @@ constexpr int WIDTH = 1920, HEIGHT = 1080;
 constexpr std::uint64_t PHOTOS = 100'000;
 constexpr std::size_t FRAMES = 240, WARM = 10;
 
+// This thread's CPU time: llvmpipe's rasterising threads are not in it.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 double seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -146,7 +155,8 @@ struct Run {
 };
 
 struct Times {
-    std::vector<double> frames, logic;  // ms; logic: the view's own work before the renderer
+    // ms; logic: the view's own work before the renderer; cpu: the main thread's CPU time
+    std::vector<double> frames, logic, cpu;
 };
 
 // The view's frames and its own part of them beside the bare quads' frames.
@@ -160,6 +170,8 @@ void report(benchmark::State& state, const Times& view, const Times& bare) {
     state.counters["logic_p99_ms"] = logic[1];
     state.counters["floor_p50_ms"] = b[0];
     state.counters["floor_p99_ms"] = b[1];
+    state.counters["cpu_p50_ms"] = percentiles(view.cpu)[0];
+    state.counters["floor_cpu_p50_ms"] = percentiles(bare.cpu)[0];
 }
 
 // Frames of the grid (or of its bare quads) scrolling down.
@@ -169,13 +181,14 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
     app.renderer.textures.clear();
     app.renderer.thumbs.clear();
     Times times;
-    double mark = 0;
+    double mark = 0, cpu_mark = 0;
     double offset = 0;
     ui::kit::Context ctx;
     const auto ran = ui::kit::testing::run(window_options(), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
         glFinish();
         const double now = seconds();
         if (step > WARM) times.frames.push_back((now - mark) * 1e3);
+        if (step > WARM) times.cpu.push_back((cpu_seconds() - cpu_mark) * 1e3);
         const double view = HEIGHT - 44;
         if (!run.layout) {
             const auto [stamp, list] = app.session.visible_shared();
@@ -184,6 +197,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
         }
         run.upload(offset, view);
         mark = seconds();
+        cpu_mark = cpu_seconds();
         if (!bare) {
             app.grid_scroll = offset;
             grid::show_inner(app, ui);
@@ -193,7 +207,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
                 for (std::size_t i = run.layout->rows[r].start; i < run.layout->rows[r].end; ++i) {
                     const auto& tex = app.renderer.textures.at(Slot::thumb((*run.visible)[i]));
                     const grid::ScreenRect s = grid::on_screen(run.layout->cells[i], {0, 44}, offset);
-                    ui.painter().image(tex.texture.id(), {{s.x0, s.y0}, {s.x1, s.y1}});
+                    ui.painter().image(tex.texture, {{s.x0, s.y0}, {s.x1, s.y1}});
                 }
         }
         if (step >= WARM) times.logic.push_back((seconds() - mark) * 1e3);

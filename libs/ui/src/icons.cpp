@@ -97,6 +97,13 @@ void Pen::rect_fill(float x0, float y0, float x1, float y1, float rounding) cons
     painter_.rect_filled(corners(*this, x0, y0, x1, y1), rounding_points(*this, rounding), stroke_.color);
 }
 
+void paint_filled_star(kit::Painter& painter, kit::Rect rect, kit::Color32 colour) {
+    const Pen pen(painter, rect, Icon::StarFilled, colour, std::nullopt);
+    std::array<Pos2, 10> outline = star_pts();
+    for (Pos2& p : outline) p = pen.map(p);
+    painter.star_shaped(pen.map({10, 10.5f}), outline, colour);
+}
+
 void paint_with(kit::Painter& painter, kit::Rect rect, Icon icon, kit::Color32 colour, std::optional<Rotation> rotation) {
     const Pen pen(painter, rect, icon, colour, rotation);
     drawings::draw(pen, icon, colour);

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/texture.h"
 
 namespace zorva::ui::kit {
 namespace {
@@ -78,6 +79,56 @@ void Painter::triangles(std::span<const Pos2> vertices, std::span<const std::uin
     pop_clip();
 }
 
+void Painter::star_shaped(Pos2 centre, std::span<const Pos2> outline, Color32 fill) {
+    const std::size_t n = outline.size();
+    if (n < 3 || fill.a == 0) return;
+    float area = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Pos2 a = outline[i], b = outline[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+    }
+    // Clockwise (y down) from here on, so that the edge normals point outwards.
+    const auto at = [&](std::size_t i) { return area >= 0 ? outline[i] : outline[n - 1 - i]; };
+    push_clip();
+    const ImU32 colour = fill.to_imgui();
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const bool soft = (list_->Flags & ImDrawListFlags_AntiAliasedFill) != 0;
+    list_->PrimReserve(static_cast<int>(n * (soft ? 9 : 3)), static_cast<int>(1 + n * (soft ? 2 : 1)));
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    const auto inner = [&](std::size_t i) { return static_cast<ImDrawIdx>(base + 1 + (soft ? 2 * i : i)); };
+    const auto outer = [&](std::size_t i) { return static_cast<ImDrawIdx>(base + 2 + 2 * i); };
+    list_->PrimWriteVtx(centre, uv, colour);
+    if (!soft) {
+        for (std::size_t i = 0; i < n; ++i) list_->PrimWriteVtx(at(i), uv, colour);
+    } else {
+        // Half the fringe inside the outline, half outside, along the mean of the two edge
+        // normals at each corner (longer at sharp corners, up to ten times).
+        const auto normal = [&](std::size_t i) {
+            const Pos2 a = at(i), b = at((i + 1) % n);
+            const float dx = b.x - a.x, dy = b.y - a.y, d2 = dx * dx + dy * dy;
+            const float inv = d2 > 0 ? 1.0f / std::sqrt(d2) : 0.0f;
+            return Vec2{dy * inv, -dx * inv};
+        };
+        const float half = list_->_FringeScale * 0.5f;
+        const ImU32 clear = colour & ~IM_COL32_A_MASK;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 n0 = normal((i + n - 1) % n), n1 = normal(i);
+            Vec2 m{(n0.x + n1.x) * 0.5f, (n0.y + n1.y) * 0.5f};
+            if (const float d2 = m.x * m.x + m.y * m.y; d2 > 0.000001f) m = m * std::min(1.0f / d2, 100.0f);
+            const Pos2 p = at(i);
+            list_->PrimWriteVtx({p.x - m.x * half, p.y - m.y * half}, uv, colour);
+            list_->PrimWriteVtx({p.x + m.x * half, p.y + m.y * half}, uv, clear);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        for (const ImDrawIdx k : {base, inner(i), inner(j)}) list_->PrimWriteIdx(k);
+        if (!soft) continue;
+        for (const ImDrawIdx k : {inner(j), inner(i), outer(i), outer(i), outer(j), inner(j)}) list_->PrimWriteIdx(k);
+    }
+    pop_clip();
+}
+
 void Painter::convex_polygon(std::span<const Pos2> points, Color32 fill) {
     if (points.size() < 3 || fill.a == 0) return;
     // The toolkit's soft edge goes outwards only for clockwise points (y down).
@@ -138,6 +189,15 @@ void Painter::image(void* texture, Rect rect, Rect uv, Color32 tint) {
     list_->AddCallback(imgui_frame::premultiplied_blend, nullptr);
     list_->AddImage(texture, rect.min, rect.max, uv.min, uv.max, premultiplied_tint);
     list_->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    pop_clip();
+}
+
+void Painter::image(const Texture& texture, Rect rect, Rect uv, Color32 tint) {
+    if (!texture.opaque() || tint.a != 255) return image(texture.id(), rect, uv, tint);
+    if (!texture || !rect.is_positive()) return;
+    // Opaque over anything, the straight and the premultiplied blend give the same pixels.
+    push_clip();
+    list_->AddImage(texture.id(), rect.min, rect.max, uv.min, uv.max, tint.to_imgui());
     pop_clip();
 }
 

@@ -1,5 +1,6 @@
 #include "zorva/ui/kit/texture.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "zorva/ui/shell.h"
@@ -14,10 +15,15 @@ softpaint::ImageRgba from_raster(const raster::Rgba8Image& image) {
     return out;
 }
 
+bool all_opaque(const softpaint::ImageRgba& image) {
+    return std::ranges::all_of(image.pixels, [](const softpaint::Color32& p) { return p.a == 255; });
+}
+
 }  // namespace
 
 Texture::Texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options)
-    : id_(shell::create_texture(pixels, options)), width_(pixels.width), height_(pixels.height) {}
+    : id_(shell::create_texture(pixels, options)), width_(pixels.width), height_(pixels.height),
+      opaque_(all_opaque(pixels)) {}
 
 Texture::Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options)
     : Texture(from_raster(pixels), options) {}
@@ -27,7 +33,7 @@ Texture::~Texture() {
 }
 
 Texture::Texture(Texture&& other) noexcept
-    : id_(std::exchange(other.id_, nullptr)), width_(other.width_), height_(other.height_) {}
+    : id_(std::exchange(other.id_, nullptr)), width_(other.width_), height_(other.height_), opaque_(other.opaque_) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
@@ -35,6 +41,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         id_ = std::exchange(other.id_, nullptr);
         width_ = other.width_;
         height_ = other.height_;
+        opaque_ = other.opaque_;
     }
     return *this;
 }
@@ -42,6 +49,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 void Texture::update(std::size_t x, std::size_t y, const softpaint::ImageRgba& part) {
     if (!id_ || x + part.width > width_ || y + part.height > height_) return;
     shell::update_texture(id_, x, y, part);
+    opaque_ = opaque_ && all_opaque(part);
 }
 
 void Texture::update(std::size_t x, std::size_t y, const raster::Rgba8Image& part) { update(x, y, from_raster(part)); }
@@ -50,6 +58,7 @@ void Texture::replace(const softpaint::ImageRgba& pixels) {
     const bool same = pixels.width == width_ && pixels.height == height_;
     width_ = pixels.width;
     height_ = pixels.height;
+    opaque_ = all_opaque(pixels);
     if (id_) shell::replace_texture(id_, same, pixels);
 }
 

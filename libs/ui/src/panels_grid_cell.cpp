@@ -39,6 +39,17 @@ Color32 scaled(Color32 c, float f) {
     return {s(c.r), s(c.g), s(c.b), s(c.a)};
 }
 
+// `outer` filled except for `hole` (inside it), in bands whose edges are the rectangles'
+// own, so each pixel is painted once.
+void fill_around(kit::Painter& p, Rect outer, Rect hole, Color32 colour) {
+    const Rect h = hole.intersect(outer);
+    if (!h.is_positive()) return p.rect_filled(outer, 0, colour);
+    p.rect_filled({outer.min, {outer.max.x, h.min.y}}, 0, colour);
+    p.rect_filled({{outer.min.x, h.max.y}, outer.max}, 0, colour);
+    p.rect_filled({{outer.min.x, h.min.y}, {h.min.x, h.max.y}}, 0, colour);
+    p.rect_filled({{h.max.x, h.min.y}, {outer.max.x, h.max.y}}, 0, colour);
+}
+
 // An outline of `width` drawn inside `r`.
 void outline_inside(kit::Painter& p, Rect r, float width, Color32 colour) {
     p.rect_stroke(r.shrink(width / 2), 0, {width, colour});
@@ -72,8 +83,8 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const c
     if (!show) return;
     if ((state != 0 || hovered) && (square || !photo.label)) p.rect_filled(strip, 0, black(120));
     for (int k = 0; k < photo.rating; ++k)
-        icons::paint_with(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - 6}, {12, 12}),
-                          icons::Icon::StarFilled, t.star);
+        icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - 6}, {12, 12}),
+                                 t.star);
     if (photo.flag != Flag::None) {
         const Rect r = Rect::from_min_size({area.min.x + 10 + 13.0f * photo.rating, cy - 7}, {14, 14});
         if (photo.flag == Flag::Pick) icons::paint_with(p, r, icons::Icon::Flag, t.text_strong);
@@ -160,17 +171,23 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
     kit::Painter& p = ui.painter();
     const PhotoId id = photo.id;
     const Rect area = image_area(r, square);
-    if (square) {
-        Color32 fill = state != 0 ? t.bar_edge : t.sunken;
-        if (photo.label) fill = label_tinted(fill, *photo.label, state != 0 ? 0.32f : 0.22f);
-        p.rect_filled(r, 0, fill);
-    }
-    if (const render::Tex* tex = app.renderer.thumb(id)) {
+    const render::Tex* tex = app.renderer.thumb(id);
+    const auto picture_rect = [&] {
         const float tw = static_cast<float>(std::max<std::uint64_t>(tex->width, 1));
         const float th = static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
         const float s = std::min(area.width() / tw, area.height() / th);
-        const Rect pic = Rect::from_center_size(area.center(), {tw * s, th * s});
-        p.image(tex->texture.id(), pic);
+        return Rect::from_center_size(area.center(), {tw * s, th * s});
+    };
+    if (square) {
+        Color32 fill = state != 0 ? t.bar_edge : t.sunken;
+        if (photo.label) fill = label_tinted(fill, *photo.label, state != 0 ? 0.32f : 0.22f);
+        // What an opaque picture (or the hole) covers needs no fill under it.
+        if (tex && !(tex->texture && tex->texture.opaque())) p.rect_filled(r, 0, fill);
+        else fill_around(p, r, tex ? picture_rect() : area.shrink(20), fill);
+    }
+    if (tex) {
+        const Rect pic = picture_rect();
+        p.image(tex->texture, pic);
         if (state == 2) outline_inside(p, square ? pic.expand(2) : pic, 3, WHITE);
         if (state == 1) {
             p.rect_filled(pic, 0, {28, 28, 28, 28});

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "imgui_headless.h"
+#include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/softpaint.h"
 
 namespace zorva::ui::icons {
 namespace {
@@ -173,6 +175,52 @@ TEST_F(IconsTest, StarFilledIsTenTriangles) {
     EXPECT_NEAR(pts[0].x, 10, 1e-5);
     EXPECT_NEAR(pts[0].y, 3, 1e-5);
     EXPECT_NEAR(std::hypot(pts[1].x - 10, pts[1].y - 10.5f), 7.5f * 0.45f, 1e-5);
+}
+
+// The list's shapes painted white over transparent black, 200 × 200 pixels; its alpha per pixel.
+std::vector<int> coverage(const ImDrawList& list) {
+    softpaint::Mesh mesh;
+    for (const auto& v : list.VtxBuffer)
+        mesh.vertices.push_back({v.pos.x, v.pos.y, 0, 0, imgui_frame::premultiplied(v.col)});
+    for (const auto i : list.IdxBuffer) mesh.indices.push_back(i);
+    const std::vector<softpaint::ClippedPrimitive> prims{{0, 0, 200, 200, std::move(mesh)}};
+    const auto img = softpaint::paint(prims, softpaint::TextureStore{}, 200, 200, {0, 0, 0, 0}, 1);
+    std::vector<int> alpha;
+    for (const auto& p : img.pixels) alpha.push_back(p.a);
+    return alpha;
+}
+
+TEST_F(IconsTest, OneMeshStarCoversItsOutlineWithoutSeams) {
+    const Rect rect{{0, 0}, {200, 200}};
+    std::array<Pos2, 10> outline = star_pts();
+    for (Pos2& p : outline) p = {p.x * 10, p.y * 10};
+    float area = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const Pos2 a = outline[i], b = outline[(i + 1) % outline.size()];
+        area += (a.x * b.y - b.x * a.y) / 2;
+    }
+    ImDrawList* list = headless.fresh_list(true);
+    kit::Painter painter(list);
+    paint_filled_star(painter, rect, OPAQUE_WHITE);
+    EXPECT_EQ(shape_sizes(*list), std::vector<std::size_t>{21}) << "the centre and two rings of ten";
+    const std::vector<int> star = coverage(*list);
+    EXPECT_NEAR(std::accumulate(star.begin(), star.end(), 0.0) / 255, area, area * 0.01)
+        << "the soft edge lies half inside, half outside the outline";
+    // Along a spoke (centre to the top tip), where the ten triangles' soft edges overlapped.
+    for (int y = 40; y < 100; y += 5) EXPECT_EQ(star[static_cast<std::size_t>(y * 200 + 100)], 255) << y;
+
+    std::array<Pos2, 10> reversed = outline;
+    std::reverse(reversed.begin(), reversed.end());
+    list = headless.fresh_list(true);
+    kit::Painter again(list);
+    again.star_shaped({100, 105}, reversed, OPAQUE_WHITE);
+    EXPECT_EQ(coverage(*list), star) << "either winding";
+
+    list = headless.fresh_list(false);
+    kit::Painter hard(list);
+    paint_filled_star(hard, rect, OPAQUE_WHITE);
+    EXPECT_EQ(list->VtxBuffer.Size, 11) << "without soft edges: the centre and the outline";
+    EXPECT_EQ(list->IdxBuffer.Size, 30);
 }
 
 TEST_F(IconsTest, GradientBarsFade) {

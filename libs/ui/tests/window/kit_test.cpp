@@ -285,6 +285,49 @@ TEST(KitFrames, TexturesDrawAndChangeInPlaceWithEitherRenderer) {
     }
 }
 
+// A texture drawn as a toolkit texture (opaque ones without a change of blending) gives the
+// pixels of the same texture drawn by its id, over a coloured background.
+TEST(KitFrames, OpaqueTexturesDrawAsTheyDoByTheirId) {
+    using softpaint::ImageRgba;
+    struct Case {
+        const char* name;
+        ImageRgba pixels;
+        std::optional<ImageRgba> part;  // put at (1, 0) before drawing
+        bool opaque;
+    };
+    const ImageRgba solid{2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {200, 100, 50, 255}}};
+    const ImageRgba half{1, 1, {{128, 128, 128, 128}}};
+    const std::vector<Case> cases = {
+        {"opaque", solid, std::nullopt, true},
+        {"see_through", ImageRgba{2, 2, {{255, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 255, 255}, {128, 128, 128, 128}}},
+         std::nullopt, false},
+        {"opaque_part", solid, ImageRgba{1, 1, {{255, 255, 0, 255}}}, true},
+        {"see_through_part", solid, half, false},
+    };
+    for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renderer == shell::Renderer::glow ? "glow/" : "software/") + c.name);
+            Context ctx;
+            std::optional<Texture> texture;
+            testing::Options options;
+            options.renderer = renderer;
+            const auto frames = testing::run(options, {{{}, 0, true}}, ctx, [&](Ui& ui, std::size_t) {
+                texture.emplace(c.pixels, softpaint::TextureOptions{softpaint::Filter::nearest, softpaint::Filter::nearest});
+                if (c.part) texture->update(1, 0, *c.part);
+                ui.painter().rect_filled({{0, 0}, {200, 100}}, 0, {40, 90, 160, 255});
+                ui.painter().image(texture->id(), {{0, 0}, {100, 100}});
+                ui.painter().image(*texture, {{100, 0}, {200, 100}});
+            });
+            ASSERT_TRUE(frames) << frames.error();
+            EXPECT_EQ(texture->opaque(), c.opaque);
+            texture.reset();
+            const auto& img = frames->back();
+            for (std::size_t y = 0; y < 100; y += 10)
+                for (std::size_t x = 0; x < 100; x += 10) EXPECT_EQ(img.row(y)[x], img.row(y)[x + 100]) << x << "," << y;
+        }
+    }
+}
+
 TEST(KitFrames, RowsGridsAndFramesLayOutTheirContent) {
     Context ctx;
     std::vector<Rect> wrapped, cells_row0, cells_row1;

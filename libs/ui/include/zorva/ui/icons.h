@@ -39,6 +39,10 @@ void paint_with(kit::Painter& painter, kit::Rect rect, Icon icon, kit::Color32 c
 // The ten corners of the star of Star and StarFilled, tip first, on the grid.
 std::array<kit::Pos2, 10> star_pts();
 
+// StarFilled as one mesh with its soft edge along the outline only: a third of the
+// triangles, for places that draw hundreds of stars a frame.
+void paint_filled_star(kit::Painter& painter, kit::Rect rect, kit::Color32 colour);
+
 // Draws one icon: grid coordinates, radii and roundings in grid units, angles in degrees.
 class Pen {
 public:

@@ -13,6 +13,7 @@ struct ImDrawList;
 namespace zorva::ui::kit {
 
 class Galley;
+class Texture;
 
 class Painter {
 public:
@@ -34,6 +35,9 @@ public:
     // Triangles (three indices into `vertices` each) in one colour, added as one mesh with
     // no soft edges.
     void triangles(std::span<const Pos2> vertices, std::span<const std::uint16_t> indices, Color32 fill);
+    // A filled polygon whose every point sees `centre` (a star), in either winding: one mesh,
+    // the soft edge along its outline only, so no seams show between its parts.
+    void star_shaped(Pos2 centre, std::span<const Pos2> outline, Color32 fill);
     void circle_filled(Pos2 center, float radius, Color32 fill);
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
     void rect_filled(Rect rect, float rounding, Color32 fill);
@@ -41,6 +45,9 @@ public:
     // A texture's part `uv` (0 to 1) stretched over `rect`, its colours times `tint`; the
     // texture's pixels are premultiplied (kit::Texture) and blended as such.
     void image(void* texture, Rect rect, Rect uv = {{0, 0}, {1, 1}}, Color32 tint = {255, 255, 255, 255});
+    // The same for one of the toolkit's textures; an opaque one under an opaque tint is drawn
+    // without switching the blending around it (the same pixels, fewer renderer state changes).
+    void image(const Texture& texture, Rect rect, Rect uv = {{0, 0}, {1, 1}}, Color32 tint = {255, 255, 255, 255});
     // A soft shadow under `rect`: `colour` fading out over `blur` points beyond it, moved by `offset`.
     void shadow(Rect rect, float rounding, float blur, Vec2 offset, Color32 colour);
     // Laid-out text with its top left at `pos`.

@@ -36,6 +36,9 @@ public:
     static std::optional<std::size_t> max_side();
 
     ImTextureID id() const { return id_; }
+    // Every pixel's alpha is 255, as far as the pixels given tell: a part with a see-through
+    // pixel clears it, and only a whole new picture sets it again.
+    bool opaque() const { return opaque_; }
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
     explicit operator bool() const { return id_ != nullptr; }
@@ -43,6 +46,7 @@ public:
 private:
     ImTextureID id_ = nullptr;
     std::size_t width_ = 0, height_ = 0;
+    bool opaque_ = false;
 };
 
 }  // namespace zorva::ui::kit
