@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, write_photos  # noqa: E402
+from drive import Client, environment, fail, need, start, written_library  # noqa: E402
 
 
 def identified(path):
@@ -41,15 +41,11 @@ def expect_file(path, folder, name, kind, width, height):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    for tool in ("identify", "exiftool"):
-        need(tool)
+    need("identify", "exiftool")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
         # Photo id n is the file photo-{n - 1}.jpg, 640 x 480.
-        subprocess.run([write_library, library, *write_photos(photos, 3)], check=True)
+        _, library = written_library(home, write_library, 3)
         pngs = os.path.join(home, "exports")
         jpegs = os.path.join(home, "jpegs")
 
