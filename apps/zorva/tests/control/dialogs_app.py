@@ -9,7 +9,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, words_in, written_library  # noqa: E402
+from drive import Client, environment, fail, need, quit_app, start, words_in, written_library  # noqa: E402
 
 
 def dialog_window(client, frames=1):
@@ -70,10 +70,7 @@ def main():
         if open(log, "rb").read() != before:
             fail("catalog.log changed by opening and cancelling the dialog")
 
-        client.ok("app.quit")
-        status = process.wait(timeout=30)
-        if status != 0:
-            fail(f"exit status {status}")
+        quit_app(client, process)
     print("ok")
 
 

@@ -254,6 +254,13 @@ def write_photos(folder, count):
     return paths
 
 
+def quit_app(client, process, timeout=120):
+    """Quits the program over the channel; it must end, and with status 0."""
+    client.ok("app.quit")
+    if process.wait(timeout=timeout) != 0:
+        fail(f"exit status {process.returncode}")
+
+
 def until(check, what, seconds=120):
     """Polls `check` until it gives something true; a guard against hangs, not a timing."""
     deadline = time.monotonic() + seconds

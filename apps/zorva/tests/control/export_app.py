@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, written_library  # noqa: E402
+from drive import Client, environment, fail, need, quit_app, start, written_library  # noqa: E402
 
 
 def identified(path):
@@ -85,10 +85,7 @@ def main():
         path = exported(client, "app.exportPrevious", {"dir": pngs})
         expect_file(path, jpegs, f"{active_name}.jpg", "JPEG", 640, 480)
 
-        client.ok("app.quit")
-        status = process.wait(timeout=30)
-        if status != 0:
-            fail(f"exit status {status}")
+        quit_app(client, process)
     print("ok")
 
 

@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, written_library  # noqa: E402
+from drive import Client, environment, fail, need, quit_app, start, written_library  # noqa: E402
 
 REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "grid-window.png")
 
@@ -24,12 +24,6 @@ def differing(a, b, fuzz):
     if out.returncode > 1:
         fail(f"compare {a} {b}: {out.stderr}")
     return float(out.stderr.split()[0])
-
-
-def quit_app(client, process):
-    client.ok("app.quit")
-    if process.wait(timeout=60) != 0:
-        fail(f"exit status {process.returncode}")
 
 
 def empty_library_opens_on_the_grid(program, env):

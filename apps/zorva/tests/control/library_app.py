@@ -17,7 +17,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
-                   listed_widget as widget, lock_is_free, need, start, until, written_library)
+                   listed_widget as widget, lock_is_free, need, quit_app, start, until, written_library)
 
 PHOTOS = 3
 
@@ -119,9 +119,7 @@ def retry_after_the_lock_goes(program, env, library, scratch, shots):
         if no_dialog_open(client):
             fail("System Info without open false opened no dialog")
 
-        client.ok("app.quit")
-        if process.wait(timeout=120) != 0:
-            fail("exit status")
+        quit_app(client, process)
         if not lock_is_free(library):
             fail("the library is still locked after quitting")
     finally:

@@ -23,7 +23,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, press_close_button, start, until, written_library  # noqa: E402
+from drive import Client, environment, fail, need, press_close_button, quit_app, start, until, written_library  # noqa: E402
 
 # The photos' colours by id; each has a row of white bars across its middle.
 COLOURS = {1: (200, 40, 40), 2: (40, 170, 60), 3: (40, 70, 210), 4: (220, 200, 40), 5: (190, 50, 190)}
@@ -323,9 +323,7 @@ def main():
         until(lambda: client.ok("ui.inspect")["window"] == [WIDTH, HEIGHT], "the window's new size")
         slideshow(client, shots, scratch)
         second_window(client, shots, scratch)
-        client.ok("app.quit")
-        if process.wait(timeout=60) != 0:
-            fail(f"exit status {process.returncode}")
+        quit_app(client, process)
     print("ok")
 
 
