@@ -130,7 +130,8 @@ inline V copysign(V a, V b) {
 }
 
 // Whether any lane of a comparison holds: the halves joined by | down to 4 lanes, in
-// registers (a compare through memory stalls on the wide store).
+// registers (a compare through memory stalls on the wide store), then their sign bits
+// (every lane of a comparison is all ones or all zeros).
 template <class M>
 inline bool any(M mask) {
     if constexpr (std::is_same_v<M, bool>) {
@@ -142,8 +143,12 @@ inline bool any(M mask) {
         std::memcpy(&hi, reinterpret_cast<const char*>(&mask) + sizeof lo, sizeof hi);
         return any<Half>(lo | hi);
     } else {
+#if defined(__x86_64__)
+        return __builtin_ia32_movmskps(std::bit_cast<F4>(mask)) != 0;
+#else
         M zero{};
         return std::memcmp(&mask, &zero, sizeof mask) != 0;
+#endif
     }
 }
 
@@ -181,6 +186,32 @@ inline V gather(const float* table, Int<V> at) {
         V r;
         for (int i = 0; i < width<V>; ++i) r[i] = table[at[i]];
         return r;
+    }
+}
+
+// table[at] in every lane for a table of 8 (every index in 0..7): a register permute
+// instead of a gather.
+template <class V>
+inline V lookup8(const float* table, Int<V> at) {
+    if constexpr (is_scalar<V>) {
+        return table[at];
+    } else {
+#if defined(__clang__)
+        V r;
+        for (int i = 0; i < width<V>; ++i) r[i] = table[at[i]];
+        return r;
+#else
+        if constexpr (width<V> == 4) {
+            V lo, hi;
+            std::memcpy(&lo, table, sizeof lo);
+            std::memcpy(&hi, table + 4, sizeof hi);
+            return __builtin_shuffle(lo, hi, at);
+        } else {
+            V t{};
+            std::memcpy(&t, table, 8 * sizeof(float));
+            return __builtin_shuffle(t, at);
+        }
+#endif
     }
 }
 

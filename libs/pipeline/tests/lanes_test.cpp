@@ -126,6 +126,12 @@ void expect_gather_and_any() {
     for (int i = 0; i < N; ++i) at[i] = (i * 37 + 5) % 97;
     const V got = lanes::gather<V>(table.data(), at);
     for (int i = 0; i < N; ++i) ASSERT_EQ(got[i], table[static_cast<std::size_t>(at[i])]) << i;
+    // A table of 8 read by a register permute: every entry at every lane.
+    for (int shift = 0; shift < 8; ++shift) {
+        for (int i = 0; i < N; ++i) at[i] = (i + shift) % 8;
+        const V small = lanes::lookup8<V>(table.data() + 3, at);
+        for (int i = 0; i < N; ++i) ASSERT_EQ(small[i], table[static_cast<std::size_t>(3 + at[i])]) << shift << ' ' << i;
+    }
     const V zero{};
     EXPECT_FALSE(lanes::any(zero != zero));
     for (int i = 0; i < N; ++i) {

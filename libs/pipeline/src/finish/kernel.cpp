@@ -230,7 +230,8 @@ V chroma_scale(const Kernel& k, V out) {
     if (k.chroma_flat) return splat<V>(t.chroma[0]);
     const V p = min_of(max_of(out, splat<V>(0.0f)), splat<V>(1.0f)) * splat<V>(7.0f);
     const lanes::Int<V> i = lanes::to_int(min_of(p, splat<V>(static_cast<float>(tone::CHROMA_SIZE - 2))));
-    const V a = lanes::gather<V>(t.chroma.data(), i), b = lanes::gather<V>(t.chroma.data() + 1, i);
+    static_assert(tone::CHROMA_SIZE == 8);
+    const V a = lanes::lookup8<V>(t.chroma.data(), i), b = lanes::lookup8<V>(t.chroma.data(), i + 1);
     return select(a == b, a, a + (p - lanes::to_float<V>(i)) * (b - a));
 }
 
@@ -410,17 +411,17 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     const V l0 = l_pre + splat<V>(p.ev);
 
     // 3. The masks' sums and the last tint.
-    std::array<V, SUMMED_TERMS> lt;
-    lt.fill(zero);
+    std::array<V, SUMMED_TERMS> sums;
     Mask<V> tint{};
     V dx = zero, dy = zero, tint_amount = zero;
+    if constexpr (Local) sums.fill(zero);
     const std::size_t n = Local ? std::min(pr.masks.size(), k.terms.size()) : 0;
     for (std::size_t m = 0; m < n; ++m) {
         const V a = load<V>(pr.masks[m].alpha.pixels().data() + i);
         const auto on = a > zero;
         if (!any(on)) continue;
         const MaskTerms& t = k.terms[m];
-        for (std::size_t j = 0; j < SUMMED_TERMS; ++j) lt[j] = add_if(on, lt[j], a * splat<V>(t[j]));
+        for (std::size_t j = 0; j < SUMMED_TERMS; ++j) sums[j] = add_if(on, sums[j], a * splat<V>(t[j]));
         if (t[17] > 0.0f) {
             tint = either(tint, on);
             dx = select(on, splat<V>(t[18]), dx);
@@ -428,10 +429,19 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
             tint_amount = select(on, a * splat<V>(t[20]), tint_amount);
         }
     }
+    // Without masks every sum is a zero the compiler sees (an array of them would be
+    // cleared and read back through memory for every block).
+    const auto lt = [&](std::size_t j) {
+        if constexpr (Local) {
+            return sums[j];
+        } else {
+            return zero;
+        }
+    };
 
     // 4. Moiré and colour noise.
     if (pr.chroma) {
-        const V m = clampv(lt[15] + splat<V>(0.5f) * max_std(lt[14], zero), -1.0f, 1.0f);
+        const V m = clampv(lt(15) + splat<V>(0.5f) * max_std(lt(14), zero), -1.0f, 1.0f);
         const auto on = m != zero;
         if (any(on)) {
             const V y0 = lum(col);
@@ -446,7 +456,7 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
 
     // 5. Defringe.
     if (pr.texture) {
-        const V f = clampv(lt[16], 0.0f, 1.0f);
+        const V f = clampv(lt(16), 0.0f, 1.0f);
         if (any(f > zero)) {
             const V yd = max_std(lum(col), splat<V>(1e-6f));
             const V purple = (min_std(col[0], col[2]) - col[1]) / yd;
@@ -462,7 +472,7 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     }
 
     // 6. Dehaze.
-    const V z = splat<V>(p.dehaze) + lt[10];
+    const V z = splat<V>(p.dehaze) + lt(10);
     if (pr.dark) {
         const auto on = z != zero;
         if (any(on)) {
@@ -481,17 +491,17 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
 
     // 7. Local exposure.
     {
-        const auto on = lt[0] != zero;
-        if (any(on)) col = pick(on, scaled(col, M::exp2(lt[0])), col);
+        const auto on = lt(0) != zero;
+        if (any(on)) col = pick(on, scaled(col, M::exp2(lt(0))), col);
     }
 
     // 8. Local temperature and tint.
     {
-        const auto on = either(lt[1] != zero, lt[2] != zero);
+        const auto on = either(lt(1) != zero, lt(2) != zero);
         if (any(on)) {
             const V y0 = lum(col);
-            V3<V> c{col[0] * (one + splat<V>(0.3f) * lt[1]), col[1] * (one - splat<V>(0.22f) * lt[2]),
-                    col[2] * max_std(one - splat<V>(0.3f) * lt[1], zero)};
+            V3<V> c{col[0] * (one + splat<V>(0.3f) * lt(1)), col[1] * (one - splat<V>(0.22f) * lt(2)),
+                    col[2] * max_std(one - splat<V>(0.3f) * lt(1), zero)};
             const V m1 = max_std(lum(c), splat<V>(1e-9f));
             for (V& v : c) v = v * y0 / m1;
             col = pick(on, c, col);
@@ -501,13 +511,13 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     // 9. Local tone in log luminance.
     V l1 = l0;
     {
-        const auto on = either(z != zero, lt[0] != zero);
+        const auto on = either(z != zero, lt(0) != zero);
         if (any(on)) l1 = select(on, local::log_lum_of(col[0], col[1], col[2]), l0);
     }
     const V base = load<V>(pr.base->pixels().data() + i) + splat<V>(p.ev) + (l1 - l0);
     V delta = zero;
     {
-        const V h = splat<V>(p.hl) + lt[4], s = splat<V>(p.sh) + lt[5];
+        const V h = splat<V>(p.hl) + lt(4), s = splat<V>(p.sh) + lt(5);
         const auto on = either(h != zero, s != zero);
         if (any(on)) {
             const V ws = one - smoothstep(splat<V>(-4.8f), splat<V>(0.3f), base);
@@ -515,14 +525,14 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
             delta = add_if(on, delta, splat<V>(1.7f) * s * ws * lanes::sqrt(ws) + splat<V>(1.7f) * h * wh);
         }
     }
-    if (any(lt[6] != zero))
-        delta = add_if(lt[6] != zero, delta, splat<V>(0.8f) * lt[6] * smoothstep(splat<V>(0.5f), splat<V>(3.0f), l1));
-    if (any(lt[7] != zero))
-        delta = add_if(lt[7] != zero, delta,
-                       splat<V>(0.8f) * lt[7] * (one - smoothstep(splat<V>(-6.0f), splat<V>(-1.5f), l1)));
-    if (any(lt[3] != zero)) delta = add_if(lt[3] != zero, delta, splat<V>(0.14f) * lt[3] * clampv(l1, -6.0f, 4.0f));
+    if (any(lt(6) != zero))
+        delta = add_if(lt(6) != zero, delta, splat<V>(0.8f) * lt(6) * smoothstep(splat<V>(0.5f), splat<V>(3.0f), l1));
+    if (any(lt(7) != zero))
+        delta = add_if(lt(7) != zero, delta,
+                       splat<V>(0.8f) * lt(7) * (one - smoothstep(splat<V>(-6.0f), splat<V>(-1.5f), l1)));
+    if (any(lt(3) != zero)) delta = add_if(lt(3) != zero, delta, splat<V>(0.14f) * lt(3) * clampv(l1, -6.0f, 4.0f));
     if (pr.clarity) {
-        const V q = splat<V>(p.clar) + lt[9];
+        const V q = splat<V>(p.clar) + lt(9);
         const auto on = q != zero;
         if (any(on)) {
             const V det = clampv(l_pre - load<V>(pr.clarity->pixels().data() + i), -2.5f, 2.5f);
@@ -532,7 +542,7 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         }
     }
     if (pr.texture) {
-        const V q = splat<V>(p.tex) + lt[8];
+        const V q = splat<V>(p.tex) + lt(8);
         const auto on = q != zero;
         if (any(on)) {
             const V det = l_pre - load<V>(pr.texture->pixels().data() + i);
@@ -541,7 +551,7 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         }
     }
     if (pr.sharpen || pr.texture) {
-        const V q = splat<V>(0.6f) * lt[13] + splat<V>(p.sharpen);
+        const V q = splat<V>(0.6f) * lt(13) + splat<V>(p.sharpen);
         const auto on = q != zero;
         if (any(on)) {
             const V det = l_pre - load<V>((pr.sharpen ? pr.sharpen : pr.texture)->pixels().data() + i);
@@ -556,11 +566,11 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         }
     }
     if (pr.texture) {
-        const auto on = lt[14] != zero;
+        const auto on = lt(14) != zero;
         if (any(on)) {
             const V det = l_pre - load<V>(pr.texture->pixels().data() + i);
             delta = select(on,
-                           delta - splat<V>(0.9f) * clampv(lt[14], -1.0f, 1.0f) * det *
+                           delta - splat<V>(0.9f) * clampv(lt(14), -1.0f, 1.0f) * det *
                                        (one - smoothstep(splat<V>(0.1f), splat<V>(0.5f), lanes::abs(det))),
                            delta);
         }
@@ -608,8 +618,8 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         }
     }
 
-    ct = {lt[11], lt[12], tint, dx, dy, tint_amount,
-          either(either(lt[11] != zero, lt[12] != zero), every<V>(!k.ops_leave))};
+    ct = {lt(11), lt(12), tint, dx, dy, tint_amount,
+          either(either(lt(11) != zero, lt(12) != zero), every<V>(!k.ops_leave))};
     return d;
 }
 

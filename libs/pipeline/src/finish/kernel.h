@@ -153,7 +153,8 @@ inline GamutMappedOf<V> gamut_map(const std::array<V, 3>& rgb, const Vec3& luma,
     for (const V v : rgb) {
         const auto below = v < splat<V>(0.0f), above = v > lim;
         if (!lanes::any(either(below, above))) continue;
-        const V cand = select(below, y / max_std(y - v, floor), (lim - y) / max_std(v - y, floor));
+        // One division: each lane takes its own side's numerator and denominator.
+        const V cand = select(below, y, lim - y) / select(below, max_std(y - v, floor), max_std(v - y, floor));
         s = select(either(below, above), min_std(s, cand), s);
     }
     const auto moved = s < splat<V>(1.0f);
