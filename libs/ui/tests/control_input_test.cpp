@@ -1,0 +1,597 @@
+#include "zorva/ui/control.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "control_replies.h"
+#include "demo_app.h"
+#include "oracle_tools.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <tuple>
+#include <sstream>
+
+#include "zorva/engine/demo.h"
+#include "zorva/engine/guard.h"
+#include <fmt/format.h>
+
+#include "zorva/json/write.h"
+#include "zorva/raster/image.h"
+#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/headless.h"
+#include "zorva/ui/app.h"
+#include "zorva/ui/menubar.h"
+#include "zorva/ui/ui_commands.h"
+#include "zorva/catalog/ops/op.h"
+
+namespace zorva::ui::control {
+namespace {
+
+using nlohmann::json;
+
+using testing_support::demo_app;
+using testing_support::LibraryHome;
+using testing_support::reply_of;
+
+// ---- rendering a photo ----
+
+struct Files {
+    std::vector<std::pair<std::string, std::size_t>> written;
+    std::size_t encoded = 0;
+};
+
+// The app's PNG encoder and writer hooks, recording what passes.
+void record_files(ZorvaApp& app, Files& files) {
+    app.services.png_encoder = [&files](const raster::Rgba8Image& image) {
+        files.encoded = image.width() * image.height();
+        return std::vector<std::uint8_t>(7, 1);
+    };
+    app.services.write_file = [&files](std::string_view path, std::span<const std::uint8_t> bytes)
+        -> std::expected<void, std::string> {
+        if (path.starts_with("/refused/")) return std::unexpected(std::string("permission denied"));
+        files.written.emplace_back(std::string(path), bytes.size());
+        return {};
+    };
+}
+
+TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
+    auto app = demo_app();
+    ASSERT_TRUE(app.session.active());
+    const json reply = reply_of(app, "ui.render", json{{"size", 96}});
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    const json& got = reply["result"];
+    EXPECT_EQ(std::max(got["width"].get<std::uint64_t>(), got["height"].get<std::uint64_t>()), 96u);
+    const json& histogram = got["histogram"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : histogram.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "g", "luma", "r", "total"}));
+    std::uint64_t sum = 0;
+    for (const auto& bin : histogram["luma"]) sum += bin.get<std::uint64_t>();
+    EXPECT_EQ(sum, histogram["total"].get<std::uint64_t>());
+    EXPECT_EQ(histogram["total"], got["width"].get<std::uint64_t>() * got["height"].get<std::uint64_t>());
+    // A text id is no id: the active photo is rendered.
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 96}, {"id", "5"}}), reply);
+    // Another photo by id, and size 0 as 1.
+    const auto other = std::next(app.session.catalog.photos().begin())->first;
+    const json small = reply_of(app, "ui.render", json{{"size", 0}, {"id", other.value}});
+    ASSERT_EQ(small["ok"], true) << small.dump();
+    EXPECT_EQ(std::max(small["result"]["width"].get<std::uint64_t>(), small["result"]["height"].get<std::uint64_t>()), 1u);
+}
+
+TEST(Render, WrittenAsPngThroughTheHooks) {
+    auto app = demo_app();
+    Files files;
+    record_files(app, files);
+    const json reply = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    EXPECT_EQ(reply["result"]["path"], "/tmp/zorva-render-test.png");
+    ASSERT_EQ(files.written.size(), 1u);
+    EXPECT_EQ(files.written[0], (std::pair<std::string, std::size_t>{"/tmp/zorva-render-test.png", 7}));
+    EXPECT_EQ(files.encoded, reply["result"]["width"].get<std::size_t>() * reply["result"]["height"].get<std::size_t>());
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/refused/a.png"}}),
+              json::parse(R"({"ok":false,"error":"permission denied"})"));
+    app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>{}; };
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
+              json::parse(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
+    record_files(app, files);
+    app.services.write_file = nullptr;
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
+              json::parse(R"({"ok":false,"error":"no writer"})"));
+    // Without an encoder the picture is described, not written.
+    app.services.png_encoder = nullptr;
+    const json described = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
+    EXPECT_TRUE(described["result"].contains("histogram")) << described.dump();
+    EXPECT_EQ(files.written.size(), 1u);
+}
+
+TEST(Render, RefusalsSayWhyAndRenderNothing) {
+    auto app = demo_app();
+    Files files;
+    record_files(app, files);
+    const std::string size_text = "`size` must be a whole number from 0 to 16384, not ";
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 20000}}), (json{{"ok", false}, {"error", size_text + "20000"}}));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 800.0}}), (json{{"ok", false}, {"error", size_text + "800.0"}}));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"size", "big"}}), (json{{"ok", false}, {"error", size_text + "\"big\""}}));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"id", 999999}}), json::parse(R"({"ok":false,"error":"no such photo"})"));
+    app.session.view.active.reset();
+    app.session.view.selection.clear();
+    EXPECT_EQ(reply_of(app, "ui.render", json::object()), json::parse(R"({"ok":false,"error":"no photo"})"));
+    EXPECT_TRUE(files.written.empty());
+    EXPECT_EQ(files.encoded, 0u);
+}
+
+TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
+    namespace fs = std::filesystem;
+    const LibraryHome home;
+    engine::Session session;
+    ASSERT_TRUE(session.open_library(home / "library", true).has_value());
+    ASSERT_FALSE(session.catalog.photos().empty());
+    session.view.active = session.catalog.photos().begin()->first;
+    ZorvaApp app(std::move(session), Services{});
+    Files files;
+    record_files(app, files);
+    const auto render_to = [&](const fs::path& path) {
+        return reply_of(app, "ui.render", json{{"size", 32}, {"path", path.string()}});
+    };
+    EXPECT_THAT(render_to(home / "library" / "a.png")["error"].get<std::string>(),
+                testing::StartsWith("ui.render: " + (home / "library" / "a.png").string() + " is inside the library folder"));
+    EXPECT_THAT(render_to(home / "settings" / "x" / ".." / "a.png")["error"].get<std::string>(),
+                testing::HasSubstr("is inside the settings folder"));
+    EXPECT_TRUE(files.written.empty());
+    const json elsewhere = render_to(home / "elsewhere.png");
+    EXPECT_EQ(elsewhere["ok"], true) << elsewhere.dump();
+    EXPECT_EQ(files.written.size(), 1u);
+}
+
+// ---- synthetic input ----
+
+std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* sizes = nullptr) {
+    std::vector<shell::Event> out;
+    while (!app.injected_events.empty()) {
+        shell::Frame frame;
+        app.raw_input_hook(frame);
+        if (sizes) sizes->push_back(frame.events.size());
+        for (auto& e : frame.events) out.push_back(e);
+    }
+    return out;
+}
+
+TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
+    auto app = demo_app();
+    app.widget_registry = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
+    EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.redo"}, {"shift", true}, {"ctrl", 1}}),
+              json::parse(R"({"ok":true,"result":{"rect":[100.0,20.0,40.0,20.0]}})"));
+    std::vector<std::size_t> sizes;
+    const auto events = frames_of(app, &sizes);
+    // Move, press, release, each in a frame of its own after a move to its place; the press
+    // brings its modifiers.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 3, 2}));
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(std::get<shell::ModifiersChanged>(events[3]).modifiers, (shell::Modifiers{.shift = true}));
+    const auto& press = std::get<shell::PointerButton>(events[4]);
+    EXPECT_EQ(press.x, 120.0f);
+    EXPECT_EQ(press.y, 30.0f);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_EQ(press.modifiers, (shell::Modifiers{.shift = true}));
+    EXPECT_FALSE(std::get<shell::PointerButton>(events[6]).pressed);
+}
+
+TEST(Input, WidgetAndNumberErrorsQueueNothing) {
+    auto app = demo_app();
+    app.widget_registry = {{"edit.undo", 10, 20, 40, 20}};
+    EXPECT_EQ(reply_of(app, "ui.clickWidget", json::object()), json::parse(R"({"ok":false,"error":"missing `id`"})"));
+    EXPECT_EQ(reply_of(app, "ui.hoverWidget", json{{"id", "edit.redo"}}),
+              json::parse(R"j({"ok":false,"error":"no widget `edit.redo` on screen (see ui.widgets)"})j"));
+    EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.undo"}, {"count", 11}}),
+              json::parse(R"({"ok":false,"error":"`count` must be a whole number from 0 to 10, not 11"})"));
+    EXPECT_EQ(reply_of(app, "ui.drag", json{{"steps", 1001}}),
+              json::parse(R"({"ok":false,"error":"`steps` must be a whole number from 0 to 1000, not 1001"})"));
+    EXPECT_TRUE(app.injected_events.empty());
+    EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "undo"}}),
+              json::parse(R"({"ok":true,"result":[{"id":"edit.undo","rect":[10.0,20.0,40.0,20.0]}]})"));
+    EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "Undo"}}), json::parse(R"({"ok":true,"result":[]})"));
+}
+
+TEST(Input, DragsEndExactlyWhereAsked) {
+    for (std::uint64_t steps : {0u, 1u, 3u, 7u}) {
+        auto app = demo_app();
+        ASSERT_EQ(reply_of(app, "ui.drag", json{{"x", 1}, {"y", 2}, {"toX", 10.1}, {"toY", 20.3}, {"steps", steps}}),
+                  json::parse(R"({"ok":true,"result":null})"));
+        const std::size_t m = std::max<std::uint64_t>(steps, 1);
+        ASSERT_EQ(app.injected_events.size(), m + 3);
+        const auto& last_move = std::get<shell::PointerMoved>(app.injected_events[m + 1]);
+        EXPECT_EQ(last_move.x, 10.1f);
+        EXPECT_EQ(last_move.y, 20.3f);
+        EXPECT_FALSE(std::get<shell::PointerButton>(app.injected_events.back()).pressed);
+    }
+}
+
+TEST(Input, KeysAndTextArriveTogetherUpToAKeyRelease) {
+    auto app = demo_app();
+    app.injected_events = {shell::Text{"a"}, shell::Key{1, true, false, {}}, shell::Key{1, false, false, {}},
+                     shell::Text{"b"}, shell::MouseWheel{0, 3, {}}};
+    std::vector<std::size_t> sizes;
+    (void)frames_of(app, &sizes);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 1, 1}));
+}
+
+// Methods that refuse: the reply word for word, and nothing queued.
+struct RefusalCase {
+    std::string name;
+    std::string method;
+    std::string params;
+    std::string error;
+};
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, SayWhyAndQueueNothing) {
+    auto app = demo_app();
+    app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    const auto& c = GetParam();
+    EXPECT_EQ(reply_of(app, c.method, json::parse(c.params)), (json{{"ok", false}, {"error", c.error}}));
+    EXPECT_TRUE(app.injected_events.empty());
+}
+
+std::string many_pointer_events(std::size_t n) {
+    json events = json::array();
+    for (std::size_t i = 0; i < n; ++i) events.push_back({{"x", 0.1}});
+    return json{{"events", events}}.dump();
+}
+
+const std::string ZOOM = "ui.zoom: factor must be a finite positive number (1 = unchanged)";
+const std::string ZOOM_FACTOR = "ui.zoomFactor: factor must be a number from 0.5 to 3";
+const std::string NO_KEY = "unknown or missing `key`";
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, Refusals,
+    testing::Values(
+        RefusalCase{"PointerWithoutEvents", "ui.pointer", "{}", "missing `events`"},
+        RefusalCase{"PointerEventsNotAList", "ui.pointer", R"({"events":{"x":1}})", "missing `events`"},
+        RefusalCase{"PointerMoreThanAThousand", "ui.pointer", many_pointer_events(1001),
+                    "`events` holds more than 1000 entries"},
+        RefusalCase{"ZoomByNothing", "ui.zoom", R"({"factor":0})", ZOOM},
+        RefusalCase{"ZoomByText", "ui.zoom", R"({"factor":"2"})", ZOOM},
+        RefusalCase{"ZoomMissing", "ui.zoom", "{}", ZOOM},
+        RefusalCase{"ZoomNegative", "ui.zoom", R"({"factor":-1.5})", ZOOM},
+        RefusalCase{"ZoomFactorAboveThree", "ui.zoomFactor", R"({"factor":3.01})", ZOOM_FACTOR},
+        RefusalCase{"ZoomFactorBelowHalf", "ui.zoomFactor", R"({"factor":0.49})", ZOOM_FACTOR},
+        RefusalCase{"ZoomFactorMissing", "ui.zoomFactor", "{}", ZOOM_FACTOR},
+        RefusalCase{"ResizeWidthAText", "ui.resize", R"({"width":"wide","height":"tall"})",
+                    "ui.resize: width must be a number"},
+        RefusalCase{"ResizeHeightAText", "ui.resize", R"({"width":800,"height":[1]})",
+                    "ui.resize: height must be a number"},
+        RefusalCase{"ResizeBelowAPoint", "ui.resize", R"({"width":0.5})",
+                    "resize dimensions must be at least one finite logical point with a positive zoom"},
+        RefusalCase{"ResizeBeyondThePixelEdge", "ui.resize", R"({"width":16385})",
+                    "scaled viewport edges must be between 1 and 16384 pixels"},
+        RefusalCase{"KeyUnknown", "ui.key", R"({"key":"Hyper"})", NO_KEY},
+        RefusalCase{"KeyMissing", "ui.key", "{}", NO_KEY},
+        RefusalCase{"KeyNotAText", "ui.key", R"({"key":27})", NO_KEY},
+        RefusalCase{"KeyFunctionBeyond35", "ui.key", R"({"key":"F36"})", NO_KEY},
+        RefusalCase{"ClipboardWithoutAFocusedField", "ui.clipboard", R"({"action":"copy"})",
+                    "ui.clipboard: no text field has the focus (click one first)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Input, PointerWithoutAPhotoOnScreen) {
+    auto app = demo_app();
+    EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", json::array()}}),
+              json::parse(R"j({"ok":false,"error":"no image on screen (switch to Detail view)"})j"));
+}
+
+TEST(Input, PointerDragsAcrossThePhoto) {
+    auto app = demo_app();
+    app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    const auto events = json::parse(R"([{"kind":"down"},{"x":0.9,"kind":"move"},{"x":0.9,"kind":"up"},7,{"x":-0.5,"y":1.5}])");
+    EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
+              json::parse(R"({"ok":true,"result":{"events":5}})"));
+    const shell::Modifiers alt{.alt = true};
+    ASSERT_EQ(app.injected_events.size(), 6u);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[0]).x, 300.0f);
+    const auto& press = std::get<shell::PointerButton>(app.injected_events[1]);
+    EXPECT_EQ(std::tie(press.x, press.y, press.pressed), std::tuple(300.0f, 200.0f, true));
+    EXPECT_EQ(press.modifiers, alt);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[2]).x, 460.0f);
+    const auto& release = std::get<shell::PointerButton>(app.injected_events[3]);
+    EXPECT_EQ(std::tie(release.x, release.pressed), std::tuple(460.0f, false));
+    EXPECT_EQ(release.modifiers, alt);
+    // Not an object: a move to the centre. Outside 0 to 1: outside the photo.
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[4]).x, 300.0f);
+    const auto& outside = std::get<shell::PointerMoved>(app.injected_events[5]);
+    EXPECT_EQ(std::tie(outside.x, outside.y), std::tuple(-100.0f, 500.0f));
+    app.injected_events.clear();
+    EXPECT_EQ(reply_of(app, "ui.pointer", json::parse(many_pointer_events(1000))),
+              json::parse(R"({"ok":true,"result":{"events":1000}})"));
+    EXPECT_EQ(app.injected_events.size(), 1000u);
+}
+
+struct KeyCase {
+    std::string name;
+    std::string key;
+    int code;
+};
+
+class Keys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, PressedThenReleased) {
+    auto app = demo_app();
+    const auto& c = GetParam();
+    ASSERT_EQ(reply_of(app, "ui.key", json{{"key", c.key}, {"cmd", true}, {"shift", true}}),
+              json::parse(R"({"ok":true,"result":null})"));
+    const shell::Modifiers mods{.ctrl = true, .shift = true, .command = true};
+    ASSERT_EQ(app.injected_events.size(), 2u);
+    const auto& press = std::get<shell::Key>(app.injected_events[0]);
+    const auto& release = std::get<shell::Key>(app.injected_events[1]);
+    EXPECT_EQ(std::tie(press.key, press.pressed, press.repeat), std::tuple(c.code, true, false));
+    EXPECT_EQ(std::tie(release.key, release.pressed, release.repeat), std::tuple(c.code, false, false));
+    EXPECT_EQ(press.modifiers, mods);
+    EXPECT_EQ(release.modifiers, mods);
+}
+
+// GLFW's codes, written out so that a wrong table entry shows.
+INSTANTIATE_TEST_SUITE_P(
+    Input, Keys,
+    testing::Values(KeyCase{"EscapeInCapitals", "ESCAPE", 256}, KeyCase{"ForwardDelete", "Delete", 261},
+                    KeyCase{"MacDeleteIsBackspace", "delete", 259}, KeyCase{"F13", "F13", 302},
+                    KeyCase{"F25", "F25", 314}, KeyCase{"F35", "F35", shell::keys::F26 + 9},
+                    KeyCase{"Slash", "/", 47}, KeyCase{"SlashWord", "SLASH", 47}, KeyCase{"Backslash", "\\", 92},
+                    KeyCase{"OpenBracket", "[", 91}, KeyCase{"CloseBracketName", "CloseBracket", 93},
+                    KeyCase{"ReturnIsEnter", "Return", 257}, KeyCase{"ArrowDown", "ArrowDown", 264},
+                    KeyCase{"LeftAlias", "left", 263}, KeyCase{"Esc", "Esc", 256}, KeyCase{"Space", "space", 32},
+                    KeyCase{"LetterZ", "Z", 90}, KeyCase{"Digit7", "7", 55}, KeyCase{"Quote", "Quote", 39},
+                    KeyCase{"Plus", "Plus", shell::keys::PLUS}, KeyCase{"IntlBackslash", "IntlBackslash", 161},
+                    KeyCase{"ControlLeft", "ControlLeft", 341}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Input, TextZoomAndWindowRequestsQueueOrAct) {
+    auto app = demo_app();
+    const json null_reply = json::parse(R"({"ok":true,"result":null})");
+    EXPECT_EQ(reply_of(app, "ui.text", json{{"text", "é1"}}), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.text", json::object()), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.zoom", json{{"factor", 1.25}}), null_reply);
+    ASSERT_EQ(app.injected_events.size(), 3u);
+    EXPECT_EQ(std::get<shell::Text>(app.injected_events[0]).text, "é1");
+    EXPECT_EQ(std::get<shell::Text>(app.injected_events[1]).text, "");
+    EXPECT_EQ(std::get<shell::Zoom>(app.injected_events[2]).factor, 1.25f);
+    // Without a window these act on nothing, and say so by succeeding only when the values are good.
+    EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 3}}), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 0.5}}), null_reply);
+    EXPECT_EQ(reply_of(app, "ui.resize", json::object()), null_reply);
+    EXPECT_EQ(app.injected_events.size(), 3u);
+}
+
+// ---- inspection ----
+
+void expect_sorted_everywhere(const std::string& text) {
+    // nlohmann keeps objects in byte order; what the server writes is that order.
+    std::function<void(const json&)> walk = [&](const json& value) {
+        if (value.is_object()) {
+            std::string previous;
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) {
+                    EXPECT_LT(previous, key);
+                }
+                previous = key;
+                first = false;
+                walk(member);
+            }
+        } else if (value.is_array()) {
+            for (const auto& member : value) walk(member);
+        }
+    };
+    walk(json::parse(text));
+}
+
+TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
+    auto app = demo_app();
+    app.session.view.selection.clear();
+    app.session.view.active.reset();
+    app.notices = {"first", "second"};
+    app.widget_registry = {{"edit.undo", 1, 2, 3, 4}};
+    const json reply = reply_of(app, "ui.inspect");
+    ASSERT_EQ(reply["ok"], true);
+    const json& got = reply["result"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : got.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"active", "activeMask", "activity", "canvasRect", "copied", "export",
+                                              "faceScan", "fileDialogs", "hoverPreview", "imageRect", "import",
+                                              "libraryProblem", "loupe", "memory", "notices", "perf",
+                                              "pixelsPerPoint", "quitPrompt", "scan", "scroll", "selection", "status",
+                                              "tasks", "ui", "unsaved", "widgetCount", "window"}));
+    EXPECT_EQ(got["perf"].size(), 19u);
+    for (const char* key : {"libraryProblem", "scan", "import", "loupe", "unsaved", "canvasRect", "imageRect",
+                            "copied", "quitPrompt", "hoverPreview", "activeMask", "active"})
+        EXPECT_TRUE(got[key].is_null()) << key;
+    EXPECT_TRUE(got["export"]["running"].is_null());
+    EXPECT_EQ(got["selection"], json::array());
+    EXPECT_EQ(got["notices"], json::parse(R"(["first","second"])"));
+    EXPECT_EQ(got["widgetCount"], 1);
+    EXPECT_EQ(got["scroll"], json::parse(R"({"grid":null,"filmstrip":null})"));
+    EXPECT_TRUE(got["ui"].is_object());
+    EXPECT_TRUE(got["memory"].contains("budget"));
+    expect_sorted_everywhere(reply.dump());
+}
+
+TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
+    auto app = demo_app();
+    const auto& photos = app.session.catalog.photos();
+    ASSERT_GE(photos.size(), 3u);
+    std::vector<catalog::PhotoId> ids;
+    for (const auto& [id, photo] : photos) ids.push_back(id);
+    app.session.view.selection = {ids[2], ids[0]};
+    app.session.view.active = ids[2];
+    app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
+    app.library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
+    app.last_copied = "copied text";
+    app.perf.frame_ms = 2.5;
+    app.perf.logic_ms = std::nan("");
+    app.perf.update_ms = app.perf.frame_ms + app.perf.logic_ms;
+    const json got = reply_of(app, "ui.inspect")["result"];
+    EXPECT_EQ(got["selection"], (json{ids[2].value, ids[0].value}));
+    EXPECT_EQ(got["active"], ids[2].value);
+    EXPECT_EQ(got["imageRect"], json::parse("[10.0,20.0,300.0,200.0]"));
+    EXPECT_EQ(got["libraryProblem"],
+              json::parse(R"({"path":"/nowhere","error":"it broke","temporarySession":false,"pendingImport":2})"));
+    EXPECT_EQ(got["copied"], "copied text");
+    EXPECT_EQ(got["perf"]["frameMs"], 2.5);
+    EXPECT_TRUE(got["perf"]["logicMs"].is_null());
+    EXPECT_TRUE(got["perf"]["updateMs"].is_null());
+}
+
+TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
+    using render::Slot;
+    auto app = demo_app();
+    const auto& photos = app.session.catalog.photos();
+    const auto first = photos.begin()->first, second = std::next(photos.begin())->first;
+    app.renderer.requested[Slot::main()] = {11, 1};
+    app.renderer.requested[Slot::thumb(first)] = {12, 3};
+    app.renderer.last_ms = 42.5;
+    app.renderer.taken = 9;
+    app.loupe_shown = LoupeShown{first, "thumb"};
+    app.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
+    app.renderer.failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
+    app.hover_preview = HoverPreview{{}, "Profile: Vivid"};
+    json got = reply_of(app, "ui.inspect")["result"];
+    const json& perf = got["perf"];
+    EXPECT_EQ(perf["rendersInFlight"], 2);
+    std::vector<std::string> pending = perf["pendingSlots"];
+    std::ranges::sort(pending);
+    EXPECT_EQ(pending, (std::vector<std::string>{"Main", render::debug_text(Slot::thumb(first))}));
+    EXPECT_EQ(perf["lastRenderMs"], 42.5);
+    EXPECT_EQ(perf["rendersDone"], 9);
+    EXPECT_EQ(perf["renderQueue"], 0);
+    EXPECT_EQ(perf["thumbTextures"], 0);
+    EXPECT_EQ(got["hoverPreview"], "Profile: Vivid");
+    // The failure concerns another photo than the loupe's.
+    EXPECT_EQ(got["loupe"], json::parse(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
+        "failed":null,"region":{"full":[6000,4000],"window":[256,512,1024,768],"pending":false},"regionBefore":null})"));
+    app.renderer.failures[Slot::main()].photo = first;
+    app.renderer.requested.clear();
+    got = reply_of(app, "ui.inspect")["result"];
+    EXPECT_EQ(got["loupe"]["failed"], "the decoder stopped");
+    EXPECT_EQ(got["loupe"]["pending"], false);
+    EXPECT_EQ(got["perf"]["pendingSlots"], json::array());
+    // The bridge's memory report joins the engine's.
+    for (const char* key : {"budget", "stageCaches", "textures", "glTextures"}) EXPECT_TRUE(got["memory"].contains(key)) << key;
+}
+
+TEST(Inspect, TheVisibleListCountsHowItWasMade) {
+    auto app = demo_app();
+    const auto counts = [&] {
+        const json perf = reply_of(app, "ui.inspect")["result"]["perf"];
+        return std::pair{perf["viewWorkedOut"].get<std::uint64_t>(), perf["viewFollowed"].get<std::uint64_t>()};
+    };
+    (void)app.session.visible();
+    const auto [worked, followed] = counts();
+    EXPECT_GE(worked, 1u);
+    // Asked again unchanged: neither.
+    (void)app.session.visible();
+    EXPECT_EQ(counts(), (std::pair{worked, followed}));
+    // After one edit the list follows the catalog.
+    ASSERT_TRUE(app.session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}).has_value());
+    (void)app.session.visible();
+    EXPECT_EQ(counts(), (std::pair{worked, followed + 1}));
+}
+
+// ---- headless pictures ----
+
+struct ViewportCase {
+    std::string name;
+    float width, height, scale;
+    std::string outcome;
+};
+
+class Viewport : public testing::TestWithParam<ViewportCase> {};
+
+TEST_P(Viewport, PixelSizeOrWhyNot) {
+    const auto& c = GetParam();
+    auto got = headless::native_viewport_pixels(c.width, c.height, c.scale);
+    EXPECT_EQ(got ? fmt::format("{}x{}", got->first, got->second) : got.error(), c.outcome);
+}
+
+const std::string EDGES = "scaled viewport edges must be between 1 and 16384 pixels";
+const std::string POSITIVE = "viewport dimensions and scale must be finite and positive";
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, Viewport,
+    testing::Values(ViewportCase{"HalfPointsAtTwo", 0.5f, 0.5f, 2.0f, "1x1"},
+                    ViewportCase{"RoundsToNothing", 0.2f, 10.0f, 2.0f, EDGES},
+                    ViewportCase{"LongestEdge", 16384.0f, 1.0f, 1.0f, "16384x1"},
+                    ViewportCase{"EdgeTooLong", 16385.0f, 1.0f, 1.0f, EDGES},
+                    ViewportCase{"AreaTooLarge", 8000.0f, 8001.0f, 1.0f, "scaled viewport exceeds 64000000 pixels"},
+                    ViewportCase{"LargestArea", 8000.0f, 8000.0f, 1.0f, "8000x8000"},
+                    ViewportCase{"Negative", -1.0f, 10.0f, 1.0f, POSITIVE},
+                    ViewportCase{"Zero", 10.0f, 0.0f, 1.0f, POSITIVE},
+                    ViewportCase{"Infinite", INFINITY, 10.0f, 1.0f, POSITIVE},
+                    ViewportCase{"NotANumberScale", 10.0f, 10.0f, NAN, POSITIVE}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Viewport, ResizeChecksThePointsBeforeTheZoom) {
+    auto size = headless::resized_viewport(800, 600, 2.0f, 1.5f);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(*size, (std::pair{1200.0f, 900.0f}));
+    EXPECT_EQ(headless::resized_viewport(0.5f, 600, 1.0f, 4.0f).error(),
+              "resize dimensions must be at least one finite logical point with a positive zoom");
+}
+
+TEST(Headless, TheAppIsDrawnAtTheAskedSize) {
+    auto app = demo_app();
+    headless::HeadlessView view;
+    const auto picture = view.shot(app, 400, 300, 2.0f, 0);
+    ASSERT_EQ(picture.width, 800u);
+    ASSERT_EQ(picture.height, 600u);
+    EXPECT_EQ(view.passes(), 2u);  // an empty first pass, then the app
+    const softpaint::Color32 background{12, 12, 12, 255};
+    const auto off = std::count_if(picture.pixels.begin(), picture.pixels.end(), [&](auto p) { return !(p == background); });
+    EXPECT_GT(off, static_cast<long>(picture.pixels.size() / 100));
+    (void)view.shot(app, 400, 300, 1.0f, 0);
+    EXPECT_EQ(view.passes(), 3u);
+}
+
+// A request whose work throws: its error reply, a panic-log line, and the next one served.
+ControlOutcome throwing(ZorvaApp& app, ControlRequest& request) {
+    if (request.method == "boom") throw std::runtime_error("the command broke");
+    return handle(app, request);
+}
+
+TEST(Drain, AThrowingRequestIsAnsweredAndTheNextServed) {
+    const auto log = std::filesystem::temp_directory_path() / ("zorva-control-panics-" + std::to_string(::getpid()));
+    std::filesystem::remove(log);
+    engine::guard::install_hook(log);
+    auto app = demo_app();
+    auto [sender, receiver] = make_queue();
+    auto [boom, boom_reply] = ControlRequest::make("boom", json::object());
+    auto [next, next_reply] = ControlRequest::make("app.quit", json::object());
+    ASSERT_TRUE(sender.send(std::move(boom)));
+    ASSERT_TRUE(sender.send(std::move(next)));
+    drain(app, receiver, 0, &throwing);
+    auto first = boom_reply.wait_for(std::chrono::milliseconds(0));
+    ASSERT_TRUE(std::holds_alternative<Replied>(first));
+    EXPECT_EQ(std::get<Replied>(first).value["ok"], false);
+    EXPECT_THAT(std::get<Replied>(first).value["error"].get<std::string>(), testing::HasSubstr("the command broke"));
+    auto second = next_reply.wait_for(std::chrono::milliseconds(0));
+    ASSERT_TRUE(std::holds_alternative<Replied>(second));
+    EXPECT_EQ(std::get<Replied>(second).value, json::parse(R"({"ok":true,"result":null})"));
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    EXPECT_THAT(text.str(), testing::HasSubstr("panic at"));
+    EXPECT_THAT(text.str(), testing::HasSubstr("the command broke"));
+    std::filesystem::remove(log);
+}
+
+TEST(Drain, AnAbandonedRequestIsDroppedUnrun) {
+    auto app = demo_app();
+    auto [sender, receiver] = make_queue();
+    auto [request, reply] = ControlRequest::make("app.quit", json::object());
+    ASSERT_TRUE(ControlRequest::abandon(*request.state));
+    ASSERT_TRUE(sender.send(std::move(request)));
+    drain(app, receiver, 0);
+    EXPECT_FALSE(app.state.runtime.quit);
+    EXPECT_TRUE(std::holds_alternative<ReplyClosed>(reply.wait_for(std::chrono::milliseconds(0))));
+}
+
+}  // namespace
+}  // namespace zorva::ui::control
