@@ -122,13 +122,29 @@ private:
     std::filesystem::path out_, err_;
 };
 
-// "1600x1000" for the window with this title, from xwininfo; empty when there is none.
+// "1600x1000" for the top-level window titled `title`, or `title` + " — " + a library's name
+// (the main window's title once a library on disk is open; it changes about a second after
+// the window shows, so a test looking for the bare title alone would race it); empty when
+// there is none.
 inline std::string window_size(const std::string& title = "Kelvara Zorva") {
-    const auto info = output_of("xwininfo -name '" + title + "' 2>/dev/null");
-    const auto w = info.find("Width: ");
-    const auto h = info.find("Height: ");
-    if (w == std::string::npos || h == std::string::npos) return {};
-    return std::to_string(std::stoi(info.substr(w + 7))) + "x" + std::to_string(std::stoi(info.substr(h + 8)));
+    const auto tree = output_of("xwininfo -root -children 2>/dev/null");
+    std::size_t at = 0;
+    while ((at = tree.find("\n", at)) != std::string::npos) {
+        const auto line = tree.substr(at + 1, tree.find('\n', at + 1) - at - 1);
+        ++at;
+        // 0x200007 "Kelvara Zorva — lib": ("com.kelvara.zorva" "com.kelvara.zorva")  1600x1000+0+0  +0+0
+        const auto open = line.find(" \"");
+        if (open == std::string::npos) continue;
+        const auto name_end = line.find("\": ", open + 2);
+        if (name_end == std::string::npos) continue;
+        const auto name = line.substr(open + 2, name_end - open - 2);
+        if (name != title && !name.starts_with(title + " \u2014 ")) continue;
+        const auto geometry = line.find(")  ", name_end);
+        if (geometry == std::string::npos) continue;
+        const auto size = line.substr(geometry + 3, line.find('+', geometry) - geometry - 3);
+        if (size.find('x') != std::string::npos) return size;
+    }
+    return {};
 }
 
 }  // namespace zorva_test
