@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zorva::raster {
@@ -151,11 +152,47 @@ Image<P> gaussian(const Image<P>& img, float sigma) {
     return Image<P>(w, h, std::move(a));
 }
 
+template <std::size_t N>
+std::array<Image<float>, N> gaussian_planes(std::size_t w, std::size_t h, float sigma,
+                                            const std::function<void(std::size_t, std::span<float>)>& fill) {
+    std::array<PixelVec<float>, N> planes;
+    for (auto& p : planes) p = PixelVec<float>(w * h);  // every value written by its row
+    const auto radii = radii_for(w, h, sigma);
+    bool any = false;
+    if (radii)
+        for (std::size_t r : *radii) any = any || r != 0;
+    par_rows(std::span<float>(planes[0]), w, [&](std::size_t y, std::span<float> first) {
+        std::vector<float> row(w * N), scratch(w * N);
+        fill(y, row);
+        if (any)
+            for (std::size_t r : *radii)
+                if (r != 0) box_h_row<N>(row.data(), scratch.data(), w, r);
+        for (std::size_t x = 0; x < first.size(); ++x) {
+            first[x] = row[x * N];
+            for (std::size_t k = 1; k < N; ++k) planes[k][y * w + x] = row[x * N + k];
+        }
+    });
+    if (any) {
+        PixelVec<float> spare(w * h);  // every value written by each vertical pass
+        for (auto& p : planes)
+            for (std::size_t r : *radii) {
+                if (r == 0) continue;
+                box_v<float>(std::span<const float>(p), std::span<float>(spare), w, h, r);
+                p.swap(spare);
+            }
+    }
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+        return std::array<Image<float>, N>{Image<float>(w, h, std::move(planes[K]))...};
+    }(std::make_index_sequence<N>{});
+}
+
 template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
 template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
 template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);
 template Image<float> gaussian(const Image<float>&, float);
 template Image<Rgb> gaussian(const Image<Rgb>&, float);
 template Image<Rgba> gaussian(const Image<Rgba>&, float);
+template std::array<Image<float>, 3> gaussian_planes(std::size_t, std::size_t, float,
+                                                     const std::function<void(std::size_t, std::span<float>)>&);
 
 }  // namespace zorva::raster

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -149,6 +150,23 @@ TEST(Gaussian, RgbEqualsThreePlanes) {
     const auto pb = gaussian(img.map([](const Rgb& p) { return p.b; }), 3.0f);
     for (std::size_t i = 0; i < r.pixel_count(); ++i) {
         ASSERT_EQ(r.pixels()[i], (Rgb{pr.pixels()[i], pg.pixels()[i], pb.pixels()[i]}));
+    }
+}
+
+// Three planes blurred together from rows made on the fly: each exactly its own plane blur,
+// including the sizes and sigmas where no pass runs, one-pixel sides and several 32-row bands.
+TEST(GaussianPlanes, EachEqualsItsOwnBlur) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{45, 70}, {1, 40}, {40, 1}, {1, 1}, {3, 200}}) {
+        const std::array<Image<float>, 3> planes{random_plane(w, h, 11), random_plane(w, h, 12), random_plane(w, h, 13)};
+        for (float sigma : {std::nanf(""), 0.5f, 0.8f, 3.0f, 10.0f, 60.0f}) {
+            const auto got = gaussian_planes<3>(w, h, sigma, [&](std::size_t y, std::span<float> row) {
+                ASSERT_EQ(row.size(), 3 * w);
+                for (std::size_t x = 0; x < w; ++x)
+                    for (std::size_t k = 0; k < 3; ++k) row[3 * x + k] = planes[k](x, y);
+            });
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(got[k], gaussian(planes[k], sigma)) << w << "x" << h << " sigma " << sigma << " plane " << k;
+        }
     }
 }
 

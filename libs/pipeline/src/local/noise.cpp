@@ -54,17 +54,22 @@ void luminance_step(raster::RgbImage& image, const NrLuminance& p) {
     });
 }
 
-// The chromaticity blurred one channel at a time (an RGB blur is three plane blurs, to the
-// bit) and recomputed per pixel for the mix: a full-size render then holds three blurred
-// planes and one blur's buffers instead of the chromaticity image, its blur and their buffers
-// (about 0.4 GB less at 24 MP).
+// The chromaticity's three planes blurred together (each as its own plane blur, to the bit),
+// made row by row inside the blur and recomputed per pixel for the mix: a full-size render
+// holds the three blurred planes and one scratch plane, and no image of the chromaticity.
 void color_step(raster::RgbImage& image, const NrColor& p) {
-    std::vector<Plane> blurred;
-    for (float Rgb::*channel : {&Rgb::r, &Rgb::g, &Rgb::b})
-        blurred.push_back(raster::gaussian(image.map([channel](const Rgb& px) { return masks::chromaticity(px).*channel; }),
-                                           p.sigma));
-    const float* bp[3] = {blurred[0].pixels().data(), blurred[1].pixels().data(), blurred[2].pixels().data()};
     const std::size_t w = image.width();
+    const Rgb* source = image.pixels().data();
+    const auto blurred = raster::gaussian_planes<3>(w, image.height(), p.sigma, [&](std::size_t y, std::span<float> row) {
+        const Rgb* px = source + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const Rgb c = masks::chromaticity(px[x]);
+            row[3 * x] = c.r;
+            row[3 * x + 1] = c.g;
+            row[3 * x + 2] = c.b;
+        }
+    });
+    const float* bp[3] = {blurred[0].pixels().data(), blurred[1].pixels().data(), blurred[2].pixels().data()};
     const float amount = p.amount;
     raster::par_rows(image.pixels(), w, [&](std::size_t y, std::span<Rgb> row) {
         const std::size_t at = y * w;

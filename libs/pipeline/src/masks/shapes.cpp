@@ -16,11 +16,6 @@ namespace zorva::pipeline::masks {
 
 using local::uninitialised_plane;
 
-Rgb chromaticity(Rgb c) {
-    const float y = std::fmax(0.2627f * c.r + 0.678f * c.g + 0.0593f * c.b, 1e-6f);
-    return {c.r / y, c.g / y, c.b / y};
-}
-
 float color_range_tolerance(double amount) {
     return static_cast<float>(ColorRangeShape{.samples = {}, .refine = amount}.tolerance());
 }

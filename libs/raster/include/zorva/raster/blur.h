@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -38,11 +39,22 @@ void box_v(std::span<const P> src, std::span<P> dst, std::size_t width, std::siz
 template <FloatPixel P>
 Image<P> gaussian(const Image<P>& img, float sigma);
 
+// The Gaussian blurs of N planes at once, each equal to gaussian() of that plane, with no
+// image of the planes before blurring: `fill(y, row)` writes row y of the N planes
+// interleaved (N × width values, as in an RGB row), the horizontal passes run on that row,
+// and it is then split into the planes. N planes and one scratch plane are held, where N
+// blurs of N made planes hold 2N + 2. Instance: N = 3.
+template <std::size_t N>
+std::array<Image<float>, N> gaussian_planes(std::size_t width, std::size_t height, float sigma,
+                                            const std::function<void(std::size_t, std::span<float>)>& fill);
+
 extern template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
 extern template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
 extern template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);
 extern template Image<float> gaussian(const Image<float>&, float);
 extern template Image<Rgb> gaussian(const Image<Rgb>&, float);
 extern template Image<Rgba> gaussian(const Image<Rgba>&, float);
+extern template std::array<Image<float>, 3> gaussian_planes(std::size_t, std::size_t, float,
+                                                            const std::function<void(std::size_t, std::span<float>)>&);
 
 }  // namespace zorva::raster

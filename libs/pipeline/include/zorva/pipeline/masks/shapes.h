@@ -7,6 +7,7 @@
 // coordinates (u, v) of the oriented picture (the lens warp is not part of that map), and
 // long-edge units are (u·ow, v·oh) / max(ow, oh), so circles stay round on any aspect.
 
+#include <cmath>
 #include <cstdint>
 
 #include "zorva/develop/mask_shape.h"
@@ -33,9 +34,12 @@ inline float sstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// RGB over its Rec. 2020 luminance (at least 1e-6). The prepare stage's chroma plane and the
-// brush's auto-mask use it.
-Rgb chromaticity(Rgb rgb);
+// RGB over its Rec. 2020 luminance (at least 1e-6). The prepare stage's chroma plane, colour
+// noise reduction and the brush's auto-mask use it; inline, for their per-pixel loops.
+inline Rgb chromaticity(Rgb c) {
+    const float y = std::fmax(0.2627f * c.r + 0.678f * c.g + 0.0593f * c.b, 1e-6f);
+    return {c.r / y, c.g / y, c.b / y};
+}
 
 // The colour range's distance tolerance for an amount of 0..100: 0.015 + 0.06·amount/100.
 // The GPU path fills its kernel parameters from here.
