@@ -3,17 +3,24 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include <libdeflate.h>
 #include <tiffio.h>
+
+#include <oneapi/tbb/enumerable_thread_specific.h>
 
 #include "encode_detail.h"
 #include "tiff_memory.h"
 #include "zorva/base/guard.h"
+#include "zorva/base/large_pages.h"
+#include "zorva/base/parallel.h"
 
 namespace zorva::codecs::encode {
 
@@ -83,6 +90,74 @@ std::vector<T> expand_grey_alpha(std::span<const T> px, std::size_t pixels) {
     return out;
 }
 
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+// The strips a batch of Deflate strips holds at once, compressed.
+constexpr std::uint32_t DEFLATE_BATCH = 32;
+
+// libtiff's own encoding of one strip, done outside it: horizontal differencing of each row
+// (each sample minus the one a pixel before, wrapping) for integer samples, then the zlib
+// stream libdeflate makes at the level libtiff asks of it (ZIPQUALITY 1).
+template <class T>
+Bytes deflate_strip(const std::uint8_t* strip, std::size_t rows, std::size_t row_bytes, std::uint16_t channels,
+                    bool predict, libdeflate_compressor* compressor) {
+    const std::size_t size = rows * row_bytes;
+    std::vector<T> differenced;
+    const void* input = strip;
+    if (predict) {
+        const std::size_t n = row_bytes / sizeof(T);
+        const T* from = reinterpret_cast<const T*>(strip);
+        differenced.resize(rows * n);
+        for (std::size_t y = 0; y < rows; ++y) {
+            const T* s = from + y * n;
+            T* d = differenced.data() + y * n;
+            for (std::size_t i = 0; i < n; ++i) d[i] = i < channels ? s[i] : static_cast<T>(s[i] - s[i - channels]);
+        }
+        input = differenced.data();
+    }
+    Bytes out(libdeflate_zlib_compress_bound(compressor, size));
+    out.resize(libdeflate_zlib_compress(compressor, input, size, out.data(), out.size()));
+    return out;
+}
+
+// Deflate strips compressed on the worker pool, a batch at a time, and handed to libtiff in
+// order as they are: the file is the one libtiff (with libdeflate) writes strip by strip on
+// one thread, to the byte.
+bool write_deflate_strips(TIFF* t, const std::uint8_t* data, std::uint32_t height, std::uint32_t rows_per_strip,
+                          std::size_t row_bytes, std::uint16_t channels, std::uint16_t bits, bool predict) {
+    constexpr int LEVEL = 1;
+    oneapi::tbb::enumerable_thread_specific<Compressor> compressors;
+    const std::uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
+    std::vector<Bytes> batch(DEFLATE_BATCH);
+    for (std::uint32_t first = 0; first < strips; first += DEFLATE_BATCH) {
+        const std::uint32_t count = std::min(DEFLATE_BATCH, strips - first);
+        std::atomic<bool> made = true;
+        base::par_for(count, [&](std::size_t i) {
+            const std::uint32_t k = first + static_cast<std::uint32_t>(i);
+            const std::size_t rows = std::min(rows_per_strip, height - k * rows_per_strip);
+            Compressor& c = compressors.local();
+            if (!c) c.reset(libdeflate_alloc_compressor(LEVEL));
+            if (!c) {
+                made = false;
+                return;
+            }
+            const std::uint8_t* strip = data + std::size_t{k} * rows_per_strip * row_bytes;
+            batch[i] = bits == 16 ? deflate_strip<std::uint16_t>(strip, rows, row_bytes, channels, predict, c.get())
+                                  : deflate_strip<std::uint8_t>(strip, rows, row_bytes, channels, predict, c.get());
+            if (batch[i].empty()) made = false;
+        });
+        if (!made) return false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (TIFFWriteRawStrip(t, first + i, batch[i].data(), static_cast<tmsize_t>(batch[i].size())) < 0) return false;
+            batch[i] = {};
+        }
+    }
+    return true;
+}
+
 std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompression compression,
                                            const EncodeMetadata& metadata) {
     if (auto ok = image.validate(); !ok) return std::unexpected(ok.error());
@@ -117,6 +192,8 @@ std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompres
     const std::size_t tags = std::size_t{64} << 10;
     const std::size_t extra = tags + (metadata.icc ? metadata.icc->size() : 0) + (metadata.xmp ? metadata.xmp->size() : 0);
     s.bytes.reserve(pixels * channels * (bits / 8) + extra);
+    // Written front to back by one thread: large pages make that a fault per 2 MiB.
+    base::advise_huge_pages(s.bytes.data(), s.bytes.capacity());
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &s);
@@ -158,13 +235,22 @@ std::expected<Bytes, Error> tiff_unguarded(const EncodeImage& image, TiffCompres
     }
     if (!ok) return failure(s, "cannot set the TIFF tags");
 
+    // The file is little-endian: on such a machine uncompressed strips are the samples as they
+    // lie, written without libtiff's copy, and Deflate strips are compressed on several threads.
+    constexpr bool native = std::endian::native == std::endian::little;
     const std::uint32_t strips = (image.height + rows_per_strip - 1) / rows_per_strip;
-    for (std::uint32_t k = 0; k < strips; ++k) {
-        const std::uint32_t rows = std::min(rows_per_strip, image.height - k * rows_per_strip);
-        // libtiff encodes in a buffer of its own; it does not write into ours.
-        void* strip = const_cast<std::uint8_t*>(data + std::size_t{k} * rows_per_strip * row_bytes);
-        if (TIFFWriteEncodedStrip(t, k, strip, static_cast<tmsize_t>(std::size_t{rows} * row_bytes)) < 0) {
+    if (native && compression == TiffCompression::Deflate) {
+        if (!write_deflate_strips(t, data, image.height, rows_per_strip, row_bytes, channels, bits, !is_float))
             return failure(s, "cannot write the TIFF image data");
+    } else {
+        for (std::uint32_t k = 0; k < strips; ++k) {
+            const std::uint32_t rows = std::min(rows_per_strip, image.height - k * rows_per_strip);
+            // libtiff encodes in a buffer of its own; it does not write into ours.
+            void* strip = const_cast<std::uint8_t*>(data + std::size_t{k} * rows_per_strip * row_bytes);
+            const auto size = static_cast<tmsize_t>(std::size_t{rows} * row_bytes);
+            const bool raw = native && compression == TiffCompression::None;
+            if ((raw ? TIFFWriteRawStrip(t, k, strip, size) : TIFFWriteEncodedStrip(t, k, strip, size)) < 0)
+                return failure(s, "cannot write the TIFF image data");
         }
     }
     if (!TIFFWriteDirectory(t)) return failure(s, "cannot write the TIFF directory");

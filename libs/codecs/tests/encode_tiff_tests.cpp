@@ -116,6 +116,23 @@ TEST(EncodeTiff, EveryCompressionSampleTypeAndChannelCount) {
     }
 }
 
+// Deflate strips are compressed in batches on several threads: a picture of 35 strips (more
+// than one batch, the last strip short) reads back whole and in order, with samples that fall
+// as often as they rise, so the differencing wraps.
+TEST(EncodeTiff, DeflateStripsOfALargePictureReadBackInOrder) {
+    test::TempDir dir;
+    const std::uint32_t w = 1000, h = 167 * 34 + 50;  // 6000-byte rows: 167 rows a strip
+    std::vector<std::uint16_t> px(std::size_t{w} * h * 3);
+    std::uint32_t state = 12345;
+    for (auto& v : px) v = static_cast<std::uint16_t>((state = state * 1664525u + 1013904223u) >> 16);
+    const auto file = encode_tiff({U16(px), w, h, 3}, TiffCompression::Deflate, {});
+    ASSERT_TRUE(file) << file.error().message();
+    test::write_file(dir / "strips.tif", *file);
+    const auto back = test::read_back(dir, {dir / "strips.tif"}).at(0);
+    EXPECT_EQ(back.layout, "1000 5728 3");
+    EXPECT_TRUE(back.u16() == px) << "pixels differ";
+}
+
 TEST(EncodeTiff, GreyAndAlphaIsWrittenAsRgba) {
     test::TempDir dir;
     const Bytes px = {10, 200, 20, 100};

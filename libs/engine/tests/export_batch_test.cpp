@@ -68,7 +68,7 @@ PreparedExport item(std::uint64_t i, std::function<std::expected<Exported, std::
 Exported file(std::uint64_t i) {
     Exported e;
     e.name = "p" + std::to_string(i) + ".jpg";
-    e.bytes = "x";
+    e.bytes = {'x'};
     return e;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,8 @@ using nlohmann::json;
 void put(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
+
+std::vector<std::uint8_t> file_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string contents(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -52,7 +55,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 Exported original_export(std::string name, std::string bytes = "NEWRAW") {
     Exported e;
     e.name = std::move(name);
-    e.bytes = std::move(bytes);
+    e.bytes = file_bytes(bytes);
     e.sidecars = {{"xmp", "NEWXMP"}};
     e.width = 30;
     e.height = 20;
@@ -180,7 +183,7 @@ TEST(ExportPlace, ExactPathOfASinglePhotoReplacesButNotAnOriginal) {
     const ExportOptions options = with_conflict(Conflict::Skip);
     Exported e;
     e.name = "keep.jpg";
-    e.bytes = "JPEG";
+    e.bytes = file_bytes("JPEG");
 
     Placer placer(options, Destination{dir.string(), (dir / "chosen.jpg").string()}, file_writer(), path_exists, true,
                   false);
@@ -227,7 +230,7 @@ TEST(ExportPlace, FileAppearingAfterTheExistsTestSurvives) {
         Placer placer(options, Destination{dir.string(), std::nullopt}, file_writer(), racing_exists, false, false);
         Exported e;
         e.name = "a.jpg";
-        e.bytes = "OURS";
+        e.bytes = file_bytes("OURS");
         EXPECT_EQ(placer.place(PhotoId{1}, "a.jpg", std::nullopt, OriginalGuard{}, e), std::nullopt);
         EXPECT_EQ(contents(target), "THEIRS");
         if (conflict == Conflict::Unique) {
@@ -250,7 +253,7 @@ TEST(ExportPlace, NamesWithinOneBatch) {
     auto jpeg = [](std::string name, std::string bytes) {
         Exported e;
         e.name = std::move(name);
-        e.bytes = std::move(bytes);
+        e.bytes = file_bytes(bytes);
         return e;
     };
     const OriginalGuard guard;
@@ -279,7 +282,7 @@ TEST(ExportPlace, FolderRulesAndFailuresOfTheRun) {
     const OriginalGuard guard;
     Exported e;
     e.name = "x.jpg";
-    e.bytes = "X";
+    e.bytes = file_bytes("X");
     e.gpu_fallback = "gpu: device lost";
     placer.place(PhotoId{1}, "x.jpg", dir.string(), guard, e);
     placer.place(PhotoId{2}, "y.jpg", (dir / "missing").string(), guard, e);
@@ -377,7 +380,7 @@ void fill_and_check(const fs::path& dir) {
     for (std::uint64_t i = 0; i < count; ++i) {
         Exported e;
         e.name = "p" + std::to_string(i) + ".jpg";
-        e.bytes = std::string(600 * 1024, static_cast<char>('0' + i));
+        e.bytes.assign(600 * 1024, static_cast<std::uint8_t>('0' + i));
         placer.place(PhotoId{i + 1}, e.name, std::nullopt, guard, e);
         ++placed;
         if (placer.stopped_full(count - i - 1)) break;

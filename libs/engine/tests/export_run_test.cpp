@@ -208,7 +208,7 @@ TEST_F(SourceFiles, OriginalIsCopiedByteForByteWithItsSidecar) {
         const auto out = run_one(id, remove ? R"({"format":"original","removeLocation":true})" : R"({"format":"original"})");
         ASSERT_TRUE(out) << out.error();
         EXPECT_EQ(out->name, "plain.png");
-        EXPECT_EQ(out->bytes, zorva_test::read_text(plain));
+        EXPECT_EQ(out->bytes, zorva_test::read_file(plain));
         EXPECT_EQ(out->width, 64u);
         EXPECT_EQ(out->height, 64u);
         ASSERT_EQ(out->sidecars.size(), 1u);
@@ -268,7 +268,7 @@ TEST_F(SourceFiles, DngOfARawIsReducedOnlyWhenLossy) {
         EXPECT_EQ(out->name, "mosaic.dng");
         EXPECT_TRUE(out->sidecars.empty());
         const fs::path file = tmp / (std::string(r.name) + ".dng");
-        zorva_test::write_text(file, out->bytes);
+        zorva_test::write_file(file, out->bytes);
         const auto info = zorva_test::run("raw-identify -v " + zorva_test::shell_quote(file));
         EXPECT_EQ(info.status, 0) << info.output;
         EXPECT_NE(info.output.find(std::string("Image size:    ") + r.size), std::string::npos) << info.output;

@@ -72,7 +72,8 @@ std::optional<std::string> Placer::fail(PhotoId id, Failure failure) {
 std::expected<Placer::Outcome, Placer::Failure> Placer::write_all(const std::string& target, const Exported& out,
                                                                   bool may_replace,
                                                                   const originals::OriginalGuard& guard) {
-    std::vector<std::pair<std::string, std::string_view>> files{{target, out.bytes}};
+    const std::string_view file(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+    std::vector<std::pair<std::string, std::string_view>> files{{target, file}};
     for (const auto& [ext, bytes] : out.sidecars) files.emplace_back(sidecar_path(target, ext), bytes);
     for (const auto& [path, bytes] : files)
         if (auto refused = guard.check(path)) return std::unexpected(Failure{target, std::move(*refused)});

@@ -80,7 +80,7 @@ raw::dngwrite::DngWriteOptions dng_options(const SourceWork& work) {
     return o;
 }
 
-Exported file_of(std::string bytes, std::optional<std::string> gpu, std::uint64_t width, std::uint64_t height) {
+Exported file_of(Bytes bytes, std::optional<std::string> gpu, std::uint64_t width, std::uint64_t height) {
     Exported out;
     out.bytes = std::move(bytes);
     out.gpu_fallback = std::move(gpu);
@@ -88,8 +88,6 @@ Exported file_of(std::string bytes, std::optional<std::string> gpu, std::uint64_
     out.height = height;
     return out;
 }
-
-std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
 
@@ -273,14 +271,14 @@ std::expected<Exported, std::string> run_render(RenderWork work) {
     if (!work.hdr) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
-        return file_of(as_text(*bytes), std::move(main.gpu_error), w, h);
+        return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
     }
     RenderResult hdr = std::move(*work.hdr).run();
     if (!hdr.rendered) return std::unexpected(std::move(hdr.rendered.error()));
     if (!hdr.rendered->deep) return std::unexpected(std::string("the HDR render has no float samples"));
     auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return file_of(as_text(*bytes), std::move(main.gpu_error), w, h);
+    return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
 }
 
 std::expected<Exported, std::string> run_source(SourceWork work) {
@@ -293,7 +291,7 @@ std::expected<Exported, std::string> run_source(SourceWork work) {
             return std::unexpected(fmt::format("{}: can't remove the location from an original file that embeds "
                                                "GPS; export as JPEG, TIFF or DNG instead",
                                                work.file_name));
-        Exported out = file_of(std::string(bytes.begin(), bytes.end()), std::nullopt, work.width, work.height);
+        Exported out = file_of(std::move(bytes), std::nullopt, work.width, work.height);
         out.sidecars.emplace_back("xmp", std::move(work.xmp));
         return out;
     }
@@ -304,7 +302,7 @@ std::expected<Exported, std::string> run_source(SourceWork work) {
     camera_preview::with_starting_colour(*image, bytes);
     auto dng = raw::dngwrite::write_dng(*image, dng_options(work));
     if (!dng) return std::unexpected(dng.error().message());
-    return file_of(std::string(dng->begin(), dng->end()), std::nullopt, image->width, image->height);
+    return file_of(std::move(*dng), std::nullopt, image->width, image->height);
 }
 
 std::expected<nlohmann::json, std::string> export_batch(Session& session, std::span<const PhotoId> ids,

@@ -91,10 +91,10 @@ struct Destination {
 };
 
 // One photo's finished export: its file name, the file, and sidecars (extension, bytes)
-// written beside it under its name.
+// written beside it under its name. The file's bytes are the encoder's own buffer, moved in.
 struct Exported {
     std::string name;
-    std::string bytes;
+    std::vector<std::uint8_t> bytes;
     std::vector<std::pair<std::string, std::string>> sidecars;
     std::optional<std::string> gpu_fallback;
     std::uint64_t width = 0;
