@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "raw_source.h"
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/codecs/encode_jpeg.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/develop/document.h"
@@ -134,8 +135,12 @@ int main(int argc, char** argv) {
     req.exact = !preview;
     const auto settings = std::make_shared<const zorva::develop::settings::DevelopSettings>(
         zorva::develop::settings::DevelopSettings::for_raw(source->info.as_shot_temp, source->info.as_shot_tint));
-    pl::Rendered rendered = pl::render(*source->image, source->info, settings, req);
-    source->image.reset();
+    // A one-off develop, as an export renders: the source goes once sampled, and the buffers
+    // the render frees are given back rather than kept for sizes nothing asks for again.
+    pl::Rendered rendered = [&] {
+        const zorva::base::KeepNoLargeBuffers once;
+        return pl::render_releasing(std::move(source->image), source->info, settings, req);
+    }();
     stages.mark("render");
 
     const auto icc = zorva::codecs::icc::write_named(zorva::codecs::space::NamedSpace::Srgb);
