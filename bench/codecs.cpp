@@ -29,8 +29,12 @@
 //                             the HDR gain-map JPEG of the same picture (compute at scale 2,
 //                             one channel, then the gain-map JPEG with both encodes) from an
 //                             SDR rendition and an HDR one with highlights lifted up to 3
-//                             stops, quality 90, on 8 threads. Target: at most 1.3x the time of
-//                             jpeg_encode/ours_*_8_threads (the primary alone) in the same run.
+//                             stops, quality 90, on 8 threads. Each iteration first encodes the
+//                             primary alone (primary_ms); vs_primary is the ratio of the two
+//                             medians. Target: vs_primary at most 1.3.
+//   gain_map_jpeg/map_ahead_444_8_threads, map_ahead_420_8_threads
+//                             the same with the map computed once beforehand: the gain-map
+//                             JPEG's assembly alone.
 //   gain_map_compute/8_threads  compute alone (MB_out: the map's bytes).
 //
 //   yuv420/1920x1080          the RGB to 4:2:0 conversion of a 1080p frame (RGBA words) on the
@@ -45,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -308,25 +313,55 @@ const Renditions& renditions_24mp() {
     return r;
 }
 
-void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma) {
-    namespace gm = zorva::codecs::gainmap;
-    const Renditions& r = renditions_24mp();
-    oneapi::tbb::task_arena arena(8);
-    timed_encode(state, [&](const Picture& p) {
-        std::size_t n = 0;
-        arena.execute([&] {
-            const auto map = gm::compute(r.sdr, r.hdr, p.width, p.height, {0.2126f, 0.7152f, 0.0722f}, {});
-            if (!map) std::abort();
-            const zorva::codecs::encode::EncodeImage base{zorva::codecs::encode::U8(p.rgb), p.width, p.height, 3};
-            auto out = gm::encode_jpeg(base, map->image, map->meta, 90, chroma, {});
-            if (!out) std::abort();
-            n = out->size();
-        });
-        return n;
-    });
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
-BENCHMARK_CAPTURE(gain_map_jpeg, ours_444_8_threads, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK_CAPTURE(gain_map_jpeg, ours_420_8_threads, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Each iteration encodes the primary alone (encode_jpeg) and then the gain-map file, and times
+// the latter; vs_primary is the ratio of their medians, both taken under the same load.
+// `from_renditions`: compute is part of the file's time; else the map is computed once, before.
+void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, bool from_renditions) {
+    namespace gm = zorva::codecs::gainmap;
+    namespace enc = zorva::codecs::encode;
+    const Renditions& r = renditions_24mp();
+    const Picture& p = picture_24mp();
+    const std::array<float, 3> luma = {0.2126f, 0.7152f, 0.0722f};
+    const auto ahead = gm::compute(r.sdr, r.hdr, p.width, p.height, luma, {});
+    if (!ahead) std::abort();
+    const enc::EncodeImage base{enc::U8(p.rgb), p.width, p.height, 3};
+    oneapi::tbb::task_arena arena(8);
+    std::vector<double> file_ms, primary_ms;
+    std::size_t bytes = 0;
+    double cpu = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        arena.execute([&] {
+            const auto t0 = Clock::now();
+            if (!enc::encode_jpeg(base, 90, chroma, {})) std::abort();
+            const auto t1 = Clock::now();
+            const double c0 = cpu_seconds();
+            const auto map = from_renditions ? gm::compute(r.sdr, r.hdr, p.width, p.height, luma, {}) : ahead;
+            if (!map) std::abort();
+            const auto out = gm::encode_jpeg(base, map->image, map->meta, 90, chroma, {});
+            if (!out) std::abort();
+            const auto t2 = Clock::now();
+            cpu += cpu_seconds() - c0;
+            bytes = out->size();
+            primary_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            file_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+            state.SetIterationTime(file_ms.back() / 1e3);
+        });
+    }
+    state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["primary_ms"] = median(primary_ms);
+    state.counters["vs_primary"] = median(file_ms) / median(primary_ms);
+}
+BENCHMARK_CAPTURE(gain_map_jpeg, ours_444_8_threads, 0, true)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, ours_420_8_threads, 2, true)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, map_ahead_444_8_threads, 0, false)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, map_ahead_420_8_threads, 2, false)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 // The map alone, the part the gain-map file adds besides the small map JPEG.
 void gain_map_compute(benchmark::State& state) {

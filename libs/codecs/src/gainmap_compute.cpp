@@ -1,10 +1,13 @@
 // The gain map from two renditions: the mean log2 ratio over each block of source pixels,
 // then quantised to bytes between the smallest and the largest gain.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "zorva/codecs/gainmap.h"
+#include "zorva/base/large_pages.h"
+#include "zorva/base/simd.h"
 #include "zorva/raster/par_rows.h"
 
 namespace zorva::codecs::gainmap {
@@ -16,7 +19,7 @@ std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base:
 }
 
 // Negative values and NaN count as 0.
-float non_negative(float x) { return x > 0.0f ? x : 0.0f; }
+inline float non_negative(float x) { return x > 0.0f ? x : 0.0f; }
 
 struct Range {
     std::array<float, 3> lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
@@ -25,11 +28,163 @@ struct Range {
                             -std::numeric_limits<float>::max()};
 };
 
-std::uint8_t quantise(float v, float lo, float hi, float gamma) {
-    float x = (v - lo) / (hi - lo);
-    if (std::isnan(x)) return 0;
-    x = std::clamp(x, 0.0f, 1.0f);
-    return static_cast<std::uint8_t>(std::min(std::round(std::pow(x, gamma) * 255.0f), 255.0f));
+// Source columns taken at a time, a multiple of every scale.
+constexpr std::size_t PIECE = 256;
+
+struct Source {
+    const float* sdr;
+    const float* hdr;
+    std::size_t width, height;
+    float l0, l1, l2;  // luminance weights
+    float k;           // the offset
+    std::size_t s, n;  // scale, map channels
+};
+
+// k + max(v, 0) of one block row of a piece, per map channel: [channel][block row][column].
+// Past the picture's edge the rows and columns hold ones, which leave a product unchanged.
+using Rows = float[3][4][PIECE];
+
+inline void shifted(const Source& src, const float* px, std::size_t cols, std::size_t r, Rows& out) {
+    if (src.n == 1) {
+        float* o = out[0][r];
+        for (std::size_t x = 0; x < cols; ++x) {
+            o[x] = src.k + non_negative(src.l0 * px[3 * x] + src.l1 * px[3 * x + 1] + src.l2 * px[3 * x + 2]);
+        }
+    } else {
+        for (std::size_t x = 0; x < cols; ++x) {
+            for (std::size_t c = 0; c < 3; ++c) out[c][r][x] = src.k + non_negative(px[3 * x + c]);
+        }
+    }
+}
+
+inline void pad(const Source& src, std::size_t cols, std::size_t rows, Rows& out) {
+    const std::size_t wide = (cols + src.s - 1) / src.s * src.s;
+    for (std::size_t c = 0; c < src.n; ++c) {
+        for (std::size_t r = 0; r < src.s; ++r) std::fill(out[c][r] + (r < rows ? cols : 0), out[c][r] + wide, 1.0f);
+    }
+}
+
+inline bool normal(double q) { return q >= std::numeric_limits<double>::min() && q <= std::numeric_limits<double>::max(); }
+
+// log2 of a positive normal double, in operations that vectorise: the exponent from the bits,
+// the mantissa brought into [sqrt(1/2), sqrt(2)) and ln m = 2 atanh((m - 1) / (m + 1)) by its
+// series, which to the power 17 is exact to about 1e-15 there.
+inline double log2_normal(double q) {
+    const auto bits = std::bit_cast<std::uint64_t>(q);
+    // The exponent field as a double: placed in the mantissa of 2^52.
+    const double field = std::bit_cast<double>((bits >> 52) | 0x4330000000000000ull) - 4503599627370496.0;
+    const double m1 = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const bool high = m1 > 1.4142135623730951;
+    const double m = high ? m1 * 0.5 : m1;
+    const double e = field - (high ? 1022.0 : 1023.0);
+    const double t = (m - 1.0) / (m + 1.0), t2 = t * t;
+    double p = 1.0 / 17;
+    for (const double c : {1.0 / 15, 1.0 / 13, 1.0 / 11, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3, 1.0}) p = p * t2 + c;
+    return e + (2.0 * t * p) * 1.4426950408889634;
+}
+
+// The log2 gain of a group of pixels: the ratio of their two products. Products of at most
+// four values of k + max(v, 0) cannot leave double's range; their ratio can, with extreme
+// offsets or values, and then, like any infinity, is taken apart.
+inline double group_log2(double ph, double pb) {
+    const double q = ph / pb;
+    return normal(q) ? log2_normal(q) : std::log2(ph) - std::log2(pb);
+}
+
+// The summed log2 gains of `blocks` blocks of S x S source values, each group (the whole block,
+// or a block row at scale 4) one ratio. Without `exact`, every ratio is taken as normal, which
+// vectorises; false when one was not.
+template <std::size_t S, bool EXACT>
+bool block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::size_t blocks, double* sums) {
+    constexpr std::size_t G = S == 4 ? 1 : S;  // block rows per group
+    int abnormal = 0;
+    for (std::size_t bx = 0; bx < blocks; ++bx) {
+        double sum = 0.0;
+        for (std::size_t r0 = 0; r0 < S; r0 += G) {
+            double ph = 1.0, pb = 1.0;
+            for (std::size_t r = r0; r < r0 + G; ++r) {
+                for (std::size_t x = 0; x < S; ++x) {
+                    ph *= static_cast<double>(h[r][bx * S + x]);
+                    pb *= static_cast<double>(b[r][bx * S + x]);
+                }
+            }
+            if constexpr (EXACT) {
+                sum += group_log2(ph, pb);
+            } else {
+                const double q = ph / pb;
+                abnormal |= static_cast<int>(!normal(q));
+                sum += log2_normal(q);
+            }
+        }
+        sums[bx] = sum;
+    }
+    return abnormal == 0;
+}
+
+template <std::size_t S>
+void block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::size_t blocks, double* sums) {
+    if (!block_sums<S, false>(h, b, blocks, sums)) block_sums<S, true>(h, b, blocks, sums);
+}
+
+// Map row `my`: the mean log2 gain of each block. The gains of a group of pixels add up to the
+// log2 of the ratio of their products, so one logarithm serves a block (a block row at scale
+// 4) instead of one per pixel.
+inline void map_row(const Source& src, std::size_t my, float* row, Range& range) {
+    const std::size_t s = src.s, n = src.n;
+    const std::size_t y0 = my * s, rows = std::min(y0 + s, src.height) - y0;
+    Rows h, b;
+    double sums[PIECE];
+    for (std::size_t x0 = 0; x0 < src.width; x0 += PIECE) {
+        const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t at = ((y0 + r) * src.width + x0) * 3;
+            shifted(src, src.sdr + at, cols, r, b);
+            shifted(src, src.hdr + at, cols, r, h);
+        }
+        pad(src, cols, rows, b);
+        pad(src, cols, rows, h);
+        for (std::size_t c = 0; c < n; ++c) {
+            switch (s) {
+                case 1: block_sums<1>(h[c], b[c], blocks, sums); break;
+                case 2: block_sums<2>(h[c], b[c], blocks, sums); break;
+                default: block_sums<4>(h[c], b[c], blocks, sums); break;
+            }
+            for (std::size_t bx = 0; bx < blocks; ++bx) {
+                const std::size_t wide = std::min((bx + 1) * s, cols) - bx * s;
+                float v = static_cast<float>(sums[bx] / static_cast<double>(rows * wide));
+                if (!std::isfinite(v)) v = 0.0f;
+                row[(x0 / s + bx) * n + c] = v;
+                range.lo[c] = std::min(range.lo[c], v);
+                range.hi[c] = std::max(range.hi[c], v);
+            }
+        }
+    }
+}
+
+// (v - lo) / (hi - lo) clamped to 0..1 (NaN to 0), raised to the gamma, times 255, rounded half
+// away from zero.
+inline std::uint8_t quantise(float v, float lo, float span, float gamma) {
+    float x = (v - lo) / span;
+    x = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+    if (gamma != 1.0f) x = std::pow(x, gamma);
+    // The fraction of a value in 0..255 is exact, so this is std::round, in a form that vectorises.
+    const float c = std::min(x * 255.0f, 255.0f);
+    const int whole = static_cast<int>(c);
+    return static_cast<std::uint8_t>(whole + static_cast<int>(c - static_cast<float>(whole) >= 0.5f));
+}
+
+// With gamma 1 (x to the power 1 is x), the loop vectorises.
+inline void quantise_row(const float* in, std::uint8_t* out, std::size_t count, std::size_t n, const GainMapMeta& m,
+                         float gamma) {
+    if (n == 1 && gamma == 1.0f) {
+        const float lo = m.gain_map_min[0], span = m.gain_map_max[0] - m.gain_map_min[0];
+        for (std::size_t i = 0; i < count; ++i) out[i] = quantise(in[i], lo, span, 1.0f);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t c = i % n;
+        out[i] = quantise(in[i], m.gain_map_min[c], m.gain_map_max[c] - m.gain_map_min[c], gamma);
+    }
 }
 
 }  // namespace
@@ -58,36 +213,11 @@ std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<cons
     const std::size_t mw = (width + s - 1) / s, mh = (height + s - 1) / s;
 
     // Map rows in parallel, each keeping its own range; the ranges are merged in row order.
-    std::vector<float> map(mw * mh * n);
+    base::ScratchVec<float> map(mw * mh * n);
     std::vector<Range> ranges(mh);
+    const Source src{sdr.data(), hdr.data(), width, height, luma[0], luma[1], luma[2], k, s, n};
     raster::par_rows(std::span<float>(map), mw * n, [&](std::size_t my, std::span<float> row) {
-        Range& r = ranges[my];
-        const std::size_t y0 = my * s, y1 = std::min(y0 + s, height);
-        for (std::size_t mx = 0; mx < mw; ++mx) {
-            const std::size_t x0 = mx * s, x1 = std::min(x0 + s, width);
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (std::size_t y = y0; y < y1; ++y) {
-                for (std::size_t x = x0; x < x1; ++x) {
-                    const float* a = &sdr[(y * width + x) * 3];
-                    const float* b = &hdr[(y * width + x) * 3];
-                    if (n == 1) {
-                        const float ys = luma[0] * a[0] + luma[1] * a[1] + luma[2] * a[2];
-                        const float yh = luma[0] * b[0] + luma[1] * b[1] + luma[2] * b[2];
-                        sum[0] += std::log2((k + non_negative(yh)) / (k + non_negative(ys)));
-                    } else {
-                        for (std::size_t c = 0; c < 3; ++c) sum[c] += std::log2((k + non_negative(b[c])) / (k + non_negative(a[c])));
-                    }
-                }
-            }
-            const auto count = static_cast<float>((y1 - y0) * (x1 - x0));
-            for (std::size_t c = 0; c < n; ++c) {
-                float v = sum[c] / count;
-                if (!std::isfinite(v)) v = 0.0f;
-                row[mx * n + c] = v;
-                r.lo[c] = std::min(r.lo[c], v);
-                r.hi[c] = std::max(r.hi[c], v);
-            }
-        }
+        base::widest([&] { map_row(src, my, row.data(), ranges[my]); });
     });
     Range all;
     for (const Range& r : ranges) {
@@ -118,10 +248,7 @@ std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<cons
     img.channels = static_cast<std::uint8_t>(n);
     img.pixels.resize(map.size());
     raster::par_rows(std::span<std::uint8_t>(img.pixels), mw * n, [&](std::size_t my, std::span<std::uint8_t> row) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::size_t c = i % n;
-            row[i] = quantise(map[my * mw * n + i], m.gain_map_min[c], m.gain_map_max[c], options.gamma);
-        }
+        base::widest([&] { quantise_row(map.data() + my * mw * n, row.data(), row.size(), n, m, options.gamma); });
     });
     return out;
 }

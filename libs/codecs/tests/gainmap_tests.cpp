@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -120,6 +122,134 @@ TEST(GainMap, WhatTheGainsAndRangesComeTo) {
     EXPECT_FLOAT_EQ(three->meta.gain_map_max[0], 0.0001f);
     EXPECT_EQ(three->meta.gamma[1], 2.0f);
     EXPECT_EQ(three->image.pixels, (Bytes{0, 255, 255, 0, 0, 0}));
+}
+
+// Gains to a millionth of a stop, or of their size: far finer than the map's bytes.
+double gain_tolerance(long double want) { return 1e-6 * std::max(1.0, std::fabs(static_cast<double>(want))); }
+
+// One pixel, luminance from red alone, so that the gain is log2 of the exact ratio of two
+// floats: ratios from 2^-120 to 2^120, around the powers of two and their square roots, and
+// beyond what a float holds.
+TEST(GainMap, GainOfOnePixelOverTheWholeRange) {
+    constexpr std::array<float, 3> RED = {1, 0, 0};
+    struct Case {
+        const char* name;
+        float sdr, hdr, k;
+    };
+    const Case cases[] = {
+        {"just_above_one", 1.0f, 1.0009766f, 0.015625f},
+        {"just_below_one", 1.0f, 0.9990234f, 0.015625f},
+        {"two", 0.5f - 0.015625f, 1.0f - 0.015625f, 0.015625f},
+        {"root_two_below", 1.0f, 1.4142133f, 1e-30f},
+        {"root_two_above", 1.0f, 1.4142138f, 1e-30f},
+        {"darker", 0.75f, 0.1f, 0.015625f},
+        {"bright_highlight", 0.2f, 37.5f, 0.015625f},
+        {"up_120_stops", 1.0f, 1.329228e36f, 1e-30f},
+        {"down_120_stops", 1.329228e36f, 1.0f, 1e-30f},
+        {"past_a_float", 0.0f, 3e38f, 1e-40f},
+        {"down_past_a_float", 3e38f, 0.0f, 1e-40f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::uint32_t scale : {1u, 2u, 4u}) {
+            SCOPED_TRACE(scale);
+            // A block of scale x scale equal pixels has the one pixel's gain.
+            const std::size_t side = scale, n = side * side * 3;
+            std::vector<float> sdr(n, 0.0f), hdr(n, 0.0f);
+            for (std::size_t i = 0; i < n; i += 3) sdr[i] = c.sdr, hdr[i] = c.hdr;
+            const auto r = compute(sdr, hdr, side, side, RED, {.scale = scale, .gamma = 1, .offset = c.k});
+            ASSERT_TRUE(r) << r.error().message();
+            const double want = std::log2(static_cast<double>(c.k + c.hdr) / static_cast<double>(c.k + c.sdr));
+            EXPECT_NEAR(want > 0 ? r->meta.gain_map_max[0] : r->meta.gain_map_min[0], want, gain_tolerance(want));
+        }
+    }
+}
+
+// Random pixels over a picture wider than the pieces it is taken in, with edge blocks on the
+// right and at the bottom: each map value against the mean of its block's gains in long double,
+// and the bytes against those means quantised.
+TEST(GainMap, EveryBlockIsTheMeanOfItsGainsWhereverItLies) {
+    const float k = 0.015625f;
+    const std::size_t w = 601;
+    for (const std::uint32_t s : {1u, 2u, 4u}) {
+        for (const bool multi : {false, true}) {
+            SCOPED_TRACE(std::to_string(s) + (multi ? " three channels" : " one channel"));
+            const std::size_t h = 2 * s + 1, n = multi ? 3 : 1;
+            std::vector<float> sdr(w * h * 3), hdr(w * h * 3);
+            std::uint64_t state = 12345;
+            const auto next = [&] {  // log-uniform over 2^-8 .. 2^8, with some black
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const double u = static_cast<double>(state >> 11) / 9007199254740992.0;
+                return u < 0.02 ? 0.0f : static_cast<float>(std::exp2(16.0 * u - 8.0));
+            };
+            for (std::size_t i = 0; i < sdr.size(); ++i) sdr[i] = next(), hdr[i] = next();
+            const auto r = compute(sdr, hdr, w, h, REC709, {.scale = s, .gamma = 1, .offset = k, .multi_channel = multi});
+            ASSERT_TRUE(r) << r.error().message();
+            const std::size_t mw = (w + s - 1) / s, mh = (h + s - 1) / s;
+            ASSERT_EQ(r->image.width, mw);
+            ASSERT_EQ(r->image.height, mh);
+            std::vector<long double> means(mw * mh * n);
+            std::array<long double, 3> lo{1e30L, 1e30L, 1e30L}, hi{-1e30L, -1e30L, -1e30L};
+            for (std::size_t my = 0; my < mh; ++my) {
+                for (std::size_t mx = 0; mx < mw; ++mx) {
+                    for (std::size_t c = 0; c < n; ++c) {
+                        long double sum = 0;
+                        std::size_t count = 0;
+                        for (std::size_t y = my * s; y < std::min((my + 1) * s, h); ++y) {
+                            for (std::size_t x = mx * s; x < std::min((mx + 1) * s, w); ++x) {
+                                const float* a = &sdr[(y * w + x) * 3];
+                                const float* b = &hdr[(y * w + x) * 3];
+                                const float ya = multi ? a[c] : REC709[0] * a[0] + REC709[1] * a[1] + REC709[2] * a[2];
+                                const float yb = multi ? b[c] : REC709[0] * b[0] + REC709[1] * b[1] + REC709[2] * b[2];
+                                sum += std::log2(static_cast<long double>(k + yb) / static_cast<long double>(k + ya));
+                                ++count;
+                            }
+                        }
+                        const long double mean = sum / count;
+                        means[(my * mw + mx) * n + c] = mean;
+                        lo[c] = std::min(lo[c], mean);
+                        hi[c] = std::max(hi[c], mean);
+                    }
+                }
+            }
+            std::size_t off_by_one = 0;
+            for (std::size_t c = 0; c < n; ++c) {
+                EXPECT_NEAR(r->meta.gain_map_min[c], std::min(lo[c], 0.0L), gain_tolerance(lo[c]));
+                EXPECT_NEAR(r->meta.gain_map_max[c], hi[c], gain_tolerance(hi[c]));
+            }
+            for (std::size_t i = 0; i < means.size(); ++i) {
+                const std::size_t c = i % n;
+                const long double x = (means[i] - r->meta.gain_map_min[c]) / (r->meta.gain_map_max[c] - r->meta.gain_map_min[c]);
+                const long want = std::lround(static_cast<double>(std::clamp(x, 0.0L, 1.0L) * 255));
+                const long got = r->image.pixels[i];
+                ASSERT_LE(std::abs(got - want), 1) << "map sample " << i;
+                off_by_one += got != want;
+            }
+            // Only means within float rounding of a step between two bytes may land on the other.
+            EXPECT_LE(off_by_one, means.size() / 1000) << off_by_one;
+        }
+    }
+}
+
+// A block holding an infinite value has an infinite mean, stored as 0; the blocks beside it
+// keep theirs.
+TEST(GainMap, AnInfiniteValueZeroesItsBlockOnly) {
+    const float k = 0.015625f, inf = std::numeric_limits<float>::infinity();
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "three channels" : "one channel");
+        std::vector<float> sdr(4 * 2 * 3, 0.25f), hdr(4 * 2 * 3, 1.0f);
+        hdr[3 * 1 + 1] = inf;  // pixel (1, 0), green: block 0
+        const auto r = compute(sdr, hdr, 4, 2, REC709, {.scale = 2, .gamma = 1, .offset = k, .multi_channel = multi});
+        ASSERT_TRUE(r) << r.error().message();
+        const float gain = std::log2((k + 1.0f) / (k + 0.25f));
+        EXPECT_FLOAT_EQ(r->meta.gain_map_max[multi ? 1 : 0], gain);
+        const std::size_t n = multi ? 3 : 1;
+        EXPECT_EQ(r->image.pixels[multi ? 1 : 0], 0) << "the block with the infinity";
+        for (std::size_t c = 0; c < n; ++c) EXPECT_EQ(r->image.pixels[n + c], 255) << "the block beside it";
+        if (multi) {
+            EXPECT_EQ(r->image.pixels[0], 255) << "red, finite in the same block";
+        }
+    }
 }
 
 TEST(GainMap, ComputeRefusals) {

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "zorva/base/simd.h"
+
 #if defined(__x86_64__) && !defined(__clang__)
 #include <immintrin.h>
 #endif
@@ -294,37 +296,10 @@ inline void store3(float* p, const V& a, const V& b, const V& c) {
 #endif
 }
 
-// The widest lanes this processor runs in registers: 4 (any x86-64), 8 (AVX2) or 16
-// (AVX-512), asked once.
-int simd_level() noexcept;
-
-namespace detail {
-#if defined(__x86_64__) && !defined(__clang__)
-template <class F>
-[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), gnu::flatten]] inline void on_avx512(const F& f) {
-    f();
-}
-template <class F>
-[[gnu::target("avx2"), gnu::flatten]] inline void on_avx2(const F& f) {
-    f();
-}
-#endif
-}  // namespace detail
-
-// f() with everything it calls inlined into one copy built for the widest registers the
-// processor has, so that loops the compiler vectorises take 8 or 16 floats at a time. The
-// operations are the same IEEE ones at every width, so are the results.
-template <class F>
-inline void widest(const F& f) {
-#if defined(__x86_64__) && !defined(__clang__)
-    switch (simd_level()) {
-        case 16: return detail::on_avx512(f);
-        case 8: return detail::on_avx2(f);
-        default: break;
-    }
-#endif
-    f();
-}
+// The widest lanes this processor runs in registers (4, 8 or 16), and widest(f): f() with
+// everything it calls inlined into one copy built for them.
+using base::simd_level;
+using base::widest;
 
 // For loops written over explicit lanes (load3 and store3 included), which widest cannot
 // widen: of one copy per register width, each compiled for the instructions it needs, the

@@ -1,6 +1,6 @@
-#include "lanes.h"
+#include "zorva/base/simd.h"
 
-namespace zorva::pipeline::lanes {
+namespace zorva::base {
 
 int simd_level() noexcept {
     static const int level = [] {
@@ -16,4 +16,4 @@ int simd_level() noexcept {
     return level;
 }
 
-}  // namespace zorva::pipeline::lanes
+}  // namespace zorva::base
