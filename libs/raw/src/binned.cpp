@@ -2,6 +2,7 @@
 // mosaic, or that colour's maximum where it reached the clip level.
 #include "zorva/raw/binned.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,12 +65,22 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     struct Phase {
         binned::BlockLayout layout;
         std::array<float, 3> weight{};
+        // Per block row, its two colours when they alternate (even and odd columns), as in
+        // Bayer rows; 255 otherwise.
+        std::vector<std::array<std::uint8_t, 2>> alternating;
     };
     std::vector<Phase> phases;
     for (std::size_t r0 = 0; r0 < pattern.height; ++r0)
         for (std::size_t c0 = 0; c0 < pattern.width; ++c0) {
-            Phase ph{binned::block_layout(pattern, c0, r0, f), {}};
+            Phase ph{binned::block_layout(pattern, c0, r0, f), {}, {}};
             for (int c = 0; c < 3; ++c) ph.weight[c] = 1.0f / static_cast<float>(std::max<std::size_t>(ph.layout.counts[c], 1));
+            for (std::size_t a = 0; a < f; ++a) {
+                const std::uint8_t* row = ph.layout.colours.data() + a * f;
+                bool alternates = f % 2 == 0 && row[0] != row[1];
+                for (std::size_t b = 2; b < f && alternates; ++b) alternates = row[b] == row[b % 2];
+                ph.alternating.push_back(alternates ? std::array<std::uint8_t, 2>{row[0], row[1]}
+                                                    : std::array<std::uint8_t, 2>{255, 255});
+            }
             phases.push_back(std::move(ph));
         }
 
@@ -80,54 +91,81 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
     const auto* f32 = std::get_if<std::vector<float>>(&data);
     const std::size_t bcols = std::max<std::size_t>(black.repeat_cols, 1), brows = std::max<std::size_t>(black.repeat_rows, 1);
 
+    // One mosaic row of the region, scaled to 0 at black and 1 at white.
+    const auto scaled_row = [&](std::size_t I, float* g) {
+        if (n) {
+            std::copy_n(n->samples.data() + I * aw + region.x, J * f, g);
+            return;
+        }
+        const std::size_t first = (ay + I) * width + ax + region.x;
+        if (u16 && uniform && first + J * f <= u16->size()) {
+            const std::uint16_t* src = u16->data() + first;
+            for (std::size_t j = 0; j < J * f; ++j) g[j] = (static_cast<float>(src[j]) - level) * scale;
+            return;
+        }
+        for (std::size_t j = 0; j < J * f; ++j) {
+            const std::size_t col = region.x + j;
+            const std::size_t idx = first + j;
+            const std::size_t size = u16 ? u16->size() : f32->size();
+            const float v = idx < size ? (u16 ? static_cast<float>((*u16)[idx]) : (*f32)[idx]) : 0.0f;
+            if (u16 && uniform) {
+                g[j] = (v - level) * scale;
+            } else {
+                const std::size_t bi = (col % bcols) + bcols * (I % brows);
+                const float b = (bi < black.values.size() ? black.values[bi]
+                                                           : (black.values.empty() ? 0.0f : black.values[0])) +
+                                (col < black.delta_h.size() ? black.delta_h[col] : 0.0f) +
+                                (I < black.delta_v.size() ? black.delta_v[I] : 0.0f);
+                g[j] = (v - b) * scale;
+            }
+        }
+    };
+
+    // Each block's sums and maxima gather row by row, so every colour adds its samples in the
+    // same order as over the whole block, and one mosaic row is held at a time.
     raster::par_rows(std::span(pixels), J, [&](std::size_t k, std::span<raster::Rgb> out) {
-        std::vector<float> rows(f * J * f);
+        std::vector<float> row(J * f);
+        std::vector<std::array<float, 3>> sum(J, {0, 0, 0});
+        std::vector<std::array<float, 3>> max(J);
+        for (auto& m : max) m.fill(std::numeric_limits<float>::lowest());
+        const std::size_t phase_row = pattern.width * ((region.y + k * f) % pattern.height);
         for (std::size_t a = 0; a < f; ++a) {
-            const std::size_t I = region.y + k * f + a;
-            float* g = rows.data() + a * J * f;
-            for (std::size_t j = 0; j < J * f; ++j) {
-                const std::size_t col = region.x + j;
-                if (n) {
-                    g[j] = n->samples[I * aw + col];
+            scaled_row(region.y + k * f + a, row.data());
+            for (std::size_t q = 0; q < J; ++q) {
+                const Phase& ph = phases[((region.x + q * f) % pattern.width) + phase_row];
+                const std::uint8_t* colours = ph.layout.colours.data() + a * f;
+                const float* v = row.data() + q * f;
+                auto& s = sum[q];
+                auto& m = max[q];
+                if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
+                    // Two running values per row instead of one per colour looked up each sample.
+                    float se = s[ce], so = s[co], me = m[ce], mo = m[co];
+                    for (std::size_t b = 0; b < f; b += 2) {
+                        se += v[b];
+                        if (v[b] > me) me = v[b];
+                        so += v[b + 1];
+                        if (v[b + 1] > mo) mo = v[b + 1];
+                    }
+                    s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
                     continue;
                 }
-                const std::size_t idx = (ay + I) * width + ax + col;
-                const std::size_t size = u16 ? u16->size() : f32->size();
-                const float v = idx < size ? (u16 ? static_cast<float>((*u16)[idx]) : (*f32)[idx]) : 0.0f;
-                if (u16 && uniform) {
-                    g[j] = (v - level) * scale;
-                } else {
-                    const std::size_t bi = (col % bcols) + bcols * (I % brows);
-                    const float b = (bi < black.values.size() ? black.values[bi]
-                                                               : (black.values.empty() ? 0.0f : black.values[0])) +
-                                    (col < black.delta_h.size() ? black.delta_h[col] : 0.0f) +
-                                    (I < black.delta_v.size() ? black.delta_v[I] : 0.0f);
-                    g[j] = (v - b) * scale;
+                for (std::size_t b = 0; b < f; ++b) {
+                    const std::uint8_t c = colours[b];
+                    s[c] += v[b];
+                    if (v[b] > m[c]) m[c] = v[b];
                 }
             }
         }
         for (std::size_t q = 0; q < J; ++q) {
-            const std::size_t phase = ((region.x + q * f) % pattern.width) +
-                                      pattern.width * ((region.y + k * f) % pattern.height);
-            const Phase& ph = phases[phase];
-            std::array<float, 3> sum{0, 0, 0};
-            std::array<float, 3> max;
-            max.fill(std::numeric_limits<float>::lowest());
-            for (std::size_t a = 0; a < f; ++a)
-                for (std::size_t b = 0; b < f; ++b) {
-                    const std::uint8_t c = ph.layout.colours[a * f + b];
-                    const float v = rows[a * J * f + q * f + b];
-                    sum[c] += v;
-                    if (v > max[c]) max[c] = v;
-                }
+            const Phase& ph = phases[((region.x + q * f) % pattern.width) + phase_row];
             std::array<float, 3> value{};
             std::uint8_t flag = 0;
             for (int c = 0; c < 3; ++c) {
-                if (max[c] >= clip) {
+                if (max[q][c] >= clip) {
                     flag |= static_cast<std::uint8_t>(1u << c);
-                    value[c] = keep_clipped_maximum ? max[c] : sum[c] * ph.weight[c];
+                    value[c] = keep_clipped_maximum ? max[q][c] : sum[q][c] * ph.weight[c];
                 } else {
-                    value[c] = sum[c] * ph.weight[c];
+                    value[c] = sum[q][c] * ph.weight[c];
                 }
             }
             out[q] = raster::Rgb{value[0], value[1], value[2]};

@@ -52,35 +52,55 @@ RawError kind_mismatch(std::uint16_t compression) {
     return RawError::corrupt(fmt::format("TIFF compression {} gives integer samples in a floating-point image", compression));
 }
 
+// The chunk's bytes and its sample count, checked before any decoding.
+struct Held {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t samples = 0;
+};
+
+std::expected<Held, RawError> held(const Source& src, const tiff::Chunk& chunk) {
+    const auto bytes = tiff::chunk_bytes(src.bytes, chunk);
+    if (!bytes) return std::unexpected(RawError::corrupt("chunk offset past end of file"));
+    std::uint64_t c = 0;
+    if (__builtin_mul_overflow(std::uint64_t{chunk.width} * chunk.height, detail::chunk_samples(src.info), &c) ||
+        c > MAX_SAMPLES)
+        return std::unexpected(RawError::limit("chunk too large"));
+    return Held{*bytes, c};
+}
+
 }  // namespace
+
+std::expected<ChunkPx, RawError> decode_uncompressed_rows(const Source& src, const tiff::Chunk& chunk,
+                                                          std::uint32_t first, std::uint32_t count) {
+    const auto h = held(src, chunk);
+    if (!h) return std::unexpected(h.error());
+    const unsigned bits = src.info.bits.empty() ? 1 : src.info.bits[0];
+    const std::uint64_t need = h->samples * bits / 8;
+    if (h->bytes.size() < (std::uint64_t{1} << 58) && h->bytes.size() * 64 < need)
+        return std::unexpected(RawError::corrupt(
+            fmt::format("an uncompressed chunk of {} samples has only {} bytes", h->samples, h->bytes.size())));
+    first = std::min(first, chunk.height);
+    count = std::min(count, chunk.height - first);
+    const ChunkShape rows{chunk.width, count, first, detail::chunk_samples(src.info), bits, detail::is_float(src.info), 1};
+    return unpack_chunk(h->bytes, src.order, src.packing, rows);
+}
 
 std::expected<ChunkPx, RawError> decode_chunk(const Source& src, const tiff::Chunk& chunk) {
     const tiff::ImageInfo& info = src.info;
-    const auto bytes = tiff::chunk_bytes(src.bytes, chunk);
-    if (!bytes) return std::unexpected(RawError::corrupt("chunk offset past end of file"));
-    const std::uint64_t spp = detail::chunk_samples(info);
-    std::uint64_t c = 0;
-    if (__builtin_mul_overflow(std::uint64_t{chunk.width} * chunk.height, spp, &c) || c > MAX_SAMPLES)
-        return std::unexpected(RawError::limit("chunk too large"));
+    const auto h = held(src, chunk);
+    if (!h) return std::unexpected(h.error());
+    const std::uint64_t spp = detail::chunk_samples(info), c = h->samples;
     const std::size_t vis_rows = chunk.y < info.height ? std::min<std::size_t>(info.height - chunk.y, chunk.height) : 0;
     const std::size_t vis_cols = chunk.x < info.width ? std::min<std::size_t>(info.width - chunk.x, chunk.width) : 0;
     const unsigned bits = info.bits.empty() ? 1 : info.bits[0];
     const bool flt = detail::is_float(info);
-    const ChunkShape shape{chunk.width, chunk.height, spp, bits, flt, info.predictor};
+    const ChunkShape shape{chunk.width, chunk.height, 0, spp, bits, flt, info.predictor};
 
     switch (info.compression) {
-        case 1: {
-            const std::uint64_t need = c * bits / 8;
-            if (bytes->size() < (std::uint64_t{1} << 58) && bytes->size() * 64 < need)
-                return std::unexpected(RawError::corrupt(
-                    fmt::format("an uncompressed chunk of {} samples has only {} bytes", c, bytes->size())));
-            ChunkShape plain = shape;
-            plain.predictor = 1;
-            return unpack_chunk(*bytes, src.order, src.packing, plain);
-        }
+        case 1: return decode_uncompressed_rows(src, chunk, 0, chunk.height);
         case 7: {
             if (flt) return std::unexpected(kind_mismatch(7));
-            auto img = ljpeg::decode(*bytes, std::max<std::uint64_t>(2 * c, 65536));
+            auto img = ljpeg::decode(h->bytes, std::max<std::uint64_t>(2 * c, 65536));
             if (!img) return std::unexpected(RawError::from(img.error()));
             const std::uint64_t g = img->samples.size();
             const std::uint64_t row = std::uint64_t{chunk.width} * spp;
@@ -95,13 +115,13 @@ std::expected<ChunkPx, RawError> decode_chunk(const Source& src, const tiff::Chu
         case 32946: {
             const std::uint64_t row_bytes = flt ? std::uint64_t{chunk.width} * spp * ((bits + 7) / 8)
                                                 : (std::uint64_t{chunk.width} * spp * bits + 7) / 8;
-            auto inflated = inflate_capped(*bytes, chunk.height * row_bytes);
+            auto inflated = inflate_capped(h->bytes, chunk.height * row_bytes);
             if (!inflated) return std::unexpected(inflated.error());
             return unpack_chunk(*inflated, src.order, src.packing, shape);
         }
         case 34892: {
             if (flt) return std::unexpected(kind_mismatch(34892));
-            auto jpeg = lossy_jpeg(*bytes, spp, std::max<std::uint64_t>(std::uint64_t{chunk.width} * chunk.height * 4, 1 << 20));
+            auto jpeg = lossy_jpeg(h->bytes, spp, std::max<std::uint64_t>(std::uint64_t{chunk.width} * chunk.height * 4, 1 << 20));
             if (!jpeg) return std::unexpected(jpeg.error());
             std::vector<std::uint16_t> out(c, 0);
             const std::size_t rows = std::min<std::size_t>(jpeg->height, chunk.height);
@@ -115,7 +135,7 @@ std::expected<ChunkPx, RawError> decode_chunk(const Source& src, const tiff::Chu
             return ChunkPx{std::move(out)};
         }
         case 52546:
-            return jxl::decode(*bytes, {chunk.width, chunk.height, vis_cols, vis_rows, spp, bits, flt});
+            return jxl::decode(h->bytes, {chunk.width, chunk.height, vis_cols, vis_rows, spp, bits, flt});
         default:
             return std::unexpected(RawError::unsupported(fmt::format("TIFF compression {}", info.compression)));
     }

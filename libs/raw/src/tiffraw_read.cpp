@@ -1,8 +1,10 @@
 // The full read: layout check, the decoded size against the caller's allowance, then every
-// chunk decoded on the worker pool and placed by its own worker as soon as it is done. Chunk
+// chunk (a large uncompressed one in bands of rows) decoded on the worker pool and placed by its own worker as soon as it is done. Chunk
 // rectangles never overlap, so workers write disjoint parts of the output and no chunk
 // outlives its placement.
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -35,13 +37,51 @@ void place(std::span<T> out, const std::vector<T>& px, const tiff::ImageInfo& in
     }
     const std::size_t per = detail::chunk_samples(info);
     const std::size_t ks = std::min(per, samples);
-    for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t i = 0; i < rows; ++i) {
+        // A whole row inside both buffers is one copy.
+        const std::size_t to = samples * (width * (c.y + i) + c.x), from = i * c.width * per, n = cols * per;
+        if (per == samples && to + n <= total && from + n <= px.size()) {
+            std::copy_n(px.data() + from, n, out.data() + to);
+            continue;
+        }
         for (std::size_t j = 0; j < cols; ++j)
             for (std::size_t k = 0; k < ks; ++k) {
                 const std::size_t o = samples * (width * (c.y + i) + c.x + j) + k;
                 const std::size_t s = (i * c.width + j) * per + k;
                 if (o < total && s < px.size()) out[o] = px[s];
             }
+    }
+}
+
+// What one worker decodes: a whole chunk, or a band of rows of a large uncompressed one (a
+// camera writing its mosaic as one strip would otherwise be unpacked by a single thread).
+struct Piece {
+    std::size_t chunk = 0;
+    std::optional<tiff::Chunk> band;  // the rows, placed as a chunk of their own
+};
+
+constexpr std::uint64_t BAND_SAMPLES = std::uint64_t{1} << 18;
+
+std::vector<Piece> pieces_of(const std::vector<tiff::Chunk>& chunks, const tiff::ImageInfo& info) {
+    std::vector<Piece> pieces;
+    pieces.reserve(chunks.size());
+    const std::uint64_t spp = detail::chunk_samples(info);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const tiff::Chunk& c = chunks[i];
+        const std::uint64_t row = detail::sat_mul(c.width, spp);
+        if (info.compression != 1 || row == 0 || detail::sat_mul(row, c.height) <= 2 * BAND_SAMPLES) {
+            pieces.push_back({i, std::nullopt});
+            continue;
+        }
+        const auto rows = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, BAND_SAMPLES / row));
+        for (std::uint32_t y = 0; y < c.height && y <= UINT32_MAX - c.y; y += std::min(rows, c.height - y)) {
+            tiff::Chunk band = c;
+            band.y = c.y + y;
+            band.height = std::min(rows, c.height - y);
+            pieces.push_back({i, band});
+        }
+    }
+    return pieces;
 }
 
 RawData empty_of(const tiff::ImageInfo& info) {
@@ -97,9 +137,13 @@ std::expected<RawData, RawError> read_image(std::span<const std::uint8_t> bytes,
     }
 
     const Source src{bytes, info, order, packing};
-    std::vector<std::optional<RawError>> failures(chunks.size());
+    const std::vector<Piece> pieces = pieces_of(chunks, info);
+    std::vector<std::optional<RawError>> failures(pieces.size());
     const auto decode_one = [&](std::size_t i) {
-        auto px = decode_chunk(src, chunks[i]);
+        const Piece& piece = pieces[i];
+        const tiff::Chunk& whole = chunks[piece.chunk];
+        auto px = piece.band ? decode_uncompressed_rows(src, whole, piece.band->y - whole.y, piece.band->height)
+                             : decode_chunk(src, whole);
         if (!px) {
             failures[i] = std::move(px.error());
             return;
@@ -109,18 +153,18 @@ std::expected<RawData, RawError> read_image(std::span<const std::uint8_t> bytes,
                 using V = std::decay_t<decltype(dst)>;
                 const auto* mine = std::get_if<V>(&*px);
                 if (!mine) return false;
-                place(std::span(dst), *mine, info, chunks[i]);
+                place(std::span(dst), *mine, info, piece.band ? *piece.band : whole);
                 return true;
             },
             out);
         if (!ok)
-            failures[i] = RawError::corrupt(fmt::format("chunk {} holds {} samples in {} image", i,
+            failures[i] = RawError::corrupt(fmt::format("chunk {} holds {} samples in {} image", piece.chunk,
                                                         flt ? "integer" : "floating-point",
                                                         flt ? "a floating-point" : "an integer"));
     };
     auto result = base::guarded(
         [&]() -> std::expected<void, RawError> {
-            base::par_for(chunks.size(), decode_one);
+            base::par_for(pieces.size(), decode_one);
             return {};
         },
         [](base::ErrorKind, std::string_view what) {

@@ -80,7 +80,7 @@ std::expected<ChunkPx, RawError> unpack_floats(std::span<const std::uint8_t> byt
     std::vector<float> out(row_samples * s.height);
     std::vector<std::uint8_t> row(row_bytes);
     for (std::size_t r = 0; r < s.height; ++r) {
-        const std::size_t start = r * row_bytes;
+        const std::size_t start = (s.first_row + r) * row_bytes;
         const std::size_t have = start < bytes.size() ? std::min(row_bytes, bytes.size() - start) : 0;
         std::fill(row.begin(), row.end(), 0);
         if (have) std::memcpy(row.data(), bytes.data() + start, have);
@@ -124,7 +124,7 @@ std::expected<ChunkPx, RawError> unpack_integers(std::span<const std::uint8_t> b
     const std::size_t d = predictor_distance(s.predictor, s.samples);
     std::vector<std::uint16_t> out(row_samples * s.height);
     for (std::size_t r = 0; r < s.height; ++r) {
-        const std::size_t start = r * row_bytes;
+        const std::size_t start = (s.first_row + r) * row_bytes;
         const auto src = start < bytes.size() ? bytes.subspan(start, std::min(row_bytes, bytes.size() - start))
                                               : std::span<const std::uint8_t>{};
         const std::span<std::uint16_t> dst(out.data() + r * row_samples, row_samples);

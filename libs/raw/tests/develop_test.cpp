@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "zorva/raw/binned.h"
 #include "zorva/raw/raw_image.h"
 
@@ -112,4 +114,70 @@ TEST(Binning, MeansMaximaAndFlags) {
     RawImage big = bayer(600, 400);
     EXPECT_EQ((*big.develop_binned(4, 0.99f))->width(), 150u);
     EXPECT_EQ((*big.develop_binned(4, 0.99f))->height(), 100u);
+}
+
+// Every binned pixel is each colour's mean over its block, or its maximum where that reached the
+// clip level, for Bayer and X-Trans patterns whose phase is moved by the active area and the
+// crop, with one black level and with a black level per cell.
+TEST(Binning, EachPixelIsItsBlocksMeanPerColour) {
+    struct Case {
+        const char* name;
+        Cfa cfa;
+        std::size_t factor;
+        bool per_cell_black;
+    };
+    const Case cases[] = {
+        {"Bayer by 2", Cfa::bayer_static("GRBG"), 2, false},
+        {"Bayer by 4, black per cell", Cfa::bayer_static("RGGB"), 4, true},
+        {"Bayer by 8", Cfa::bayer_static("BGGR"), 8, false},
+        {"X-Trans by 3", Cfa::xtrans(), 3, false},
+        {"X-Trans by 6, black per cell", Cfa::xtrans(), 6, true},
+    };
+    std::mt19937 rng(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawImage img = bayer(77, 59);
+        img.cfa = c.cfa;
+        img.white = {16383.0f};
+        img.black = c.per_cell_black ? BlackLevel{{500, 510, 520, 530}, {}, {}, 2, 2} : BlackLevel::uniform(512.0f);
+        img.active_area = {3, 1, 73, 57};
+        img.default_crop = {1, 3, 70, 50};
+        auto& s = std::get<std::vector<std::uint16_t>>(img.data);
+        for (auto& v : s) v = static_cast<std::uint16_t>(rng() % 8 == 0 ? 16383 : 600 + rng() % 15000);
+        ASSERT_TRUE(img.can_bin(c.factor));
+
+        const std::size_t f = c.factor, J = 70 / f, K = 50 / f;
+        const float scale = 1.0f / (16383.0f - img.black.mean());
+        for (const bool keep : {false, true}) {
+            const auto r = img.bin(f, keep, 0.99f);
+            ASSERT_TRUE(r && *r);
+            const auto& [picture, flags] = **r;
+            ASSERT_EQ(picture.width(), J);
+            ASSERT_EQ(picture.height(), K);
+            for (std::size_t k = 0; k < K; ++k)
+                for (std::size_t q = 0; q < J; ++q) {
+                    std::array<double, 3> sum{}, top{-1e9, -1e9, -1e9};
+                    std::array<int, 3> count{};
+                    for (std::size_t a = 0; a < f; ++a)
+                        for (std::size_t b = 0; b < f; ++b) {
+                            const std::size_t col = 1 + q * f + b, row = 3 + k * f + a;  // in the active area
+                            const std::size_t x = 3 + col, y = 1 + row;
+                            const int colour = c.cfa.pattern[x % c.cfa.width + c.cfa.width * (y % c.cfa.height)];
+                            const double v = (s[y * 77 + x] - img.black.at(col, row)) * scale;
+                            sum[colour] += v, ++count[colour];
+                            top[colour] = std::max(top[colour], v);
+                        }
+                    const auto& got = picture.pixels()[k * J + q];
+                    const std::array<float, 3> channels{got.r, got.g, got.b};
+                    std::uint8_t flag = 0;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const bool clipped = top[ch] >= 0.99;
+                        if (clipped) flag |= static_cast<std::uint8_t>(1 << ch);
+                        const double want = clipped && keep ? top[ch] : sum[ch] / count[ch];
+                        EXPECT_NEAR(channels[ch], want, 1e-5) << "block " << q << ", " << k << " colour " << ch;
+                    }
+                    EXPECT_EQ(flags[k * J + q], flag) << "block " << q << ", " << k;
+                }
+        }
+    }
 }

@@ -138,6 +138,30 @@ TEST(Saturation, GreenClippingEarlyIsFoundAndLifted) {
         if (((i % 64) + (i / 64)) % 2 == 1) EXPECT_TRUE(s[i] < 15000 || s[i] == 16383) << i;
 }
 
+// A tall mosaic is searched in bands of rows on several workers. Its clipped greens are spread
+// so thinly that no band alone holds enough of them to count as a level; the active area starts
+// at an odd column and row, and the clipped red and blue outside it are neither counted nor lifted.
+TEST(Saturation, ClippingSpreadOverTheWholeHeightIsFound) {
+    RawImage img = mosaic(64, 1024);
+    img.white = {16383.0f};
+    img.black = BlackLevel::uniform(512.0f);
+    img.active_area = {1, 3, 62, 1020};
+    auto& s = std::get<std::vector<std::uint16_t>>(img.data);
+    for (std::size_t y = 0; y < 1024; ++y)
+        for (std::size_t x = 0; x < 64; ++x) s[y * 64 + x] = static_cast<std::uint16_t>(600 + (x * 97 + y * 13) % 7000);
+    std::size_t placed = 0;
+    for (std::size_t y = 3; y < 1023; y += 4, ++placed) s[y * 64 + 6] = 15000;  // green: odd row, even column
+    for (std::size_t y = 0; y < 1024; y += 2) s[y * 64] = 15000;  // red, column 0 lies outside
+    const auto points = img.saturation_points();
+    EXPECT_FALSE(points[0]);
+    ASSERT_TRUE(points[1]);
+    EXPECT_EQ(*points[1], 15000);
+    EXPECT_FALSE(points[2]);
+    EXPECT_EQ(img.lift_clipped_samples(), placed);
+    EXPECT_EQ(s[0], 15000);
+    EXPECT_EQ(s[3 * 64 + 6], 16383);
+}
+
 TEST(Saturation, NothingWhenPreconditionsFail) {
     const auto none = [](const RawImage& img) {
         const auto p = img.saturation_points();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <zlib.h>
 
 #include "dng_fixture.h"
@@ -85,6 +87,81 @@ TEST(TiffRawUnpack, BitOrdersAndStripCheck) {
     EXPECT_EQ(three, (std::vector<std::uint16_t>{0x001, 0x234, 0x560}));
     EXPECT_TRUE(ensure_strip_holds(100, 400).has_value());
     EXPECT_EQ(ensure_strip_holds(100, 401).error(), RawError::corrupt("100 bytes of raw data cannot hold 401 samples"));
+}
+
+// Every sample depth, at lengths around the point where the unpacker stops cutting samples from
+// whole eight-byte loads, and with the data cut short (missing bytes read as zero).
+TEST(TiffRawUnpack, MsbRoundTripsAtEveryDepthAndLength) {
+    for (unsigned bits = 1; bits <= 16; ++bits)
+        for (std::size_t n : {0u, 1u, 4u, 5u, 8u, 9u, 31u, 64u, 65u, 257u}) {
+            const auto values = ramp(n, bits, bits);
+            const auto bytes = pack_msb(values, bits, std::max<std::size_t>(n, 1), zorva::tiff::ByteOrder::Big);
+            std::vector<std::uint16_t> out(n, 0xABCD);
+            unpack::unpack_msb(bytes, bits, out);
+            EXPECT_EQ(out, values) << bits << " bits, " << n << " samples";
+
+            // Whole bytes dropped from the end: the samples they held lose those bits.
+            const std::size_t keep = bytes.size() / 2;
+            std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+            std::vector<std::uint16_t> expected = values;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t first_bit = i * bits, end_bit = first_bit + bits;
+                if (end_bit <= keep * 8) continue;
+                const unsigned lost = static_cast<unsigned>(end_bit - std::max(first_bit, keep * 8));
+                expected[i] = static_cast<std::uint16_t>(lost >= bits ? 0 : (values[i] >> lost) << lost);
+            }
+            unpack::unpack_msb(cut, bits, out);
+            EXPECT_EQ(out, expected) << bits << " bits, " << n << " samples, " << keep << " bytes";
+        }
+}
+
+// A mosaic stored as one large strip is read in bands of rows on several workers: the image is
+// the same as the samples written, rows padded to whole bytes or not, and a strip cut short
+// still gives its rows up to the cut and zeros after it.
+TEST(TiffRawChunks, OneLargeUncompressedStripReadsWhole) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        unsigned bits;
+        std::uint16_t samples;
+        zorva::tiff::ByteOrder order;
+    };
+    const Case cases[] = {
+        {"14-bit mosaic", 1024, 700, 14, 1, zorva::tiff::ByteOrder::Little},
+        {"12-bit rows padded to a byte", 1001, 600, 12, 1, zorva::tiff::ByteOrder::Little},
+        {"16-bit big-endian RGB", 600, 400, 16, 3, zorva::tiff::ByteOrder::Big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t row = std::size_t{c.width} * c.samples;
+        const auto values = ramp(row * c.height, c.bits, c.width);
+        const auto bytes = pack_msb(values, c.bits, row, c.order);
+        auto info = strips(c.width, c.height, c.bits, {0}, {bytes.size()}, c.height);
+        info.samples = c.samples;
+        const auto whole = read_image(bytes, info, c.order, Packing::Msb);
+        ASSERT_TRUE(whole) << whole.error().message();
+        EXPECT_EQ(as<std::uint16_t>(*whole), values);
+
+        const std::size_t row_bytes = bytes.size() / c.height, kept_rows = c.height * 2 / 5;
+        info.byte_counts = {row_bytes * kept_rows};
+        const auto cut = read_image(bytes, info, c.order, Packing::Msb);
+        ASSERT_TRUE(cut) << cut.error().message();
+        auto expected = values;
+        std::fill(expected.begin() + static_cast<std::ptrdiff_t>(row * kept_rows), expected.end(), 0);
+        EXPECT_EQ(as<std::uint16_t>(*cut), expected);
+    }
+
+    // 32-bit floats the same way.
+    const std::uint32_t w = 800, h = 700;
+    std::vector<float> values(std::size_t{w} * h);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000) * 0.25f - 7.0f;
+    std::vector<std::uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    auto info = strips(w, h, 32, {0}, {bytes.size()}, h);
+    info.sample_format = 3;
+    const auto floats = read_image(bytes, info, zorva::tiff::ByteOrder::Little, Packing::Msb);
+    ASSERT_TRUE(floats) << floats.error().message();
+    EXPECT_EQ(as<float>(*floats), values);
 }
 
 TEST(TiffRawChunks, UncompressedShortDataAndPlanes) {

@@ -71,11 +71,16 @@ std::expected<JpegTile, RawError> lossy_jpeg(std::span<const std::uint8_t> bytes
 
 // One chunk decoded on its own (the worker step of read_image).
 std::expected<ChunkPx, RawError> decode_chunk(const Source& src, const tiff::Chunk& chunk);
+// Rows [first, first + count) of an uncompressed chunk, checked as the whole chunk is: the same
+// samples as those rows of decode_chunk. A large strip is read as bands on several workers.
+std::expected<ChunkPx, RawError> decode_uncompressed_rows(const Source& src, const tiff::Chunk& chunk,
+                                                          std::uint32_t first, std::uint32_t count);
 
 // One uncompressed or inflated chunk: predictor undone, samples converted.
 struct ChunkShape {
     std::size_t width = 0;
-    std::size_t height = 0;
+    std::size_t height = 0;   // rows unpacked, from first_row on
+    std::size_t first_row = 0;
     std::size_t samples = 1;  // per chunk pixel
     unsigned bits = 16;
     bool is_float = false;
