@@ -1,9 +1,12 @@
 // Embedded previews: the reason a raw is shown from its preview, reading only the parts of the
 // file that hold it (a RAF header, the raw reader's plan), the preview chosen against exiftool's,
-// Adobe RGB previews, and the whole-file fallbacks of the quick-preview hook.
+// Adobe RGB previews, and the whole-file fallbacks (a plan too large, an orientation only the plan
+// found, a plain TIFF that is its own picture).
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 
 #include "../../raw/tests/preview_fixture.h"
@@ -12,6 +15,7 @@
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/engine/memory.h"
+#include "zorva/raw/preview.h"
 #include "zorva/raw/probe.h"
 
 namespace {
@@ -154,16 +158,18 @@ TEST(EmbeddedPreviews, TheMakerNotesAdobeRgbDecidesTheSpace) {
     EXPECT_EQ(srgb->space.named, zorva::codecs::space::NamedSpace::Srgb);
 }
 
-// A DNG stored turned by `orientation` (EXIF value) around `jpeg`.
-Blob turned_dng(const Blob& jpeg, std::uint32_t jw, std::uint32_t jh, std::uint16_t orientation) {
+// A DNG stored turned by `orientation` (EXIF value; 0 writes none) around `jpeg`, with a raw
+// image of raw_side x raw_side.
+Blob turned_dng(const Blob& jpeg, std::uint32_t jw, std::uint32_t jh, std::uint16_t orientation,
+                std::uint32_t raw_side = 64) {
     IfdBuilder ifd0 = rgb_thumb(16, 11, 5);
     ifd0.set(50706, bytes_value({1, 4, 0, 0})).set(271, text("Test")).set(272, text("Camera"));
-    ifd0.set(274, shorts({orientation}));
+    if (orientation != 0) ifd0.set(274, shorts({orientation}));
     IfdBuilder preview;
     preview.set(254, longs({1})).set(256, longs({jw})).set(257, longs({jh})).set(258, shorts({8, 8, 8}));
     preview.set(259, shorts({7})).set(262, shorts({6})).set(277, shorts({3}));
     preview.set_image(StripData{jh, {jpeg}});
-    ifd0.sub_ifds = {raw_cfa(64, 64), preview};
+    ifd0.sub_ifds = {raw_cfa(raw_side, raw_side), preview};
     return write_tiff({ifd0});
 }
 
@@ -183,6 +189,87 @@ TEST(EmbeddedPreviews, ThePreviewsOwnOrientationWinsOverTheRawsAndStandsInWhenMi
     const auto loaded = files::load_embedded_preview(turned_dng(plain, 300, 200, 6), 1000);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->picture.width(), 200u);
+}
+
+// The writer lays IFD0 out after its sub-IFDs and their data: behind a raw image of 2 MiB its
+// orientation lies past the first 64 KiB, and only the plan reads it. The preview and the header
+// state none, so the planned read cannot tell how to turn the picture: the whole file does.
+TEST(PreviewWindow, AnOrientationThatOnlyThePlanReadLeavesItToTheWholeFile) {
+    const Blob jpeg = make_jpeg(300, 200);
+    const Blob file = turned_dng(jpeg, 300, 200, 6, 1024);
+    const auto at = value_positions(file, 274);
+    ASSERT_EQ(at.size(), 1u);
+    ASSERT_GT(at[0], 65536u);
+    TempDir dir;
+    write_file(dir / "turned.dng", file);
+    write_file(dir / "upright.dng", turned_dng(jpeg, 300, 200, 0, 1024));
+
+    const auto turned = files::preview_window((dir / "turned.dng").string(), 512);
+    ASSERT_TRUE(turned) << turned.error();
+    EXPECT_FALSE(*turned);
+    const auto picture = files::fs_preview_loader()->call((dir / "turned.dng").string(), 512);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 200u);
+    EXPECT_EQ(picture->height(), 300u);
+
+    // Without an orientation anywhere the plan serves, from a small part of the file.
+    const auto upright = files::preview_window((dir / "upright.dng").string(), 512);
+    ASSERT_TRUE(upright && *upright);
+    EXPECT_TRUE((*upright)->planned);
+    EXPECT_EQ((*upright)->preview, jpeg);
+    EXPECT_LT((*upright)->read * 10, file.size());
+}
+
+// A plain TIFF with an RGB picture in IFD0 and a copy four times larger in a sub-IFD: the raw
+// reader calls it OtherTiff (a reduced copy in front of a private block), cannot develop it and
+// finds no preview in it. The whole file is then decoded as
+// the TIFF picture it is, by the hook, the sRGB preview and the source loader alike.
+TEST(EmbeddedPreviews, APlainTiffIsReadWholeAsItsOwnPicture) {
+    const auto rgb = [](std::uint32_t w, std::uint32_t h, const Blob& px) {
+        IfdBuilder ifd;
+        ifd.set(256, longs({w})).set(257, longs({h})).set(258, shorts({8, 8, 8})).set(259, shorts({1}));
+        ifd.set(262, shorts({2})).set(277, shorts({3})).set(284, shorts({1}));
+        ifd.set_image(StripData{h, {px}});
+        return ifd;
+    };
+    const std::uint32_t w = 40, h = 30;
+    Blob px(std::size_t{w} * h * 3);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 7) % 251);
+    px[0] = px[1] = px[2] = 128;  // a grey first pixel
+    IfdBuilder ifd0 = rgb(w, h, px);
+    ifd0.sub_ifds = {rgb(4 * w, 4 * h, Blob(std::size_t{16} * w * h * 3, 90))};
+    const Blob file = write_tiff({ifd0});
+    ASSERT_EQ(zorva::raw::probe(file), zorva::raw::RawFormat::OtherTiff);
+    ASSERT_FALSE(zorva::raw::decode(file));
+    ASSERT_FALSE(zorva::raw::preview::embedded_preview(file));
+
+    const auto same_pixels = [&](const zorva::raster::Rgba8Image& picture) {
+        ASSERT_EQ(picture.width(), w);
+        ASSERT_EQ(picture.height(), h);
+        for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+            const auto p = picture.pixels()[i];
+            const std::array<int, 4> want{px[3 * i], px[3 * i + 1], px[3 * i + 2], 255};
+            ASSERT_EQ((std::array<int, 4>{p.r, p.g, p.b, p.a}), want) << "pixel " << i;
+        }
+    };
+    const auto srgb = files::embedded_preview_srgb(file, 1000);
+    ASSERT_TRUE(srgb);
+    same_pixels(*srgb);
+    TempDir dir;
+    write_file(dir / "plain.tif", file);
+    const auto hooked = files::fs_preview_loader()->call((dir / "plain.tif").string(), 1000);
+    ASSERT_TRUE(hooked);
+    same_pixels(*hooked);
+
+    const auto loaded = files::load_bytes(file, 1000);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_FALSE(loaded->info.raw);
+    ASSERT_EQ(loaded->picture.width(), w);
+    const auto grey = loaded->picture.pixels()[0];
+    const double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4);  // sRGB 128, linear light
+    EXPECT_NEAR(grey.r, linear, 1e-3);
+    EXPECT_NEAR(grey.g, linear, 1e-3);
+    EXPECT_NEAR(grey.b, linear, 1e-3);
 }
 
 TEST(EmbeddedPreviews, AnUndevelopableRawLoadsAndProbesFromItsPreview) {
