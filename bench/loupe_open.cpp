@@ -11,8 +11,10 @@
 //   embedded_preview     that file's embedded preview decoded alone, at the size the quick
 //                        picture asks for, same run
 //
-// Counters: first_ms and first_frames (from the commands to the first picture on screen, in
-// milliseconds and in frames after the one that ran them), main_ms (to the main render on
+// After the commands, frames come as the program's shell runs them: when the application asks
+// for one (its poll while renders are out, a finished loupe picture waking it), not back to
+// back. Counters: first_ms and first_frames (from the commands to the first picture on screen,
+// in milliseconds and in frames after the one that ran them), main_ms (to the main render on
 // screen) and source (1 thumb, 2 embedded, 3 cached: what the first picture was).
 // Targets: with a thumbnail the first picture on the commands' own frame (first_frames 0);
 // cold, first_ms at most 1.5 × embedded_preview.
@@ -119,12 +121,13 @@ struct Opened {
     std::uint64_t quick_side = 0;  // what the quick picture asked the preview for
 };
 
-// Frames until `done`, at most GIVE_UP_SECONDS.
+// Frames until the main render is on screen, at most GIVE_UP_SECONDS.
 struct Open {
     ui::ZorvaApp& app;
     std::optional<double> t0;
     std::size_t frame0 = 0;
     Opened out;
+    bool done = false;
 
     // The grid's double click: select, then the detail view.
     void commands(std::size_t frame) {
@@ -134,19 +137,19 @@ struct Open {
         t0 = seconds();
         frame0 = frame;
     }
-    // After the commands' frames: true once the main render is on screen.
-    bool look(std::size_t frame) {
+    // Once a frame from the commands' own on is on screen: what it showed.
+    void look(std::size_t frame) {
         const auto& shown = app.loupe_shown;
-        if (!shown || shown->photo != PHOTO || shown->source == "none") return false;
+        if (done || !t0 || frame < frame0 || !shown || shown->photo != PHOTO || shown->source == "none") return;
         const double ms = (seconds() - *t0) * 1e3;
         if (out.source.empty()) {
             out.source = shown->source;
             out.first_ms = ms;
-            out.first_frames = frame - frame0 - 1;
+            out.first_frames = frame - frame0;
         }
-        if (shown->source != "render") return false;
+        if (shown->source != "render") return;
         out.main_ms = ms;
-        return true;
+        done = true;
     }
 };
 
@@ -184,7 +187,8 @@ std::expected<Opened, std::string> open(Start start) {
                 phase = start == Start::Warm ? Phase::FirstOpen : Phase::Open;
                 return true;
             case Phase::FirstOpen:
-                if (!run->look(frame)) return true;
+                next.paced = true;
+                if (!run->done) return true;
                 // Away from the photo (no grid, whose thumbnail would be the first picture
                 // then), then open it again.
                 a.session.view.active.reset();
@@ -201,7 +205,8 @@ std::expected<Opened, std::string> open(Start start) {
                 phase = Phase::Open;
                 return true;
             case Phase::Open:
-                if (!run->look(frame)) return true;
+                next.paced = true;
+                if (!run->done) return true;
                 phase = Phase::Done;
                 return false;
             case Phase::Done:
@@ -209,7 +214,10 @@ std::expected<Opened, std::string> open(Start start) {
         }
         return false;
     };
-    const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow);
+    const auto presented = [&](ui::ZorvaApp&, std::size_t frame) {
+        if (run) run->look(frame);
+    };
+    const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow, presented);
     if (!ran) return std::unexpected(ran.error());
     if (!failed.empty()) return std::unexpected(failed);
     if (phase != Phase::Done) return std::unexpected(std::string("the window closed before the main render"));

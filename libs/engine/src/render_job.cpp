@@ -276,9 +276,7 @@ RenderResult QuickJob::blank() const {
 }
 
 RenderResult QuickJob::run() && {
-    RenderResult r = guarded(*this, blank());
-    gate.release();
-    return r;
+    return guarded(*this, blank());
 }
 
 RenderResult QuickJob::run_unguarded() && {

@@ -450,13 +450,17 @@ TEST(QuickGate, AHoldOpensItsGateWhenReleasedMovedOverOrDropped) {
     EXPECT_TRUE(moved->is_open()) << "a hold given another gate lets the old one go";
 }
 
-TEST_F(RenderJobs, AQuickJobOpensItsGateOnceItsPictureIsInAndBeforeItsFallback) {
+TEST_F(RenderJobs, AQuickJobKeepsItsGateForItsOwnerButOpensItBeforeItsFallback) {
+    // The picture is in: the gate stays with the job until its owner lets it go (once the
+    // picture is on screen).
     auto asked = std::make_shared<std::uint64_t>(0);
     auto embedded_gate = std::make_shared<ze::QuickGate>();
     ze::QuickJob embedded;
     embedded.embedded = ze::QuickJob::Embedded{"/p/1.jpg", embedded_loader(asked), 300};
     embedded.gate = ze::QuickGateHold(embedded_gate);
     ASSERT_TRUE(std::move(embedded).run().rendered);
+    EXPECT_FALSE(embedded_gate->is_open());
+    embedded.gate.release();
     EXPECT_TRUE(embedded_gate->is_open());
 
     // The fallback is a full render itself: it must not hold the main render back.

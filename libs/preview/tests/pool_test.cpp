@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -284,6 +285,37 @@ TEST(JobPool, ResultsOfOneSlotArriveInSubmissionOrder) {
         ran->wait();  // so that no submission replaces a waiting one
     }
     for (int i = 0; i < 50; ++i) EXPECT_EQ(next_done(pool).tag, static_cast<std::uint64_t>(i));
+}
+
+TEST(JobPool, TheSentHookIsToldEachSlotOnceItsResultCanBeReceived) {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> told;
+    bool late_hook_ran = false;
+    const auto told_at_least = [&](std::size_t n) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, PATIENCE, [&] { return told.size() >= n; });
+    };
+    Pool pool(1);
+    pool.notify_sent([&](const int& slot) {
+        std::lock_guard guard(lock);
+        told.push_back(slot);
+        changed.notify_all();
+    });
+    pool.submit(3, 30, 0, [] { return std::string("a"); });
+    ASSERT_TRUE(told_at_least(1));
+    const auto first = pool.done().try_recv();
+    ASSERT_TRUE(first) << "told before the result was in the channel";
+    EXPECT_EQ(first->slot, 3);
+
+    // Only before the workers start: a later hook is not taken.
+    pool.notify_sent([&](const int&) { late_hook_ran = true; });
+    pool.submit(4, 40, 0, [] { return std::string("b"); });
+    ASSERT_TRUE(told_at_least(2));
+    ASSERT_TRUE(pool.done().try_recv());
+    pool.stop(PATIENCE);
+    EXPECT_EQ(told, (std::vector<int>{3, 4}));
+    EXPECT_FALSE(late_hook_ran);
 }
 
 TEST(JobPool, DurationText) {

@@ -35,6 +35,8 @@ bool Renderer::poll(kit::Context& ctx, engine::Session& session) {
 
     failure_epoch = session.catalog.op_count();
     ++polls;
+    gates_after_frame.clear();
+    std::erase_if(quick_gates, [](const auto& entry) { return entry.second->is_open(); });
     trim_stages();
     const bool changed = collect(ctx, session);
     evict_variants();
@@ -62,8 +64,6 @@ void Renderer::fail(const Slot& slot, std::uint64_t key, std::string message, Ph
 void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed) {
     ++taken;
     last_ms = ms;
-    if (const auto gate = quick_gates.find(slot); gate != quick_gates.end() && gate->second->is_open())
-        quick_gates.erase(gate);
     auto& result = finished.result;
     // Finished for another screen profile.
     if (result.displayed && (!display || *result.displayed != display->id())) return;
@@ -139,6 +139,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         textures.emplace(target, std::move(tex));
     }
     changed = true;
+    gates_after_frame.push_back(std::move(finished.gate));
     if (slot.kind() == K::Main) last_main_ms = ms;
 }
 

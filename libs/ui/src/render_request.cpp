@@ -11,6 +11,7 @@
 #include "zorva/preview/lru.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/ui/shell.h"
 #include "render_present.h"
 
 namespace zorva::ui::render {
@@ -70,11 +71,16 @@ unsigned app_worker_count() {
 
 Renderer Renderer::with_worker_threads(unsigned n) {
     return Renderer(n, Work{[](RenderJob&& job) { return std::move(job).run(); },
-                            [](QuickJob&& job) { return std::move(job).run(); }});
+                            [](QuickJob&& job) { return std::move(job).run(); }, [] { shell::request_repaint(); }});
 }
 
 Renderer::Renderer(unsigned n, Work work)
-    : pool(std::make_unique<Pool>(std::clamp(n, 1u, 6u))), work_(std::make_shared<const Work>(std::move(work))) {}
+    : pool(std::make_unique<Pool>(std::clamp(n, 1u, 6u))), work_(std::make_shared<const Work>(std::move(work))) {
+    if (work_->wake)
+        pool->notify_sent([wake = work_->wake](const Slot& slot) {
+            if (wakes_frame(slot)) wake();
+        });
+}
 
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
@@ -138,7 +144,11 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     job.gate = engine::QuickGateHold(gate);
     quick_gates[slot] = std::move(gate);
     pool->submit(slot, key, priority, [work = work_, job = std::move(job), display = display]() mutable {
-        return detail::finish(work->quick(std::move(job)), display);
+        Finished f = detail::finish(work->quick(std::move(job)), display);
+        // The job ran in place, so it still holds its gate unless a fallback render opened
+        // it; the gate goes back with the picture.
+        if (f.picture) f.gate = std::move(job.gate);
+        return f;
     });
 }
 

@@ -78,6 +78,15 @@ bool is_stage(const Slot& slot) {
     }
 }
 
+bool wakes_frame(const Slot& slot) {
+    switch (slot.kind()) {
+        case K::Main: case K::Preview: case K::Region: case K::RegionBefore: case K::Before: case K::Hover:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool is_background(const Slot& slot) {
     return slot.kind() == K::Thumb || slot.kind() == K::ThumbQuick || slot.kind() == K::Prefetch;
 }

@@ -975,6 +975,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         } else {
             present_software(w, *ImGui::GetDrawData(), clear);
         }
+        app->presented();
         // The back buffer of the frame that carries the request answers it in the next frame.
         if (!w.shots.empty()) {
             auto picture = std::make_shared<const softpaint::ImageRgba>(w.last);

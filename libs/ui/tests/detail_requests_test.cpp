@@ -295,6 +295,10 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->after, gate);
     l.finish(Slot::preview());
+    EXPECT_FALSE(gate->is_open()) << "the quick picture is taken but not yet on screen";
+    EXPECT_TRUE(l.app.renderer.textures.contains(Slot::preview()));
+    // The next poll comes after the frame that drew it.
+    (void)l.app.renderer.poll(*l.app.kit, l.app.session);
     EXPECT_TRUE(gate->is_open());
     EXPECT_FALSE(l.app.renderer.quick_gate(Slot::preview()));
 

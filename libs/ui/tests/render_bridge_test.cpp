@@ -143,6 +143,78 @@ TEST(RenderBridge, AQuickKeyIsNeverAskedTwice) {
     EXPECT_TRUE(h.r.requested.contains(Slot::preview()));
 }
 
+TEST(RenderBridge, AQuickPictureKeepsItsGateClosedUntilThePollAfterItsFrame) {
+    struct Case {
+        std::string name;
+        Outcome outcome;
+        bool open_once_taken;
+    };
+    const std::vector<Case> cases = {
+        // Drawn in the frame that took it: the main render may decode from the next poll on.
+        {"picture", {}, false},
+        // Nothing to draw: no reason to hold the main render.
+        {"failed", {.error = std::string("no preview")}, true},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.latches->set(7, c.outcome);
+        h.latches->let_all();
+        h.r.request_quick(Slot::preview(), quick_job(7), 110);
+        const auto gate = h.r.quick_gate(Slot::preview());
+        ASSERT_TRUE(gate) << c.name;
+        h.take_until(1);
+        EXPECT_EQ(gate->is_open(), c.open_once_taken) << c.name;
+        EXPECT_EQ(h.r.textures.contains(Slot::preview()), !c.outcome.error) << c.name;
+        (void)h.r.poll(h.ctx, h.session);
+        EXPECT_TRUE(gate->is_open()) << c.name;
+        EXPECT_FALSE(h.r.quick_gate(Slot::preview())) << c.name;
+        EXPECT_FALSE(h.r.quick_gates.contains(Slot::preview())) << c.name;
+    }
+}
+
+TEST(RenderBridge, ALoupePictureWakesTheFrameLoopOnceItCanBeTaken) {
+    struct Wakes {
+        std::mutex lock;
+        std::condition_variable changed;
+        int count = 0;
+    };
+    auto wakes = std::make_shared<Wakes>();
+    auto latches = std::make_shared<testing::Latches>();
+    latches->let_all();
+    Renderer r(1, {[latches](engine::RenderJob&& j) { return latches->run(j.key, j.photo, j.stamp); },
+                   [latches](engine::QuickJob&& j) { return latches->run(j.key, j.photo, j.stamp); },
+                   [wakes] {
+                       std::lock_guard guard(wakes->lock);
+                       ++wakes->count;
+                       wakes->changed.notify_all();
+                   }});
+    const auto woken = [&](int n) {
+        std::unique_lock guard(wakes->lock);
+        return wakes->changed.wait_for(guard, std::chrono::seconds(60), [&] { return wakes->count >= n; });
+    };
+    const auto wakes_now = [&] {
+        std::lock_guard guard(wakes->lock);
+        return wakes->count;
+    };
+    // One worker: a picture's wake, if any, comes before the next job starts.
+    const auto taken_quietly = [&](const Slot& slot, std::uint64_t key) {
+        r.request(slot, job(key), 10);
+        EXPECT_TRUE(r.pool->done().recv_for(std::chrono::seconds(60))) << debug_text(slot);
+    };
+    taken_quietly(Slot::thumb(PhotoId{3}), 1);
+    taken_quietly(Slot::compare(1), 2);
+    r.request(Slot::main(), job(3), 100);
+    ASSERT_TRUE(woken(1));
+    EXPECT_TRUE(r.pool->done().try_recv()) << "woken before the picture could be taken";
+    EXPECT_EQ(wakes_now(), 1) << "a thumbnail or compare tile woke the frame loop";
+
+    taken_quietly(Slot::prefetch(0), 4);
+    r.request_quick(Slot::preview(), quick_job(5), 110);
+    ASSERT_TRUE(woken(2));
+    EXPECT_TRUE(r.pool->done().try_recv());
+    EXPECT_EQ(wakes_now(), 2);
+}
+
 TEST(RenderBridge, VariantAsksAtSixAndShowsOnceALaterPollTookIt) {
     Harness h;
     h.latches->let_all();

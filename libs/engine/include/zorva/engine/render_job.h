@@ -149,7 +149,8 @@ struct QuickJob {
     catalog::model::PhotoId photo;
     std::uint64_t key = 0;
     std::unique_ptr<RenderJob> fallback;
-    // Opened once the cache and the embedded preview were tried, before any fallback render.
+    // Opened before any fallback render; otherwise held until the owner lets it go (the
+    // render bridge: once the picture is on screen) or the job is destroyed.
     QuickGateHold gate;
 
     RenderResult run() &&;

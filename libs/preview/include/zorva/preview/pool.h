@@ -56,6 +56,8 @@ struct Shared {
     std::mutex live_lock;
     std::vector<std::thread::id> live;
     std::condition_variable ended;
+    // Told on the worker after each result is sent; set before the workers start.
+    std::function<void(const Slot&)> sent;
 };
 
 namespace detail {
@@ -220,6 +222,13 @@ public:
         return pool::stop(*shared_, std::move(handles_), limit);
     }
 
+    // `f` is called on a worker after each result is in the channel (an owner waiting for
+    // some of them can be woken then). Only before the first submission; later calls change
+    // nothing.
+    void notify_sent(std::function<void(const Slot&)> f) {
+        if (!started_) shared_->sent = std::move(f);
+    }
+
     bool stopped() const noexcept { return stopped_; }
     channel::Receiver<DoneT>& done() noexcept { return rx_; }
     const std::shared_ptr<SharedT>& shared() const noexcept { return shared_; }
@@ -299,6 +308,7 @@ private:
                 sent = tx.send(DoneT{entry->slot, entry->tag, std::move(*result), ms});
             }
             if (!sent) return;
+            if (s->sent) s->sent(entry->slot);
         }
     }
 

@@ -133,6 +133,8 @@ public:
     virtual void logic(Frame&) = 0;
     // Draws with the GUI toolkit, inside its frame.
     virtual void ui(Frame&) = 0;
+    // The frame was handed to the screen (buffers swapped, or the software picture put).
+    virtual void presented() {}
     // The window's close button was pressed: true closes the window now; otherwise the
     // application closes it itself (close()) once it may.
     virtual bool close_requested() { return true; }

@@ -68,6 +68,8 @@ struct Tex {
 struct Finished {
     engine::RenderResult result;
     ColourImage picture;
+    // A quick picture's gate, kept closed until the picture is on screen.
+    engine::QuickGateHold gate;
 };
 
 struct RenderFailure {
@@ -120,6 +122,9 @@ public:
     struct Work {
         std::function<engine::RenderResult(engine::RenderJob&&)> render;
         std::function<engine::RenderResult(engine::QuickJob&&)> quick;
+        // Called from a worker once a picture of a slot that `wakes_frame` is waiting: the
+        // frame that shows it need not wait for the next poll. Any thread.
+        std::function<void()> wake;
     };
 
     // n workers clamped to 1 … 6; no thread starts before the first request.
@@ -191,7 +196,10 @@ public:
     SlotMap<Tex> textures;
     SlotMap<std::shared_ptr<pipeline::StageCache>> stages;
     SlotMap<std::uint64_t> quick_keys;
-    SlotMap<std::shared_ptr<engine::QuickGate>> quick_gates;  // until the slot's result is taken
+    SlotMap<std::shared_ptr<engine::QuickGate>> quick_gates;  // until the gate opens
+    // Gates of quick pictures taken into textures, let go at the next poll: the frame that
+    // drew the picture is on screen by then, and only then may the main render take the cores.
+    std::vector<engine::QuickGateHold> gates_after_frame;
     SlotMap<std::uint64_t> prefetched;
     SlotMap<RenderFailure> failures;
     std::map<PhotoId, ThumbNote> thumbs;

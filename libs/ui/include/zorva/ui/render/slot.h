@@ -75,5 +75,7 @@ bool is_display(const Slot& slot);
 bool is_stage(const Slot& slot);
 // Rendered with the engine's background mark.
 bool is_background(const Slot& slot);
+// The loupe's pictures: a finished one wakes the frame loop.
+bool wakes_frame(const Slot& slot);
 
 }  // namespace zorva::ui::render
