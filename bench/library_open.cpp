@@ -6,7 +6,8 @@
 // hundred, one in twenty sits in a stack of three, and a few hundred albums hold about a
 // quarter of the photos. A 2,000-record log of ratings follows the snapshot.
 //
-// Each round reads the snapshot's bytes and opens the library twice: once after the page
+// Each round reads the snapshot's bytes (one plain read loop; the store's own read of it,
+// with a warm page cache, is beside it) and opens the library twice: once after the page
 // cache dropped the folder's files (fsync, then posix_fadvise DONTNEED) and once with it
 // warm, so each ratio compares runs made under the same load; the warm open's processor
 // time (all threads) is beside it. Peak memory is the process's peak resident size during
@@ -172,6 +173,28 @@ void drop_library(const fs::path& dir) {
     drop_cached(dir / "catalog.log");
 }
 
+// The snapshot's bytes read the plain way, one read loop into one buffer: the measure the
+// open is held to, kept apart from the store's own reading, which may get quicker.
+std::string plain_read(const fs::path& file) {
+    std::string out;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    out.reserve(fs::file_size(file) + 64);
+    std::size_t filled = 0;
+    for (;;) {
+        ssize_t n = 0;
+        out.resize_and_overwrite(out.capacity(), [&](char* data, std::size_t size) {
+            n = ::read(fd, data + filled, size - filled);
+            return filled + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        });
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+        if (filled == out.capacity()) out.reserve(out.capacity() * 2);
+    }
+    ::close(fd);
+    return out;
+}
+
 // A field of /proc/self/status in kB, as bytes.
 double status_bytes(const std::string& key) {
     std::ifstream in("/proc/self/status");
@@ -202,20 +225,26 @@ void BM_OpenLibrary(benchmark::State& state) {
         state.SkipWithError("building the library failed");
         return;
     }
-    zc::store::FsStore store(dir);
-    double best_cold_read = 1e300, best_warm_read = 1e300, best_cold_open = 1e300, best_warm_open = 1e300;
+    double best_store_read = 1e300, best_cold_read = 1e300, best_warm_read = 1e300, best_cold_open = 1e300, best_warm_open = 1e300;
     double peak = 0, per_photo = 0, best_warm_cpu = 1e300;
     for (auto _ : state) {
         drop_library(dir);
         auto t0 = Clock::now();
         {
-            auto bytes = store.read("catalog.snap");
+            auto bytes = plain_read(dir / "catalog.snap");
             benchmark::DoNotOptimize(bytes);
             best_cold_read = std::min(best_cold_read, ms_since(t0));
             t0 = Clock::now();
-            auto again = store.read("catalog.snap");
+            auto again = plain_read(dir / "catalog.snap");
             benchmark::DoNotOptimize(again);
             best_warm_read = std::min(best_warm_read, ms_since(t0));
+        }
+        {
+            zc::store::FsStore store(dir);
+            t0 = Clock::now();
+            auto bytes = store.read("catalog.snap");
+            benchmark::DoNotOptimize(bytes);
+            best_store_read = std::min(best_store_read, ms_since(t0));
         }
         for (const bool cold : {true, false}) {
             if (cold) drop_library(dir);
@@ -228,7 +257,7 @@ void BM_OpenLibrary(benchmark::State& state) {
             const double ms = ms_since(t0);
             if (!cold) best_warm_cpu = std::min(best_warm_cpu, cpu_ms() - cpu0);
             if (!opened || opened->report.replayed != LOG_RECORDS || opened->catalog.photos().size() != photos) {
-                state.SkipWithError("open failed");
+                state.SkipWithError(opened ? "open: wrong counts" : ("open failed: " + opened.error().message()).c_str());
                 return;
             }
             (cold ? best_cold_open : best_warm_open) = std::min(cold ? best_cold_open : best_warm_open, ms);
@@ -241,6 +270,7 @@ void BM_OpenLibrary(benchmark::State& state) {
     state.counters["snapshot_MB"] = static_cast<double>(fs::file_size(dir / "catalog.snap")) / 1e6;
     state.counters["read_cold_ms"] = best_cold_read;
     state.counters["read_warm_ms"] = best_warm_read;
+    state.counters["store_read_warm_ms"] = best_store_read;
     state.counters["open_cold_ms"] = best_cold_open;
     state.counters["open_warm_ms"] = best_warm_open;
     state.counters["open_warm_cpu_ms"] = best_warm_cpu;

@@ -25,11 +25,13 @@ TEST_F(FsStoreTest, MissingFilesReadAsNoneAndAreNotCreatedByTruncate) {
 }
 
 // Reading lands the bytes straight in the result's buffer: every size around its first
-// fill and beyond gives back the file exactly.
+// fill and beyond gives back the file exactly, and so do large files, read in slices on
+// several threads (the last slice a short one).
 TEST_F(FsStoreTest, ReadGivesBackEveryByteWhateverTheSize) {
     FsStore store(dir);
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                   std::size_t{65537}, std::size_t{1} << 20, (std::size_t{3} << 20) + 7}) {
+                                   std::size_t{65537}, std::size_t{1} << 20, (std::size_t{3} << 20) + 7,
+                                   std::size_t{32} << 20, (std::size_t{41} << 20) + 13}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) % 251);
         ASSERT_TRUE(store.write_atomic("catalog.snap", bytes));

@@ -1,6 +1,7 @@
 #include "store/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,6 +52,41 @@ IoResult<void> sync_data(int fd, std::string_view context) {
     return {};
 }
 
+namespace {
+
+// Files this large are read in slices on the worker pool: one thread spends most of a large
+// read faulting in and zeroing the buffer's fresh pages.
+constexpr std::size_t PARALLEL_READ = std::size_t{32} << 20;
+constexpr std::size_t READ_SLICE = std::size_t{8} << 20;
+
+// The whole pages inside a buffer, which the allocator's records beside it never share.
+std::pair<std::uintptr_t, std::uintptr_t> inner_pages(const char* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    return {(start + page - 1) / page * page, (start + size) / page * page};
+}
+
+// Fills [at, at + size) of `out` from the file's same bytes; false on an error (errno
+// kept) and, with `short_read`, when the file ended first.
+bool read_slice(int fd, char* out, std::size_t at, std::size_t size, bool& short_read) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            short_read = true;
+            return true;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 IoResult<std::string> read_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno, path.native()));
@@ -59,16 +95,37 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
     // With room for a JSON parser's padding after the bytes, so that a snapshot is
     // parsed where it stands rather than copied first.
     std::size_t room = 65536;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + json::TEXT_PADDING;
+    std::size_t expected = 0;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
+        expected = static_cast<std::size_t>(st.st_size);
+        room = expected + json::TEXT_PADDING;
+    }
     out.reserve(room);
+    std::size_t filled = 0;
+    if (expected >= PARALLEL_READ) {
+        std::atomic<int> error{0};
+        std::atomic<bool> short_read{false};
+        out.resize_and_overwrite(out.capacity(), [&](char* data, std::size_t) {
+            base::par_for((expected + READ_SLICE - 1) / READ_SLICE, [&](std::size_t k) {
+                const std::size_t at = k * READ_SLICE;
+                bool ended = false;
+                if (!read_slice(fd.get(), data + at, at, std::min(READ_SLICE, expected - at), ended)) error = errno;
+                if (ended) short_read = true;
+            });
+            return expected;
+        });
+        if (error != 0) return std::unexpected(IoError::from_errno(error, path.native()));
+        // A file cut while it was read is read again from its start, the plain way.
+        if (short_read) out.clear();
+        else filled = expected;
+    }
     // Read straight into the string's own buffer (a bounce through a small buffer copied a
     // large snapshot twice); it grows should the file be longer than it was.
-    std::size_t filled = 0;
     for (;;) {
         if (filled == out.capacity()) out.reserve(out.capacity() * 2);
         ssize_t n = 0;
         out.resize_and_overwrite(out.capacity(), [&](char* data, std::size_t size) {
-            n = ::read(fd.get(), data + filled, size - filled);
+            n = ::pread(fd.get(), data + filled, size - filled, static_cast<off_t>(filled));
             return filled + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
         });
         if (n < 0) {
@@ -83,11 +140,7 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
 
 void release(std::string& bytes) {
     constexpr std::uintptr_t SLICE = std::uintptr_t{16} << 20;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-    // Whole pages inside the buffer only: the allocator's own records stand next to it.
-    const std::uintptr_t begin = (start + page - 1) / page * page;
-    const std::uintptr_t end = (start + bytes.capacity()) / page * page;
+    const auto [begin, end] = inner_pages(bytes.data(), bytes.capacity());
     if (end > begin + 2 * SLICE) {
         base::par_for((end - begin + SLICE - 1) / SLICE, [&](std::size_t k) {
             const std::uintptr_t from = begin + k * SLICE;
