@@ -179,6 +179,27 @@ TEST(SnapshotRead, IdenticalDocumentsAreSharedAndStillRepaired) {
     EXPECT_EQ(a->develop.handle(), b->develop.handle());
 }
 
+TEST(SnapshotRead, DocumentsAlikeButForOneDigitStayApart) {
+    // Texts of one length that differ in a single byte: the sharing tells them apart by
+    // their whole text, however it finds candidates, and the one met just before is no match.
+    zc::Catalog catalog;
+    for (std::uint64_t id = 1; id <= 90; ++id) {
+        zm::Photo p = photo_with_id(id);
+        p.develop = edited_document(static_cast<double>(id % 9 + 1) / 10);
+        must_apply(catalog, zo::AddPhoto{std::move(p)});
+    }
+    const std::string text = zjn::snapshot_text(2, catalog);
+    for (const auto& how : {zjn::SnapshotReading{1, 1}, WORKERS}) {
+        auto fast = zjn::read_snapshot(text, how);
+        ASSERT_TRUE(fast) << fast.error().message();
+        EXPECT_TRUE(fast->catalog == catalog);
+    }
+    auto one = zjn::read_snapshot(text, zjn::SnapshotReading{1, 1});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->catalog.photo(zm::PhotoId{1})->develop.handle(), one->catalog.photo(zm::PhotoId{10})->develop.handle());
+    EXPECT_NE(one->catalog.photo(zm::PhotoId{1})->develop.handle(), one->catalog.photo(zm::PhotoId{2})->develop.handle());
+}
+
 TEST(SnapshotRead, ADamagedSnapshotGivesThePlainPassesError) {
     const std::string good = zjn::snapshot_text(3, varied_catalog());
     const auto photos_at = good.find("\"photos\":{");

@@ -1,5 +1,9 @@
 #include "model/shared_documents.h"
 
+#include <array>
+#include <cstring>
+#include <functional>
+
 namespace zorva::catalog::model {
 
 namespace {
@@ -12,15 +16,31 @@ json::Result<void> read_document(json::Source& s, DevelopSettings& doc) {
 
 }  // namespace
 
+std::size_t SharedDocuments::SampledHash::operator()(std::string_view text) const noexcept {
+    constexpr std::size_t PICKED = 64;
+    if (text.size() <= 2 * PICKED) return std::hash<std::string_view>{}(text);
+    std::array<char, PICKED + sizeof(std::size_t)> bytes{};
+    const std::size_t stride = text.size() / PICKED;
+    for (std::size_t i = 0; i < PICKED; ++i) bytes[i] = text[i * stride + stride / 2];
+    const std::size_t size = text.size();
+    std::memcpy(bytes.data() + PICKED, &size, sizeof size);
+    return std::hash<std::string_view>{}(std::string_view(bytes.data(), bytes.size()));
+}
+
 json::Result<SettingsHandle> SharedDocuments::read(json::TextSpan span) {
+    if (last_ && last_->first == span.text && last_->second.depth == span.depth)
+        return last_->second.doc;
     const auto found = by_text_.find(span.text);
-    if (found != by_text_.end() && found->second.depth == span.depth) return found->second.doc;
+    if (found != by_text_.end() && found->second.depth == span.depth) {
+        last_ = &*found;
+        return found->second.doc;
+    }
     DevelopSettings doc;
     auto r = reader_.read(span, [&](json::Source& s) { return read_document(s, doc); }, this);
     if (!r) return json::fail(std::move(r.error()));
     auto shared = std::make_shared<const DevelopSettings>(std::move(doc));
     // The nesting cap only matters at the depth a text was first met; another depth reads again.
-    if (found == by_text_.end()) by_text_.emplace(span.text, Entry{span.depth, shared});
+    if (found == by_text_.end()) last_ = &*by_text_.emplace(span.text, Entry{span.depth, shared}).first;
     return shared;
 }
 

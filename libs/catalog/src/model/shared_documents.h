@@ -17,10 +17,16 @@ namespace zorva::catalog::model {
 
 class SharedDocuments : public json::ReadContext {
 public:
+    SharedDocuments() = default;
+    SharedDocuments(const SharedDocuments&) = delete;
+    SharedDocuments& operator=(const SharedDocuments&) = delete;
     // The document of `span`'s text, read (and repaired) once per text and depth.
     json::Result<SettingsHandle> read(json::TextSpan span);
     // Forgets the texts met (before the text they view is changed).
-    void clear() { by_text_.clear(); }
+    void clear() {
+        by_text_.clear();
+        last_ = nullptr;
+    }
     // Their errors count from the document's start, so a caller wanting exact ones reads
     // again without sharing.
     bool failures_read_again() const override { return true; }
@@ -30,9 +36,19 @@ private:
         int depth;
         SettingsHandle doc;
     };
+    // Hashes a long text by bytes picked across it: documents are kilobytes long, and two
+    // different ones differ all over (their numbers), so a few dozen bytes tell them apart
+    // where hashing every byte cost as much as reading a shared one.
+    struct SampledHash {
+        std::size_t operator()(std::string_view text) const noexcept;
+    };
+    using Texts = std::unordered_map<std::string_view, Entry, SampledHash>;
     json::TextReader reader_;
     // Keys view the text being read, which outlives this read.
-    std::unordered_map<std::string_view, Entry> by_text_;
+    Texts by_text_;
+    // The last one found (a node of by_text_, which keeps its place): most photos hold the
+    // same document as the photo before them.
+    const Texts::value_type* last_ = nullptr;
 };
 
 }  // namespace zorva::catalog::model
