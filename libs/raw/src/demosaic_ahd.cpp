@@ -11,6 +11,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
 #include "demosaic_detail.h"
+#include "zorva/base/simd.h"
 #include "zorva/raw/demosaic_xtrans.h"
 
 namespace zorva::raw::demosaic::ahd {
@@ -20,6 +21,9 @@ using raster::PixelVec;
 using raster::Rgb;
 
 namespace {
+
+// Every step of a tile is inlined into the copies of it base::widest builds for wider registers.
+#define ALWAYS_INLINE [[gnu::always_inline]] inline
 
 constexpr std::size_t TILE = 128;
 constexpr std::size_t MARGIN = 6;
@@ -55,7 +59,7 @@ struct TileGeometry {
     std::size_t ww, wh;  // window size: output size + 2 margins
 };
 
-void fill_window(const Mosaic& m, const TileGeometry& t, Scratch& sc) {
+ALWAYS_INLINE void fill_window(const Mosaic& m, const TileGeometry& t, Scratch& sc) {
     const std::size_t pw = m.cfa.width, ph = m.cfa.height;
     const auto left = static_cast<std::ptrdiff_t>(t.x0) - static_cast<std::ptrdiff_t>(MARGIN);
     const bool inside = left >= 0 && t.x0 + t.tw + MARGIN <= m.width;
@@ -82,7 +86,7 @@ void fill_window(const Mosaic& m, const TileGeometry& t, Scratch& sc) {
     }
 }
 
-void directional_green(const TileGeometry& t, Scratch& sc) {
+ALWAYS_INLINE void directional_green(const TileGeometry& t, Scratch& sc) {
     const std::size_t w = t.ww;
     for (std::size_t j = 3; j + 3 < t.wh; ++j) {
         const float* s = sc.s.data() + j * w;
@@ -106,7 +110,7 @@ void directional_green(const TileGeometry& t, Scratch& sc) {
 // double-precision root over a sweep of every third float above the CIELab knee): a first guess
 // from the bits, then two Halley steps in double precision. Branch-free, so that CIELab rows
 // vectorise.
-inline float cube_root(float t) {
+ALWAYS_INLINE float cube_root(float t) {
     const float a = std::min(t, std::numeric_limits<float>::max());
     const std::int32_t bits = std::bit_cast<std::int32_t>(a);
     const auto guess = static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f)) + 0x2a5137a0;
@@ -119,10 +123,10 @@ inline float cube_root(float t) {
     return static_cast<float>(y);
 }
 
-inline float lab_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 0.13793103f; }
+ALWAYS_INLINE float lab_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 0.13793103f; }
 
 // CIELab of n camera-RGB pixels (sRGB primaries, D65 white, Y not normalised).
-void lab_row(const float* __restrict r, const float* __restrict g, const float* __restrict b, float* __restrict l,
+ALWAYS_INLINE void lab_row(const float* __restrict r, const float* __restrict g, const float* __restrict b, float* __restrict l,
              float* __restrict a, float* __restrict bb, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const float X = ((0.4124f * r[i] + 0.3576f * g[i]) + 0.1805f * b[i]) / 0.95047f;
@@ -135,7 +139,7 @@ void lab_row(const float* __restrict r, const float* __restrict g, const float* 
     }
 }
 
-void colour_and_lab(const TileGeometry& t, Scratch& sc, int d) {
+ALWAYS_INLINE void colour_and_lab(const TileGeometry& t, Scratch& sc, int d) {
     const std::size_t w = t.ww;
     const float* g = sc.green[d].data();
     const float* s = sc.s.data();
@@ -173,7 +177,7 @@ void colour_and_lab(const TileGeometry& t, Scratch& sc, int d) {
 // Per pixel, how many of its four neighbours lie within the thresholds, for the horizontal
 // estimate minus for the vertical one. The pointers are the row's first pixel in each L, a, b
 // plane of the two directions; w the plane stride.
-void lead_row(const float* __restrict lh, const float* __restrict ah, const float* __restrict bh,
+ALWAYS_INLINE void lead_row(const float* __restrict lh, const float* __restrict ah, const float* __restrict bh,
               const float* __restrict lv, const float* __restrict av, const float* __restrict bv,
               std::int8_t* __restrict lead, std::size_t n, std::size_t w) {
     for (std::size_t p = 0; p < n; ++p) {
@@ -200,7 +204,7 @@ void lead_row(const float* __restrict lh, const float* __restrict ah, const floa
 }
 
 // The lead of every pixel, then summed over three columns.
-void homogeneity(const TileGeometry& t, Scratch& sc) {
+ALWAYS_INLINE void homogeneity(const TileGeometry& t, Scratch& sc) {
     const std::size_t w = t.ww;
     for (std::size_t j = 5; j + 5 < t.wh; ++j) {
         const std::size_t p = j * w + 5;
@@ -219,7 +223,7 @@ void homogeneity(const TileGeometry& t, Scratch& sc) {
 
 // h where `take_h` is all ones, v where `take_v` is, their mean where neither: a select made of
 // bit operations, so that the row loop vectorises.
-inline float pick(std::uint32_t take_h, std::uint32_t take_v, float h, float v) {
+ALWAYS_INLINE float pick(std::uint32_t take_h, std::uint32_t take_v, float h, float v) {
     const float mean = (h + v) * 0.5f;
     const std::uint32_t take_mean = ~(take_h | take_v);
     return std::bit_cast<float>((std::bit_cast<std::uint32_t>(h) & take_h) | (std::bit_cast<std::uint32_t>(v) & take_v) |
@@ -229,7 +233,7 @@ inline float pick(std::uint32_t take_h, std::uint32_t take_v, float h, float v) 
 // The horizontal estimate where its homogeneity over the 3 x 3 block is larger, the vertical one
 // where that is larger, their mean on a tie. `lead3` points at the row's first pixel of the
 // three-column sums (stride w); the n results go to three channel rows.
-void select_row(const std::int8_t* __restrict lead3, const float* __restrict hr, const float* __restrict hg,
+ALWAYS_INLINE void select_row(const std::int8_t* __restrict lead3, const float* __restrict hr, const float* __restrict hg,
                 const float* __restrict hb, const float* __restrict vr, const float* __restrict vg,
                 const float* __restrict vb, float* __restrict r, float* __restrict g, float* __restrict b,
                 std::size_t n, std::size_t w) {
@@ -243,7 +247,7 @@ void select_row(const std::int8_t* __restrict lead3, const float* __restrict hr,
 }
 
 // Writes the tile's pixels into the image rows (stride = image width).
-void select(const TileGeometry& t, Scratch& sc, Rgb* out, std::size_t stride) {
+ALWAYS_INLINE void select(const TileGeometry& t, Scratch& sc, Rgb* out, std::size_t stride) {
     const std::size_t w = t.ww;
     float* r = sc.picked[0].data();
     float* g = sc.picked[1].data();
@@ -257,7 +261,7 @@ void select(const TileGeometry& t, Scratch& sc, Rgb* out, std::size_t stride) {
     }
 }
 
-void tile(const Mosaic& m, const TileGeometry& t, Scratch& sc, Rgb* band, std::size_t stride) {
+ALWAYS_INLINE void tile(const Mosaic& m, const TileGeometry& t, Scratch& sc, Rgb* band, std::size_t stride) {
     fill_window(m, t, sc);
     directional_green(t, sc);
     colour_and_lab(t, sc, 0);
@@ -283,7 +287,8 @@ Image<Rgb> ahd(const Mosaic& m) {
         base::par_for(tiles, [&](std::size_t ti) {
             const std::size_t x0 = ti * TILE, tw = std::min(TILE, w - x0);
             const TileGeometry t{x0, y0, tw, th, tw + 2 * MARGIN, th + 2 * MARGIN};
-            tile(m, t, scratch.local(), band.data(), w);
+            // Built for the widest registers too: the same pixels, in about half the time.
+            base::widest([&] { tile(m, t, scratch.local(), band.data(), w); });
         });
     }, m.cancel);
     return Image<Rgb>(w, h, std::move(out));
