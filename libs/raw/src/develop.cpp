@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guard.h"
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/resample.h"
 #include "zorva/raw/demosaic.h"
@@ -34,7 +35,7 @@ std::expected<Normalized, RawError> RawImage::normalized(const base::CancelFlag*
         n.width = a.width;
         n.height = a.height;
         n.samples_per_pixel = spp;
-        n.samples.assign(a.width * a.height * spp, 0.0f);
+        n.samples = base::zeroed_vector<float>(a.width * a.height * spp);
         const auto fill = [&](const auto& src) {
             return raster::par_rows(n.samples, a.width * spp, [&](std::size_t r, std::span<float> row) {
                 const std::size_t base = ((a.y + r) * width + a.x) * spp;

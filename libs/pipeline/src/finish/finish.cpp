@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "finish/kernel.h"
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/pipeline/finish/params.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/source.h"
@@ -78,14 +79,14 @@ output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& s
     check_planes(prepared, w * h);
     const Kernel k = detail::kernel_for(p, prepared, true);
     if (floats) {
-        std::vector<float> samples(w * h * 3, 0.0f);
+        auto samples = base::zeroed_vector<float>(w * h * 3);
         const bool hdr_out = kind == OutputKind::DeepHdr;
         raster::par_rows(std::span<float>(samples), w * 3, [&](std::size_t y, std::span<float> row) {
             detail::finish_row(k, y, row.data(), hdr_out ? RowKind::Hdr : RowKind::Float);
         });
         out.samples = std::move(samples);
     } else {
-        std::vector<std::uint16_t> samples(w * h * 3, 0);
+        auto samples = base::zeroed_vector<std::uint16_t>(w * h * 3);
         raster::par_rows(std::span<std::uint16_t>(samples), w * 3,
                          [&](std::size_t y, std::span<std::uint16_t> row) {
                              detail::finish_row(k, y, row.data(), RowKind::Deep16);
