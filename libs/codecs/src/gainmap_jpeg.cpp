@@ -1,11 +1,15 @@
-// The gain-map JPEG: the map encoded first (its length goes into the primary's XMP), then the
-// primary with the MPF segment, whose sizes and offsets are patched in the finished bytes.
+// The gain-map JPEG: the map encoded first (its length goes into the primary's XMP), while the
+// primary's scan is coded, then the primary's file with the MPF segment, whose sizes and
+// offsets are patched in the finished bytes.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "encode_detail.h"
+#include "jpeg_par_detail.h"
 #include "gainmap_xmp.h"
 #include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
 #include "zorva/codecs/encode_jpeg.h"
 #include "zorva/codecs/gainmap.h"
 #include "zorva/codecs/jpeg.h"
@@ -38,14 +42,24 @@ std::expected<Bytes, Error> encode_unguarded(const encode::EncodeImage& base, co
     if (!meta.is_valid() || meta.multi_channel != (map.channels == 3)) return failure("gain map metadata doesn't match the map");
     if (map.width > 65535 || map.height > 65535) return failure("JPEG dimensions are limited to 65535", base::ErrorKind::TooLarge);
 
-    // The map, without subsampling, with its XMP and ISO metadata.
+    // The map, without subsampling, with its XMP and ISO metadata; the primary's scan at the
+    // same time, its segments waiting for the map's length.
     const std::string map_xmp = meta.to_gain_map_xmp();
     auto xmp_payload = encode::xmp_segment(std::span(reinterpret_cast<const std::uint8_t*>(map_xmp.data()), map_xmp.size()));
     if (!xmp_payload) return std::unexpected(xmp_payload.error());
     const std::vector<jpeg_par::AppSegment> map_segments = {{0xE1, std::move(*xmp_payload)}, {0xE2, meta.to_iso()}};
-    auto map_jpeg = jpeg_par::encode(map.pixels, map.width, map.height, map.channels, quality, 0, map_segments);
-    if (!map_jpeg) return std::unexpected(map_jpeg.error());
-    const std::size_t g = map_jpeg->size();
+    const std::size_t count = std::size_t{base.width} * base.height * base.channels;
+    std::optional<std::expected<Bytes, Error>> map_jpeg;
+    std::optional<std::expected<jpeg_par::detail::Scan, Error>> scan;
+    base::par_for(2, [&](std::size_t i) {
+        if (i == 0) {
+            map_jpeg = jpeg_par::encode(map.pixels, map.width, map.height, map.channels, quality, 0, map_segments);
+        } else {
+            scan = jpeg_par::detail::scan(samples->first(count), base.width, base.height, base.channels, quality, chroma == 0 ? 0 : 2);
+        }
+    });
+    if (!*map_jpeg) return std::unexpected(map_jpeg->error());
+    const std::size_t g = (*map_jpeg)->size();
 
     // The primary, its XMP naming the map's length, then the version-only ISO block and MPF.
     const std::string merged = merge_xmp(metadata.xmp, detail::container_description(g));
@@ -57,9 +71,9 @@ std::expected<Bytes, Error> encode_unguarded(const encode::EncodeImage& base, co
     version.insert(version.end(), {0, 0, 0, 0, 0});
     segments->push_back({0xE2, std::move(version)});
     segments->push_back({0xE2, mpf_placeholder()});
-    const std::size_t count = std::size_t{base.width} * base.height * base.channels;
-    auto primary = jpeg_par::encode(samples->first(count), base.width, base.height, base.channels, quality,
-                                    chroma == 0 ? 0 : 2, *segments);
+    if (!*scan) return std::unexpected(scan->error());
+    auto primary = jpeg_par::detail::file(**scan, *segments, g);
+    scan.reset();
     if (!primary) return std::unexpected(primary.error());
 
     const auto markers = jpeg::parse_markers(*primary);
@@ -73,7 +87,7 @@ std::expected<Bytes, Error> encode_unguarded(const encode::EncodeImage& base, co
     patch32(*primary, h + 58, 0);
     patch32(*primary, h + 70, static_cast<std::uint32_t>(g));
     patch32(*primary, h + 74, static_cast<std::uint32_t>(p - h));
-    primary->insert(primary->end(), map_jpeg->begin(), map_jpeg->end());
+    primary->insert(primary->end(), (*map_jpeg)->begin(), (*map_jpeg)->end());
     return std::move(*primary);
 }
 

@@ -21,9 +21,6 @@ struct Stripe {
     explicit Stripe(TokenPool& pool) : tokens(pool) {}
     TokenList tokens;
     TableStats stats{};
-    std::size_t offset = 0;  // of its bytes in the coded buffer
-    std::size_t bytes = 0;   // before byte stuffing
-    std::size_t ff = 0;      // 0xFF bytes among them, each to be followed by 0x00
 };
 
 void put16(Bytes& out, std::size_t v) {
@@ -131,13 +128,16 @@ void append_stuffed(Bytes& out, const std::uint8_t* p, std::size_t n) {
     }
 }
 
+Error broken_promise() {
+    return Error::encode("the JPEG encoder was handed a picture or segment it cannot take", base::ErrorKind::Internal);
+}
+
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
-                       std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample,
-                       std::span<const AppSegment> segments) {
+detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                            std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample) {
     const bool grey = channels == 1;
     const std::size_t f = subsample != 0 && !grey ? 2 : 1;
 
@@ -213,7 +213,14 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
             for (std::size_t s = 0; s < 256; ++s) merged[t][s] = saturating_add(merged[t][s], st.stats[t][s]);
         }
     }
-    std::array<HuffSpec, 4> specs;
+    detail::Scan out;
+    out.width = width;
+    out.height = height;
+    out.grey = grey;
+    out.sampling = f;
+    out.tables = tables;
+    out.restart_interval = g.stripes > 1 ? g.restart_interval : 0;
+    std::array<HuffSpec, 4>& specs = out.specs;
     std::array<std::uint32_t, 1024> lookup{};  // by table and symbol: code, length << 16
     for (std::size_t t = 0; t < 4; ++t) {
         specs[t] = optimal_table(merged[t]);
@@ -226,7 +233,10 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
     // Each stripe's exact length from its counts: a code and its extra bits per symbol (the
     // size category, the low four bits of an AC symbol).
     std::size_t coded_total = 0;
-    for (Stripe& st : stripes) {
+    out.stripes.resize(g.stripes);
+    for (std::size_t i = 0; i < g.stripes; ++i) {
+        const Stripe& st = stripes[i];
+        detail::Scan::Stripe& place = out.stripes[i];
         std::uint64_t bits = 0;
         for (std::size_t t = 0; t < 4; ++t) {
             for (std::size_t s = 0; s < 256; ++s) {
@@ -234,16 +244,18 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
                 bits += st.stats[t][s] * ((lookup[t * 256 + s] >> 16) + extra);
             }
         }
-        st.offset = coded_total;
-        st.bytes = (bits + 7) / 8;
-        coded_total += st.bytes;
+        place.offset = coded_total;
+        place.bytes = (bits + 7) / 8;
+        coded_total += place.bytes;
     }
 
     // Entropy coding by stripes.
-    std::vector<std::uint8_t, base::DefaultInitAllocator<std::uint8_t>> coded(coded_total);
+    auto& coded = out.coded;
+    coded.resize(coded_total);
     base::par_for(g.stripes, [&](std::size_t s) {
-        Stripe& st = stripes[s];
-        BitWriter bits(coded.data() + st.offset);
+        const Stripe& st = stripes[s];
+        detail::Scan::Stripe& place = out.stripes[s];
+        BitWriter bits(coded.data() + place.offset);
         for (const auto run : st.tokens.runs()) {
             for (const Token t : run) {
                 const std::uint32_t code = lookup[t & 0x3FF];
@@ -252,13 +264,20 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
             }
         }
         bits.finish();
-        if (bits.end() != coded.data() + st.offset + st.bytes) throw std::logic_error("stripe length miscounted");
-        st.ff = bits.ff();
+        if (bits.end() != coded.data() + place.offset + place.bytes) throw std::logic_error("stripe length miscounted");
+        place.ff = bits.ff();
     });
+    return out;
+}
 
-    // The file.
-    std::size_t total = 4096;
-    for (const Stripe& st : stripes) total += st.bytes + st.ff + 2;
+Bytes file_unguarded(const detail::Scan& scan, std::span<const AppSegment> segments, std::size_t room_after) {
+    const bool grey = scan.grey;
+    const std::size_t f = scan.sampling;
+    const auto& tables = scan.tables;
+    const auto& specs = scan.specs;
+    const auto& stripes = scan.stripes;
+    std::size_t total = 4096 + room_after;
+    for (const auto& st : stripes) total += st.bytes + st.ff + 2;
     for (const auto& [marker, payload] : segments) total += payload.size() + 4;
     Bytes out;
     out.reserve(total);
@@ -279,8 +298,8 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
     out.insert(out.end(), {0xFF, 0xC0});
     put16(out, grey ? 11 : 17);
     out.push_back(8);
-    put16(out, height);
-    put16(out, width);
+    put16(out, scan.height);
+    put16(out, scan.width);
     if (grey) {
         out.insert(out.end(), {0x01, 0x01, 0x11, 0x00});
     } else {
@@ -292,9 +311,9 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
         dht(out, 0x01, specs[2]);
         dht(out, 0x11, specs[3]);
     }
-    if (g.stripes > 1) {
+    if (stripes.size() > 1) {
         out.insert(out.end(), {0xFF, 0xDD, 0x00, 0x04});
-        put16(out, g.restart_interval);
+        put16(out, scan.restart_interval);
     }
     if (grey) {
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
@@ -303,7 +322,7 @@ Bytes encode_unguarded(std::span<const std::uint8_t> pixels, std::size_t width, 
     }
     for (std::size_t s = 0; s < stripes.size(); ++s) {
         if (s > 0) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (s - 1) % 8)});
-        append_stuffed(out, coded.data() + stripes[s].offset, stripes[s].bytes);
+        append_stuffed(out, scan.coded.data() + stripes[s].offset, stripes[s].bytes);
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
@@ -323,22 +342,41 @@ Geometry geometry(std::size_t width, std::size_t height, bool subsampled) {
     return g;
 }
 
+namespace detail {
+
+std::expected<Scan, Error> scan(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                                std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample) {
+    // The callers promise all of this; a broken promise is refused rather than read past.
+    const bool sound = width >= 1 && height >= 1 && width <= 65535 && height <= 65535 &&
+                       (channels == 1 || channels == 3 || channels == 4) && pixels.size() / channels / width >= height;
+    if (!sound) return std::unexpected(broken_promise());
+    return base::guarded([&]() -> std::expected<Scan, Error> { return scan_unguarded(pixels, width, height, channels, quality, subsample); },
+                         [&](base::ErrorKind kind, std::string_view what) {
+                             return encode::detail::encode_failure("JPEG", width, height, kind, what);
+                         });
+}
+
+std::expected<Bytes, Error> file(const Scan& scan, std::span<const AppSegment> segments, std::size_t room_after) {
+    if (!std::all_of(segments.begin(), segments.end(), [](const AppSegment& a) { return a.second.size() <= 65533; })) {
+        return std::unexpected(broken_promise());
+    }
+    return base::guarded([&]() -> std::expected<Bytes, Error> { return file_unguarded(scan, segments, room_after); },
+                         [&](base::ErrorKind kind, std::string_view what) {
+                             return encode::detail::encode_failure("JPEG", scan.width, scan.height, kind, what);
+                         });
+}
+
+}  // namespace detail
+
 std::expected<Bytes, Error> encode(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
                                    std::uint8_t channels, std::uint8_t quality, std::uint8_t subsample,
                                    std::span<const AppSegment> segments) {
-    // The callers promise all of this; a broken promise is refused rather than read past.
-    const bool sound = width >= 1 && height >= 1 && width <= 65535 && height <= 65535 &&
-                       (channels == 1 || channels == 3 || channels == 4) && pixels.size() / channels / width >= height &&
-                       std::all_of(segments.begin(), segments.end(), [](const AppSegment& a) { return a.second.size() <= 65533; });
-    if (!sound) {
-        return std::unexpected(Error::encode("the JPEG encoder was handed a picture or segment it cannot take",
-                                             base::ErrorKind::Internal));
+    if (!std::all_of(segments.begin(), segments.end(), [](const AppSegment& a) { return a.second.size() <= 65533; })) {
+        return std::unexpected(broken_promise());
     }
-    return base::guarded(
-        [&]() -> std::expected<Bytes, Error> {
-            return encode_unguarded(pixels, width, height, channels, quality, subsample, segments);
-        },
-        [&](base::ErrorKind kind, std::string_view what) { return encode::detail::encode_failure("JPEG", width, height, kind, what); });
+    auto coded = detail::scan(pixels, width, height, channels, quality, subsample);
+    if (!coded) return std::unexpected(coded.error());
+    return detail::file(*coded, segments);
 }
 
 }  // namespace zorva::codecs::jpeg_par
