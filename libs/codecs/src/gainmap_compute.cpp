@@ -149,14 +149,17 @@ inline void map_row(const Source& src, std::size_t my, float* row, Range& range)
                 case 2: block_sums<2>(h[c], b[c], blocks, sums); break;
                 default: block_sums<4>(h[c], b[c], blocks, sums); break;
             }
+            float lo = range.lo[c], hi = range.hi[c];
             for (std::size_t bx = 0; bx < blocks; ++bx) {
                 const std::size_t wide = std::min((bx + 1) * s, cols) - bx * s;
                 float v = static_cast<float>(sums[bx] / static_cast<double>(rows * wide));
                 if (!std::isfinite(v)) v = 0.0f;
                 row[(x0 / s + bx) * n + c] = v;
-                range.lo[c] = std::min(range.lo[c], v);
-                range.hi[c] = std::max(range.hi[c], v);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
             }
+            range.lo[c] = lo;
+            range.hi[c] = hi;
         }
     }
 }
