@@ -145,7 +145,16 @@ TEST(Guard, FatalSignalWithAnUnwritableLogStaysSilent) {
 
 TEST(Guard, WrappedHookRunsAroundTheOneBefore) {
     std::vector<std::string> order;
+    // The hooks below hold `order`; the one before them comes back at the end, so a later
+    // panic in this process (a repeated run) never reaches a dead test's locals.
+    struct Restore {
+        guard::Hook before;
+        ~Restore() {
+            guard::wrap_hook([this](const guard::Hook&) { return before; });
+        }
+    } restore;
     guard::wrap_hook([&](guard::Hook previous) {
+        restore.before = previous;
         return [&order, previous](const guard::PanicInfo& info) {
             order.push_back("inner");
             previous(info);

@@ -123,7 +123,8 @@ TEST(GuidedCross, NeverLeavesZeroToOne) {
     guide(50, 40) = NAN_F;
     const Plane p = noise(70, 50, 12, -3, 4);
     for (const float sigma : {1.0f, 4.0f, 25.0f}) {
-        for (const float v : guided_cross(guide, p, sigma, 0.02f).pixels()) {
+        const Plane q = guided_cross(guide, p, sigma, 0.02f);
+        for (const float v : q.pixels()) {
             ASSERT_GE(v, 0.0f) << sigma;
             ASSERT_LE(v, 1.0f) << sigma;
         }
