@@ -1,6 +1,8 @@
 #include "zorva/preview/pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/base/background.h"
 #include "zorva/base/log_capture.h"
 
 namespace zorva::preview::pool {
@@ -77,6 +80,16 @@ struct Watched {
     }
     bool destroyed() const { return token.use_count() == 1; }
 };
+
+TEST(JobPool, WorkersRunAtBackgroundPriority) {
+    const auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int normal = nice();
+    Pool pool(1);
+    pool.submit(0, 1, 1, [&] { return std::to_string(nice()); });
+    EXPECT_EQ(next_done(pool).result, std::to_string(std::min(normal + base::BACKGROUND_NICE, 19)));
+    EXPECT_EQ(nice(), normal);
+    EXPECT_TRUE(pool.stop(PATIENCE));
+}
 
 TEST(JobPool, NewerSubmissionReplacesTheWaitingOneOfItsSlot) {
     BusyPool busy;

@@ -1,6 +1,7 @@
 // A prioritised job pool: a fixed set of "zorva-job-<i>" workers, at most one waiting job per
 // slot (a newer submission replaces a waiting one), never two jobs of one slot running at once,
-// and each result handed back to the owner as a Done record over a channel.
+// and each result handed back to the owner as a Done record over a channel. The workers run
+// at background priority: a frame being drawn goes before them.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/background.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/preview/channel.h"
 
@@ -286,6 +288,7 @@ private:
     // is logged (a throw leaving the thread would end the process).
     static void work(std::shared_ptr<SharedT> s, channel::Sender<DoneT> tx) {
         const Ended ended{*s};
+        base::become_background_thread();
         while (auto entry = take(*s, true)) {
             bool sent = false;
             {

@@ -1,0 +1,22 @@
+#pragma once
+// Background threads: work that no frame waits for (the render workers) gives way to the UI
+// thread and the display's own threads whenever they want the processors, and takes what they
+// leave. A lowered priority cannot be raised again without privileges, and a new thread
+// inherits its creator's: the data-parallel pool is started before any thread lowers itself,
+// so its workers, shared by every thread, keep the normal priority.
+
+namespace zorva::base {
+
+// Steps of the scheduler's nice value a background thread takes (capped at the lowest, 19).
+inline constexpr int BACKGROUND_NICE = 10;
+
+// Lowers the calling thread to background priority, first starting every worker of the
+// data-parallel pool at the caller's present priority (once per process). Where the system
+// refuses or has no per-thread priority, the thread stays as it was.
+void become_background_thread() noexcept;
+
+// Starts every worker of the data-parallel pool now, from the calling thread, waiting a
+// short while at most for them to join. Once per process; later calls return at once.
+void start_parallel_workers() noexcept;
+
+}  // namespace zorva::base
