@@ -114,7 +114,8 @@ struct Piece {
     std::size_t next = 0;
 };
 
-Piece members(std::string_view text, std::size_t at, std::span<const std::size_t> starts, std::size_t first_later) {
+Piece members(std::string_view text, std::size_t at, std::span<const std::size_t> starts, std::size_t first_later,
+              ValueReader* reader, std::size_t piece) {
     Piece out;
     Scan s(text, at);
     std::size_t later = first_later;
@@ -126,6 +127,7 @@ Piece members(std::string_view text, std::size_t at, std::span<const std::size_t
         const std::size_t begin = s.at();
         if (!s.value()) return out;
         out.taken.push_back({begin, s.at()});
+        if (reader) reader->value(piece, out.taken.size() - 1, text.substr(begin, s.at() - begin));
         if (s.take(',')) {
             while (later < starts.size() && starts[later] < s.at()) ++later;
             if (later < starts.size() && starts[later] == s.at()) {
@@ -169,14 +171,22 @@ std::string_view first_opening(std::string_view text, std::size_t first) {
     return colon == std::string_view::npos ? std::string_view() : value.substr(0, colon + 1);
 }
 
+// The values taken and the pieces they came from, in order.
+struct Members {
+    std::vector<Taken> taken;
+    std::vector<std::size_t> pieces;
+};
+
 // Each piece of text from a guessed member start is scanned on its own thread. The scan
 // from the object's first member is the plain one; where it stops at a guessed start, the
 // scan from that start is what the plain scan would do next, and so on. A wrong guess
 // only wastes its scan.
-std::optional<std::vector<Taken>> scan_members(std::string_view text, std::size_t first, std::size_t threads) {
+std::optional<Members> scan_members(std::string_view text, std::size_t first, std::size_t threads, ValueReader* reader) {
+    // Pieces of a megabyte or more, up to sixteen a thread: with the values read as they are
+    // scanned, a piece is a long task, and a thread the machine holds up leaves less behind.
     constexpr std::size_t MIN_PIECE = std::size_t{1} << 20;
     const std::size_t length = text.size() - first;
-    const std::size_t count = threads <= 1 ? 1 : std::clamp<std::size_t>(length / MIN_PIECE, 1, threads * 4);
+    const std::size_t count = threads <= 1 ? 1 : std::clamp<std::size_t>(length / MIN_PIECE, 1, threads * 16);
     const std::string_view opening = first_opening(text, first);
     std::vector<std::size_t> guesses(count, std::string_view::npos);
     guesses[0] = first;
@@ -188,25 +198,28 @@ std::optional<std::vector<Taken>> scan_members(std::string_view text, std::size_
     std::vector<std::size_t> starts;
     for (std::size_t g : guesses)
         if (g != std::string_view::npos && (starts.empty() || g > starts.back())) starts.push_back(g);
+    if (reader) reader->pieces(starts.size());
     std::vector<Piece> pieces(starts.size());
-    const auto scan = [&](std::size_t k) { pieces[k] = members(text, starts[k], starts, k + 1); };
+    const auto scan = [&](std::size_t k) { pieces[k] = members(text, starts[k], starts, k + 1, reader, k); };
     if (starts.size() == 1)
         scan(0);
     else
         base::par_for(starts.size(), scan);
-    std::vector<Taken> taken;
+    Members out;
     for (std::size_t k = 0;;) {
         Piece& p = pieces[k];
-        taken.insert(taken.end(), p.taken.begin(), p.taken.end());
+        out.taken.insert(out.taken.end(), p.taken.begin(), p.taken.end());
+        out.pieces.push_back(k);
         if (p.stop == Stop::Fail) return std::nullopt;
-        if (p.stop == Stop::End) return taken;
+        if (p.stop == Stop::End) return out;
         k = p.next;
     }
 }
 
 }  // namespace
 
-std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads) {
+std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads,
+                               ValueReader* reader) {
     Scan s(text);
     if (!s.take('{')) return std::nullopt;
     for (const std::string_view wanted : path) {
@@ -220,12 +233,13 @@ std::optional<Outline> outline(std::string_view text, std::span<const std::strin
         if (!s.take('{')) return std::nullopt;
     }
     std::vector<Taken> taken;
-    if (!s.take('}')) {
-        auto found = scan_members(text, s.at(), threads);
-        if (!found) return std::nullopt;
-        taken = std::move(*found);
-    }
     Outline out;
+    if (!s.take('}')) {
+        auto found = scan_members(text, s.at(), threads, reader);
+        if (!found) return std::nullopt;
+        taken = std::move(found->taken);
+        out.pieces = std::move(found->pieces);
+    }
     std::size_t kept = text.size();
     for (const auto& t : taken) kept -= t.end - t.begin;
     out.rest.reserve(kept + 2 * taken.size());

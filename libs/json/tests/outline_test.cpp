@@ -1,6 +1,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,35 @@ void expect_same(const std::optional<zj::Outline>& pieces, const std::optional<z
     EXPECT_EQ(pieces->values, one->values) << threads;
 }
 
+// The values each piece's scan met, as they were met.
+class Recorder final : public zj::ValueReader {
+public:
+    void pieces(std::size_t count) override { met.assign(count, {}); }
+    void value(std::size_t piece, std::size_t index, std::string_view text) override {
+        EXPECT_EQ(index, met[piece].size());
+        met[piece].push_back(text);
+    }
+    std::vector<std::vector<std::string_view>> met;
+};
+
 }  // namespace
+
+TEST(Outline, HandsEachValueToItsReaderAsTheScanMeetsIt) {
+    // The pieces the outcome uses, in order, met exactly its values; the other pieces'
+    // values (wrong guesses) are met too but left out.
+    const std::string text = large_text(40000);
+    for (std::size_t threads : {1, 2, 8, 64}) {
+        Recorder recorder;
+        auto o = zj::outline(text, PATH, threads, &recorder);
+        ASSERT_TRUE(o) << threads;
+        std::vector<std::string_view> used;
+        for (std::size_t k : o->pieces) used.insert(used.end(), recorder.met.at(k).begin(), recorder.met.at(k).end());
+        EXPECT_EQ(used, o->values) << threads;
+        if (threads > 1) {
+            EXPECT_GT(o->pieces.size(), 1u) << threads;
+        }
+    }
+}
 
 TEST(Outline, InPiecesGivesWhatOneScanGives) {
     const std::string text = large_text(40000);

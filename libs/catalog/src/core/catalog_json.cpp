@@ -27,7 +27,7 @@ json::Result<void> read_photos(json::Source& s, PhotoWorkers& workers, std::map<
         if (*text) {
             auto own = workers.record_text(pending.size(), **text);
             if (!own) return json::fail(std::move(own.error()));
-            pending.push_back({*id, *own, nullptr});
+            pending.push_back({*id, *own, workers.take_early(pending.size(), own->depth)});
             return {};
         }
         auto photo = std::make_shared<model::Photo>();

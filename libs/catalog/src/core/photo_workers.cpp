@@ -30,6 +30,40 @@ json::Result<json::TextSpan> PhotoWorkers::record_text(std::size_t index, json::
     return json::TextSpan{outline_->values[index], met.depth};
 }
 
+void EarlyPhotos::value(std::size_t piece, std::size_t index, std::string_view text) {
+    Piece& p = pieces_[piece];
+    PhotoPtr read;
+    try {
+        if (!p.reader) {
+            p.reader = std::make_unique<json::TextReader>();
+            p.documents = std::make_unique<model::SharedDocuments>();
+        }
+        auto photo = std::make_shared<model::Photo>();
+        auto r = p.reader->read(
+            json::TextSpan{text, depth_}, [&](json::Source& s) { return json::Codec<model::Photo>::read(s, *photo); },
+            p.documents.get());
+        if (r) read = std::move(photo);
+    } catch (const std::exception&) {
+        // Left to the workers, which report it.
+    }
+    if (index == p.photos.size()) p.photos.push_back(std::move(read));
+}
+
+std::vector<PhotoPtr> EarlyPhotos::in_order(const json::Outline& outline) {
+    std::vector<PhotoPtr> out;
+    out.reserve(outline.values.size());
+    for (std::size_t k : outline.pieces)
+        if (k < pieces_.size())
+            for (auto& photo : pieces_[k].photos) out.push_back(std::move(photo));
+    if (out.size() != outline.values.size()) out.assign(outline.values.size(), nullptr);
+    return out;
+}
+
+PhotoPtr PhotoWorkers::take_early(std::size_t index, int depth) {
+    if (index >= early_.size() || depth != early_depth_) return nullptr;
+    return std::move(early_[index]);
+}
+
 json::Result<void> PhotoWorkers::all_met(std::size_t count) const {
     if (outline_ && count != outline_->holes.size()) return json::fail(not_the_outline());
     return {};

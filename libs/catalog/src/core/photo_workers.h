@@ -7,9 +7,12 @@
 // without it.
 //
 // With an outline, the text read is the outline's rest: each record met there must be its
-// hole, and the record's text is the value the outline took out.
+// hole, and the record's text is the value the outline took out. Most records are read
+// while the outline is made (EarlyPhotos); the workers read the others.
 
 #include <cstddef>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "model/shared_documents.h"
@@ -18,16 +21,47 @@
 
 namespace zorva::catalog {
 
+// Reads each record as the outline's scan takes it out, on the scanning thread while its
+// bytes are at hand, sharing documents within each piece of text. A record whose read
+// fails is left to the workers, which give its error.
+class EarlyPhotos final : public json::ValueReader {
+public:
+    // `depth`: where the records stand in the text read (the root at 1).
+    explicit EarlyPhotos(int depth) : depth_(depth) {}
+    int depth() const { return depth_; }
+
+    void pieces(std::size_t count) override { pieces_.resize(count); }
+    void value(std::size_t piece, std::size_t index, std::string_view text) override;
+
+    // One record per value of the outline, in its order; null where none was read.
+    std::vector<PhotoPtr> in_order(const json::Outline& outline);
+
+private:
+    struct Piece {
+        std::unique_ptr<json::TextReader> reader;
+        std::unique_ptr<model::SharedDocuments> documents;
+        std::vector<PhotoPtr> photos;
+    };
+    int depth_;
+    std::vector<Piece> pieces_;
+};
+
 class PhotoWorkers final : public model::SharedDocuments {
 public:
     // `threads` in all, the calling one included; fewer than `min_photos` records are
-    // read on the calling thread alone.
-    PhotoWorkers(std::size_t threads, std::size_t min_photos, const json::Outline* outline = nullptr)
-        : threads_(threads), min_photos_(min_photos), outline_(outline) {}
+    // read on the calling thread alone. `early`: the records read while outlining, one per
+    // hole, read at `early_depth`.
+    PhotoWorkers(std::size_t threads, std::size_t min_photos, const json::Outline* outline = nullptr,
+                 std::vector<PhotoPtr> early = {}, int early_depth = 0)
+        : threads_(threads), min_photos_(min_photos), outline_(outline), early_(std::move(early)),
+          early_depth_(early_depth) {}
 
     // The text of the `index`th record met, whose own text in what is read is `met`; an
     // error when the outline holds no such hole.
     json::Result<json::TextSpan> record_text(std::size_t index, json::TextSpan met) const;
+    // The `index`th record as read while outlining, when it was read at `depth`; null when
+    // it is the workers' to read.
+    PhotoPtr take_early(std::size_t index, int depth);
     // Every hole of the outline was met.
     json::Result<void> all_met(std::size_t count) const;
 
@@ -44,6 +78,8 @@ private:
     std::size_t threads_;
     std::size_t min_photos_;
     const json::Outline* outline_;
+    std::vector<PhotoPtr> early_;
+    int early_depth_;
 };
 
 }  // namespace zorva::catalog

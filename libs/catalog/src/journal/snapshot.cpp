@@ -148,16 +148,19 @@ std::expected<LoadedSnapshot, CatalogError> read_in_two_passes(std::string_view 
 // decide as after the two passes; when it fails, the two passes run to give the exact
 // error. A failing snapshot is rare; a large one is read once.
 //
-// The photo records are first taken out of the text by a plain scan, so the one pass
-// reads a small text and the workers read each record's own text; a snapshot the scan
-// can't outline is read whole, each record's text taken as the pass meets it.
+// The photo records are first taken out of the text by a plain scan, in pieces on the
+// worker pool, each record read as its piece's scan takes it out; the one pass then reads
+// a small text, and the workers read any record left unread. A snapshot the scan can't
+// outline is read whole, each record's text taken as the pass meets it.
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {
     const std::size_t size = bytes.size();
     bytes.resize(size + json::TEXT_PADDING);
     const std::string_view text(bytes.data(), size);
     const std::size_t threads = how.threads != 0 ? how.threads : base::concurrency();
     constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
-    auto outline = json::outline(text, PHOTOS_PATH, threads);
+    // The records stand one below the photos object, itself below the root and "catalog".
+    EarlyPhotos early(static_cast<int>(PHOTOS_PATH.size()) + 2);
+    auto outline = json::outline(text, PHOTOS_PATH, threads, &early);
     // Both texts are read where they stand: the holes are checked by where they are met.
     std::string_view read_text = text;
     if (outline) {
@@ -165,7 +168,8 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, Sna
         outline->rest.resize(rest + json::TEXT_PADDING);
         read_text = std::string_view(outline->rest.data(), rest);
     }
-    PhotoWorkers workers(threads, how.min_parallel, outline ? &*outline : nullptr);
+    PhotoWorkers workers(threads, how.min_parallel, outline ? &*outline : nullptr,
+                         outline ? early.in_order(*outline) : std::vector<PhotoPtr>{}, early.depth());
     Whole whole;
     json::TextReader reader;
     auto r = reader.read(read_text, [&](json::Source& s) { return read_whole(s, whole); }, &workers, true);

@@ -20,6 +20,21 @@ struct Outline {
     std::string rest;                      // the text with each taken value replaced by "[]"
     std::vector<std::size_t> holes;        // where those "[]" stand in `rest`, in order
     std::vector<std::string_view> values;  // the values taken out, in order (views of the text)
+    // The pieces of text scanned whose values make up `values`, in order: each one's values
+    // are all taken, in the order ValueReader::value met them.
+    std::vector<std::size_t> pieces;
+};
+
+// Takes each value while the scan that met it goes on, so that the values are read while
+// their bytes are at hand, on the scanning threads. A piece the outcome does not use may
+// be scanned as well (its start was a wrong guess); its values are met all the same.
+class ValueReader {
+public:
+    virtual ~ValueReader() = default;
+    // Before any value: how many pieces of text are scanned (each on one thread at a time).
+    virtual void pieces(std::size_t count) = 0;
+    // The `index`th value met by the scan of `piece`.
+    virtual void value(std::size_t piece, std::size_t index, std::string_view text) = 0;
 };
 
 // `path`: the keys from the root object down to the object whose member values are taken
@@ -27,6 +42,7 @@ struct Outline {
 // on the path, a member value there that is not an object or an array, the text ending
 // early. The caller then reads the whole text. With `threads` above 1 the members of a
 // large object are scanned in pieces on the worker pool, with the same outcome.
-std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads = 1);
+std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads = 1,
+                               ValueReader* reader = nullptr);
 
 }  // namespace zorva::json
