@@ -1,5 +1,6 @@
 #include "zorva/engine/files/colour_model.h"
 
+#include "zorva/base/simd.h"
 #include "zorva/engine/camera_preview.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raw/color.h"
@@ -58,6 +59,19 @@ void CameraColourModel::apply_row_lanes(const color::Mat3f& m, std::span<raster:
 void CameraColourModel::apply(raster::RgbImage& image) const {
     const color::Mat3f m = matrix.to_f32();
     const bool lanes = !profile && look;
+    if (!profile && !look) {
+        // The camera matrix alone: pixel()'s steps inlined into a loop built for the widest
+        // registers (the same operations, so the same values).
+        raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<raster::Rgb> row) {
+            base::widest([&] {
+                for (raster::Rgb& p : row) {
+                    const auto o = scaled(exposure, m.apply(gained(gains, {p.r, p.g, p.b})));
+                    p = {floor0(o[0]), floor0(o[1]), floor0(o[2])};
+                }
+            });
+        });
+        return;
+    }
     raster::par_rows(image.pixels(), image.width(), [&](std::size_t, std::span<raster::Rgb> row) {
         if (lanes) {
             apply_row_lanes(m, row);
