@@ -152,6 +152,13 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     if (request.kind != OutputKind::Rgba8) {
         output::DeepImage deep =
             finish::finish_deep(prepared, s, p, source, request.space, request.kind, request.proof);
+        // Nothing below reads the stages: they go before the 8-bit copy is made (those the cache
+        // keeps stay with it), so a full-size render never holds both.
+        prepared = Prepared{};
+        planes = local::Planes{};
+        nr.reset();
+        sampled.reset();
+        own.reset();
         raster::Rgba8Image picture = deep.to_rgba8();
         Histogram histogram = Histogram::of_srgb8(picture);
         watch.lap("finish (deep)");
