@@ -1,8 +1,11 @@
 #include "zorva/base/large_pages.h"
 #include "zorva/base/large_pages_scope.h"
+#include "zorva/base/zeroed_vector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -124,6 +127,19 @@ TEST(LargePages, ScratchVectorsAboveAMebibyteComeFromTheFreeList) {
     }
     ScratchVec<float> w(2 * MiB);
     EXPECT_EQ(w.data(), first);
+}
+
+// Pages touched ahead on the pool, then zero-filled: sizes below the parallel path, at it, and
+// ending mid-page, of one- and two-byte elements.
+TEST(LargePages, ZeroedVectorsHoldExactlyTheirZeros) {
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1000}, LARGE_BUFFER_BYTES, 9 * MiB + 6}) {
+        const auto small = zeroed_vector<unsigned char>(bytes);
+        ASSERT_EQ(small.size(), bytes);
+        EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](unsigned char v) { return v == 0; })) << bytes;
+        const auto wide = zeroed_vector<std::uint16_t>(bytes / 2);
+        ASSERT_EQ(wide.size(), bytes / 2);
+        EXPECT_TRUE(std::all_of(wide.begin(), wide.end(), [](std::uint16_t v) { return v == 0; })) << bytes;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // n zeros in a plain vector (for a type that cannot take ScratchVec's allocator), its pages
-// offered huge pages before the one thread that zero-fills it touches them: a fault per 2 MiB
-// instead of one per 4 KiB (35,000 for a 144 MB picture).
+// offered huge pages and first touched from the worker pool, so that the system's zeroing of
+// fresh memory runs on many threads, before the one thread that fills the vector with zeros
+// finds them in place. A 144 MB picture so takes a fault per 2 MiB instead of 35,000 small ones,
+// and not on one thread.
 
 #include <cstddef>
 #include <vector>
@@ -10,11 +12,16 @@
 
 namespace zorva::base {
 
+// Writes a zero byte into every 4 KiB page of the range, pages in parallel (nothing for a range
+// under LARGE_BUFFER_BYTES).
+void touch_pages_in_parallel(void* p, std::size_t bytes);
+
 template <class T>
 std::vector<T> zeroed_vector(std::size_t n) {
     std::vector<T> v;
     v.reserve(n);
     advise_huge_pages(v.data(), n * sizeof(T));
+    touch_pages_in_parallel(v.data(), n * sizeof(T));
     v.resize(n);
     return v;
 }
