@@ -101,7 +101,7 @@ void BM_FinishDeep(benchmark::State& state, Size s, bool is_busy) {
 
 }  // namespace
 
-#define FINISH_BENCH(b) b->ArgName("one")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)
+#define FINISH_BENCH(b) b->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)
 // On one thread too at the smaller size: its CPU time, which other programs do not inflate.
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, small_defaults, SMALL, false))->Arg(1);
 FINISH_BENCH(BENCHMARK_CAPTURE(BM_Finish, mp24_defaults, MP24, false));

@@ -19,7 +19,8 @@
 // Counters: ms, the best re-render; x_memcpy, that time over the best parallel memcpy of
 // the bytes the finish stage reads (noise-reduced image, planes, mask alphas) and writes,
 // run right after each re-render. Best runs, because other work on a shared machine only
-// ever adds time. Target: the defaults within 16 ms on 8 cores.
+// ever adds time. Target: the defaults within 16 ms on 8 cores (threads:8; threads:0 is all
+// of them, threads:1 one, timed by its CPU time).
 //
 //   build/libs/pipeline/bench_render --benchmark_min_time=2
 //   build/libs/pipeline/bench_render --benchmark_filter=Contest      (1 and 2 only)
@@ -236,9 +237,9 @@ void print_summary() {
 
 }  // namespace
 
-#define RERENDER(b) b->ArgName("one")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)
-// On one thread too: its CPU time, which other programs do not inflate.
-RERENDER(BENCHMARK_CAPTURE(BM_Rerender, defaults, "2560 x 1707 defaults", defaults))->Arg(1);
+#define RERENDER(b) b->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)
+// On 8 threads (the target's), and on one too: its CPU time, which other programs do not inflate.
+RERENDER(BENCHMARK_CAPTURE(BM_Rerender, defaults, "2560 x 1707 defaults", defaults))->Arg(8)->Arg(1);
 RERENDER(BENCHMARK_CAPTURE(BM_Rerender, clarity, "2560 x 1707 clarity", with_clarity));
 RERENDER(BENCHMARK_CAPTURE(BM_Rerender, busy, "2560 x 1707 busy", busy));
 

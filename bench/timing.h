@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -64,12 +65,14 @@ private:
 };
 
 // Each iteration runs the operation and then the copy, so that both meet the same
-// conditions; the best of each is kept. state.range(0) = 1 runs both on one thread.
+// conditions; the best of each is kept. state.range(0) is the threads both run on: 0 all of
+// them, 1 one (timed by its CPU time), more that many.
 template <class Op>
 void timed(benchmark::State& state, const std::string& label, std::size_t bytes_read, std::size_t bytes_written,
            Op op) {
-    const bool one = state.range(0) != 0;
-    oneapi::tbb::task_arena arena(one ? 1 : oneapi::tbb::task_arena::automatic);
+    const auto threads = state.range(0);
+    const bool one = threads == 1;
+    oneapi::tbb::task_arena arena(threads == 0 ? oneapi::tbb::task_arena::automatic : static_cast<int>(threads));
     Copy copy((bytes_read + bytes_written) / 2);
     arena.execute([&] { copy.run(); });  // warm-up: the copy's pages
     double best = 1e30, best_copy = 1e30;
@@ -86,7 +89,11 @@ void timed(benchmark::State& state, const std::string& label, std::size_t bytes_
     state.counters["ms"] = best * 1e3;
     state.counters["x_memcpy"] = best / best_copy;
     state.counters["memcpy_ms"] = best_copy * 1e3;
-    state.SetLabel(label + (one ? " one thread (CPU time)" : " all threads"));
+    char where[40];
+    if (one) std::snprintf(where, sizeof where, " one thread (CPU time)");
+    else if (threads == 0) std::snprintf(where, sizeof where, " all threads");
+    else std::snprintf(where, sizeof where, " %lld threads", static_cast<long long>(threads));
+    state.SetLabel(label + where);
 }
 
 }  // namespace bench
