@@ -612,17 +612,14 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     return d;
 }
 
-// 13. The last tint in OkLab, lane by lane where a tint mask reaches.
+// 13. The last tint in OkLab, where a tint mask reaches.
 template <class V>
 void tinted(const Kernel& k, V3<V>& d, const ColourTerms<V>& ct) {
     if (!any(ct.tint)) return;
-    for (int l = 0; l < W<V>; ++l) {
-        if (!lane_on(ct.tint, l)) continue;
-        auto lab = oklab::from_rgb<float>(lane3(d, l), *k.ok);
-        lab[1] += 0.08f * lane(ct.dx, l) * lane(ct.amount, l);
-        lab[2] += 0.08f * lane(ct.dy, l) * lane(ct.amount, l);
-        set_lane3(d, l, oklab::to_rgb<float>(lab, *k.ok));
-    }
+    auto lab = oklab::from_rgb<V>(d, *k.ok);
+    lab[1] = lab[1] + splat<V>(0.08f) * ct.dx * ct.amount;
+    lab[2] = lab[2] + splat<V>(0.08f) * ct.dy * ct.amount;
+    d = pick(ct.tint, oklab::to_rgb<V>(lab, *k.ok), d);
 }
 
 // 13. The colour operations and the tint of one pixel.
