@@ -136,6 +136,18 @@ inline void map_row(const Source& src, std::size_t my, float* row, Range& range)
     double sums[PIECE];
     for (std::size_t x0 = 0; x0 < src.width; x0 += PIECE) {
         const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s;
+        // Reading the two renditions is what takes the time: the next piece's rows are asked
+        // for while this one is worked on.
+        if (x0 + PIECE < src.width) {
+            const std::size_t next = std::min(PIECE, src.width - x0 - PIECE) * 3;
+            for (std::size_t r = 0; r < rows; ++r) {
+                const std::size_t at = ((y0 + r) * src.width + x0 + PIECE) * 3;
+                for (std::size_t i = 0; i < next; i += 16) {
+                    __builtin_prefetch(src.sdr + at + i);
+                    __builtin_prefetch(src.hdr + at + i);
+                }
+            }
+        }
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t at = ((y0 + r) * src.width + x0) * 3;
             shifted(src, src.sdr + at, cols, r, b);
