@@ -31,21 +31,31 @@ namespace control = ui::control;
 constexpr std::string_view TARGET = "zorva::control_server";
 
 // Requests between their hand-over and the end of their reply's write.
-std::mutex in_flight_mutex;
-std::condition_variable in_flight_done;
-std::size_t in_flight = 0;
+struct InFlightCount {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t count = 0;
+};
+
+// Never destroyed: the connection threads are detached, and one may still be finishing a
+// reply while the program ends and destroys its static objects.
+InFlightCount& in_flight() {
+    static InFlightCount* const shared = new InFlightCount;
+    return *shared;
+}
 
 struct InFlight {
     InFlight() {
-        std::lock_guard lock(in_flight_mutex);
-        ++in_flight;
+        std::lock_guard lock(in_flight().mutex);
+        ++in_flight().count;
     }
     ~InFlight() {
+        InFlightCount& shared = in_flight();
         {
-            std::lock_guard lock(in_flight_mutex);
-            --in_flight;
+            std::lock_guard lock(shared.mutex);
+            --shared.count;
         }
-        in_flight_done.notify_all();
+        shared.done.notify_all();
     }
     InFlight(const InFlight&) = delete;
 };
@@ -278,8 +288,9 @@ control::QueueReceiver start(std::uint16_t port, Toolkit toolkit) {
 }
 
 void finish_replies(std::chrono::milliseconds limit) {
-    std::unique_lock lock(in_flight_mutex);
-    in_flight_done.wait_for(lock, limit, [] { return in_flight == 0; });
+    InFlightCount& shared = in_flight();
+    std::unique_lock lock(shared.mutex);
+    shared.done.wait_for(lock, limit, [&] { return shared.count == 0; });
 }
 
 }  // namespace zorva::control_server

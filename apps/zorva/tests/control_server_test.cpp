@@ -386,5 +386,26 @@ TEST(Accept, OurOwnConnectionIsServedAndTheSeventeenthRefused) {
     ::close(first);
 }
 
+// Connection threads are detached, so the program may end, destroying its static objects, just
+// as one finishes a reply. The child (a fresh run of this program) ends the moment its
+// connection closes; under the thread sanitizer anything that end destroys while the thread
+// still used it is reported, and the child's status becomes the sanitizer's.
+TEST(Accept, TheProgramMayEndRightAfterAConnectionThreadsLastReply) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Listener listener;
+            auto slots = std::make_shared<SlotMap>(ServerLimits{});
+            const int client = listener.connect();
+            accept_one(listener.fd, echo_handler(), slots, ServerLimits{}, &peer_uid);
+            const std::string line = "{\"id\":1,\"method\":\"engine.commands\"}\n";
+            (void)::send(client, line.data(), line.size(), MSG_NOSIGNAL);
+            ::shutdown(client, SHUT_WR);
+            const bool replied = read_until_closed(client).find("\"ok\":true") != std::string::npos;
+            std::exit(replied ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace zorva::control_server
