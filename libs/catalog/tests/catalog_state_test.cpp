@@ -1,6 +1,10 @@
 // The catalog's state, its snapshot object, id counters, label names and sharing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "catalog_samples.h"
 
 namespace zorva_test {
@@ -115,6 +119,29 @@ TEST(CatalogState, CopiesShareRecordsUntilOneChanges) {
     EXPECT_EQ(c.photo(zm::PhotoId{2})->develop.handle(), before->develop.handle());  // settings stay shared
     EXPECT_EQ(c.photo(zm::PhotoId{1}).get(), copy.photo(zm::PhotoId{1}).get());
     EXPECT_EQ(copy.generation(), c.generation());
+}
+
+// A copy read on another thread (a background snapshot) and let go there: the next change
+// writes the record that thread read in place, sound only when its letting go is ordered before
+// the write. The thread says it is done through a flag that orders nothing, so only the
+// record's own count can; under the thread sanitizer a write ordered by nothing is reported.
+TEST(CatalogState, AChangeAfterAnotherThreadLetGoOfItsCopyIsOrderedAfterItsReads) {
+    zc::Catalog c = catalog_with_photos({1, 2});
+    must_apply(c, zo::SetRating{zm::PhotoId{1}, 3});
+    const zm::Photo* const record = c.find_photo(zm::PhotoId{1});
+    std::atomic<bool> let_go{false};
+    int seen = -1;
+    std::thread reader([copy = std::make_unique<const zc::Catalog>(c), &let_go, &seen]() mutable {
+        seen = copy->find_photo(zm::PhotoId{1})->rating;
+        copy.reset();
+        let_go.store(true, std::memory_order_relaxed);
+    });
+    while (!let_go.load(std::memory_order_acquire)) std::this_thread::yield();
+    must_apply(c, zo::SetRating{zm::PhotoId{1}, 5});
+    reader.join();
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(c.find_photo(zm::PhotoId{1}), record);  // ours alone again: written in place
+    EXPECT_EQ(c.find_photo(zm::PhotoId{1})->rating, 5);
 }
 
 TEST(CatalogState, ErrorTexts) {

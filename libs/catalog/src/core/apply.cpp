@@ -67,8 +67,12 @@ std::expected<model::Photo*, CatalogError> Catalog::photo_mut(PhotoId id) {
     record_change(id, pending_aspects_);
     auto it = photos_.find(id);
     if (it == photos_.end()) return std::unexpected(CatalogError::no_such_photo(id));
-    // Records are made here, never const, so the only owner may write in place.
-    if (it->second.use_count() != 1) {
+    // Records are made here, never const, so the only owner may write in place. Another owner
+    // may be a copy on another thread (a background snapshot) that let go of the record just
+    // now: the count alone, read relaxed, does not order that thread's reads before our write,
+    // but taking a reference, an acquire-release step on the same count, does.
+    const std::shared_ptr<const model::Photo> taken = it->second;
+    if (taken.use_count() != 2) {
         it->second = std::make_shared<model::Photo>(*it->second);
         indexes().photo_replaced(id, it->second.get());
     }
