@@ -1,14 +1,30 @@
 #include "zorva/engine/denoise_product.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "zorva/raster/par_rows.h"
 
 namespace zorva::engine::product {
 
+namespace {
+constexpr std::string_view NO_PICTURE = "no denoised picture";
+}
+
+std::expected<Header, std::string> read_header_at(const std::string&) { return std::unexpected(std::string(NO_PICTURE)); }
+
+std::expected<raster::RgbImage, std::string> read_window(const std::string&, std::string_view, std::optional<Window>,
+                                                         std::uint32_t) {
+    return std::unexpected(std::string(NO_PICTURE));
+}
+
+std::expected<raster::RgbImage, std::string> read(const std::string& path, std::string_view key, std::uint32_t scale) {
+    return read_window(path, key, std::nullopt, scale);
+}
+
 bool blend(raster::RgbImage& plain, const raster::RgbImage& denoised, double amount) {
     if (plain.width() != denoised.width() || plain.height() != denoised.height()) return false;
-    const float t = static_cast<float>(std::clamp(amount, 0.0, 1.0));
+    const float t = std::isfinite(amount) ? static_cast<float>(std::clamp(amount, 0.0, 1.0)) : 0.0f;
     const std::size_t width = plain.width();
     raster::par_rows(plain.pixels(), width, [&](std::size_t y, std::span<raster::Rgb> row) {
         const auto from = denoised.row(y);

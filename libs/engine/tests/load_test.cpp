@@ -151,6 +151,19 @@ TEST(LoadRaw, BilinearUpTo600PixelsAndAhdFrom601) {
     EXPECT_NE(full->info.as_shot_temp, 6500.0);
 }
 
+// Until denoised pictures are written no file can give a twin; a spec must then change nothing.
+TEST(LoadRaw, ADenoiseSpecWithoutAReadablePictureGivesNoTwinAndThePlainPicture) {
+    const auto dng = small_dng(96, 64);
+    const files::DenoiseSpec spec{"/nonexistent/photo.bndn", "key", {}};
+    for (const std::uint64_t side : {std::uint64_t{24}, std::uint64_t{600}, files::FULL_SIZE}) {
+        const auto plain = files::load_bytes(dng, side);
+        const auto pair = files::load_vec_pair(dng, side, spec);
+        ASSERT_TRUE(plain && pair) << side << ": " << (pair ? "" : pair.error());
+        EXPECT_FALSE(pair->twin) << side;
+        EXPECT_EQ(pair->picture.vec(), plain->picture.vec()) << side;
+    }
+}
+
 IfdBuilder matte(const std::string& name, std::uint8_t value) {
     IfdBuilder b;
     b.set(262, shorts({52527}));

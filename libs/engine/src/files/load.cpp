@@ -13,6 +13,7 @@
 #include "zorva/codecs/decode.h"
 #include "zorva/color/cct.h"
 #include "zorva/engine/camera_preview.h"
+#include "zorva/engine/denoise_product.h"
 #include "zorva/engine/files/colour_model.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/lens_profiles.h"
@@ -133,6 +134,31 @@ std::optional<pipeline::tone::CameraTone> sampled_tone(const raw::profile::ToneC
     return pipeline::tone::CameraTone::make(knots);
 }
 
+// The AI-denoised picture made for this raw, developed as far as `picture` is: the whole of it
+// finished like a fresh demosaic while opcodes remain, else the develop's crop at its bin
+// factor. Anything amiss (no file, another key or size, a read error) only means no twin.
+std::optional<RgbImage> denoised_twin(const raw::RawImage& raw, const DenoiseSpec& spec, std::size_t factor,
+                                      const RgbImage& picture) {
+    const auto header = product::read_header_at(spec.path);
+    if (!header || header->key != spec.key || header->width != raw.active_area.width ||
+        header->height != raw.active_area.height)
+        return std::nullopt;
+    std::expected<RgbImage, std::string> read = std::unexpected(std::string());
+    if (!raw.opcodes3.empty()) {
+        read = product::read(spec.path, spec.key, 1);
+        if (read) *read = raw.finish_demosaiced(std::move(*read));
+    } else {
+        const raw::Rect crop = raw.develop_crop(header->width, header->height);
+        read = product::read_window(spec.path, spec.key,
+                                    product::Window{static_cast<std::uint32_t>(crop.x), static_cast<std::uint32_t>(crop.y),
+                                                    static_cast<std::uint32_t>(crop.width),
+                                                    static_cast<std::uint32_t>(crop.height)},
+                                    static_cast<std::uint32_t>(factor));
+    }
+    if (!read || read->width() != picture.width() || read->height() != picture.height()) return std::nullopt;
+    return std::move(*read);
+}
+
 std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t max_side, const DenoiseSpec* spec) {
     const auto file = view(bytes);
     auto decoded = raw::decode(file);
@@ -179,10 +205,8 @@ std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t m
         if (!full) return std::unexpected(full.error().message());
         picture = std::move(*full);
     }
-    // The denoised-picture reader is not built yet: no file's header can be read, so there is
-    // never a twin to develop alongside.
-    (void)spec;
-    (void)factor;
+    std::optional<RgbImage> twin;
+    if (spec) twin = denoised_twin(raw, *spec, factor, *picture);
     raw.data = std::vector<std::uint16_t>{};
 
     const auto& look = start->look;
@@ -199,6 +223,10 @@ std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t m
     model.exposure = static_cast<float>(std::exp2(start->transform.baseline_exposure));
 
     develop_tail(*picture, ctx, marks);
+    if (twin) {
+        Marks discarded;
+        develop_tail(*twin, ctx, discarded);
+    }
     if (pipeline::profiling())
         std::fprintf(stderr, "[profile] raw source %zu×%zu (max %llu, ms after decode): %s\n", picture->width(),
                      picture->height(), static_cast<unsigned long long>(max_side), marks.text().c_str());
@@ -231,7 +259,7 @@ std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t m
         si.as_shot_temp = round_away(tt.temp);
         si.as_shot_tint = round_away(tt.tint);
     }
-    return LoadedPair{std::move(*picture), std::nullopt, std::move(si)};
+    return LoadedPair{std::move(*picture), std::move(twin), std::move(si)};
 }
 
 // Runs the load as one task of the data-parallel pool, so that its nested loops run there.
