@@ -34,7 +34,13 @@ def main() -> int:
             continue
         out = subprocess.run([nm, "-C", "--defined-only", "--extern-only", found[0]], check=True,
                              capture_output=True, text=True).stdout
-        names = [line.split(" ", 2)[2] for line in out.splitlines() if line.strip()]
+        # Code only: a sanitised build adds a weak data word pointing at the C++ personality
+        # routine (type V), which runs no instruction of its own.
+        names = []
+        for line in out.splitlines():
+            _, kind, symbol = line.split(" ", 2)
+            if kind in {"T", "W", "i"}:
+                names.append(symbol)
         expected = f"zorva::pipeline::finish::detail::{row}("
         if len(names) != 1 or not names[0].startswith(expected):
             print(f"FAIL: {name} defines {names}, expected only {expected}...)")
