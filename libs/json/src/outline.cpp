@@ -200,7 +200,10 @@ std::optional<Members> scan_members(std::string_view text, std::size_t first, st
         if (g != std::string_view::npos && (starts.empty() || g > starts.back())) starts.push_back(g);
     if (reader) reader->pieces(starts.size());
     std::vector<Piece> pieces(starts.size());
-    const auto scan = [&](std::size_t k) { pieces[k] = members(text, starts[k], starts, k + 1, reader, k); };
+    const auto scan = [&](std::size_t k) {
+        pieces[k] = members(text, starts[k], starts, k + 1, reader, k);
+        if (reader) reader->piece_done(k);
+    };
     if (starts.size() == 1)
         scan(0);
     else

@@ -35,18 +35,33 @@ void EarlyPhotos::value(std::size_t piece, std::size_t index, std::string_view t
     PhotoPtr read;
     try {
         if (!p.reader) {
-            p.reader = std::make_unique<json::TextReader>();
-            p.documents = std::make_unique<model::SharedDocuments>();
+            std::lock_guard lock(idle_lock_);
+            if (!idle_.empty()) {
+                p.reader = std::move(idle_.back());
+                idle_.pop_back();
+            }
         }
+        if (!p.reader) p.reader = std::make_unique<Reader>();
         auto photo = std::make_shared<model::Photo>();
-        auto r = p.reader->read(
+        auto r = p.reader->text.read(
             json::TextSpan{text, depth_}, [&](json::Source& s) { return json::Codec<model::Photo>::read(s, *photo); },
-            p.documents.get());
+            &p.reader->documents);
         if (r) read = std::move(photo);
     } catch (const std::exception&) {
         // Left to the workers, which report it.
     }
     if (index == p.photos.size()) p.photos.push_back(std::move(read));
+}
+
+void EarlyPhotos::piece_done(std::size_t piece) {
+    auto& reader = pieces_[piece].reader;
+    if (!reader) return;
+    std::lock_guard lock(idle_lock_);
+    try {
+        idle_.push_back(std::move(reader));
+    } catch (const std::exception&) {
+        // Not handed on: a later piece makes its own.
+    }
 }
 
 std::vector<PhotoPtr> EarlyPhotos::in_order(const json::Outline& outline) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,10 @@
 namespace zorva::catalog {
 
 // Reads each record as the outline's scan takes it out, on the scanning thread while its
-// bytes are at hand, sharing documents within each piece of text. A record whose read
-// fails is left to the workers, which give its error.
+// bytes are at hand. A piece being scanned holds a reader and its shared documents, handed
+// on to a later piece once it is done, so that there are about as many as threads (each
+// parser's buffers, freed among the records, would stay behind as holes). A record whose
+// read fails is left to the workers, which give its error.
 class EarlyPhotos final : public json::ValueReader {
 public:
     // `depth`: where the records stand in the text read (the root at 1).
@@ -32,18 +35,24 @@ public:
 
     void pieces(std::size_t count) override { pieces_.resize(count); }
     void value(std::size_t piece, std::size_t index, std::string_view text) override;
+    void piece_done(std::size_t piece) override;
 
     // One record per value of the outline, in its order; null where none was read.
     std::vector<PhotoPtr> in_order(const json::Outline& outline);
 
 private:
+    struct Reader {
+        json::TextReader text;
+        model::SharedDocuments documents;
+    };
     struct Piece {
-        std::unique_ptr<json::TextReader> reader;
-        std::unique_ptr<model::SharedDocuments> documents;
+        std::unique_ptr<Reader> reader;
         std::vector<PhotoPtr> photos;
     };
     int depth_;
     std::vector<Piece> pieces_;
+    std::mutex idle_lock_;
+    std::vector<std::unique_ptr<Reader>> idle_;
 };
 
 class PhotoWorkers final : public model::SharedDocuments {

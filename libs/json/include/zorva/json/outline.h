@@ -35,6 +35,8 @@ public:
     virtual void pieces(std::size_t count) = 0;
     // The `index`th value met by the scan of `piece`.
     virtual void value(std::size_t piece, std::size_t index, std::string_view text) = 0;
+    // The scan of `piece` ended: no more of its values come.
+    virtual void piece_done(std::size_t /*piece*/) {}
 };
 
 // `path`: the keys from the root object down to the object whose member values are taken
