@@ -12,6 +12,7 @@
 #include <oneapi/tbb/task_scheduler_observer.h>
 
 #include "zorva/base/thread_name.h"
+#include "zorva/base/wake_workers.h"
 
 namespace zorva::base {
 namespace {
@@ -57,6 +58,13 @@ void name_worker_threads() {
 std::size_t concurrency() noexcept {
     const int n = oneapi::tbb::this_task_arena::max_concurrency();
     return n > 0 ? static_cast<std::size_t>(n) : 1;
+}
+
+void wake_workers() {
+    name_worker_threads();
+    // Announcing empty pieces wakes the workers; the caller returns once they are taken, by
+    // itself or by whoever came.
+    oneapi::tbb::parallel_for(std::size_t{0}, concurrency(), [](std::size_t) {});
 }
 
 std::size_t worker_slot() noexcept {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zorva/base/thread_name.h"
+#include "zorva/base/wake_workers.h"
 
 namespace zorva::base {
 namespace {
@@ -110,6 +111,21 @@ TEST(Parallel, WorkersAreNamedAndCallersKeepTheirNames) {
         EXPECT_LE(os_thread_name(n).size(), os_thread_name_max);
     }
     if (threads > 1) EXPECT_GT(names.size(), 1u);
+}
+
+TEST(Parallel, WakingTheWorkersReturnsFromAnyThreadAndInsideALoop) {
+    std::vector<std::jthread> callers;
+    for (int t = 0; t < 8; ++t)
+        callers.emplace_back([] {
+            for (int i = 0; i < 50; ++i) wake_workers();
+        });
+    std::atomic<std::size_t> visited{0};
+    (void)par_for(256, [&](std::size_t) {
+        wake_workers();
+        ++visited;
+    });
+    callers.clear();
+    EXPECT_EQ(visited.load(), 256u);
 }
 
 TEST(Parallel, ConcurrencyAndSlots) {

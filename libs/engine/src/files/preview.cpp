@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "picture.h"
+#include "zorva/base/wake_workers.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/sniff.h"
 #include "zorva/meta/extract.h"
@@ -261,6 +262,9 @@ std::optional<raster::Rgba8Image> decode_window(const PreviewWindow& window, std
 std::shared_ptr<const PreviewLoader> fs_preview_loader() {
     return std::make_shared<const PreviewLoader>(
         PreviewLoader{[](const std::string& path, std::uint64_t limit) -> std::optional<raster::Rgba8Image> {
+            // The decode's parallel steps come after the reading: workers that slept since the
+            // last loop wake meanwhile.
+            base::wake_workers();
             std::uint64_t length = 0;
             if (auto f = OpenFile::open(path)) length = f->size();
             const memory::Permit permit = detail::gate_permit(sat_mul(2, length));
