@@ -125,7 +125,53 @@ struct Window {
     std::array<GLFWcursor*, 6> cursors{};
     Cursor shown_cursor = Cursor::arrow;
     std::optional<Cursor> asked_cursor;
+    // What the frame needs of the window and its monitors, kept by GLFW's callbacks rather
+    // than asked of the server every frame.
+    WindowFacts facts;
+    MonitorAreas monitors;
+    // After the window's own change of size, place or state, the next frame asks the server,
+    // which has carried it out by then, while its event may still be on the way.
+    bool ask_facts = false;
 };
+
+// The main window's state as its events report it.
+void size_callback(GLFWwindow*, int width, int height) {
+    if (!current) return;
+    current->facts.width = width;
+    current->facts.height = height;
+    current->monitors.forget();
+}
+
+void framebuffer_size_callback(GLFWwindow*, int width, int height) {
+    if (!current) return;
+    current->facts.framebuffer_width = width;
+    current->facts.framebuffer_height = height;
+}
+
+void position_callback(GLFWwindow*, int x, int y) {
+    if (!current) return;
+    current->facts.x = x;
+    current->facts.y = y;
+    current->monitors.forget();
+}
+
+// X tells of focus moving in or out, but the window counts as focused only when it holds the
+// input focus itself (not through the pointer), so the answer is asked for on each change.
+void focus_callback(GLFWwindow* window, int) {
+    if (current) current->facts.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
+}
+
+void maximize_callback(GLFWwindow*, int maximized) {
+    if (current) current->facts.maximized = maximized == GLFW_TRUE;
+}
+
+void iconify_callback(GLFWwindow*, int iconified) {
+    if (current) current->facts.iconified = iconified == GLFW_TRUE;
+}
+
+void monitor_callback(GLFWmonitor*, int) {
+    if (current) current->monitors.forget();
+}
 
 void key_callback(GLFWwindow*, int key, int, int action, int mods) {
     if (!current || key == GLFW_KEY_UNKNOWN) return;
@@ -145,6 +191,7 @@ void cursor_callback(GLFWwindow* w, double x, double y) {
         // The window moves under the pointer, which stays where it held the window.
         int wx = 0, wy = 0;
         glfwGetWindowPos(w, &wx, &wy);
+        current->ask_facts = true;
         glfwSetWindowPos(w, wx + static_cast<int>(std::lround(x - held->first)),
                          wy + static_cast<int>(std::lround(y - held->second)));
         return;
@@ -312,11 +359,9 @@ softpaint::Color32 clear_bytes(const std::array<float, 4>& c) {
 }
 
 // Paints the draw data with the software painter and puts it into an X window; the picture.
-softpaint::ImageRgba paint_to_x(GLFWwindow* handle, Display* display, ::Window xwindow, GC gc,
+softpaint::ImageRgba paint_to_x(int fw, int fh, Display* display, ::Window xwindow, GC gc,
                                 const softpaint::TextureStore& textures, const ImDrawData& data,
                                 const std::array<float, 4>& clear) {
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(handle, &fw, &fh);
     if (fw <= 0 || fh <= 0) return {};
     const auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
     softpaint::ImageRgba picture = softpaint::paint(prims, textures, static_cast<std::size_t>(fw),
@@ -341,7 +386,7 @@ softpaint::ImageRgba paint_to_x(GLFWwindow* handle, Display* display, ::Window x
 }
 
 void present_software(Window& w, const ImDrawData& data, const std::array<float, 4>& clear) {
-    w.last = paint_to_x(w.handle, w.display, w.xwindow, w.gc, w.textures, data, clear);
+    w.last = paint_to_x(w.facts.framebuffer_width, w.facts.framebuffer_height, w.display, w.xwindow, w.gc, w.textures, data, clear);
 }
 
 // The toolkit's own pointer shape as one of the window's.
@@ -439,11 +484,9 @@ void set_zoom_factor(float zoom) {
 
 std::optional<float> native_pixels_per_point() {
     if (!current || !current->handle) return std::nullopt;
-    int ww = 0, wh = 0, fw = 0, fh = 0;
-    glfwGetWindowSize(current->handle, &ww, &wh);
-    glfwGetFramebufferSize(current->handle, &fw, &fh);
-    if (ww <= 0) return std::nullopt;
-    return static_cast<float>(fw) / static_cast<float>(ww);
+    const auto& facts = current->facts;
+    if (facts.width <= 0) return std::nullopt;
+    return static_cast<float>(facts.framebuffer_width) / static_cast<float>(facts.width);
 }
 
 void set_inner_size(float width, float height) {
@@ -506,11 +549,15 @@ void start_window_move() {
 }
 
 void maximize_window() {
-    if (current && current->handle) glfwMaximizeWindow(current->handle);
+    if (!current || !current->handle) return;
+    current->ask_facts = true;
+    glfwMaximizeWindow(current->handle);
 }
 
 void restore_window() {
-    if (current && current->handle) glfwRestoreWindow(current->handle);
+    if (!current || !current->handle) return;
+    current->ask_facts = true;
+    glfwRestoreWindow(current->handle);
 }
 
 bool window_maximized() {
@@ -521,6 +568,7 @@ void set_fullscreen(bool on) {
     if (!current || !current->handle) return;
     GLFWmonitor* monitor = glfwGetWindowMonitor(current->handle);
     if (on == (monitor != nullptr)) return;
+    current->ask_facts = true;
     if (on) {
         GLFWmonitor* primary = glfwGetPrimaryMonitor();
         const GLFWvidmode* mode = primary ? glfwGetVideoMode(primary) : nullptr;
@@ -611,7 +659,7 @@ void present_viewport(Window& w, Viewport& v, const ImDrawData& data) {
         glfwSwapBuffers(v.handle);
         glfwMakeContextCurrent(w.handle);
     } else {
-        (void)paint_to_x(v.handle, v.display, v.xwindow, v.gc, w.textures, data, {0, 0, 0, 1});
+        (void)paint_to_x(fw, fh, v.display, v.xwindow, v.gc, w.textures, data, {0, 0, 0, 1});
     }
 }
 
@@ -905,6 +953,14 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     glfwSetWindowCloseCallback(w.handle, close_callback);
     glfwSetDropCallback(w.handle, drop_callback);
     glfwSetWindowRefreshCallback(w.handle, refresh_callback);
+    glfwSetWindowSizeCallback(w.handle, size_callback);
+    glfwSetFramebufferSizeCallback(w.handle, framebuffer_size_callback);
+    glfwSetWindowPosCallback(w.handle, position_callback);
+    glfwSetWindowFocusCallback(w.handle, focus_callback);
+    glfwSetWindowMaximizeCallback(w.handle, maximize_callback);
+    glfwSetWindowIconifyCallback(w.handle, iconify_callback);
+    glfwSetMonitorCallback(monitor_callback);
+    w.facts = read_window_facts(w.handle);
 
     std::unique_ptr<App> app = create();
     if (!app) return {};
@@ -933,15 +989,17 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         frame.events = std::exchange(w.pending, {});
         frame.dropped = std::exchange(w.dropped, {});
         settle = !frame.events.empty();
-        frame.focused = glfwGetWindowAttrib(w.handle, GLFW_FOCUSED) == GLFW_TRUE;
+        if (std::exchange(w.ask_facts, false)) {
+            w.facts = read_window_facts(w.handle);
+            w.monitors.forget();
+        }
+        frame.focused = w.facts.focused;
         frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const float zoom = w.zoom;
-        observe_window(w.handle, frame, zoom);
-        int ww = 0, wh = 0;
-        glfwGetWindowSize(w.handle, &ww, &wh);
-        int fw = 0, fh = 0;
-        glfwGetFramebufferSize(w.handle, &fw, &fh);
-        const float display_w = static_cast<float>(ww) / zoom, display_h = static_cast<float>(wh) / zoom;
+        observe_window(w.facts, glfwGetWindowMonitor(w.handle), w.monitors, frame, zoom);
+        const int fw = w.facts.framebuffer_width, fh = w.facts.framebuffer_height;
+        const float display_w = static_cast<float>(w.facts.width) / zoom;
+        const float display_h = static_cast<float>(w.facts.height) / zoom;
         frame.renderer = renderer;
 
         app->raw_input_hook(frame);
@@ -984,9 +1042,11 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         }
         close_unshown_viewports(w);
         ++passes;
-        if (auto size = std::exchange(w.resize, std::nullopt))
+        if (auto size = std::exchange(w.resize, std::nullopt)) {
+            w.ask_facts = true;
             glfwSetWindowSize(w.handle, static_cast<int>(std::lround(size->first * w.zoom)),
                               static_cast<int>(std::lround(size->second * w.zoom)));
+        }
         if (w.close_asked) {
             app->on_exit();
             break;

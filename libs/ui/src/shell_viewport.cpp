@@ -7,46 +7,72 @@
 namespace zorva::ui::shell {
 namespace {
 
+const MonitorAreas::Area* area_of(const std::vector<MonitorAreas::Area>& areas, GLFWmonitor* monitor) {
+    for (const auto& area : areas)
+        if (area.monitor == monitor) return &area;
+    return nullptr;
+}
+
 // The monitor whose area holds the point; none when none does.
-GLFWmonitor* monitor_at(int x, int y) {
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    for (int i = 0; i < count; ++i) {
-        int mx = 0, my = 0;
-        glfwGetMonitorPos(monitors[i], &mx, &my);
-        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
-        if (mode && x >= mx && y >= my && x < mx + mode->width && y < my + mode->height) return monitors[i];
-    }
+const MonitorAreas::Area* area_at(const std::vector<MonitorAreas::Area>& areas, int x, int y) {
+    for (const auto& area : areas)
+        if (x >= area.x && y >= area.y && x < area.x + area.width && y < area.y + area.height) return &area;
     return nullptr;
 }
 
 }  // namespace
 
-void observe_window(GLFWwindow* window, Frame& frame, float zoom) {
-    int ww = 0, wh = 0;
-    glfwGetWindowSize(window, &ww, &wh);
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(window, &fw, &fh);
+WindowFacts read_window_facts(GLFWwindow* window) {
+    WindowFacts facts;
+    glfwGetWindowSize(window, &facts.width, &facts.height);
+    glfwGetFramebufferSize(window, &facts.framebuffer_width, &facts.framebuffer_height);
+    glfwGetWindowPos(window, &facts.x, &facts.y);
+    facts.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
+    facts.maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE;
+    facts.iconified = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
+    return facts;
+}
+
+const std::vector<MonitorAreas::Area>& MonitorAreas::areas() {
+    if (known_) return areas_;
+    areas_.clear();
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (!mode) continue;
+        Area area{monitors[i], 0, 0, mode->width, mode->height};
+        glfwGetMonitorPos(monitors[i], &area.x, &area.y);
+        areas_.push_back(area);
+    }
+    known_ = true;
+    return areas_;
+}
+
+void observe_window(const WindowFacts& facts, GLFWmonitor* fullscreen_on, MonitorAreas& monitors, Frame& frame,
+                    float zoom) {
+    const int ww = facts.width, wh = facts.height;
     frame.width = static_cast<int>(std::lround(static_cast<float>(ww) / zoom));
     frame.height = static_cast<int>(std::lround(static_cast<float>(wh) / zoom));
-    frame.pixels_per_point = (ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f) * zoom;
-    frame.maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE;
-    frame.minimized = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
-    GLFWmonitor* monitor = glfwGetWindowMonitor(window);
-    frame.fullscreen = monitor != nullptr;
-    if (!monitor) {
-        int x = 0, y = 0;
-        glfwGetWindowPos(window, &x, &y);
-        monitor = monitor_at(x + ww / 2, y + wh / 2);
-    }
-    if (!monitor) monitor = glfwGetPrimaryMonitor();
+    frame.pixels_per_point =
+        (ww > 0 ? static_cast<float>(facts.framebuffer_width) / static_cast<float>(ww) : 1.0f) * zoom;
+    frame.maximized = facts.maximized;
+    frame.minimized = facts.iconified;
+    frame.fullscreen = fullscreen_on != nullptr;
+    const auto& areas = monitors.areas();
+    const MonitorAreas::Area* area =
+        fullscreen_on ? area_of(areas, fullscreen_on) : area_at(areas, facts.x + ww / 2, facts.y + wh / 2);
+    if (!area && !fullscreen_on) area = area_of(areas, glfwGetPrimaryMonitor());
     frame.monitor_width = frame.monitor_height = 0;
-    if (monitor) {
-        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
-            frame.monitor_width = static_cast<int>(static_cast<float>(mode->width) / frame.pixels_per_point);
-            frame.monitor_height = static_cast<int>(static_cast<float>(mode->height) / frame.pixels_per_point);
-        }
+    if (area) {
+        frame.monitor_width = static_cast<int>(static_cast<float>(area->width) / frame.pixels_per_point);
+        frame.monitor_height = static_cast<int>(static_cast<float>(area->height) / frame.pixels_per_point);
     }
+}
+
+void observe_window(GLFWwindow* window, Frame& frame, float zoom) {
+    MonitorAreas monitors;
+    observe_window(read_window_facts(window), glfwGetWindowMonitor(window), monitors, frame, zoom);
 }
 
 window_place::ViewportInfo viewport_of(const Frame& frame) {

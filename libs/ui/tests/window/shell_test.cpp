@@ -1,5 +1,6 @@
 // Runs under Xvfb (see the CMakeLists): real windows, drawn by each renderer.
 #include "zorva/ui/shell.h"
+#include "zorva/ui/shell_viewport.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <unistd.h>
 #include <thread>
+#include <vector>
 
 #include "in_child.h"
 #include "save_for_a_look.h"
@@ -263,6 +266,71 @@ TEST(Shell, KeysPressedAndReleasedInOneFrameCopyPasteAndZoomReachTheGui) {
     EXPECT_FLOAT_EQ(seen.zoomed_display.x, 150);
     EXPECT_FLOAT_EQ(seen.zoomed_display.y, 100);
     EXPECT_FLOAT_EQ(seen.zoomed_scale, 2);
+}
+
+// Resizes its window, makes it full screen and back, each step kept until a frame sees it; every
+// frame seen there must agree with the window as the server describes it then.
+struct Reshaper final : App {
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const Frame&)> reached;
+    };
+    std::vector<Step> steps;
+    std::vector<std::string>* failures;
+    std::size_t at = 0;
+    bool acted = false;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+
+    void logic(Frame& f) override {
+        Step& step = steps[at];
+        if (!std::exchange(acted, true)) {
+            if (step.act) step.act();
+            since = std::chrono::steady_clock::now();
+        } else if (step.reached(f)) {
+            Frame asked;
+            observe_window(glfwGetCurrentContext(), asked);
+            if (asked.width != f.width || asked.height != f.height || asked.pixels_per_point != f.pixels_per_point ||
+                asked.fullscreen != f.fullscreen || asked.maximized != f.maximized || asked.minimized != f.minimized ||
+                asked.monitor_width != f.monitor_width || asked.monitor_height != f.monitor_height)
+                failures->push_back(std::string(step.name) + ": the frame differs from the window asked afresh");
+            next();
+        } else if (std::chrono::steady_clock::now() - since > 20s) {  // only a guard against a hang
+            failures->push_back(std::string(step.name) + ": never seen, the frame has " + std::to_string(f.width) +
+                                " x " + std::to_string(f.height) + (f.fullscreen ? " full screen" : ""));
+            next();
+        }
+        request_repaint();
+    }
+    void next() {
+        acted = false;
+        if (++at == steps.size()) close();
+    }
+    void ui(Frame&) override {}
+    void on_exit() override {}
+};
+
+TEST(Shell, TheFrameSeesTheWindowResizedAndMadeFullScreenAndBack) {
+    std::vector<std::string> failures;
+    const auto sized = [](int w, int h, bool full) {
+        return [=](const Frame& f) {
+            return f.width == w && f.height == h && f.fullscreen == full && f.monitor_width == 1920 &&
+                   f.monitor_height == 1200;
+        };
+    };
+    const auto result = run({.width = 300, .height = 200}, Renderer::glow, [&] {
+        auto app = std::make_unique<Reshaper>();
+        app->failures = &failures;
+        app->steps = {
+            {"opened", nullptr, sized(300, 200, false)},
+            {"resized", [] { set_inner_size(420, 260); }, sized(420, 260, false)},
+            {"full screen", [] { set_fullscreen(true); }, sized(1920, 1200, true)},
+            {"windowed", [] { set_fullscreen(false); }, sized(1600, 1000, false)},
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
 // Run only on a display without GLX (see the CMakeLists): OpenGL cannot start there, and the
