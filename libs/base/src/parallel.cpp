@@ -12,7 +12,6 @@
 #include <oneapi/tbb/task_scheduler_observer.h>
 
 #include "zorva/base/thread_name.h"
-#include "zorva/base/wake_workers.h"
 
 namespace zorva::base {
 namespace {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "zorva/base/thread_name.h"
-#include "zorva/base/wake_workers.h"
 
 namespace zorva::base {
 namespace {

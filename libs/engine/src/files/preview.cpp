@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "picture.h"
-#include "zorva/base/wake_workers.h"
+#include "zorva/base/parallel.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/sniff.h"
 #include "zorva/meta/extract.h"

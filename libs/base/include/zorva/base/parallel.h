@@ -33,6 +33,11 @@ enum class Completion : std::uint8_t { Done, Cancelled };
 // this process may use).
 std::size_t concurrency() noexcept;
 
+// Asks the sleeping workers of the parallel loops to wake, without waiting for them: a job
+// that reads a file before its first parallel loop calls it first, so the loop finds them
+// awake. Any thread, also inside a loop.
+void wake_workers();
+
 // The calling thread's slot among the threads of the pool's current arena: below concurrency().
 std::size_t worker_slot() noexcept;
 
