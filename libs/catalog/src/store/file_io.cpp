@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "zorva/base/parallel.h"
+#include "zorva/base/read_at.h"
 #include "zorva/json/read.h"
 
 namespace zorva::catalog::file_io {
@@ -69,19 +70,12 @@ std::pair<std::uintptr_t, std::uintptr_t> inner_pages(const char* data, std::siz
 // Fills [at, at + size) of `out` from the file's same bytes; false on an error (errno
 // kept) and, with `short_read`, when the file ended first.
 bool read_slice(int fd, char* out, std::size_t at, std::size_t size, bool& short_read) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            short_read = true;
-            return true;
-        }
-        done += static_cast<std::size_t>(n);
+    const auto got = base::read_at(fd, out, size, at);
+    if (!got) {
+        errno = got.error();
+        return false;
     }
+    if (*got < size) short_read = true;
     return true;
 }
 

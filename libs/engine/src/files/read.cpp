@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "zorva/base/read_at.h"
+
 namespace zorva::engine::files {
 namespace {
 
@@ -39,17 +41,9 @@ OpenFile::~OpenFile() {
 
 std::expected<void, std::string> OpenFile::read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
                                                    std::uint64_t length) const {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(failed(path, errno));
-        }
-        if (n == 0) return std::unexpected(fmt::format("{}: failed to fill whole buffer", path));
-        out += n;
-        offset += static_cast<std::uint64_t>(n);
-        length -= static_cast<std::uint64_t>(n);
-    }
+    const auto got = base::read_at(fd_, out, length, offset);
+    if (!got) return std::unexpected(failed(path, got.error()));
+    if (*got < length) return std::unexpected(fmt::format("{}: failed to fill whole buffer", path));
     return {};
 }
 
@@ -61,17 +55,9 @@ std::expected<std::vector<std::uint8_t>, std::string> OpenFile::read_all(const s
         return std::unexpected(failed(path, ENOMEM));
     }
     // A file that shrank since it was opened ends the read early.
-    std::uint64_t got = 0;
-    while (got < size_) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, size_ - got, static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(failed(path, errno));
-        }
-        if (n == 0) break;
-        got += static_cast<std::uint64_t>(n);
-    }
-    bytes.resize(got);
+    const auto read = base::read_at(fd_, bytes.data(), size_, 0);
+    if (!read) return std::unexpected(failed(path, read.error()));
+    bytes.resize(*read);
     return bytes;
 }
 
