@@ -42,7 +42,8 @@ TEST(RealZenity, GivesThePathTypedIntoIt) {
     file_dialogs::add_filter_nocase(dialog, "Photos", {"jpg"});
     ui::PathList answer;
     std::thread shown([&] { answer = file_dialogs::show({wrapper, nullptr}, dialog, file_dialogs::Panel::file); });
-    if (!testing_support::focused_dialog("Zorva typed pick").empty()) testing_support::answer_dialog(photo);
+    if (const auto dialog = testing_support::focused_dialog("Zorva typed pick"); !dialog.empty())
+        testing_support::answer_dialog(photo, dialog);
     shown.join();
     EXPECT_EQ(answer, ui::PathList{photo.string()});
 }

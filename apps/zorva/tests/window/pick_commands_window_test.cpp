@@ -105,8 +105,9 @@ TEST(PickCommands, ZenityAnswersTheLayoutImageWhileFramesGoOn) {
         const auto frames = ui::shell::frame_passes();
         EXPECT_TRUE(wait_for_state(channel, [&](const json&) { return ui::shell::frame_passes() > frames + 5; }))
             << "the frames stopped while the dialog is open";
-        ASSERT_FALSE(testing_support::focused_dialog("Choose Layout Image").empty());
-        testing_support::answer_dialog(image);
+        const auto dialog = testing_support::focused_dialog("Choose Layout Image");
+        ASSERT_FALSE(dialog.empty());
+        testing_support::answer_dialog(image, dialog);
         EXPECT_TRUE(wait_for_state(channel, [&](const json& inspect) {
             return inspect["ui"]["layoutImage"]["path"] == image.string();
         })) << channel.call("ui.inspect").dump();

@@ -44,15 +44,25 @@ inline std::string focused_dialog(const std::string& name) {
     return window;
 }
 
-// Types `path` into the focused dialog's location field and presses Return.
-inline void answer_dialog(const std::filesystem::path& path) {
+// Types `path` into the location field of the focused dialog `window` and presses Return.
+// GTK drops keys now and then on a loaded machine, so while the dialog stays open the field
+// is selected whole and typed again (a few times at most).
+inline void answer_dialog(const std::filesystem::path& path, const std::string& window) {
     using namespace std::chrono_literals;
-    // The location field first: a "/" typed into the list opens it and the next key is lost.
-    EXPECT_EQ(zorva_test::run("xdotool key ctrl+l").status, 0);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(zorva_test::run("xdotool type --delay 15 " + zorva_test::shell_quote(path)).status, 0);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(zorva_test::run("xdotool key Return").status, 0);
+    const auto open = [&] { return zorva_test::run("xdotool getwindowname " + window + " 2>/dev/null").status == 0; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) EXPECT_EQ(zorva_test::run("xdotool windowfocus --sync " + window).status, 0);
+        // The location field first: a "/" typed into the list opens it and the next key is lost.
+        EXPECT_EQ(zorva_test::run("xdotool key ctrl+l").status, 0);
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(zorva_test::run("xdotool key ctrl+a").status, 0);
+        EXPECT_EQ(zorva_test::run("xdotool type --delay 15 " + zorva_test::shell_quote(path)).status, 0);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(zorva_test::run("xdotool key Return").status, 0);
+        for (int wait = 0; wait < 100 && open(); ++wait) std::this_thread::sleep_for(100ms);
+        if (!open()) return;
+    }
+    ADD_FAILURE() << "the dialog did not take " << path;
 }
 
 }  // namespace zorva::app::testing_support
