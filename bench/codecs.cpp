@@ -32,6 +32,10 @@
 //                             stops, quality 90, on 8 threads. Each iteration first encodes the
 //                             primary alone (primary_ms); vs_primary is the ratio of the two
 //                             medians. Target: vs_primary at most 1.3.
+//   gain_map_jpeg/from_base_444_8_threads, from_base_420_8_threads
+//                             the same file in one call from the primary's own bytes, their
+//                             linear values by table, and the HDR rendition, as the export
+//                             makes it: the map is worked out while the primary is coded.
 //   gain_map_jpeg/map_ahead_444_8_threads, map_ahead_420_8_threads
 //                             the same with the map computed once beforehand: the gain-map
 //                             JPEG's assembly alone.
@@ -54,6 +58,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -289,17 +294,26 @@ struct Renditions {
     std::vector<float> sdr, hdr;
 };
 
+// The linear value of each sRGB byte.
+const std::array<float, 256>& srgb_linear() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            const float x = static_cast<float>(v) / 255.0f;
+            t[v] = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+        }
+        return t;
+    }();
+    return table;
+}
+
 const Renditions& renditions_24mp() {
     static const Renditions r = [] {
         const Picture& p = picture_24mp();
         Renditions out;
         out.sdr.resize(p.rgb.size());
         out.hdr.resize(p.rgb.size());
-        float linear[256];
-        for (int v = 0; v < 256; ++v) {
-            const float x = static_cast<float>(v) / 255.0f;
-            linear[v] = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-        }
+        const std::array<float, 256>& linear = srgb_linear();
         for (std::size_t i = 0; i < p.rgb.size() / 3; ++i) {
             const float* s = &out.sdr[3 * i];
             for (std::size_t c = 0; c < 3; ++c) out.sdr[3 * i + c] = linear[p.rgb[3 * i + c]];
@@ -318,10 +332,14 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// How the gain-map file is made: compute then encode_jpeg from the two float renditions; the
+// one call from the base's bytes and the HDR rendition, as the export makes it; or only
+// encode_jpeg, of a map computed once beforehand.
+enum class Made { Renditions, FromBase, MapAhead };
+
 // Each iteration encodes the primary alone (encode_jpeg) and then the gain-map file, and times
 // the latter; vs_primary is the ratio of their medians, both taken under the same load.
-// `from_renditions`: compute is part of the file's time; else the map is computed once, before.
-void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, bool from_renditions) {
+void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, Made made) {
     namespace gm = zorva::codecs::gainmap;
     namespace enc = zorva::codecs::encode;
     const Renditions& r = renditions_24mp();
@@ -341,9 +359,14 @@ void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, bool from_rendi
             if (!enc::encode_jpeg(base, 90, chroma, {})) std::abort();
             const auto t1 = Clock::now();
             const double c0 = cpu_seconds();
-            const auto map = from_renditions ? gm::compute(r.sdr, r.hdr, p.width, p.height, luma, {}) : ahead;
-            if (!map) std::abort();
-            const auto out = gm::encode_jpeg(base, map->image, map->meta, 90, chroma, {});
+            std::expected<std::vector<std::uint8_t>, zorva::codecs::Error> out;
+            if (made == Made::FromBase) {
+                out = gm::encode_jpeg(base, srgb_linear(), r.hdr, luma, {}, 90, chroma, {});
+            } else {
+                const auto map = made == Made::Renditions ? gm::compute(r.sdr, r.hdr, p.width, p.height, luma, {}) : ahead;
+                if (!map) std::abort();
+                out = gm::encode_jpeg(base, map->image, map->meta, 90, chroma, {});
+            }
             if (!out) std::abort();
             const auto t2 = Clock::now();
             cpu += cpu_seconds() - c0;
@@ -358,10 +381,12 @@ void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, bool from_rendi
     state.counters["primary_ms"] = median(primary_ms);
     state.counters["vs_primary"] = median(file_ms) / median(primary_ms);
 }
-BENCHMARK_CAPTURE(gain_map_jpeg, ours_444_8_threads, 0, true)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
-BENCHMARK_CAPTURE(gain_map_jpeg, ours_420_8_threads, 2, true)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
-BENCHMARK_CAPTURE(gain_map_jpeg, map_ahead_444_8_threads, 0, false)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
-BENCHMARK_CAPTURE(gain_map_jpeg, map_ahead_420_8_threads, 2, false)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, ours_444_8_threads, 0, Made::Renditions)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, ours_420_8_threads, 2, Made::Renditions)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, from_base_444_8_threads, 0, Made::FromBase)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, from_base_420_8_threads, 2, Made::FromBase)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, map_ahead_444_8_threads, 0, Made::MapAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK_CAPTURE(gain_map_jpeg, map_ahead_420_8_threads, 2, Made::MapAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 // The map alone, the part the gain-map file adds besides the small map JPEG.
 void gain_map_compute(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gainmap_encoded.h"
 #include "zorva/codecs/gainmap.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/base/simd.h"
@@ -32,7 +33,6 @@ struct Range {
 constexpr std::size_t PIECE = 256;
 
 struct Source {
-    const float* sdr;
     const float* hdr;
     std::size_t width, height;
     float l0, l1, l2;  // luminance weights
@@ -44,18 +44,51 @@ struct Source {
 // Past the picture's edge the rows and columns hold ones, which leave a product unchanged.
 using Rows = float[3][4][PIECE];
 
-inline void shifted(const Source& src, const float* px, std::size_t cols, std::size_t r, Rows& out) {
+// `value(x, c)`: the linear value of channel c of pixel x of the row.
+template <class Value>
+inline void shifted(const Source& src, std::size_t cols, std::size_t r, Rows& out, const Value& value) {
     if (src.n == 1) {
         float* o = out[0][r];
         for (std::size_t x = 0; x < cols; ++x) {
-            o[x] = src.k + non_negative(src.l0 * px[3 * x] + src.l1 * px[3 * x + 1] + src.l2 * px[3 * x + 2]);
+            o[x] = src.k + non_negative(src.l0 * value(x, 0) + src.l1 * value(x, 1) + src.l2 * value(x, 2));
         }
     } else {
         for (std::size_t x = 0; x < cols; ++x) {
-            for (std::size_t c = 0; c < 3; ++c) out[c][r][x] = src.k + non_negative(px[3 * x + c]);
+            for (std::size_t c = 0; c < 3; ++c) out[c][r][x] = src.k + non_negative(value(x, c));
         }
     }
 }
+
+inline void shifted_linear(const Source& src, const float* px, std::size_t cols, std::size_t r, Rows& out) {
+    shifted(src, cols, r, out, [px](std::size_t x, std::size_t c) { return px[3 * x + c]; });
+}
+
+inline void prefetch_row(const void* p, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(static_cast<const char*>(p) + i);
+}
+
+// An SDR rendition of linear floats, three a pixel.
+struct LinearSdr {
+    const float* px;
+    void prefetch(std::size_t pixel, std::size_t count) const { prefetch_row(px + 3 * pixel, 12 * count); }
+    void shift(const Source& src, std::size_t pixel, std::size_t cols, std::size_t r, Rows& out) const {
+        shifted_linear(src, px + 3 * pixel, cols, r, out);
+    }
+};
+
+// An SDR rendition of encoded bytes, C a pixel (RGB or RGBA), with the linear value of each
+// byte: the same floats as the linear rendition made through that table.
+template <std::size_t C>
+struct EncodedSdr {
+    const std::uint8_t* px;
+    const float* linear;  // 256 values
+    void prefetch(std::size_t pixel, std::size_t count) const { prefetch_row(px + C * pixel, C * count); }
+    void shift(const Source& src, std::size_t pixel, std::size_t cols, std::size_t r, Rows& out) const {
+        const std::uint8_t* p = px + C * pixel;
+        const float* lin = linear;
+        shifted(src, cols, r, out, [p, lin](std::size_t x, std::size_t c) { return lin[p[C * x + c]]; });
+    }
+};
 
 inline void pad(const Source& src, std::size_t cols, std::size_t rows, Rows& out) {
     const std::size_t wide = (cols + src.s - 1) / src.s * src.s;
@@ -129,7 +162,8 @@ void block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::siz
 // Map row `my`: the mean log2 gain of each block. The gains of a group of pixels add up to the
 // log2 of the ratio of their products, so one logarithm serves a block (a block row at scale
 // 4) instead of one per pixel.
-inline void map_row(const Source& src, std::size_t my, float* row, Range& range) {
+template <class Sdr>
+inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* row, Range& range) {
     const std::size_t s = src.s, n = src.n;
     const std::size_t y0 = my * s, rows = std::min(y0 + s, src.height) - y0;
     Rows h, b;
@@ -139,19 +173,17 @@ inline void map_row(const Source& src, std::size_t my, float* row, Range& range)
         // Reading the two renditions is what takes the time: the next piece's rows are asked
         // for while this one is worked on.
         if (x0 + PIECE < src.width) {
-            const std::size_t next = std::min(PIECE, src.width - x0 - PIECE) * 3;
+            const std::size_t next = std::min(PIECE, src.width - x0 - PIECE);
             for (std::size_t r = 0; r < rows; ++r) {
-                const std::size_t at = ((y0 + r) * src.width + x0 + PIECE) * 3;
-                for (std::size_t i = 0; i < next; i += 16) {
-                    __builtin_prefetch(src.sdr + at + i);
-                    __builtin_prefetch(src.hdr + at + i);
-                }
+                const std::size_t at = (y0 + r) * src.width + x0 + PIECE;
+                sdr.prefetch(at, next);
+                prefetch_row(src.hdr + 3 * at, 12 * next);
             }
         }
         for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t at = ((y0 + r) * src.width + x0) * 3;
-            shifted(src, src.sdr + at, cols, r, b);
-            shifted(src, src.hdr + at, cols, r, h);
+            const std::size_t at = (y0 + r) * src.width + x0;
+            sdr.shift(src, at, cols, r, b);
+            shifted_linear(src, src.hdr + 3 * at, cols, r, h);
         }
         pad(src, cols, rows, b);
         pad(src, cols, rows, h);
@@ -209,13 +241,15 @@ bool GainMapImage::well_formed() const {
            pixels.size() / channels / width >= height;
 }
 
-std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<const float> hdr, std::size_t width,
-                                      std::size_t height, const std::array<float, 3>& luma, const GainMapOptions& options) {
+namespace detail {
+
+std::expected<void, Error> check_inputs(std::size_t sdr_values, std::size_t sdr_channels, std::size_t hdr_values,
+                                        std::size_t width, std::size_t height, const GainMapOptions& options) {
     std::size_t pixels = 0, floats = 0;
     if (__builtin_mul_overflow(width, height, &pixels) || __builtin_mul_overflow(pixels, std::size_t{3}, &floats)) {
         return failure("gain map: image too large", base::ErrorKind::TooLarge);
     }
-    if (pixels == 0 || sdr.size() < floats || hdr.size() < floats) {
+    if (pixels == 0 || sdr_values / sdr_channels < pixels || hdr_values < floats) {
         return failure("gain map: SDR and HDR renditions must match the image size");
     }
     const std::uint32_t s = options.scale;
@@ -223,6 +257,17 @@ std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<cons
     if ((s != 1 && s != 2 && s != 4) || !positive(options.gamma) || !positive(options.offset)) {
         return failure("gain map: scale must be 1, 2 or 4, gamma and offset positive");
     }
+    return {};
+}
+
+}  // namespace detail
+
+namespace {
+
+template <class Sdr>
+GainMap compute_checked(const Sdr& sdr, std::span<const float> hdr, std::size_t width, std::size_t height,
+                        const std::array<float, 3>& luma, const GainMapOptions& options) {
+    const std::uint32_t s = options.scale;
     const float k = options.offset;
     const std::size_t n = options.multi_channel ? 3 : 1;
     const std::size_t mw = (width + s - 1) / s, mh = (height + s - 1) / s;
@@ -230,9 +275,9 @@ std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<cons
     // Map rows in parallel, each keeping its own range; the ranges are merged in row order.
     base::ScratchVec<float> map(mw * mh * n);
     std::vector<Range> ranges(mh);
-    const Source src{sdr.data(), hdr.data(), width, height, luma[0], luma[1], luma[2], k, s, n};
+    const Source src{hdr.data(), width, height, luma[0], luma[1], luma[2], k, s, n};
     raster::par_rows(std::span<float>(map), mw * n, [&](std::size_t my, std::span<float> row) {
-        base::widest([&] { map_row(src, my, row.data(), ranges[my]); });
+        base::widest([&] { map_row(src, sdr, my, row.data(), ranges[my]); });
     });
     Range all;
     for (const Range& r : ranges) {
@@ -267,5 +312,26 @@ std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<cons
     });
     return out;
 }
+
+}  // namespace
+
+std::expected<GainMap, Error> compute(std::span<const float> sdr, std::span<const float> hdr, std::size_t width,
+                                      std::size_t height, const std::array<float, 3>& luma, const GainMapOptions& options) {
+    if (auto sound = detail::check_inputs(sdr.size(), 3, hdr.size(), width, height, options); !sound) {
+        return std::unexpected(sound.error());
+    }
+    return compute_checked(LinearSdr{sdr.data()}, hdr, width, height, luma, options);
+}
+
+namespace detail {
+
+GainMap compute_encoded(std::span<const std::uint8_t> sdr, std::size_t channels, const std::array<float, 256>& linear,
+                        std::span<const float> hdr, std::size_t width, std::size_t height,
+                        const std::array<float, 3>& luma, const GainMapOptions& options) {
+    if (channels == 4) return compute_checked(EncodedSdr<4>{sdr.data(), linear.data()}, hdr, width, height, luma, options);
+    return compute_checked(EncodedSdr<3>{sdr.data(), linear.data()}, hdr, width, height, luma, options);
+}
+
+}  // namespace detail
 
 }  // namespace zorva::codecs::gainmap

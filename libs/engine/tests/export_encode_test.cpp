@@ -10,6 +10,8 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/codecs/decode.h"
+#include "zorva/codecs/gainmap.h"
+#include "zorva/codecs/icc_write.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/pipeline/render.h"
@@ -227,6 +229,45 @@ TEST(ExportEncode, DeepFilesAndGainMapAsToolsReadThem) {
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/encode_ref.py",
                                        (tmp / "map.jpg").string(), out));
     EXPECT_EQ(out, "L 17 10 -1\n");
+}
+
+// In every output space, and with either chroma, the gain-map JPEG is the file made the long
+// way: the SDR render taken to linear light by the space's curve, its map, then the file.
+TEST(ExportEncode, GainMapJpegIsComputeThenEncodeOfTheLinearRender) {
+    namespace gm = zorva::codecs::gainmap;
+    namespace out = zorva::pipeline::output;
+    const std::size_t w = 67, h = 41;
+    const Rgba8Image sdr = noise(w, h);
+    for (const OutputSpace s : out::ALL_OUTPUT_SPACES) {
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(s)) + (limited ? " 4:2:0" : " 4:4:4"));
+            ExportOptions o = with_format(ExportFormat::Jpeg);
+            o.color_space = s;
+            if (limited) o.limit_kb = 100000;
+            const DeepImage hdr = deep_float(w, h, s);
+            const auto got = encode_gain_map_jpeg(sdr, hdr, o, std::nullopt);
+            ASSERT_TRUE(got) << got.error();
+
+            const out::OutputTrc trc = out::trc_of(s);
+            std::vector<float> linear(w * h * 3);
+            for (std::size_t i = 0; i < w * h; ++i) {
+                const Rgba8 p = sdr.pixels()[i];
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::uint8_t v = c == 0 ? p.r : c == 1 ? p.g : p.b;
+                    linear[3 * i + c] = trc.decode(static_cast<float>(v) / 255.0f);
+                }
+            }
+            const auto& floats = std::get<std::vector<float>>(hdr.samples);
+            const auto map = gm::compute(linear, floats, w, h, out::luma(s), {.scale = 2, .gamma = 1, .offset = 0.015625f});
+            ASSERT_TRUE(map);
+            const auto icc = zorva::codecs::icc::write_named(static_cast<zorva::codecs::space::NamedSpace>(static_cast<int>(s)));
+            ASSERT_TRUE(icc);
+            const auto want = gm::encode_jpeg(zorva::codecs::encode::EncodeImage::rgba8(sdr), map->image, map->meta, o.quality,
+                                              limited ? 2 : 0, {.icc = *icc, .dpi = o.ppi});
+            ASSERT_TRUE(want);
+            EXPECT_TRUE(*got == *want) << got->size() << " bytes against " << want->size();
+        }
+    }
 }
 
 TEST(ExportEncode, WatermarkWhiteStaysWhiteInEverySpace) {

@@ -1,6 +1,7 @@
 #include "zorva/engine/export/encode.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <variant>
 
@@ -287,26 +288,21 @@ std::expected<Bytes, std::string> encode_gain_map_jpeg(const raster::Rgba8Image&
     if (hdr.width != w || hdr.height != h || floats->size() < w * h * 3)
         return std::unexpected(std::string("HDR and SDR renders differ in size"));
     const OutputSpace base = effective_output_space(options);
+    // The SDR render in linear light is its bytes through the curve: the map reads them by
+    // table, while the primary is coded from the same bytes.
     const pipeline::output::OutputTrc trc = pipeline::output::trc_of(base);
-    std::vector<float> linear(w * h * 3);
-    for (std::size_t i = 0; i < w * h; ++i) {
-        const raster::Rgba8 p = sdr.pixels()[i];
-        linear[3 * i] = trc.decode(static_cast<float>(p.r) / 255.0f);
-        linear[3 * i + 1] = trc.decode(static_cast<float>(p.g) / 255.0f);
-        linear[3 * i + 2] = trc.decode(static_cast<float>(p.b) / 255.0f);
-    }
+    std::array<float, 256> linear{};
+    for (std::size_t v = 0; v < linear.size(); ++v) linear[v] = trc.decode(static_cast<float>(v) / 255.0f);
     codecs::gainmap::GainMapOptions params;
     params.scale = 2;
     params.gamma = 1.0f;
     params.offset = 0.015625f;
     params.multi_channel = false;
-    auto map = codecs::gainmap::compute(linear, *floats, w, h, pipeline::output::luma(base), params);
-    if (!map) return std::unexpected(text_of(map.error()));
     auto e = embedded(codecs::icc::write_named(named(base)), options, metadata);
     if (!e) return std::unexpected(std::move(e.error()));
     const std::uint8_t chroma = options.limit_kb ? SUBSAMPLED_CHROMA : FULL_CHROMA;
-    return done(codecs::gainmap::encode_jpeg(enc::EncodeImage::rgba8(sdr), map->image, map->meta, options.quality,
-                                             chroma, e->view()));
+    return done(codecs::gainmap::encode_jpeg(enc::EncodeImage::rgba8(sdr), linear, *floats, pipeline::output::luma(base),
+                                             params, options.quality, chroma, e->view()));
 }
 
 }  // namespace zorva::engine::export_

@@ -88,4 +88,14 @@ std::expected<std::vector<std::uint8_t>, Error> encode_jpeg(const encode::Encode
                                                             const GainMapMeta& meta, std::uint8_t quality,
                                                             std::uint8_t chroma, const encode::EncodeMetadata& metadata);
 
+// compute and then encode_jpeg in one, with the SDR rendition given as the base's own bytes:
+// `linear` holds the linear value of each byte (the base's transfer curve), so the map is
+// compute's of those values and the file the same bytes encode_jpeg makes of it. The map is
+// worked out while the primary's scan is coded. Errors: encode_jpeg's of the base, then
+// compute's, then those of the metadata segments and the assembly.
+std::expected<std::vector<std::uint8_t>, Error> encode_jpeg(const encode::EncodeImage& base, const std::array<float, 256>& linear,
+                                                            std::span<const float> hdr, const std::array<float, 3>& luma,
+                                                            const GainMapOptions& options, std::uint8_t quality,
+                                                            std::uint8_t chroma, const encode::EncodeMetadata& metadata);
+
 }  // namespace zorva::codecs::gainmap
