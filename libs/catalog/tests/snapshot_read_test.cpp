@@ -9,6 +9,8 @@
 
 #include "catalog_samples.h"
 #include "model_samples.h"
+#include "temp_folder.h"
+#include "zorva/catalog/store/fs_store.h"
 #include "zorva/catalog/journal/snapshot.h"
 #include "zorva/json/read.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 using namespace zorva_test;
 namespace zjn = zorva::catalog::journal;
+namespace zs = zorva::catalog::store;
 
 constexpr std::uint64_t PHOTOS = 600;
 // Every record on a worker, several workers.
@@ -122,7 +125,21 @@ zc::Catalog brushed_catalog(std::uint64_t photos) {
     return c;
 }
 
-TEST(SnapshotRead, ALargeSnapshotOfBrushedDocumentsReadsAsThePlainPasses) {
+// Large snapshots are read from their file the way the journal opens them (mapped, parsed
+// as their pages come in) as well as from a string of their own.
+class SnapshotReadFile : public TempFolder {
+protected:
+    std::expected<zjn::LoadedSnapshot, zc::CatalogError> read_from_file(const std::string& text,
+                                                                         zjn::SnapshotReading how) {
+        zs::FsStore store(dir);
+        if (!store.write_atomic("catalog.snap", text)) throw std::runtime_error("can't write the snapshot");
+        auto held = store.read_in_place("catalog.snap", zj::TEXT_PADDING);
+        if (!held || !held->has_value() || !(*held)->is_mapped()) throw std::runtime_error("snapshot not mapped");
+        return zjn::read_snapshot(std::move(**held), how);
+    }
+};
+
+TEST_F(SnapshotReadFile, ALargeSnapshotOfBrushedDocumentsReadsAsThePlainPasses) {
     const zc::Catalog catalog = brushed_catalog(6000);
     const std::string good = zjn::snapshot_text(8, catalog);
     ASSERT_GT(good.size(), std::size_t{36} << 20);
@@ -131,6 +148,9 @@ TEST(SnapshotRead, ALargeSnapshotOfBrushedDocumentsReadsAsThePlainPasses) {
         ASSERT_TRUE(fast) << fast.error().message();
         EXPECT_TRUE(fast->catalog == catalog);
     }
+    auto from_file = read_from_file(good, zjn::SnapshotReading{});
+    ASSERT_TRUE(from_file) << from_file.error().message();
+    EXPECT_TRUE(from_file->catalog == catalog);
     // A damaged brush point or shape: the plain passes' error, whatever the quick read met.
     const std::string first_point = "\"points\":[{\"x\":";
     for (const auto& text : {damage(good, 3100, first_point, first_point + "\"a\","),
@@ -141,6 +161,9 @@ TEST(SnapshotRead, ALargeSnapshotOfBrushedDocumentsReadsAsThePlainPasses) {
         auto fast = zjn::read_snapshot(text, zjn::SnapshotReading{8, 1});
         ASSERT_FALSE(fast);
         EXPECT_EQ(fast.error().message(), plain.error());
+        auto mapped = read_from_file(text, zjn::SnapshotReading{8, 1});
+        ASSERT_FALSE(mapped);
+        EXPECT_EQ(mapped.error().message(), plain.error());
     }
 }
 

@@ -41,6 +41,44 @@ TEST_F(FsStoreTest, ReadGivesBackEveryByteWhateverTheSize) {
     }
 }
 
+// Read in place, small files are read and large ones mapped; either way the bytes are the
+// file's, and the padding after them reads as zeros, also where the file ends on a page
+// boundary and the padding lies past its last page.
+TEST_F(FsStoreTest, ReadInPlaceGivesTheBytesAndZeroPaddingSmallOrMapped) {
+    FsStore store(dir);
+    constexpr std::size_t PADDING = 64;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct Case {
+        std::size_t size;
+        bool mapped;
+    };
+    for (const Case k : {Case{0, false}, Case{1, false}, Case{page, false}, Case{(std::size_t{32} << 20) - 1, false},
+                         Case{std::size_t{32} << 20, true}, Case{(std::size_t{33} << 20) + 7, true},
+                         Case{(std::size_t{33} << 20) - 30, true}}) {
+        std::string bytes(k.size, '\0');
+        for (std::size_t i = 0; i < k.size; ++i) bytes[i] = static_cast<char>((i * 131 + k.size) % 251 + 1);
+        ASSERT_TRUE(store.write_atomic("catalog.snap", bytes));
+        auto r = store.read_in_place("catalog.snap", PADDING);
+        ASSERT_TRUE(r && r->has_value()) << k.size;
+        const auto& held = **r;
+        EXPECT_EQ(held.is_mapped(), k.mapped) << k.size;
+        ASSERT_EQ(held.text().size(), k.size);
+        EXPECT_TRUE(held.text() == bytes) << k.size;
+        const std::string_view after(held.text().data() + k.size, PADDING);
+        EXPECT_EQ(after, std::string(PADDING, '\0')) << k.size;
+    }
+    // Moved, the bytes stay readable where the view says; let go, the view is empty.
+    auto r = store.read_in_place("catalog.snap", PADDING);
+    ASSERT_TRUE(r && r->has_value());
+    zorva::catalog::store::HeldBytes moved = std::move(**r);
+    EXPECT_EQ(moved.text().substr(0, 3), get(dir / "catalog.snap").substr(0, 3));
+    moved.release();
+    EXPECT_TRUE(moved.text().empty());
+    auto missing = store.read_in_place("catalog.log", PADDING);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->has_value());
+}
+
 TEST_F(FsStoreTest, AppendKeepsTheFileOpenUntilTheNameIsReplacedOrCut) {
     FsStore store(dir);
     ASSERT_TRUE(store.append("catalog.log", "one\n"));

@@ -9,6 +9,7 @@
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/journal/record.h"
 #include "zorva/catalog/journal/snapshot.h"
+#include "zorva/json/read.h"
 
 namespace zorva::catalog::journal {
 namespace log = base::log;
@@ -192,7 +193,7 @@ std::expected<void, CatalogError> Opening::recover(std::string_view log, std::si
 }
 
 std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> store) {
-    auto snap = store->read(SNAP_FILE);
+    auto snap = store->read_in_place(SNAP_FILE, json::TEXT_PADDING);
     if (!snap) return std::unexpected(io(snap.error()));
     auto log_bytes = store->read(LOG_FILE);
     if (!log_bytes) return std::unexpected(io(log_bytes.error()));

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "core/photo_workers.h"
-#include "store/file_io.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/journal/files.h"
 #include "zorva/json/read.h"
@@ -152,10 +151,8 @@ std::expected<LoadedSnapshot, CatalogError> read_in_two_passes(std::string_view 
 // worker pool, each record read as its piece's scan takes it out; the one pass then reads
 // a small text, and the workers read any record left unread. A snapshot the scan can't
 // outline is read whole, each record's text taken as the pass meets it.
-std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {
-    const std::size_t size = bytes.size();
-    bytes.resize(size + json::TEXT_PADDING);
-    const std::string_view text(bytes.data(), size);
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes, SnapshotReading how) {
+    const std::string_view text = bytes.text();
     const std::size_t threads = how.threads != 0 ? how.threads : base::concurrency();
     constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
     // The records stand one below the photos object, itself below the root and "catalog".
@@ -177,8 +174,12 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, Sna
     if (auto problem = header_problem(whole.header)) return std::unexpected(std::move(*problem));
     auto done = loaded(whole.header.version, whole.body);
     // Nothing read views the text any longer.
-    file_io::release(bytes);
+    bytes.release();
     return done;
+}
+
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {
+    return read_snapshot(store::HeldBytes(std::move(bytes), json::TEXT_PADDING), how);
 }
 
 CatalogError io(const fsx::IoError& error) { return CatalogError::storage(error.message()); }

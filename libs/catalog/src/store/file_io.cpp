@@ -59,6 +59,8 @@ namespace {
 // read faulting in and zeroing the buffer's fresh pages.
 constexpr std::size_t PARALLEL_READ = std::size_t{32} << 20;
 constexpr std::size_t READ_SLICE = std::size_t{8} << 20;
+// Files this large are mapped when they are to be read where they stand.
+constexpr std::size_t MAP_FROM = std::size_t{32} << 20;
 
 // The whole pages inside a buffer, which the allocator's records beside it never share.
 std::pair<std::uintptr_t, std::uintptr_t> inner_pages(const char* data, std::size_t size) {
@@ -132,15 +134,42 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
     return out;
 }
 
-void release(std::string& bytes) {
+IoResult<store::HeldBytes> read_in_place(const std::filesystem::path& path, std::size_t padding) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno, path.native()));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= MAP_FROM) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t area_size = (size + padding + page - 1) / page * page;
+        // Zero pages first, the file laid over their start: the padding past the file's last
+        // page reads as zeros too.
+        void* area = ::mmap(nullptr, area_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area != MAP_FAILED) {
+            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd.get(), 0) != MAP_FAILED)
+                return store::HeldBytes::mapped(area, area_size, size);
+            ::munmap(area, area_size);
+        }
+    }
+    fd.reset();
+    auto bytes = read_file(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return store::HeldBytes(std::move(*bytes), padding);
+}
+
+void drop_pages(const void* data, std::size_t size) {
     constexpr std::uintptr_t SLICE = std::uintptr_t{16} << 20;
-    const auto [begin, end] = inner_pages(bytes.data(), bytes.capacity());
+    const auto [begin, end] = inner_pages(static_cast<const char*>(data), size);
     if (end > begin + 2 * SLICE) {
         base::par_for((end - begin + SLICE - 1) / SLICE, [&](std::size_t k) {
             const std::uintptr_t from = begin + k * SLICE;
             (void)::madvise(reinterpret_cast<void*>(from), std::min(SLICE, end - from), MADV_DONTNEED);
         });
     }
+}
+
+void release(std::string& bytes) {
+    drop_pages(bytes.data(), bytes.capacity());
     std::string().swap(bytes);
 }
 

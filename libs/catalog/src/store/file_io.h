@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/catalog/store/held_bytes.h"
 #include "zorva/catalog/store/out_stream.h"
 
 namespace zorva::catalog::file_io {
@@ -47,9 +48,16 @@ IoResult<void> write_all(int fd, std::string_view bytes, std::string_view contex
 IoResult<void> sync_data(int fd, std::string_view context);
 // The whole file; NotFound when it does not exist.
 IoResult<std::string> read_file(const std::filesystem::path& path);
+// The whole file to be read where it stands, `padding` readable zero bytes after it: files
+// of 32 MB and more mapped (read as it is parsed), smaller ones or any the system won't map
+// read as read_file does; NotFound when it does not exist.
+IoResult<store::HeldBytes> read_in_place(const std::filesystem::path& path, std::size_t padding);
 // Frees a large buffer, its pages given back on the worker pool first: one thread handing
 // back hundreds of megabytes takes about half as long as reading them did.
 void release(std::string& bytes);
+// Hands the whole pages of a large stretch of memory back on the worker pool (a mapping's
+// too, before it is unmapped); a small one is left to its owner.
+void drop_pages(const void* data, std::size_t size);
 // Opens the folder and syncs it; every failure is ignored.
 void sync_dir(const std::filesystem::path& folder);
 // The folder a path lies in, "." when it names none.

@@ -35,6 +35,15 @@ IoResult<std::optional<std::string>> FsStore::read(std::string_view name) {
     return std::optional<std::string>(std::move(*bytes));
 }
 
+IoResult<std::optional<HeldBytes>> FsStore::read_in_place(std::string_view name, std::size_t padding) {
+    auto bytes = file_io::read_in_place(root_ / name, padding);
+    if (!bytes) {
+        if (bytes.error().reason() == fsx::IoKind::NotFound) return std::optional<HeldBytes>{};
+        return std::unexpected(std::move(bytes.error()));
+    }
+    return std::optional<HeldBytes>(std::move(*bytes));
+}
+
 // A crash can leave a staging file behind; whatever is there (a symbolic link too) is
 // removed rather than written through.
 IoResult<int> FsStore::open_staging(const fs::path& staging) {

@@ -11,6 +11,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/catalog_error.h"
+#include "zorva/catalog/store/held_bytes.h"
 #include "zorva/catalog/store/out_stream.h"
 #include "zorva/json/describe.h"
 
@@ -55,7 +56,10 @@ struct SnapshotReading {
     std::size_t min_parallel = 1024;
 };
 // Applies the reading rules in order: header, format tag, version, body, number. The
-// bytes are read where they stand (after room for the parser's padding is made).
+// bytes are read where they stand; they are held with at least json::TEXT_PADDING bytes of
+// padding.
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes, SnapshotReading how = {});
+// The same for bytes in a string of their own (room for the padding is made).
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how = {});
 
 // An input/output error as a storage error carrying its message.

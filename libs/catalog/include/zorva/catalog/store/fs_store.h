@@ -19,6 +19,9 @@ public:
     FsStore& operator=(const FsStore&) = delete;
 
     IoResult<std::optional<std::string>> read(std::string_view name) override;
+    // Files of 32 MB and more are mapped, so that their pages come from the disk while they
+    // are being parsed; a snapshot is replaced by renaming, never cut where it stands.
+    IoResult<std::optional<HeldBytes>> read_in_place(std::string_view name, std::size_t padding) override;
     IoResult<void> write_atomic(std::string_view name, std::string_view bytes) override;
     IoResult<std::uint64_t> write_atomic_with(std::string_view name, const StreamWriter& writer) override;
     IoResult<void> append(std::string_view name, std::string_view bytes) override;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/catalog/store/held_bytes.h"
 #include "zorva/catalog/store/out_stream.h"
 
 namespace zorva::catalog::store {
@@ -18,6 +19,9 @@ public:
 
     // The file's bytes; none when it does not exist.
     virtual IoResult<std::optional<std::string>> read(std::string_view name) = 0;
+    // The same bytes, to be read where they stand with `padding` readable zero bytes after
+    // them; a store may map a large file instead of reading it. By default, read.
+    virtual IoResult<std::optional<HeldBytes>> read_in_place(std::string_view name, std::size_t padding);
     // Replaces the file as a whole: readers see the old or the new bytes, never a mix.
     virtual IoResult<void> write_atomic(std::string_view name, std::string_view bytes) = 0;
     // The same, with the contents streamed by `writer`; answers the bytes it wrote.
