@@ -86,7 +86,7 @@ SplitPath split_path(std::string_view path, bool fold_drive) {
         text = std::move(tail);
         rest = text;
     } else if (text.size() >= 2 && text[1] == ':' && is_ascii_letter(text[0]) &&
-               detail::on_boundary(text, 2)) {
+               catalog::detail::on_boundary(text, 2)) {
         out.root = text.substr(0, 2);
         if (fold_drive && out.root[0] >= 'A' && out.root[0] <= 'Z') out.root[0] = static_cast<char>(out.root[0] + 32);
         out.absolute = true;

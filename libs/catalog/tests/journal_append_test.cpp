@@ -14,13 +14,6 @@ namespace {
 using namespace zorva_test;
 using zorva::base::log::Capture;
 
-std::shared_ptr<Disk> library_with(std::uint64_t commands) {
-    auto disk = std::make_shared<Disk>();
-    disk->put("catalog.snap", snapshot_of(0, zc::Catalog()));
-    disk->put("catalog.log", log_of(commands));
-    return disk;
-}
-
 TEST(JournalAppend, ACommandOfSeveralOperationsIsOneBatchRecord) {
     auto disk = library_with(0);
     auto opened = open_ok(disk);

@@ -11,13 +11,6 @@ namespace {
 using namespace zorva_test;
 using zorva::base::log::Capture;
 
-std::shared_ptr<Disk> library_with(std::uint64_t commands) {
-    auto disk = std::make_shared<Disk>();
-    disk->put("catalog.snap", snapshot_of(0, zc::Catalog()));
-    disk->put("catalog.log", log_of(commands));
-    return disk;
-}
-
 // Holds the snapshot thread at its first step until released, and notes who it is.
 struct Gate {
     std::latch reached{1};

@@ -75,6 +75,14 @@ inline std::string snapshot_of(std::uint64_t seq, const zc::Catalog& c, std::uin
            std::to_string(seq) + ",\"catalog\":" + c.to_snapshot() + "}\n";
 }
 
+// A library of an empty snapshot and a log of `commands` records.
+inline std::shared_ptr<Disk> library_with(std::uint64_t commands) {
+    auto disk = std::make_shared<Disk>();
+    disk->put("catalog.snap", snapshot_of(0, zc::Catalog()));
+    disk->put("catalog.log", log_of(commands));
+    return disk;
+}
+
 inline std::unique_ptr<zorva::catalog::store::Store> store_on(const std::shared_ptr<Disk>& disk) {
     return std::make_unique<MemoryStore>(disk);
 }

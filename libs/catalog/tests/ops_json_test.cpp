@@ -60,7 +60,7 @@ TEST(OpJson, AlternativesKeepTheirIndex) {
     EXPECT_EQ(ops::Op(ops::Batch{}).index(), 35u);
 }
 
-struct ReadCase {
+struct OpReadCase {
     const char* name;
     std::string text;
     std::optional<ops::Op> expected;  // none: the read is refused
@@ -68,7 +68,7 @@ struct ReadCase {
 
 TEST(OpJson, ReadingRules) {
     const zm::PhotoId p7{7};
-    const std::vector<ReadCase> cases = {
+    const std::vector<OpReadCase> cases = {
         {"op last", R"({"rating":3,"id":7,"op":"setRating"})", ops::SetRating{p7, 3}},
         {"unknown keys skipped", R"({"op":"setRating","x":{"a":[1]},"id":7,"x":-1.5,"rating":3})",
          ops::SetRating{p7, 3}},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "document_samples.h"
+#include "special_values.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/json/json.h"
 
@@ -17,9 +18,6 @@ using zorva::develop::settings::PointColor;
 using zorva::develop::settings::RedEye;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 // The JSON path of a plain key by the general rule (camelCase words become snake_case
 // keys), with the four keys where the rule does not give the field.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "special_values.h"
 #include "zorva/develop/controls.h"
 #include "zorva/json/json.h"
 
@@ -17,9 +18,6 @@ namespace zj = zorva::json;
 using namespace zorva::develop::controls;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 // The table as listed, one row a line: key|label|section|min|max|default|step|decimals|track.
 const std::vector<std::string> EXPECTED_CONTROLS = {

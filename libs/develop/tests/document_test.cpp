@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "document_samples.h"
+#include "special_values.h"
 #include "zorva/develop/document.h"
 #include "zorva/json/write.h"
 
@@ -14,8 +15,6 @@ using namespace zorva::develop::settings;
 using document_test::busy_document;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // The default document's compact text, byte for byte: every cache key starts from it.
 const std::string DEFAULT_TEXT =

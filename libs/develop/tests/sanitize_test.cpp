@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "document_samples.h"
+#include "special_values.h"
 #include "zorva/develop/document.h"
 #include "zorva/develop/sanitize.h"
 #include "zorva/json/json.h"
@@ -17,9 +18,6 @@ using zorva::geom::Point;
 namespace sanitize = zorva::develop::sanitize;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 using Edit = std::function<void(DevelopSettings&)>;
 

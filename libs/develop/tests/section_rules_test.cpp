@@ -6,14 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "section_test_support.h"
+#include "special_values.h"
 
 namespace {
 
 using namespace section_test;
 using zorva::geom::Point;
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(SectionRules, BlackAndWhite) {
     struct Case {

@@ -17,7 +17,6 @@ namespace {
 
 using tiff::Ifd;
 
-bool positive(double v) { return std::isfinite(v) && v > 0; }
 
 std::optional<double> positive_of(const Ifd* ifd, std::uint16_t tag) {
     if (!ifd) return std::nullopt;

@@ -15,7 +15,6 @@ namespace zorva::meta::exif {
 
 namespace {
 
-bool positive(double v) { return std::isfinite(v) && v > 0; }
 
 bool is_nikon(const std::optional<std::string>& make) {
     if (!make) return false;

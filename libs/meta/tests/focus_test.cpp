@@ -316,26 +316,26 @@ TEST(FocusPoint, EqualityAndWords) {
 
 TEST(FocusPoint, Json) {
     const FocusPoint bare{{0.25, 0.5, 0.75, 1}, std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_EQ(json::to_text(bare), R"({"rect":{"x0":0.25,"y0":0.5,"x1":0.75,"y1":1.0}})");
+    EXPECT_EQ(zorva::json::to_text(bare), R"({"rect":{"x0":0.25,"y0":0.5,"x1":0.75,"y1":1.0}})");
     const FocusPoint full{{0.25, 0.5, 0.75, 1}, "AF-C", "Zone", "Face tracking"};
-    EXPECT_EQ(json::to_text(full),
+    EXPECT_EQ(zorva::json::to_text(full),
               R"({"rect":{"x0":0.25,"y0":0.5,"x1":0.75,"y1":1.0},"mode":"AF-C","area":"Zone","tracking":"Face tracking"})");
-    EXPECT_EQ(json::from_text<FocusPoint>(json::to_text(full)), full);
-    EXPECT_EQ(json::from_value<FocusPoint>(json::to_value(full)), full);
+    EXPECT_EQ(zorva::json::from_text<FocusPoint>(zorva::json::to_text(full)), full);
+    EXPECT_EQ(zorva::json::from_value<FocusPoint>(zorva::json::to_value(full)), full);
 
-    EXPECT_EQ(json::from_text<FocusPoint>(R"({"tracking":null,"extra":1,"rect":[0.25,0.5,0.75,1]})"), bare);
-    EXPECT_EQ(json::from_text<FocusPoint>(R"([[0.25,0.5,0.75,1]])"), bare);
+    EXPECT_EQ(zorva::json::from_text<FocusPoint>(R"({"tracking":null,"extra":1,"rect":[0.25,0.5,0.75,1]})"), bare);
+    EXPECT_EQ(zorva::json::from_text<FocusPoint>(R"([[0.25,0.5,0.75,1]])"), bare);
     FocusPoint mode_only = bare;
     mode_only.mode = "AF-C";
-    EXPECT_EQ(json::from_text<FocusPoint>(R"([{"x0":0.25,"y0":0.5,"x1":0.75,"y1":1},"AF-C"])"), mode_only);
+    EXPECT_EQ(zorva::json::from_text<FocusPoint>(R"([{"x0":0.25,"y0":0.5,"x1":0.75,"y1":1},"AF-C"])"), mode_only);
 
-    auto no_rect = json::from_text<FocusPoint>(R"({"mode":"AF-C"})");
+    auto no_rect = zorva::json::from_text<FocusPoint>(R"({"mode":"AF-C"})");
     ASSERT_FALSE(no_rect);
     EXPECT_NE(no_rect.error().message().find("missing field `rect`"), std::string::npos) << no_rect.error().message();
-    auto wrong = json::from_text<FocusPoint>(R"("AF-C")");
+    auto wrong = zorva::json::from_text<FocusPoint>(R"("AF-C")");
     ASSERT_FALSE(wrong);
     EXPECT_NE(wrong.error().message().find("struct FocusPoint"), std::string::npos) << wrong.error().message();
-    auto bad_key = json::from_text<FocusPoint>(R"({5:1})");
+    auto bad_key = zorva::json::from_text<FocusPoint>(R"({5:1})");
     ASSERT_FALSE(bad_key);
 }
 

@@ -13,7 +13,7 @@ namespace {
 using Values = std::vector<std::string>;
 
 // A packet around the given description contents, with the usual prefixes declared.
-std::string packet(const std::string& body) {
+std::string rdf_packet(const std::string& body) {
     return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
            " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:exif='http://ns.adobe.com/exif/1.0/'"
            " xmlns:xmp='http://ns.adobe.com/xap/1.0/'>" +
@@ -131,13 +131,13 @@ TEST(XmpTree, LongPathsOverManyElementsAreRefused) {
     std::string body = "<rdf:Description><" + parent + " rdf:parseType='Resource'>";
     for (int i = 0; i < 2000; ++i) body += "<dc:c" + std::to_string(i) + "/>";
     body += "</" + parent + "></rdf:Description>";
-    auto d = parse_xmp(packet(body));
+    auto d = parse_xmp(rdf_packet(body));
     ASSERT_FALSE(d);
     EXPECT_EQ(d.error(), XmpError::too_large());
 }
 
 TEST(XmpProps, Paths) {
-    XmpData d = parsed(packet(
+    XmpData d = parsed(rdf_packet(
         "<rdf:Description xmp:Rating=' 3 ' rdf:about=''>"
         "<dc:title><rdf:Alt><rdf:li xml:lang='de'>B</rdf:li><rdf:li xml:lang='x-default'>A</rdf:li></rdf:Alt></dc:title>"
         "<dc:subject><rdf:Bag><rdf:li> a </rdf:li><rdf:li rdf:resource=' r '/><rdf:li/><x/></rdf:Bag></dc:subject>"
@@ -193,7 +193,7 @@ TEST(XmpProps, StructFieldsReplaceAttributes) {
 }
 
 TEST(XmpProps, DescriptionsAnywhereButNotNested) {
-    auto root = parse_tree(packet("<rdf:Description><dc:a><rdf:Description/></dc:a></rdf:Description>") +
+    auto root = parse_tree(rdf_packet("<rdf:Description><dc:a><rdf:Description/></dc:a></rdf:Description>") +
                            "<w><rdf:Description xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></w>");
     ASSERT_TRUE(root);
     std::vector<const Node*> found;

@@ -2,13 +2,20 @@
 // The catalog's workings behind its public face: one handler per operation kind and the
 // snapshot codec, with access to the catalog's fields.
 
+#include <cstdint>
 #include <expected>
+#include <limits>
 
 #include "zorva/catalog/catalog.h"
 
 namespace zorva::catalog {
 
 using Applied = std::expected<ops::Op, CatalogError>;
+
+// Id counters stop at the largest id instead of wrapping.
+inline constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+
+inline std::unexpected<CatalogError> refuse(CatalogError e) { return std::unexpected(std::move(e)); }
 
 struct CatalogAccess {
     Catalog& c;

@@ -3,14 +3,6 @@
 #include "core/access.h"
 
 namespace zorva::catalog {
-namespace {
-
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
-
-std::unexpected<CatalogError> refuse(CatalogError e) { return std::unexpected(std::move(e)); }
-
-}  // namespace
-
 std::expected<void, CatalogError> CatalogAccess::validate_rules(const query::Filter& rules) const {
     if (rules.deleted) return refuse(CatalogError::invalid("smart album rules can't select deleted photos"));
     if (rules.album) {

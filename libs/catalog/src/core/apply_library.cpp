@@ -9,14 +9,6 @@
 #include "zorva/catalog/query/paths.h"
 
 namespace zorva::catalog {
-namespace {
-
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
-
-std::unexpected<CatalogError> refuse(CatalogError e) { return std::unexpected(std::move(e)); }
-
-}  // namespace
-
 std::expected<void, CatalogError> CatalogAccess::validate_stack(StackId id,
                                                                 const std::vector<PhotoId>& photos) const {
     if (photos.size() < 2) return refuse(CatalogError::invalid("a stack needs at least two photos"));

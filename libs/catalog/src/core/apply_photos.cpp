@@ -6,14 +6,6 @@
 #include "utf8_scan.h"
 
 namespace zorva::catalog {
-namespace {
-
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
-
-std::unexpected<CatalogError> refuse(CatalogError e) { return std::unexpected(std::move(e)); }
-
-}  // namespace
-
 Applied CatalogAccess::on(ops::AddPhoto& op) {
     const PhotoId id = op.photo->id;
     if (c.photos_.contains(id)) return refuse(CatalogError::invalid("photo " + model::to_string(id) + " exists"));

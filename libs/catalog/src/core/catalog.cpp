@@ -3,13 +3,13 @@
 #include <limits>
 #include <random>
 
+#include "core/access.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::catalog {
 namespace {
 
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
 
 // A generation no other catalog of this run is likely to carry; views compare it.
 std::uint64_t fresh_generation() {

@@ -4,10 +4,11 @@
 
 #include "zorva/catalog/catalog.h"
 
+#include "core/access.h"
+
 namespace zorva::catalog {
 namespace {
 
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
 
 template <class Map>
 std::uint64_t needed(const Map& map) {

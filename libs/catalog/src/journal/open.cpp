@@ -16,8 +16,6 @@ namespace log = base::log;
 
 namespace {
 
-constexpr std::string_view START = "{\"seq\":";
-
 bool blank(std::string_view s) {
     for (char c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
@@ -84,9 +82,9 @@ private:
 };
 
 std::optional<std::pair<std::size_t, Record>> Opening::partial_record(std::string_view line) {
-    if (line.size() < START.size() + 1) return std::nullopt;
-    for (std::size_t k = 1; k + START.size() <= line.size(); ++k) {
-        if (line.compare(k, START.size(), START) != 0) continue;
+    if (line.size() < RECORD_START.size() + 1) return std::nullopt;
+    for (std::size_t k = 1; k + RECORD_START.size() <= line.size(); ++k) {
+        if (line.compare(k, RECORD_START.size(), RECORD_START) != 0) continue;
         const std::string_view rest = line.substr(k);
         if (!base::is_valid_utf8(rest)) continue;
         auto decoded = decoder_.decode(cut_carriage_returns(rest));

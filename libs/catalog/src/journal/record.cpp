@@ -12,7 +12,6 @@
 namespace zorva::catalog::journal {
 namespace {
 
-constexpr std::string_view START = "{\"seq\":";
 constexpr std::string_view CRC_SEP = ",\"crc\":";
 constexpr std::string_view OP_SEP = ",\"op\":";
 
@@ -57,7 +56,7 @@ std::string encode_record(std::uint64_t seq, const Op& op) {
     json::append_text(op_text, op);
     std::string line;
     line.reserve(op_text.size() + 48);
-    line.append(START);
+    line.append(RECORD_START);
     append_decimal(line, seq);
     line.append(CRC_SEP);
     append_decimal(line, crc32_of(op_text));
@@ -77,8 +76,8 @@ LineDecoder::LineDecoder(LineDecoder&&) noexcept = default;
 LineDecoder& LineDecoder::operator=(LineDecoder&&) noexcept = default;
 
 Decoded LineDecoder::decode(std::string_view line) {
-    if (line.size() < START.size() || !line.starts_with(START)) return Malformed{};
-    const std::string_view rest = line.substr(START.size());
+    if (line.size() < RECORD_START.size() || !line.starts_with(RECORD_START)) return Malformed{};
+    const std::string_view rest = line.substr(RECORD_START.size());
     const auto crc_at = rest.find(CRC_SEP);
     if (crc_at == std::string_view::npos) return Malformed{};
     const std::string_view seq_text = rest.substr(0, crc_at);

@@ -28,7 +28,7 @@ std::string_view last_level(std::string_view path) {
 std::string clean(std::string_view path) {
     std::string out;
     for (auto level : split_levels(path)) {
-        level = detail::trim_white(level);
+        level = catalog::detail::trim_white(level);
         if (level.empty()) continue;
         if (!out.empty()) out += '|';
         out += level;
@@ -72,10 +72,10 @@ std::optional<std::string> closest(std::string_view path, std::span<const std::s
 
 std::string reparent(std::string_view path, std::string_view from, std::string_view to) {
     std::size_t skip = 0;
-    for (auto level : split_levels(from)) skip += !detail::trim_white(level).empty();
+    for (auto level : split_levels(from)) skip += !catalog::detail::trim_white(level).empty();
     std::string out(to);
     for (auto level : split_levels(path)) {
-        if (detail::trim_white(level).empty()) continue;
+        if (catalog::detail::trim_white(level).empty()) continue;
         if (skip > 0) {
             --skip;
             continue;

@@ -12,6 +12,9 @@
 
 namespace zorva::catalog::journal {
 
+// Every record line begins so; a reader resynchronises on it.
+inline constexpr std::string_view RECORD_START = "{\"seq\":";
+
 std::uint32_t crc32_of(std::string_view bytes);
 
 // The record line for one operation, without its line feed.
