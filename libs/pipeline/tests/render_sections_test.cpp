@@ -194,6 +194,12 @@ double raw_tone(double y) {
     return std::min(x * (1 + x / (lw * lw)) / (1 + x), 1.0);
 }
 
+// A colour through the tone curve on its luminance: d = c·o/y.
+V3 toned(const V3& c, double (*curve)(double)) {
+    const double y = lum(c), k = curve(y) / y;
+    return {c[0] * k, c[1] * k, c[2] * k};
+}
+
 ds::SettingsHandle handle(const ds::DevelopSettings& d) { return std::make_shared<const ds::DevelopSettings>(d); }
 
 RenderRequest request(OutputKind kind, std::uint64_t w = 64, std::uint64_t h = 48) {
@@ -243,6 +249,43 @@ void expect_section(const SectionCase& c) {
     const auto px = shown.image.at(32, 24);
     const std::array<int, 3> bytes{px.r, px.g, px.b};
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(bytes[k], 255 * srgb_encode(want[k]), 0.55) << "channel " << k;
+}
+
+// The display-referred curve at default light: the identity, then a shoulder from 0.95 that
+// reaches 1 at 1.05: v = 0.95 + n − n²/0.2 with n = min(v − 0.95, 0.1).
+double display_tone(double y) {
+    if (y <= 0.95) return y;
+    const double n = std::min(y - 0.95, 0.1);
+    return 0.95 + n - n * n / 0.2;
+}
+
+// The default develop of a grey ramp, 0.002 to 2.9 in steps of a sixth of a stop, column by
+// column: grey bytes of the hand-worked curve for a display-referred source and for a raw.
+TEST(RenderSections, GreyRampsFollowTheHandWorkedToneCurves) {
+    struct Case {
+        const char* name;
+        bool raw;
+        double (*curve)(double);
+    };
+    const Case cases[] = {{"display_referred", false, display_tone}, {"raw", true, raw_tone}};
+    const auto ramp = RgbImage::from_fn(64, 8, [](std::size_t x, std::size_t) {
+        const float v = 0.002f * std::exp2(static_cast<float>(x) / 6.0f);
+        return Rgb{v, v, v};
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceInfo info;
+        info.raw = c.raw;
+        const Rendered r = render(ramp, info, handle({}), request(OutputKind::Rgba8, 64, 8));
+        for (std::size_t x = 0; x < 64; ++x) {
+            const double y = 0.002f * std::exp2(static_cast<float>(x) / 6.0f);
+            const double want = 255 * srgb_encode(std::min(c.curve(y), 1.0));
+            const auto px = r.image.at(x, 4);
+            EXPECT_NEAR(px.g, want, 0.55) << x;
+            EXPECT_EQ(px.r, px.g) << x;
+            EXPECT_EQ(px.b, px.g) << x;
+        }
+    }
 }
 
 // The re-balance is from the as-shot white (6500 K, tint 0 when the photo records none) to the
@@ -329,6 +372,13 @@ TEST(RenderSections, VibranceAndSaturationGiveTheHandWorkedChroma) {
         {"saturation_down_to_grey", false, {0.30, 0.15, 0.08},
          [](ds::DevelopSettings& d) { d.color.saturation = -100; },
          [](const V3& c) { return rgb_of_oklab({oklab(c)[0], 0, 0}); }},
+        // On a raw the colour operations act on the tone-mapped colour.
+        {"saturation_after_a_raw_tone_curve", true, {0.30, 0.15, 0.08},
+         [](ds::DevelopSettings& d) { d.color.saturation = 50; },
+         [](const V3& c) {
+             const V3 lab = oklab(toned(c, raw_tone));
+             return rgb_of_oklab(with_chroma(lab, 1.5 * chroma(lab)));
+         }},
         {"vibrance_up_on_a_muted_blue", false, {0.10, 0.14, 0.22},
          [](ds::DevelopSettings& d) { d.color.vibrance = 60; }, [](const V3& c) { return vibrance(c, 0.6); }},
         {"vibrance_up_spares_skin", false, {0.40, 0.22, 0.14},
@@ -440,6 +490,10 @@ TEST(RenderSections, ColourGradingGivesTheHandWorkedShift) {
              d.grading.blending = 20;
          },
          [](const V3& c) { return graded(c, {.highlights = {60, 40, 10}, .blending = 20, .balance = -60}); }},
+        // On a raw, grading weighs the lightness after the tone curve.
+        {"shadows_after_a_raw_tone_curve", true, {0.05, 0.05, 0.05},
+         [](ds::DevelopSettings& d) { d.grading.shadows = {240, 80, 0}; },
+         [](const V3& c) { return graded(toned(c, raw_tone), {.shadows = {240, 80, 0}}); }},
         {"global_wheel_on_a_colour", false, {0.30, 0.20, 0.10},
          [](ds::DevelopSettings& d) { d.grading.global = {300, 30, 20}; },
          [](const V3& c) { return graded(c, {.global = {300, 30, 20}}); }},
@@ -507,6 +561,16 @@ TEST(RenderSections, CalibrationGivesTheHandWorkedPrimariesAndTint) {
         {"shadow_tint_green_on_a_colour", false, {0.06, 0.04, 0.03},
          [](ds::DevelopSettings& d) { d.calibration.shadows_tint = -60; },
          [](const V3& c) { return shadow_tinted(c, -60); }},
+        // On a raw both act in scene light, before the tone curve takes the new luminance.
+        {"primaries_before_a_raw_tone_curve", true, {0.30, 0.15, 0.08},
+         [](ds::DevelopSettings& d) {
+             d.calibration.red_hue = 50;
+             d.calibration.red_sat = -30;
+         },
+         [](const V3& c) { return toned(calibrated(c, {50, -30, 0, 0, 0, 0}), raw_tone); }},
+        {"shadow_tint_before_a_raw_tone_curve", true, {0.05, 0.05, 0.05},
+         [](ds::DevelopSettings& d) { d.calibration.shadows_tint = 100; },
+         [](const V3& c) { return toned(shadow_tinted(c, 100), raw_tone); }},
         {"switched_off_with_its_section", false, {0.30, 0.15, 0.08},
          [](ds::DevelopSettings& d) {
              d.calibration.red_hue = 50;
@@ -527,13 +591,11 @@ double grain_reach(double amount, double roughness, double grey) {
     return 0.13 * amount / 100 * (1 - 0.5 * r + 0.7 * r) * (0.35 + 2.6 * l * (1 - l));
 }
 
-std::vector<double> grain_offsets(double grey, const ds::Grain& grain, std::uint64_t w = 64, std::uint64_t h = 48,
-                                  std::vector<std::string> disabled = {}) {
-    ds::DevelopSettings d;
-    d.grain = grain;
-    d.disabled_sections = std::move(disabled);
+std::vector<double> grain_offsets(double grey, const ds::DevelopSettings& d, const RenderRequest& req) {
     const auto g = static_cast<float>(grey);
-    const std::vector<float> deep = deep_floats(RgbImage::filled(64, 48, Rgb{g, g, g}), SourceInfo{}, d, w, h);
+    const Rendered r = render(RgbImage::filled(64, 48, Rgb{g, g, g}), SourceInfo{}, handle(d), req);
+    const auto& deep = std::get<std::vector<float>>(r.deep->samples);
+    EXPECT_EQ(deep.size(), 3 * r.deep->width * r.deep->height);
     std::vector<double> out;
     for (std::size_t i = 0; i < deep.size(); i += 3) {
         const double o = srgb_encode(deep[i + 1]) - srgb_encode(grey);
@@ -551,6 +613,14 @@ ds::Grain grain(double amount, double size, double roughness, std::uint32_t seed
     g.roughness = roughness;
     g.seed = seed;
     return g;
+}
+
+std::vector<double> grain_offsets(double grey, const ds::Grain& g, std::uint64_t w = 64, std::uint64_t h = 48,
+                                  std::vector<std::string> disabled = {}) {
+    ds::DevelopSettings d;
+    d.grain = g;
+    d.disabled_sections = std::move(disabled);
+    return grain_offsets(grey, d, request(OutputKind::DeepFloat, w, h));
 }
 
 // Each offset within the reach of its settings, most of the reach used, and no drift: the mean
@@ -618,6 +688,44 @@ TEST(RenderSections, GrainIsSeededAndScalesByItsFormula) {
 
     // Grain belongs to the effects section.
     for (double v : grain_offsets(0.18, grain(100, 25, 50), 64, 48, {"effects"})) ASSERT_NEAR(v, 0, 1e-6);
+}
+
+// The pattern stays with the photo when it is cropped, mirrored or rendered a window at a
+// time: every view below shows pixel (x, y) of the whole 256 × 192 render at (x0 + x, y0 + y),
+// or mirrored at (255 − x, y), each with the photo's long side at 256 output pixels.
+TEST(RenderSections, GrainStaysWithThePhotoThroughCropFlipAndWindow) {
+    ds::DevelopSettings d;
+    d.grain = grain(100, 60, 50);
+    const std::vector<double> whole = grain_offsets(0.18, d, request(OutputKind::DeepFloat, 256, 192));
+    struct Case {
+        const char* name;
+        void (*set)(ds::DevelopSettings&, RenderRequest&);
+        std::size_t width, height, x0, y0;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"crop", [](ds::DevelopSettings& s, RenderRequest& r) {
+             s.crop.geometry.rect = {0.25, 0.25, 0.75, 0.75};
+             r.width = 128;
+             r.height = 96;
+         }, 128, 96, 64, 48, false},
+        {"window", [](ds::DevelopSettings&, RenderRequest& r) { r.window = PixelWindow{100, 40, 90, 70}; },
+         90, 70, 100, 40, false},
+        {"mirrored", [](ds::DevelopSettings& s, RenderRequest&) { s.crop.flip_h = true; }, 256, 192, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds::DevelopSettings view = d;
+        RenderRequest req = request(OutputKind::DeepFloat, 256, 192);
+        c.set(view, req);
+        const std::vector<double> o = grain_offsets(0.18, view, req);
+        ASSERT_EQ(o.size(), c.width * c.height);
+        for (std::size_t y = 0; y < c.height; ++y)
+            for (std::size_t x = 0; x < c.width; ++x) {
+                const std::size_t wx = c.mirrored ? 255 - x : c.x0 + x, wy = c.y0 + y;
+                ASSERT_NEAR(o[y * c.width + x], whole[wy * 256 + wx], 2e-4) << x << "," << y;
+            }
+    }
 }
 
 }  // namespace
