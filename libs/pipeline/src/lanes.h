@@ -69,14 +69,57 @@ inline V splat(float v) {
 }
 
 // a where the mask is set, else b. On vectors as a bitwise blend, which the compiler turns
-// into one blend at every width (its ?: on a 16-lane mask goes lane by lane).
+// into one blend at every width (its ?: on a 16-lane mask goes lane by lane in code built for
+// plain x86-64 with a function marked for AVX-512). In files built for AVX2 or AVX-512 as a
+// whole, ?: itself, which there becomes one blend or folds into the operation that makes a
+// (the bitwise form takes two or three instructions there).
 template <class V, class M>
 inline V select(M mask, V a, V b) {
     if constexpr (std::is_same_v<M, bool>) {
         return mask ? a : b;
+#if !defined(__clang__) && defined(__AVX512F__)
+    } else if constexpr (sizeof(M) == 32 || sizeof(M) == 64) {
+        return mask ? a : b;
+#elif !defined(__clang__) && defined(__AVX2__)
+    } else if constexpr (sizeof(M) == 32) {
+        return mask ? a : b;
+#endif
     } else {
         return std::bit_cast<V>((std::bit_cast<M>(a) & mask) | (std::bit_cast<M>(b) & ~mask));
     }
+}
+
+#if !defined(__clang__) && defined(__AVX512F__)
+// Every lane (the unmasked forms start from an undefined register, which GCC warns of).
+inline constexpr __mmask16 ALL16 = 0xffff;
+#endif
+
+// a where a < b, else b; a where a > b, else b (so b where either is a NaN, and for two
+// zeros). One minps or maxps, whose meaning this is, in files built for AVX2 or AVX-512 as a
+// whole; a comparison and a blend elsewhere.
+template <class V>
+inline V min_first(V a, V b) {
+#if !defined(__clang__) && defined(__AVX512F__)
+    if constexpr (std::is_same_v<V, F16>)
+        return std::bit_cast<V>(_mm512_maskz_min_ps(ALL16, std::bit_cast<__m512>(a), std::bit_cast<__m512>(b)));
+#endif
+#if !defined(__clang__) && defined(__AVX2__)
+    if constexpr (std::is_same_v<V, F8>)
+        return std::bit_cast<V>(_mm256_min_ps(std::bit_cast<__m256>(a), std::bit_cast<__m256>(b)));
+#endif
+    return select(a < b, a, b);
+}
+template <class V>
+inline V max_first(V a, V b) {
+#if !defined(__clang__) && defined(__AVX512F__)
+    if constexpr (std::is_same_v<V, F16>)
+        return std::bit_cast<V>(_mm512_maskz_max_ps(ALL16, std::bit_cast<__m512>(a), std::bit_cast<__m512>(b)));
+#endif
+#if !defined(__clang__) && defined(__AVX2__)
+    if constexpr (std::is_same_v<V, F8>)
+        return std::bit_cast<V>(_mm256_max_ps(std::bit_cast<__m256>(a), std::bit_cast<__m256>(b)));
+#endif
+    return select(a > b, a, b);
 }
 
 template <class V>
@@ -138,6 +181,17 @@ template <class M>
 inline bool any(M mask) {
     if constexpr (std::is_same_v<M, bool>) {
         return mask;
+#if defined(__AVX512F__) && !defined(__clang__)
+    } else if constexpr (sizeof(M) == 64) {
+        // Code built for AVX-512 as a whole: a test into a mask register (splitting the
+        // register into halves goes through memory).
+        const auto m = std::bit_cast<__m512i>(mask);
+        return _mm512_test_epi32_mask(m, m) != 0;
+#endif
+#if defined(__AVX2__) && !defined(__clang__)
+    } else if constexpr (sizeof(M) == 32) {
+        return __builtin_ia32_movmskps256(std::bit_cast<F8>(mask)) != 0;
+#endif
     } else if constexpr (sizeof(M) > 16) {
         using Half = typename detail::IntLanes<static_cast<int>(sizeof(M) / 8)>::S;
         Half lo, hi;

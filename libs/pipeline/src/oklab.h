@@ -56,11 +56,11 @@ inline constexpr float TWO_PI = 6.28318530717958647692f;
 // The larger of a number and a bound; NaN gives the bound (as fmax does).
 template <class V>
 inline V max_of(V v, V bound) {
-    return lanes::select(v > bound, v, bound);
+    return lanes::max_first(v, bound);
 }
 template <class V>
 inline V min_of(V v, V bound) {
-    return lanes::select(v < bound, v, bound);
+    return lanes::min_first(v, bound);
 }
 
 // The remainder of x by m taken in 0..m.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "../src/finish/kernel.h"
 #include "oracle_tools.h"
 #include "transicc.h"
+#include "zorva/base/simd.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/pipeline/finish/finish.h"
 #include "zorva/pipeline/finish/params.h"
@@ -474,6 +476,52 @@ TEST(FinishLanes, DeepRowsMatchOnePixelAtATime) {
             }
         }
     }
+}
+
+// Every width of lanes this processor runs (and the one-pixel tail of each) gives each row
+// the bits of the 4-lane rows: curve values, display bytes straight from linear light and
+// through the tone curves, and 16-bit codes of the exact curve.
+TEST(FinishLanes, EveryWidthGivesTheSameBits) {
+    std::vector<int> widths;
+    for (const int lanes : {8, 16})
+        if (zorva::base::simd_level() >= lanes) widths.push_back(lanes);
+    if (widths.empty()) GTEST_SKIP() << "this processor runs 4 lanes only";
+    struct Case {
+        const char* name;
+        detail::RowKind kind;
+        bool exact, curves;
+        OutputSpace space;
+        std::size_t bytes_per_pixel;
+    };
+    const Case cases[] = {
+        {"curve values", detail::RowKind::Encoded, false, true, OutputSpace::Srgb, 12},
+        {"direct bytes", detail::RowKind::Rgba8, false, false, OutputSpace::Srgb, 4},
+        {"bytes through curves", detail::RowKind::Rgba8, false, true, OutputSpace::Srgb, 4},
+        {"Adobe RGB bytes", detail::RowKind::Rgba8, false, false, OutputSpace::AdobeRgb, 4},
+        {"16-bit codes", detail::RowKind::Deep16, true, false, OutputSpace::Srgb, 6},
+    };
+    for (const Case& c : cases)
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            RandomRender r = random_render(seed);
+            if (!c.curves) {
+                r.d.curve = {};
+                r.d.grain.amount = 0;
+            }
+            const FinishParams p = params(r.d, r.pr, c.space);
+            const auto k = detail::kernel_for(p, r.pr, c.exact);
+            const std::size_t n = p.width * c.bytes_per_pixel;
+            std::vector<unsigned char> want(n), got(n);
+            for (std::size_t y = 0; y < p.height; ++y) {
+                detail::finish_row_lanes(4, k, y, want.data(), c.kind);
+                for (const int lanes : widths) {
+                    detail::finish_row_lanes(lanes, k, y, got.data(), c.kind);
+                    const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+                    ASSERT_EQ(at, static_cast<std::ptrdiff_t>(n))
+                        << lanes << " lanes differ at pixel " << static_cast<std::size_t>(at) / c.bytes_per_pixel << ", row " << y;
+                }
+            }
+        }
 }
 
 // Display bytes read straight from linear light are the bytes of the sRGB table interpolated

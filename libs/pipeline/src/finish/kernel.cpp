@@ -59,6 +59,16 @@ void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind) {
     fn(k, y, out, kind);
 }
 
+void finish_row_lanes(int lanes, const Kernel& k, std::size_t y, void* out, RowKind kind) {
+    if (lanes > lanes::simd_level()) throw std::logic_error("finish_row_lanes: the processor has no such lanes");
+#if defined(__x86_64__)
+    if (lanes == 16) return row16(k, y, out, kind);
+    if (lanes == 8) return row8(k, y, out, kind);
+#endif
+    if (lanes != 4) throw std::logic_error("finish_row_lanes: no such lanes here");
+    row4(k, y, out, kind);
+}
+
 std::uint8_t direct_byte(float g) { return static_cast<std::uint8_t>(direct_byte<float>(bytes8(), g)); }
 
 std::uint8_t table_byte(float g) {

@@ -70,6 +70,9 @@ enum class RowKind : std::uint8_t { Rgba8, Deep16, Float, Hdr, Encoded };
 // Output row y into `out` (Rgba8, 3 × uint16 or 3 × float per pixel), over the widest lanes
 // the processor has.
 void finish_row(const Kernel& k, std::size_t y, void* out, RowKind kind);
+// The same over the lanes asked: 16 or 8 (x86-64 processors that have them) or 4, so that
+// the tests hold every width to the same bits.
+void finish_row_lanes(int lanes, const Kernel& k, std::size_t y, void* out, RowKind kind);
 
 // The display byte of linear output light g (0..1) read from Bytes8, and the same byte as
 // the general path makes it: the sRGB table interpolated, then rounded.
@@ -109,11 +112,11 @@ inline float write_hdr(float e, float peak) { return clampf(srgb_decode(std::max
 // choose them (a NaN in the first place stays).
 template <class V>
 inline V max_std(V a, V b) {
-    return lanes::select(a < b, b, a);
+    return lanes::max_first(b, a);
 }
 template <class V>
 inline V min_std(V a, V b) {
-    return lanes::select(b < a, b, a);
+    return lanes::min_first(b, a);
 }
 
 // Lane masks joined (one bool for one float).

@@ -386,11 +386,11 @@ struct ColourTerms {
     Mask<V> ops;  // the colour operations change these lanes
 };
 
-// Steps 1 to 12 of pixels i.. (W<V> of them): tone-mapped linear Rec. 2020 before the colour
-// operations. Without masks (Local false) the local terms stay zero, so the compiler drops
-// every step that only they drive.
+// Steps 1 to 9 of pixels i.. (W<V> of them): the prepared colour with its global and local
+// adjustments before calibration, and what the colour step reads. Without masks (Local
+// false) the local terms stay zero, so the compiler drops every step that only they drive.
 template <class V, class M, bool Local>
-V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
+V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     const FinishParams& p = k.p;
     const Prepared& pr = k.pr;
     const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
@@ -569,6 +569,19 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
         if (any(on)) col = pick(on, scaled(col, M::exp2(delta)), col);
     }
 
+    ct = {lt(11), lt(12), tint, dx, dy, tint_amount,
+          either(either(lt(11) != zero, lt(12) != zero), every<V>(!k.ops_leave))};
+    return col;
+}
+
+// Steps 10 to 12 of adjusted colours: tone-mapped linear Rec. 2020 before the colour
+// operations. A strip runs each half over all its blocks in turn: the halves' chains of
+// dependent operations are shorter than the whole's, so the processor overlaps more blocks.
+template <class V, class M>
+V3<V> scene_toned(const Kernel& k, V3<V> col) {
+    const FinishParams& p = k.p;
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
+
     // 10. Calibration.
     if (p.calib) {
         col = oklab::mul(p.calib->m, col);
@@ -606,10 +619,13 @@ V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
             for (V& v : d) v = select(on, v + (o - v) * t, v);
         }
     }
-
-    ct = {lt(11), lt(12), tint, dx, dy, tint_amount,
-          either(either(lt(11) != zero, lt(12) != zero), every<V>(!k.ops_leave))};
     return d;
+}
+
+// Steps 1 to 12 of pixels i..
+template <class V, class M, bool Local>
+V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
+    return scene_toned<V, M>(k, scene_adjusted<V, M, Local>(k, i, ct));
 }
 
 // 13. The last tint in OkLab, where a tint mask reaches.
@@ -793,9 +809,11 @@ void strip(const Kernel& k, std::size_t x0, std::size_t y, std::size_t blocks, v
     bool ops = false;
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t i = y * k.p.width + x0 + b * L;
-        d[b] = k.local ? scene<V, LaneMath, true>(k, i, ct[b]) : scene<V, LaneMath, false>(k, i, ct[b]);
+        d[b] = k.local ? scene_adjusted<V, LaneMath, true>(k, i, ct[b])
+                       : scene_adjusted<V, LaneMath, false>(k, i, ct[b]);
         ops = ops || any(ct[b].ops);
     }
+    for (std::size_t b = 0; b < blocks; ++b) d[b] = scene_toned<V, LaneMath>(k, d[b]);
     if (ops) {
         std::array<Vec3, STRIP * L> in, res;
         std::array<float, STRIP * L> sat, hue;
