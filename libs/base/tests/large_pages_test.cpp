@@ -129,10 +129,16 @@ TEST(LargePages, ScratchVectorsAboveAMebibyteComeFromTheFreeList) {
     EXPECT_EQ(w.data(), first);
 }
 
-// Pages touched ahead on the pool, then zero-filled: sizes below the parallel path, at it, and
-// ending mid-page, of one- and two-byte elements.
+// Pages touched ahead on the pool, then zero-filled: sizes below the parallel path, at it, in
+// the heap's own range and ending mid-page, of one- and two-byte elements, each where a dirty
+// buffer of its size was just let go.
 TEST(LargePages, ZeroedVectorsHoldExactlyTheirZeros) {
-    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1000}, LARGE_BUFFER_BYTES, 9 * MiB + 6}) {
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1000}, PARALLEL_TOUCH_BYTES, 2 * MiB + 6,
+                                    LARGE_BUFFER_BYTES, 9 * MiB + 6}) {
+        {
+            std::vector<unsigned char> dirty(bytes, 0xAB);
+            asm volatile("" : : "g"(dirty.data()) : "memory");
+        }
         const auto small = zeroed_vector<unsigned char>(bytes);
         ASSERT_EQ(small.size(), bytes);
         EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](unsigned char v) { return v == 0; })) << bytes;

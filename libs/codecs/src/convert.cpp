@@ -11,6 +11,7 @@
 #include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/exif.h"
 #include "zorva/base/parallel.h"
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/resample.h"
 
@@ -183,13 +184,13 @@ std::expected<std::vector<std::uint8_t>, Error> zeroed_bytes(Format format, std:
     };
     if (n > out.max_size() || n > base::physical_memory()) return refuse();
     try {
-        out.reserve(n);
+        // Fresh pages faulted in on the pool: the decoder's thread finds them in place.
+        out = base::zeroed_vector<std::uint8_t>(n);
     } catch (const std::bad_alloc&) {
         return refuse();
     } catch (const std::length_error&) {
         return refuse();
     }
-    out.resize(n, 0);
     return out;
 }
 

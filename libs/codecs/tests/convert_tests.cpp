@@ -216,9 +216,16 @@ TEST(SizeGuards, ZeroedBytes) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
     EXPECT_EQ(empty->capacity(), 0u);
-    const auto some = convert::zeroed_bytes(Format::Png, 1000);
-    ASSERT_TRUE(some);
-    EXPECT_EQ(*some, std::vector<std::uint8_t>(1000, 0));
+    for (const std::size_t n : {std::size_t{1000}, (std::size_t{3} << 20) + 5}) {
+        {
+            // Let go dirty, for the allocator to hand out again.
+            std::vector<std::uint8_t> dirty(n, 0xAB);
+            asm volatile("" : : "g"(dirty.data()) : "memory");
+        }
+        const auto some = convert::zeroed_bytes(Format::Png, n);
+        ASSERT_TRUE(some);
+        EXPECT_EQ(*some, std::vector<std::uint8_t>(n, 0)) << n;
+    }
     // What no machine can give is an error, never an abort.
     for (std::size_t n : {std::size_t{1} << 62, std::numeric_limits<std::size_t>::max()}) {
         const auto huge = convert::zeroed_bytes(Format::Png, n);

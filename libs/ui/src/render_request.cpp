@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "zorva/base/zeroed_vector.h"
 #include "zorva/engine/display.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/title_compose.h"
@@ -25,7 +26,8 @@ std::shared_ptr<softpaint::ImageRgba> colour_image(const raster::Rgba8Image& str
     auto out = std::make_shared<softpaint::ImageRgba>();
     out->width = straight.width();
     out->height = straight.height();
-    out->pixels.resize(out->width * out->height);
+    // A new picture's pages are faulted in on the pool rather than by this one thread.
+    out->pixels = base::zeroed_vector<softpaint::Color32>(out->width * out->height);
     const auto* in = straight.pixels().data();
     raster::par_rows(std::span<softpaint::Color32>(out->pixels), out->width,
                      [&, width = out->width](std::size_t y, std::span<softpaint::Color32> row) {

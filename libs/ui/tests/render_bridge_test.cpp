@@ -491,9 +491,11 @@ TEST(RenderBridge, TheDraftWaitTakesTheMainPictureWhenItComes) {
     EXPECT_FALSE(h.r.requested.contains(Slot::main()));
 }
 
+// Over a mebibyte, so the picture's pages are first touched on the pool; transparent pixels
+// must still come out as zeros.
 TEST(RenderBridge, ColourImagesArePremultipliedAsNumpyDoes) {
     std::mt19937 rng(77);
-    const std::size_t w = 61, h = 37;
+    const std::size_t w = 613, h = 437;
     raster::PixelVec<raster::Rgba8> px(w * h);
     for (std::size_t i = 0; i < px.size(); ++i) {
         const auto v = rng();

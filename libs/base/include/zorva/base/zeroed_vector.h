@@ -12,8 +12,11 @@
 
 namespace zorva::base {
 
+// Below this a range is left to the thread that fills it.
+inline constexpr std::size_t PARALLEL_TOUCH_BYTES = std::size_t{1} << 20;
+
 // Writes a zero byte into every 4 KiB page of the range, pages in parallel (nothing for a range
-// under LARGE_BUFFER_BYTES).
+// under PARALLEL_TOUCH_BYTES).
 void touch_pages_in_parallel(void* p, std::size_t bytes);
 
 template <class T>
