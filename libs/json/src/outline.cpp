@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "container_end.h"
 #include "zorva/base/parallel.h"
 
 namespace zorva::json {
@@ -11,12 +12,6 @@ namespace {
 
 constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// The bytes that matter inside an object or array outside strings.
-constexpr std::array<bool, 256> BRACKETS = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : std::string_view("\"{}[]")) t[c] = true;
-    return t;
-}();
 
 class Scan {
 public:
@@ -70,25 +65,10 @@ public:
             while (i_ < t_.size() && !is_space(t_[i_]) && t_[i_] != ',' && t_[i_] != '}' && t_[i_] != ']') ++i_;
             return true;
         }
-        std::size_t depth = 0;
-        while (i_ < t_.size()) {
-            while (i_ < t_.size() && !BRACKETS[static_cast<unsigned char>(t_[i_])]) ++i_;
-            if (i_ >= t_.size()) return false;
-            switch (t_[i_]) {
-                case '"':
-                    if (!string(inner, escaped)) return false;
-                    continue;
-                case '{':
-                case '[': ++depth; break;
-                default:
-                    if (--depth == 0) {
-                        ++i_;
-                        return true;
-                    }
-            }
-            ++i_;
-        }
-        return false;
+        const std::size_t end = detail::container_end(t_, i_);
+        if (end == std::string_view::npos) return false;
+        i_ = end;
+        return true;
     }
 
 private:

@@ -53,6 +53,25 @@ TEST(Outline, GivesUpOnWhatItDoesNotExpect) {
     EXPECT_TRUE(zj::outline(R"({"outer":{"items":{"1":{"a":[}}})", PATH));
 }
 
+TEST(Outline, FindsQuotesEscapesAndBracketsWhereverTheyFallInTheText) {
+    // The scan passes over plain bytes several at a time: each telling byte is tried at every
+    // place around those steps; an escape whose backslash ends one step and whose quote
+    // starts the next still hides that quote, and so does a run of three backslashes.
+    for (std::size_t pad = 0; pad < 72; ++pad) {
+        const std::string x(pad, 'x');
+        const std::string first = R"({"a":")" + x + R"(\"}{[\\\"]\\",)" + x + R"("b":[)" + x + R"(,{"c":"]"}],"d":")" + x + R"(\\"})";
+        const std::string text = R"({"outer":{"items":{"1":)" + first + R"(,"2":[)" + x + "]}}}";
+        auto o = zj::outline(text, PATH);
+        ASSERT_TRUE(o) << pad;
+        ASSERT_EQ(o->values.size(), 2u) << pad;
+        EXPECT_EQ(o->values[0], first) << pad;
+        EXPECT_EQ(o->values[1], "[" + x + "]") << pad;
+        // A backslash before the closing quote: the string, and so the text, never ends.
+        EXPECT_FALSE(zj::outline(R"({"outer":{"items":{"1":{"a":")" + x + R"(\"}}}})", PATH)) << pad;
+        EXPECT_FALSE(zj::outline(R"({"outer":{"items":{"1":[)" + x + "]", PATH)) << pad;
+    }
+}
+
 namespace {
 
 // An object of `members` records at the path, several megabytes long, so that it is
@@ -116,12 +135,13 @@ TEST(Outline, InPiecesGivesWhatOneScanGives) {
     ASSERT_TRUE(one);
     ASSERT_EQ(one->values.size(), 40000u);
     for (std::size_t threads : {2, 8, 64}) expect_same(zj::outline(text, PATH, threads), one, threads);
-    // A fault in the middle of the object: the scans stop, or (an open string or bracket
-    // runs on) take the same wrong values for the readers to refuse.
+    // A fault in the middle of the object: the scans stop, or (an open bracket runs on) take
+    // the same wrong values for the readers to refuse. An open string turns the names'
+    // escaped quotes inside out, and the scans run to the end of the text.
     const struct {
         std::string_view fault;
         bool stops;
-    } faults[] = {{R"(,"5":7)", true}, {R"( "5":{})", true}, {R"(,"5":{"a":[)", false}, {R"(,"5":{"a":"})", false}};
+    } faults[] = {{R"(,"5":7)", true}, {R"( "5":{})", true}, {R"(,"5":{"a":[)", false}, {R"(,"5":{"a":"})", true}};
     for (const auto& [fault, stops] : faults) {
         const std::string bad = large_text(40000, fault);
         auto plain = zj::outline(bad, PATH, 1);
