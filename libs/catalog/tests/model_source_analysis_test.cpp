@@ -29,6 +29,22 @@ TEST(ModelSource, HashingSinkSeesTheCompactText) {
     EXPECT_EQ(zj::fnv_hash(zm::Source::demo(3)), raw.finish());
 }
 
+// A read whose failures are read again, which may take a quicker way.
+struct ReadAgain final : zj::ReadContext {
+    bool failures_read_again() const override { return true; }
+};
+
+zj::Result<zm::Source> read_quickly(const std::string& text) {
+    zm::Source out;
+    ReadAgain context;
+    zj::TextReader reader;
+    auto r = reader.read(text, [&](zj::Source& s) { return zj::Codec<zm::Source>::read(s, out); }, &context);
+    if (!r) return zj::fail(r.error());
+    return out;
+}
+
+// Each case is read from text, a JSON value and buffered content, and quickly: the quick read
+// gives the same source wherever the others do, and fails wherever they fail.
 TEST(ModelSource, Reading) {
     struct Case {
         const char* text;
@@ -48,6 +64,14 @@ TEST(ModelSource, Reading) {
         {R"({"type":"file","path":"/a","path":"/b"})", "duplicate field `path`", {}},
         {R"({"type":1,"path":"/a"})", "invalid type: integer `1`, expected a string", {}},
         {R"(["file","/a"])", "invalid type: sequence, expected internally tagged enum Source", {}},
+        {R"({"extra":[{"type":"demo"}],"type":"demo","scene":2})", "", zm::Source::demo(2)},
+        {R"({"type":"demo","path":"/x.jpg","scene":5,"more":null})", "", zm::Source::demo(5)},
+        {R"({"type":"demo","path":"/x.jpg"})", "missing field `scene`", {}},
+        {R"({"type":"file","path":7})", "invalid type: integer `7`, expected a string", {}},
+        {R"({"type":"file","path":"/a","type":"demo","scene":1})", "duplicate field `type`", {}},
+        {R"({"type":"file","x":{"type":"demo"},"path":"/a"})", "", zm::Source::file("/a")},
+        {R"({"type":"File","path":"/x.jpg","type":"file"})", "duplicate field `type`", {}},
+        {R"({"type":null,"path":"/a"})", "invalid type: null, expected a string", {}},
     };
     for (const auto& c : cases) {
         auto r = read_three_ways<zm::Source>(c.text);
@@ -61,6 +85,11 @@ TEST(ModelSource, Reading) {
             } else {
                 EXPECT_TRUE(error_of(*v).starts_with(c.error)) << c.text << ": " << error_of(*v);
             }
+        }
+        auto quick = read_quickly(c.text);
+        ASSERT_EQ(quick.has_value(), *c.error == '\0') << c.text << ": " << error_of(quick);
+        if (quick) {
+            EXPECT_EQ(*quick, c.want) << c.text;
         }
     }
 }

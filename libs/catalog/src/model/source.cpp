@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <variant>
 
 #include "zorva/json/read.h"
 #include "zorva/json/record_fields.h"
@@ -35,6 +36,64 @@ Result<void> read_variant(const Content& content, PhotoSource& out) {
     return {};
 }
 
+// An object buffered whole: its tag, wherever it stands, picks the record read from it.
+Result<void> read_buffered(const Content& content, PhotoSource& out) {
+    auto tag = read_tag(*content.object());
+    if (!tag) return fail(std::move(tag.error()));
+    if (*tag == TAGS[0]) return read_variant<PhotoSource::File>(content, out);
+    if (*tag == TAGS[1]) return read_variant<PhotoSource::Demo>(content, out);
+    return fail(unknown_variant(*tag, TAGS));
+}
+
+// The tag met first and the fields of its record so far.
+template <class Alt>
+struct Streamed {
+    Alt alt = detail::RecordTraits<Alt>::default_value();
+    detail::FieldReader<Alt> fields;
+};
+
+// A read whose failures are read again: when the tag comes first, as written, the fields
+// go straight into their record; otherwise the object is buffered as the plain way does.
+Result<void> read_tag_first(json::Source& s, PhotoSource& out) {
+    std::variant<std::monostate, Streamed<PhotoSource::File>, Streamed<PhotoSource::Demo>> body;
+    ContentObject buffered;
+    auto r = s.for_each_field([&](std::string_view key, json::Source& value) -> Result<void> {
+        if (auto* file = std::get_if<1>(&body)) {
+            if (key == "type") return fail(duplicate_field("type"));
+            return file->fields.field(key, value, file->alt);
+        }
+        if (auto* demo = std::get_if<2>(&body)) {
+            if (key == "type") return fail(duplicate_field("type"));
+            return demo->fields.field(key, value, demo->alt);
+        }
+        if (buffered.empty() && key == "type") {
+            auto kind = value.kind();
+            if (!kind) return fail(kind.error());
+            if (*kind == Kind::String) {
+                auto tag = value.get_string();
+                if (!tag) return fail(std::move(tag.error()));
+                if (*tag == TAGS[0]) body.emplace<1>();
+                else if (*tag == TAGS[1]) body.emplace<2>();
+                else buffered.emplace_back("type", Content{std::string(*tag)});
+                return {};
+            }
+        }
+        auto content = value.take_content();
+        if (!content) return fail(std::move(content.error()));
+        buffered.emplace_back(std::string(key), std::move(*content));
+        return {};
+    });
+    if (!r) return r;
+    const auto finished = [&](auto& streamed) -> Result<void> {
+        if (auto done = streamed.fields.finish(); !done) return done;
+        out.value = std::move(streamed.alt);
+        return {};
+    };
+    if (auto* file = std::get_if<1>(&body)) return finished(*file);
+    if (auto* demo = std::get_if<2>(&body)) return finished(*demo);
+    return read_buffered(Content{std::move(buffered)}, out);
+}
+
 }  // namespace
 
 void Codec<PhotoSource>::write(Writer& w, const PhotoSource& v) {
@@ -49,13 +108,10 @@ Result<void> Codec<PhotoSource>::read(json::Source& s, PhotoSource& out) {
     auto kind = s.kind();
     if (!kind) return fail(kind.error());
     if (*kind != Kind::Object) return fail(invalid_type(s.found(), "internally tagged enum Source"));
+    if (s.context() && s.context()->failures_read_again()) return read_tag_first(s, out);
     auto content = s.take_content();
     if (!content) return fail(content.error());
-    auto tag = read_tag(*content->object());
-    if (!tag) return fail(std::move(tag.error()));
-    if (*tag == TAGS[0]) return read_variant<PhotoSource::File>(*content, out);
-    if (*tag == TAGS[1]) return read_variant<PhotoSource::Demo>(*content, out);
-    return fail(unknown_variant(*tag, TAGS));
+    return read_buffered(*content, out);
 }
 
 }  // namespace zorva::json

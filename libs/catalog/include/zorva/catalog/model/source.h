@@ -3,7 +3,8 @@
 //
 // JSON: an object tagged by "type" ("file" or "demo"), the tag written first, then "path"
 // or "scene". The reader buffers the object, so the tag may stand anywhere; other keys are
-// skipped.
+// skipped. A read whose failures are read again takes the fields of an object whose tag
+// comes first straight into their record.
 
 #include <cstdint>
 #include <string>
