@@ -17,8 +17,10 @@
 // logic_p99_ms (the view's own part of them, before the renderer draws), floor_p50_ms /
 // floor_p99_ms (the bare quads), and cpu_p50_ms / floor_cpu_p50_ms (the main thread's CPU
 // time per frame, less swayed by a busy machine than the frame times; with LP_NUM_THREADS=0
-// llvmpipe rasterises on it too). Target: p99 under 16 ms (floor p99 + 4 ms when the floor's
-// p99 is above 12 ms); select-all and the range with their next frame under 16 ms.
+// llvmpipe rasterises on it too), triangles / floor_triangles (the mean a frame hands the
+// renderer: llvmpipe sets each up on the main thread). The program's fonts are installed as
+// it installs them. Target: p99 under 16 ms (floor p99 + 4 ms when the floor's p99 is above
+// 12 ms); select-all and the range with their next frame under 16 ms.
 // Needs a display with GLX that does not reset when a window closes (every run opens its
 // own window and context):
 //
@@ -33,15 +35,19 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include <fmt/format.h>
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/fonts.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/panels/filmstrip.h"
@@ -119,13 +125,22 @@ void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::Imag
     renderer.thumbs[id] = ui::render::ThumbNote{app.session.catalog.photo(id), bucket, 1, false};
 }
 
-// The window every run draws in, and `n` frames 1/60 s apart.
-ui::kit::testing::Options window_options() {
+// The window every run draws in, with the program's fonts installed on the first frame as it
+// does (`fonts` outlives the run; its context is the run's own); `each` also runs before every
+// frame.
+ui::kit::testing::Options window_options(ui::theme::FontInstaller& fonts,
+                                         std::function<void()> each = [] {}) {
     ui::kit::testing::Options options;
     options.width = WIDTH;
     options.height = HEIGHT;
+    options.logic = [&fonts, each = std::move(each)](const ui::shell::Frame& frame) {
+        if (fonts.update(frame.time, frame.pixels_per_point)) ui::shell::fonts_changed();
+        each();
+    };
     return options;
 }
+
+// And `n` frames 1/60 s apart.
 std::vector<ui::kit::testing::Step> steps_at_60(std::size_t n) {
     std::vector<ui::kit::testing::Step> steps(n);
     for (std::size_t i = 0; i < steps.size(); ++i) steps[i].time = static_cast<double>(i) / 60;
@@ -157,6 +172,7 @@ struct Run {
 struct Times {
     // ms; logic: the view's own work before the renderer; cpu: the main thread's CPU time
     std::vector<double> frames, logic, cpu;
+    double triangles = 0;  // summed over the frames timed
 };
 
 // The view's frames and its own part of them beside the bare quads' frames.
@@ -172,6 +188,15 @@ void report(benchmark::State& state, const Times& view, const Times& bare) {
     state.counters["floor_p99_ms"] = b[1];
     state.counters["cpu_p50_ms"] = percentiles(view.cpu)[0];
     state.counters["floor_cpu_p50_ms"] = percentiles(bare.cpu)[0];
+    const auto mean = [](const Times& t) { return t.frames.empty() ? 0.0 : t.triangles / static_cast<double>(t.frames.size()); };
+    state.counters["triangles"] = mean(view);
+    state.counters["floor_triangles"] = mean(bare);
+}
+
+// The triangles of the frame the renderer drew last (read before the next one starts).
+double drawn_triangles() {
+    const ImDrawData* data = ImGui::GetDrawData();
+    return data ? static_cast<double>(data->TotalIdxCount) / 3 : 0.0;
 }
 
 // Frames of the grid (or of its bare quads) scrolling down.
@@ -184,7 +209,12 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
     double mark = 0, cpu_mark = 0;
     double offset = 0;
     ui::kit::Context ctx;
-    const auto ran = ui::kit::testing::run(window_options(), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+    std::size_t drawn = 0;
+    ui::theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    const auto options = window_options(fonts, [&] {
+        if (drawn++ > WARM) times.triangles += drawn_triangles();
+    });
+    const auto ran = ui::kit::testing::run(options, steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
         glFinish();
         const double now = seconds();
         if (step > WARM) times.frames.push_back((now - mark) * 1e3);
@@ -251,7 +281,8 @@ void BM_select_then_frame(benchmark::State& state) {
         app.renderer.textures.clear();
         app.renderer.thumbs.clear();
         Run run{app, false, 160, nullptr, nullptr};
-        const auto ran = ui::kit::testing::run(window_options(), std::vector<ui::kit::testing::Step>(4), ctx,
+        ui::theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+        const auto ran = ui::kit::testing::run(window_options(fonts), std::vector<ui::kit::testing::Step>(4), ctx,
                                                [&](ui::kit::Ui& ui, std::size_t step) {
             if (step == 0) {
                 // Thumbnails at both ends: the new active photo is scrolled to.
@@ -307,7 +338,8 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
     Times times;
     double mark = 0, offset = start;
     ui::kit::Context ctx;
-    const auto ran = ui::kit::testing::run(window_options(), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
+    ui::theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    const auto ran = ui::kit::testing::run(window_options(fonts), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
         glFinish();
         const double now = seconds();
         if (step > WARM) times.frames.push_back((now - mark) * 1e3);

@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
 
 #include "zorva/base/parallel.h"
 
@@ -142,6 +143,92 @@ Rendered render(Worker& worker, const FontDefinitions& definitions, const Job& j
     return out;
 }
 
+// A shape's coverage on a square of `texels` (its empty ring included), row by row from the top.
+std::vector<unsigned char> rasterise(FT_Library lib, const ShapeToBake& shape, float pixels_per_point, int texels) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(texels * texels), 0);
+    const auto n = static_cast<FT_Int>(shape.outline.size());
+    FT_Outline outline{};
+    if (n < 3 || shape.grid <= 0 || FT_Outline_New(lib, static_cast<FT_UInt>(n), 1, &outline) != 0) return pixels;
+    const float scale = shape.side * pixels_per_point / shape.grid * 64;
+    for (FT_Int i = 0; i < n; ++i) {
+        const kit::Pos2 p = shape.outline[static_cast<std::size_t>(i)];
+        // FreeType's y goes up from the bitmap's bottom row.
+        outline.points[i] = {std::lround(kit::BAKED_RING * 64 + p.x * scale),
+                             std::lround((texels - kit::BAKED_RING) * 64 - p.y * scale)};
+        outline.tags[i] = FT_CURVE_TAG_ON;
+    }
+    outline.contours[0] = static_cast<short>(n - 1);
+    FT_Bitmap bitmap{};
+    bitmap.rows = static_cast<unsigned>(texels);
+    bitmap.width = static_cast<unsigned>(texels);
+    bitmap.pitch = texels;
+    bitmap.buffer = pixels.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(lib, &outline, &bitmap) != 0) std::ranges::fill(pixels, 0);
+    FT_Outline_Done(lib, &outline);
+    return pixels;
+}
+
+// A shape's square of texels, its ring included.
+struct BakedPixels {
+    const ShapeToBake* shape;
+    int texels;
+    std::vector<unsigned char> pixels;
+};
+
+constexpr int MAX_ATLAS_HEIGHT = 16384;
+
+// Doubles the atlas's height with empty rows: every texture coordinate halves, exactly (a power
+// of two), so each glyph is drawn from the same texels as before.
+void double_height(ImFontAtlas& atlas) {
+    const std::size_t size = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight);
+    auto* pixels = static_cast<unsigned char*>(IM_ALLOC(2 * size));
+    std::memcpy(pixels, atlas.TexPixelsAlpha8, size);
+    std::memset(pixels + size, 0, size);
+    IM_FREE(atlas.TexPixelsAlpha8);
+    atlas.TexPixelsAlpha8 = pixels;
+    if (atlas.TexPixelsRGBA32) IM_FREE(atlas.TexPixelsRGBA32);
+    atlas.TexPixelsRGBA32 = nullptr;  // made again from the alpha when asked for
+    atlas.TexHeight *= 2;
+    atlas.TexUvScale.y *= 0.5f;
+    atlas.TexUvWhitePixel.y *= 0.5f;
+    for (ImVec4& line : atlas.TexUvLines) {
+        line.y *= 0.5f;
+        line.w *= 0.5f;
+    }
+    for (ImFont* font : atlas.Fonts)
+        for (ImFontGlyph& g : font->Glyphs) {
+            g.V0 *= 0.5f;
+            g.V1 *= 0.5f;
+        }
+}
+
+// Top-left corners for `baked`, in rows from the first free row below everything packed (one
+// empty texel between, as the toolkit packs); fewer when they do not fit.
+std::vector<std::pair<int, int>> spots_below_packed(const ImFontAtlas& atlas, std::span<const BakedPixels> baked) {
+    int used = 0;
+    for (const ImFontAtlasCustomRect& r : atlas.CustomRects)
+        if (r.IsPacked()) used = std::max(used, r.Y + r.Height);
+    for (const ImFont* font : atlas.Fonts)
+        for (const ImFontGlyph& g : font->Glyphs)
+            used = std::max(used, static_cast<int>(std::ceil(g.V1 * static_cast<float>(atlas.TexHeight))));
+    std::vector<std::pair<int, int>> spots;
+    int x = 0, y = used + 1, row = 0;
+    for (const BakedPixels& b : baked) {
+        if (x + b.texels > atlas.TexWidth) {
+            x = 0;
+            y += row + 1;
+            row = 0;
+        }
+        if (b.texels > atlas.TexWidth || y + b.texels > atlas.TexHeight) break;
+        spots.emplace_back(x, y);
+        x += b.texels + 1;
+        row = std::max(row, b.texels);
+    }
+    return spots;
+}
+
 }  // namespace
 
 ImFont* AtlasFonts::find(std::string_view family, float size) const {
@@ -185,7 +272,7 @@ void add_characters(std::vector<char32_t>& into, std::string_view text) {
 }
 
 AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const float> sizes,
-                       float pixels_per_point, std::span<const char32_t> chars) {
+                       float pixels_per_point, std::span<const char32_t> chars, std::span<const ShapeToBake> shapes) {
     AtlasFonts out;
     atlas.Clear();
     atlas.AddFontDefault();
@@ -235,7 +322,25 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
     }
     std::ranges::sort(out.missing);
     out.missing.erase(std::unique(out.missing.begin(), out.missing.end()), out.missing.end());
+    std::vector<BakedPixels> baked;
+    {
+        const Library lib;
+        for (const ShapeToBake& shape : shapes) {
+            const int texels = static_cast<int>(std::ceil(shape.side * pixels_per_point - 0.01f)) + 2 * kit::BAKED_RING;
+            if (shape.side <= 0 || texels > 512) continue;
+            baked.push_back({&shape, texels, rasterise(lib.lib, shape, pixels_per_point, texels)});
+        }
+    }
     atlas.Build();
+    // The shapes go below what the toolkit packed, where the height's rounding up to a power of
+    // two leaves rows free, or the height doubles: the glyphs keep their texels, and text looks
+    // the same to the bit with shapes or without.
+    std::vector<std::pair<int, int>> spots = spots_below_packed(atlas, baked);
+    while (spots.size() != baked.size() && atlas.TexHeight < MAX_ATLAS_HEIGHT) {
+        double_height(atlas);
+        spots = spots_below_packed(atlas, baked);
+    }
+    baked.resize(spots.size());
     // The toolkit packed the rectangles; the pixels are ours.
     for (const Placed& p : placed) {
         const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
@@ -243,6 +348,17 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
             std::memcpy(atlas.TexPixelsAlpha8 + (r->Y + GLYPH_RING + y) * atlas.TexWidth + r->X + GLYPH_RING,
                         &p.from->pixels[p.glyph->offset + static_cast<std::size_t>(y * p.glyph->width)],
                         static_cast<std::size_t>(p.glyph->width));
+    }
+    for (std::size_t i = 0; i < baked.size(); ++i) {
+        const BakedPixels& b = baked[i];
+        const auto [x, y] = spots[i];
+        for (int row = 0; row < b.texels; ++row)
+            std::memcpy(atlas.TexPixelsAlpha8 + (y + row) * atlas.TexWidth + x,
+                        &b.pixels[static_cast<std::size_t>(row * b.texels)], static_cast<std::size_t>(b.texels));
+        const ImVec2 scale = atlas.TexUvScale;
+        const kit::Rect uv{{static_cast<float>(x) * scale.x, static_cast<float>(y) * scale.y},
+                           {static_cast<float>(x + b.texels) * scale.x, static_cast<float>(y + b.texels) * scale.y}};
+        out.shapes[std::pair(b.shape->name, b.shape->side)] = {uv, b.texels, pixels_per_point};
     }
     return out;
 }

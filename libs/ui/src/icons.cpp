@@ -1,6 +1,7 @@
 #include "zorva/ui/icons.h"
 
 #include "icon_drawings.h"
+#include "zorva/ui/kit/fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ Pen::Pen(kit::Painter& painter, kit::Rect rect, Icon icon, kit::Color32 colour, 
     const kit::Pos2 c = rect.center();
     min_ = {c.x - side / 2, c.y - side / 2};
     max_ = {c.x + side / 2, c.y + side / 2};
-    scale_ = side / 20.0f;
+    scale_ = side / GRID;
     stroke_ = {std::max(1.5f * scale_, 1.0f), colour};
 }
 
@@ -98,6 +99,12 @@ void Pen::rect_fill(float x0, float y0, float x1, float y1, float rounding) cons
 }
 
 void paint_filled_star(kit::Painter& painter, kit::Rect rect, kit::Color32 colour) {
+    const float side = std::min(rect.width(), rect.height());
+    if (const kit::InstalledFonts* fonts = kit::installed_fonts())
+        if (const kit::BakedShape* baked = fonts->shape(BAKED_STAR, side)) {
+            const kit::Pos2 c = rect.center();
+            return painter.baked_shape(*baked, {c.x - side / 2, c.y - side / 2}, colour);
+        }
     const Pen pen(painter, rect, Icon::StarFilled, colour, std::nullopt);
     std::array<Pos2, 10> outline = star_pts();
     for (Pos2& p : outline) p = pen.map(p);

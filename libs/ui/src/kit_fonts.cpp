@@ -25,6 +25,11 @@ ImFont* InstalledFonts::find(std::string_view family, float size) const {
     return nearest(PROPORTIONAL_FAMILY);
 }
 
+const BakedShape* InstalledFonts::shape(std::string_view name, float side) const {
+    const auto it = shapes.find(std::pair<std::string, float>(std::string(name), side));
+    return it == shapes.end() ? nullptr : &it->second;
+}
+
 void InstalledFonts::note(const ImFont* font, std::string_view text) {
     if (!font) return;
     const char* end = text.data() + text.size();

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/texture.h"
 
@@ -126,6 +127,22 @@ void Painter::star_shaped(Pos2 centre, std::span<const Pos2> outline, Color32 fi
         if (!soft) continue;
         for (const ImDrawIdx k : {inner(j), inner(i), outer(i), outer(i), outer(j), inner(j)}) list_->PrimWriteIdx(k);
     }
+    pop_clip();
+}
+
+void Painter::baked_shape(const BakedShape& shape, Pos2 square_min, Color32 fill) {
+    if (shape.texels <= 0 || !(shape.pixels_per_point > 0) || fill.a == 0) return;
+    const float ppp = shape.pixels_per_point;
+    const auto on_pixels = [&](float v) { return (std::round(v * ppp) - static_cast<float>(BAKED_RING)) / ppp; };
+    const Pos2 min{on_pixels(square_min.x), on_pixels(square_min.y)};
+    const float side = static_cast<float>(shape.texels) / ppp;
+    push_clip();
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    const bool other = list_->_CmdHeader.TextureId != atlas;
+    if (other) list_->PushTextureID(atlas);
+    list_->PrimReserve(6, 4);
+    list_->PrimRectUV(min, {min.x + side, min.y + side}, shape.uv.min, shape.uv.max, fill.to_imgui());
+    if (other) list_->PopTextureID();
     pop_clip();
 }
 

@@ -82,8 +82,10 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const c
                                                            photo.flag != Flag::None || photo.label));
     if (!show) return;
     if ((state != 0 || hovered) && (square || !photo.label)) p.rect_filled(strip, 0, black(120));
+    constexpr float STAR = icons::BAKED_STAR_SIDE;  // one quad each
     for (int k = 0; k < photo.rating; ++k)
-        icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - 6}, {12, 12}),
+        icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - STAR / 2},
+                                                        {STAR, STAR}),
                                  t.star);
     if (photo.flag != Flag::None) {
         const Rect r = Rect::from_min_size({area.min.x + 10 + 13.0f * photo.rating, cy - 7}, {14, 14});

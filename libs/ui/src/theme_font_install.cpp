@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "zorva/ui/font_atlas.h"
+#include "zorva/ui/icons.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/theme.h"
 
@@ -18,6 +19,16 @@ std::vector<char32_t> characters_for(i18n::Locale language) {
     add_characters(chars, texts);
     return chars;
 }
+
+namespace {
+
+// The shapes drawn often enough to be one quad each.
+std::vector<ShapeToBake> shapes_to_bake() {
+    const auto star = icons::star_pts();
+    return {{std::string(icons::BAKED_STAR), icons::BAKED_STAR_SIDE, icons::GRID, {star.begin(), star.end()}}};
+}
+
+}  // namespace
 
 FontInstaller::FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra)
     : carried_(carried), extra_(std::move(extra)) {}
@@ -48,8 +59,9 @@ bool FontInstaller::update(double now, float pixels_per_point) {
     chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
 
     ImGuiIO& io = ImGui::GetIO();
-    AtlasFonts built = build_atlas(*io.Fonts, definitions_, TEXT_SIZES, pixels_per_point, chars);
+    AtlasFonts built = build_atlas(*io.Fonts, definitions_, TEXT_SIZES, pixels_per_point, chars, shapes_to_bake());
     installed_.fonts = std::move(built.fonts);
+    installed_.shapes = std::move(built.shapes);
     installed_.baked = std::move(chars);
     ++installed_.generation;
     unavailable_ = std::move(built.missing);

@@ -1,6 +1,6 @@
 #pragma once
 // The UI's vector icons: a closed set drawn afresh each frame on a 20 × 20 grid, in one colour,
-// into any rectangle. Nothing is rasterised or cached.
+// into any rectangle. Only the grid's rating star is rasterised, into the glyph atlas.
 
 #include <array>
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "zorva/ui/kit/painter.h"
 
@@ -25,6 +26,7 @@ enum class Icon : std::uint8_t {
     Sun, Moon, BackLarge,
 };
 inline constexpr std::size_t ICON_COUNT = 83;
+inline constexpr float GRID = 20;  // the side of the icons' grid
 
 // An angle as its cosine and sine; positive angles turn clockwise on the screen.
 struct Rotation {
@@ -39,8 +41,13 @@ void paint_with(kit::Painter& painter, kit::Rect rect, Icon icon, kit::Color32 c
 // The ten corners of the star of Star and StarFilled, tip first, on the grid.
 std::array<kit::Pos2, 10> star_pts();
 
-// StarFilled as one mesh with its soft edge along the outline only: a third of the
-// triangles, for places that draw hundreds of stars a frame.
+// The filled star the grid draws per rating is baked into the glyph atlas at this side.
+inline constexpr std::string_view BAKED_STAR = "star";
+inline constexpr float BAKED_STAR_SIDE = 12;
+
+// StarFilled for places that draw hundreds of stars a frame: the atlas's star as one quad when
+// one is baked for the side, else one mesh with its soft edge along the outline only (a third
+// of the triangles of `paint_with`).
 void paint_filled_star(kit::Painter& painter, kit::Rect rect, kit::Color32 colour);
 
 // Draws one icon: grid coordinates, radii and roundings in grid units, angles in degrees.

@@ -2,7 +2,8 @@
 // The fonts the UI baked into the toolkit's atlas: each family at the sizes baked, found by
 // family and size, and the characters drawn that the atlas lacks, queued for its next
 // rebuild. The toolkit context holds them (its user pointer) once installed; before that,
-// text is drawn with the toolkit's own font.
+// text is drawn with the toolkit's own font. Beside the glyphs the atlas holds a few shapes
+// drawn hundreds of times a frame, each then one textured quad instead of a mesh.
 
 #include <cstdint>
 #include <map>
@@ -11,11 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/ui/kit/geometry.h"
+
 struct ImFont;
 
 namespace zorva::ui::kit {
 
 inline constexpr std::string_view PROPORTIONAL_FAMILY = "Proportional";
+
+// Empty texels around each shape in the atlas: a quad landing between pixels blends them in.
+inline constexpr int BAKED_RING = 1;
+
+// A shape rasterised into the atlas for a square of `side` points at the atlas's density.
+struct BakedShape {
+    Rect uv;         // the texels' corners in the atlas (0 to 1), the ring included
+    int texels = 0;  // the side in texels, the ring included
+    float pixels_per_point = 1;
+};
 
 class InstalledFonts {
 public:
@@ -24,10 +37,14 @@ public:
     // The characters the atlas was built for (some no font has), sorted.
     std::vector<char32_t> baked;
     std::uint64_t generation = 0;  // raised by every build
+    // Name and side in points → the shape baked for a square of that side.
+    std::map<std::pair<std::string, float>, BakedShape, std::less<>> shapes;
 
     // The family's font nearest `size`; Proportional's when the family has none; null when
     // neither is installed.
     ImFont* find(std::string_view family, float size) const;
+    // The shape baked for exactly `side` points, or null.
+    const BakedShape* shape(std::string_view name, float side) const;
     // Queues the characters of UTF-8 `text` that `font` has no glyph for and that were not
     // asked for already (a character no font has is asked for once, then left alone).
     void note(const ImFont* font, std::string_view text);

@@ -14,6 +14,7 @@ namespace zorva::ui::kit {
 
 class Galley;
 class Texture;
+struct BakedShape;
 
 class Painter {
 public:
@@ -38,6 +39,9 @@ public:
     // A filled polygon whose every point sees `centre` (a star), in either winding: one mesh,
     // the soft edge along its outline only, so no seams show between its parts.
     void star_shaped(Pos2 centre, std::span<const Pos2> outline, Color32 fill);
+    // A shape of the glyph atlas in `fill`, for the square whose top left is `square_min`: one
+    // quad, its texels on whole pixels (the corner rounded to the nearest).
+    void baked_shape(const BakedShape& shape, Pos2 square_min, Color32 fill);
     void circle_filled(Pos2 center, float radius, Color32 fill);
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
     void rect_filled(Rect rect, float rounding, Color32 fill);
