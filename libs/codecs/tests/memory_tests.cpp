@@ -21,7 +21,7 @@ struct Allowance {
     Allowance& operator=(const Allowance&) = delete;
 };
 
-void run_ok(const std::string& cmd) {
+void run_checked(const std::string& cmd) {
     const auto r = test::run(cmd);
     ASSERT_EQ(r.status, 0) << cmd << "\n" << r.output;
 }
@@ -76,7 +76,7 @@ TEST(DecodeMemory, EveryDecoderCountsTheDecodedImage) {
     test::TempDir dir;
     constexpr std::uint32_t W = 320, H = 240;
     const auto src = dir / "src.png";
-    run_ok("convert -size " + std::to_string(W) + "x" + std::to_string(H) + " gradient:red-blue " + test::shell_quote(src));
+    run_checked("convert -size " + std::to_string(W) + "x" + std::to_string(H) + " gradient:red-blue " + test::shell_quote(src));
     struct Case {
         const char* name;
         std::string command;  // {src} and {out} are replaced
@@ -98,7 +98,7 @@ TEST(DecodeMemory, EveryDecoderCountsTheDecodedImage) {
         std::string cmd = c.command;
         cmd.replace(cmd.find("{src}"), 5, test::shell_quote(src));
         cmd.replace(cmd.find("{out}"), 5, test::shell_quote(out));
-        run_ok(cmd);
+        run_checked(cmd);
         const Bytes file = test::read_file(out);
         {
             // Room for the float pixels alone, not for what builds them.

@@ -5,11 +5,11 @@
 namespace zorva::engine {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
-bool is_integer(const json& v) { return v.is_number_integer(); }  // signed or unsigned
+bool is_integer(const Json& v) { return v.is_number_integer(); }  // signed or unsigned
 
-bool same_integer(const json& a, const json& b) {
+bool same_integer(const Json& a, const Json& b) {
     const bool a_neg = a.is_number_integer() && !a.is_number_unsigned() && a.get<std::int64_t>() < 0;
     const bool b_neg = b.is_number_integer() && !b.is_number_unsigned() && b.get<std::int64_t>() < 0;
     if (a_neg != b_neg) return false;
@@ -18,7 +18,7 @@ bool same_integer(const json& a, const json& b) {
 }
 
 // JSON equality where 1 and 1.0 differ.
-bool strictly_equal(const json& a, const json& b) {
+bool strictly_equal(const Json& a, const Json& b) {
     if (a.is_number() && b.is_number()) {
         if (is_integer(a) != is_integer(b)) return false;
         if (is_integer(a)) return same_integer(a, b);
@@ -44,10 +44,10 @@ bool strictly_equal(const json& a, const json& b) {
 
 }  // namespace
 
-std::optional<json> json_delta(const json& before, const json& after) {
+std::optional<Json> json_delta(const Json& before, const Json& after) {
     if (before.is_object() && after.is_object()) {
-        json kept = json::object();
-        static const json null_value;
+        Json kept = Json::object();
+        static const Json null_value;
         for (auto it = after.begin(); it != after.end(); ++it) {
             const auto old = before.find(it.key());
             if (auto delta = json_delta(old == before.end() ? null_value : *old, it.value()))

@@ -10,7 +10,7 @@ namespace zorva::engine {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 using Rgb = std::array<std::uint8_t, 3>;
 
 int hex_digit(char c) {
@@ -29,7 +29,7 @@ bool is_none_text(std::string_view text) {
 }
 
 // The fade colour a parameter gives (none: no colour); an error for anything else.
-std::expected<std::optional<Rgb>, std::monostate> fade_color_of(const json& value) {
+std::expected<std::optional<Rgb>, std::monostate> fade_color_of(const Json& value) {
     if (value.is_null()) return std::optional<Rgb>();
     if (value.is_string()) {
         std::string_view text = value.get_ref<const std::string&>();
@@ -47,7 +47,7 @@ std::expected<std::optional<Rgb>, std::monostate> fade_color_of(const json& valu
     if (value.is_array() && value.size() == 3) {
         Rgb rgb{};
         for (std::size_t k = 0; k < 3; ++k) {
-            const json& v = value[k];
+            const Json& v = value[k];
             if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<std::int64_t>() < 0) ||
                 v.get<std::uint64_t>() > 255)
                 return std::unexpected(std::monostate{});
@@ -68,7 +68,7 @@ PlaybackSettings PlaybackSettings::sanitized() const {
     return s;
 }
 
-std::expected<PlaybackSettings, std::string> PlaybackSettings::merged(const json& params) const {
+std::expected<PlaybackSettings, std::string> PlaybackSettings::merged(const Json& params) const {
     if (!params.is_object()) return std::unexpected("parameters must be an object");
     PlaybackSettings s = *this;
     // The object's keys come in byte order.
@@ -95,8 +95,8 @@ std::expected<PlaybackSettings, std::string> PlaybackSettings::merged(const json
     return s.sanitized();
 }
 
-json PlaybackSettings::to_json() const {
-    json colour = nullptr;
+Json PlaybackSettings::to_json() const {
+    Json colour = nullptr;
     if (fade_color) colour = fmt::format("#{:02x}{:02x}{:02x}", (*fade_color)[0], (*fade_color)[1], (*fade_color)[2]);
     return {{"slideDuration", slide_duration}, {"fadeDuration", fade_duration}, {"fadeColor", std::move(colour)},
             {"randomOrder", random_order},     {"repeat", repeat},               {"preparePreviews", prepare_previews}};
@@ -107,7 +107,7 @@ json PlaybackSettings::to_json() const {
 namespace zorva::engine::slide_title {
 
 ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen) {
-    const json& all = titles.value;
+    const Json& all = titles.value;
     ScreenTiming out;
     if (!all.is_object()) return out;
     const auto found = all.find(screen == slideshow::Title::Intro ? "intro" : "ending");

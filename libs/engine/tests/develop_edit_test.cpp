@@ -26,7 +26,7 @@ DevelopSettings with_exposure(const Session& s, std::uint64_t id, double exposur
 }
 
 // Photos 1 to n, photo 1 active.
-Session session_of(std::uint64_t n) {
+Session plain_session_of(std::uint64_t n) {
     Session s;
     for (std::uint64_t id = 1; id <= n; ++id) samples::add(s, samples::photo(id));
     s.view.active = zm::PhotoId{1};
@@ -35,7 +35,7 @@ Session session_of(std::uint64_t n) {
 }
 
 TEST(Interaction, ADragOfAHundredMovesIsOneStep) {
-    auto s = session_of(1);
+    auto s = plain_session_of(1);
     const auto history = photo(s, 1).history.size();
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     for (int i = 1; i <= 100; ++i) ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, i * 0.01), "Exposure"));
@@ -62,7 +62,7 @@ TEST(Interaction, ADragOfAHundredMovesIsOneStep) {
 
 TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
     for (const bool cancel : {false, true}) {
-        auto s = session_of(1);
+        auto s = plain_session_of(1);
         auto start = samples::edited_photo(2, 0.25);
         start.edited = "2026-01-02T03:04:05";
         samples::add(s, start);
@@ -86,7 +86,7 @@ TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
 }
 
 TEST(Interaction, BeginNeedsAnActivePhotoAndEndsTheOneBefore) {
-    auto s = session_of(2);
+    auto s = plain_session_of(2);
     s.view.active.reset();
     EXPECT_EQ(s.begin_interaction("Exposure").error().message(), "no active photo");
     s.view.active = zm::PhotoId{7};
@@ -106,7 +106,7 @@ TEST(Interaction, BeginNeedsAnActivePhotoAndEndsTheOneBefore) {
 }
 
 TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
-    auto s = session_of(1);
+    auto s = plain_session_of(1);
     ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.3), "Exposure"));
     ASSERT_TRUE(s.undo_step());
 
@@ -127,7 +127,7 @@ TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
 }
 
 TEST(Interaction, NoAutomaticVersionWhileADragIsOpen) {
-    auto s = session_of(1);
+    auto s = plain_session_of(1);
     samples::add(s, samples::edited_photo(2));
     s.view.active = zm::PhotoId{2};
     ASSERT_TRUE(s.begin_interaction("Exposure"));
@@ -139,7 +139,7 @@ TEST(Interaction, NoAutomaticVersionWhileADragIsOpen) {
 }
 
 TEST(SetDevelop, UnknownPhotoAndSanitisedDocument) {
-    auto s = session_of(1);
+    auto s = plain_session_of(1);
     EXPECT_EQ(s.set_develop(zm::PhotoId{9}, DevelopSettings{}, "Exposure").error().message(),
               zorva::catalog::CatalogError::no_such_photo(zm::PhotoId{9}).message());
     EXPECT_FALSE(s.develop_op(zm::PhotoId{9}, DevelopSettings{}, "Exposure"));
@@ -184,7 +184,7 @@ TEST(AutoSync, CarriesOnlyWhatChangedToTheOtherSelectedPhotos) {
         {"UnknownIdsSkipped", "Exposure", [](DevelopSettings& d) { d.light.exposure = 0.7; }, {1, 9, 3}, {3}},
     };
     for (const auto& c : cases) {
-        auto s = session_of(4);
+        auto s = plain_session_of(4);
         s.auto_sync = true;
         s.view.selection.clear();
         for (auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
@@ -207,7 +207,7 @@ TEST(AutoSync, CarriesOnlyWhatChangedToTheOtherSelectedPhotos) {
 }
 
 TEST(AutoSync, APhotoAlreadyThereGetsNoOperationAndOffOrInactiveSyncsNothing) {
-    auto s = session_of(3);
+    auto s = plain_session_of(3);
     s.auto_sync = true;
     s.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     ASSERT_TRUE(s.catalog.apply(zo::SetDevelop{zm::PhotoId{3}, zm::SharedSettings(with_exposure(s, 3, 0.7)), "x", std::nullopt}));

@@ -22,7 +22,7 @@ namespace ze = zorva::engine;
 using nlohmann::json;
 
 // The answer, or the displayed error.
-json run(ze::Session& s, std::string_view id, std::string_view params) {
+json run_text(ze::Session& s, std::string_view id, std::string_view params) {
     auto out = s.execute(id, samples::params(params));
     if (!out) return json{{"error", out.error().message()}};
     return *out;
@@ -42,7 +42,7 @@ struct Case {
 
 TEST(ExportCommands, PresetsListBuiltInsFirst) {
     ze::Session s;
-    const json list = run(s, "export.presets", "{}");
+    const json list = run_text(s, "export.presets", "{}");
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0].at("name"), "JPEG (Small)");
     EXPECT_EQ(list[3].at("name"), "DNG");
@@ -68,18 +68,18 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
     };
     for (const Case& c : saves) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(s, SAVE, c.params), c.answer);
+        EXPECT_EQ(run_text(s, SAVE, c.params), c.answer);
     }
     // The options checker names the first bad key.
-    const json bad = run(s, SAVE, R"({"name":"Web","params":{"quality":0}})");
+    const json bad = run_text(s, SAVE, R"({"name":"Web","params":{"quality":0}})");
     EXPECT_TRUE(bad.at("error").get<std::string>().starts_with(invalid(SAVE, "`quality`"))) << bad.dump();
-    EXPECT_EQ(run(s, "export.presets", "{}").size(), 4u);
+    EXPECT_EQ(run_text(s, "export.presets", "{}").size(), 4u);
     // Saved without params: the last export without dir, ids, path and preset.
-    json list = run(s, SAVE, R"({"name":"  Web  "})");
+    json list = run_text(s, SAVE, R"({"name":"  Web  "})");
     ASSERT_EQ(list.size(), 5u) << list.dump();
     EXPECT_EQ(list[4], (json{{"builtin", false}, {"name", "Web"}, {"params", {{"format", "png"}}}}));
     // Again in other capitals: replaced in place with the new spelling.
-    list = run(s, SAVE, R"({"name":"WEB","params":{"format":"jpeg","quality":70,"dir":"/d","preset":"DNG"}})");
+    list = run_text(s, SAVE, R"({"name":"WEB","params":{"format":"jpeg","quality":70,"dir":"/d","preset":"DNG"}})");
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[4], (json{{"builtin", false}, {"name", "WEB"}, {"params", {{"format", "jpeg"}, {"quality", 70}}}}));
 
@@ -90,11 +90,11 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
     };
     for (const Case& c : deletes) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(s, DEL, c.params), c.answer);
+        EXPECT_EQ(run_text(s, DEL, c.params), c.answer);
     }
-    EXPECT_EQ(run(s, DEL, R"({"name":" web "})").size(), 4u);
+    EXPECT_EQ(run_text(s, DEL, R"({"name":" web "})").size(), 4u);
     ze::Session fresh;
-    EXPECT_EQ(run(fresh, SAVE, R"({"name":"Web"})"),
+    EXPECT_EQ(run_text(fresh, SAVE, R"({"name":"Web"})"),
               (json{{"error", invalid(SAVE, "no `params` and no previous export to save")}}));
 }
 
@@ -103,23 +103,23 @@ TEST(ExportCommands, PresetsSurviveReopeningTheLibrary) {
     {
         ze::Session s;
         dir.open(s);
-        ASSERT_FALSE(run(s, "export.savePreset", R"({"name":"Keep","params":{"format":"png"}})").contains("error"));
-        ASSERT_FALSE(run(s, "export.savePreset", R"({"name":"Drop","params":{"format":"tiff"}})").contains("error"));
-        ASSERT_FALSE(run(s, "export.deletePreset", R"({"name":"drop"})").contains("error"));
+        ASSERT_FALSE(run_text(s, "export.savePreset", R"({"name":"Keep","params":{"format":"png"}})").contains("error"));
+        ASSERT_FALSE(run_text(s, "export.savePreset", R"({"name":"Drop","params":{"format":"tiff"}})").contains("error"));
+        ASSERT_FALSE(run_text(s, "export.deletePreset", R"({"name":"drop"})").contains("error"));
     }
     ze::Session again;
     dir.open(again);
-    const json list = run(again, "export.presets", "{}");
+    const json list = run_text(again, "export.presets", "{}");
     ASSERT_EQ(list.size(), 5u) << list.dump();
     EXPECT_EQ(list[4].at("name"), "Keep");
 
     // A folder where prefs.json goes: the save fails, the list keeps the change.
     fs::remove(dir / "prefs.json");
     fs::create_directory(dir / "prefs.json");
-    const json failed = run(again, "export.savePreset", R"({"name":"Late","params":{"format":"webp"}})");
+    const json failed = run_text(again, "export.savePreset", R"({"name":"Late","params":{"format":"webp"}})");
     ASSERT_TRUE(failed.contains("error")) << failed.dump();
     EXPECT_TRUE(failed.at("error").get<std::string>().starts_with("prefs: ")) << failed.dump();
-    EXPECT_EQ(run(again, "export.presets", "{}").size(), 6u);
+    EXPECT_EQ(run_text(again, "export.presets", "{}").size(), 6u);
 }
 
 // ---- output paths ----
@@ -138,19 +138,19 @@ TEST(ExportCommands, CheckTargetRefusesOriginalsAndTheirSidecars) {
                                                          "IMG_1.JPG", "JPG", 10, 10, "2026-01-01T00:00:00"));
     for (const fs::path& p : {photo, tmp / "img_1.jpg", tmp / "link.jpg", tmp / "IMG_1.xmp"}) {
         SCOPED_TRACE(p.string());
-        const json out = run(s, "export.checkTarget", json{{"path", p.string()}}.dump());
+        const json out = run_text(s, "export.checkTarget", json{{"path", p.string()}}.dump());
         ASSERT_TRUE(out.contains("error")) << out.dump();
         EXPECT_NE(out.at("error").get<std::string>().find("never writes over an original"), std::string::npos);
     }
-    EXPECT_EQ(run(s, "export.checkTarget", R"({"path":""})"), (json{{"path", ""}}));
+    EXPECT_EQ(run_text(s, "export.checkTarget", R"({"path":""})"), (json{{"path", ""}}));
     // The same name in another case that is another file may be written.
     const fs::path other_case = tmp / "sub" / "Img_1.jpg";
     fs::create_directory(tmp / "sub");
     zorva_test::write_text(other_case, "another file");
-    EXPECT_EQ(run(s, "export.checkTarget", json{{"path", other_case.string()}}.dump()), (json{{"path", other_case.string()}}));
+    EXPECT_EQ(run_text(s, "export.checkTarget", json{{"path", other_case.string()}}.dump()), (json{{"path", other_case.string()}}));
     const std::string free = (tmp / "other.jpg").string();
-    EXPECT_EQ(run(s, "export.checkTarget", json{{"path", free}}.dump()), (json{{"path", free}}));
-    EXPECT_EQ(run(s, "export.checkTarget", R"({"path":3})"),
+    EXPECT_EQ(run_text(s, "export.checkTarget", json{{"path", free}}.dump()), (json{{"path", free}}));
+    EXPECT_EQ(run_text(s, "export.checkTarget", R"({"path":3})"),
               (json{{"error", invalid("export.checkTarget", "missing `path`")}}));
 }
 
@@ -178,7 +178,7 @@ TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
     }
     EXPECT_EQ(runs, 1);
     // Until contact sheets are built, the command says so.
-    EXPECT_EQ(run(s, "export.contactSheet", json{{"path", out}}.dump()),
+    EXPECT_EQ(run_text(s, "export.contactSheet", json{{"path", out}}.dump()),
               (json{{"error", invalid("export.contactSheet", "contact sheets are not available yet")}}));
 }
 
@@ -196,7 +196,7 @@ TEST(ExportCommands, AddToPhotosWithoutARunnerIsDisabled) {
     ze::Session s;
     const std::string NOT = "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)";
     EXPECT_EQ(zorva::engine::cmd::export_::photos_enabled(s).error(), NOT);
-    const json out = run(s, "export.addToPhotos", R"({"paths":["/x.jpg"]})");
+    const json out = run_text(s, "export.addToPhotos", R"({"paths":["/x.jpg"]})");
     EXPECT_EQ(out.at("error").get<std::string>().find(NOT) != std::string::npos, true) << out.dump();
 }
 
@@ -220,28 +220,28 @@ TEST(ExportCommands, AddToPhotosParameterCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(s, ADD, c.params), c.answer);
+        EXPECT_EQ(run_text(s, ADD, c.params), c.answer);
     }
     // Without a window it waits by default.
-    const json done = run(s, ADD, json{{"paths", {file}}, {"album", "  "}}.dump());
+    const json done = run_text(s, ADD, json{{"paths", {file}}, {"album", "  "}}.dump());
     EXPECT_EQ(done, (json{{"album", nullptr}, {"ids", {"id-0"}}, {"imported", 1}, {"job", 1}, {"requested", 1},
                           {"running", false}}));
-    const json listed = run(s, "export.photosImports", "{}");
+    const json listed = run_text(s, "export.photosImports", "{}");
     EXPECT_EQ(listed, (json{{"imports", {done}}}));
-    EXPECT_EQ(run(s, "export.photosImports", R"({"job":1})"), done);
-    EXPECT_EQ(run(s, "export.photosImports", R"({"job":1.0})"), done);
-    EXPECT_EQ(run(s, "export.photosImports", R"({"job":7})"),
+    EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":1})"), done);
+    EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":1.0})"), done);
+    EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":7})"),
               (json{{"error", invalid("export.photosImports", "no import 7 (see export.photosImports)")}}));
     for (const char* bad : {R"({"job":-1})", R"({"job":1.5})", R"({"job":"1"})"})
-        EXPECT_EQ(run(s, "export.photosImports", bad),
+        EXPECT_EQ(run_text(s, "export.photosImports", bad),
                   (json{{"error", invalid("export.photosImports", "`job` must be an import number")}}));
 
     // In the desktop app: wait: true refused; without wait it answers at once.
     s.desktop = true;
-    EXPECT_EQ(run(s, ADD, json{{"paths", {file}}, {"wait", true}}.dump()),
+    EXPECT_EQ(run_text(s, ADD, json{{"paths", {file}}, {"wait", true}}.dump()),
               (json{{"error", invalid(ADD, "`wait: true` isn't available in the desktop app: the import runs in the "
                                            "background; its outcome comes from export.photosImports {job}")}}));
-    const json started = run(s, ADD, json{{"paths", {file}}}.dump());
+    const json started = run_text(s, ADD, json{{"paths", {file}}}.dump());
     EXPECT_EQ(started.at("job"), 2);
     auto job = s.photo_imports.get(2);
     while (!job->finished()) std::this_thread::yield();
@@ -257,7 +257,7 @@ TEST(ExportCommands, AFailedForegroundHandOverIsTheCommandsError) {
     s.photos = std::make_shared<const ap::PhotosRunner>([](const std::vector<std::string>&, std::chrono::milliseconds) {
         return std::expected<ap::ScriptOutput, ap::RunError>(ap::ScriptOutput{"", "denied (-1744)", 1});
     });
-    const json out = run(s, "export.addToPhotos", json{{"paths", {file}}}.dump());
+    const json out = run_text(s, "export.addToPhotos", json{{"paths", {file}}}.dump());
     EXPECT_EQ(out.at("error"),
               invalid("export.addToPhotos",
                       "Kelvara Zorva isn't allowed to control Photos. Allow it in System Settings › Privacy & "

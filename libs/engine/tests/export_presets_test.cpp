@@ -18,7 +18,7 @@ namespace {
 using namespace zorva::engine::export_;
 using samples::params;
 using zorva::engine::Session;
-namespace json = zorva::json;
+namespace zj = zorva::json;
 
 std::vector<std::string> names(const std::vector<ListedPreset>& listing) {
     std::vector<std::string> out;
@@ -29,12 +29,12 @@ std::vector<std::string> names(const std::vector<ListedPreset>& listing) {
 TEST(ExportPresets, BuiltInTable) {
     const auto presets = builtin_presets();
     ASSERT_EQ(presets.size(), 4u);
-    EXPECT_EQ(json::to_text(presets[0]),
+    EXPECT_EQ(zj::to_text(presets[0]),
               R"j({"name":"JPEG (Small)","params":{"colorSpace":"srgb","format":"jpeg","longEdge":2048,"quality":85}})j");
-    EXPECT_EQ(json::to_text(presets[1]),
+    EXPECT_EQ(zj::to_text(presets[1]),
               R"j({"name":"JPEG (Large)","params":{"colorSpace":"srgb","format":"jpeg","longEdge":0,"quality":92}})j");
-    EXPECT_EQ(json::to_text(presets[2]), R"j({"name":"Original + Settings","params":{"format":"original"}})j");
-    EXPECT_EQ(json::to_text(presets[3]), R"({"name":"DNG","params":{"format":"dng"}})");
+    EXPECT_EQ(zj::to_text(presets[2]), R"j({"name":"Original + Settings","params":{"format":"original"}})j");
+    EXPECT_EQ(zj::to_text(presets[3]), R"({"name":"DNG","params":{"format":"dng"}})");
     // "JPEG (Large)" exports at full size.
     EXPECT_EQ(ExportOptions::from_json(presets[1].params).resize, std::nullopt);
     EXPECT_EQ(ExportOptions::from_json(presets[0].params).resize, (Resize{ResizeMode::LongEdge, 2048, 0, true}));
@@ -49,10 +49,10 @@ TEST(ExportPresets, ListingWithoutUserPresetsIsTheBuiltInOnes) {
 }
 
 TEST(ExportPresets, RecordForms) {
-    auto from_array = json::from_text<ExportPreset>(R"(["Web", {"quality": 80}])");
+    auto from_array = zj::from_text<ExportPreset>(R"(["Web", {"quality": 80}])");
     ASSERT_TRUE(from_array);
     EXPECT_EQ(*from_array, (ExportPreset{"Web", params(R"({"quality": 80})")}));
-    auto extra = json::from_text<ExportPreset>(R"({"params": null, "name": "Any", "note": 1})");
+    auto extra = zj::from_text<ExportPreset>(R"({"params": null, "name": "Any", "note": 1})");
     ASSERT_TRUE(extra);
     EXPECT_EQ(*extra, (ExportPreset{"Any", nullptr}));
 
@@ -68,7 +68,7 @@ TEST(ExportPresets, RecordForms) {
         {R"("Web")", "struct ExportPreset"},
     };
     for (const auto& c : refused) {
-        auto r = json::from_text<ExportPreset>(c.text);
+        auto r = zj::from_text<ExportPreset>(c.text);
         ASSERT_FALSE(r) << c.text;
         EXPECT_NE(r.error().message().find(c.error), std::string::npos) << r.error().message();
     }

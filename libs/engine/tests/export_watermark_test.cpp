@@ -13,7 +13,7 @@ namespace {
 
 using namespace zorva::engine::export_;
 using samples::params;
-namespace json = zorva::json;
+namespace zj = zorva::json;
 
 TEST(Watermark, TextFormInOptionsHasEveryDefault) {
     const auto o = ExportOptions::from_json(params(R"({"watermark": "Sample"})"));
@@ -72,12 +72,12 @@ TEST(Watermark, RecordReaderFailsWhole) {
         {R"("Sample")", "invalid type: string \"Sample\""},
     };
     for (const auto& c : cases) {
-        auto r = json::from_text<Watermark>(c.text);
+        auto r = zj::from_text<Watermark>(c.text);
         ASSERT_FALSE(r) << c.text;
         EXPECT_NE(r.error().message().find(c.error), std::string::npos) << c.text << ": " << r.error().message();
     }
     // Unknown keys and the shorthand are passed over by the record reader itself.
-    auto skipped = json::from_text<Watermark>(R"({"inset": 0.3, "font": "Menlo", "text": "a"})");
+    auto skipped = zj::from_text<Watermark>(R"({"inset": 0.3, "font": "Menlo", "text": "a"})");
     ASSERT_TRUE(skipped);
     EXPECT_EQ(*skipped, Watermark{.text = "a"});
 }
@@ -86,10 +86,10 @@ TEST(Watermark, WrittenInDeclarationOrderAsTextAndSortedAsValue) {
     Watermark w{.text = "© Ana", .vertical = true, .size = 0.05f, .opacity = 0.5f, .anchor = Anchor::TopLeft,
                 .inset_x = 0.01f, .inset_y = 0.3f, .rotation = 270, .color = {1, 2, 3}, .shadow = false,
                 .image = "logo.png", .image_width = 0.25f, .output_space = OutputSpace::Rec2020};
-    EXPECT_EQ(json::to_text(w),
+    EXPECT_EQ(zj::to_text(w),
               R"({"text":"© Ana","vertical":true,"size":0.05,"opacity":0.5,"anchor":"topLeft","insetX":0.01,)"
               R"("insetY":0.3,"rotation":270,"color":[1,2,3],"shadow":false,"image":"logo.png","imageWidth":0.25})");
-    const nlohmann::json value = json::to_value(w);
+    const nlohmann::json value = zj::to_value(w);
     std::vector<std::string> keys;
     for (const auto& [key, _] : value.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"anchor", "color", "image", "imageWidth", "insetX", "insetY", "opacity",

@@ -25,7 +25,7 @@ using zorva::engine::EngineError;
 using zorva::engine::Session;
 using ::testing::HasSubstr;
 
-void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+void touch_file(const fs::path& p) { std::ofstream(p) << "x"; }
 
 // flock(1) from another process: true when it could take the lock.
 bool lock_free(const fs::path& folder) {
@@ -132,7 +132,7 @@ TEST(OpenLibrary, ReopeningTheOpenLibraryReusesItsLock) {
 TEST(OpenLibrary, PathsItRefusesOrMakes) {
     zorva_test::TempDir tmp;
     Session s;
-    touch(tmp / "photo.jpg");
+    touch_file(tmp / "photo.jpg");
     const auto file = s.open_library(tmp / "photo.jpg", false);
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().message(), (tmp / "photo.jpg").string() + " is a file; a library is a folder");
@@ -158,7 +158,7 @@ TEST(OpenLibrary, PathsItRefusesOrMakes) {
     ASSERT_TRUE(s.loaded_report());
 
     // A folder that cannot be made.
-    touch(tmp / "plain");
+    touch_file(tmp / "plain");
     const auto blocked = s.open_library(tmp / "plain/Library", false);
     ASSERT_FALSE(blocked);
     EXPECT_THAT(blocked.error().message(), HasSubstr("can't open library " + (tmp / "plain/Library").string() + ": "));

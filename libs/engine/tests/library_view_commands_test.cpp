@@ -25,7 +25,7 @@ std::vector<std::uint64_t> ids(const std::vector<zm::PhotoId>& list) {
 }
 
 // Photos 1 … n shown in that order (by file name, ascending); photo k is rated k mod 6.
-Session session_of(std::uint64_t n) {
+Session rated_session_of(std::uint64_t n) {
     Session s;
     for (std::uint64_t id = 1; id <= n; ++id) {
         auto p = samples::photo(id);
@@ -91,7 +91,7 @@ TEST(LibrarySelect, Modes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s = session_of(7);
+        Session s = rated_session_of(7);
         s.view.filter.only = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5},
                               zm::PhotoId{6}};  // photo 7 is filtered out
         select(s, c.before, c.active);
@@ -107,7 +107,7 @@ TEST(LibrarySelect, Modes) {
 }
 
 TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
-    Session s = session_of(3);
+    Session s = rated_session_of(3);
     select(s, {1}, 1);
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     for (const json& params : {json{{"ids", {2, 99}}}, json{{"ids", {2}}, {"active", 99}}}) {
@@ -139,7 +139,7 @@ TEST(LibrarySelect, SelectAll) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s = session_of(c.photos);
+        Session s = rated_session_of(c.photos);
         select(s, {}, c.active);
         s.active_mask = 2;
         const auto r = s.execute("library.selectAll", json::object());
@@ -174,7 +174,7 @@ TEST(LibraryStep, NextPreviousDownUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s = session_of(5);
+        Session s = rated_session_of(5);
         select(s, {1, 2, 3, 4, 5}, c.active);
         if (c.active && *c.active <= 5) ASSERT_TRUE(s.begin_interaction("Exposure"));
         s.active_spot = 0;
@@ -186,7 +186,7 @@ TEST(LibraryStep, NextPreviousDownUp) {
         EXPECT_FALSE(s.active_spot);
     }
     // An empty view: nothing changes, an open interaction stays open.
-    Session s = session_of(2);
+    Session s = rated_session_of(2);
     select(s, {1}, 1);
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     s.view.filter.rating = 5;
@@ -198,7 +198,7 @@ TEST(LibraryStep, NextPreviousDownUp) {
 }
 
 TEST(LibraryFilter, MergesClearsAndRefuses) {
-    Session s = session_of(6);  // ratings 1 2 3 4 5 0
+    Session s = rated_session_of(6);  // ratings 1 2 3 4 5 0
     auto r = s.execute("library.filter", {{"rating", 3}, {"text", "p"}});
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, (json{{"count", 3}}));
@@ -238,7 +238,7 @@ TEST(LibraryFilter, MergesClearsAndRefuses) {
 }
 
 TEST(LibrarySort, PartsChangeAlone) {
-    Session s = session_of(2);
+    Session s = rated_session_of(2);
     s.view.sort = {zq::SortKey::CaptureDate, false, zorva::catalog::dates::GroupBy::Month, 11};
     const struct {
         const char* name;
@@ -293,7 +293,7 @@ TEST(LibrarySort, PartsChangeAlone) {
 // The seed drawn for a shuffle: SplitMix64 over the clock text's bytes, folded with the old
 // seed, within 53 bits; two draws in the same second differ by their old seeds.
 TEST(LibrarySort, ShuffleSeedDerivation) {
-    Session a = session_of(1), b = session_of(1);
+    Session a = rated_session_of(1), b = rated_session_of(1);
     a.view.sort.seed = 0;
     b.view.sort.seed = 1;
     ASSERT_TRUE(a.execute("library.sort", {{"key", "random"}}));
@@ -342,7 +342,7 @@ TEST(LibraryCommands, TableEntries) {
         EXPECT_TRUE(it->record);
     }
     // Every successful run is journalled.
-    Session j = session_of(2);
+    Session j = rated_session_of(2);
     ASSERT_TRUE(j.execute("library.next", json::object()));
     ASSERT_FALSE(j.command_journal().empty());
     EXPECT_EQ(j.command_journal().back().command, "library.next");

@@ -25,7 +25,7 @@ using zm::PhotoId;
 using zorva::raster::Rgba8Image;
 using zorva::raster::RgbImage;
 
-RgbImage grey(std::size_t w, std::size_t h, float v = 0.18f) {
+RgbImage grey_image(std::size_t w, std::size_t h, float v = 0.18f) {
     return RgbImage(w, h, zorva::raster::PixelVec<zorva::raster::Rgb>(w * h, zorva::raster::Rgb{v, v, v}));
 }
 
@@ -34,7 +34,7 @@ std::shared_ptr<const files::PlainLoader> counting_loader(std::shared_ptr<std::a
     return std::make_shared<const files::PlainLoader>(files::PlainLoader{
         [calls](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
             ++*calls;
-            return files::Loaded{grey(96, 64), {}};
+            return files::Loaded{grey_image(96, 64), {}};
         }});
 }
 
@@ -469,7 +469,7 @@ TEST_F(RenderJobs, AQuickJobKeepsItsGateForItsOwnerButOpensItBeforeItsFallback) 
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
         [fallback_gate, open_when_loaded](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
             *open_when_loaded = fallback_gate->is_open();
-            return files::Loaded{grey(96, 64), {}};
+            return files::Loaded{grey_image(96, 64), {}};
         }});
     ze::QuickJob fallback;
     fallback.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{2}, 128));

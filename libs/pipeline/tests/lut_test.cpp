@@ -13,7 +13,7 @@ namespace {
 
 using namespace zorva::pipeline::lut;
 namespace test = zorva_test;
-using Rgb = std::array<float, 3>;
+using Triple = std::array<float, 3>;
 
 // Rows in red-fastest order of f(r, g, b) at the node coordinates (0..1).
 template <class F>
@@ -87,14 +87,14 @@ TEST(Lut3dParse, AcceptedForms) {
         "LUT_3D_INPUT_RANGE 0 1\r\n1 0 0\r\n0 1 0\r\n1 1 0\r\n0 0 1\r\n1 0 1\r\n0 1 1\r\n+1 1 1e0");
     EXPECT_EQ(l.title, "My LUT");
     EXPECT_EQ(l.data.size(), 8u);
-    EXPECT_EQ(l.data[7], (Rgb{1, 1, 1}));
+    EXPECT_EQ(l.data[7], (Triple{1, 1, 1}));
     // The last title and the last size win.
     const Lut3d twice = ok("TITLE one\nTITLE   two  \nLUT_3D_SIZE 4\nLUT_3D_SIZE 2\n" + eight_rows(8).substr(14));
     EXPECT_EQ(twice.title, "two");
     EXPECT_EQ(twice.size, 2u);
     const Lut3d domain = ok("DOMAIN_MIN -1 0 0.5\nDOMAIN_MAX 2 2 2 # wide\n" + eight_rows(8));
-    EXPECT_EQ(domain.domain_min, (Rgb{-1, 0, 0.5f}));
-    EXPECT_EQ(domain.domain_max, (Rgb{2, 2, 2}));
+    EXPECT_EQ(domain.domain_min, (Triple{-1, 0, 0.5f}));
+    EXPECT_EQ(domain.domain_max, (Triple{2, 2, 2}));
     EXPECT_FALSE(ok(eight_rows(8)).title.has_value());
 }
 
@@ -105,39 +105,39 @@ TEST(Lut3dApply, IdentityAndChannelSwap) {
     std::mt19937 rng(2);
     std::uniform_real_distribution<float> d(0, 1);
     for (int i = 0; i < 500; ++i) {
-        const Rgb c{d(rng), d(rng), d(rng)};
+        const Triple c{d(rng), d(rng), d(rng)};
         for (const Lut3d* l : {&id2, &id9}) {
-            const Rgb o = l->apply(c);
+            const Triple o = l->apply(c);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(o[k], c[k], 1e-6f);
         }
-        const Rgb s = swap.apply(c);
+        const Triple s = swap.apply(c);
         EXPECT_NEAR(s[0], c[2], 1e-6f);
         EXPECT_NEAR(s[1], c[0], 1e-6f);
         EXPECT_NEAR(s[2], c[1], 1e-6f);
     }
     // Outside the domain the colour is held to its edge.
-    EXPECT_EQ(id2.apply({-1, 2, 0.5f}), (Rgb{0, 1, 0.5f}));
+    EXPECT_EQ(id2.apply({-1, 2, 0.5f}), (Triple{0, 1, 0.5f}));
 }
 
 TEST(Lut3dApply, Domain) {
     const Lut3d wide = *Lut3d::parse_cube(cube(3, IDENTITY, "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n"));
-    EXPECT_EQ(wide.apply({2, 2, 2}), (Rgb{1, 1, 1}));
-    EXPECT_EQ(wide.apply({4, 4, 4}), (Rgb{1, 1, 1}));
+    EXPECT_EQ(wide.apply({2, 2, 2}), (Triple{1, 1, 1}));
+    EXPECT_EQ(wide.apply({4, 4, 4}), (Triple{1, 1, 1}));
     EXPECT_NEAR(wide.apply({1, 0.5f, 0})[0], 0.5f, 1e-6f);
     EXPECT_NEAR(wide.apply({1, 0.5f, 0})[1], 0.25f, 1e-6f);
     // A degenerate domain divides by no zero.
     const Lut3d flat = *Lut3d::parse_cube(cube(2, IDENTITY, "DOMAIN_MIN 0.5 0.5 0.5\nDOMAIN_MAX 0.5 0.5 0.5\n"));
     for (float v : {0.0f, 0.5f, 0.6f}) {
-        const Rgb o = flat.apply({v, v, v});
+        const Triple o = flat.apply({v, v, v});
         for (float x : o) EXPECT_TRUE(std::isfinite(x));
     }
-    EXPECT_EQ(flat.apply({0.6f, 0.4f, 0.5f}), (Rgb{1, 0, 0}));
+    EXPECT_EQ(flat.apply({0.6f, 0.4f, 0.5f}), (Triple{1, 0, 0}));
 }
 
-std::string points_text(const std::vector<Rgb>& points) {
+std::string points_text(const std::vector<Triple>& points) {
     std::ostringstream s;
     s.precision(9);
-    for (const Rgb& p : points) s << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+    for (const Triple& p : points) s << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
     return s.str();
 }
 
@@ -166,17 +166,17 @@ TEST(Lut3dApply, AgreesWithOpenColorIOTrilinear) {
         const auto path = dir / (c.name + ".cube");
         test::write_file(path, text);
         std::uniform_real_distribution<float> point(c.lo, c.hi);
-        std::vector<Rgb> points(200);
-        for (Rgb& p : points) p = {point(rng), point(rng), point(rng)};
+        std::vector<Triple> points(200);
+        for (Triple& p : points) p = {point(rng), point(rng), point(rng)};
         test::write_file(dir / "points.txt", points_text(points));
         const auto r = test::run("/usr/bin/python3 " + test::quote(std::string(ZORVA_TEST_DIR) + "/lut_ocio.py") + " " +
                                  test::quote(path) + " < " + test::quote(dir / "points.txt"));
         ASSERT_EQ(r.status, 0) << "lut_ocio.py failed: install python3-pyopencolorio (scripts/install-deps)";
         std::istringstream out(r.text);
-        for (const Rgb& p : points) {
-            Rgb ref{};
+        for (const Triple& p : points) {
+            Triple ref{};
             ASSERT_TRUE(out >> ref[0] >> ref[1] >> ref[2]) << r.text;
-            const Rgb ours = lut->apply(p);
+            const Triple ours = lut->apply(p);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], ref[k], 1e-4f) << points_text({p}) << " channel " << k;
         }
     }
@@ -194,18 +194,18 @@ TEST(Lut3dApply, AgreesWithOcioCheckLutOnAnAffineTable) {
     const Lut3d lut = *Lut3d::parse_cube(text);
     const auto path = dir / "affine.cube";
     test::write_file(path, text);
-    const std::vector<Rgb> points{{0, 0, 0.25f},  {1.5f, 2, 0.75f}, {0.3f, 1.1f, 0.6f}, {-2, 3, 0.1f},
+    const std::vector<Triple> points{{0, 0, 0.25f},  {1.5f, 2, 0.75f}, {0.3f, 1.1f, 0.6f}, {-2, 3, 0.1f},
                                   {0.9f, -1, 1}, {1.2f, 0.4f, 0.5f}, {-0.5f, 0.7f, 0.3f}};
-    for (const Rgb& p : points) {
+    for (const Triple& p : points) {
         std::ostringstream args;
         args.precision(9);
         args << p[0] << ' ' << p[1] << ' ' << p[2];
         const auto r = test::run("ociochecklut " + test::quote(path) + " " + args.str());
         ASSERT_EQ(r.status, 0) << r.text;
         std::istringstream out(r.text);
-        Rgb ref{};
+        Triple ref{};
         ASSERT_TRUE(out >> ref[0] >> ref[1] >> ref[2]) << r.text;
-        const Rgb ours = lut.apply(p);
+        const Triple ours = lut.apply(p);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], ref[k], 1e-4f) << args.str() << " channel " << k;
     }
 }

@@ -17,6 +17,9 @@
 #include "shared_tools.h"
 #include "zorva/raster/image.h"
 
+// Radians in a degree.
+inline constexpr double DEG = std::numbers::pi / 180.0;
+
 namespace zorva_test {
 
 // A picture drawn by a script of tests/py: the script writes little-endian float32 rows to

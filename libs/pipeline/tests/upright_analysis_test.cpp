@@ -13,8 +13,6 @@ using zorva::raster::Plane;
 
 namespace {
 
-constexpr double DEG = std::numbers::pi / 180.0;
-
 // Segments through a point at infinity (parallel) or a finite point, spread over x.
 std::vector<Segment> towards(double px, double py, bool at_infinity, int n, double length) {
     std::vector<Segment> out;

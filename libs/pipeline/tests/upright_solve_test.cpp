@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pictures.h"
+#include "upright_residual.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/upright/solve.h"
 
@@ -15,7 +16,7 @@ using zorva::geom::Point;
 
 namespace {
 
-constexpr double DEG = std::numbers::pi / 180.0;
+using zorva_test::residual_deg;
 
 using Mat = std::array<double, 9>;
 
@@ -72,13 +73,6 @@ double angle_between(const Mat& a, const Mat& b) { return rotation_angle(mul(a, 
 
 // How far from `target_deg` the homography leaves a line of direction `deg` through the
 // centre, in degrees.
-double residual_deg(const Homography& h, double deg, double target_deg) {
-    const double c = std::cos(deg * DEG) * 0.3, s = std::sin(deg * DEG) * 0.3;
-    const Point a = h.apply(-c, -s), b = h.apply(c, s);
-    double d = std::atan2(b.y - a.y, b.x - a.x) / DEG - target_deg;
-    return std::abs(d - 360.0 * std::round(d / 360.0));
-}
-
 Segment turned_segment(double deg, double length, double mx = 0, double my = 0) {
     const double c = std::cos(deg * DEG) * length / 2, s = std::sin(deg * DEG) * length / 2;
     return {mx - c, my - s, mx + c, my + s};

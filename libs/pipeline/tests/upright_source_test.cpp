@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "pictures.h"
+#include "upright_residual.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/upright/solve.h"
 #include "zorva/pipeline/upright/source.h"
@@ -17,17 +18,10 @@ using zorva::raster::RgbImage;
 
 namespace {
 
-constexpr double DEG = std::numbers::pi / 180.0;
+using zorva_test::residual_deg;
 
 RgbImage grey_rgb(const zorva::raster::Plane& p) {
     return p.map([](float v) { return Rgb{v, v, v}; });
-}
-
-double residual_deg(const Homography& h, double deg, double target_deg) {
-    const double c = std::cos(deg * DEG) * 0.3, s = std::sin(deg * DEG) * 0.3;
-    const Point a = h.apply(-c, -s), b = h.apply(c, s);
-    const double d = std::atan2(b.y - a.y, b.x - a.x) / DEG - target_deg;
-    return std::abs(d - 360.0 * std::round(d / 360.0));
 }
 
 std::shared_ptr<const DevelopSettings> with_mode(Upright mode) {

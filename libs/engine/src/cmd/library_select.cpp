@@ -18,13 +18,6 @@ using Json = nlohmann::json;
 
 constexpr std::uint64_t MAX_ROWS = std::uint64_t{1} << 20;
 
-std::optional<std::uint64_t> whole(const Json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
-
 // The photo ids of "ids": entries that are not ids are skipped; anything but a list is none.
 std::vector<PhotoId> ids_of(const Json& params) {
     std::vector<PhotoId> out;
@@ -54,6 +47,13 @@ void add_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> whole(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
 
 Outcome select(Session& s, const Json& params) {
     const std::vector<PhotoId> ids = ids_of(params);

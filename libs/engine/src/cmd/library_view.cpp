@@ -31,13 +31,6 @@ std::uint64_t mix(std::uint64_t x) {
 }
 
 // A whole number from 0: an unsigned integer, or a signed one that is not negative.
-std::optional<std::uint64_t> whole(const Json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::uint64_t next_seed(std::string_view now, std::uint64_t old_seed) {

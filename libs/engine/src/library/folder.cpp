@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view TARGET = "zorva_engine::library";
 
 std::optional<std::string> env_value(const char* name) {
     const char* v = std::getenv(name);
@@ -42,11 +42,11 @@ fs::path adopt_legacy_dir(const fs::path& new_dir, const fs::path& legacy) {
     if (!fs::is_directory(legacy, ec)) return new_dir;
     fs::rename(legacy, new_dir, ec);
     if (ec) {
-        base::log::warn(TARGET, fmt::format("can't move {} to {} ({}); still using the old location", legacy.string(),
+        base::log::warn(LIBRARY_LOG, fmt::format("can't move {} to {} ({}); still using the old location", legacy.string(),
                                             new_dir.string(), ec.message()));
         return legacy;
     }
-    base::log::info(TARGET, fmt::format("moved {} to {}", legacy.string(), new_dir.string()));
+    base::log::info(LIBRARY_LOG, fmt::format("moved {} to {}", legacy.string(), new_dir.string()));
     return new_dir;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/base/siphash.h"
 #include "zorva/engine/library/library.h"
@@ -15,7 +16,6 @@ namespace zorva::engine::library {
 
 namespace {
 
-constexpr std::string_view TARGET = "zorva_engine::library";
 
 bool contains(std::span<const std::string> list, std::string_view id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -91,8 +91,8 @@ void save_presets(Session& s) {
     const std::uint64_t hash = bytes_hash(bytes);
     if (hash != library.presets_saved.hash) {
         if (auto written = library.settings_store->write_atomic(PRESETS_FILE, bytes); !written) {
-            if (base::log::enabled(base::log::Level::error, TARGET))
-                base::log::error(TARGET, "library: presets: " + written.error().message());
+            if (base::log::enabled(base::log::Level::error, LIBRARY_LOG))
+                base::log::error(LIBRARY_LOG, "library: presets: " + written.error().message());
             return;
         }
     }

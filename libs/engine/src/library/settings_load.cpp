@@ -4,15 +4,15 @@
 
 #include <fmt/format.h>
 
+#include "library/log_target.h"
 #include "zorva/base/log.h"
 
 namespace zorva::engine::library {
 
 namespace {
-constexpr std::string_view TARGET = "zorva_engine::library";
 
 void log_error(const std::string& text) {
-    if (base::log::enabled(base::log::Level::error, TARGET)) base::log::error(TARGET, text);
+    if (base::log::enabled(base::log::Level::error, LIBRARY_LOG)) base::log::error(LIBRARY_LOG, text);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
 #include "zorva/engine/demo.h"
@@ -20,9 +21,8 @@
 namespace zorva::engine {
 namespace {
 
-constexpr std::string_view TARGET = "zorva_engine::library";
 
-void log_error(const std::string& text) { base::log::error(TARGET, text); }
+void log_error(const std::string& text) { base::log::error(LIBRARY_LOG, text); }
 
 // 0 means the default of 2 GiB.
 std::uint64_t thumbnail_cache_bytes(std::uint32_t mb) {
@@ -35,7 +35,7 @@ void start_tidying_if_needed(const Activity& activity, const std::shared_ptr<pre
     try {
         library::start_thumbnail_tidying(activity, cache);
     } catch (const std::system_error& e) {
-        base::log::warn(TARGET, fmt::format("thumbnail cache: could not be tidied: {}", e.what()));
+        base::log::warn(LIBRARY_LOG, fmt::format("thumbnail cache: could not be tidied: {}", e.what()));
     }
 }
 
@@ -61,7 +61,7 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
     const auto before = journal.seq();
     auto snapshot = journal.snapshot_with_unlogged(catalog, count);
     if (count > 0 && journal.seq() == before + count) {
-        base::log::info(TARGET, fmt::format("library: {} queued change(s) saved in the closing snapshot", count));
+        base::log::info(LIBRARY_LOG, fmt::format("library: {} queued change(s) saved in the closing snapshot", count));
         queued.clear();
         library->unsaved_error.reset();
         library->retry_at.reset();
@@ -185,7 +185,7 @@ std::expected<void, EngineError> Session::persist() {
             lib.retry_at = instant_() + library::RETRY_AFTER;
             return std::unexpected(EngineError::NotSaved{std::move(message)});
         }
-        if (lib.unsaved_error) base::log::info(TARGET, "library: queued changes written to disk");
+        if (lib.unsaved_error) base::log::info(LIBRARY_LOG, "library: queued changes written to disk");
         lib.unsaved_error.reset();
         lib.retry_at.reset();
         lib.last_error.reset();

@@ -16,7 +16,7 @@ namespace {
 using catalog::model::ColorLabel;
 using catalog::model::Flag;
 using catalog::model::MediaKind;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 constexpr std::array<std::string_view, 12> MONTHS{"January", "February", "March",     "April",   "May",      "June",
                                                   "July",    "August",   "September", "October", "November", "December"};
@@ -85,7 +85,7 @@ std::string date_label(std::string_view text) {
 
 std::vector<FilterChip> filter_chips(const catalog::query::Filter& filter, const catalog::Catalog& catalog) {
     std::vector<FilterChip> chips;
-    const auto add = [&](std::string caption, json clear) { chips.push_back({std::move(caption), std::move(clear)}); };
+    const auto add = [&](std::string caption, Json clear) { chips.push_back({std::move(caption), std::move(clear)}); };
 
     if (const std::string_view text = base::trim_white(filter.text); !text.empty())
         add("Search: \u201c" + std::string(text) + "\u201d", {{"text", ""}});
@@ -108,7 +108,7 @@ std::vector<FilterChip> filter_chips(const catalog::query::Filter& filter, const
             if (i > 0) caption += " or ";
             caption += catalog.label_name(labels[i]);
         }
-        add(std::move(caption), {{"label", nullptr}, {"labels", json::array()}});
+        add(std::move(caption), {{"label", nullptr}, {"labels", Json::array()}});
     }
     if (filter.kind) add("Type: " + std::string(kind_word(*filter.kind)), {{"kind", nullptr}});
     if (filter.merged) add("Type: " + std::string(merged_word(*filter.merged)), {{"merged", nullptr}});
@@ -129,7 +129,7 @@ std::vector<FilterChip> filter_chips(const catalog::query::Filter& filter, const
         add("Captured until " + *filter.date_to, {{"dateTo", nullptr}});
     if (filter.rule_set && !filter.rule_set->rules.empty())
         add("Rules: " + filter.rule_set->describe_with(catalog::query::CatalogReader(catalog)), {{"ruleSet", nullptr}});
-    if (!filter.only.empty()) add("Only " + std::to_string(filter.only.size()) + " photos", {{"only", json::array()}});
+    if (!filter.only.empty()) add("Only " + std::to_string(filter.only.size()) + " photos", {{"only", Json::array()}});
     return chips;
 }
 

@@ -17,7 +17,6 @@ namespace zorva::engine::cmd::previews {
 namespace {
 
 constexpr std::string_view LOCATION = "library.smartPreviewsLocation";
-constexpr std::string_view NEEDS_DISK = "smart previews need a library on disk";
 
 nlohmann::json text_or_null(const std::optional<std::filesystem::path>& path) {
     if (!path) return nullptr;

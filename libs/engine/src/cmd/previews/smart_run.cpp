@@ -20,7 +20,6 @@ namespace {
 constexpr std::string_view SMART = "library.smartPreviews";
 constexpr std::string_view STATUS = "photo.smartPreview";
 constexpr std::string_view LOG = "zorva_engine::cmd::previews";
-constexpr std::string_view NEEDS_DISK = "smart previews need a library on disk";
 
 // What a refresh may build from: the photo's own file (never its smart preview), or a
 // cached source that did not come from a smart preview (those carry no facts).
