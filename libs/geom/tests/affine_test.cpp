@@ -4,15 +4,11 @@
 #include <limits>
 #include <numbers>
 
+#include "special_values.h"
 #include "zorva/geom/affine.h"
 
 using zorva::geom::Affine;
 using zorva::geom::Point;
-
-namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
-}  // namespace
 
 TEST(Point, DistanceDoesNotOverflow) {
     EXPECT_EQ((Point{0, 0}.dist({3, 4})), 5.0);

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "special_values.h"
 #include "zorva/geom/crop_drag.h"
 
 using zorva::geom::Point;
@@ -15,9 +16,8 @@ using zorva::geom::crop_drag::drag_crop;
 
 namespace {
 
-constexpr double W = 4000;
-constexpr double H = 3000;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double PHOTO_W = 4000;
+constexpr double PHOTO_H = 3000;
 const CropGeometry START{{0.25, 0.25, 0.75, 0.75}, 0};
 
 std::string text(const CropGeometry& c) { return zorva::geom::crop::debug_text(c); }
@@ -49,24 +49,24 @@ TEST(CropDrag, WorkedCases) {
         {"free corner", START, CropHandle::BottomRight, false, {0.75, 0.75}, {0.8, 0.9}, 0, {0.25, 0.25, 0.8, 0.9}, 1e-12},
         {"stops at the edges", START, CropHandle::BottomRight, false, {0.75, 0.75}, {2, 2}, 0, {0.25, 0.25, 1, 1}, 1e-9},
         {"past the opposite corner", START, CropHandle::TopLeft, false, {0.25, 0.25}, {1, 1}, 0,
-         {(3000 - 60) / W, (2250 - 60) / H, 0.75, 0.75}, 1e-12},
+         {(3000 - 60) / PHOTO_W, (2250 - 60) / PHOTO_H, 0.75, 0.75}, 1e-12},
         {"move to the corner", START, CropHandle::Move, false, {0.5, 0.5}, {1, 1}, 0, {0.5, 0.5, 1, 1}, 1e-9},
         {"edge with ratio", START, CropHandle::Right, true, {0.75, 0.5}, {0.85, 0.5}, ratio43, {0.25, 0.2, 0.85, 0.8},
          1e-12},
         {"edge slides to stay inside", {{0.25, 0, 0.5, 0.3}, 0}, CropHandle::Right, true, {0.5, 0.15}, {0.9, 0.15},
-         (0.25 * W) / (0.3 * H), {0.25, 0, 0.9, 0.78}, 1e-6},
+         (0.25 * PHOTO_W) / (0.3 * PHOTO_H), {0.25, 0, 0.9, 0.78}, 1e-6},
         {"ratio above 20 is 20", START, CropHandle::Right, true, {0.75, 0.5}, {0.85, 0.5}, 100,
          {0.25, 0.48, 0.85, 0.52}, 1e-12},
     };
     for (const auto& c : cases) {
-        const CropGeometry got = drag_crop(c.start, c.handle, c.keep_ratio, c.from, c.to, W, H, c.ratio);
+        const CropGeometry got = drag_crop(c.start, c.handle, c.keep_ratio, c.from, c.to, PHOTO_W, PHOTO_H, c.ratio);
         SCOPED_TRACE(std::string(c.what) + ": " + text(got));
         EXPECT_NEAR(got.rect.x0, c.want.x0, c.tol);
         EXPECT_NEAR(got.rect.y0, c.want.y0, c.tol);
         EXPECT_NEAR(got.rect.x1, c.want.x1, c.tol);
         EXPECT_NEAR(got.rect.y1, c.want.y1, c.tol);
         EXPECT_EQ(got.angle, c.start.angle);
-        EXPECT_TRUE(got.is_within_image(W, H));
+        EXPECT_TRUE(got.is_within_image(PHOTO_W, PHOTO_H));
     }
 }
 
@@ -80,16 +80,16 @@ TEST(CropDrag, UnusableInputReturnsTheStartCrop) {
         Point to;
         double w, ratio;
     } cases[] = {
-        {"ratio 0", START, true, {0.9, 0.9}, W, 0},
-        {"ratio NaN", START, true, {0.9, 0.9}, W, NaN},
-        {"ratio infinite", START, true, {0.9, 0.9}, W, std::numeric_limits<double>::infinity()},
-        {"pointer NaN", START, false, {NaN, 0.9}, W, 0},
+        {"ratio 0", START, true, {0.9, 0.9}, PHOTO_W, 0},
+        {"ratio NaN", START, true, {0.9, 0.9}, PHOTO_W, NaN},
+        {"ratio infinite", START, true, {0.9, 0.9}, PHOTO_W, std::numeric_limits<double>::infinity()},
+        {"pointer NaN", START, false, {NaN, 0.9}, PHOTO_W, 0},
         {"width 0", START, false, {0.9, 0.9}, 0, 0},
-        {"reversed crop", reversed, false, {0.9, 0.9}, W, 0},
-        {"angle NaN", nan_angle, false, {0.9, 0.9}, W, 0},
+        {"reversed crop", reversed, false, {0.9, 0.9}, PHOTO_W, 0},
+        {"angle NaN", nan_angle, false, {0.9, 0.9}, PHOTO_W, 0},
     };
     for (const auto& c : cases) {
-        const CropGeometry got = drag_crop(c.start, CropHandle::BottomRight, c.keep_ratio, {0.75, 0.75}, c.to, c.w, H,
+        const CropGeometry got = drag_crop(c.start, CropHandle::BottomRight, c.keep_ratio, {0.75, 0.75}, c.to, c.w, PHOTO_H,
                                            c.ratio);
         EXPECT_EQ(text(got), text(c.start)) << c.what;
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "special_values.h"
 #include "zorva/geom/crop.h"
 
 using zorva::geom::Affine;
@@ -17,7 +18,6 @@ namespace {
 
 constexpr double W = 4000;
 constexpr double H = 3000;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 void expect_rect_near(const Rect& got, const Rect& want, double tol) {
     EXPECT_NEAR(got.x0, want.x0, tol);

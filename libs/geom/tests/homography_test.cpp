@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "special_values.h"
 #include "tools.h"
 #include "zorva/geom/homography.h"
 
@@ -18,8 +19,6 @@ using Quad = std::array<Point, 4>;
 namespace {
 
 const Quad UNIT{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 // A unit square with each corner moved by up to 0.2, then scaled and shifted: convex and
 // far from degenerate, so the system is well conditioned.

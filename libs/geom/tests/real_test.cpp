@@ -8,14 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "special_values.h"
 #include "tools.h"
 #include "zorva/geom/real.h"
 
 using zorva::geom::real::Interval;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Case {
     const char* op;
