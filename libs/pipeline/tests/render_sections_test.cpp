@@ -1,7 +1,8 @@
-// Whole renders of flat 64 × 48 patches with one develop section moved off its default, against
-// values worked out here by plain arithmetic: white balance, vibrance and saturation, black and
-// white, colour grading and calibration. Grain is checked by the properties its seeded pattern
-// keeps rather than by its noise.
+// Whole renders of flat 64 × 48 patches and grey ramps, at the defaults or with one develop
+// section moved off them, against values worked out here by plain arithmetic: the default tone
+// curves, white balance, vibrance and saturation, black and white, colour grading and
+// calibration. Grain is checked by the properties its seeded pattern keeps rather than by its
+// noise.
 //
 // The expectations use only published constants (the Rec. 2020 and sRGB primaries, the Kim et
 // al. locus, the Bradford and OkLab matrices) and the sections' formulas, in double precision.
@@ -585,7 +586,10 @@ TEST(RenderSections, CalibrationGivesTheHandWorkedPrimariesAndTint) {
 // Grain adds one offset to all three encoded channels: value noise g, in −1..1 per octave, as
 // grain_amt·g·(0.35 + 2.6·L·(1 − L)) with grain_amt = 0.13·amount/100 and L the encoded
 // luminance; g weighs its octaves 1 − r/2 and 0.7·r for roughness r, so it stays within
-// 1 − r/2 + 0.7·r. On a flat grey the offset is the re-encoded output less the grey's encoding.
+// 1 − r/2 + 0.7·r. On a flat grey the offset is the re-encoded output less the grey's encoding;
+// f32 samples carry it to about 1e-6, hence the 1e-5 below. Positions are f32 too: at a few
+// hundred cells across they move by ~1e-5 of a cell, so one place seen in two renders agrees
+// to 2e-4 of an offset of up to 0.15.
 double grain_reach(double amount, double roughness, double grey) {
     const double l = srgb_encode(grey), r = roughness / 100;
     return 0.13 * amount / 100 * (1 - 0.5 * r + 0.7 * r) * (0.35 + 2.6 * l * (1 - l));
