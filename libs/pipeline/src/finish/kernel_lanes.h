@@ -202,14 +202,24 @@ lanes::Int<V> direct_byte(const Bytes8& t, V g) {
     return lanes::select(j == 0, ones<decltype(f >= f), I>(f >= splat<V>(t.first_step)), byte);
 }
 
-// The tone map's lookup (ToneMap::lookup) and chroma factor (ToneMap::chroma_scale).
+// The tone map's lookup (ToneMap::lookup) and chroma factor (ToneMap::chroma_scale). The
+// lookup in two steps: where luminance y falls in the curve (ev and the table position f),
+// then the curve's value there.
+template <class V>
+struct TonePosition {
+    V ev, f;
+};
 template <class V, class M>
-V tone_lookup(const tone::ToneMap& t, V y) {
+TonePosition<V> tone_position(V y) {
     const V ev = M::log2(y / splat<V>(0.18f));
     const V f = min_of(max_of((ev + splat<V>(14.0f)) / splat<V>(24.0f), splat<V>(0.0f)), splat<V>(1.0f)) *
                 splat<V>(4095.0f);
-    const V v = interpolate(t.curve.data(), f, static_cast<int>(tone::CURVE_SIZE) - 2);
-    const auto below = ev < splat<V>(-14.0f);
+    return {ev, f};
+}
+template <class V>
+V tone_value(const tone::ToneMap& t, V y, const TonePosition<V>& at) {
+    const V v = interpolate(t.curve.data(), at.f, static_cast<int>(tone::CURVE_SIZE) - 2);
+    const auto below = at.ev < splat<V>(-14.0f);
     const V out = any(below) ? select(below, v * y / splat<V>(tone::ToneMap::DOMAIN_FLOOR), v) : v;
     return select(y > splat<V>(0.0f), out, splat<V>(0.0f));
 }
@@ -574,11 +584,16 @@ V3<V> scene_adjusted(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
     return col;
 }
 
-// Steps 10 to 12 of adjusted colours: tone-mapped linear Rec. 2020 before the colour
-// operations. A strip runs each half over all its blocks in turn: the halves' chains of
-// dependent operations are shorter than the whole's, so the processor overlaps more blocks.
+// Steps 10 and the first half of 11 of adjusted colours: calibrated, with their luminance
+// and its place in the tone curve.
+template <class V>
+struct Calibrated {
+    V3<V> col;
+    V yl;
+    TonePosition<V> at;
+};
 template <class V, class M>
-V3<V> scene_toned(const Kernel& k, V3<V> col) {
+Calibrated<V> scene_calibrated(const Kernel& k, V3<V> col) {
     const FinishParams& p = k.p;
     const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
 
@@ -598,7 +613,19 @@ V3<V> scene_toned(const Kernel& k, V3<V> col) {
 
     // 11. The tone map on luminance.
     const V yl = lum(col);
-    const V o = tone_lookup<V, M>(p.tone, yl);
+    return {col, yl, tone_position<V, M>(yl)};
+}
+
+// The rest of steps 11 and 12: tone-mapped linear Rec. 2020 before the colour operations. A
+// strip runs each of these parts over all its blocks in turn: their chains of dependent
+// operations are shorter than the whole's, so the processor overlaps more blocks.
+template <class V>
+V3<V> scene_toned(const Kernel& k, const Calibrated<V>& cal) {
+    const FinishParams& p = k.p;
+    const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
+    const V3<V>& col = cal.col;
+    const V yl = cal.yl;
+    const V o = tone_value(p.tone, yl, cal.at);
     const auto lit = yl > splat<V>(1e-9f);
     V3<V> d;
     for (int c = 0; c < 3; ++c) d[c] = select(lit, col[c] * o / yl, zero);
@@ -625,7 +652,7 @@ V3<V> scene_toned(const Kernel& k, V3<V> col) {
 // Steps 1 to 12 of pixels i..
 template <class V, class M, bool Local>
 V3<V> scene(const Kernel& k, std::size_t i, ColourTerms<V>& ct) {
-    return scene_toned<V, M>(k, scene_adjusted<V, M, Local>(k, i, ct));
+    return scene_toned<V>(k, scene_calibrated<V, M>(k, scene_adjusted<V, M, Local>(k, i, ct)));
 }
 
 // 13. The last tint in OkLab, where a tint mask reaches.
@@ -779,15 +806,23 @@ void write(const Kernel& k, std::size_t x, const V3<V>& e, void* out, RowKind ki
     }
 }
 
-// Output pixels (x.., y) as display bytes straight from linear light (Kernel::bytes8).
+// Output pixels (x.., y) as display bytes straight from linear light (Kernel::bytes8): the
+// gamut-mapped linear values, then their bytes.
 template <class V>
-void write_direct(const Kernel& k, std::size_t x, std::size_t y, const V3<V>& d, void* out) {
+V3<V> direct_linear(const Kernel& k, std::size_t x, std::size_t y, const V3<V>& d) {
     std::array<Warning, W<V>> warning{};
     V3<V> r;
-    const GamutMappedOf<V> g = output_linear<V>(k, x, y, d, r, warning);
+    return output_linear<V>(k, x, y, d, r, warning).rgb;
+}
+template <class V>
+void write_bytes(const Kernel& k, std::size_t x, const V3<V>& g, void* out) {
     lanes::Int<V> word = lanes::Int<V>{} + static_cast<std::int32_t>(0xff000000u);
-    for (int c = 0; c < 3; ++c) word |= direct_byte(*k.bytes8, g.rgb[c]) << (8 * c);
+    for (int c = 0; c < 3; ++c) word |= direct_byte(*k.bytes8, g[c]) << (8 * c);
     std::memcpy(static_cast<raster::Rgba8*>(out) + x, &word, sizeof word);
+}
+template <class V>
+void write_direct(const Kernel& k, std::size_t x, std::size_t y, const V3<V>& d, void* out) {
+    write_bytes<V>(k, x, direct_linear<V>(k, x, y, d), out);
 }
 
 // The finished pixels (x.., y) of scene values d into the row.
@@ -813,7 +848,9 @@ void strip(const Kernel& k, std::size_t x0, std::size_t y, std::size_t blocks, v
                        : scene_adjusted<V, LaneMath, false>(k, i, ct[b]);
         ops = ops || any(ct[b].ops);
     }
-    for (std::size_t b = 0; b < blocks; ++b) d[b] = scene_toned<V, LaneMath>(k, d[b]);
+    std::array<Calibrated<V>, STRIP> cal;
+    for (std::size_t b = 0; b < blocks; ++b) cal[b] = scene_calibrated<V, LaneMath>(k, d[b]);
+    for (std::size_t b = 0; b < blocks; ++b) d[b] = scene_toned<V>(k, cal[b]);
     if (ops) {
         std::array<Vec3, STRIP * L> in, res;
         std::array<float, STRIP * L> sat, hue;
@@ -830,9 +867,14 @@ void strip(const Kernel& k, std::size_t x0, std::size_t y, std::size_t blocks, v
             for (int l = 0; l < W<V>; ++l)
                 if (lane_on(ct[b].ops, l)) set_lane3(d[b], l, res[b * L + static_cast<std::size_t>(l)]);
     }
-    for (std::size_t b = 0; b < blocks; ++b) {
-        tinted(k, d[b], ct[b]);
-        finish_pixels<V>(k, x0 + b * L, y, d[b], out, kind);
+    for (std::size_t b = 0; b < blocks; ++b) tinted(k, d[b], ct[b]);
+    if (kind == RowKind::Rgba8 && k.bytes8) {
+        // The gamut mapping of every block, then their bytes: the table reads of the blocks
+        // overlap.
+        for (std::size_t b = 0; b < blocks; ++b) d[b] = direct_linear<V>(k, x0 + b * L, y, d[b]);
+        for (std::size_t b = 0; b < blocks; ++b) write_bytes<V>(k, x0 + b * L, d[b], out);
+    } else {
+        for (std::size_t b = 0; b < blocks; ++b) finish_pixels<V>(k, x0 + b * L, y, d[b], out, kind);
     }
 }
 
