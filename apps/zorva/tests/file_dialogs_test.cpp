@@ -286,12 +286,17 @@ TEST_F(Dialogs, EveryPickModeAnswersOnItsChannelAndWakesTheUi) {
     EXPECT_THAT(std::get<ui::PathList>(answer), IsEmpty());
 }
 
-// The thread that shows a dialog, found by its name while the dialog is open.
+// The thread that shows a dialog, found by its name while the dialog is open. A kind's dialog
+// starts zenity before its waiting thread, so the name may come a moment after the call.
 bool thread_named_while_open(zorva_test::StubPrograms& stub, const std::function<void()>& open, const std::string& name) {
     stub.hold(true);
     open();
     stub.wait_calls(1, "zenity");
-    const bool seen = std::ranges::count(zorva_test::thread_names(), name) > 0;
+    bool seen = false;
+    for (int i = 0; i < 1000 && !seen; ++i) {
+        seen = std::ranges::count(zorva_test::thread_names(), name) > 0;
+        if (!seen) std::this_thread::sleep_for(10ms);
+    }
     stub.hold(false);
     return seen;
 }

@@ -60,8 +60,12 @@ def toast(program, env, scratch, shots):
             pictures.append(Image.open(path).convert("RGB"))
         return pictures[0] if ImageChops.difference(*pictures).getbbox() is None else None
     before = until(settled, "a settled picture")
-    words = ""
-    for attempt in range(3):
+    words, caught = "", 0
+    # A loaded machine can take longer than the toast's life to answer a screenshot: try again
+    # until the toast is caught a few times.
+    for attempt in range(12):
+        if caught == 3:
+            break
         # On, or off and on again: the toast of the last one is "Auto Sync: On".
         for _ in range(1 if attempt == 0 else 2):
             client.ok("engine.execute", {"command": "develop.autoSync"})
@@ -69,6 +73,7 @@ def toast(program, env, scratch, shots):
         box = ImageChops.difference(before, shot).convert("L").point(lambda v: 255 if v > 2 else 0).getbbox()
         if box is None:
             continue  # the toast was gone before the picture: try again
+        caught += 1
         x0, y0, x1, y1 = box
         centre_x, centre_y = (x0 + x1) / 2, (y0 + y1) / 2
         if abs(centre_x - (left + width / 2)) > 2:
@@ -86,7 +91,9 @@ def toast(program, env, scratch, shots):
         words = read_words(shot, box, scratch)
         if "Auto Sync: On" in words:
             break
-    else:
+    if "Auto Sync: On" not in words:
+        if caught == 0:
+            fail("no screenshot caught the toast of 'Auto Sync: On'")
         fail(f"tesseract read {words!r} in the toast, not 'Auto Sync: On'")
     client.ok("app.quit")
     exits(process, "toast")
