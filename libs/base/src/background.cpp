@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 
 #include <sys/resource.h>
@@ -12,10 +14,24 @@
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "zorva/base/parallel.h"
 
 namespace zorva::base {
+
+namespace {
+
+thread_local bool lowered = false;
+
+// Work handed over by background threads; the data-parallel pool's workers serve it.
+oneapi::tbb::task_arena& handed_over() {
+    // Never destroyed: workers may still run in it while the process ends.
+    static auto* const arena = new oneapi::tbb::task_arena();
+    return *arena;
+}
+
+}  // namespace
 
 void start_parallel_workers() noexcept {
     static std::once_flag once;
@@ -49,8 +65,29 @@ void become_background_thread() noexcept {
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, tid);
     if (errno != 0) return;
-    (void)setpriority(PRIO_PROCESS, tid, std::min(now + BACKGROUND_NICE, 19));
+    const int wanted = std::min(now + BACKGROUND_NICE, 19);
+    if (wanted > now && setpriority(PRIO_PROCESS, tid, wanted) == 0) lowered = true;
 #endif
+}
+
+void run_at_normal_priority(std::move_only_function<void()> work) {
+    if (!lowered || concurrency() < 2) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    std::binary_semaphore done(0);
+    handed_over().enqueue([&] {
+        try {
+            // Isolated: while its own loops wait, the worker takes no unrelated pieces.
+            oneapi::tbb::this_task_arena::isolate([&] { work(); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.release();
+    });
+    done.acquire();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace zorva::base

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "zorva/base/parallel.h"
@@ -42,6 +44,53 @@ TEST(Background, LowersOnlyTheCallingThreadNotThePoolsWorkersOrOtherThreads) {
     ASSERT_GT(concurrency(), 1u);
     ASSERT_FALSE(helpers.empty()) << "no worker of the pool took part";
     for (const auto& [tid, nice] : helpers) EXPECT_EQ(nice, normal) << "worker " << tid;
+}
+
+struct Ran {
+    pid_t tid = 0;
+    int nice = 0;
+    std::size_t indices = 0;
+};
+
+// Work run at the normal priority, with a loop of its own inside.
+Ran run_there() {
+    Ran ran;
+    run_at_normal_priority([&] {
+        ran.tid = gettid();
+        ran.nice = nice_of_this_thread();
+        std::atomic<std::size_t> n{0};
+        (void)par_for(1000, [&](std::size_t) { n.fetch_add(1, std::memory_order_relaxed); });
+        ran.indices = n.load();
+    });
+    return ran;
+}
+
+TEST(Background, WorkAskedAtNormalPriorityRunsThereAndIsDoneOnReturn) {
+    const int normal = nice_of_this_thread();
+    // A thread at the normal priority runs it itself.
+    const Ran here = run_there();
+    EXPECT_EQ(here.tid, gettid());
+    EXPECT_EQ(here.indices, 1000u);
+
+    Ran handed;
+    pid_t background_tid = 0;
+    std::string thrown;
+    std::thread background([&] {
+        become_background_thread();
+        background_tid = gettid();
+        handed = run_there();
+        try {
+            run_at_normal_priority([] { throw std::runtime_error("lost the file"); });
+        } catch (const std::runtime_error& e) {
+            thrown = e.what();
+        }
+    });
+    background.join();
+    ASSERT_GT(concurrency(), 1u);
+    EXPECT_NE(handed.tid, background_tid);
+    EXPECT_EQ(handed.nice, normal);
+    EXPECT_EQ(handed.indices, 1000u);
+    EXPECT_EQ(thrown, "lost the file");
 }
 
 }  // namespace

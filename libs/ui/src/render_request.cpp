@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "zorva/base/background.h"
 #include "zorva/base/zeroed_vector.h"
 #include "zorva/engine/display.h"
 #include "zorva/engine/memory.h"
@@ -145,11 +146,18 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     auto gate = std::make_shared<engine::QuickGate>();
     job.gate = engine::QuickGateHold(gate);
     quick_gates[slot] = std::move(gate);
-    pool->submit(slot, key, priority, [work = work_, job = std::move(job), display = display]() mutable {
-        Finished f = detail::finish(work->quick(std::move(job)), display);
-        // The job ran in place, so it still holds its gate unless a fallback render opened
-        // it; the gate goes back with the picture.
-        if (f.picture) f.gate = std::move(job.gate);
+    // The loupe's first picture is what the user waits for; thumbnails stay in the background.
+    const bool awaited = wakes_frame(slot);
+    pool->submit(slot, key, priority, [work = work_, job = std::move(job), display = display, awaited]() mutable {
+        Finished f;
+        const auto make = [&] {
+            f = detail::finish(work->quick(std::move(job)), display);
+            // The job ran in place, so it still holds its gate unless a fallback render opened
+            // it; the gate goes back with the picture.
+            if (f.picture) f.gate = std::move(job.gate);
+        };
+        if (awaited) base::run_at_normal_priority(make);
+        else make();
         return f;
     });
 }

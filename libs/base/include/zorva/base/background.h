@@ -5,6 +5,8 @@
 // inherits its creator's: the data-parallel pool is started before any thread lowers itself,
 // so its workers, shared by every thread, keep the normal priority.
 
+#include <functional>
+
 namespace zorva::base {
 
 // Steps of the scheduler's nice value a background thread takes (capped at the lowest, 19).
@@ -14,6 +16,12 @@ inline constexpr int BACKGROUND_NICE = 10;
 // data-parallel pool at the caller's present priority (once per process). Where the system
 // refuses or has no per-thread priority, the thread stays as it was.
 void become_background_thread() noexcept;
+
+// Runs `work` at the normal priority and returns once it is done: in place on a thread that
+// never lowered itself; from a background thread, on a worker of the data-parallel pool while
+// the caller waits (a picture the user is waiting for, asked of a render worker, is not held
+// back behind every other thread). What `work` throws is thrown here.
+void run_at_normal_priority(std::move_only_function<void()> work);
 
 // Starts every worker of the data-parallel pool now, from the calling thread, waiting a
 // short while at most for them to join. Once per process; later calls return at once.
