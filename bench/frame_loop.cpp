@@ -9,8 +9,10 @@
 //
 // Counters: update_p50_ms / update_p99_ms (the application's `logic` plus `ui`, what
 // "ui.inspect" calls updateMs), present_p50_ms / present_p99_ms (from one frame's start to the
-// next, swap included), thumbnails_per_s (grid), and font_frames / font_update_max_ms for the
-// frames that installed fonts, which are kept out of the percentiles.
+// next, swap included), thumbnails_per_s (grid), font_frames / font_update_max_ms for the
+// frames that installed fonts, which are kept out of the percentiles, and llvmpipe_cpu_ms
+// (Mesa's rasterising threads' CPU time per frame: what the frame costs to draw, which the swap
+// waits for).
 // Targets: update p99 < 8 ms; presented p99 < 16 ms, or at most the floor's p99 + 4 ms when
 // the floor's p99 is above 12 ms.
 //
@@ -26,10 +28,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
@@ -76,6 +80,29 @@ def make(i):
 with Pool(4) as pool:
     pool.map(make, range(1, count + 1))
 )";
+
+// CPU seconds so far of this process's threads named llvmpipe-N (Mesa's rasterisers): the
+// drawing's own cost, which a busy machine stretches less than the frame times.
+double llvmpipe_cpu_seconds() {
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || !name.starts_with("llvmpipe")) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // The fields after the name in parentheses: state is the 3rd, utime and stime the 14th and 15th.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14) ticks += std::stod(field);
+        total += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
 
 double seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -134,6 +161,7 @@ struct Frames {
     std::size_t font_frames = 0;
     double font_update_max_ms = 0;
     double thumbnails_per_s = 0;
+    double llvmpipe_cpu_ms = 0;  // summed over the frames counted
 };
 
 void report(benchmark::State& state, const Frames& f) {
@@ -146,6 +174,8 @@ void report(benchmark::State& state, const Frames& f) {
     state.counters["present_p50_ms"] = p50;
     state.counters["present_p99_ms"] = p99;
     state.counters["frames"] = static_cast<double>(f.present_ms.size());
+    if (!f.present_ms.empty())
+        state.counters["llvmpipe_cpu_ms"] = f.llvmpipe_cpu_ms / static_cast<double>(f.present_ms.size());
     state.counters["font_frames"] = static_cast<double>(f.font_frames);
     state.counters["font_update_max_ms"] = f.font_update_max_ms;
     if (f.thumbnails_per_s > 0) state.counters["thumbnails_per_s"] = f.thumbnails_per_s;
@@ -178,11 +208,15 @@ std::expected<Frames, std::string> grid_frames() {
             }
         }
         last_start = now;
+        // llvmpipe's CPU time over the frames counted (the few font frames among them aside).
+        if (frame == WARM) out.llvmpipe_cpu_ms = -llvmpipe_cpu_seconds() * 1e3;
         for (const auto& [slot, tex] : a.renderer.textures)
             if (slot.kind() == Slot::Kind::Thumb && thumbed.insert(tex.photo.value).second) last_thumb_at = now;
-        if (thumbed.size() >= PHOTOS) return false;
-        if (now - t0 > GIVE_UP_SECONDS) {
-            failed = fmt::format("{} of {} thumbnails after {} s", thumbed.size(), PHOTOS, GIVE_UP_SECONDS);
+        const bool given_up = now - t0 > GIVE_UP_SECONDS;
+        if (thumbed.size() >= PHOTOS || given_up) {
+            // While the context, and so its rasterising threads, still live.
+            out.llvmpipe_cpu_ms += llvmpipe_cpu_seconds() * 1e3;
+            if (given_up) failed = fmt::format("{} of {} thumbnails after {} s", thumbed.size(), PHOTOS, GIVE_UP_SECONDS);
             return false;
         }
         // Fonts are installed on the first frame, rebuilt when glyphs are missing.
@@ -219,9 +253,13 @@ public:
     void logic(ui::shell::Frame&) override {
         const double now = seconds();
         if (frame_ == 0) first_();
+        if (frame_ == WARM) out_.llvmpipe_cpu_ms = -llvmpipe_cpu_seconds() * 1e3;
         if (frame_ > WARM) out_.present_ms.push_back((now - last_) * 1e3);
         last_ = now;
-        if (++frame_ > FLOOR_FRAMES + WARM) ui::shell::close();
+        if (++frame_ > FLOOR_FRAMES + WARM) {
+            out_.llvmpipe_cpu_ms += llvmpipe_cpu_seconds() * 1e3;
+            ui::shell::close();
+        }
         ui::shell::request_repaint();
     }
     void ui(ui::shell::Frame&) override {}

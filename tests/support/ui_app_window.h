@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/shell.h"
 
 namespace zorva::ui::testing {
@@ -59,6 +60,7 @@ public:
         if (!done_ && presented_) presented_(app_, frame_ - 1);
     }
     void on_exit() override {}
+    std::array<float, 4> clear_color() const override { return clear_colour(*app_.kit, {0, 0, 0, 1}); }
 
 private:
     ZorvaApp& app_;

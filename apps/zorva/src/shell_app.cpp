@@ -11,6 +11,7 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/macapp/macapp.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/docking.h"
 #include "zorva/ui/shell_viewport.h"
 
@@ -101,7 +102,9 @@ void App::ui(ui::shell::Frame& frame) {
     if (chooser_) chooser_->draw(*app_);
 }
 
-std::array<float, 4> App::clear_color() const { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f}; }
+std::array<float, 4> App::clear_color() const {
+    return ui::clear_colour(*app_->kit, {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f});
+}
 
 void App::finish() {
     prefs_.settle(*app_, now());

@@ -10,6 +10,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/compare.h"
@@ -113,13 +114,19 @@ void ZorvaApp::draw(shell::Frame& frame) {
     // The window's own areas meet without frames.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    // An opaque centre (nothing disabled fades it) leaves its background to the renderer's clear.
+    const auto central_window = [&](const char* name, kit::Color32 background) {
+        const bool cleared = ImGui::GetStyle().Alpha >= 1.0f;
+        leave_background_to_clear(*kit, cleared ? std::optional(background) : std::nullopt);
+        ImGui::Begin(name, nullptr, PLAIN | (cleared ? ImGuiWindowFlags_NoBackground : 0));
+    };
     if (state.fullscreen) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
         // No padding: the window's clip would otherwise cut into pictures at the screen's edges.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize(viewport->Size);
-        ImGui::Begin("##fullscreen", nullptr, PLAIN);
+        central_window("##fullscreen", {0, 0, 0, 255});
         draw_central(frame);
         ImGui::End();
         ImGui::PopStyleVar();
@@ -159,7 +166,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
         ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
         ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - top - bottom, 1.0f)});
-        ImGui::Begin("##central", nullptr, PLAIN);
+        central_window("##central", bg);
         ImGui::PopStyleVar();
         draw_central(frame);
         ImGui::End();

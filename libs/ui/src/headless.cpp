@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/imgui_frame.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/widgets.h"
@@ -131,8 +132,10 @@ softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height
         store_.apply(std::move(delta));
     }
     const auto prims = imgui_frame::primitives_of(*ImGui::GetDrawData(), font);
+    // The centre's background, when it was left to the clear, is the picture's background.
+    const kit::Color32 background = background_left_to_clear(*app.kit).value_or(kit::Color32{12, 12, 12, 255});
     return softpaint::paint(prims, softpaint::Layered(textures, store_), size->first, size->second,
-                            softpaint::Color32{12, 12, 12, 255}, scale);
+                            softpaint::Color32{background.r, background.g, background.b, 255}, scale);
 }
 
 }  // namespace zorva::ui::headless

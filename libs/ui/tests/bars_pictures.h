@@ -9,6 +9,7 @@
 #include "bars_fixture.h"
 #include "renders_back.h"
 #include "same_picture.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/imgui_frame.h"
 #include "zorva/ui/softpaint.h"
 
@@ -24,8 +25,9 @@ inline void settle(BarsFixture& f) {
 }
 
 // The GUI context's own last frame painted by the software painter (the headless pass draws
-// the application in a context of its own, which has none of the window's open menus).
-inline softpaint::ImageRgba live_picture() {
+// the application in a context of its own, which has none of the window's open menus), over
+// the clear the application's toolkit context `ctx` asked for.
+inline softpaint::ImageRgba live_picture(const kit::Context& ctx) {
     ImGuiIO& io = ImGui::GetIO();
     const ImTextureID font = ImTextureID(std::uintptr_t{1});
     softpaint::TextureStore store;
@@ -34,8 +36,9 @@ inline softpaint::ImageRgba live_picture() {
                          {imgui_frame::font_atlas(io), {softpaint::Filter::linear, softpaint::Filter::linear}, std::nullopt}});
     store.apply(std::move(delta));
     const auto prims = imgui_frame::primitives_of(*ImGui::GetDrawData(), font);
+    const kit::Color32 clear = background_left_to_clear(ctx).value_or(kit::Color32{12, 12, 12, 255});
     return softpaint::paint(prims, store, static_cast<std::uint32_t>(io.DisplaySize.x),
-                            static_cast<std::uint32_t>(io.DisplaySize.y), softpaint::Color32{12, 12, 12, 255}, 1);
+                            static_cast<std::uint32_t>(io.DisplaySize.y), softpaint::Color32{clear.r, clear.g, clear.b, 255}, 1);
 }
 
 // One more frame, then its picture (the headless pass's, or the live one) against `file`.
@@ -45,7 +48,7 @@ inline void expect_frame_picture(BarsFixture& f, const std::string& file, bool l
     renders_taken_and_failures_forgotten(f.app);
     f.frame();
     renders_taken_and_failures_forgotten(f.app);
-    std::expected<softpaint::ImageRgba, std::string> shot = live ? live_picture() : f.app.headless_screenshot(true);
+    std::expected<softpaint::ImageRgba, std::string> shot = live ? live_picture(*f.app.kit) : f.app.headless_screenshot(true);
     ASSERT_TRUE(shot) << shot.error();
     expect_same_as_reference(*shot, file);
 }

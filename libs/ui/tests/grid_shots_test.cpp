@@ -16,6 +16,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/central_clear.h"
 
 namespace zorva::ui {
 namespace {
@@ -129,6 +130,42 @@ TEST(GridShots, EmptyScreens) {
     auto none = library(2, [](zm::Photo& p) { p.deleted = p.id.value == 1; });
     none.view.source = engine::view::LibrarySource::of(Kind::Picks);
     expect_picture("empty-none", std::move(none), state::ViewMode::SquareGrid);
+}
+
+TEST(GridShots, TheCentresBackgroundIsTheClearUnlessADialogFadesIt) {
+    for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "a dialog open" : "no dialog");
+        ZorvaApp app(library(2), Services{});
+        app.state.view = state::ViewMode::PhotoGrid;
+        if (dialog) app.state.dialog = state::Dialog(state::dialogs::About{});
+        testing_support::Gui gui(600, 400);
+        for (const double t : {0.0, 0.05}) {
+            ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
+            gui.frame(app, t);
+        }
+        const std::array<float, 4> otherwise{0.1f, 0.2f, 0.3f, 0.4f};
+        const auto left = background_left_to_clear(*app.kit);
+        if (dialog) {
+            // Disabled under the dialog, the centre fades its own background over the clear.
+            EXPECT_EQ(left, std::nullopt);
+            EXPECT_EQ(clear_colour(*app.kit, otherwise), otherwise);
+            continue;
+        }
+        ASSERT_TRUE(left.has_value());
+        EXPECT_EQ(left->a, 255);
+        EXPECT_EQ(clear_colour(*app.kit, otherwise),
+                  (std::array<float, 4>{left->r / 255.0f, left->g / 255.0f, left->b / 255.0f, 1.0f}));
+        // The empty centre right of the two photos shows that colour in the headless picture.
+        testing_support::renders_taken_and_failures_forgotten(app);
+        const auto shot = app.headless_screenshot(true);
+        ASSERT_TRUE(shot) << shot.error();
+        const auto at = [&](std::size_t x, std::size_t y) { return shot->pixels[y * shot->width + x]; };
+        EXPECT_EQ(at(shot->width - 40, shot->height / 2), (softpaint::Color32{left->r, left->g, left->b, 255}));
+        // A pass that draws no centre leaves nothing to the clear.
+        app.kit->begin_frame({}, 1.0);
+        app.kit->end_frame();
+        EXPECT_EQ(background_left_to_clear(*app.kit), std::nullopt);
+    }
 }
 
 }  // namespace

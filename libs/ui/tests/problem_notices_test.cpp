@@ -122,7 +122,7 @@ TEST(ActivityPopupFrames, FiveTasksPicture) {
         for (int i = 0; i < 3; ++i) (void)PopupFrame(*f, snapshot, {}, 20.5);
         const PopupFrame shown(*f, snapshot, {}, 20.5);  // the sweep at 0.7 × 20.5 turns
         EXPECT_TRUE(shown.has("activity:more"));
-        testing_support::expect_same_as_reference(testing_support::live_picture(), expanded ? "notices-activity-all.png"
+        testing_support::expect_same_as_reference(testing_support::live_picture(*f->app.kit), expanded ? "notices-activity-all.png"
                                                                              : "notices-activity-five.png");
     }
 }
