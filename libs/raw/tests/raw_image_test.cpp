@@ -134,8 +134,11 @@ TEST(Saturation, GreenClippingEarlyIsFoundAndLifted) {
     EXPECT_EQ(s[1], 16383);
     EXPECT_EQ(s[3], 16383);
     EXPECT_EQ(changed, 299u);  // 298 samples at 15,000 and sample 3
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (((i % 64) + (i / 64)) % 2 == 1) EXPECT_TRUE(s[i] < 15000 || s[i] == 16383) << i;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (((i % 64) + (i / 64)) % 2 == 1) {
+            EXPECT_TRUE(s[i] < 15000 || s[i] == 16383) << i;
+        }
+    }
 }
 
 // A tall mosaic is searched in bands of rows on several workers. Its clipped greens are spread

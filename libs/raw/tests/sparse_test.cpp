@@ -38,7 +38,7 @@ Outcome read_in_part(const Blob& file) {
     Outcome o;
     o.buffer.assign(file.size(), 0);
     const auto fill = [&](std::uint64_t s, std::uint64_t e) {
-        std::memcpy(o.buffer.data() + s, file.data() + s, e - s);
+        if (e > s) std::memcpy(o.buffer.data() + s, file.data() + s, e - s);  // an empty file's data() may be null
         o.read.insert(s, e);
     };
     fill(0, std::min<std::uint64_t>(file.size(), 65536));
