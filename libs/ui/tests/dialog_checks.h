@@ -1,10 +1,14 @@
 #pragma once
-// Checks of the open dialog for the tables of dialog commands.
+// Checks of the open dialog, and set-up shared, for the tables of dialog commands.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include "zorva/catalog/ops/op.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -23,5 +27,14 @@ inline std::function<void(ZorvaApp&)> opens(state::Dialog expected) {
 inline void open_about(ZorvaApp& app) { app.state.dialog = state::Dialog(state::dialogs::About{}); }
 
 inline std::function<void(ZorvaApp&)> still_about() { return opens(state::dialogs::About{}); }
+
+// An album (smart with a filter) added to the catalog.
+inline void add_album(ZorvaApp& app, std::uint64_t id, std::string name, std::optional<catalog::query::Filter> smart) {
+    catalog::model::Album album;
+    album.id = catalog::model::AlbumId{id};
+    album.name = std::move(name);
+    album.smart = std::move(smart);
+    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::AddAlbum{album}));
+}
 
 }  // namespace zorva::ui::testing_support
