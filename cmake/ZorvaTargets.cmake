@@ -9,15 +9,16 @@
 #   BENCHES names more programs of the library, bench/<bench>.cpp each becoming bench_<bench>.
 #
 #   PCH names heavy headers many of the library's units include: they are parsed once into a
-#   precompiled header instead of once per unit (see zorva_precompile). TEST_PCH does the
-#   same for the test program, whose precompiled header always holds GoogleTest and the JSON
-#   library.
+#   precompiled header instead of once per unit (see zorva_precompile). LIGHT_PCH names the
+#   headers of a smaller one for the library's units that don't include PCH's first header.
+#   TEST_PCH does the same for the test program, whose precompiled header always holds
+#   GoogleTest and the JSON library.
 #
 #   UNITY n compiles the library's sources n at a time, each batch one unit (see
 #   zorva_group_sources); TEST_UNITY n does the same for its test program.
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;TEST_PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
@@ -29,6 +30,9 @@ function(zorva_library name)
                                          PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     zorva_precompile(${target} ${ARG_PCH})
+    if(ZORVA_PCH AND ARG_PCH AND ARG_LIGHT_PCH)
+      zorva_light_precompile(${target} "${ARG_DEPS};${ARG_PRIVATE_DEPS}" ${ARG_LIGHT_PCH})
+    endif()
     zorva_unity(${target} "${ARG_UNITY}")
   else()
     add_library(${target} INTERFACE)
@@ -177,6 +181,22 @@ function(zorva_write_batch target out_dir skip_pch test_dirs members)
     set_property(SOURCE "${unit}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     zorva_without_pch(${target} "${unit}" "${test_dirs}")
   endif()
+endfunction()
+
+# The precompiled header of a library's units that don't take its own: built by an object
+# library of one empty unit, compiled as the library's units are (its dependencies, folders,
+# options and position-independent code), so that the header is valid in them.
+function(zorva_light_precompile target deps)
+  set(light ${target}_light_pch)
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${light}.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// The light precompiled header's own unit.\n")
+  add_library(${light} OBJECT "${source}")
+  target_link_libraries(${light} PRIVATE ${deps})
+  # Folders and options the library is given after this call come along too.
+  target_include_directories(${light} PRIVATE "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+  target_compile_options(${light} PRIVATE "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>")
+  target_precompile_headers(${light} PRIVATE ${ARGN})
+  set_property(TARGET ${target} PROPERTY ZORVA_PCH_OTHERS ${light})
 endfunction()
 
 # A test program's units see test_dirs.h (the folders tests read) before their own includes:
