@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/fs.h"
@@ -60,7 +62,16 @@ TEST(Loaders, GiveTheirBytesBackAfterSuccessAndFailure) {
 
 void throwing_release() { throw std::runtime_error("release failed"); }
 
+// The release hook is installed once per process and kept, so the throwing one is installed in
+// a fresh run of this test alone: later tests of the same program must not meet it.
 TEST(Loaders, GiveTheirBytesBackWhenTheLoadThrows) {
+    if (std::getenv("ZORVA_THROWING_RELEASE_CHILD") == nullptr) {
+        const auto child = zorva_test::rerun_in_child("Loaders.GiveTheirBytesBackWhenTheLoadThrows",
+                                                      {{"ZORVA_THROWING_RELEASE_CHILD", "1"}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
+    }
     memory::set_release_hook(throwing_release);
     const auto hooks = files::fs_hooks();
     EXPECT_THROW((void)hooks.loader->call(jpeg_path(), 512), std::runtime_error);
