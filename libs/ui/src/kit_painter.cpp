@@ -146,6 +146,35 @@ void Painter::baked_shape(const BakedShape& shape, Pos2 square_min, Color32 fill
     pop_clip();
 }
 
+void Painter::baked_band(const BakedShape& shape, Rect rect, Color32 fill) {
+    if (shape.texels <= 0 || !(shape.pixels_per_point > 0) || fill.a == 0 || !rect.is_positive()) return;
+    const float ppp = shape.pixels_per_point;
+    const auto texels = static_cast<float>(shape.texels), ring = static_cast<float>(BAKED_RING);
+    const float du = shape.uv.width() / texels;
+    // The shape's left edge lies on texel `ring`, its right one `side` texels further.
+    const float side = rect.height() * ppp, split = std::floor(texels / 2);
+    const float top = rect.min.y - ring / ppp, bottom = top + texels / ppp;
+    const float left_end = rect.min.x + (split - ring) / ppp;
+    const float right_start = rect.max.x + (split - ring - side) / ppp;
+    const float right_end = rect.max.x + (texels - ring - side) / ppp;
+    const float u_split = shape.uv.min.x + split * du;
+    push_clip();
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    const bool other = list_->_CmdHeader.TextureId != atlas;
+    if (other) list_->PushTextureID(atlas);
+    const ImU32 colour = fill.to_imgui();
+    list_->PrimReserve(18, 12);
+    list_->PrimRectUV({rect.min.x - ring / ppp, top}, {left_end, bottom}, shape.uv.min, {u_split, shape.uv.max.y},
+                      colour);
+    // The middle reads the split column's centre only: the straight part between the ends.
+    list_->PrimRectUV({left_end, top}, {std::max(left_end, right_start), bottom}, {u_split + du / 2, shape.uv.min.y},
+                      {u_split + du / 2, shape.uv.max.y}, colour);
+    list_->PrimRectUV({right_start, top}, {right_end, bottom}, {u_split, shape.uv.min.y},
+                      shape.uv.max, colour);
+    if (other) list_->PopTextureID();
+    pop_clip();
+}
+
 void Painter::convex_polygon(std::span<const Pos2> points, Color32 fill) {
     if (points.size() < 3 || fill.a == 0) return;
     // The toolkit's soft edge goes outwards only for clockwise points (y down).

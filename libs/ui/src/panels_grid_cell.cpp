@@ -12,6 +12,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
 #include "zorva/ui/label_swatch.h"
+#include "zorva/ui/tag_box.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/theme.h"
@@ -211,7 +212,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
         const Galley format = text(photo.format, 9, true);
         const Rect box = Rect::from_min_size({area.max.x - format.size().x - 14, r.min.y + 5},
                                              {format.size().x + 8, format.size().y + 3});
-        p.rect_filled(box, 2, {26, 26, 26, 255});
+        paint_tag_box(p, box, {26, 26, 26, 255});
         p.galley({box.min.x + 4, box.min.y + 1.5f}, format, t.text_dim);
     }
     badge_strip(app, p, t, photo, area, square, state, hovered);

@@ -7,6 +7,7 @@
 #include "zorva/ui/font_atlas.h"
 #include "zorva/ui/icons.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/tag_box.h"
 #include "zorva/ui/theme.h"
 
 namespace zorva::ui::theme {
@@ -25,7 +26,8 @@ namespace {
 // The shapes drawn often enough to be one quad each.
 std::vector<ShapeToBake> shapes_to_bake() {
     const auto star = icons::star_pts();
-    return {{std::string(icons::BAKED_STAR), icons::BAKED_STAR_SIDE, icons::GRID, {star.begin(), star.end()}}};
+    return {{std::string(icons::BAKED_STAR), icons::BAKED_STAR_SIDE, icons::GRID, {star.begin(), star.end()}},
+            {std::string(BAKED_TAG_BOX), TAG_BOX_HEIGHT, TAG_BOX_HEIGHT, tag_box_outline()}};
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Shapes baked into the glyph atlas: their texels, the quad that draws one, and the grid's
-// rating star drawn through it against the star's own mesh.
+// Shapes baked into the glyph atlas: their texels, the quads that draw one, and the grid's
+// rating star and format tag's box drawn through them against their own meshes.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/softpaint.h"
+#include "zorva/ui/tag_box.h"
 
 namespace zorva::ui {
 using theme::AtlasFonts;
@@ -161,8 +162,10 @@ protected:
     ~BakedShapesPainting() override { kit::set_installed_fonts(nullptr); }
 
     void bake(float pixels_per_point) {
-        const ShapeToBake star{std::string(icons::BAKED_STAR), icons::BAKED_STAR_SIDE, icons::GRID, star_outline()};
-        installed.shapes = build_atlas(atlas, FontDefinitions{}, {}, pixels_per_point, {}, std::span(&star, 1)).shapes;
+        const ShapeToBake shapes[] = {
+            {std::string(icons::BAKED_STAR), icons::BAKED_STAR_SIDE, icons::GRID, star_outline()},
+            {std::string(BAKED_TAG_BOX), TAG_BOX_HEIGHT, TAG_BOX_HEIGHT, tag_box_outline()}};
+        installed.shapes = build_atlas(atlas, FontDefinitions{}, {}, pixels_per_point, {}, shapes).shapes;
     }
 
     // The list's shapes painted over transparent black at `pixels_per_point`, `side` points
@@ -284,6 +287,66 @@ TEST_F(BakedShapesPainting, TheGridStarIsOneQuadCoveringWhatItsMeshCovers) {
     kit::Painter painter(list);
     icons::paint_filled_star(painter, Rect::from_min_size({0, 0}, {14, 14}), OPAQUE_WHITE);
     EXPECT_EQ(list->VtxBuffer.Size, 21) << "another side: the mesh";
+}
+
+TEST_F(BakedShapesPainting, TheTagBoxIsThreeQuadsCoveringWhatItsMeshCovers) {
+    // Whole and fractional places, as wide as high (no middle) and wider; what the toolkit's
+    // rounded rectangle covers, but for its corners' few chords and its soft edge's width (a
+    // point, two pixels at 2×).
+    struct Case {
+        float pixels_per_point;
+        Rect box;
+        int worst;  // the largest difference of one pixel's alpha allowed
+    };
+    const Case cases[] = {{1, Rect::from_min_size({4, 5}, {30, TAG_BOX_HEIGHT}), 56},
+                          {1, Rect::from_min_size({4.3f, 5.6f}, {27.45f, TAG_BOX_HEIGHT}), 56},
+                          {1, Rect::from_min_size({4.5f, 5}, {TAG_BOX_HEIGHT, TAG_BOX_HEIGHT}), 56},
+                          {2, Rect::from_min_size({4.3f, 5.2f}, {25.1f, TAG_BOX_HEIGHT}), 100},
+                          {1.5f, Rect::from_min_size({4, 5.5f}, {19.7f, TAG_BOX_HEIGHT}), 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixels_per_point << " at " << c.box.min.x << ", " << c.box.min.y << ", "
+                                        << c.box.width() << " wide");
+        bake(c.pixels_per_point);
+        ImDrawList* list = headless.fresh_list(true);
+        kit::Painter painter(list);
+        paint_tag_box(painter, c.box, OPAQUE_WHITE);
+        EXPECT_EQ(list->VtxBuffer.Size, 12) << "three quads";
+        const std::vector<int> quads = coverage(list, c.pixels_per_point, 40);
+
+        list = headless.fresh_list(true);
+        kit::Painter mesh_painter(list);
+        mesh_painter.rect_filled(c.box, TAG_BOX_ROUNDING, OPAQUE_WHITE);
+        const std::vector<int> mesh = coverage(list, c.pixels_per_point, 40);
+
+        const double quads_sum = std::accumulate(quads.begin(), quads.end(), 0.0);
+        const double mesh_sum = std::accumulate(mesh.begin(), mesh.end(), 0.0);
+        EXPECT_NEAR(quads_sum, mesh_sum, mesh_sum * 0.01) << "the same size";
+        int worst = 0;
+        for (std::size_t i = 0; i < quads.size(); ++i) worst = std::max(worst, std::abs(quads[i] - mesh[i]));
+        EXPECT_LE(worst, c.worst) << "in the same place";
+    }
+}
+
+TEST_F(BakedShapesPainting, OtherTagBoxesAreTheMesh) {
+    bake(1);
+    const std::size_t mesh = [&] {
+        ImDrawList* list = headless.fresh_list(true);
+        kit::Painter(list).rect_filled(Rect::from_min_size({0, 0}, {30, TAG_BOX_HEIGHT}), TAG_BOX_ROUNDING, OPAQUE_WHITE);
+        return static_cast<std::size_t>(list->VtxBuffer.Size);
+    }();
+    ASSERT_GT(mesh, 12u);
+    const auto vertices = [&](Rect box) {
+        ImDrawList* list = headless.fresh_list(true);
+        kit::Painter painter(list);
+        paint_tag_box(painter, box, OPAQUE_WHITE);
+        return static_cast<std::size_t>(list->VtxBuffer.Size);
+    };
+    EXPECT_EQ(vertices(Rect::from_min_size({0, 0}, {30, TAG_BOX_HEIGHT + 1})), mesh) << "another height";
+    EXPECT_GT(vertices(Rect::from_min_size({0, 0}, {TAG_BOX_HEIGHT - 1, TAG_BOX_HEIGHT})), 12u) << "narrower than high";
+    kit::InstalledFonts none;
+    kit::set_installed_fonts(&none);
+    EXPECT_EQ(vertices(Rect::from_min_size({0, 0}, {30, TAG_BOX_HEIGHT})), mesh) << "nothing baked";
+    kit::set_installed_fonts(&installed);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ public:
     // A shape of the glyph atlas in `fill`, for the square whose top left is `square_min`: one
     // quad, its texels on whole pixels (the corner rounded to the nearest).
     void baked_shape(const BakedShape& shape, Pos2 square_min, Color32 fill);
+    // A shape of the glyph atlas baked for a square as high as `rect`, across `rect` (as wide
+    // or wider): its left and right halves at the two ends, its middle column stretched
+    // between them. Three quads, placed to the fraction of a pixel: the atlas is sampled
+    // bilinearly, which blends a straight edge as the toolkit's soft edge does.
+    void baked_band(const BakedShape& shape, Rect rect, Color32 fill);
     void circle_filled(Pos2 center, float radius, Color32 fill);
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
     void rect_filled(Rect rect, float rounding, Color32 fill);
