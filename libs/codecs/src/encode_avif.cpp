@@ -18,9 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base::ErrorKind::Invalid) {
-    return std::unexpected(Error::encode(std::move(message), kind));
-}
+using detail::failure;
 
 template <class T>
 using Owned = codecs::detail::Rav1ePtr<T>;

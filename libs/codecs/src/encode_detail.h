@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "zorva/codecs/error.h"
 
@@ -12,5 +15,10 @@ namespace zorva::codecs::encode::detail {
 // "JPEG") becomes: a failed allocation is "not enough memory".
 Error encode_failure(std::string_view format, std::size_t width, std::size_t height, base::ErrorKind kind,
                      std::string_view what);
+
+// What an encoder returns when it refuses a picture or its library fails.
+inline std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base::ErrorKind::Invalid) {
+    return std::unexpected(Error::encode(std::move(message), kind));
+}
 
 }  // namespace zorva::codecs::encode::detail

@@ -27,9 +27,7 @@ constexpr std::string_view XMP_SIGNATURE = "http://ns.adobe.com/xap/1.0/";
 constexpr std::string_view ICC_SIGNATURE{"ICC_PROFILE\0", 12};
 constexpr std::uint8_t EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
 
-std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base::ErrorKind::Invalid) {
-    return std::unexpected(Error::encode(std::move(message), kind));
-}
+using detail::failure;
 
 std::expected<void, Error> check_exif(const EncodeMetadata& m) {
     if (m.exif && m.exif->size() > MAX_EXIF) return failure("EXIF larger than one APP1 segment (64 KiB)", base::ErrorKind::TooLarge);

@@ -18,9 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::unexpected<Error> failure(std::string message, base::ErrorKind kind = base::ErrorKind::Invalid) {
-    return std::unexpected(Error::encode(std::move(message), kind));
-}
+using detail::failure;
 
 // libwebp gives codes only; these are its own descriptions of them.
 std::string encoding_error(WebPEncodingError e) {

@@ -28,8 +28,12 @@ ExifSummary summarize(std::span<const std::uint8_t> tiff_stream) {
     std::optional<std::uint64_t> exif_at;
     for (const tiff::FieldAt e : *ifd0) {
         if (e.tag == TAG_ORIENTATION) {
-            const auto v = ifd0->scalar(e);
-            out.orientation = v ? base::from_exif_value(static_cast<unsigned>(*v & 0xFFFF)) : std::nullopt;
+            // Not a conditional expression: GCC then warns of an uninitialised optional.
+            if (const auto v = ifd0->scalar(e)) {
+                out.orientation = base::from_exif_value(static_cast<unsigned>(*v & 0xFFFF));
+            } else {
+                out.orientation.reset();
+            }
         } else if (e.tag == TAG_EXIF_IFD) {
             exif_at = ifd0->scalar(e);
         }

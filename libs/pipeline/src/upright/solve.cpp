@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "../total_order.h"
+#include "degree.h"
 #include "zorva/develop/document.h"
 
 namespace zorva::pipeline::upright {
@@ -15,7 +15,6 @@ using transform::rotation_homography;
 
 namespace {
 
-constexpr double DEG = std::numbers::pi / 180.0;
 constexpr double DEFAULT_FOCAL = 1.5;
 constexpr double MAX_FULL_TURN = 0.3490658503988659;      // 20°
 constexpr double MAX_VERTICAL_TURN = 0.4363323129985824;  // 25°

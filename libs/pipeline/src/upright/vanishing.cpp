@@ -4,18 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <numeric>
 #include <utility>
 #include <vector>
 
 #include "zorva/pipeline/upright/analysis.h"
+#include "degree.h"
 
 namespace zorva::pipeline::upright {
 
 namespace {
 
-constexpr double DEG = std::numbers::pi / 180.0;
 constexpr double SEARCH_ANGLE = 0.026179938779914945;  // 1.5°
 constexpr double INLIER_ANGLE = 3.0 * DEG;
 constexpr std::size_t SEARCH_SEGMENTS = 60;
