@@ -31,7 +31,9 @@
 //                             SDR rendition and an HDR one with highlights lifted up to 3
 //                             stops, quality 90, on 8 threads. Each iteration first encodes the
 //                             primary alone (primary_ms); vs_primary is the ratio of the two
-//                             medians. Target: vs_primary at most 1.3.
+//                             medians. Target: vs_primary at most 1.3. cpu_vs_primary: the
+//                             same ratio in processor time on all threads, which moves far
+//                             less with the machine's load.
 //   gain_map_jpeg/from_base_444_8_threads, from_base_420_8_threads
 //                             the same file in one call from the primary's own bytes, their
 //                             linear values by table, and the HDR rendition, as the export
@@ -351,14 +353,16 @@ void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, Made made) {
     oneapi::tbb::task_arena arena(8);
     std::vector<double> file_ms, primary_ms;
     std::size_t bytes = 0;
-    double cpu = 0;
+    double cpu = 0, primary_cpu = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         arena.execute([&] {
+            const double p0 = cpu_seconds();
             const auto t0 = Clock::now();
             if (!enc::encode_jpeg(base, 90, chroma, {})) std::abort();
             const auto t1 = Clock::now();
             const double c0 = cpu_seconds();
+            primary_cpu += c0 - p0;
             std::expected<std::vector<std::uint8_t>, zorva::codecs::Error> out;
             if (made == Made::FromBase) {
                 out = gm::encode_jpeg(base, srgb_linear(), r.hdr, luma, {}, 90, chroma, {});
@@ -380,6 +384,7 @@ void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, Made made) {
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["primary_ms"] = median(primary_ms);
     state.counters["vs_primary"] = median(file_ms) / median(primary_ms);
+    state.counters["cpu_vs_primary"] = cpu / primary_cpu;
 }
 BENCHMARK_CAPTURE(gain_map_jpeg, ours_444_8_threads, 0, Made::Renditions)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 BENCHMARK_CAPTURE(gain_map_jpeg, ours_420_8_threads, 2, Made::Renditions)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);

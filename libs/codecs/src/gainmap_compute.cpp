@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "gainmap_encoded.h"
+#include "gainmap_sdr_luma.h"
 #include "zorva/codecs/gainmap.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/base/simd.h"
@@ -77,14 +78,20 @@ struct LinearSdr {
 };
 
 // An SDR rendition of encoded bytes, C a pixel (RGB or RGBA), with the linear value of each
-// byte: the same floats as the linear rendition made through that table.
+// byte: the same floats as the linear rendition made through that table. One map channel
+// reads the luminance through tables of the weighted values.
 template <std::size_t C>
 struct EncodedSdr {
     const std::uint8_t* px;
     const float* linear;  // 256 values
+    const detail::SdrLumaTables* luma;
     void prefetch(std::size_t pixel, std::size_t count) const { prefetch_row(px + C * pixel, C * count); }
     void shift(const Source& src, std::size_t pixel, std::size_t cols, std::size_t r, Rows& out) const {
         const std::uint8_t* p = px + C * pixel;
+        if (src.n == 1) {
+            detail::sdr_luma_row(*luma, p, C, cols, out[0][r]);
+            return;
+        }
         const float* lin = linear;
         shifted(src, cols, r, out, [p, lin](std::size_t x, std::size_t c) { return lin[p[C * x + c]]; });
     }
@@ -159,6 +166,44 @@ void block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::siz
     if (!block_sums<S, false>(h, b, blocks, sums)) block_sums<S, true>(h, b, blocks, sums);
 }
 
+// A block's mean from its sum over `count` values; one that is not finite counts as 0. In a
+// form that vectorises.
+inline float block_mean(double sum, double count) {
+    const float v = static_cast<float>(sum / count);
+    return (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
+}
+
+// A running minimum and maximum kept in lanes, which the compiler holds in vector registers.
+// The means are never NaN, so the order they are taken in changes nothing the map shows (a
+// zero's sign at most, which neither the bytes nor the metadata keep).
+struct LaneRange {
+    static constexpr std::size_t LANES = 16;
+    float lo[LANES], hi[LANES];
+    LaneRange(float l, float h) {
+        std::fill(lo, lo + LANES, l);
+        std::fill(hi, hi + LANES, h);
+    }
+    void take(const float* v, std::size_t count) {
+        std::size_t i = 0;
+        for (; i + LANES <= count; i += LANES) {
+            for (std::size_t j = 0; j < LANES; ++j) {
+                lo[j] = v[i + j] < lo[j] ? v[i + j] : lo[j];
+                hi[j] = v[i + j] > hi[j] ? v[i + j] : hi[j];
+            }
+        }
+        for (std::size_t j = 0; i < count; ++i, ++j) {
+            lo[j] = std::min(lo[j], v[i]);
+            hi[j] = std::max(hi[j], v[i]);
+        }
+    }
+    void fold(float& l, float& h) const {
+        for (std::size_t j = 0; j < LANES; ++j) {
+            l = std::min(l, lo[j]);
+            h = std::max(h, hi[j]);
+        }
+    }
+};
+
 // Map row `my`: the mean log2 gain of each block. The gains of a group of pixels add up to the
 // log2 of the ratio of their products, so one logarithm serves a block (a block row at scale
 // 4) instead of one per pixel.
@@ -166,10 +211,13 @@ template <class Sdr>
 inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* row, Range& range) {
     const std::size_t s = src.s, n = src.n;
     const std::size_t y0 = my * s, rows = std::min(y0 + s, src.height) - y0;
+    const double whole = static_cast<double>(rows * s);  // values in a block of full width
     Rows h, b;
     double sums[PIECE];
+    float means[PIECE];
+    LaneRange lanes[3] = {{range.lo[0], range.hi[0]}, {range.lo[1], range.hi[1]}, {range.lo[2], range.hi[2]}};
     for (std::size_t x0 = 0; x0 < src.width; x0 += PIECE) {
-        const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s;
+        const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s, full = cols / s;
         // Reading the two renditions is what takes the time: the next piece's rows are asked
         // for while this one is worked on.
         if (x0 + PIECE < src.width) {
@@ -193,19 +241,19 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
                 case 2: block_sums<2>(h[c], b[c], blocks, sums); break;
                 default: block_sums<4>(h[c], b[c], blocks, sums); break;
             }
-            float lo = range.lo[c], hi = range.hi[c];
-            for (std::size_t bx = 0; bx < blocks; ++bx) {
-                const std::size_t wide = std::min((bx + 1) * s, cols) - bx * s;
-                float v = static_cast<float>(sums[bx] / static_cast<double>(rows * wide));
-                if (!std::isfinite(v)) v = 0.0f;
-                row[(x0 / s + bx) * n + c] = v;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+            for (std::size_t bx = 0; bx < full; ++bx) means[bx] = block_mean(sums[bx], whole);
+            // A narrower block at the picture's right edge.
+            if (full < blocks) means[full] = block_mean(sums[full], static_cast<double>(rows * (cols - full * s)));
+            float* out = row + (x0 / s) * n + c;
+            if (n == 1) {
+                std::copy(means, means + blocks, out);
+            } else {
+                for (std::size_t bx = 0; bx < blocks; ++bx) out[bx * n] = means[bx];
             }
-            range.lo[c] = lo;
-            range.hi[c] = hi;
+            lanes[c].take(means, blocks);
         }
     }
+    for (std::size_t c = 0; c < n; ++c) lanes[c].fold(range.lo[c], range.hi[c]);
 }
 
 // (v - lo) / (hi - lo) clamped to 0..1 (NaN to 0), raised to the gamma, times 255, rounded half
@@ -328,8 +376,9 @@ namespace detail {
 GainMap compute_encoded(std::span<const std::uint8_t> sdr, std::size_t channels, const std::array<float, 256>& linear,
                         std::span<const float> hdr, std::size_t width, std::size_t height,
                         const std::array<float, 3>& luma, const GainMapOptions& options) {
-    if (channels == 4) return compute_checked(EncodedSdr<4>{sdr.data(), linear.data()}, hdr, width, height, luma, options);
-    return compute_checked(EncodedSdr<3>{sdr.data(), linear.data()}, hdr, width, height, luma, options);
+    const SdrLumaTables tables(linear, luma, options.offset);
+    if (channels == 4) return compute_checked(EncodedSdr<4>{sdr.data(), linear.data(), &tables}, hdr, width, height, luma, options);
+    return compute_checked(EncodedSdr<3>{sdr.data(), linear.data(), &tables}, hdr, width, height, luma, options);
 }
 
 }  // namespace detail

@@ -94,6 +94,9 @@ TEST(GainMapFromBase, SameFileAsComputeThenEncode) {
         {"three_channels_with_gamma", 45, 30, 4, srgb, {.gamma = 0.5f, .multi_channel = true}, 0, tagged},
         {"wild_values_one_channel", 40, 9, 3, wild, {.scale = 1}, 0, {}},
         {"wild_values_three_channels", 40, 9, 4, wild, {.offset = 1e-30f, .multi_channel = true}, 2, {}},
+        // Long enough for the base's bytes to be looked up 64 pixels at a time, with a tail.
+        {"wild_values_wide_rgb", 300, 4, 3, wild, {}, 0, {}},
+        {"wild_values_wide_rgba", 300, 3, 4, wild, {.scale = 1}, 2, {}},
         {"one_pixel", 1, 1, 3, srgb, {.scale = 4}, 0, {}},
     };
     for (const Case& c : cases) {
