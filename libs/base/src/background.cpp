@@ -4,19 +4,25 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <semaphore>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "zorva/base/parallel.h"
+#include "zorva/base/thread_name.h"
 
 namespace zorva::base {
 
@@ -24,12 +30,52 @@ namespace {
 
 thread_local bool lowered = false;
 
-// Work handed over by background threads; the data-parallel pool's workers serve it.
-oneapi::tbb::task_arena& handed_over() {
-    // Never destroyed: workers may still run in it while the process ends.
-    static auto* const arena = new oneapi::tbb::task_arena();
-    return *arena;
-}
+// A lowered thread that runs one piece of work at a time for the thread that owns it.
+class Helper {
+public:
+    explicit Helper(std::string name)
+        : thread_(spawn_named(std::move(name), [this](std::stop_token stop) { serve(stop); })) {}
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    void run(std::move_only_function<void()>& work) {
+        std::unique_lock lock(mutex_);
+        work_ = &work;
+        done_ = false;
+        asked_.notify_one();
+        finished_.wait(lock, [&] { return done_; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void serve(std::stop_token stop) {
+        become_background_thread();
+        std::unique_lock lock(mutex_);
+        while (asked_.wait(lock, stop, [&] { return work_ != nullptr; })) {
+            auto* work = std::exchange(work_, nullptr);
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                (*work)();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            failure_ = std::move(failure);
+            done_ = true;
+            finished_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any asked_;
+    std::condition_variable finished_;
+    std::move_only_function<void()>* work_ = nullptr;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    // Last: asked to stop and joined before the members it uses go.
+    std::jthread thread_;
+};
 
 }  // namespace
 
@@ -70,24 +116,23 @@ void become_background_thread() noexcept {
 #endif
 }
 
-void run_at_normal_priority(std::move_only_function<void()> work) {
-    if (!lowered || concurrency() < 2) {
+void run_in_background(std::move_only_function<void()> work) {
+    if (lowered) {
         work();
         return;
     }
-    std::exception_ptr failure;
-    std::binary_semaphore done(0);
-    handed_over().enqueue([&] {
+    thread_local std::unique_ptr<Helper> helper;
+    if (!helper) {
         try {
-            // Isolated: while its own loops wait, the worker takes no unrelated pieces.
-            oneapi::tbb::this_task_arena::isolate([&] { work(); });
-        } catch (...) {
-            failure = std::current_exception();
+            // The caller's name, so log lines still say which worker's job it was.
+            const std::string_view name = current_thread_name();
+            helper = std::make_unique<Helper>(std::string(name.empty() ? "background" : name));
+        } catch (const std::system_error&) {
+            work();
+            return;
         }
-        done.release();
-    });
-    done.acquire();
-    if (failure) std::rethrow_exception(failure);
+    }
+    helper->run(work);
 }
 
 }  // namespace zorva::base

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "zorva/base/parallel.h"
+#include "zorva/base/thread_name.h"
 
 namespace zorva::base {
 namespace {
@@ -49,15 +50,17 @@ TEST(Background, LowersOnlyTheCallingThreadNotThePoolsWorkersOrOtherThreads) {
 struct Ran {
     pid_t tid = 0;
     int nice = 0;
+    std::string name;
     std::size_t indices = 0;
 };
 
-// Work run at the normal priority, with a loop of its own inside.
+// Work run in the background, with a loop of its own inside.
 Ran run_there() {
     Ran ran;
-    run_at_normal_priority([&] {
+    run_in_background([&] {
         ran.tid = gettid();
         ran.nice = nice_of_this_thread();
+        ran.name = std::string(current_thread_name());
         std::atomic<std::size_t> n{0};
         (void)par_for(1000, [&](std::size_t) { n.fetch_add(1, std::memory_order_relaxed); });
         ran.indices = n.load();
@@ -65,32 +68,48 @@ Ran run_there() {
     return ran;
 }
 
-TEST(Background, WorkAskedAtNormalPriorityRunsThereAndIsDoneOnReturn) {
+TEST(Background, WorkRunInTheBackgroundIsLoweredAndDoneOnReturnWhileTheCallerKeepsItsPriority) {
     const int normal = nice_of_this_thread();
-    // A thread at the normal priority runs it itself.
-    const Ran here = run_there();
-    EXPECT_EQ(here.tid, gettid());
-    EXPECT_EQ(here.indices, 1000u);
-
-    Ran handed;
-    pid_t background_tid = 0;
+    const int background = std::min(normal + BACKGROUND_NICE, 19);
+    pid_t caller = 0;
+    int caller_after = 0;
+    Ran first, second;
     std::string thrown;
-    std::thread background([&] {
-        become_background_thread();
-        background_tid = gettid();
-        handed = run_there();
+    // A thread of its own, as a job worker: its helper starts and ends with it.
+    std::thread worker([&] {
+        set_current_thread_name("zorva-job-7");
+        caller = gettid();
+        first = run_there();
+        second = run_there();
         try {
-            run_at_normal_priority([] { throw std::runtime_error("lost the file"); });
+            run_in_background([] { throw std::runtime_error("lost the file"); });
         } catch (const std::runtime_error& e) {
             thrown = e.what();
         }
+        caller_after = nice_of_this_thread();
     });
-    background.join();
-    ASSERT_GT(concurrency(), 1u);
-    EXPECT_NE(handed.tid, background_tid);
-    EXPECT_EQ(handed.nice, normal);
-    EXPECT_EQ(handed.indices, 1000u);
+    worker.join();
+    EXPECT_NE(first.tid, caller);
+    EXPECT_EQ(first.nice, background);
+    EXPECT_EQ(first.name, "zorva-job-7");
+    EXPECT_EQ(first.indices, 1000u);
+    EXPECT_EQ(second.tid, first.tid) << "one helper per calling thread, not one per job";
+    EXPECT_EQ(second.indices, 1000u);
     EXPECT_EQ(thrown, "lost the file");
+    EXPECT_EQ(caller_after, normal);
+
+    // A thread that lowered itself runs it in place.
+    Ran here;
+    pid_t lowered = 0;
+    std::thread already([&] {
+        become_background_thread();
+        lowered = gettid();
+        here = run_there();
+    });
+    already.join();
+    EXPECT_EQ(here.tid, lowered);
+    EXPECT_EQ(here.nice, background);
+    EXPECT_EQ(here.indices, 1000u);
 }
 
 }  // namespace

@@ -81,12 +81,20 @@ struct Watched {
     bool destroyed() const { return token.use_count() == 1; }
 };
 
-TEST(JobPool, WorkersRunAtBackgroundPriority) {
+// A job the user waits for runs at the owner's priority; one that no one waits for lowers
+// itself, and the worker's next job is at the owner's again.
+TEST(JobPool, WorkersKeepTheOwnersPriorityAndABackgroundJobLowersOnlyItself) {
     const auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
     const int normal = nice();
     Pool pool(1);
-    pool.submit(0, 1, 1, [&] { return std::to_string(nice()); });
+    pool.submit(0, 1, 1, [&] {
+        std::string seen;
+        base::run_in_background([&] { seen = std::to_string(nice()); });
+        return seen;
+    });
     EXPECT_EQ(next_done(pool).result, std::to_string(std::min(normal + base::BACKGROUND_NICE, 19)));
+    pool.submit(0, 2, 1, [&] { return std::to_string(nice()); });
+    EXPECT_EQ(next_done(pool).result, std::to_string(normal));
     EXPECT_EQ(nice(), normal);
     EXPECT_TRUE(pool.stop(PATIENCE));
 }

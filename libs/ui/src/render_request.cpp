@@ -1,6 +1,7 @@
 // The asking half of the render bridge: requests, the tasks the workers run, and the
 // premultiplied colour image made on the worker.
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -66,6 +67,16 @@ Finished finish(RenderResult result, const std::shared_ptr<const engine::display
 
 }  // namespace detail
 
+namespace {
+
+// Workers keep the normal priority; a job whose slot runs in the background lowers itself.
+void at_priority(bool lowered, std::move_only_function<void()> work) {
+    if (lowered) base::run_in_background(std::move(work));
+    else work();
+}
+
+}  // namespace
+
 unsigned app_worker_count() {
     const unsigned n = std::thread::hardware_concurrency();
     if (n == 0) return 4;
@@ -125,14 +136,19 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
         job = std::move(job).with_stages(cache);
     }
     pool->submit(slot, key, priority,
-                 [work = work_, job = std::move(job), display = display, background = is_background(slot)]() mutable {
-                     RenderResult result;
-                     {
-                         std::optional<engine::memory::BackgroundScope> mark;
-                         if (background) mark.emplace(true);
-                         result = work->render(std::move(job));
-                     }
-                     return detail::finish(std::move(result), display);
+                 [work = work_, job = std::move(job), display = display, background = is_background(slot),
+                  lowered = runs_in_background(slot)]() mutable {
+                     Finished f;
+                     at_priority(lowered, [&] {
+                         RenderResult result;
+                         {
+                             std::optional<engine::memory::BackgroundScope> mark;
+                             if (background) mark.emplace(true);
+                             result = work->render(std::move(job));
+                         }
+                         f = detail::finish(std::move(result), display);
+                     });
+                     return f;
                  });
 }
 
@@ -146,20 +162,17 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     auto gate = std::make_shared<engine::QuickGate>();
     job.gate = engine::QuickGateHold(gate);
     quick_gates[slot] = std::move(gate);
-    // The loupe's first picture is what the user waits for; thumbnails stay in the background.
-    const bool awaited = wakes_frame(slot);
-    pool->submit(slot, key, priority, [work = work_, job = std::move(job), display = display, awaited]() mutable {
-        Finished f;
-        const auto make = [&] {
-            f = detail::finish(work->quick(std::move(job)), display);
-            // The job ran in place, so it still holds its gate unless a fallback render opened
-            // it; the gate goes back with the picture.
-            if (f.picture) f.gate = std::move(job.gate);
-        };
-        if (awaited) base::run_at_normal_priority(make);
-        else make();
-        return f;
-    });
+    pool->submit(slot, key, priority,
+                 [work = work_, job = std::move(job), display = display, lowered = runs_in_background(slot)]() mutable {
+                     Finished f;
+                     at_priority(lowered, [&] {
+                         f = detail::finish(work->quick(std::move(job)), display);
+                         // The job ran in place, so it still holds its gate unless a fallback
+                         // render opened it; the gate goes back with the picture.
+                         if (f.picture) f.gate = std::move(job.gate);
+                     });
+                     return f;
+                 });
 }
 
 std::shared_ptr<const engine::QuickGate> Renderer::quick_gate(const Slot& slot) const {
@@ -177,8 +190,10 @@ void Renderer::request_title(const Slot& slot, std::shared_ptr<const engine::sli
     requested[slot] = {key, priority};
     const std::uint64_t stamp = preview::lru::next_tick();
     stamps[slot] = stamp;
-    pool->submit(slot, key, priority, [title = std::move(title), stamp, display = display] {
-        return detail::finish(title->result(stamp), display);
+    pool->submit(slot, key, priority, [title = std::move(title), stamp, display = display, lowered = runs_in_background(slot)] {
+        Finished f;
+        at_priority(lowered, [&] { f = detail::finish(title->result(stamp), display); });
+        return f;
     });
 }
 
@@ -189,9 +204,13 @@ void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority)
     requested[slot] = {key, priority};
     job.stamp = preview::lru::next_tick();
     stamps[slot] = job.stamp;
-    pool->submit(slot, key, priority, [work = work_, job = std::move(job)]() mutable {
-        const engine::memory::BackgroundScope mark(true);
-        return Finished{work->render(std::move(job)), nullptr};
+    pool->submit(slot, key, priority, [work = work_, job = std::move(job), lowered = runs_in_background(slot)]() mutable {
+        Finished f;
+        at_priority(lowered, [&] {
+            const engine::memory::BackgroundScope mark(true);
+            f = Finished{work->render(std::move(job)), nullptr};
+        });
+        return f;
     });
 }
 

@@ -87,6 +87,16 @@ bool wakes_frame(const Slot& slot) {
     }
 }
 
+bool runs_in_background(const Slot& slot) {
+    switch (slot.kind()) {
+        case K::Main: case K::Preview: case K::Region: case K::RegionBefore: case K::Before: case K::Hover:
+        case K::Compare: case K::CompareRegion: case K::Second:
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool is_background(const Slot& slot) {
     return slot.kind() == K::Thumb || slot.kind() == K::ThumbQuick || slot.kind() == K::Prefetch;
 }

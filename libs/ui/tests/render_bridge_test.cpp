@@ -1,16 +1,22 @@
 // The render bridge's requests and results over the real job pool, with jobs held on latches.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "python_ref.h"
 #include "render_harness.h"
+#include "zorva/base/background.h"
 #include "zorva/engine/title_compose.h"
 
 namespace zorva::ui::render {
@@ -416,6 +422,95 @@ public:
 private:
     std::uint64_t key_;
 };
+
+int nice_of_this_thread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+
+// The priority each job ran at, by key.
+struct Priorities {
+    std::mutex lock;
+    std::map<std::uint64_t, int> nice;
+    void note(std::uint64_t key) {
+        std::lock_guard guard(lock);
+        nice[key] = nice_of_this_thread();
+    }
+};
+
+class NotedTitle final : public engine::slide_title::TitleCompose {
+public:
+    NotedTitle(std::uint64_t key, std::shared_ptr<Priorities> seen) : still_(key), seen_(std::move(seen)) {}
+    std::uint64_t key() const override { return still_.key(); }
+    engine::RenderResult result(std::uint64_t stamp) const override {
+        seen_->note(still_.key());
+        return still_.result(stamp);
+    }
+
+private:
+    StillTitle still_;
+    std::shared_ptr<Priorities> seen_;
+};
+
+// The pictures a view shows large are not held back behind every busy thread; thumbnails,
+// imports, prefetches and slides give way to the frames. One worker runs them all in turn, so
+// a lowered job must not leave the worker lowered for the next.
+TEST(RenderBridge, OnlyThePicturesAViewShowsLargeRunAtTheNormalPriority) {
+    enum class Ask { Render, Quick, Prefetch, Title };
+    struct Case {
+        Slot slot;
+        Ask ask;
+        bool background;
+    };
+    const std::vector<Case> cases = {
+        {Slot::thumb(PhotoId{3}), Ask::Render, true},
+        {Slot::main(), Ask::Render, false},
+        {Slot::thumb_quick(PhotoId{3}), Ask::Quick, true},
+        {Slot::preview(), Ask::Quick, false},
+        {Slot::prefetch(0), Ask::Prefetch, true},
+        {Slot::region(), Ask::Render, false},
+        {Slot::import(1), Ask::Quick, true},
+        {Slot::region_before(), Ask::Render, false},
+        {Slot::compare(1), Ask::Render, false},
+        {Slot::compare_region(1), Ask::Render, false},
+        {Slot::before(), Ask::Render, false},
+        {Slot::variant(11), Ask::Render, true},
+        {Slot::hover(), Ask::Render, false},
+        {Slot::slide(Item::title(Title::Intro)), Ask::Title, true},
+        {Slot::second(), Ask::Render, false},
+        {Slot::slide(Item::photo(PhotoId{4})), Ask::Render, true},
+        {Slot::slide_preview(), Ask::Title, true},
+        {Slot::hdr_histogram(), Ask::Render, true},
+    };
+    const int normal = nice_of_this_thread();
+    const int lowered = std::min(normal + base::BACKGROUND_NICE, 19);
+    auto seen = std::make_shared<Priorities>();
+    auto latches = std::make_shared<testing::Latches>();
+    latches->let_all();
+    Renderer r(1, {[latches, seen](engine::RenderJob&& j) {
+                       seen->note(j.key);
+                       return latches->run(j.key, j.photo, j.stamp);
+                   },
+                   [latches, seen](engine::QuickJob&& j) {
+                       seen->note(j.key);
+                       return latches->run(j.key, j.photo, j.stamp);
+                   }});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::uint64_t key = i + 1;
+        switch (c.ask) {
+            case Ask::Render: r.request(c.slot, job(key), 10); break;
+            case Ask::Quick: r.request_quick(c.slot, quick_job(key), 10); break;
+            case Ask::Prefetch: r.prefetch(c.slot, job(key), 10); break;
+            case Ask::Title: r.request_title(c.slot, std::make_shared<NotedTitle>(key, seen), 10); break;
+        }
+        // In turn: each job follows one of the other kind on the same worker.
+        ASSERT_TRUE(r.pool->done().recv_for(std::chrono::seconds(60))) << debug_text(c.slot);
+    }
+    std::lock_guard guard(seen->lock);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ASSERT_TRUE(seen->nice.contains(i + 1)) << debug_text(c.slot);
+        EXPECT_EQ(seen->nice.at(i + 1), c.background ? lowered : normal) << debug_text(c.slot);
+    }
+}
 
 TEST(RenderBridge, TitleCardsAndSlidesAreReleasedOnlyWhileSlidesAreActive) {
     Harness h;

@@ -192,10 +192,11 @@ def loupe_and_renders(client, home):
         fail(f"1001 pointer events: {too_many}")
     client.ok("ui.set", {"zoom": "fit", "pan": [0.5, 0.5]})
     # The fitted photo, once nothing renders: the software painter paints it from the render
-    # bridge's copies as the window shows it.
+    # bridge's copies as the window shows it. The filmstrip's thumbnails and the prefetches
+    # render at background priority, which on a busy machine takes minutes.
     settled = frames_until(client, "the fitted loupe settles",
                            lambda s: s["perf"]["rendersInFlight"] == 0 and s["loupe"]["source"] == "render"
-                           and s["imageRect"][2] < width * 1.01)
+                           and s["imageRect"][2] < width * 1.01, limit=600)
     from PIL import Image, ImageChops, ImageStat
     pictures = []
     for headless in (False, True):

@@ -76,7 +76,9 @@ std::optional<raster::RgbImage> generate(const scenes::Scene& scene, std::size_t
         if (inside_pool_task()) return paint(scene, max_side, true);
         if (oneapi::tbb::task_arena* pool = render_pool()) {
             raster::RgbImage picture;
-            pool->execute([&] { picture = paint(scene, max_side, false); });
+            // Isolated: a thread waiting for its own painting takes none of another's pieces,
+            // so a background painting never holds up one the loupe is waiting for.
+            pool->execute([&] { oneapi::tbb::this_task_arena::isolate([&] { picture = paint(scene, max_side, false); }); });
             return picture;
         }
         return paint(scene, max_side, true);

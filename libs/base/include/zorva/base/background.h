@@ -1,9 +1,10 @@
 #pragma once
-// Background threads: work that no frame waits for (the render workers) gives way to the UI
-// thread and the display's own threads whenever they want the processors, and takes what they
-// leave. A lowered priority cannot be raised again without privileges, and a new thread
-// inherits its creator's: the data-parallel pool is started before any thread lowers itself,
-// so its workers, shared by every thread, keep the normal priority.
+// Background work: what no frame waits for (thumbnails, imports, prefetches) gives way to the
+// UI thread, the display's own threads and the pictures the user is waiting for whenever they
+// want the processors, and takes what they leave. A lowered priority cannot be raised again
+// without privileges, and a new thread inherits its creator's: the data-parallel pool is
+// started before any thread lowers itself, so its workers, shared by every thread, keep the
+// normal priority.
 
 #include <functional>
 
@@ -17,11 +18,12 @@ inline constexpr int BACKGROUND_NICE = 10;
 // refuses or has no per-thread priority, the thread stays as it was.
 void become_background_thread() noexcept;
 
-// Runs `work` at the normal priority and returns once it is done: in place on a thread that
-// never lowered itself; from a background thread, on a worker of the data-parallel pool while
-// the caller waits (a picture the user is waiting for, asked of a render worker, is not held
-// back behind every other thread). What `work` throws is thrown here.
-void run_at_normal_priority(std::move_only_function<void()> work);
+// Runs `work` at background priority and returns once it is done: in place on a thread that
+// lowered itself; otherwise on a background thread of the calling thread's own (started on its
+// first call, with the caller's name, and ended with the caller) while the caller waits, so a
+// worker that runs both kinds of job keeps its normal priority for the other kind. Where no
+// thread can be started the work runs in place. What `work` throws is thrown here.
+void run_in_background(std::move_only_function<void()> work);
 
 // Starts every worker of the data-parallel pool now, from the calling thread, waiting a
 // short while at most for them to join. Once per process; later calls return at once.

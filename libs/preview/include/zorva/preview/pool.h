@@ -1,7 +1,7 @@
 // A prioritised job pool: a fixed set of "zorva-job-<i>" workers, at most one waiting job per
 // slot (a newer submission replaces a waiting one), never two jobs of one slot running at once,
-// and each result handed back to the owner as a Done record over a channel. The workers run
-// at background priority: a frame being drawn goes before them.
+// and each result handed back to the owner as a Done record over a channel. The workers keep
+// the owner's priority; a job no frame waits for lowers its own (base::run_in_background).
 #pragma once
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/base/background.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/preview/channel.h"
 
@@ -288,7 +287,6 @@ private:
     // is logged (a throw leaving the thread would end the process).
     static void work(std::shared_ptr<SharedT> s, channel::Sender<DoneT> tx) {
         const Ended ended{*s};
-        base::become_background_thread();
         while (auto entry = take(*s, true)) {
             bool sent = false;
             {

@@ -77,5 +77,9 @@ bool is_stage(const Slot& slot);
 bool is_background(const Slot& slot);
 // The loupe's pictures: a finished one wakes the frame loop.
 bool wakes_frame(const Slot& slot);
+// Its jobs run below the UI thread's priority: thumbnails, imports, prefetches, slides and the
+// like. The pictures a view shows large (the loupe's, compare tiles, the second window) keep
+// the normal one: on a busy machine the user would otherwise wait behind every other thread.
+bool runs_in_background(const Slot& slot);
 
 }  // namespace zorva::ui::render
