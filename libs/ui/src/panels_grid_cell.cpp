@@ -11,6 +11,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
+#include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/label_swatch.h"
 #include "zorva/ui/tag_box.h"
 #include "zorva/ui/panels/context_menu.h"
@@ -169,7 +170,7 @@ Rect image_area(Rect r, bool square) {
 }
 
 void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect r, bool square, int state,
-           bool hovered) {
+           bool hovered, kit::OpaqueLayer* pictures) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Painter& p = ui.painter();
     const PhotoId id = photo.id;
@@ -190,7 +191,8 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
     }
     if (tex) {
         const Rect pic = picture_rect();
-        p.image(tex->texture, pic);
+        if (pictures) pictures->image(p, tex->texture, pic);
+        else p.image(tex->texture, pic);
         if (state == 2) outline_inside(p, square ? pic.expand(2) : pic, 3, WHITE);
         if (state == 1) {
             p.rect_filled(pic, 0, {28, 28, 28, 28});
@@ -222,7 +224,8 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
 
 }  // namespace
 
-void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point) {
+void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
+          kit::OpaqueLayer* pictures) {
     const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
     if (!photo) return;
     kit::Context& ctx = ui.ctx();
@@ -234,7 +237,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     const Rect area = image_area(r, square);
     request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
     // Cells of the band around the screen are asked for but cost no drawing while clipped.
-    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(app, ui, *photo, r, square, state, response.hovered());
+    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(app, ui, *photo, r, square, state, response.hovered(), pictures);
     pointer(app, ui, response, *photo, state);
     ui.context_menu(response, [&](kit::Ui& menu) { context_menu(app, menu, id); });
 }

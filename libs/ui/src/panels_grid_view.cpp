@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/labels.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/chips.h"
@@ -273,6 +275,8 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
             pinned = Pinned{*g, rect, sense_group_header(inner, runs[*g], rect, true)};
         }
         const auto [first, last] = rows_in_band(*layout, b.top, b.bottom);
+        // The cells' opaque pictures lie beneath all else here: nothing is drawn under them.
+        std::optional<kit::OpaqueLayer> pictures(std::in_place, inner.painter().draw_list());
         for (std::size_t r = first; r < last; ++r) {
             const GridRow& row = layout->rows[r];
             for (std::size_t i = row.start; i < row.end && i < visible.size() && i < layout->cells.size(); ++i) {
@@ -289,12 +293,13 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
                 if (stacked != stacks->end())
                     badge = sense_stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second,
                                               rect, key.square);
-                cell(app, inner, visible[i], rect, key.square, in_view, ppp);
+                cell(app, inner, visible[i], rect, key.square, in_view, ppp, &*pictures);
                 if (badge)
                     stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second, rect, key.square,
                                 *badge);
             }
         }
+        pictures.reset();
         const auto from = std::partition_point(h.begin(), h.end(), [&](const CellRect& r) { return r.y1 < v.top; });
         for (auto it = from; it != h.end() && it->y0 <= v.bottom; ++it) {
             const std::size_t g = static_cast<std::size_t>(it - h.begin());

@@ -874,6 +874,8 @@ std::optional<std::size_t> max_texture_side() {
 
 namespace zorva::ui::imgui_frame {
 
+void opaque_copy(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+
 void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
     glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

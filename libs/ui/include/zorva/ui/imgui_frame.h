@@ -17,6 +17,10 @@ softpaint::Color32 premultiplied(ImU32 c);
 // premultiplied texture pixels and vertex colours, blended as such (OpenGL renderer); the
 // software painter takes those vertex colours as they are.
 void premultiplied_blend(const ImDrawList* list, const ImDrawCmd* cmd);
+// A draw-list callback: what follows, until ImDrawCallback_ResetRenderState, is opaque and
+// written without blending (OpenGL renderer); the software painter blends it, to the same
+// pixels.
+void opaque_copy(const ImDrawList* list, const ImDrawCmd* cmd);
 
 // The painter's name for an ImGui texture; `font` names the font atlas, every other texture
 // is the caller's.

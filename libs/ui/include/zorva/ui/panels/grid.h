@@ -34,6 +34,9 @@ class Session;
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::kit {
+class OpaqueLayer;
+}
 
 namespace zorva::ui::panels::grid {
 
@@ -179,9 +182,10 @@ void drag_feedback(ZorvaApp& app, kit::Context& ctx);
 // A drop target's text for the badge, for this frame only.
 void drag_hint(kit::Context& ctx, std::string text);
 
-// One photo's cell at `rect` on screen: picture, outlines, badges, pointer.
+// One photo's cell at `rect` on screen: picture, outlines, badges, pointer; an opaque picture
+// goes to `pictures` when given.
 void cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
-          float pixels_per_point);
+          float pixels_per_point, kit::OpaqueLayer* pictures = nullptr);
 // What lies over a cell (a stack badge, the pinned header) senses the pointer before the
 // cell does, so that its clicks are its own, and is drawn after it with what it sensed.
 

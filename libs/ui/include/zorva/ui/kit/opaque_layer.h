@@ -1,0 +1,30 @@
+#pragma once
+// Opaque pictures of a draw list gathered beneath what else is drawn in it meanwhile, in one
+// run without blending: llvmpipe copies a pixel for less than it blends one, and for opaque
+// pixels the two agree. For views whose pictures nothing else lies under (the grid's cells).
+
+#include <imgui.h>
+
+#include "zorva/ui/kit/painter.h"
+
+namespace zorva::ui::kit {
+
+class OpaqueLayer {
+public:
+    // What `list` is given from here on goes above the layer.
+    explicit OpaqueLayer(ImDrawList* list);
+    // Puts the layer beneath it.
+    ~OpaqueLayer();
+    OpaqueLayer(const OpaqueLayer&) = delete;
+    OpaqueLayer& operator=(const OpaqueLayer&) = delete;
+
+    // As `painter.image`, into the layer when the texture is opaque (else in order, above).
+    void image(Painter& painter, const Texture& texture, Rect rect);
+
+private:
+    ImDrawList* list_;
+    ImDrawListSplitter splitter_;
+    bool any_ = false;
+};
+
+}  // namespace zorva::ui::kit
