@@ -118,10 +118,12 @@ struct Popup {
         const bool enter = input.consume_key({}, GLFW_KEY_ENTER);
         if (down) state.cursor = std::min(state.cursor + 1, selectable.empty() ? 0 : selectable.size() - 1);
         if (up && state.cursor > 0) --state.cursor;
-        const std::optional<std::size_t> highlighted =
-            state.cursor < selectable.size() ? std::optional(selectable[state.cursor]) : std::nullopt;
+        // The keyboard cursor's row, or an index past the entries: an optional here set off
+        // GCC 12's maybe-uninitialised warning once inlined.
+        const std::size_t highlighted =
+            state.cursor < selectable.size() ? selectable[state.cursor] : picker.entries.size();
         if (enter) {
-            if (highlighted) picked = picker.entries[*highlighted].id;
+            if (highlighted < picker.entries.size()) picked = picker.entries[highlighted].id;
             else state.focus = true;
         }
         if (found.empty()) {

@@ -19,7 +19,6 @@ namespace {
 using nlohmann::json;
 using i18n::tr;
 
-constexpr std::string_view TARGET = "zorva_ui";
 constexpr double ERROR_TOAST = 6.0;
 
 // A crop that is in use: mirrored, turned, not the whole picture, or with a stored aspect.
@@ -69,7 +68,7 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     if (auto held = model_setup::intercept(*this, id, params)) {
         if (!*held) {
             state.runtime.status = held->error();
-            base::log::warn(TARGET, fmt::format("{}: {}", id, held->error()));
+            base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error()));
             return std::unexpected(CommandError::ui(std::move(held->error())));
         }
         return std::move(**held);
@@ -86,7 +85,7 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     auto result = session.execute(id, std::move(params));
     if (!result) {
         auto error = CommandError::from_engine(result.error());
-        base::log::warn(TARGET, fmt::format("{}: {}", id, error.message));
+        base::log::warn("zorva_ui", fmt::format("{}: {}", id, error.message));
         state.runtime.status = error.message;
         // A missing face model (kind 0) would offer its download here once the faces panel exists.
         return std::unexpected(std::move(error));

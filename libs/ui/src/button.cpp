@@ -10,7 +10,7 @@ namespace {
 
 using kit::Color32;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 
 // Red, green and blue moved `fraction` of the way to 0, rounded; opaque.
 Color32 darker(Color32 c, double fraction) {

@@ -14,25 +14,24 @@
 
 namespace zorva::ui {
 
-namespace {
+// The entry kinds the caches' record holds: not in the anonymous namespace, as that record's
+// type is declared in the header.
+namespace cache_entry {
 
-using catalog::Aspects;
-using catalog::Catalog;
-using catalog::ViewStamp;
 template <class T>
 using Shared = std::shared_ptr<const T>;
 
 // Valid while the stamp is the catalog's, or while the aspects changed since it miss the mask.
 template <class T>
 struct AspectEntry {
-    ViewStamp stamp;
+    catalog::ViewStamp stamp;
     Shared<T> value;
 };
 
 // Valid while the stamp is the catalog's.
 template <class T>
 struct ExactEntry {
-    std::optional<ViewStamp> stamp;
+    std::optional<catalog::ViewStamp> stamp;
     Shared<T> value;
 };
 
@@ -42,6 +41,18 @@ struct HashedEntry {
     std::optional<std::uint64_t> hash;
     Shared<T> value;
 };
+
+}  // namespace cache_entry
+
+namespace {
+
+using catalog::Aspects;
+using catalog::Catalog;
+using catalog::ViewStamp;
+using cache_entry::AspectEntry;
+using cache_entry::ExactEntry;
+using cache_entry::HashedEntry;
+using cache_entry::Shared;
 
 // A 64-bit SipHash-1-3 of a key's parts under zero keys; texts and lists carry their length.
 class KeyHash {
@@ -239,7 +250,7 @@ Caches::Shared<RulesView> Caches::rules_view(const Catalog& catalog, const catal
                                              std::optional<std::string_view> library_folder, std::string_view now) {
     const bool timed = rules.depends_on_now();
     const auto hash = KeyHash(catalog.stamp())
-                          .text(json::to_text(rules))
+                          .text(zorva::json::to_text(rules))
                           .number(editing ? 1 : 0)
                           .number(editing ? editing->value : 0)
                           .maybe(library_folder)
@@ -288,7 +299,7 @@ Caches::Shared<std::vector<std::string>> Caches::suggestions(const Catalog& cata
 }
 
 std::uint64_t Caches::dialog_count(const Catalog& catalog, std::string_view key,
-                                   json::FunctionRef<std::uint64_t()> count) {
+                                   zorva::json::FunctionRef<std::uint64_t()> count) {
     auto& slot = entries_->dialog;
     const auto hash = KeyHash(catalog.stamp()).text(key).done();
     if (!slot.valid || slot.hash != hash) slot = {true, hash, count()};

@@ -15,7 +15,7 @@ namespace zorva::ui::docking {
 
 std::expected<Workspace, std::string> Workspace::read(const nlohmann::json& value) {
     // It stands one level down in ui.json: the file's nesting cap holds for it too.
-    auto read = json::from_value_nested<Workspace>(value, state::UI_JSON_MAX_DEPTH - 1);
+    auto read = zorva::json::from_value_nested<Workspace>(value, state::UI_JSON_MAX_DEPTH - 1);
     if (!read) return std::unexpected(read.error().message());
     return *read;
 }

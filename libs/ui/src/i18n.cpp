@@ -123,7 +123,7 @@ Result<void> Codec<ui::i18n::Locale>::read(Source& s, ui::i18n::Locale& out) {
     if (auto r = Codec<std::string>::read(s, text); !r) return r;
     auto locale = ui::i18n::Locale::parse(text);
     if (!locale) locale = ui::i18n::Locale::parse_tag(text);
-    if (!locale) return fail("unknown language " + quoted(text));
+    if (!locale) return fail("unknown language " + zorva::json::quoted(text));
     out = *locale;
     return {};
 }

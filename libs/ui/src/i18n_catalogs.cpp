@@ -10,21 +10,21 @@
 namespace zorva::ui::i18n {
 namespace {
 
-json::Result<Catalog> read_catalog(std::string_view text) {
+zorva::json::Result<Catalog> read_catalog(std::string_view text) {
     Catalog catalog;
-    json::TextReader reader;
-    auto r = reader.read(text, [&](json::Source& s) -> json::Result<void> {
+    zorva::json::TextReader reader;
+    auto r = reader.read(text, [&](zorva::json::Source& s) -> zorva::json::Result<void> {
         auto kind = s.kind();
-        if (!kind) return json::fail(kind.error());
-        if (*kind != json::Kind::Object) return json::fail(json::invalid_type(s.found(), "a map"));
-        return s.for_each_field([&](std::string_view key, json::Source& value) -> json::Result<void> {
+        if (!kind) return zorva::json::fail(kind.error());
+        if (*kind != zorva::json::Kind::Object) return zorva::json::fail(zorva::json::invalid_type(s.found(), "a map"));
+        return s.for_each_field([&](std::string_view key, zorva::json::Source& value) -> zorva::json::Result<void> {
             std::string translation;
-            if (auto v = json::Codec<std::string>::read(value, translation); !v) return v;
+            if (auto v = zorva::json::Codec<std::string>::read(value, translation); !v) return v;
             catalog.insert_or_assign(std::string(key), std::move(translation));
             return {};
         });
     });
-    if (!r) return json::fail(std::move(r.error()));
+    if (!r) return zorva::json::fail(std::move(r.error()));
     return catalog;
 }
 

@@ -88,5 +88,7 @@ Outcome run_through(ZorvaApp& app, std::string_view id, nlohmann::json params);
 // The handled outcome of a value or an error text.
 Outcome answer(nlohmann::json value);
 Outcome refuse(std::string text);
+// A confirmation's or a failure's toast, shown for the short time.
+void toast(ZorvaApp& app, std::string text);
 
 }  // namespace zorva::ui::menus

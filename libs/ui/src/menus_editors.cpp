@@ -31,7 +31,7 @@ struct EditorWords {
 };
 
 // By locale code order.
-constexpr std::array<EditorWords, i18n::Locale::COUNT> WORDS = {{
+constexpr std::array<EditorWords, i18n::Locale::COUNT> EDITOR_WORDS = {{
     {"Couldn't open the editor: {}", "{} opened for editing; it is stacked with the original",
      "{} photos opened for editing; each is stacked with its original", "{} opened in the other editor",
      "{} originals opened in the other editor"},
@@ -75,7 +75,7 @@ constexpr std::array<EditorWords, i18n::Locale::COUNT> WORDS = {{
      "სხვა რედაქტორში გაიხსნა ორიგინალი: {}"},
 }};
 
-const EditorWords& words() { return WORDS[static_cast<std::size_t>(i18n::language())]; }
+const EditorWords& editor_words() { return EDITOR_WORDS[static_cast<std::size_t>(i18n::language())]; }
 
 template <typename T>
 std::string say(std::string_view pattern, const T& value) {
@@ -83,8 +83,6 @@ std::string say(std::string_view pattern, const T& value) {
 }
 
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-void toast(ZorvaApp& app, std::string text) { app.toast_for(std::move(text), panels::toast::SHORT_SECONDS); }
 
 // Every error of these commands is shown too.
 std::expected<json, std::string> fail(ZorvaApp& app, std::string text) {
@@ -163,11 +161,11 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
         if (auto opened = app.services.open_with(*path, editor); !opened) failure = std::move(opened.error());
     }
     if (failure) {
-        toast(app, say(words().failed, *failure));
+        toast(app, say(editor_words().failed, *failure));
     } else if (copies.size() == 1) {
-        toast(app, say(words().one_copy, file_name(copies.front().path)));
+        toast(app, say(editor_words().one_copy, file_name(copies.front().path)));
     } else {
-        toast(app, say(words().copies, copies.size()));
+        toast(app, say(editor_words().copies, copies.size()));
     }
     return std::move(*made);
 }
@@ -243,11 +241,11 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
     }
 
     if (failed.is_string()) {
-        toast(app, say(words().failed, failed.get<std::string>()));
+        toast(app, say(editor_words().failed, failed.get<std::string>()));
     } else if (opened.size() == 1) {
-        toast(app, say(words().one_original, file_name(opened[0]["path"].get<std::string>())));
+        toast(app, say(editor_words().one_original, file_name(opened[0]["path"].get<std::string>())));
     } else {
-        toast(app, say(words().originals, opened.size()));
+        toast(app, say(editor_words().originals, opened.size()));
     }
     return json{{"opened", std::move(opened)}, {"skipped", std::move(skipped)}, {"app", editor}, {"failed", failed}};
 }

@@ -66,8 +66,6 @@ std::string counted(const Counted& forms, std::uint64_t n) { return i18n::counte
 
 std::string text_or_empty(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
-void toast(ZorvaApp& app, std::string text) { app.toast_for(std::move(text), panels::toast::SHORT_SECONDS); }
-
 // Titles and filter names come translated.
 PickRequest files_request(std::string_view title, std::string_view filter, std::vector<std::string> extensions) {
     return PickRequest::files(std::string(title), std::string(filter), std::move(extensions));
@@ -343,6 +341,8 @@ Outcome export_mask_effects(ZorvaApp& app, const json& params) {
 }
 
 }  // namespace
+
+void toast(ZorvaApp& app, std::string text) { app.toast_for(std::move(text), panels::toast::SHORT_SECONDS); }
 
 Outcome exchange_command(ZorvaApp& app, std::string_view id, const json& params) {
     if (!id.starts_with("file.")) return std::nullopt;

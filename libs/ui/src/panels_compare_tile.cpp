@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frame_scale.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
@@ -61,12 +62,6 @@ Colours colours_of(kit::Context& ctx) {
         return Color32{f(c.r), f(c.g), f(c.b), f(c.a)};
     };
     return {t.text_dim, t.text, t.text_weak, t.star, dimmed(t.icon), t.text_strong, t.danger, {255, 255, 255, 255}};
-}
-
-float pixels_per_point() {
-    if (!ImGui::GetCurrentContext()) return 1;
-    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
 
 const render::Tex* texture_of(const render::Renderer& r, const Slot& slot, PhotoId photo) {

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "panel_text.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/menubar.h"
@@ -25,8 +26,6 @@ namespace {
 using nlohmann::json;
 using photo_menu::Entry;
 
-
-std::string_view plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
 
 std::size_t length_of(const json& result, const char* key) {
     return result.is_object() && result.contains(key) && result[key].is_array() ? result[key].size() : 0;

@@ -32,7 +32,7 @@ namespace {
 using kit::Color32;
 using nlohmann::json;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 constexpr Color32 GUIDE{150, 150, 150, 150};
 
 // The keyboard twins' labels, by handle.

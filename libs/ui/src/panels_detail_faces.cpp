@@ -25,7 +25,7 @@ using i18n::tr;
 using kit::Color32;
 using nlohmann::json;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 constexpr Color32 HANDLE_HOT{120, 190, 255, 255};
 
 // The box being resized: its region, its rectangle so far (stored orientation) and the

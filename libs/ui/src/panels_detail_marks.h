@@ -13,7 +13,7 @@
 
 namespace zorva::ui::panels::detail::marks {
 
-inline constexpr kit::Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 
 // "x 25%, y 40%": the normalised position × 100 to whole numbers, 0 when not finite.
 inline std::string position_text(double x, double y) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_scale.h"
 #include "panels_detail_marks.h"
 #include "panels_detail_pointer.h"
 #include "zorva/base/unicode.h"
@@ -43,16 +44,10 @@ constexpr Color32 OTHER{200, 200, 200, 255};
 // The model-missing kind of a command error: the segmentation model.
 constexpr std::uint8_t SEGMENTATION_MODEL = 1;
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+double to_radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 std::optional<std::uint32_t> selected_mask(const ZorvaApp& app) {
     return app.session.active_mask == 0 ? std::nullopt : std::optional(app.session.active_mask);
-}
-
-float pixels_per_point() {
-    if (!ImGui::GetCurrentContext()) return 1;
-    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
 
 // The translated word a keyboard handle's label ends with.
@@ -136,7 +131,7 @@ std::vector<MaskHandle> draw_marks(ZorvaApp& app, kit::Context& ctx, kit::Painte
                     handle_ring(painter, at, 5);
                     add(mask, c, code, at, code);
                 }
-                const double t = radians(radial->angle);
+                const double t = to_radians(radial->angle);
                 const Pos2 R = map.screen(radial->center.x + k.ex * (radial->rx + 0.08) * std::cos(t),
                                           radial->center.y + k.ey * (radial->rx + 0.08) * std::sin(t));
                 painter.line_segment(outline[0], R, {1.0f, {200, 200, 200, 200}});
@@ -316,7 +311,7 @@ std::optional<gesture::ShapeDrag> drag_target(ZorvaApp& app, std::span<const Mas
     for (std::size_t c = 0; c < mask->components.size(); ++c) {
         const auto* radial = std::get_if<MaskShape::Radial>(&mask->components[c].shape.value);
         if (!radial || !std::isfinite(radial->rx) || !std::isfinite(radial->ry) || radial->rx <= 0 || radial->ry <= 0) continue;
-        const double t = radians(radial->angle);
+        const double t = to_radians(radial->angle);
         const double u = (px - radial->center.x) / k.ex, v = (py - radial->center.y) / k.ey;
         const double a = (u * std::cos(t) + v * std::sin(t)) / radial->rx;
         const double b = (-u * std::sin(t) + v * std::cos(t)) / radial->ry;

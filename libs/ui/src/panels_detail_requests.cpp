@@ -272,7 +272,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     }
 
     // 15. Each view's window of the full-size image.
-    const std::uint64_t proof_part = proof ? json::fnv_hash(*proof) : 0;
+    const std::uint64_t proof_part = proof ? zorva::json::fnv_hash(*proof) : 0;
     const std::uint64_t view_key = proof_part ^ settings_hash ^ std::rotl(overlay.key(), 17);
     const std::uint64_t largest = std::min<std::uint64_t>(6144, std::max<std::uint64_t>(256, limit / 256 * 256));
     const std::uint64_t full_side = plan.full;

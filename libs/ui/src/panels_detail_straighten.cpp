@@ -22,8 +22,8 @@ namespace {
 using kit::Color32;
 using nlohmann::json;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
-constexpr Color32 GUIDE{255, 196, 40, 255};
+using kit::WHITE;
+constexpr Color32 LEVEL_GUIDE{255, 196, 40, 255};
 
 gesture::Straighten* straighten_line(ZorvaApp& app) {
     return app.gesture ? std::get_if<gesture::Straighten>(&*app.gesture) : nullptr;
@@ -31,9 +31,9 @@ gesture::Straighten* straighten_line(ZorvaApp& app) {
 
 void guide_line(kit::Painter& painter, Pos2 a, Pos2 b) {
     painter.line_segment(a, b, {3, Color32{0, 0, 0, 120}});
-    painter.line_segment(a, b, {1.5f, GUIDE});
-    painter.circle_filled(a, 4, GUIDE);
-    painter.circle_filled(b, 4, GUIDE);
+    painter.line_segment(a, b, {1.5f, LEVEL_GUIDE});
+    painter.circle_filled(a, 4, LEVEL_GUIDE);
+    painter.circle_filled(b, 4, LEVEL_GUIDE);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using kit::Color32;
 using nlohmann::json;
 using state::RightPanel;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 constexpr Color32 SPOT_GREY{150, 150, 150, 150};
 
 void ellipse(kit::Painter& painter, Pos2 c, float rx, float ry, kit::Stroke stroke) {

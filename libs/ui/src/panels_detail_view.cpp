@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_scale.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/pipeline/geometry/frame.h"
@@ -42,7 +43,7 @@ using kit::Color32;
 using render::Slot;
 using BA = state::BeforeAfter;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 // The canvas menu's zoom entries and their commands.
 // translated
 constexpr std::array<std::string_view, 4> ZOOM_LABELS = {"Fit", "100%", "Zoom In", "Zoom Out"};
@@ -62,12 +63,6 @@ Color32 faint_colour(kit::Context& ctx) {
 }
 
 NamedRect named(const char* name, Rect r) { return {name, r.min.x, r.min.y, r.width(), r.height()}; }
-
-float pixels_per_point() {
-    if (!ImGui::GetCurrentContext()) return 1;
-    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
-}
 
 // Text centred on a point, on one line.
 void centred_text(kit::Painter& painter, Pos2 c, std::string_view text, float size, std::string_view family,

@@ -10,13 +10,13 @@ using state::Dialog;
 namespace kinds = state::dialogs;
 
 void prompt(state::UiState& ui, std::string title, std::string label, std::string text, std::string command,
-            json::Boxed params, std::string param) {
+            zorva::json::Boxed params, std::string param) {
     ui.dialog = Dialog(kinds::Prompt{std::move(title), std::move(label), std::move(text), std::move(command),
                                      std::move(param), std::move(params)});
 }
 
 void confirm(state::UiState& ui, std::string_view title, std::string message, std::string_view detail,
-             std::string_view button, std::string command, json::Boxed params) {
+             std::string_view button, std::string command, zorva::json::Boxed params) {
     Dialog asked(kinds::Confirm{std::string(i18n::tr(title)), std::move(message), std::string(i18n::tr(detail)),
                                 std::string(i18n::tr(button)), std::move(command), std::move(params), std::nullopt});
     if (ui.dialog) {

@@ -10,6 +10,8 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_scale.h"
+#include "panel_text.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/ui/app.h"
@@ -94,10 +96,6 @@ Colours colours(kit::Context& ctx) {
     if (!theme::kind(ctx)) return {};
     const theme::Tokens t = theme::tokens(ctx);
     return {t.panel_dark, t.bar_edge, t.text_dim, t.text_weak, t.star, t.text_strong, t.danger};
-}
-
-Galley text(std::string_view s, float size, bool semibold) {
-    return Galley::layout(s, {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
 }
 
 // The picture's rectangle: the thumbnail fitted into the cell's picture area, else the area.
@@ -212,12 +210,6 @@ void scroll_bar(kit::Ui& ui, Rect child, double& offset, double content) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.painter().rect_filled(thumb, 2, r.dragged() || r.hovered() ? t.text_weak : t.track);
     if (r.dragged() && travel > 0) offset += r.drag_delta().x * (content - view) / travel;
-}
-
-float pixels_per_point() {
-    if (!ImGui::GetCurrentContext()) return 1;
-    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
 
 }  // namespace

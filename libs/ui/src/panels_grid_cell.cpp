@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "panel_text.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
@@ -30,7 +31,7 @@ using kit::Vec2;
 using catalog::model::ColorLabel;
 using catalog::model::Flag;
 
-constexpr Color32 WHITE{255, 255, 255, 255};
+using kit::WHITE;
 
 Color32 black(std::uint8_t a) { return {0, 0, 0, a}; }
 
@@ -55,10 +56,6 @@ void fill_around(kit::Painter& p, Rect outer, Rect hole, Color32 colour) {
 // An outline of `width` drawn inside `r`.
 void outline_inside(kit::Painter& p, Rect r, float width, Color32 colour) {
     p.rect_stroke(r.shrink(width / 2), 0, {width, colour});
-}
-
-Galley text(std::string_view s, float size, bool semibold) {
-    return Galley::layout(s, {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
 }
 
 bool keyword_in(const catalog::model::Photo& photo, std::string_view keyword) {

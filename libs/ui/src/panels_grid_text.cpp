@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "panel_text.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/labels.h"
@@ -15,8 +16,6 @@
 
 namespace zorva::ui::panels::grid {
 namespace {
-
-std::string_view plural_s(std::uint64_t n) { return n == 1 ? "" : "s"; }
 
 }  // namespace
 

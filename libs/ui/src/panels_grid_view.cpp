@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "panel_text.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/folders/paths.h"
 #include "zorva/engine/cmd/groups.h"
@@ -39,10 +40,6 @@ using Kind = engine::view::LibrarySource::Kind;
 constexpr float TITLE_HEIGHT = 44;
 constexpr float SCROLL_BAR = 8;
 constexpr float TRASH_GAP = 8;
-
-Galley text(std::string_view s, float size, bool semibold) {
-    return Galley::layout(s, {.size = size, .family = semibold ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
-}
 
 NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.min.y, r.width(), r.height()}; }
 

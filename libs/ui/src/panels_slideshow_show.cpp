@@ -1,6 +1,7 @@
 // The slideshow on screen: the slides over black, fading as the playback says, and the bar
 // of controls that input wakes and that fades out 2.5 seconds after the last of it.
 
+#include "frame_scale.h"
 #include "zorva/ui/panels/slideshow.h"
 
 #include <imgui.h>
@@ -30,12 +31,6 @@ constexpr float BUTTON = 36, COUNTER_WIDTH = 118;
 // The play button's hover texts, playing and paused.
 // translated
 constexpr std::array<std::string_view, 2> PLAY_PAUSE_HOVER = {"Pause (Space)", "Play (Space)"};
-
-float pixels_per_point() {
-    if (!ImGui::GetCurrentContext()) return 1;
-    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
-}
 
 NamedRect named(const char* name, Rect r) { return {name, r.min.x, r.min.y, r.width(), r.height()}; }
 

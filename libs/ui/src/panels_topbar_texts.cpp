@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "panel_text.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/topbar.h"
 #include "zorva/ui/state/settings.h"
@@ -13,8 +14,6 @@ namespace zorva::ui::panels::topbar {
 namespace {
 
 constexpr float MIN_SEARCH = 190, MAX_SEARCH = 640;
-
-std::string_view plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
 
 }  // namespace
 

@@ -51,30 +51,30 @@ std::vector<std::string> lenient_ids(const nlohmann::json& value) {
     return out;
 }
 
-void LenientIdsCodec::write(json::Writer& w, const std::vector<std::string>& v) {
-    json::Codec<std::vector<std::string>>::write(w, v);
+void LenientIdsCodec::write(zorva::json::Writer& w, const std::vector<std::string>& v) {
+    zorva::json::Codec<std::vector<std::string>>::write(w, v);
 }
 
-json::Result<void> LenientIdsCodec::read(json::Source& s, std::vector<std::string>& out) {
+zorva::json::Result<void> LenientIdsCodec::read(zorva::json::Source& s, std::vector<std::string>& out) {
     auto value = s.take_value();
-    if (!value) return json::fail(value.error());
+    if (!value) return zorva::json::fail(value.error());
     out = lenient_ids(*value);
     return {};
 }
 
-void WindowCodec::write(json::Writer& w, const std::optional<window_place::WindowPlace>& v) {
-    json::Codec<std::optional<window_place::WindowPlace>>::write(w, v);
+void WindowCodec::write(zorva::json::Writer& w, const std::optional<window_place::WindowPlace>& v) {
+    zorva::json::Codec<std::optional<window_place::WindowPlace>>::write(w, v);
 }
 
-json::Result<void> WindowCodec::read(json::Source& s, std::optional<window_place::WindowPlace>& out) {
+zorva::json::Result<void> WindowCodec::read(zorva::json::Source& s, std::optional<window_place::WindowPlace>& out) {
     auto value = s.take_value();
-    if (!value) return json::fail(value.error());
+    if (!value) return zorva::json::fail(value.error());
     out = window_place::WindowPlace::lenient(*value);
     return {};
 }
 
 std::expected<UiState, std::string> UiState::read(const nlohmann::json& value) {
-    auto read = json::from_value_nested<UiState>(value, UI_JSON_MAX_DEPTH);
+    auto read = zorva::json::from_value_nested<UiState>(value, UI_JSON_MAX_DEPTH);
     if (!read) return std::unexpected(read.error().message());
     return std::move(*read);
 }
@@ -140,11 +140,11 @@ UiState UiState::sanitized() const {
     return out;
 }
 
-std::string UiState::to_pretty_json() const { return json::to_pretty_text(*this); }
+std::string UiState::to_pretty_json() const { return zorva::json::to_pretty_text(*this); }
 
 // The value of the written text, read with ui.json's nesting cap (a deep dock layout stays).
 nlohmann::json UiState::to_value() const {
-    auto value = json::parse_value_nested(json::to_text(*this), UI_JSON_MAX_DEPTH);
+    auto value = zorva::json::parse_value_nested(zorva::json::to_text(*this), UI_JSON_MAX_DEPTH);
     return value ? std::move(*value) : nlohmann::json();
 }
 

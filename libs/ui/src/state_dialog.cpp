@@ -98,7 +98,7 @@ Dialog Dialog::create_preset() {
     CreatePreset preset;
     preset.group = "User Presets";
     for (auto group : develop::presets::default_copy()) {
-        const auto text = json::to_value(group);
+        const auto text = zorva::json::to_value(group);
         if (text.is_string()) preset.groups.push_back(text.get<std::string>());
     }
     return preset;

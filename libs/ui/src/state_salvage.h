@@ -18,11 +18,11 @@
 
 namespace zorva::ui::state::detail {
 
-template <json::DescribedRecord T>
+template <zorva::json::DescribedRecord T>
 void salvage_member(std::string_view key, const nlohmann::json& value, T& out, std::string_view prefix,
                     std::vector<Refused>& refused) {
     constexpr auto description = json_record(std::type_identity<T>{});
-    json::apply_fields(
+    zorva::json::apply_fields(
         [&](const auto&... f) {
             (
                 [&] {
@@ -31,8 +31,8 @@ void salvage_member(std::string_view key, const nlohmann::json& value, T& out, s
                     auto member = out.*(f.member);
                     // The member stands one level down in ui.json, a setting two.
                     const int cap = UI_JSON_MAX_DEPTH - (prefix.empty() ? 1 : 2);
-                    auto r = json::read_value_nested(value, cap,
-                                                      [&](json::Source& s) { return F::codec::read(s, member); });
+                    auto r = zorva::json::read_value_nested(value, cap,
+                                                      [&](zorva::json::Source& s) { return F::codec::read(s, member); });
                     if (r) {
                         out.*(f.member) = std::move(member);
                     } else {

@@ -47,8 +47,8 @@ void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string>
             missing = it->get<std::size_t>();
     app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")),
                   panels::toast::SHORT_SECONDS);
-    app.state.runtime.find_missing_last = json::Boxed(v);
-    app.state.runtime.find_missing_outcome = json::Boxed(std::move(*result));
+    app.state.runtime.find_missing_last = zorva::json::Boxed(v);
+    app.state.runtime.find_missing_outcome = zorva::json::Boxed(std::move(*result));
 }
 
 }  // namespace zorva::ui::tasks

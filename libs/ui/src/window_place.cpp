@@ -41,7 +41,7 @@ std::optional<WindowPlace> WindowPlace::checked() const {
 
 std::optional<WindowPlace> WindowPlace::lenient(const nlohmann::json& value) {
     if (value.is_null()) return std::nullopt;
-    auto place = json::from_value<WindowPlace>(value);
+    auto place = zorva::json::from_value<WindowPlace>(value);
     if (!place) return std::nullopt;
     return place->checked();
 }

@@ -108,7 +108,7 @@ public:
     // One slot shared by the dialogs that count photos: `count` runs when the catalog or the
     // key differs from the slot's.
     std::uint64_t dialog_count(const catalog::Catalog& catalog, std::string_view key,
-                               json::FunctionRef<std::uint64_t()> count);
+                               zorva::json::FunctionRef<std::uint64_t()> count);
 
     // The focus-scan pump does nothing before this time (seconds of the input clock).
     double focus_scan_due = 0;

@@ -21,8 +21,8 @@ class ZorvaApp;
 namespace zorva::ui::docking {
 
 struct Workspace {
-    json::Boxed layout;  // the dock library's layout of panel ids
-    json::Boxed hidden;  // the hidden panels with the place to restore each
+    zorva::json::Boxed layout;  // the dock library's layout of panel ids
+    zorva::json::Boxed hidden;  // the hidden panels with the place to restore each
 
     // An object (or the array of the two values); fails on any other value.
     static std::expected<Workspace, std::string> read(const nlohmann::json& value);
@@ -39,8 +39,8 @@ struct Workspace {
 std::expected<void, std::string> set_widths(state::UiState& state, const nlohmann::json& params);
 
 constexpr auto json_record(std::type_identity<Workspace>) {
-    return json::record("Workspace", json::field("layout", &Workspace::layout),
-                        json::field("hidden", &Workspace::hidden));
+    return zorva::json::record("Workspace", zorva::json::field("layout", &Workspace::layout),
+                        zorva::json::field("hidden", &Workspace::hidden));
 }
 
 // "ui.dock" (`reset` off) and "ui.dock.reset" (on). The panels do not dock yet, so there is

@@ -26,7 +26,7 @@ struct ImportDialog {
 // and the import dialog hand over). Nothing runs it yet: it is held in the application's slot.
 struct ImportTask {
     std::vector<std::string> paths;
-    json::Boxed options;
+    zorva::json::Boxed options;
     bool interactive = true;  // false: the automatic import, which asks nothing
     friend bool operator==(const ImportTask&, const ImportTask&) = default;
 };

@@ -15,6 +15,6 @@ namespace zorva::ui::links {
 
 // {"url": link} once the service took it; its error otherwise; "can't open links here"
 // without a service (nothing done).
-std::expected<json::Boxed, std::string> open(const Services& services, std::string_view link);
+std::expected<zorva::json::Boxed, std::string> open(const Services& services, std::string_view link);
 
 }  // namespace zorva::ui::links

@@ -30,7 +30,7 @@ namespace pick {
 struct Pending {
     PathReceiver answer;
     std::string command;
-    json::Boxed params;
+    zorva::json::Boxed params;
     std::string key;
     PickRequest::Kind kind = PickRequest::Kind::file;
 };

@@ -78,7 +78,7 @@ struct UiState {
     bool mask_overlay_all = false;
     std::uint8_t crop_overlay_orient = 0;
     CropOverlay crop_overlay = CropOverlay::Thirds;
-    std::optional<json::Boxed> crop_default_aspect;  // any value, stored as read
+    std::optional<zorva::json::Boxed> crop_default_aspect;  // any value, stored as read
     bool show_filenames = true;
     std::string grid_info = "filename";
     bool show_counts = true;
@@ -182,14 +182,14 @@ struct Salvaged {
 std::vector<std::string> lenient_ids(const nlohmann::json& value);
 
 struct LenientIdsCodec {
-    static void write(json::Writer& w, const std::vector<std::string>& v);
-    static json::Result<void> read(json::Source& s, std::vector<std::string>& out);
+    static void write(zorva::json::Writer& w, const std::vector<std::string>& v);
+    static zorva::json::Result<void> read(zorva::json::Source& s, std::vector<std::string>& out);
 };
 
 // "window": WindowPlace::lenient, never failing.
 struct WindowCodec {
-    static void write(json::Writer& w, const std::optional<window_place::WindowPlace>& v);
-    static json::Result<void> read(json::Source& s, std::optional<window_place::WindowPlace>& out);
+    static void write(zorva::json::Writer& w, const std::optional<window_place::WindowPlace>& v);
+    static zorva::json::Result<void> read(zorva::json::Source& s, std::optional<window_place::WindowPlace>& out);
 };
 
 struct NeverWritten {
@@ -200,9 +200,9 @@ struct NeverWritten {
 };
 
 constexpr auto json_record(std::type_identity<UiState>) {
-    using json::field;
+    using zorva::json::field;
     using S = UiState;
-    return json::record(
+    return zorva::json::record(
         "UiState", field("window", &S::window).omit_if_none().via<WindowCodec>(), field("docking", &S::docking),
         field("language", &S::language), field("view", &S::view), field("leftPanel", &S::left_panel),
         field("right", &S::right), field("leftWidth", &S::left_width), field("rightWidth", &S::right_width),

@@ -39,8 +39,8 @@ struct WindowPlace {
 // {"size": [w, h], "zoomed": b}; "size" is required, "zoomed" false when absent; also
 // [size] or [size, zoomed].
 constexpr auto json_record(std::type_identity<WindowPlace>) {
-    return json::record("WindowPlace", json::field("size", &WindowPlace::size).required(),
-                        json::field("zoomed", &WindowPlace::zoomed))
+    return zorva::json::record("WindowPlace", zorva::json::field("size", &WindowPlace::size).required(),
+                        zorva::json::field("zoomed", &WindowPlace::zoomed))
         .positional_minimum(1);
 }
 

@@ -44,7 +44,7 @@ enum class Reply : std::uint8_t {
 struct Command {
     Route route = Route::Typed;
     std::string id;
-    json::Boxed params = json::Boxed::object();
+    zorva::json::Boxed params = zorva::json::Boxed::object();
     Reply reply = Reply::Ignored;
     bool operator==(const Command&) const = default;
 };

@@ -21,12 +21,12 @@ void show(ZorvaApp& app);
 
 // Opens a Prompt (the dialog open before is dropped).
 void prompt(state::UiState& ui, std::string title, std::string label, std::string text, std::string command,
-            json::Boxed params, std::string param);
+            zorva::json::Boxed params, std::string param);
 
 // A Confirm without follow-up: opened when no dialog is open, else queued (replacing one queued
 // before). Title, detail and button text are translated here.
 void confirm(state::UiState& ui, std::string_view title, std::string message, std::string_view detail,
-             std::string_view button, std::string command, json::Boxed params);
+             std::string_view button, std::string command, zorva::json::Boxed params);
 
 // Performs what confirming `dialog` does (most kinds run one command with the form's values)
 // and gives its result or error text; the action may open another dialog.

@@ -31,7 +31,7 @@ namespace zorva::ui::panels::filterbar {
 // the current one.
 struct Option {
     std::string label;
-    json::Boxed params;
+    zorva::json::Boxed params;
     bool selected = false;
     bool operator==(const Option&) const = default;
 };

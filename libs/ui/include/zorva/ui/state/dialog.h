@@ -66,7 +66,7 @@ struct Prompt {
     std::string text;
     std::string command;
     std::string param;  // the parameter that receives the text
-    json::Boxed params;
+    zorva::json::Boxed params;
     friend bool operator==(const Prompt&, const Prompt&) = default;
 };
 struct CaptureTime {
@@ -150,13 +150,13 @@ struct Culling {
     friend bool operator==(const Culling&, const Culling&) = default;
 };
 struct DenoiseModel {
-    json::Boxed model;
+    zorva::json::Boxed model;
     bool terms_accepted = false;
     friend bool operator==(const DenoiseModel&, const DenoiseModel&) = default;
 };
 struct FaceModel {
     std::string source;
-    json::Boxed model;  // what "faces.models.inspect" returned
+    zorva::json::Boxed model;  // what "faces.models.inspect" returned
     bool terms_accepted = false;
     friend bool operator==(const FaceModel&, const FaceModel&) = default;
 };
@@ -167,7 +167,7 @@ struct SystemInfo {
 struct AllMetadata {
     std::string heading;
     std::string filter;
-    json::Boxed metadata;
+    zorva::json::Boxed metadata;
     friend bool operator==(const AllMetadata&, const AllMetadata&) = default;
 };
 struct SmartAlbum {
@@ -258,7 +258,7 @@ struct Confirm {
     std::string detail;
     std::string button;
     std::string command;
-    json::Boxed params;
+    zorva::json::Boxed params;
     std::optional<catalog::ops::Box<Dialog>> after;  // opened when this one closes
     friend bool operator==(const Confirm&, const Confirm&);
 };

@@ -17,7 +17,7 @@
 
 namespace zorva::ui::state {
 
-using json::name;
+using zorva::json::name;
 
 enum class ViewMode : std::uint8_t { PhotoGrid, SquareGrid, Detail, Compare, Survey, Reference, People };
 constexpr auto json_enum(std::type_identity<ViewMode>) {
@@ -155,7 +155,7 @@ struct Zoom {
 };
 
 // The text of a value ("photoGrid", "thirds").
-template <json::DescribedEnum E>
+template <zorva::json::DescribedEnum E>
 constexpr std::string_view text_of(E v) {
     for (const auto& n : json_enum(std::type_identity<E>{}))
         if (n.value == v) return n.name;
@@ -165,7 +165,7 @@ constexpr std::string_view text_of(ToolOverlay v) { return text_of(static_cast<T
 
 // The next value in declaration order, the last wrapping to the first: the cycling commands'
 // order (crop overlay: thirds, grid, … spiral, none, thirds).
-template <json::DescribedEnum E>
+template <zorva::json::DescribedEnum E>
 constexpr E next(E v) {
     constexpr auto names = json_enum(std::type_identity<E>{});
     for (std::size_t i = 0; i < names.size(); ++i)

@@ -27,8 +27,8 @@ struct LayoutImage {
 };
 
 constexpr auto json_record(std::type_identity<LayoutImage>) {
-    using json::field;
-    return json::record("LayoutImage", field("path", &LayoutImage::path), field("show", &LayoutImage::show),
+    using zorva::json::field;
+    return zorva::json::record("LayoutImage", field("path", &LayoutImage::path), field("show", &LayoutImage::show),
                         field("opacity", &LayoutImage::opacity), field("matte", &LayoutImage::matte));
 }
 
@@ -45,8 +45,8 @@ struct EditFile {
 };
 
 constexpr auto json_record(std::type_identity<EditFile>) {
-    using json::field;
-    return json::record("EditFile", field("format", &EditFile::format), field("colorSpace", &EditFile::colorSpace),
+    using zorva::json::field;
+    return zorva::json::record("EditFile", field("format", &EditFile::format), field("colorSpace", &EditFile::colorSpace),
                         field("bitDepth", &EditFile::bitDepth));
 }
 

@@ -89,8 +89,8 @@ struct Runtime {
     // The library generation the recheck of preview-only raws already ran for.
     std::optional<std::uint64_t> recheck_mark;
     // The last successful find-missing answer, and the outcome of the search waited for.
-    std::optional<json::Boxed> find_missing_last;
-    std::optional<std::expected<json::Boxed, std::string>> find_missing_outcome;
+    std::optional<zorva::json::Boxed> find_missing_last;
+    std::optional<std::expected<zorva::json::Boxed, std::string>> find_missing_outcome;
     std::vector<std::uint64_t> dragged;             // photos being dragged; empty when none
     std::optional<std::string> keyword_painter;    // the keyword a click paints on a photo
     bool search_focus_request = false;  // the filter bar's search field takes the keyboard

@@ -54,11 +54,11 @@ struct AppSettings {
 
 // Reads "favoriteThemes": an array of strings, each one of the four theme texts and none
 // repeated ("unknown or duplicate favorite theme").
-json::Result<void> deserialize_favorite_themes(json::Source& s, std::vector<std::string>& out);
+zorva::json::Result<void> deserialize_favorite_themes(zorva::json::Source& s, std::vector<std::string>& out);
 
 struct FavoriteThemesCodec {
-    static void write(json::Writer& w, const std::vector<std::string>& v);
-    static json::Result<void> read(json::Source& s, std::vector<std::string>& out) {
+    static void write(zorva::json::Writer& w, const std::vector<std::string>& v);
+    static zorva::json::Result<void> read(zorva::json::Source& s, std::vector<std::string>& out) {
         return deserialize_favorite_themes(s, out);
     }
 };
@@ -66,8 +66,8 @@ struct FavoriteThemesCodec {
 // A member read as any JSON value that gives the type's default when it does not read.
 template <class T>
 struct LenientCodec {
-    static void write(json::Writer& w, const T& v);
-    static json::Result<void> read(json::Source& s, T& out);
+    static void write(zorva::json::Writer& w, const T& v);
+    static zorva::json::Result<void> read(zorva::json::Source& s, T& out);
 };
 
 // The lenient reader: `T` read from `value`, or `T`'s default when it does not read. Compiled
@@ -76,9 +76,9 @@ template <class T>
 T lenient(const nlohmann::json& value);
 
 constexpr auto json_record(std::type_identity<AppSettings>) {
-    using json::field;
+    using zorva::json::field;
     using S = AppSettings;
-    return json::record(
+    return zorva::json::record(
         "AppSettings", field("libraryPath", &S::library_path), field("recentLibraries", &S::recent_libraries),
         field("startupView", &S::startup_view), field("askBeforeDelete", &S::ask_before_delete),
         field("askBeforeMove", &S::ask_before_move), field("gpu", &S::gpu), field("previewLimit", &S::preview_limit),
