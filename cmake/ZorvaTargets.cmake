@@ -12,13 +12,14 @@
 #   precompiled header instead of once per unit (see zorva_precompile). LIGHT_PCH names the
 #   headers of a smaller one for the library's units that don't include PCH's first header.
 #   TEST_PCH does the same for the test program, whose precompiled header always holds
-#   GoogleTest and the JSON library.
+#   GoogleTest and the JSON library. PCH_FROM names a library compiled with the same flags
+#   whose precompiled headers the units take instead (see zorva_precompile_from).
 #
 #   UNITY n compiles the library's sources n at a time, each batch one unit (see
 #   zorva_group_sources); TEST_UNITY n does the same for its test program.
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY;PCH_FROM" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
@@ -32,6 +33,9 @@ function(zorva_library name)
     zorva_precompile(${target} ${ARG_PCH})
     if(ZORVA_PCH AND ARG_PCH AND ARG_LIGHT_PCH)
       zorva_light_precompile(${target} "${ARG_DEPS};${ARG_PRIVATE_DEPS}" ${ARG_LIGHT_PCH})
+    endif()
+    if(ZORVA_PCH AND ARG_PCH_FROM)
+      zorva_precompile_from(${target} ${ARG_PCH_FROM})
     endif()
     zorva_unity(${target} "${ARG_UNITY}")
   else()
@@ -86,6 +90,23 @@ function(zorva_precompile target)
     set_property(TARGET ${target} PROPERTY ZORVA_PCH_HEADERS ${ARGN})
     zorva_defer_sources(${target})
   endif()
+endfunction()
+
+# The units of `target` that include `donor`'s first precompiled header take the donor's, the
+# others the donor's light one: for a library compiled with its donor's flags (the program's
+# own library over the UI's), whose units would otherwise parse those headers each.
+function(zorva_precompile_from target donor)
+  get_target_property(headers ${donor} ZORVA_PCH_HEADERS)
+  if(NOT headers)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY ZORVA_PCH_HEADERS ${headers})
+  set_property(TARGET ${target} PROPERTY ZORVA_PCH_REUSE ${donor})
+  get_target_property(others ${donor} ZORVA_PCH_OTHERS)
+  if(others)
+    set_property(TARGET ${target} PROPERTY ZORVA_PCH_OTHERS ${others})
+  endif()
+  zorva_defer_sources(${target})
 endfunction()
 
 # Batches of `batch` sources compiled as one unit each: the headers they share are read, and

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zorva/app/control_server.h"
+#include "zorva/app/logging.h"
 #include "zorva/app/services.h"
 #include "zorva/app/shell_app.h"
 #include "zorva/app/spawn.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view TARGET = "zorva";
+using logging::PROGRAM_TARGET;
 
 // The photos' files are read from disk: the real loaders, prober and preview loader.
 engine::Session plain_session() {
@@ -47,7 +48,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
     if (launch.memory) {
         if (seed) engine::demo::load(session);
     } else if (!launch.library_dir) {
-        base::log::warn(TARGET, "no library location (set --library or ZORVA_LIBRARY)");
+        base::log::warn(PROGRAM_TARGET, "no library location (set --library or ZORVA_LIBRARY)");
         problem = ui::panels::library_problem::LibraryProblem::make(
             "", "There is no home folder to keep the library in. Choose a folder for it.");
     } else {
@@ -55,11 +56,11 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         const auto began = std::chrono::steady_clock::now();
         if (auto report = session.open_library(dir, seed)) {
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-            base::log::info(TARGET, fmt::format("library {}: {} photos, {} log records replayed{} ({:.1f} ms)",
+            base::log::info(PROGRAM_TARGET, fmt::format("library {}: {} photos, {} log records replayed{} ({:.1f} ms)",
                                                 dir.string(), session.catalog.photos().size(), report->replayed,
                                                 report->torn_bytes > 0 ? ", torn tail repaired" : "", ms));
         } else {
-            base::log::error(TARGET, fmt::format("can't open library {}: {}", dir.string(), report.error().message()));
+            base::log::error(PROGRAM_TARGET, fmt::format("can't open library {}: {}", dir.string(), report.error().message()));
             problem = ui::panels::library_problem::LibraryProblem::make(dir.string(), report.error().message());
             session = plain_session();
         }
@@ -97,7 +98,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         if (launch.launch_paths.empty()) {
             ui::panels::empty_library::open_on_empty_library(app->session, app->state);
         } else if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started) {
-            base::log::warn(TARGET, "import at launch: " + started.error());
+            base::log::warn(PROGRAM_TARGET, "import at launch: " + started.error());
         }
     } else {
         problem->pending_paths = std::move(launch.launch_paths);

@@ -1,6 +1,7 @@
 #include "zorva/app/shell_app.h"
 
 #include "zorva/app/control_server.h"
+#include "zorva/app/logging.h"
 
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ namespace zorva::app {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view TARGET = "zorva";
+using logging::PROGRAM_TARGET;
 constexpr std::chrono::seconds SHUTDOWN_LIMIT{2};
 }  // namespace
 
@@ -56,7 +57,7 @@ void PrefsWriter::autosave(ui::ZorvaApp& app, double now) {
     last_attempt = now;
     if (auto error = save(app)) {
         if (!failing) {
-            base::log::warn(TARGET, *error);
+            base::log::warn(PROGRAM_TARGET, *error);
             app.notices.push_back(*error + ". Kelvara Zorva keeps trying.");
         }
         failing = true;
@@ -108,11 +109,11 @@ std::array<float, 4> App::clear_color() const {
 
 void App::finish() {
     prefs_.settle(*app_, now());
-    if (auto error = prefs_.save(*app_)) base::log::error(TARGET, *error);
+    if (auto error = prefs_.save(*app_)) base::log::error(PROGRAM_TARGET, *error);
     if (auto closed = app_->session.close_library(); !closed)
-        base::log::error(TARGET, "saving the library failed: " + closed.error().message());
+        base::log::error(PROGRAM_TARGET, "saving the library failed: " + closed.error().message());
     if (!app_->shutdown(SHUTDOWN_LIMIT))
-        base::log::warn(TARGET, fmt::format("quit: background work was still running after {}s", SHUTDOWN_LIMIT.count()));
+        base::log::warn(PROGRAM_TARGET, fmt::format("quit: background work was still running after {}s", SHUTDOWN_LIMIT.count()));
 }
 
 bool App::close_requested() {

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view TARGET = "zorva";
+using logging::PROGRAM_TARGET;
 constexpr std::uint16_t AGENT_PORT = 7980;
 
 std::optional<std::string> env(const char* name) {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     std::optional<std::string_view> port_text;
     if (env_port && !env_port->empty()) port_text = *env_port;
     auto parsed = parse_command_line(args, port_text);
-    for (const auto& warning : parsed.warnings) base::log::warn(TARGET, warning.message);
+    for (const auto& warning : parsed.warnings) base::log::warn(PROGRAM_TARGET, warning.message);
     if (auto* stop = std::get_if<PrintAndExit>(&parsed.outcome)) {
         std::fputs(stop->out.c_str(), stdout);
         std::fputs(stop->err.c_str(), stderr);
@@ -189,9 +189,9 @@ int main(int argc, char** argv) {
         if (!no_prefs() && config && !options.memory) {
             if (auto opened = logger->attach_dir(*config / "logs")) {
                 launch.log_path = *opened;
-                base::log::info(TARGET, fmt::format("{}, log file {}", PRODUCT_VERSION_LINE, opened->string()));
+                base::log::info(PROGRAM_TARGET, fmt::format("{}, log file {}", PRODUCT_VERSION_LINE, opened->string()));
             } else {
-                base::log::warn(TARGET, "no log file: " + opened.error());
+                base::log::warn(PROGRAM_TARGET, "no log file: " + opened.error());
             }
         } else {
             logger->no_file();
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         if (auto* accepted = std::get_if<std::string>(&checked)) {
             launch.launch_paths.push_back(std::move(*accepted));
         } else if (auto* refused = std::get_if<engine::import::LaunchRefusal>(&checked)) {
-            base::log::warn(TARGET, fmt::format("not importing {} given at launch: {}", entry, refused->reason));
+            base::log::warn(PROGRAM_TARGET, fmt::format("not importing {} given at launch: {}", entry, refused->reason));
             launch.launch_notices.push_back(fmt::format(
                 "{} was not imported: it is {}. To import from it, choose a folder inside it with File ▸ Import "
                 "Photos…",
@@ -292,12 +292,12 @@ int finish_loop(const LoopOutcome& end, const OutcomeContext& context) {
     if (!end.started) {
         const std::string error = end.panicked ? "the window's renderer panicked while starting" : end.result.error();
         if (window_gpu::relaunch_after_failure(context.files, context.program)) {
-            base::log::error(TARGET, fmt::format("Kelvara Zorva could not open its window with {}: {}; trying the next "
+            base::log::error(PROGRAM_TARGET, fmt::format("Kelvara Zorva could not open its window with {}: {}; trying the next "
                                                  "renderer",
                                                  context.renderer, error));
             return 0;
         }
-        base::log::error(TARGET, "Kelvara Zorva could not open its window: " + error);
+        base::log::error(PROGRAM_TARGET, "Kelvara Zorva could not open its window: " + error);
         show(ui::i18n::startup_failed_message(error, log_shown));
         std::fprintf(stderr, "zorva: %s\n", error.c_str());
         return 1;
@@ -314,14 +314,14 @@ int finish_loop(const LoopOutcome& end, const OutcomeContext& context) {
             std::ofstream out(lost, std::ios::binary | std::ios::trunc);
             out << detail << '\n';
             out.close();
-            if (!out) base::log::warn(TARGET, fmt::format("could not write {}: {}", lost.string(), std::strerror(errno)));
+            if (!out) base::log::warn(PROGRAM_TARGET, fmt::format("could not write {}: {}", lost.string(), std::strerror(errno)));
         }
         message = fmt::format(
             "{}. The graphics driver reset the GPU ({}). Kelvara Zorva renders on the CPU from its next start; Settings "
             "▸ Performance ▸ Use the GPU for rendering turns the GPU back on",
             error, detail);
     }
-    base::log::error(TARGET, "Kelvara Zorva stopped: " + message);
+    base::log::error(PROGRAM_TARGET, "Kelvara Zorva stopped: " + message);
     show(ui::i18n::stopped_message(message, log_shown));
     std::fprintf(stderr, "zorva: %s\n", message.c_str());
     return 1;

@@ -159,7 +159,7 @@ bool relaunch_after_failure(const Files& files, const std::optional<Program>& pr
     argv.push_back(nullptr);
     const std::string retry_entry = fmt::format("{}={}", RETRY_VARIABLE, retry + 1);
     std::vector<char*> envp;
-    const std::string prefix = std::string(RETRY_VARIABLE) + "=";
+    const std::string prefix = fmt::format("{}=", RETRY_VARIABLE);
     for (char** e = environ; e && *e; ++e)
         if (!std::string_view(*e).starts_with(prefix)) envp.push_back(*e);
     envp.push_back(const_cast<char*>(retry_entry.c_str()));

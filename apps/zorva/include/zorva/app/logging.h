@@ -24,6 +24,9 @@ namespace zorva::app::logging {
 using base::log::Level;
 using base::log::LevelFilter;
 
+// The program's own messages' target.
+inline constexpr std::string_view PROGRAM_TARGET = "zorva";
+
 struct Directive {
     std::string name;  // a trailing "*" matches every target that begins with the rest
     LevelFilter level;
