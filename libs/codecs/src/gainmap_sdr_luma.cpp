@@ -5,7 +5,6 @@
 #include "gainmap_sdr_luma.h"
 
 #include <bit>
-#include <cstring>
 
 #if defined(__x86_64__) && !defined(__clang__)
 #include <immintrin.h>
@@ -146,3 +145,7 @@ void sdr_luma_row(const SdrLumaTables& t, const std::uint8_t* px, std::size_t ch
 }
 
 }  // namespace zorva::codecs::gainmap::detail
+
+// This source may be compiled in one unit with others.
+#undef SLICED_TARGET
+#undef ZORVA_SLICED_LOOKUP
