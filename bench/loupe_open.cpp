@@ -19,6 +19,9 @@
 // Targets: with a thumbnail the first picture on the commands' own frame (first_frames 0);
 // cold, first_ms at most 1.5 × embedded_preview.
 //
+// The freed memory goes back to the system after each planned preview read and each loaded
+// file, with the program's own release hook: a cold open here is as cold as the user's.
+//
 //   tests/support/with-xvfb -screen 0 1920x1200x24 -- build/libs/ui/bench_loupe_open
 #include <benchmark/benchmark.h>
 
@@ -34,8 +37,10 @@
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/codecs/jpeg_par.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/sysmem/release.h"
 #include "zorva/ui/app.h"
 
 namespace {
@@ -285,4 +290,12 @@ BENCHMARK(BM_embedded_preview)->Name("embedded_preview")->Unit(benchmark::kMilli
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As the program installs it at start.
+    zorva::engine::memory::set_release_hook(zorva::sysmem::release_free_memory);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
