@@ -9,6 +9,7 @@
 #include "bars_fixture.h"
 #include "renders_back.h"
 #include "same_picture.h"
+#include "zorva/ui/app.h"
 #include "zorva/ui/central_clear.h"
 #include "zorva/ui/imgui_frame.h"
 #include "zorva/ui/softpaint.h"

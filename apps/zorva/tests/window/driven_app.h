@@ -16,6 +16,7 @@
 
 #include "zorva/app/control_server.h"
 #include "zorva/app/shell_app.h"
+#include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/pick_request.h"
 

@@ -51,7 +51,9 @@ inline void answer_dialog(const std::filesystem::path& path, const std::string& 
     using namespace std::chrono_literals;
     const auto open = [&] { return zorva_test::run("xdotool getwindowname " + window + " 2>/dev/null").status == 0; };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0) EXPECT_EQ(zorva_test::run("xdotool windowfocus --sync " + window).status, 0);
+        if (attempt > 0) {
+            EXPECT_EQ(zorva_test::run("xdotool windowfocus --sync " + window).status, 0);
+        }
         // The location field first: a "/" typed into the list opens it and the next key is lost.
         EXPECT_EQ(zorva_test::run("xdotool key ctrl+l").status, 0);
         std::this_thread::sleep_for(1s);
