@@ -426,7 +426,7 @@ TEST(MatchEquivalence, FilterTexts) {
 TEST(MatchEquivalence, FoldedSearchAgainstFoldingTheWholeText) {
     const std::vector<std::string> texts = {
         "Cafe\u0301",      "Cafe\u0301 cafe", "CAFE\u0301CAFE", "x<\u0338y",     "a\u212a",        "ABC\xff",
-        "abc\xcc",         "\xcc\x81abc",    "\u0130stanbul",  "\u03a3\u0391\u03a3", "plain text", "",
+        "abc\xcc",         "\xcc\x81" "abc", "\u0130stanbul", "\u03a3\u0391\u03a3", "plain text", "",
         "e\u0301e",        "\u00e9",          "E\u0301",        "ae\u0301ae",     "Stra\u00dfe STRASSE",
         // Words across eight-byte runs, and the bytes next to the capitals, which stay.
         "xxxxxxxCAFE",      "abcdefghCafeXYZ",  "0123456@[`{ABCZaz", "PLAIN TEXT PLAIN TEXT PLAIN TEX\u00e9",

@@ -113,7 +113,7 @@ TEST(ModelParse, ColorLabel) {
         {"Yellow", zm::ColorLabel::Yellow}, {"green", zm::ColorLabel::Green}, {"BLUE", zm::ColorLabel::Blue},
         {"purple", zm::ColorLabel::Purple}, {"red ", std::nullopt},          {" red", std::nullopt},
         {"none", std::nullopt},            {"", std::nullopt},               {"re", std::nullopt},
-        {"r\xc3\xa9d", std::nullopt},      {"\xef\xbc\xb2ed", std::nullopt},  // fullwidth R is not folded
+        {"r\xc3\xa9" "d", std::nullopt},   {"\xef\xbc\xb2" "ed", std::nullopt},  // fullwidth R is not folded
     };
     for (const auto& c : cases) EXPECT_EQ(zm::parse_color_label(c.text), c.want) << '"' << c.text << '"';
 }

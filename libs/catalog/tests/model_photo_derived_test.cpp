@@ -37,7 +37,7 @@ zm::Photo raw_photo(const char* format) {
     return p;
 }
 
-std::uint64_t fnv_of(std::string_view text) {
+std::uint64_t fnv_of_text(std::string_view text) {
     zorva::catalog::local::Fnv h;
     h.write(text);
     return h.finish();
@@ -221,10 +221,10 @@ TEST(ModelPhotoFingerprint, IsTheHashOfTheTextWithoutTheBaseline) {
     const std::string baseline = R"(,"local_baseline":18446744073709551615})";
     ASSERT_TRUE(text.ends_with(baseline));
     text.replace(text.size() - baseline.size(), baseline.size(), "}");
-    EXPECT_EQ(full.fingerprint(), fnv_of(text));
+    EXPECT_EQ(full.fingerprint(), fnv_of_text(text));
 
     const zm::Photo plain = zorva_test::minimal_photo();
-    EXPECT_EQ(plain.fingerprint(), fnv_of(zj::to_text(plain)));
+    EXPECT_EQ(plain.fingerprint(), fnv_of_text(zj::to_text(plain)));
 }
 
 TEST(ModelPhotoFingerprint, BaselineLeavesItAndEditsChangeIt) {

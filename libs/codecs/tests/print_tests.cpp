@@ -27,8 +27,6 @@ PrintTransform make(const print::PrintTarget& target, const PrintOptions& option
     return std::move(*t);
 }
 
-float srgb_decode(float e) { return std::pow((e + 0.055f) / 1.055f, 2.4f); }
-
 // Values worked out by hand (in double precision) from the brightness power and the contrast
 // sine: encoded e, brightness and contrast in percent, the result.
 TEST(PrintCurve, BrightnessAndContrast) {

@@ -14,7 +14,7 @@ using zorva::develop::controls::Section;
 
 namespace {
 
-DevelopSettings with_mask_ids(std::vector<std::uint32_t> ids) {
+DevelopSettings plain_masks_with_ids(std::vector<std::uint32_t> ids) {
     DevelopSettings d;
     for (auto id : ids) {
         d.masks.emplace_back();
@@ -46,15 +46,15 @@ TEST(DocumentQueries, WhiteBalanceAndProcessAreNoEdits) {
 }
 
 TEST(DocumentQueries, NextMaskId) {
-    EXPECT_EQ(with_mask_ids({}).next_mask_id(), 1u);
-    EXPECT_EQ(with_mask_ids({3, 9, 4}).next_mask_id(), 10u);
-    EXPECT_EQ(with_mask_ids({0}).next_mask_id(), 1u);
-    EXPECT_EQ(with_mask_ids({4294967294u}).next_mask_id(), 4294967295u);
+    EXPECT_EQ(plain_masks_with_ids({}).next_mask_id(), 1u);
+    EXPECT_EQ(plain_masks_with_ids({3, 9, 4}).next_mask_id(), 10u);
+    EXPECT_EQ(plain_masks_with_ids({0}).next_mask_id(), 1u);
+    EXPECT_EQ(plain_masks_with_ids({4294967294u}).next_mask_id(), 4294967295u);
 }
 
 TEST(DocumentQueries, NextMaskIdNeverWrapsToAnIdInUse) {
     // The sum would wrap to 0, and the next to 1, which the photo already uses.
-    auto id = with_mask_ids({1, 4294967295u}).next_mask_id();
+    auto id = plain_masks_with_ids({1, 4294967295u}).next_mask_id();
     ASSERT_FALSE(id);
     EXPECT_EQ(id.error().message(),
               "No new mask can be added: this photo's mask ids have reached the largest possible id (4294967295).");
