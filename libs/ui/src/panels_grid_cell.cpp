@@ -42,15 +42,22 @@ Color32 scaled(Color32 c, float f) {
     return {s(c.r), s(c.g), s(c.b), s(c.a)};
 }
 
+// Into `layer` when given: nothing lies under a cell's fills.
+void fill_opaque(kit::Painter& p, kit::OpaqueLayer* layer, Rect r, Color32 colour) {
+    if (layer) layer->fill(p, r, colour);
+    else p.rect_filled(r, 0, colour);
+}
+
 // `outer` filled except for `hole` (inside it), in bands whose edges are the rectangles'
 // own, so each pixel is painted once.
-void fill_around(kit::Painter& p, Rect outer, Rect hole, Color32 colour) {
+void fill_around(kit::Painter& p, kit::OpaqueLayer* layer, Rect outer, Rect hole, Color32 colour) {
+    const auto band = [&](Rect r) { fill_opaque(p, layer, r, colour); };
     const Rect h = hole.intersect(outer);
-    if (!h.is_positive()) return p.rect_filled(outer, 0, colour);
-    p.rect_filled({outer.min, {outer.max.x, h.min.y}}, 0, colour);
-    p.rect_filled({{outer.min.x, h.max.y}, outer.max}, 0, colour);
-    p.rect_filled({{outer.min.x, h.min.y}, {h.min.x, h.max.y}}, 0, colour);
-    p.rect_filled({{h.max.x, h.min.y}, {outer.max.x, h.max.y}}, 0, colour);
+    if (!h.is_positive()) return band(outer);
+    band({outer.min, {outer.max.x, h.min.y}});
+    band({{outer.min.x, h.max.y}, outer.max});
+    band({{outer.min.x, h.min.y}, {h.min.x, h.max.y}});
+    band({{h.max.x, h.min.y}, {outer.max.x, h.max.y}});
 }
 
 // An outline of `width` drawn inside `r`.
@@ -184,7 +191,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
         if (photo.label) fill = label_tinted(fill, *photo.label, state != 0 ? 0.32f : 0.22f);
         // What an opaque picture (or the hole) covers needs no fill under it.
         if (tex && !(tex->texture && tex->texture.opaque())) p.rect_filled(r, 0, fill);
-        else fill_around(p, r, tex ? picture_rect() : area.shrink(20), fill);
+        else fill_around(p, pictures, r, tex ? picture_rect() : area.shrink(20), fill);
     }
     if (tex) {
         const Rect pic = picture_rect();
@@ -197,7 +204,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
         }
     } else {
         const Rect hole = square ? area.shrink(20) : area;
-        p.rect_filled(hole, 0, {38, 38, 38, 255});
+        fill_opaque(p, pictures, hole, {38, 38, 38, 255});
         if (state == 2) outline_inside(p, hole, 2, WHITE);
         if (state == 1) outline_inside(p, hole, 2, {170, 170, 170, 255});
         if (app.renderer.failure_of(render::Slot::thumb(id), id)) {

@@ -1,5 +1,5 @@
-// Opaque pictures gathered beneath a draw list's later shapes and drawn without blending: the
-// window shows what drawing everything in order shows, with either renderer.
+// Opaque pictures and fills gathered beneath a draw list's later shapes and drawn without
+// blending: the window shows what drawing everything in order shows, with either renderer.
 #include "zorva/ui/kit/opaque_layer.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +30,26 @@ struct Textures {
     Texture opaque, see_through;
 };
 
-// A ground drawn first (under the pictures), pictures at fractional places with shapes after
-// them, some over them.
+// A ground drawn first (under the pictures), pictures and fills at fractional places with
+// shapes after them, some over them; a band meets a picture's edge, a fill lets the ground
+// through.
 void scene(Painter& p, const Textures& t, OpaqueLayer* layer) {
     const auto image = [&](const Texture& texture, Rect r) {
         if (layer) layer->image(p, texture, r);
         else p.image(texture, r);
     };
+    const auto fill = [&](Rect r, Color32 colour) {
+        if (layer) layer->fill(p, r, colour);
+        else p.rect_filled(r, 0, colour);
+    };
     image(t.opaque, Rect::from_min_size({10.3f, 12.6f}, {61.2f, 40.5f}));
+    fill({{10.3f, 53.1f}, {71.5f, 60.7f}}, {90, 60, 30, 255});
     p.rect_filled(Rect::from_min_size({40, 30}, {50, 20}), 4, {200, 40, 40, 160});
     image(t.see_through, Rect::from_min_size({80.5f, 10}, {40, 40}));
     p.circle_filled({100, 30}, 9, {20, 200, 90, 200});
+    fill(Rect::from_min_size({60.5f, 70.4f}, {50, 30}), {30, 100, 100, 120});
     image(t.opaque, Rect::from_min_size({130.5f, 60.25f}, {33, 47}));
+    fill(Rect::from_min_size({163.5f, 60.25f}, {20.3f, 47}), {20, 20, 200, 255});
     p.rect_filled(Rect::from_min_size({150, 50}, {30, 30}), 0, {240, 240, 240, 255});
 }
 
@@ -79,6 +87,7 @@ TEST(OpaqueLayerFrames, OneUnblendedRunOfTheOpaquePicturesFirst) {
     Context ctx;
     std::optional<Textures> textures;
     std::vector<std::pair<ImDrawCallback, ImTextureID>> layered, see_through_only;
+    ImTextureID atlas = nullptr;
     const auto commands = [](const ImDrawList* list) {
         std::vector<std::pair<ImDrawCallback, ImTextureID>> out;
         for (const ImDrawCmd& cmd : list->CmdBuffer)
@@ -88,6 +97,7 @@ TEST(OpaqueLayerFrames, OneUnblendedRunOfTheOpaquePicturesFirst) {
     const auto ran = testing::run({}, {{}}, ctx, [&](Ui& ui, std::size_t) {
         if (!textures) textures.emplace(Texture(squares(255)), Texture(squares(128)));
         ImDrawList* list = ui.painter().draw_list();
+        atlas = ImGui::GetIO().Fonts->TexID;
         ImDrawList* other = ImGui::GetForegroundDrawList();
         {
             OpaqueLayer layer(list);
@@ -104,13 +114,14 @@ TEST(OpaqueLayerFrames, OneUnblendedRunOfTheOpaquePicturesFirst) {
     ASSERT_TRUE(ran) << ran.error();
     const ImTextureID opaque = textures->opaque.id(), see_through = textures->see_through.id();
     textures.reset();
-    // The ground, then the run (both opaque pictures in one draw, their texture being the
-    // same), then the rest in order.
+    // The ground, then the run (both opaque fills in one draw, both opaque pictures in one,
+    // their texture being the same), then the rest in order.
     const auto at = [&](auto test) { return std::find_if(layered.begin(), layered.end(), test) - layered.begin(); };
     const auto copy = at([](const auto& c) { return c.first == imgui_frame::opaque_copy; });
-    ASSERT_LT(copy + 2, static_cast<std::ptrdiff_t>(layered.size()));
-    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 1)].second, opaque);
-    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 2)].first, ImDrawCallback_ResetRenderState);
+    ASSERT_LT(copy + 3, static_cast<std::ptrdiff_t>(layered.size()));
+    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 1)].second, atlas);
+    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 2)].second, opaque);
+    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 3)].first, ImDrawCallback_ResetRenderState);
     EXPECT_EQ(std::count_if(layered.begin(), layered.end(), [&](const auto& c) { return c.second == opaque; }), 1);
     EXPECT_GT(at([&](const auto& c) { return c.second == see_through; }), copy + 2) << "the see-through one in order";
     for (const auto& c : see_through_only) EXPECT_NE(c.first, imgui_frame::opaque_copy) << "nothing opaque, no run";
