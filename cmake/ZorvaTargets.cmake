@@ -62,7 +62,7 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
     zorva_precompile_tests(${target}_tests ${ARG_TEST_PCH})
     zorva_unity(${target}_tests "${ARG_TEST_UNITY}")
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
-    target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+    target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
     # Test names are the cases' own names, never a printed parameter (pointer bytes and
     # spaces would keep ctest from recording what each test costs).
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}." NO_PRETTY_VALUES
@@ -265,7 +265,7 @@ function(zorva_common_test_pch out)
     add_executable(zorva_test_pch "${source}")
     target_link_libraries(zorva_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(zorva_test_pch PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
-    target_compile_options(zorva_test_pch PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+    target_compile_options(zorva_test_pch PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
     target_precompile_headers(zorva_test_pch PRIVATE <gtest/gtest.h> [["test_dirs.h"]] <gtest/gtest.h>
                               <gmock/gmock.h> <nlohmann/json.hpp>)
   endif()
