@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
         {"rendereddng", R"({"format":"rendereddng","longEdge":480})", {DNG, DNG_HDR, GPS},
          {{"raw-identify -v %F", {"Image size:"}}, {"dcraw_emu -T %F", {}}}},
     };
+    std::vector<fs::path> validated;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ExportOptions options = ExportOptions::from_json(samples::params(row.params));
@@ -261,8 +263,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
                 const std::string out = tool(fill(command, file));
                 for (const std::string& w : wanted) expect_has(out, w, file);
             }
-            const std::string valid = tool(fill("exiftool -validate -warning -a %F", file));
-            EXPECT_EQ(valid.find("Error"), std::string::npos) << valid;
+            validated.push_back(file);
             if (row.pixels == Pixels::None) continue;
             const auto rendered = reference(id, options, written.width, written.height);
             if (row.pixels == Pixels::Equal16) {
@@ -289,6 +290,25 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
                 EXPECT_GE(psnr(samples_of(file, 8), rgb_of(rendered.image)), id == HEIC ? 38.0 : 30.0);
             }
         }
+    }
+    // One exiftool run for every file (its start-up costs more than a file's checks);
+    // "======== path" opens each file's lines.
+    std::string command = "exiftool -validate -warning -a";
+    for (const fs::path& file : validated) command += " " + zorva_test::shell_quote(file);
+    std::map<fs::path, std::string> said;
+    std::string* current = nullptr;
+    std::istringstream lines(tool(command));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("======== ")) current = &said[fs::path(line.substr(9))];
+        else if (current) *current += line + "\n";
+    }
+    for (const fs::path& file : validated) {
+        const auto it = said.find(file);
+        if (it == said.end()) {
+            ADD_FAILURE() << "exiftool did not validate " << file;
+            continue;
+        }
+        EXPECT_EQ(it->second.find("Error"), std::string::npos) << file << "\n" << it->second;
     }
 }
 
