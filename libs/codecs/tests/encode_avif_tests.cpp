@@ -172,18 +172,29 @@ TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
 }
 
 // PSNR on flower.png rises with quality and stays within 1 dB of avifenc's rav1e at the same
-// quantiser, speed, depth and subsampling.
+// quantiser, speed, depth and subsampling. A 768 x 512 window of the flower's centre (petal
+// edges, the disc and smooth background) shows it at a ninth of the six AV1 encodes' cost.
 TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
     test::require_tool("avifenc");
     test::require_tool("avifdec");
     test::TempDir dir;
     const auto flower = test::flower(dir);
-    Bytes px(flower.samples.begin(), flower.samples.end());
-    const EncodeImage image{U8(px), static_cast<std::uint32_t>(flower.width), static_cast<std::uint32_t>(flower.height), 3};
+    const std::size_t w = 768, h = 512, left = 748, top = 500;
+    ASSERT_GE(flower.width, left + w);
+    ASSERT_GE(flower.height, top + h);
+    Bytes px;
+    for (std::size_t y = top; y < top + h; ++y) {
+        const auto row = flower.samples.begin() + static_cast<std::ptrdiff_t>((y * flower.width + left) * 3);
+        px.insert(px.end(), row, row + static_cast<std::ptrdiff_t>(w * 3));
+    }
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    ppm.append(px.begin(), px.end());
+    test::write_file(dir / "window.ppm", Bytes(ppm.begin(), ppm.end()));
+    const EncodeImage image{U8(px), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 3};
     std::string files, made;
     // avifenc reads no PPM: give it the same pixels as PNG
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
-                                       "ppm " + test::shell_quote(dir / "flower.ppm") + " " + test::shell_quote(dir / "flower.png"), made))
+                                       "ppm " + test::shell_quote(dir / "window.ppm") + " " + test::shell_quote(dir / "flower.png"), made))
         << made;
     const int qualities[] = {50, 75, 90};
     for (const int q : qualities) {
@@ -206,7 +217,7 @@ TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
     }
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
-                                       "psnr " + test::shell_quote(dir / "flower.ppm") + files, out))
+                                       "psnr " + test::shell_quote(dir / "window.ppm") + files, out))
         << out;
     std::map<std::string, double> psnr;
     std::istringstream in(out);
