@@ -456,8 +456,7 @@ struct Pair {
     std::uint32_t w = 0, h = 0;
 };
 
-Pair flower_pair(const test::TempDir& dir, bool per_channel) {
-    const test::Pixels src = test::flower(dir);
+Pair flower_pair(const test::Pixels& src, bool per_channel) {
     Pair p;
     p.w = static_cast<std::uint32_t>(src.width);
     p.h = static_cast<std::uint32_t>(src.height);
@@ -482,7 +481,7 @@ TEST(GainMap, PhotoFileAsReadersSeeIt) {
     test::require_tool("exiftool");
     test::require_tool("djpeg");
     test::TempDir dir;
-    const Pair pair = flower_pair(dir, false);
+    const Pair pair = flower_pair(test::flower(dir), false);
     const auto gm = compute(pair.sdr, pair.hdr, pair.w, pair.h, REC709, {});
     ASSERT_TRUE(gm) << gm.error().message();
     EXPECT_NEAR(gm->meta.hdr_capacity_max, 3.0f, 0.2f);
@@ -544,10 +543,11 @@ TEST(GainMap, ReconstructionGivesTheHdrBack) {
         std::uint32_t scale;
         bool multi;
     };
+    const test::Pixels flower = test::flower(dir);
     for (const Case& c : {Case{"scale_1", 1, false}, Case{"scale_2", 2, false}, Case{"scale_4", 4, false},
                           Case{"three_channels", 2, true}}) {
         SCOPED_TRACE(c.name);
-        const Pair pair = flower_pair(dir, c.multi);
+        const Pair pair = flower_pair(flower, c.multi);
         const auto gm = compute(pair.sdr, pair.hdr, pair.w, pair.h, REC709, {.scale = c.scale, .multi_channel = c.multi});
         ASSERT_TRUE(gm) << gm.error().message();
         const auto file = encode_jpeg({U8(pair.sdr8), pair.w, pair.h, 3}, gm->image, gm->meta, 90, 0, {});
