@@ -138,12 +138,16 @@ def pillow_histogram(path):
 def loupe_and_renders(client, home):
     """The loupe, first view of a new library: "ui.pointer" aims at the photo on screen, and
     "ui.render" renders the active photo, described or as a PNG."""
-    seen = frames_until(client, "the loupe shows the photo", lambda s: s["imageRect"] is not None and s["loupe"])
+    # The first pictures of a new library come behind its start-up work (thumbnails of the
+    # demo photos painting in the background): on two cores shared with other tests that once
+    # took longer than two minutes.
+    seen = frames_until(client, "the loupe shows the photo", lambda s: s["imageRect"] is not None and s["loupe"],
+                        limit=600)
     if seen["ui"]["view"] != "detail" or seen["ui"]["zoom"] != "fit":
         fail(f"a new library opens on the fitted loupe: {seen['ui']['view']}, {seen['ui']['zoom']}")
     if seen["loupe"]["photo"] != seen["active"]:
         fail(f"the loupe shows {seen['loupe']}, not the active photo {seen['active']}")
-    frames_until(client, "the loupe's picture is rendered", lambda s: s["loupe"]["source"] == "render")
+    frames_until(client, "the loupe's picture is rendered", lambda s: s["loupe"]["source"] == "render", limit=600)
     left, top, width, height = seen["imageRect"]
     # A click a quarter of the way in zooms to 100 % about that point.
     client.ok("ui.pointer", {"events": [{"x": 0.25, "y": 0.25, "kind": "down"}, {"x": 0.25, "y": 0.25, "kind": "up"}]})
