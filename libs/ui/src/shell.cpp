@@ -982,6 +982,9 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             if (w.wake_at) wait = std::clamp(std::chrono::duration<double>(*w.wake_at - now).count(), 0.0, 1.0);
             glfwWaitEventsTimeout(wait);
         }
+        // The frame about to run is the one a wake time reached meanwhile asked for: left set,
+        // it would ask for another frame right after this one.
+        if (w.wake_at && *w.wake_at <= std::chrono::steady_clock::now()) w.wake_at.reset();
         if (std::exchange(w.close_requested, false) && app->close_requested()) w.close_asked = true;
         if (w.close_asked) {
             app->on_exit();

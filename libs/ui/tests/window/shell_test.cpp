@@ -196,6 +196,30 @@ TEST(Shell, RepaintsAskedFromAnotherThreadWakeTheWindow) {
     EXPECT_EQ(frame_passes() - before, 7u);
 }
 
+// Asks in each frame for the next one 40 ms later, and for nothing else; closes on its tenth.
+struct Paced final : App {
+    std::vector<std::chrono::steady_clock::time_point>* starts;
+    explicit Paced(std::vector<std::chrono::steady_clock::time_point>* s) : starts(s) {}
+    void logic(Frame&) override {
+        starts->push_back(std::chrono::steady_clock::now());
+        if (starts->size() == 10) close();
+        else request_repaint_after(0.04);
+    }
+    void ui(Frame&) override {}
+    void on_exit() override {}
+};
+
+TEST(Shell, AFrameAskedForLaterComesOnceNotTwice) {
+    std::vector<std::chrono::steady_clock::time_point> starts;
+    const auto result = run({.width = 200, .height = 100}, Renderer::software,
+                            [&] { return std::make_unique<Paced>(&starts); });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(starts.size(), 10u);
+    // The first frames may also answer the window's opening events.
+    for (std::size_t i = 3; i < starts.size(); ++i)
+        EXPECT_GE(starts[i] - starts[i - 1], 30ms) << "frame " << i << " came before its time";
+}
+
 // What the typist below saw.
 struct Typed {
     std::optional<std::string> copied;
