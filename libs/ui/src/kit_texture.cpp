@@ -1,6 +1,8 @@
 #include "zorva/ui/kit/texture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "zorva/ui/shell.h"
@@ -15,8 +17,28 @@ softpaint::ImageRgba from_raster(const raster::Rgba8Image& image) {
     return out;
 }
 
+// Two pixels a word and one test a block, not a branch a pixel: a new picture's texture is
+// made on the UI thread.
 bool all_opaque(const softpaint::ImageRgba& image) {
-    return std::ranges::all_of(image.pixels, [](const softpaint::Color32& p) { return p.a == 255; });
+    static_assert(sizeof(softpaint::Color32) == 4);
+    static constexpr softpaint::Color32 ALPHA_ONLY[2] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
+    std::uint64_t alphas = 0;
+    std::memcpy(&alphas, ALPHA_ONLY, sizeof alphas);
+    constexpr std::size_t BLOCK = 2048;
+    const auto& px = image.pixels;
+    const std::size_t pairs = px.size() & ~std::size_t{1};
+    std::size_t i = 0;
+    while (i < pairs) {
+        const std::size_t end = std::min(pairs, i + BLOCK);
+        std::uint64_t all = ~std::uint64_t{0};
+        for (; i < end; i += 2) {
+            std::uint64_t two = 0;
+            std::memcpy(&two, &px[i], sizeof two);
+            all &= two;
+        }
+        if ((all & alphas) != alphas) return false;
+    }
+    return i == px.size() || px[i].a == 255;
 }
 
 }  // namespace

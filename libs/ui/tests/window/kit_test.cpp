@@ -297,8 +297,17 @@ TEST(KitFrames, OpaqueTexturesDrawAsTheyDoByTheirId) {
     };
     const ImageRgba solid{2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {200, 100, 50, 255}}};
     const ImageRgba half{1, 1, {{128, 128, 128, 128}}};
+    // Opaque but for the pixel at `clear` (none: all opaque); an odd count, several thousand pixels.
+    const auto large = [](std::optional<std::size_t> clear) {
+        ImageRgba img{99, 51, std::vector<softpaint::Color32>(99 * 51, {90, 140, 30, 255})};
+        if (clear) img.pixels[*clear].a = 254;
+        return img;
+    };
     const std::vector<Case> cases = {
         {"opaque", solid, std::nullopt, true},
+        {"large_opaque", large(std::nullopt), std::nullopt, true},
+        {"large_see_through_deep_inside", large(4099), std::nullopt, false},
+        {"large_see_through_last", large(99 * 51 - 1), std::nullopt, false},
         {"see_through", ImageRgba{2, 2, {{255, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 255, 255}, {128, 128, 128, 128}}},
          std::nullopt, false},
         {"opaque_part", solid, ImageRgba{1, 1, {{255, 255, 0, 255}}}, true},
