@@ -410,6 +410,8 @@ Ui::SubMenu Ui::sub_menu(std::string_view text, const std::function<void(Ui&)>& 
 }
 
 void Ui::context_menu(const Response& response, const std::function<void(Ui&)>& add) {
+    // Drawn for every cell of a grid: with no popup open and none to open, nothing to name.
+    if (!response.secondary_clicked() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) return;
     const Id id = response.id.with("context");
     const std::string name = popup_name(id);
     if (response.secondary_clicked()) ImGui::OpenPopup(name.c_str());

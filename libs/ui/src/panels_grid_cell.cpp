@@ -138,26 +138,27 @@ void pills(kit::Ui& ui, const theme::Tokens& t, const catalog::model::Photo& pho
 
 void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::model::Photo& photo, int state) {
     const PhotoId id = photo.id;
-    const nlohmann::json ids = {id.value};
+    // Made only for a command: most frames the pointer does nothing here.
+    const auto ids = [&] { return nlohmann::json::array({id.value}); };
     if (const auto& keyword = app.state.runtime.keyword_painter) {
         if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Crosshair);
         if (r.clicked() || r.activated()) {
             const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
-            (void)app.run_typed("photo.setMeta", {{"ids", ids}, {key, {*keyword}}});
+            (void)app.run_typed("photo.setMeta", {{"ids", ids()}, {key, {*keyword}}});
         }
         return;
     }
     if (r.clicked() || r.activated()) {
         const kit::Modifiers m = r.modifiers();
         const char* mode = m.shift ? "range" : m.command ? "toggle" : "replace";
-        (void)app.run_typed("library.select", {{"ids", ids}, {"mode", mode}});
+        (void)app.run_typed("library.select", {{"ids", ids()}, {"mode", mode}});
     }
     if (r.double_clicked()) {
-        (void)app.run_typed("library.select", {{"ids", ids}});
+        (void)app.run_typed("library.select", {{"ids", ids()}});
         (void)app.run_typed("view.detail", nlohmann::json::object());
     }
     if (r.drag_started()) {
-        if (state == 0) (void)app.run_typed("library.select", {{"ids", ids}});
+        if (state == 0) (void)app.run_typed("library.select", {{"ids", ids()}});
         app.state.runtime.dragged.clear();
         for (const PhotoId p : app.session.view.selection) app.state.runtime.dragged.push_back(p.value);
     }
@@ -234,7 +235,9 @@ void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     if (!photo) return;
     kit::Context& ctx = ui.ctx();
     const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
-    widgets::register_widget(ctx, fmt::format("thumb:{}", id.value), r);
+    char digits[24];
+    const char* end = fmt::format_to(digits, "{}", id.value);
+    widgets::register_widget(ctx, "thumb:", std::string_view(digits, static_cast<std::size_t>(end - digits)), r);
     const int state = state_of(app, id);
     ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.catalog, *photo), std::nullopt,
                          state != 0, true, std::nullopt, r});
