@@ -5,11 +5,14 @@
 //   frames/grid    the photo grid scrolled by the wheel, down and back up, while the render
 //                  workers build the thumbnails it asks for, until every photo has had one
 //   frames/empty   the floor: frames that draw nothing and do nothing, presented by the same
-//                  shell while the same workers build all 1,000 thumbnails
+//                  shell while the same workers build all 1,000 thumbnails, until the last is
+//                  back (results are taken from the pool's channel and dropped: no texture)
 //
 // Counters: update_p50_ms / update_p99_ms (the application's `logic` plus `ui`, what
 // "ui.inspect" calls updateMs), present_p50_ms / present_p99_ms (from one frame's start to the
-// next, swap included), thumbnails_per_s (grid), font_frames / font_update_max_ms for the
+// next, swap included), draw_p50_ms / draw_p99_ms (grid: from the end of the update to the
+// frame on screen, i.e. the draw lists' submission, the rasterisers' work and the swap),
+// thumbnails_per_s, font_frames / font_update_max_ms for the
 // frames that installed fonts, which are kept out of the percentiles, and llvmpipe_cpu_ms
 // (Mesa's rasterising threads' CPU time per frame: what the frame costs to draw, which the swap
 // waits for).
@@ -51,7 +54,6 @@ using ui::render::Slot;
 constexpr int WIDTH = 1920, HEIGHT = 1080;
 constexpr int PHOTOS = 1000, PHOTO_WIDTH = 3000, PHOTO_HEIGHT = 2000, SEED = 77;
 constexpr std::size_t WARM = 10;                 // frames left out at the start of each run
-constexpr std::size_t FLOOR_FRAMES = 600;
 constexpr double GIVE_UP_SECONDS = 300;
 constexpr float WHEEL_POINTS = 40;  // a trackpad's steady scroll, per frame
 
@@ -157,7 +159,7 @@ std::pair<double, double> p50_p99(std::vector<double> v) {
 }
 
 struct Frames {
-    std::vector<double> update_ms, present_ms;
+    std::vector<double> update_ms, present_ms, draw_ms;
     std::size_t font_frames = 0;
     double font_update_max_ms = 0;
     double thumbnails_per_s = 0;
@@ -170,6 +172,11 @@ void report(benchmark::State& state, const Frames& f) {
         const auto [u50, u99] = p50_p99(f.update_ms);
         state.counters["update_p50_ms"] = u50;
         state.counters["update_p99_ms"] = u99;
+    }
+    if (!f.draw_ms.empty()) {
+        const auto [d50, d99] = p50_p99(f.draw_ms);
+        state.counters["draw_p50_ms"] = d50;
+        state.counters["draw_p99_ms"] = d99;
     }
     state.counters["present_p50_ms"] = p50;
     state.counters["present_p99_ms"] = p99;
@@ -187,7 +194,7 @@ std::expected<Frames, std::string> grid_frames() {
     app.state.view = ui::state::ViewMode::PhotoGrid;
     Frames out;
     std::set<std::uint64_t> thumbed;
-    std::optional<double> last_start, last_thumb_at;
+    std::optional<double> last_start, last_thumb_at, on_screen;
     std::size_t font_builds = 0;
     bool font_frame = true;  // the frame just drawn installed fonts
     float direction = -1;    // wheel down
@@ -205,6 +212,7 @@ std::expected<Frames, std::string> grid_frames() {
             } else if (frame > WARM) {
                 out.update_ms.push_back(a.perf.update_ms);
                 if (last_start) out.present_ms.push_back((now - *last_start) * 1e3);
+                if (last_start && on_screen) out.draw_ms.push_back((*on_screen - *last_start) * 1e3 - a.perf.update_ms);
             }
         }
         last_start = now;
@@ -237,7 +245,8 @@ std::expected<Frames, std::string> grid_frames() {
         next.events.push_back(ui::shell::MouseWheel{0, direction * WHEEL_POINTS, {}, std::nullopt});
         return true;
     };
-    const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow);
+    const auto presented = [&](ui::ZorvaApp&, std::size_t) { on_screen = seconds(); };
+    const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow, presented);
     (void)app.shutdown(std::chrono::seconds(10));
     if (!ran) return std::unexpected(ran.error());
     if (!failed.empty()) return std::unexpected(failed);
@@ -246,17 +255,31 @@ std::expected<Frames, std::string> grid_frames() {
     return out;
 }
 
-// Frames that draw nothing while the workers build every photo's thumbnail.
+struct Floor {
+    Frames out;
+    std::size_t built = 0;
+    bool given_up = false;
+};
+
+// Frames that draw nothing while the workers build every photo's thumbnail; `finished` drops
+// the results that came back since its last call and counts them.
 class Empty final : public ui::shell::App {
 public:
-    Empty(Frames& out, const std::function<void()>& first) : out_(out), first_(first) {}
+    Empty(Floor& floor, const std::function<void()>& first, const std::function<std::size_t()>& finished)
+        : floor_(floor), out_(floor.out), first_(first), finished_(finished) {}
     void logic(ui::shell::Frame&) override {
         const double now = seconds();
-        if (frame_ == 0) first_();
+        if (frame_ == 0) {
+            first_();
+            t0_ = now;
+        }
         if (frame_ == WARM) out_.llvmpipe_cpu_ms = -llvmpipe_cpu_seconds() * 1e3;
         if (frame_ > WARM) out_.present_ms.push_back((now - last_) * 1e3);
         last_ = now;
-        if (++frame_ > FLOOR_FRAMES + WARM) {
+        ++frame_;
+        floor_.built += finished_();
+        floor_.given_up = now - t0_ > GIVE_UP_SECONDS;
+        if (frame_ > WARM && (floor_.built >= PHOTOS || floor_.given_up)) {
             out_.llvmpipe_cpu_ms += llvmpipe_cpu_seconds() * 1e3;
             ui::shell::close();
         }
@@ -266,15 +289,17 @@ public:
     void on_exit() override {}
 
 private:
+    Floor& floor_;
     Frames& out_;
     const std::function<void()>& first_;
+    const std::function<std::size_t()>& finished_;
     std::size_t frame_ = 0;
-    double last_ = 0;
+    double last_ = 0, t0_ = 0;
 };
 
 std::expected<Frames, std::string> empty_frames() {
     ui::ZorvaApp app(library(), ui::Services{});
-    Frames out;
+    Floor floor;
     const std::function<void()> load = [&] {
         const std::uint64_t size = ui::panels::grid::requested_size(1, 160);
         for (int i = 1; i <= PHOTOS; ++i) {
@@ -282,15 +307,22 @@ std::expected<Frames, std::string> empty_frames() {
             if (auto job = app.session.thumb_job(id, size)) app.renderer.request(Slot::thumb(id), std::move(*job), 3);
         }
     };
+    const std::function<std::size_t()> finished = [&] {
+        std::size_t n = 0;
+        while (app.renderer.pool->done().try_recv()) ++n;
+        return n;
+    };
     ui::shell::WindowOptions window;
     window.title = "zorva bench";
     window.width = WIDTH;
     window.height = HEIGHT;
     window.visible = false;
-    const auto ran = ui::shell::run(window, ui::shell::Renderer::glow, [&] { return std::make_unique<Empty>(out, load); });
+    const auto ran =
+        ui::shell::run(window, ui::shell::Renderer::glow, [&] { return std::make_unique<Empty>(floor, load, finished); });
     (void)app.shutdown(std::chrono::seconds(10));
     if (!ran) return std::unexpected(ran.error());
-    return out;
+    if (floor.given_up) return std::unexpected(fmt::format("{} of {} thumbnails after {} s", floor.built, PHOTOS, GIVE_UP_SECONDS));
+    return floor.out;
 }
 
 void BM_frames(benchmark::State& state, bool grid) {
