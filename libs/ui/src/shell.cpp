@@ -6,8 +6,11 @@
 #include <cmath>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <thread>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -436,6 +439,30 @@ void window_hints(const std::string& wm_class, bool visible, Renderer renderer) 
         glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     }
 }
+
+// Mesa's software rasteriser (llvmpipe) starts a thread per processor and wakes them all for
+// every frame, which then waits for the last of them to be scheduled: on a busy machine the
+// frame is late more often the more there are, and they take the processors from the render
+// workers. Four draw the window's frames; a count the user set stays. Only the window's context
+// is made with it: the variable is taken away again once it exists, so that the software
+// Vulkan device, which reads it too, keeps its own.
+class RasteriserThreads {
+public:
+    RasteriserThreads() {
+        if (std::getenv(NAME)) return;
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        set_ = setenv(NAME, std::to_string(n).c_str(), 0) == 0;
+    }
+    RasteriserThreads(const RasteriserThreads&) = delete;
+    RasteriserThreads& operator=(const RasteriserThreads&) = delete;
+    ~RasteriserThreads() {
+        if (set_) unsetenv(NAME);
+    }
+
+private:
+    static constexpr const char* NAME = "LP_NUM_THREADS";
+    bool set_ = false;
+};
 
 // Closes everything run() opened, on every way out.
 struct Opened {
@@ -896,6 +923,8 @@ std::size_t live_textures() {
 }
 
 std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
+    std::optional<RasteriserThreads> rasterisers;
+    if (renderer == Renderer::glow) rasterisers.emplace();
     glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
     if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());
     Opened opened;
@@ -938,6 +967,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         if (!ImGui_ImplOpenGL3_Init("#version 330"))
             return std::unexpected("the OpenGL renderer could not start");
         opened.gl_backend = true;
+        rasterisers.reset();
     } else {
         w.display = glfwGetX11Display();
         w.xwindow = glfwGetX11Window(w.handle);

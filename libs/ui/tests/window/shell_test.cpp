@@ -7,6 +7,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -366,6 +367,56 @@ TEST(ShellWithoutGlx, OpenGlIsAnErrorAndTheSoftwareWindowDraws) {
     const auto soft = draw_with(Renderer::software);
     ASSERT_EQ(soft.width, 320u);
     EXPECT_EQ(at(soft, 120, 70), PANEL);
+}
+
+// Mesa's software rasterising threads of this process.
+std::size_t rasteriser_threads() {
+    std::size_t n = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with("llvmpipe")) ++n;
+    }
+    return n;
+}
+
+// Counts the rasterising threads in its second frame, then closes.
+struct CountsRasterisers final : App {
+    std::size_t* seen;
+    int frames = 0;
+    explicit CountsRasterisers(std::size_t* s) : seen(s) {}
+    void logic(Frame&) override {
+        if (++frames == 2) {
+            *seen = rasteriser_threads();
+            close();
+        }
+        request_repaint();
+    }
+    void ui(Frame&) override {}
+    void on_exit() override {}
+};
+
+TEST(Shell, TheOpenGlWindowTakesAtMostFourRasterisingThreadsUnlessTheUserSetTheirCount) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    struct Case {
+        std::optional<std::string> set;
+        std::size_t threads;
+    };
+    for (const Case& c : {Case{std::nullopt, std::min<std::size_t>(processors, 4)}, Case{"2", 2}}) {
+        SCOPED_TRACE(c.set.value_or("unset"));
+        if (c.set) setenv("LP_NUM_THREADS", c.set->c_str(), 1);
+        else unsetenv("LP_NUM_THREADS");
+        std::size_t seen = 0;
+        const auto result = run({.width = 200, .height = 100}, Renderer::glow,
+                                [&] { return std::make_unique<CountsRasterisers>(&seen); });
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(seen, c.threads);
+        // The window's own count goes with its context; the user's stays.
+        const char* after = std::getenv("LP_NUM_THREADS");
+        EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.set);
+    }
+    unsetenv("LP_NUM_THREADS");
 }
 
 TEST(Shell, NoDisplayIsAnError) {
