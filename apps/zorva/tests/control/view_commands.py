@@ -9,7 +9,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, words_in  # noqa: E402
+from drive import Client, environment, fail, frames_until, need, start, words_in  # noqa: E402
 
 
 def run(client, command, params=None):
@@ -49,6 +49,10 @@ def check_views(client, scratch):
 
 def check_lights_out(client, scratch):
     run(client, "view.detail")
+    # Both shots must show the same loupe: nothing may still be rendering (the filmstrip's
+    # thumbnails come at background priority, on a busy machine between the two shots).
+    frames_until(client, "the loupe settles", lambda s: s["imageRect"] is not None and s["loupe"]
+                 and s["loupe"]["source"] == "render" and s["perf"]["rendersInFlight"] == 0, limit=600)
     inspect = client.ok("ui.inspect")
     bright = Image.open(shot(client, scratch, "lights-on")).convert("RGB")
     if run(client, "view.lightsOut", {"mode": "dim"}) != {"lightsOut": "dim"}:
