@@ -251,10 +251,10 @@ std::optional<Loaded> load_embedded_preview(Bytes file, std::uint64_t limit) {
 
 std::optional<raster::Rgba8Image> decode_window(const PreviewWindow& window, std::uint64_t limit) {
     const auto options = preview_options(limit);
-    const auto decoded = is_jpeg(window.preview) && window.colour == 1
-                             ? codecs::decode_jpeg_with_fallback(window.preview, options,
-                                                                 codecs::space::NamedSpace::AdobeRgb)
-                             : codecs::decode(window.preview, options);
+    auto decoded = is_jpeg(window.preview) && window.colour == 1
+                       ? codecs::decode_jpeg_with_fallback(window.preview, options,
+                                                           codecs::space::NamedSpace::AdobeRgb)
+                       : codecs::decode(window.preview, options);
     if (!decoded) return std::nullopt;
     return to_srgb_upright(std::move(*decoded), limit, window.header);
 }
