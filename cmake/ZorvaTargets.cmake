@@ -16,10 +16,12 @@
 #   whose precompiled headers the units take instead (see zorva_precompile_from).
 #
 #   UNITY n compiles the library's sources n at a time, each batch one unit (see
-#   zorva_group_sources); TEST_UNITY n does the same for its test program.
+#   zorva_group_sources); TEST_UNITY n does the same for its test program, and TEST_PCH_UNITY n
+#   sets another batch size for the test units taking TEST_PCH's header (1: each alone, where
+#   that header leaves no room under a unit's memory budget for a second source).
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY;PCH_FROM" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY;TEST_PCH_UNITY;PCH_FROM" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
@@ -60,7 +62,7 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
 ")
     target_sources(${target}_tests PRIVATE "${dirs_source}")
     zorva_precompile_tests(${target}_tests ${ARG_TEST_PCH})
-    zorva_unity(${target}_tests "${ARG_TEST_UNITY}")
+    zorva_unity(${target}_tests "${ARG_TEST_UNITY}" ${ARG_TEST_PCH_UNITY})
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
     target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
     # Test names are the cases' own names, never a printed parameter (pointer bytes and
@@ -114,10 +116,14 @@ endfunction()
 # source (about 40% less compile time in batches of three or four). Sources in a batch share
 # one scope, so a target's helpers in anonymous namespaces need names of their own. Sources
 # are batched within their folder, in order, those taking the precompiled header apart from
-# the others; a source with compile options of its own stays alone.
+# the others; a source with compile options of its own stays alone. A second size, when
+# given, is that of the batches taking the precompiled header.
 function(zorva_unity target batch)
   if(ZORVA_UNITY AND batch GREATER 1)
     set_property(TARGET ${target} PROPERTY ZORVA_UNITY_BATCH ${batch})
+    if(ARGN)
+      set_property(TARGET ${target} PROPERTY ZORVA_UNITY_PCH_BATCH ${ARGN})
+    endif()
     zorva_defer_sources(${target})
   endif()
 endfunction()
@@ -359,8 +365,13 @@ function(zorva_apply_precompiled target)
       zorva_without_pch(${target} "${source}" "${dirs_per_unit}")
     endif()
   endforeach()
+  get_target_property(pch_batch ${target} ZORVA_UNITY_PCH_BATCH)
   foreach(group IN LISTS groups)
-    zorva_group_sources(${target} ${batch} ${skip_${group}} "${dirs_per_unit}" "${members_${group}}")
+    set(size ${batch})
+    if(pch_batch AND NOT skip_${group})
+      set(size ${pch_batch})
+    endif()
+    zorva_group_sources(${target} ${size} ${skip_${group}} "${dirs_per_unit}" "${members_${group}}")
   endforeach()
   if(batch)  # batches of an earlier configure that are gone
     get_target_property(units ${target} ZORVA_BATCH_UNITS)
