@@ -29,6 +29,7 @@ constexpr float AAN[8] = {1.0f, 1.3870399f, 1.306563f, 1.1758755f, 1.0f, 0.78569
 using V4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using S4 = std::int16_t __attribute__((vector_size(8)));
+using U4 = std::uint32_t __attribute__((vector_size(16)));
 
 // One 8-point pass over four independent lanes: x[k] holds input k of every lane.
 inline void fdct_pass(V4* x) {
@@ -80,18 +81,77 @@ Plane Plane::sized(std::size_t width, std::size_t height) {
     return Plane{std::vector<float, base::DefaultInitAllocator<float>>(width * height), width, height};
 }
 
-Block Plane::block(std::size_t bx, std::size_t by) const {
+namespace {
+
+// The block at (8 bx, 8 by) of row-major values, each made a sample by `sample`; past the edge
+// the last column and row repeat.
+template <class T, class Sample>
+inline Block gather(const T* data, std::size_t width, std::size_t height, std::size_t bx, std::size_t by, Sample sample) {
     Block b;
     const std::size_t x0 = 8 * bx, y0 = 8 * by;
     if (x0 + 8 <= width && y0 + 8 <= height) {
-        for (std::size_t r = 0; r < 8; ++r) std::memcpy(&b[8 * r], &data[(y0 + r) * width + x0], 8 * sizeof(float));
+        for (std::size_t r = 0; r < 8; ++r) {
+            const T* row = data + (y0 + r) * width + x0;
+            for (std::size_t c = 0; c < 8; ++c) b[8 * r + c] = sample(row[c]);
+        }
         return b;
     }
     for (std::size_t r = 0; r < 8; ++r) {
-        const float* row = &data[std::min(y0 + r, height - 1) * width];
-        for (std::size_t c = 0; c < 8; ++c) b[8 * r + c] = row[std::min(x0 + c, width - 1)];
+        const T* row = data + std::min(y0 + r, height - 1) * width;
+        for (std::size_t c = 0; c < 8; ++c) b[8 * r + c] = sample(row[std::min(x0 + c, width - 1)]);
     }
     return b;
+}
+
+}  // namespace
+
+Block Plane::block(std::size_t bx, std::size_t by) const {
+    return gather(data.data(), width, height, bx, by, [](float v) { return v; });
+}
+
+namespace detail {
+
+Block grey_block(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t bx, std::size_t by) {
+    return gather(pixels, width, height, bx, by, [](std::uint8_t v) { return static_cast<float>(v) - 128.0f; });
+}
+
+}  // namespace detail
+
+namespace {
+
+// A quantised coefficient: halves away from zero (the fraction after truncation is exact),
+// saturated to 16 bits.
+inline std::int16_t rounded(float q) {
+    const auto whole = static_cast<std::int32_t>(q);
+    const float frac = q - static_cast<float>(whole);
+    const std::int32_t r = whole + (frac >= 0.5f) - (frac <= -0.5f);
+    return static_cast<std::int16_t>(std::clamp(r, -32768, 32767));
+}
+
+}  // namespace
+
+bool is_flat(const Block& block) {
+    // By bits, four lanes at a time, the first row alone first: most blocks differ there.
+    // (Bits tell equal zeros of two signs apart, which only sends such a block the long way.)
+    U4 first;
+    std::memcpy(&first, block.data(), sizeof first);
+    first = __builtin_shufflevector(first, first, 0, 0, 0, 0);
+    const auto differs = [&](std::size_t from, std::size_t to) {
+        U4 acc{};
+        for (std::size_t i = from; i < to; i += 4) {
+            U4 v;
+            std::memcpy(&v, &block[i], sizeof v);
+            acc |= v ^ first;
+        }
+        return (acc[0] | acc[1] | acc[2] | acc[3]) != 0;
+    };
+    return !differs(0, 8) && !differs(8, 64);
+}
+
+std::int16_t flat_dc(float sample, const Divisors& divisors) {
+    // Both passes of the transform add equal values up exactly (doublings) and take them from
+    // each other to zero, so the DC is 64 times the sample and nothing else is left.
+    return rounded((sample * 64.0f) * divisors[0]);
 }
 
 std::array<QuantTable, 2> quant_tables(std::uint8_t quality) {
@@ -185,15 +245,30 @@ std::vector<std::span<const Token>> TokenList::runs() const {
     return out;
 }
 
-void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, TokenList& tokens, TableStats& stats) {
-    Token* out = tokens.room(64);
-    Stats& dc = stats[chroma ? 2 : 0];
-    Stats& ac = stats[chroma ? 3 : 1];
-    const std::int32_t diff = coefs[0] - predictor;
-    predictor = coefs[0];
+namespace {
+
+// The DC token of a block, the predictor updated; returns where the next token goes.
+inline Token* dc_token(std::int16_t coef, std::int32_t& predictor, bool chroma, Token* out, TableStats& stats) {
+    const std::int32_t diff = coef - predictor;
+    predictor = coef;
     const std::uint32_t dc_size = magnitude_bits(diff);
-    ++dc[dc_size];
+    ++stats[chroma ? 2 : 0][dc_size];
     *out++ = token(dc_size, false, chroma, dc_size, diff);
+    return out;
+}
+
+}  // namespace
+
+void tokenize_dc_only(std::int16_t dc, std::int32_t& predictor, bool chroma, TokenList& tokens, TableStats& stats) {
+    Token* out = dc_token(dc, predictor, chroma, tokens.room(2), stats);
+    ++stats[chroma ? 3 : 1][0x00];
+    *out++ = token(0x00, true, chroma, 0, 0);
+    tokens.commit(out);
+}
+
+void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, TokenList& tokens, TableStats& stats) {
+    Token* out = dc_token(coefs[0], predictor, chroma, tokens.room(64), stats);
+    Stats& ac = stats[chroma ? 3 : 1];
 
     std::int16_t zz[64];
     std::uint64_t nonzero = 0;

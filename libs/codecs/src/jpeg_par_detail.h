@@ -18,6 +18,9 @@ inline constexpr std::array<std::uint8_t, 64> ZIGZAG = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
+// Plane::block of a grey picture's plane, from its bytes.
+Block grey_block(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t bx, std::size_t by);
+
 // A picture's entropy-coded scan with what its file needs besides the segments, so that the
 // segments can be chosen once the slow part is done (a gain-map file names the length of one
 // JPEG in the segments of the other, and codes the two at once). encode() is scan() then file().

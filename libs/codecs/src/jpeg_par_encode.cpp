@@ -56,9 +56,7 @@ void convert_rgb(const std::uint8_t* px, std::size_t width, float* y, float* cb,
 }
 
 void convert_row(const std::uint8_t* px, std::size_t width, std::size_t channels, float* y, float* cb, float* cr) {
-    if (channels == 1) {
-        for (std::size_t x = 0; x < width; ++x) y[x] = static_cast<float>(px[x]) - 128.0f;
-    } else if (channels == 3) {
+    if (channels == 3) {
         cb != nullptr ? convert_rgb<3, true>(px, width, y, cb, cr) : convert_rgb<3, false>(px, width, y, cb, cr);
     } else {
         cb != nullptr ? convert_rgb<4, true>(px, width, y, cb, cr) : convert_rgb<4, false>(px, width, y, cb, cr);
@@ -141,19 +139,20 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
     const bool grey = channels == 1;
     const std::size_t f = subsample != 0 && !grey ? 2 : 1;
 
-    // Planes by rows.
+    // Planes by rows. A grey picture's blocks are taken from its bytes, which hold the plane
+    // already but for the level shift.
     std::vector<Plane> planes;
-    planes.push_back(Plane::sized(width, height));
     if (!grey) {
         const std::size_t cw = f == 2 ? (width + 1) / 2 : width, ch = f == 2 ? (height + 1) / 2 : height;
+        planes.push_back(Plane::sized(width, height));
         planes.push_back(Plane::sized(cw, ch));
         planes.push_back(Plane::sized(cw, ch));
+        const bool full_chroma = f == 1;
+        raster::par_rows(std::span<float>(planes[0].data.data(), width * height), width, [&](std::size_t y, std::span<float> row) {
+            convert_row(pixels.data() + y * width * channels, width, channels, row.data(),
+                        full_chroma ? &planes[1].data[y * width] : nullptr, full_chroma ? &planes[2].data[y * width] : nullptr);
+        });
     }
-    const bool full_chroma = !grey && f == 1;
-    raster::par_rows(std::span<float>(planes[0].data.data(), width * height), width, [&](std::size_t y, std::span<float> row) {
-        convert_row(pixels.data() + y * width * channels, width, channels, row.data(),
-                    full_chroma ? &planes[1].data[y * width] : nullptr, full_chroma ? &planes[2].data[y * width] : nullptr);
-    });
     if (!grey && f == 2) {
         const std::size_t cw = planes[1].width;
         raster::par_rows(std::span<float>(planes[1].data.data(), cw * planes[1].height), cw,
@@ -181,26 +180,33 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
         Stripe& st = stripes[s];
         const std::size_t first = s * g.rows_per_stripe, last = std::min(first + g.rows_per_stripe, g.mcu_rows);
         std::int32_t pred[3] = {0, 0, 0};
+        // A flat block (much of a gain map, a smooth sky's chroma) needs no transform.
+        const auto code = [&](const Block& block, const Divisors& div, std::int32_t& predictor, bool chroma) {
+            if (is_flat(block)) {
+                tokenize_dc_only(flat_dc(block[0], div), predictor, chroma, st.tokens, st.stats);
+            } else {
+                tokenize_block(fdct_quant(block, div), predictor, chroma, st.tokens, st.stats);
+            }
+        };
         for (std::size_t i = first; i < last; ++i) {
             for (std::size_t j = 0; j < g.mcu_cols; ++j) {
                 for (std::size_t k = 0; k < f; ++k) {
                     for (std::size_t l = 0; l < f; ++l) {
                         const std::size_t bx = j * f + l, by = i * f + k;
                         if (bx < luma_cols && by < luma_rows) {
-                            tokenize_block(fdct_quant(planes[0].block(bx, by), luma_div), pred[0], false, st.tokens, st.stats);
+                            code(grey ? detail::grey_block(pixels.data(), width, height, bx, by) : planes[0].block(bx, by),
+                                 luma_div, pred[0], false);
                         } else {
                             // A luma block wholly past the picture, there only to fill the MCU, is
                             // never seen: it is written as libjpeg writes it, flat at the DC of the
                             // block before, which costs two codes.
-                            Coefs flat{};
-                            flat[0] = static_cast<std::int16_t>(pred[0]);
-                            tokenize_block(flat, pred[0], false, st.tokens, st.stats);
+                            tokenize_dc_only(static_cast<std::int16_t>(pred[0]), pred[0], false, st.tokens, st.stats);
                         }
                     }
                 }
                 if (!grey) {
-                    tokenize_block(fdct_quant(planes[1].block(j, i), chroma_div), pred[1], true, st.tokens, st.stats);
-                    tokenize_block(fdct_quant(planes[2].block(j, i), chroma_div), pred[2], true, st.tokens, st.stats);
+                    code(planes[1].block(j, i), chroma_div, pred[1], true);
+                    code(planes[2].block(j, i), chroma_div, pred[2], true);
                 }
             }
         }

@@ -350,6 +350,29 @@ TEST(JpegPar, QuantTablesAreThoseOfCjpegAtEveryQuality) {
     }
 }
 
+// Flat blocks skip the transform: their DC must be the one the transform gives, at every
+// quality and sample, and any one sample off makes a block not flat.
+TEST(JpegPar, AFlatBlockIsItsDcAlone) {
+    for (int q = 1; q <= 100; ++q) {
+        for (const QuantTable& table : quant_tables(static_cast<std::uint8_t>(q))) {
+            const Divisors d = divisors(table);
+            for (int v = -128; v <= 127; ++v) {
+                Block b;
+                b.fill(static_cast<float>(v));
+                ASSERT_TRUE(is_flat(b));
+                Coefs want{};
+                want[0] = flat_dc(static_cast<float>(v), d);
+                ASSERT_EQ(fdct_quant(b, d), want) << "quality " << q << " sample " << v;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < 64; ++i) {
+        Block b{};
+        b[i] = 1.0f;
+        EXPECT_FALSE(is_flat(b)) << i;
+    }
+}
+
 TEST(JpegPar, SameBytesWhateverTheWorkersAndTheInputsThatMustNotMatter) {
     for (const Mode& mode : MODES) {
         SCOPED_TRACE(mode.name);

@@ -78,6 +78,11 @@ Divisors divisors(const QuantTable& table);
 // from zero), saturated to 16 bits.
 Coefs fdct_quant(const Block& block, const Divisors& divisors);
 
+// All 64 samples the same float, bit for bit: fdct_quant of such a block is its DC alone,
+// flat_dc of the sample.
+bool is_flat(const Block& block);
+std::int16_t flat_dc(float sample, const Divisors& divisors);
+
 // Table order of the statistics and code tables: DC luminance, AC luminance, DC chrominance,
 // AC chrominance.
 using TableStats = std::array<Stats, 4>;
@@ -123,6 +128,8 @@ private:
 // predictor, updated.
 void tokenize_block(const Coefs& coefs, std::int32_t& predictor, bool chroma, TokenList& tokens,
                     TableStats& stats);
+// The same for a block whose coefficients are all zero but the DC.
+void tokenize_dc_only(std::int16_t dc, std::int32_t& predictor, bool chroma, TokenList& tokens, TableStats& stats);
 
 // ---- The encoder
 
