@@ -13,6 +13,7 @@
 
 #include "zorva/app/control_server.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
 

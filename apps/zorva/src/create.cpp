@@ -14,6 +14,7 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/session.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/import.h"

@@ -7,6 +7,7 @@
 
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::app::native_menu {
 

@@ -11,10 +11,12 @@
 
 #include "zorva/base/log.h"
 #include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/session.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/central_clear.h"
 #include "zorva/ui/docking.h"
 #include "zorva/ui/shell_viewport.h"
+#include "zorva/ui/state.h"
 
 #include <nlohmann/json.hpp>
 

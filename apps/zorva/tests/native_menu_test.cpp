@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::app::native_menu {
 namespace {

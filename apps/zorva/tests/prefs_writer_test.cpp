@@ -13,6 +13,8 @@
 #include "shared_tools.h"
 #include "zorva/app/shell_app.h"
 #include "zorva/base/log_capture.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::app {
 namespace {

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/previews.h"
+#include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
 #include "zorva/ui/headless.h"
 #include "zorva/ui/panels/settings.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 
@@ -25,7 +27,10 @@ ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
     : wall_ms(&system_wall_ms),
       renderer(render::Renderer::with_worker_threads(render::app_worker_count())),
       services(std::move(services_)),
-      session(std::move(session_)) {
+      held_state_(std::make_unique<state::UiState>()),
+      held_session_(std::make_unique<engine::Session>(std::move(session_))),
+      state(*held_state_),
+      session(*held_session_) {
     // The engine answers on this window's UI thread.
     session.desktop = true;
 }

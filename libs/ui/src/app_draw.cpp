@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/central_clear.h"
 #include "zorva/ui/kit/fonts.h"
@@ -23,6 +24,7 @@
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/panels/settings.h"
 #include "zorva/ui/panels/topbar.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/ui/widgets.h"

@@ -13,6 +13,7 @@
 #include "zorva/base/trim.h"
 #include "zorva/engine/display.h"
 #include "zorva/engine/memory.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/app_helpers.h"
 #include "zorva/ui/auto_import.h"
@@ -20,6 +21,7 @@
 #include "zorva/ui/import.h"
 #include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/recheck.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/panels/toast.h"
 

@@ -7,10 +7,12 @@
 
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/labels.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/app_helpers.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 

@@ -7,8 +7,10 @@
 
 #include "zorva/base/log.h"
 #include "zorva/engine/library/auto_import.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::auto_import {
 

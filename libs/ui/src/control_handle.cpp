@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include "control_input.h"
+#include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/shortcuts.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/shell.h"

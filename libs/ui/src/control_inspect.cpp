@@ -6,10 +6,12 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::control {
 

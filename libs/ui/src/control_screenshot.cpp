@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "zorva/engine/config.h"
+#include "zorva/engine/session.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"

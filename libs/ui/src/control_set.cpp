@@ -10,6 +10,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/sidebar.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::control {
 

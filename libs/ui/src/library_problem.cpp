@@ -15,6 +15,7 @@
 #include "zorva/ui/import.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/notices.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/shortcuts.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 
 namespace zorva::ui::menus {

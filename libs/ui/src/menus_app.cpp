@@ -15,6 +15,7 @@
 #include "zorva/ui/panels/settings.h"
 #include "zorva/ui/shortcuts.h"
 #include "zorva/ui/slideshow_export.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {

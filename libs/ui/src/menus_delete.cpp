@@ -11,10 +11,12 @@
 #include "menus_arms.h"
 #include "zorva/base/ascii.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

@@ -17,6 +17,7 @@
 #include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/mask_effects.h"
 #include "zorva/ui/panels/rules_editor.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {

@@ -2,8 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "menus_arms.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/docking.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/ui/panels/toast.h"
 

@@ -1,9 +1,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/open_path.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/settings.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

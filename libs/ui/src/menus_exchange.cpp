@@ -17,11 +17,13 @@
 #include "menus_exchange_words.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/mask_effects.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/pick.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

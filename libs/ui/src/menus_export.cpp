@@ -2,6 +2,7 @@
 
 #include "menus_arms.h"
 #include "zorva/engine/export/options.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/export_active.h"
 

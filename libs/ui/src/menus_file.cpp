@@ -18,10 +18,12 @@
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/missing.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/file_dialogs.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/import.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/tasks.h"
 

@@ -12,6 +12,7 @@
 #include "zorva/catalog/query/paths.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/left.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

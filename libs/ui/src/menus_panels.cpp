@@ -7,6 +7,7 @@
 
 #include "menus_arms.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 
 namespace zorva::ui::menus {

@@ -14,6 +14,7 @@
 #include "zorva/ui/merge.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

@@ -8,9 +8,11 @@
 
 #include "menus_arms.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

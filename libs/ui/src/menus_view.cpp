@@ -9,10 +9,12 @@
 #include "menus_arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/people.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/compare.h"
 #include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

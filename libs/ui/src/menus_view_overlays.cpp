@@ -13,6 +13,7 @@
 #include "zorva/pipeline/visualize.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

@@ -14,6 +14,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/pick.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

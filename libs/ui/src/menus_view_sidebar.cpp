@@ -7,6 +7,7 @@
 #include "menus_arms.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

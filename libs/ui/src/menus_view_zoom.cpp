@@ -9,10 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "menus_arms.h"
+#include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::menus {
 

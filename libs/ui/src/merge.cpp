@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::merge {
 

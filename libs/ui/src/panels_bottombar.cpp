@@ -11,10 +11,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/icons.h"
 #include "zorva/ui/panels/compare.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

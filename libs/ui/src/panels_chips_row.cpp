@@ -7,10 +7,12 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/chips.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/model/photo.h"
+#include "zorva/engine/session.h"
 #include "zorva/engine/view/selection_edit.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::compare {
 

@@ -12,6 +12,7 @@
 #include "frame_scale.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
@@ -20,6 +21,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/compare.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
@@ -19,6 +20,7 @@
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/panels/empty_views.h"
 #include "zorva/ui/panels/filmstrip.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/menus.h"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panel_text.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/menubar.h"
@@ -16,6 +17,7 @@
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/context_menu_entries.h"
 #include "zorva/ui/panels/grid.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 #include "zorva/ui/panels/toast.h"

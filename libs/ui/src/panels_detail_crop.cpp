@@ -12,6 +12,7 @@
 
 #include "panels_detail_pointer.h"
 #include "zorva/develop/document.h"
+#include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/canvas_keys.h"
@@ -22,6 +23,7 @@
 #include "zorva/ui/panels/crop_overlay.h"
 #include "zorva/ui/panels/detail_crop.h"
 #include "zorva/ui/panels/detail_tools.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

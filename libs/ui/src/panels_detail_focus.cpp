@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "zorva/catalog/model/photo.h"
+#include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/painter.h"

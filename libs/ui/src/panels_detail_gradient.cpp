@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail.h"
 

@@ -16,6 +16,7 @@
 #include "panels_detail_pointer.h"
 #include "zorva/base/unicode.h"
 #include "zorva/develop/mask.h"
+#include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/brush_live.h"
@@ -24,6 +25,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_masks.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"
 #include "zorva/ui/panels/toast.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zorva/catalog/model/photo.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"

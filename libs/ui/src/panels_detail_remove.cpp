@@ -11,12 +11,14 @@
 #include "panels_detail_marks.h"
 #include "panels_detail_pointer.h"
 #include "zorva/develop/settings/spot.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/canvas_keys.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/panels/detail_remove.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"
 
 namespace zorva::ui::panels::detail {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/geometry/frame.h"

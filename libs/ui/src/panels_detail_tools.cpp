@@ -14,6 +14,7 @@
 #include "zorva/ui/panels/detail_masks.h"
 #include "zorva/ui/panels/detail_remove.h"
 #include "zorva/ui/panels/detail_tools.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::detail {
 

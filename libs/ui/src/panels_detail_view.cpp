@@ -12,6 +12,7 @@
 
 #include "frame_scale.h"
 #include "zorva/catalog/model/photo.h"
+#include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"

@@ -12,6 +12,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::dialogs {
 

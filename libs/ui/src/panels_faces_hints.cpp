@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/faces.h"
 

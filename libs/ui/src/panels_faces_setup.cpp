@@ -7,6 +7,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::faces {
 

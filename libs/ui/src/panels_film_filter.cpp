@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/query/filter.h"
+#include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/json/codec.h"
 #include "zorva/ui/app.h"

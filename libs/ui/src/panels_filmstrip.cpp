@@ -14,6 +14,7 @@
 #include "panel_text.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
@@ -24,6 +25,7 @@
 #include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

@@ -12,6 +12,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/query/filter.h"
+#include "zorva/engine/session.h"
 #include "zorva/json/codec.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
@@ -21,6 +22,7 @@
 #include "zorva/ui/labels.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/filterbar.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

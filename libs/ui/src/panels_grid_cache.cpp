@@ -7,8 +7,10 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/dates/views.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/grid.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

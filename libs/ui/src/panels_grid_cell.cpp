@@ -9,11 +9,13 @@
 
 #include "panel_text.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
 #include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/label_swatch.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/tag_box.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/grid.h"

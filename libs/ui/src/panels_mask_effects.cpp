@@ -1,6 +1,7 @@
 #include "zorva/ui/panels/mask_effects.h"
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::mask_effects {
 

@@ -11,9 +11,11 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 

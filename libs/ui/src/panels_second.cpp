@@ -6,11 +6,13 @@
 #include <cmath>
 
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"
 
 namespace zorva::ui::panels::second {

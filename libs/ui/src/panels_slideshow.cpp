@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/context.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::slideshow {
 

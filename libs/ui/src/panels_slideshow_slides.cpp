@@ -8,11 +8,13 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/engine/title_compose.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/panels/detail_requests.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::slideshow {
 

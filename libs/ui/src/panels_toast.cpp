@@ -9,6 +9,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 
 namespace zorva::ui::panels::toast {

@@ -6,12 +6,14 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/menubar.h"
 #include "zorva/ui/panels/topbar.h"
 #include "zorva/ui/shortcuts.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/text_field.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/ui/widgets.h"

@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/focus_scan.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 

@@ -12,6 +12,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/panels/toast.h"

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/missing.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/tasks.h"
 #include "zorva/ui/panels/toast.h"
 

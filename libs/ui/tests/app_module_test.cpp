@@ -2,6 +2,7 @@
 // screenshot step and the raw-input hook, without a window.
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 // The application object without a window: the typed command runner, the dispatcher frame,
 // the enabled test, menu entries and shortcut chords.
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

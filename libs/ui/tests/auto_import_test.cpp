@@ -11,7 +11,9 @@
 
 #include "demo_app.h"
 #include "shared_tools.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 namespace {

@@ -14,6 +14,7 @@
 #include "demo_app.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/command_error.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::testing_support {
 

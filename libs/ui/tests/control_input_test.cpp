@@ -17,6 +17,7 @@
 #include "zorva/engine/guard.h"
 #include <fmt/format.h>
 
+#include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/panels/dialogs.h"

@@ -19,12 +19,14 @@
 #include "zorva/engine/guard.h"
 #include <fmt/format.h>
 
+#include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/headless.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
 

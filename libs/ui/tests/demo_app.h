@@ -2,6 +2,7 @@
 // An application object over the demo library, without a window.
 
 #include "zorva/engine/demo.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 
 namespace zorva::ui::testing_support {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "zorva/catalog/ops/op.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::testing_support {

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "demo_app.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/faces.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::faces {
 namespace {

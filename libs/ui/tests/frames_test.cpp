@@ -1,6 +1,8 @@
 // The application's frames in a GUI context without a window: logic then drawing.
 
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/state.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "zorva/ui/control.h"
 #include "zorva/ui/panels/grid.h"
 #include "gui_frames.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 namespace {

@@ -17,6 +17,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/central_clear.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 namespace {

@@ -12,6 +12,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

@@ -14,6 +14,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 
 namespace zorva::ui::testing_support {

@@ -18,6 +18,7 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::testing_support {
 

@@ -9,7 +9,9 @@
 
 #include "demo_app.h"
 #include "imgui_headless.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/ui/app.h"

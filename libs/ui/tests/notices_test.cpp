@@ -11,10 +11,12 @@
 
 #include "../../engine/tests/library_stores.h"
 #include "demo_app.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/library_problem.h"
 #include "zorva/ui/panels/activity.h"
 #include "zorva/ui/panels/toast.h"
+#include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"
 
 namespace zorva::ui {

@@ -10,10 +10,12 @@
 #include "demo_app.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
 #include "zorva/ui/file_dialogs.h"
 #include "zorva/ui/pick.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 namespace {

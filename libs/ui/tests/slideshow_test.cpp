@@ -13,8 +13,10 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::slideshow {
 namespace {

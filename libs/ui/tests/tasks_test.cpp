@@ -12,9 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "demo_app.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/focus_scan.h"
 #include "zorva/ui/recheck.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui {
 namespace {

@@ -19,6 +19,7 @@
 #include "zorva/app/services.h"
 #include "zorva/app/shell_app.h"
 #include "zorva/app/spawn.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/control.h"
 
 namespace zorva::app {

@@ -19,7 +19,9 @@
 #include "zorva/app/services.h"
 #include "zorva/app/spawn.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/file_dialogs.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::app {
 namespace {

@@ -15,9 +15,11 @@
 #include "../held_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/compare.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels {
 namespace {

@@ -14,9 +14,11 @@
 #include "../held_app.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/filmstrip.h"
+#include "zorva/ui/state.h"
 
 namespace zorva::ui::panels {
 namespace {

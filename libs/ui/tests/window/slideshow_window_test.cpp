@@ -21,11 +21,13 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/second.h"
 #include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/shell.h"
+#include "zorva/ui/state.h"
 // Last: Xlib's macros (Bool, None, Status) would break the headers above.
 #include <X11/Xlib.h>
 

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/engine/session.h"
 #include "zorva/ui/brush_live.h"
 #include "zorva/ui/command_error.h"
 #include "zorva/ui/control.h"
@@ -36,12 +35,18 @@
 #include "zorva/ui/services.h"
 #include "zorva/ui/region.h"
 #include "zorva/ui/shell.h"
-#include "zorva/ui/state.h"
 #include "zorva/ui/tasks.h"
 #include "zorva/ui/window_ops.h"
 
+namespace zorva::engine {
+class Session;
+}
+
 namespace zorva::ui {
 
+namespace state {
+struct UiState;
+}
 namespace headless {
 class HeadlessView;
 }
@@ -268,8 +273,15 @@ public:
     file_dialogs::PendingDialogs file_dialogs;
     tasks::Tasks tasks;
     Services services;
-    state::UiState state;
-    engine::Session session;
+private:
+    // On the heap, so that this header, which most UI units read, needs only their names;
+    // units using them include "zorva/ui/state.h" and "zorva/engine/session.h".
+    std::unique_ptr<state::UiState> held_state_;
+    std::unique_ptr<engine::Session> held_session_;
+
+public:
+    state::UiState& state;
+    engine::Session& session;
 
 private:
     void frame_work(shell::Frame& frame, double now_ms);
