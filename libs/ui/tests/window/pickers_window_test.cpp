@@ -56,9 +56,13 @@ struct Frames {
     }
 };
 
-// Runs `steps` with the UI fonts installed in `kind`'s theme; two empty steps are added, so
+// A script in parts, each made from the frames drawn before it, so that its clicks aim at
+// what they showed: all of it in one window.
+using Part = std::function<std::vector<Step>(const Frames&)>;
+
+// Runs `parts` with the UI fonts installed in `kind`'s theme; two empty steps are added, so
 // that the widgets of the frame after the last step are read back (`last`).
-Frames run(std::vector<Step> steps, kit::Context& ctx, ThemeKind kind, const std::function<void(Ui&, std::size_t)>& draw) {
+Frames run_parts(std::vector<Part> parts, kit::Context& ctx, ThemeKind kind, const std::function<void(Ui&, std::size_t)>& draw) {
     static theme::FontInstaller* fonts = nullptr;
     theme::FontInstaller installer(engine::fonts::QUARN_FONTS);
     fonts = &installer;
@@ -69,10 +73,22 @@ Frames run(std::vector<Step> steps, kit::Context& ctx, ThemeKind kind, const std
     options.logic = [](const shell::Frame& frame) {
         if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
-    steps.push_back({{}});
-    steps.push_back({{}});
+    parts.push_back([](const Frames&) { return std::vector<Step>{{{}}, {{}}}; });
     Frames out;
-    const auto ran = kit::testing::run(options, steps, ctx, [&](Ui& ui, std::size_t step) {
+    std::vector<Step> script;
+    std::size_t next_part = 0;
+    const kit::testing::NextStep next = [&](std::size_t index) -> std::optional<Step> {
+        while (index >= script.size() && next_part < parts.size()) {
+            // The widgets of the last frame drawn, read back in the next one, are known now.
+            out.widgets.push_back(ctx.widgets());
+            const std::vector<Step> more = parts[next_part++](out);
+            out.widgets.pop_back();
+            script.insert(script.end(), more.begin(), more.end());
+        }
+        if (index < script.size()) return script[index];
+        return std::nullopt;
+    };
+    const auto ran = kit::testing::run_script(options, next, ctx, [&](Ui& ui, std::size_t step) {
         out.widgets.push_back(ui.ctx().widgets());
         if (theme::kind(ui.ctx()) != kind) theme::apply_kind(ui.ctx(), kind);
         ui.painter().rect_filled(ui.max_rect(), 0, theme::tokens(ui.ctx()).panel);
@@ -88,9 +104,20 @@ Frames run(std::vector<Step> steps, kit::Context& ctx, ThemeKind kind, const std
     return out;
 }
 
+Frames run(std::vector<Step> steps, kit::Context& ctx, ThemeKind kind, const std::function<void(Ui&, std::size_t)>& draw) {
+    return run_parts({[&](const Frames&) { return steps; }}, ctx, kind, draw);
+}
+
 // A click and a frame after it, in which what it changed is drawn.
 std::vector<Step> click(kit::Pos2 p) { return {{{move(p.x, p.y)}}, {{press(p.x, p.y)}}, {{release(p.x, p.y)}}, {{}}}; }
 void append(std::vector<Step>& steps, const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); }
+
+// A frame, a click on the picker's button `button` as that frame drew it, then `more`, made
+// from the frames up to the open popup's.
+std::vector<Part> opening(std::string button, const Part& more) {
+    return {[](const Frames&) { return std::vector<Step>{{{}}}; },
+            [button](const Frames& f) { return click(f.at(0, button).rect.center()); }, more};
+}
 
 // ---- date picker -----------------------------------------------------------------------
 
@@ -107,30 +134,20 @@ struct DateRun {
     Frames frames;
 };
 
-// The picker "r1" with `value`; steps after the first frame are `more` (a function of the
-// first run's frames, so that clicks can aim at what was drawn).
+// The picker "r1" with `value`, opened by a click on its button; then the steps `more` makes
+// of the frames up to the open popup's (OPEN), so that clicks can aim at what was drawn.
 DateRun date_run(DatePicker picker, std::optional<PickedDate> value, const std::function<std::vector<Step>(const Frames&)>& more,
                  ThemeKind kind = ThemeKind::Charcoal) {
-    const auto go = [&](std::vector<Step> steps) {
-        DateRun r;
-        r.value = value;
-        kit::Context ctx;
-        r.frames = run(std::move(steps), ctx, kind, [&](Ui& ui, std::size_t) {
-            DatePicker p = picker;
-            p.value = &r.value;
-            r.changed.push_back(p.show(ui).changed());
-            r.escape.push_back(widgets::escape_taken(ui.ctx()));
-        });
-        return r;
-    };
-    const DateRun first = go({{{}}});
-    const kit::Pos2 button = first.frames.at(0, "datePicker:r1").rect.center();
-    std::vector<Step> opened = click(button);
-    opened.insert(opened.begin(), Step{{}});
-    const DateRun open = go(opened);
-    std::vector<Step> all = opened;
-    append(all, more(open.frames));
-    return go(all);
+    DateRun r;
+    r.value = value;
+    kit::Context ctx;
+    r.frames = run_parts(opening("datePicker:r1", more), ctx, kind, [&](Ui& ui, std::size_t) {
+        DatePicker p = picker;
+        p.value = &r.value;
+        r.changed.push_back(p.show(ui).changed());
+        r.escape.push_back(widgets::escape_taken(ui.ctx()));
+    });
+    return r;
 }
 
 // The popup opens in the frame of the click's release and has settled (its size and the grid's
@@ -308,32 +325,24 @@ struct AlbumRun {
     Frames frames;
 };
 
-// The picker "p" over `entries`; at frame `query_at` its search text becomes `query`.
+// The picker "p" over `entries`, opened as the date picker is; at frame `query_at` its search
+// text becomes `query`.
 AlbumRun album_run(std::vector<AlbumEntry> entries, std::optional<AlbumId> value, const std::string& query,
                    std::size_t query_at, const std::function<std::vector<Step>(const Frames&)>& more,
                    ThemeKind kind = ThemeKind::Charcoal) {
-    const auto go = [&](std::vector<Step> steps) {
-        AlbumRun r;
-        r.value = value;
-        kit::Context ctx;
-        r.frames = run(std::move(steps), ctx, kind, [&](Ui& ui, std::size_t step) {
-            if (step == query_at)
-                if (auto* s = ui.ctx().get_temp<album_picker::State>(album_picker::state_id("p"))) s->query = query;
-            AlbumPicker p{.id = "p", .value = &r.value, .entries = entries, .width = 220};
-            r.changed.push_back(p.show(ui).changed());
-            r.escape.push_back(widgets::escape_taken(ui.ctx()));
-            const auto* s = ui.ctx().get_temp<album_picker::State>(album_picker::state_id("p"));
-            r.states.push_back(s ? *s : album_picker::State{});
-        });
-        return r;
-    };
-    const AlbumRun first = go({{{}}});
-    std::vector<Step> opened = click(first.frames.at(0, "albumPicker:p").rect.center());
-    opened.insert(opened.begin(), Step{{}});
-    const AlbumRun open = go(opened);
-    std::vector<Step> all = opened;
-    append(all, more(open.frames));
-    return go(all);
+    AlbumRun r;
+    r.value = value;
+    kit::Context ctx;
+    r.frames = run_parts(opening("albumPicker:p", more), ctx, kind, [&](Ui& ui, std::size_t step) {
+        if (step == query_at)
+            if (auto* s = ui.ctx().get_temp<album_picker::State>(album_picker::state_id("p"))) s->query = query;
+        AlbumPicker p{.id = "p", .value = &r.value, .entries = entries, .width = 220};
+        r.changed.push_back(p.show(ui).changed());
+        r.escape.push_back(widgets::escape_taken(ui.ctx()));
+        const auto* s = ui.ctx().get_temp<album_picker::State>(album_picker::state_id("p"));
+        r.states.push_back(s ? *s : album_picker::State{});
+    });
+    return r;
 }
 
 TEST(AlbumPickerFrames, OpensOnTheValueWithItsFoldersExpanded) {
@@ -480,58 +489,63 @@ TEST(CreditsFrames, SortMenuHeadersAndLinks) {
     const credits::CreditsData data = credits_data();
     std::vector<std::string> opened;
     std::vector<credits::View> views;
-    const auto go = [&](std::vector<Step> steps) {
-        kit::Context ctx;
-        views.clear();
-        return run(std::move(steps), ctx, ThemeKind::Charcoal, [&](Ui& ui, std::size_t) {
-            credits::contributors_ui(ui, data, [&](std::string_view link) { opened.emplace_back(link); });
-            views.push_back(*ui.ctx().get_temp<credits::View>(credits::view_id()));
-        });
+    // Each part looks at the last frame drawn before it (`shown`) and clicks what it drew.
+    const auto shown = [](const Frames& f) { return f.registries.size() - 1; };
+    const auto clicked = [](const kit::WidgetInfo* w, std::string_view what) {
+        if (!w) ADD_FAILURE() << what << " is not drawn";
+        return w ? click(w->rect.center()) : std::vector<Step>{};
     };
-    // The grab bag first: every name, earliest first commit first, no date last.
-    Frames f = go({{{}}});
-    EXPECT_EQ(views.at(0), credits::View{});
-    EXPECT_LT(f.widget(0, "@brook")->rect.min.x, f.widget(0, "@ada")->rect.min.x);
-    EXPECT_LT(f.widget(0, "@dee")->rect.min.x, f.widget(0, "@cyd")->rect.min.x);
-    EXPECT_NE(f.widget(0, "4 contributors \u00b7 1,000 commits"), nullptr);
-
-    // To the table, then "Merged PRs" from the sort menu, then the "Commits" header twice, then "Name".
-    std::vector<Step> steps{{{}}};
-    append(steps, click(f.at(0, "button:creditsTable").rect.center()));
-    f = go(steps);
-    const std::size_t table = steps.size() - 1;
-    ASSERT_NE(f.widget(table, "Commits"), nullptr) << "the table's header";
-    const kit::Pos2 combo = f.widget(table, "First commit", kit::Role::ComboBox)->rect.center();
-    append(steps, click(combo));
-    f = go(steps);
-    const kit::WidgetInfo* merged = f.widget(steps.size() - 1, "Merged PRs", kit::Role::Selectable);
-    ASSERT_NE(merged, nullptr) << "the sort menu is open";
-    append(steps, click(merged->rect.center()));
-    f = go(steps);
-    EXPECT_EQ(views.at(steps.size() - 1).sort, credits::CreditColumn::MergedPrs);
-    EXPECT_FALSE(views.at(steps.size() - 1).ascending) << "counts: largest first";
-    // Equal PR counts (brook, dee) stay in name order.
-    EXPECT_LT(f.widget(steps.size() - 1, "@brook")->rect.min.y, f.widget(steps.size() - 1, "@dee")->rect.min.y);
-    EXPECT_LT(f.widget(steps.size() - 1, "@dee")->rect.min.y, f.widget(steps.size() - 1, "@ada")->rect.min.y);
-
-    const auto header = [&](std::string_view text) {
-        return f.widget(steps.size() - 1, text, kit::Role::Button)->rect.center();
+    const auto header = [&](const Frames& f, std::string_view text) {
+        return clicked(f.widget(shown(f), text, kit::Role::Button), text);
     };
-    append(steps, click(header("Commits")));
-    f = go(steps);
-    EXPECT_EQ(views.at(steps.size() - 1).sort, credits::CreditColumn::Commits);
-    EXPECT_FALSE(views.at(steps.size() - 1).ascending);
-    append(steps, click(header("Commits")));
-    f = go(steps);
-    EXPECT_TRUE(views.at(steps.size() - 1).ascending) << "the active header again reverses";
-    append(steps, click(header("First")));
-    f = go(steps);
-    EXPECT_EQ(views.at(steps.size() - 1).sort, credits::CreditColumn::FirstCommit);
-    EXPECT_TRUE(views.at(steps.size() - 1).ascending);
-
-    opened.clear();
-    append(steps, click(f.widget(steps.size() - 1, "@dee")->rect.center()));
-    f = go(steps);
+    kit::Context ctx;
+    const std::vector<Part> parts = {
+        [](const Frames&) { return std::vector<Step>{{{}}}; },
+        // The grab bag first: every name, earliest first commit first, no date last. Then to the table.
+        [&](const Frames& f) {
+            EXPECT_EQ(views.at(0), credits::View{});
+            EXPECT_LT(f.widget(0, "@brook")->rect.min.x, f.widget(0, "@ada")->rect.min.x);
+            EXPECT_LT(f.widget(0, "@dee")->rect.min.x, f.widget(0, "@cyd")->rect.min.x);
+            EXPECT_NE(f.widget(0, "4 contributors \u00b7 1,000 commits"), nullptr);
+            return click(f.at(0, "button:creditsTable").rect.center());
+        },
+        // "Merged PRs" from the sort menu, then the "Commits" header twice, then "Name".
+        [&](const Frames& f) {
+            const std::size_t table = shown(f);
+            EXPECT_NE(f.widget(table, "Commits"), nullptr) << "the table's header";
+            return clicked(f.widget(table, "First commit", kit::Role::ComboBox), "the sort menu's box");
+        },
+        [&](const Frames& f) {
+            return clicked(f.widget(shown(f), "Merged PRs", kit::Role::Selectable), "the sort menu's Merged PRs");
+        },
+        [&](const Frames& f) {
+            const std::size_t n = shown(f);
+            EXPECT_EQ(views.at(n).sort, credits::CreditColumn::MergedPrs);
+            EXPECT_FALSE(views.at(n).ascending) << "counts: largest first";
+            // Equal PR counts (brook, dee) stay in name order.
+            EXPECT_LT(f.widget(n, "@brook")->rect.min.y, f.widget(n, "@dee")->rect.min.y);
+            EXPECT_LT(f.widget(n, "@dee")->rect.min.y, f.widget(n, "@ada")->rect.min.y);
+            return header(f, "Commits");
+        },
+        [&](const Frames& f) {
+            EXPECT_EQ(views.at(shown(f)).sort, credits::CreditColumn::Commits);
+            EXPECT_FALSE(views.at(shown(f)).ascending);
+            return header(f, "Commits");
+        },
+        [&](const Frames& f) {
+            EXPECT_TRUE(views.at(shown(f)).ascending) << "the active header again reverses";
+            return header(f, "First");
+        },
+        [&](const Frames& f) {
+            EXPECT_EQ(views.at(shown(f)).sort, credits::CreditColumn::FirstCommit);
+            EXPECT_TRUE(views.at(shown(f)).ascending);
+            return clicked(f.widget(shown(f), "@dee"), "@dee");
+        },
+    };
+    run_parts(parts, ctx, ThemeKind::Charcoal, [&](Ui& ui, std::size_t) {
+        credits::contributors_ui(ui, data, [&](std::string_view link) { opened.emplace_back(link); });
+        views.push_back(*ui.ctx().get_temp<credits::View>(credits::view_id()));
+    });
     EXPECT_EQ(opened, (std::vector<std::string>{"https://code.example.invalid/dee"}));
 }
 
@@ -600,15 +614,16 @@ TEST_P(PickerGallery, MatchesItsReference) {
             credits::contributors_ui(ui, data, {});
             credits::models_ui(ui, data);
         };
-        const Frames first = run({{{}}}, ctx, c.kind, draw);
-        const kit::Pos2 t = first.at(0, "button:creditsTable").rect.center();
-        kit::Context again;
         // Characters the first atlas lacks ("−", "Δ") are baked a second later.
-        std::vector<Step> steps = click(t);
-        steps.push_back({{move(1, 1)}});
-        steps.push_back({{}, 1.2});
-        steps.push_back({{}, 1.3, true});
-        const Frames f = run(steps, again, c.kind, draw);
+        const Frames f = run_parts({[](const Frames&) { return std::vector<Step>{{{}}}; },
+                                    [](const Frames& first) {
+                                        std::vector<Step> steps = click(first.at(0, "button:creditsTable").rect.center());
+                                        steps.push_back({{move(1, 1)}});
+                                        steps.push_back({{}, 1.2});
+                                        steps.push_back({{}, 1.3, true});
+                                        return steps;
+                                    }},
+                                   ctx, c.kind, draw);
         ASSERT_FALSE(f.pictures.empty());
         shots.push_back(f.pictures.back());
     }

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ using Draw = std::function<void(Ui&, std::size_t step)>;
 // The captured frames, in step order.
 std::expected<std::vector<raster::Rgba8Image>, std::string> run(const Options& options, const std::vector<Step>& steps,
                                                                 Context& ctx, const Draw& draw);
+
+// A script made as it runs: asked for step `index` once the frames before it were drawn, so
+// that a click can aim at what they showed; none ends it. One window serves what would
+// otherwise take a run per look at the frames.
+using NextStep = std::function<std::optional<Step>(std::size_t index)>;
+std::expected<std::vector<raster::Rgba8Image>, std::string> run_script(const Options& options, const NextStep& next,
+                                                                       Context& ctx, const Draw& draw);
 
 // Script helpers: events at a point in points.
 shell::Event move(float x, float y);
