@@ -168,21 +168,31 @@ def slideshow(client, shots, scratch):
     # The bar wakes when the pointer moves (the toast of the start covers it for a moment).
     nudge = [0]
 
-    def bar_counter():
+    def wake_bar():
         nudge[0] = 1 - nudge[0]
         client.ok("ui.move", {"x": 200 + nudge[0], "y": 200})
+
+    def bar_counter():
+        wake_bar()
         picture = shots.window(client, "show-controls")
         words = ocr(picture, (WIDTH // 2 - 150, HEIGHT - 78, WIDTH // 2 + 150, HEIGHT - 34), scratch)
         return picture if "1 / 5" in words or "1/5" in words else None
     bar = until(bar_counter, "the control bar with its counter")
     if photo_of(bar.getpixel(SCREEN_PHOTO)) != 3:
         fail("the control bar hides the photo")
+    # The bar fades 2.5 s after the move, and reading its counter can take longer than that on
+    # a loaded machine: it is woken again, and a frame drawn with it, before its widgets are
+    # read (a request reads the frame before its own).
+    wake_bar()
+    client.ok("ui.widgets")
     widgets = [w["id"] for w in client.ok("ui.widgets", {"filter": "slideshow"})]
     for button in ("icon:slideshowPrevious", "icon:slideshowPlayPause", "icon:slideshowNext", "icon:slideshowEnd"):
         if button not in widgets:
             fail(f"the control bar lacks {button}: {widgets}")
 
     # Its Next button steps the show; the library follows.
+    wake_bar()
+    client.ok("ui.widgets")
     client.ok("ui.clickWidget", {"id": "icon:slideshowNext"})
     following = until(lambda: active(client) != 3 and active(client), "the show to step on")
     shown_full_screen(client, shots, following, "show-next")
