@@ -9,13 +9,14 @@ import numpy as np
 
 
 def read_png(path):
+    """The samples as read, and the scale that turns them into 8-bit steps (None: they are)."""
     data = open(path, 'rb').read()
     if data[24] == 8 and data[28] == 0:
         # 8-bit: Pillow reads these quickly and exactly.
         from PIL import Image
         img = Image.open(path)
         mode = 'RGBA' if img.mode in ('RGBA', 'LA', 'PA') or 'transparency' in img.info else 'RGB'
-        return np.asarray(img.convert(mode)).astype(np.float64)
+        return np.asarray(img.convert(mode)), None
     assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
     pos, idat, ihdr = 8, b'', None
     while pos < len(data):
@@ -63,12 +64,12 @@ def read_png(path):
         pix = (out[:, 0::2] << 8) | out[:, 1::2]
     else:
         pix = out
-    pix = pix.reshape(h, w, ch).astype(np.float64) / ((1 << depth) - 1) * 255.0
+    pix = pix.reshape(h, w, ch)
     if ch == 1:
         pix = np.repeat(pix, 3, axis=2)
     elif ch == 2:
         pix = np.concatenate([np.repeat(pix[:, :, :1], 3, axis=2), pix[:, :, 1:]], axis=2)
-    return pix
+    return pix, (1 << depth) - 1
 
 
 def read_pam(path):
@@ -76,14 +77,23 @@ def read_pam(path):
     end = data.index(b'ENDHDR\n') + 7
     fields = dict(line.split(' ', 1) for line in data[:end].decode().splitlines()[1:-1])
     w, h, ch = int(fields['WIDTH']), int(fields['HEIGHT']), int(fields['DEPTH'])
-    pix = np.frombuffer(data, dtype='>u2', offset=end, count=w * h * ch).reshape(h, w, ch)
-    return pix.astype(np.float64) / 65535.0 * 255.0
+    return np.frombuffer(data, dtype='>u2', offset=end, count=w * h * ch).reshape(h, w, ch)
 
 
-ours, theirs = read_pam(sys.argv[1]), read_png(sys.argv[2])
+def steps(pix, scale):
+    pix = pix.astype(np.float64)
+    return pix if scale is None else pix / scale * 255.0
+
+
+ours, (theirs, scale) = read_pam(sys.argv[1]), read_png(sys.argv[2])
 if ours.shape[:2] != theirs.shape[:2]:
     print('size', ours.shape, theirs.shape)
     sys.exit(1)
 ch = min(ours.shape[2], theirs.shape[2])
-diff = np.abs(ours[:, :, :ch] - theirs[:, :, :ch]).max()
+# A band of rows at a time: a camera picture as whole float planes is hundreds of MB, whose
+# pages cost more than the arithmetic.
+diff = 0.0
+for y in range(0, ours.shape[0], 128):
+    band = np.abs(steps(ours[y:y + 128, :, :ch], 65535.0) - steps(theirs[y:y + 128, :, :ch], scale))
+    diff = max(diff, band.max())
 print('%.3f %dx%dx%d' % (diff, ours.shape[1], ours.shape[0], ch))
