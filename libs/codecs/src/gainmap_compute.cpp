@@ -30,8 +30,10 @@ struct Range {
                             -std::numeric_limits<float>::max()};
 };
 
-// Source columns taken at a time, a multiple of every scale.
-constexpr std::size_t PIECE = 256;
+// Source columns taken at a time, a multiple of every scale. The next piece's rows are asked
+// for at once: at 64 columns that is a few dozen cache lines, about what a core keeps in
+// flight; at 256 the requests stalled the core on its full fill buffers.
+constexpr std::size_t PIECE = 64;
 
 struct Source {
     const float* hdr;
