@@ -4,7 +4,9 @@
 // upload not timed), in both grid modes at thumbnail sizes 90, 160 and 480:
 //
 //   grid/<mode>/<thumb>   a frame of the grid view (its logic, its drawing, the renderer's
-//                         frame and glFinish), the offset moving a third of a screen a frame
+//                         frame and glFinish), the offset moving a third of a screen a frame;
+//                         the centre's background left to the renderer's clear, as the
+//                         program's centre leaves it
 //   bare/<mode>/<thumb>   the same textured quads of the same offsets drawn alone, same run
 //   select_all, range     "library.selectAll" / a Shift-click range over all 100,000 photos,
 //                         and the frame after it
@@ -47,6 +49,7 @@
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/font_install.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/detail_geometry.h"
@@ -231,6 +234,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
         cpu_mark = cpu_seconds();
         if (!bare) {
             app.grid_scroll = offset;
+            ui::leave_background_to_clear(ui.ctx(), ui::theme::tokens(ui.ctx()).panel);
             grid::show_inner(app, ui);
         } else {
             const auto [first, last] = grid::rows_in_band(*run.layout, offset, offset + view);

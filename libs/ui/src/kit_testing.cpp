@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "zorva/ui/central_clear.h"
+
 namespace zorva::ui::kit::testing {
 namespace {
 
@@ -56,7 +58,7 @@ public:
         ++step_;
     }
     void on_exit() override {}
-    std::array<float, 4> clear_color() const override { return options_.clear; }
+    std::array<float, 4> clear_color() const override { return clear_colour(ctx_, options_.clear); }
 
 private:
     static raster::Rgba8Image to_image(const softpaint::ImageRgba& frame) {

@@ -177,7 +177,8 @@ Rect image_area(Rect r, bool square) {
 }
 
 void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect r, bool square, int state,
-           bool hovered, kit::OpaqueLayer* pictures) {
+           bool hovered, CellPixels pixels) {
+    kit::OpaqueLayer* pictures = pixels.layer;
     const theme::Tokens t = theme::tokens(ui.ctx());
     kit::Painter& p = ui.painter();
     const PhotoId id = photo.id;
@@ -192,9 +193,12 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
     if (square) {
         Color32 fill = state != 0 ? t.bar_edge : t.sunken;
         if (photo.label) fill = label_tinted(fill, *photo.label, state != 0 ? 0.32f : 0.22f);
-        // What an opaque picture (or the hole) covers needs no fill under it.
-        if (tex && !(tex->texture && tex->texture.opaque())) p.rect_filled(r, 0, fill);
-        else fill_around(p, pictures, r, tex ? picture_rect() : area.shrink(20), fill);
+        // What an opaque picture (or the hole) covers needs no fill under it, nor a cell whose
+        // ground is its fill already.
+        if (fill != pixels.ground) {
+            if (tex && !(tex->texture && tex->texture.opaque())) p.rect_filled(r, 0, fill);
+            else fill_around(p, pictures, r, tex ? picture_rect() : area.shrink(20), fill);
+        }
     }
     if (tex) {
         const Rect pic = picture_rect();
@@ -231,10 +235,10 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
 
 }  // namespace
 
-void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
-          kit::OpaqueLayer* pictures) {
+bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
+          CellPixels pixels) {
     const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
-    if (!photo) return;
+    if (!photo) return false;
     kit::Context& ctx = ui.ctx();
     const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
     char digits[24];
@@ -246,9 +250,10 @@ void cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     const Rect area = image_area(r, square);
     request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
     // Cells of the band around the screen are asked for but cost no drawing while clipped.
-    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(app, ui, *photo, r, square, state, response.hovered(), pictures);
+    if (r.intersect(ui.painter().clip_rect()).is_positive()) paint(app, ui, *photo, r, square, state, response.hovered(), pixels);
     pointer(app, ui, response, *photo, state);
     ui.context_menu(response, [&](kit::Ui& menu) { context_menu(app, menu, id); });
+    return true;
 }
 
 namespace {

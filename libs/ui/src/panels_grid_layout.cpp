@@ -142,6 +142,27 @@ ScreenRect on_screen(const CellRect& rect, ScreenOrigin origin, double offset) {
             origin.x + static_cast<float>(rect.x1), origin.y + static_cast<float>(rect.y1 - offset)};
 }
 
+std::vector<ScreenRect> uncovered(ScreenRect area, std::span<const ScreenRect> cells) {
+    std::vector<ScreenRect> out;
+    const auto add = [&](float x0, float y0, float x1, float y1) {
+        if (x0 < x1 && y0 < y1) out.push_back({x0, y0, x1, y1});
+    };
+    float y = area.y0;
+    for (std::size_t i = 0; i < cells.size();) {
+        const float top = cells[i].y0, bottom = cells[i].y1;
+        add(area.x0, y, area.x1, top);
+        float x = area.x0;
+        for (; i < cells.size() && cells[i].y0 == top && cells[i].y1 == bottom; ++i) {
+            add(x, top, cells[i].x0, bottom);
+            x = std::max(x, cells[i].x1);
+        }
+        add(x, top, area.x1, bottom);
+        y = std::max(y, bottom);
+    }
+    add(area.x0, y, area.x1, area.y1);
+    return out;
+}
+
 float aspect_of(const catalog::model::Photo* photo) {
     if (!photo) return 1.5f;
     double w = std::max<std::uint32_t>(photo->width, 1);

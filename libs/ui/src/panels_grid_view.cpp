@@ -17,6 +17,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/central_clear.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/labels.h"
@@ -255,6 +256,20 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     }
     offset = std::clamp(offset, 0.0, std::max(content - view, 0.0));
     const ScreenOrigin origin{area.min.x, area.min.y};
+    // A square grid whose centre left its background to the renderer's clear takes the clear
+    // over for its plain cells' fill (most of its pixels) and paints the background itself
+    // around the cells: a software rasteriser clears for next to nothing. Not where the rows
+    // above reach into the grid's area (Recently Deleted's buttons leave the cursor above the
+    // end of its title row): the cells there lie over them.
+    const bool below_the_rows = ui.min_rect().max.y <= area.min.y;
+    const std::optional<kit::Color32> background =
+        key.square && below_the_rows ? background_left_to_clear(ctx) : std::nullopt;
+    CellPixels pixels;
+    if (background) {
+        pixels.ground = theme::tokens(ctx).sunken;  // the fill of a cell neither selected nor labelled
+        leave_background_to_clear(ctx, pixels.ground);
+    }
+    std::vector<ScreenRect> drawn;  // the cells on screen, in rows
     const Band v{offset, offset + view};
     const Band b{v.top - view, v.bottom + view};
     std::set<PhotoId> nearby;
@@ -276,6 +291,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         const auto [first, last] = rows_in_band(*layout, b.top, b.bottom);
         // The cells' opaque pictures lie beneath all else here: nothing is drawn under them.
         std::optional<kit::OpaqueLayer> pictures(std::in_place, inner.painter().draw_list());
+        pixels.layer = &*pictures;
         for (std::size_t r = first; r < last; ++r) {
             const GridRow& row = layout->rows[r];
             for (std::size_t i = row.start; i < row.end && i < visible.size() && i < layout->cells.size(); ++i) {
@@ -292,12 +308,17 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
                 if (stacked != stacks->end())
                     badge = sense_stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second,
                                               rect, key.square);
-                cell(app, inner, visible[i], rect, key.square, in_view, ppp, &*pictures);
+                if (cell(app, inner, visible[i], rect, key.square, in_view, ppp, pixels) && background &&
+                    rect.max.y > area.min.y && rect.min.y < area.max.y)
+                    drawn.push_back(sr);
                 if (badge)
                     stack_badge(app, inner, visible[i], stacked->second.first, stacked->second.second, rect, key.square,
                                 *badge);
             }
         }
+        if (background)
+            for (const ScreenRect& g : uncovered({area.min.x, area.min.y, area.max.x, area.max.y}, drawn))
+                pictures->fill(inner.painter(), {{g.x0, g.y0}, {g.x1, g.y1}}, *background);
         pictures.reset();
         const auto from = std::partition_point(h.begin(), h.end(), [&](const CellRect& r) { return r.y1 < v.top; });
         for (auto it = from; it != h.end() && it->y0 <= v.bottom; ++it) {

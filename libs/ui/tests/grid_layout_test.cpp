@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -229,6 +231,71 @@ TEST(GridLayout, ScreenRectangleFarDownIsExact) {
     // The same sum in single precision misses by points.
     const float naive = static_cast<float>(c.y0) - static_cast<float>(offset) + 100.0f;
     EXPECT_GT(std::abs(naive - 400.25f), 1.0 / 64);
+}
+
+// The cells on screen and what they leave of the area take each point of it once: pixel
+// centres and points on the cells' own edges, inside half-open rectangles as rasterisers fill
+// them; rows cut by the area's top and bottom, headers, short rows and photos drawing no cell.
+TEST(GridLayout, CellsAndWhatTheyLeaveTakeEachPointOnce) {
+    std::mt19937_64 rng(26);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int run = 0; run < 60; ++run) {
+        const bool square = run % 2 == 0;
+        const std::size_t n = 20 + static_cast<std::size_t>(unit(rng) * 200);
+        std::vector<float> a(n, 1.0f);
+        if (!square)
+            for (auto& v : a) v = static_cast<float>(0.3 + unit(rng) * 2.5);
+        std::vector<Group> groups;
+        for (std::size_t at = 0; at < n;) {
+            const std::size_t count = 1 + static_cast<std::size_t>(unit(rng) * 30);
+            groups.push_back({at, count});
+            at += count;
+        }
+        const float width = static_cast<float>(150 + unit(rng) * 250);
+        const GridLayout g = layout(a, groups, square, width, static_cast<float>(40 + unit(rng) * 60));
+        const float top = run % 3 == 0 ? 86.0f : static_cast<float>(80 + unit(rng) * 10);
+        const ScreenRect area{0, top, width + 16, top + static_cast<float>(100 + unit(rng) * 150)};
+        const double offset = unit(rng) * std::max(g.height - (area.y1 - area.y0), 0.0);
+        SCOPED_TRACE(fmt::format("run {} n {} width {} offset {} square {}", run, n, width, offset, square));
+        std::vector<ScreenRect> cells;
+        const auto [first, last] = rows_in_band(g, offset, offset + (area.y1 - area.y0));
+        for (std::size_t r = first; r < last; ++r)
+            for (std::size_t i = g.rows[r].start; i < g.rows[r].end; ++i)
+                if (unit(rng) > 0.1) cells.push_back(on_screen(g.cells[i], {area.x0, area.y0}, offset));
+        const std::vector<ScreenRect> parts = uncovered(area, cells);
+
+        std::vector<float> xs{area.x0}, ys{area.y0};
+        for (const ScreenRect& c : cells) {
+            xs.insert(xs.end(), {c.x0, c.x1});
+            ys.insert(ys.end(), {c.y0, c.y1});
+        }
+        for (float x = 0.5f; x < area.x1; ++x) xs.push_back(x);
+        for (float y = std::floor(area.y0) + 0.5f; y < area.y1; ++y) ys.push_back(y);
+        const auto inside = [](std::vector<float>& v, float lo, float hi) {
+            std::erase_if(v, [&](float t) { return !(t >= lo && t < hi); });
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+        };
+        inside(xs, area.x0, area.x1);
+        inside(ys, area.y0, area.y1);
+        std::vector<int> taken(xs.size() * ys.size());
+        const auto take = [&](const ScreenRect& r) {
+            const auto from = [](const std::vector<float>& v, float t) {
+                return static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), t) - v.begin());
+            };
+            for (std::size_t y = from(ys, r.y0); y < from(ys, r.y1); ++y)
+                for (std::size_t x = from(xs, r.x0); x < from(xs, r.x1); ++x) ++taken[y * xs.size() + x];
+        };
+        for (const ScreenRect& c : cells) take(c);
+        for (const ScreenRect& p : parts) take(p);
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            ASSERT_EQ(taken[i], 1) << "at (" << xs[i % xs.size()] << ", " << ys[i / xs.size()] << ")";
+    }
+    // Nothing drawn: the whole area.
+    const ScreenRect area{0, 10, 50, 60};
+    const auto whole = uncovered(area, {});
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(std::tie(whole[0].x0, whole[0].y0, whole[0].x1, whole[0].y1), std::tie(area.x0, area.y0, area.x1, area.y1));
 }
 
 // The aspect of an oriented photo equals ImageMagick's width over height after

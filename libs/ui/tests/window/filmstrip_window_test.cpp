@@ -8,15 +8,14 @@
 
 #include <fmt/format.h>
 
+#include "given_thumbnail.h"
 #include "png_file.h"
 #include "reference_picture.h"
 #include "with_fonts.h"
 #include "../held_app.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
-#include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/state.h"
 
@@ -67,16 +66,7 @@ void give_thumbnail(ZorvaApp& app, zm::PhotoId id) {
             const auto t = static_cast<std::uint8_t>(40 + 160 * (x + y) / (tw + th));
             px[y * tw + x] = {static_cast<std::uint8_t>(t * (id.value % 3 + 1) / 3), t, static_cast<std::uint8_t>(255 - t), 255};
         }
-    const raster::Rgba8Image image(tw, th, std::move(px));
-    render::Tex tex;
-    tex.texture = kit::Texture(image);
-    tex.width = tw;
-    tex.height = th;
-    tex.photo = id;
-    tex.key = 1;
-    app.renderer.textures[render::Slot::thumb(id)] = std::move(tex);
-    // Current, so that nothing is asked of the render workers.
-    app.renderer.thumbs[id] = render::ThumbNote{app.session.catalog.photo(id), engine::thumb_bucket(256), 1, false};
+    testing_support::give_thumbnail(app, id, raster::Rgba8Image(tw, th, std::move(px)));
 }
 
 TEST(FilmstripWindow, BadgesStacksLabelsAndSelection) {

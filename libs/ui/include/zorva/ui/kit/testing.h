@@ -25,7 +25,8 @@ struct Step {
 struct Options {
     int width = 480, height = 320;
     shell::Renderer renderer = shell::Renderer::glow;
-    // Straight red, green, blue, alpha.
+    // Straight red, green, blue, alpha; a frame that left a background to the clear
+    // (`leave_background_to_clear`) is cleared to that instead, as the program's are.
     std::array<float, 4> clear{0.1f, 0.1f, 0.1f, 1.0f};
     bool visible = false;
     // The frame's work before drawing (the application's logic), when given.

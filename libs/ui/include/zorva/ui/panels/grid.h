@@ -182,10 +182,16 @@ void drag_feedback(ZorvaApp& app, kit::Context& ctx);
 // A drop target's text for the badge, for this frame only.
 void drag_hint(kit::Context& ctx, std::string text);
 
-// One photo's cell at `rect` on screen: picture, outlines, badges, pointer; an opaque picture
-// goes to `pictures` when given.
-void cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
-          float pixels_per_point, kit::OpaqueLayer* pictures = nullptr);
+// Where a cell's opaque pixels go: its opaque pictures and fills into `layer` when given; with
+// `ground`, the colour already under the cell (the renderer's clear), a fill of it is left out.
+struct CellPixels {
+    kit::OpaqueLayer* layer = nullptr;
+    std::optional<kit::Color32> ground;
+};
+// One photo's cell at `rect` on screen: picture, outlines, badges, pointer. False when the
+// catalog does not know the photo: nothing is drawn.
+bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect rect, bool square, bool in_view,
+          float pixels_per_point, CellPixels pixels = {});
 // What lies over a cell (a stack badge, the pinned header) senses the pointer before the
 // cell does, so that its clicks are its own, and is drawn after it with what it sensed.
 

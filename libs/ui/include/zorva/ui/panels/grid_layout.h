@@ -55,6 +55,11 @@ struct ScreenOrigin {
 };
 ScreenRect on_screen(const CellRect& rect, ScreenOrigin origin, double offset);
 
+// What `cells` leave of `area`, in rectangles on the cells' own edges that overlap neither
+// them nor one another, so that a pixel is painted once by a cell or by one of them. The
+// cells come in rows (one top and bottom each) from the top, left to right in a row.
+std::vector<ScreenRect> uncovered(ScreenRect area, std::span<const ScreenRect> cells);
+
 // A range of the visible list under one date header.
 struct Group {
     std::size_t start = 0, count = 0;
