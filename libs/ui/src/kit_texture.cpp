@@ -1,6 +1,7 @@
 #include "zorva/ui/kit/texture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -17,15 +18,20 @@ softpaint::ImageRgba from_raster(const raster::Rgba8Image& image) {
     return out;
 }
 
+const std::uint8_t* bytes_of(const raster::Rgba8Image& image) {
+    static_assert(sizeof(raster::Rgba8) == 4 && offsetof(raster::Rgba8, a) == 3, "RGBA bytes as OpenGL reads them");
+    return reinterpret_cast<const std::uint8_t*>(image.pixels().data());
+}
+
 // Two pixels a word and one test a block, not a branch a pixel: a new picture's texture is
 // made on the UI thread.
-bool all_opaque(const softpaint::ImageRgba& image) {
-    static_assert(sizeof(softpaint::Color32) == 4);
+template <class Pixels>
+bool opaque_pixels(const Pixels& px) {
+    static_assert(sizeof(px[0]) == 4);
     static constexpr softpaint::Color32 ALPHA_ONLY[2] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
     std::uint64_t alphas = 0;
     std::memcpy(&alphas, ALPHA_ONLY, sizeof alphas);
     constexpr std::size_t BLOCK = 2048;
-    const auto& px = image.pixels;
     const std::size_t pairs = px.size() & ~std::size_t{1};
     std::size_t i = 0;
     while (i < pairs) {
@@ -43,12 +49,16 @@ bool all_opaque(const softpaint::ImageRgba& image) {
 
 }  // namespace
 
+bool all_opaque(const softpaint::ImageRgba& image) { return opaque_pixels(image.pixels); }
+bool all_opaque(const raster::Rgba8Image& image) { return opaque_pixels(image.pixels()); }
+
 Texture::Texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options)
     : id_(shell::create_texture(pixels, options)), width_(pixels.width), height_(pixels.height),
       opaque_(all_opaque(pixels)) {}
 
 Texture::Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options)
-    : Texture(from_raster(pixels), options) {}
+    : id_(shell::create_texture(bytes_of(pixels), pixels.width(), pixels.height(), options)), width_(pixels.width()),
+      height_(pixels.height()), opaque_(all_opaque(pixels)) {}
 
 Texture::~Texture() {
     if (id_) shell::free_texture(id_);
@@ -82,6 +92,14 @@ void Texture::replace(const softpaint::ImageRgba& pixels) {
     height_ = pixels.height;
     opaque_ = all_opaque(pixels);
     if (id_) shell::replace_texture(id_, same, pixels);
+}
+
+void Texture::replace(const raster::Rgba8Image& pixels) {
+    const bool same = pixels.width() == width_ && pixels.height() == height_;
+    width_ = pixels.width();
+    height_ = pixels.height();
+    opaque_ = all_opaque(pixels);
+    if (id_) shell::replace_texture(id_, same, bytes_of(pixels), width_, height_);
 }
 
 std::optional<std::size_t> Texture::max_side() { return shell::max_texture_side(); }

@@ -82,7 +82,10 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
     session.accept(result);
     if (is_stage(slot)) shown[slot] = result.stamp;
     // Converted only now: the worker's colour image shows the sRGB pixels.
-    if (display && detail::present(result, *display)) finished.picture.reset();
+    if (display && detail::present(result, *display)) {
+        finished.picture.reset();
+        finished.opaque = false;
+    }
     if (const auto it = requested.find(slot); it != requested.end() && it->second.key == result.key) requested.erase(it);
 
     if (!result.rendered) {
@@ -118,7 +121,8 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         return;
     }
 
-    ColourImage picture = finished.picture ? std::move(finished.picture) : colour_image(image);
+    ColourImage picture = std::move(finished.picture);
+    if (!picture && (!finished.opaque || keep_cpu_copies)) picture = colour_image(image);
     const auto fill = [&](Tex& tex) {
         tex.histogram = std::move(result.rendered->histogram);
         tex.key = result.key;
@@ -131,10 +135,12 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         tex.quick = result.quick;
     };
     if (const auto it = textures.find(target); it != textures.end()) {
-        it->second.texture.replace(*picture);
+        if (picture) it->second.texture.replace(*picture);
+        else it->second.texture.replace(image);
         fill(it->second);
     } else {
-        Tex tex{kit::Texture(*picture, {softpaint::Filter::linear, softpaint::Filter::linear})};
+        const softpaint::TextureOptions linear{softpaint::Filter::linear, softpaint::Filter::linear};
+        Tex tex{picture ? kit::Texture(*picture, linear) : kit::Texture(image, linear)};
         fill(tex);
         textures.emplace(target, std::move(tex));
     }

@@ -13,6 +13,7 @@
 #include "zorva/pipeline/stage_cache.h"
 #include "zorva/preview/lru.h"
 #include "zorva/raster/par_rows.h"
+#include "zorva/ui/kit/texture.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell.h"
 #include "render_present.h"
@@ -58,10 +59,13 @@ bool present(RenderResult& result, const engine::display::Display& display) {
     return result.displayed.has_value();
 }
 
-Finished finish(RenderResult result, const std::shared_ptr<const engine::display::Display>& display) {
+Finished finish(RenderResult result, const std::shared_ptr<const engine::display::Display>& display, bool straight) {
     if (display) present(result, *display);
     Finished out{std::move(result), nullptr};
-    if (out.result.rendered) out.picture = colour_image(out.result.rendered->image);
+    if (!out.result.rendered) return out;
+    // An opaque picture's own pixels are its premultiplied ones: no copy to make.
+    if (straight && kit::all_opaque(out.result.rendered->image)) out.opaque = true;
+    else out.picture = colour_image(out.result.rendered->image);
     return out;
 }
 
@@ -137,7 +141,7 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
     }
     pool->submit(slot, key, priority,
                  [work = work_, job = std::move(job), display = display, background = is_background(slot),
-                  lowered = runs_in_background(slot)]() mutable {
+                  lowered = runs_in_background(slot), straight = !keep_cpu_copies]() mutable {
                      Finished f;
                      at_priority(lowered, [&] {
                          RenderResult result;
@@ -146,7 +150,7 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
                              if (background) mark.emplace(true);
                              result = work->render(std::move(job));
                          }
-                         f = detail::finish(std::move(result), display);
+                         f = detail::finish(std::move(result), display, straight);
                      });
                      return f;
                  });
@@ -163,13 +167,14 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     job.gate = engine::QuickGateHold(gate);
     quick_gates[slot] = std::move(gate);
     pool->submit(slot, key, priority,
-                 [work = work_, job = std::move(job), display = display, lowered = runs_in_background(slot)]() mutable {
+                 [work = work_, job = std::move(job), display = display, lowered = runs_in_background(slot),
+                  straight = !keep_cpu_copies]() mutable {
                      Finished f;
                      at_priority(lowered, [&] {
-                         f = detail::finish(work->quick(std::move(job)), display);
+                         f = detail::finish(work->quick(std::move(job)), display, straight);
                          // The job ran in place, so it still holds its gate unless a fallback
                          // render opened it; the gate goes back with the picture.
-                         if (f.picture) f.gate = std::move(job.gate);
+                         if (f.picture || f.opaque) f.gate = std::move(job.gate);
                      });
                      return f;
                  });
@@ -190,9 +195,11 @@ void Renderer::request_title(const Slot& slot, std::shared_ptr<const engine::sli
     requested[slot] = {key, priority};
     const std::uint64_t stamp = preview::lru::next_tick();
     stamps[slot] = stamp;
-    pool->submit(slot, key, priority, [title = std::move(title), stamp, display = display, lowered = runs_in_background(slot)] {
+    pool->submit(slot, key, priority,
+                 [title = std::move(title), stamp, display = display, lowered = runs_in_background(slot),
+                  straight = !keep_cpu_copies] {
         Finished f;
-        at_priority(lowered, [&] { f = detail::finish(title->result(stamp), display); });
+        at_priority(lowered, [&] { f = detail::finish(title->result(stamp), display, straight); });
         return f;
     });
 }

@@ -795,29 +795,43 @@ static_assert(sizeof(softpaint::Color32) == 4, "pixels go to OpenGL as they are"
 
 // Pixels stay premultiplied on the GPU: they are drawn with premultiplied blending
 // (imgui_frame::premultiplied_blend), so an upload is a plain copy.
-const void* gl_bytes(const softpaint::ImageRgba& image) { return image.pixels.data(); }
+struct Rgba {
+    const void* bytes;
+    std::size_t width, height;
+    const softpaint::ImageRgba* image = nullptr;  // when the bytes are its pixels
+};
+
+Rgba rgba_of(const softpaint::ImageRgba& image) { return {image.pixels.data(), image.width, image.height, &image}; }
+
+std::shared_ptr<softpaint::ImageRgba> painter_copy(Rgba image) {
+    if (image.image) return std::make_shared<softpaint::ImageRgba>(*image.image);
+    auto out = std::make_shared<softpaint::ImageRgba>();
+    out->width = image.width;
+    out->height = image.height;
+    out->pixels.resize(image.width * image.height);
+    if (!out->pixels.empty()) std::memcpy(out->pixels.data(), image.bytes, out->pixels.size() * sizeof(softpaint::Color32));
+    return out;
+}
 
 GLint gl_filter(softpaint::Filter f) { return f == softpaint::Filter::nearest ? GL_NEAREST : GL_LINEAR; }
 
 GLuint gl_name(void* texture) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)); }
 
-void gl_whole(const softpaint::ImageRgba& image) {
+void gl_whole(Rgba image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, gl_bytes(image));
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.bytes);
 }
 
-void gl_part(std::size_t x, std::size_t y, const softpaint::ImageRgba& image) {
+void gl_part(std::size_t x, std::size_t y, Rgba image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(image.width),
-                    static_cast<GLsizei>(image.height), GL_RGBA, GL_UNSIGNED_BYTE, gl_bytes(image));
+                    static_cast<GLsizei>(image.height), GL_RGBA, GL_UNSIGNED_BYTE, image.bytes);
 }
 
-}  // namespace
-
-void* create_texture(const softpaint::ImageRgba& premultiplied, softpaint::TextureOptions options) {
+void* create(Rgba image, softpaint::TextureOptions options) {
     if (!current) return nullptr;
     if (current->renderer == Renderer::glow) {
         GLuint name = 0;
@@ -828,22 +842,51 @@ void* create_texture(const softpaint::ImageRgba& premultiplied, softpaint::Textu
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl_whole(premultiplied);
+        gl_whole(image);
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
     }
     const auto id = reinterpret_cast<ImTextureID>(next_texture++);
     softpaint::TexturesDelta delta;
-    delta.set.push_back({imgui_frame::texture_id(id, FONT_TEXTURE),
-                         {std::make_shared<softpaint::ImageRgba>(premultiplied), options, std::nullopt}});
+    delta.set.push_back({imgui_frame::texture_id(id, FONT_TEXTURE), {painter_copy(image), options, std::nullopt}});
     current->textures.apply(std::move(delta));
     return id;
+}
+
+void replace(void* texture, bool same_size, Rgba image) {
+    if (!current || !texture) return;
+    if (current->renderer == Renderer::glow) {
+        glBindTexture(GL_TEXTURE_2D, gl_name(texture));
+        // A new size needs new storage; the same size is written over in place.
+        if (same_size) {
+            gl_part(0, 0, image);
+        } else {
+            gl_whole(image);
+        }
+        return;
+    }
+    const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
+    const auto* existing = current->textures.texture(key);
+    if (!existing) return;
+    softpaint::TexturesDelta delta;
+    delta.set.push_back({key, {painter_copy(image), existing->options, std::nullopt}});
+    current->textures.apply(std::move(delta));
+}
+
+}  // namespace
+
+void* create_texture(const softpaint::ImageRgba& premultiplied, softpaint::TextureOptions options) {
+    return create(rgba_of(premultiplied), options);
+}
+
+void* create_texture(const std::uint8_t* rgba, std::size_t width, std::size_t height, softpaint::TextureOptions options) {
+    return create({rgba, width, height}, options);
 }
 
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& premultiplied) {
     if (!current || !texture) return;
     if (current->renderer == Renderer::glow) {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
-        gl_part(x, y, premultiplied);
+        gl_part(x, y, rgba_of(premultiplied));
         return;
     }
     const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
@@ -855,23 +898,11 @@ void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint
 }
 
 void replace_texture(void* texture, bool same_size, const softpaint::ImageRgba& premultiplied) {
-    if (!current || !texture) return;
-    if (current->renderer == Renderer::glow) {
-        glBindTexture(GL_TEXTURE_2D, gl_name(texture));
-        // A new size needs new storage; the same size is written over in place.
-        if (same_size) {
-            gl_part(0, 0, premultiplied);
-        } else {
-            gl_whole(premultiplied);
-        }
-        return;
-    }
-    const auto key = imgui_frame::texture_id(texture, FONT_TEXTURE);
-    const auto* existing = current->textures.texture(key);
-    if (!existing) return;
-    softpaint::TexturesDelta delta;
-    delta.set.push_back({key, {std::make_shared<softpaint::ImageRgba>(premultiplied), existing->options, std::nullopt}});
-    current->textures.apply(std::move(delta));
+    replace(texture, same_size, rgba_of(premultiplied));
+}
+
+void replace_texture(void* texture, bool same_size, const std::uint8_t* rgba, std::size_t width, std::size_t height) {
+    replace(texture, same_size, {rgba, width, height});
 }
 
 void free_texture(void* texture) {

@@ -26,6 +26,7 @@ struct Outcome {
     std::optional<std::string> error;
     bool hdr = false;
     std::uint8_t quick = engine::NOT_QUICK;
+    raster::Rgba8 pixel{10, 20, 30, 255};  // straight; every pixel the same
 };
 
 class Latches {
@@ -50,7 +51,7 @@ public:
         } else {
             pipeline::Rendered pic;
             pic.image = raster::Rgba8Image(outcome.width, outcome.height,
-                                           raster::PixelVec<raster::Rgba8>(outcome.width * outcome.height, {10, 20, 30, 255}));
+                                           raster::PixelVec<raster::Rgba8>(outcome.width * outcome.height, outcome.pixel));
             if (outcome.hdr) pic.histogram.hdr.emplace();
             r.rendered = std::move(pic);
         }

@@ -286,7 +286,8 @@ TEST(KitFrames, TexturesDrawAndChangeInPlaceWithEitherRenderer) {
 }
 
 // A texture drawn as a toolkit texture (opaque ones without a change of blending) gives the
-// pixels of the same texture drawn by its id, over a coloured background.
+// pixels of the same texture drawn by its id, over a coloured background; made from the same
+// pixels as a raster image (given to the renderer where they lie), it is the same texture.
 TEST(KitFrames, OpaqueTexturesDrawAsTheyDoByTheirId) {
     using softpaint::ImageRgba;
     struct Case {
@@ -313,26 +314,41 @@ TEST(KitFrames, OpaqueTexturesDrawAsTheyDoByTheirId) {
         {"opaque_part", solid, ImageRgba{1, 1, {{255, 255, 0, 255}}}, true},
         {"see_through_part", solid, half, false},
     };
+    const auto as_raster = [](const ImageRgba& image) {
+        raster::PixelVec<raster::Rgba8> px;
+        for (const auto& p : image.pixels) px.push_back({p.r, p.g, p.b, p.a});
+        return raster::Rgba8Image(image.width, image.height, std::move(px));
+    };
     for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(renderer == shell::Renderer::glow ? "glow/" : "software/") + c.name);
-            Context ctx;
-            std::optional<Texture> texture;
-            testing::Options options;
-            options.renderer = renderer;
-            const auto frames = testing::run(options, {{{}, 0, true}}, ctx, [&](Ui& ui, std::size_t) {
-                texture.emplace(c.pixels, softpaint::TextureOptions{softpaint::Filter::nearest, softpaint::Filter::nearest});
-                if (c.part) texture->update(1, 0, *c.part);
-                ui.painter().rect_filled({{0, 0}, {200, 100}}, 0, {40, 90, 160, 255});
-                ui.painter().image(texture->id(), {{0, 0}, {100, 100}});
-                ui.painter().image(*texture, {{100, 0}, {200, 100}});
-            });
-            ASSERT_TRUE(frames) << frames.error();
-            EXPECT_EQ(texture->opaque(), c.opaque);
-            texture.reset();
-            const auto& img = frames->back();
-            for (std::size_t y = 0; y < 100; y += 10)
-                for (std::size_t x = 0; x < 100; x += 10) EXPECT_EQ(img.row(y)[x], img.row(y)[x + 100]) << x << "," << y;
+            std::optional<raster::Rgba8Image> by_image;
+            for (const bool from_raster : {false, true}) {
+                SCOPED_TRACE(std::string(renderer == shell::Renderer::glow ? "glow/" : "software/") + c.name +
+                             (from_raster ? "/raster" : ""));
+                Context ctx;
+                std::optional<Texture> texture;
+                testing::Options options;
+                options.renderer = renderer;
+                const auto frames = testing::run(options, {{{}, 0, true}}, ctx, [&](Ui& ui, std::size_t) {
+                    const softpaint::TextureOptions nearest{softpaint::Filter::nearest, softpaint::Filter::nearest};
+                    if (from_raster) texture.emplace(as_raster(c.pixels), nearest);
+                    else texture.emplace(c.pixels, nearest);
+                    if (c.part) texture->update(1, 0, *c.part);
+                    ui.painter().rect_filled({{0, 0}, {200, 100}}, 0, {40, 90, 160, 255});
+                    ui.painter().image(texture->id(), {{0, 0}, {100, 100}});
+                    ui.painter().image(*texture, {{100, 0}, {200, 100}});
+                });
+                ASSERT_TRUE(frames) << frames.error();
+                EXPECT_EQ(texture->opaque(), c.opaque);
+                texture.reset();
+                const auto& img = frames->back();
+                for (std::size_t y = 0; y < 100; y += 10)
+                    for (std::size_t x = 0; x < 100; x += 10)
+                        EXPECT_EQ(img.row(y)[x], img.row(y)[x + 100]) << x << "," << y;
+                if (!from_raster) by_image = img;
+                else EXPECT_TRUE(by_image && img.pixels().size() == by_image->pixels().size() &&
+                                 std::equal(img.pixels().begin(), img.pixels().end(), by_image->pixels().begin()));
+            }
         }
     }
 }

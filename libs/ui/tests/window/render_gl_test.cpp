@@ -16,6 +16,9 @@ namespace zorva::ui::render {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Harness;
+using testing::job;
+using testing::Outcome;
 
 std::string output_of(const std::string& command) {
     std::string out;
@@ -36,6 +39,66 @@ TEST(RenderGl, TenThousandResultsLeaveOnlyTheBridgesTextures) {
     EXPECT_GT(count->baseline, 0u) << "the façade's font atlas";
     EXPECT_GT(count->bridge, 0u);
     EXPECT_EQ(count->live, count->baseline + count->bridge);
+}
+
+// An opaque result's texture is made from its own pixels, a see-through one's from their
+// premultiplied copy; replacing a texture in place takes either kind; a control channel's CPU
+// copy is made for both. Each picture is drawn over black by its id and read back.
+TEST(RenderGl, ResultsTextureTheirPremultipliedPixels) {
+    struct Case {
+        const char* name;
+        std::vector<raster::Rgba8> pixels;  // one result after the other into the same slot
+        bool copies;
+    };
+    const raster::Rgba8 opaque{200, 100, 50, 255}, see_through{200, 100, 50, 128}, other{0, 90, 250, 255};
+    const std::vector<Case> cases = {
+        {"opaque", {opaque}, false},
+        {"see_through", {see_through}, false},
+        {"opaque_over_see_through", {see_through, opaque}, false},
+        {"see_through_over_opaque", {opaque, see_through}, false},
+        {"opaque_over_opaque", {other, opaque}, false},
+        {"opaque_with_cpu_copies", {opaque}, true},
+    };
+    const auto premultiplied = [](raster::Rgba8 p) {
+        const auto mul = [&](std::uint8_t c) { return static_cast<std::uint8_t>((2u * c * p.a + 255u) / 510u); };
+        return raster::Rgba8{mul(p.r), mul(p.g), mul(p.b), 255};
+    };
+    for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renderer == shell::Renderer::glow ? "glow/" : "software/") + c.name);
+            Harness h;
+            h.latches->let_all();
+            h.r.keep_cpu_copies = c.copies;
+            kit::Context ctx;
+            kit::testing::Options options;
+            options.renderer = renderer;
+            options.clear = {0, 0, 0, 1};
+            std::vector<kit::testing::Step> steps(c.pixels.size() + 1);
+            steps.back().capture = true;
+            std::uint64_t key = 0;
+            const auto frames = kit::testing::run(options, steps, ctx, [&](kit::Ui& ui, std::size_t step) {
+                if (step < c.pixels.size()) {
+                    Outcome o;
+                    o.width = 37;
+                    o.height = 21;
+                    o.pixel = c.pixels[step];
+                    h.latches->set(++key, o);
+                    h.r.request(Slot::main(), job(key), 100);
+                    h.take_until(key);
+                }
+                const Tex& tex = h.r.textures.at(Slot::main());
+                ui.painter().image(tex.texture.id(), {{0, 0}, {37, 21}});
+            });
+            ASSERT_TRUE(frames) << frames.error();
+            const Tex& tex = h.r.textures.at(Slot::main());
+            EXPECT_EQ(tex.texture.opaque(), c.pixels.back().a == 255);
+            EXPECT_EQ(tex.cpu_copy != nullptr, c.copies);
+            const auto& img = frames->back();
+            const raster::Rgba8 want = premultiplied(c.pixels.back());
+            for (std::size_t y : {0u, 10u, 20u})
+                for (std::size_t x : {0u, 18u, 36u}) EXPECT_EQ(img.row(y)[x], want) << x << "," << y;
+        }
+    }
 }
 
 TEST(RenderGl, ATracedRunCreatesAndDeletesTheSameTextures) {

@@ -226,10 +226,14 @@ std::vector<std::string> open_viewports();
 // Textures of the open window's renderer, from the UI thread; pixels premultiplied. The id is
 // the GUI toolkit's texture id; none when no window is open.
 void* create_texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options);
+// The same from RGBA bytes (4 a pixel, row by row) that the caller keeps: OpenGL reads them
+// where they are, the software painter copies them.
+void* create_texture(const std::uint8_t* rgba, std::size_t width, std::size_t height, softpaint::TextureOptions options);
 // Replaces the pixels from (x, y) on.
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& pixels);
 // Replaces the whole picture; `same_size` tells whether its size is the texture's.
 void replace_texture(void* texture, bool same_size, const softpaint::ImageRgba& pixels);
+void replace_texture(void* texture, bool same_size, const std::uint8_t* rgba, std::size_t width, std::size_t height);
 void free_texture(void* texture);
 // Textures the window's renderer holds now, the font atlas's among them; 0 without a window.
 std::size_t live_textures();

@@ -31,6 +31,7 @@ public:
     void update(std::size_t x, std::size_t y, const raster::Rgba8Image& part);
     // Replaces the whole picture: written over when the size is the same, new storage else.
     void replace(const softpaint::ImageRgba& pixels);
+    void replace(const raster::Rgba8Image& pixels);
 
     // The largest side a texture may have on this renderer; none when it has no limit.
     static std::optional<std::size_t> max_side();
@@ -48,5 +49,9 @@ private:
     std::size_t width_ = 0, height_ = 0;
     bool opaque_ = false;
 };
+
+// Every pixel's alpha is 255: then the straight pixels are the premultiplied ones.
+bool all_opaque(const softpaint::ImageRgba& image);
+bool all_opaque(const raster::Rgba8Image& image);
 
 }  // namespace zorva::ui::kit

@@ -68,6 +68,8 @@ struct Tex {
 struct Finished {
     engine::RenderResult result;
     ColourImage picture;
+    // No picture: the result's own pixels, all opaque, are the texture's.
+    bool opaque = false;
     // A quick picture's gate, kept closed until the picture is on screen.
     engine::QuickGateHold gate;
 };
