@@ -21,6 +21,7 @@
 #include "zorva/ui/icons.h"
 #include "zorva/ui/kit/animate.h"
 #include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/chips.h"
 #include "zorva/ui/panels/context_menu.h"
@@ -228,7 +229,10 @@ std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slo
     const Rect canvas = app.canvas_rect ? Rect::from_min_size({app.canvas_rect->x, app.canvas_rect->y},
                                                               {app.canvas_rect->width, app.canvas_rect->height})
                                         : clip;
-    painter.with_clip_rect(clip.intersect(canvas)).image(tex->texture.id(), fitted);
+    // An opaque picture is copied rather than blended: the same pixels, for less of llvmpipe's time.
+    kit::Painter clipped = painter.with_clip_rect(clip.intersect(canvas));
+    kit::OpaqueLayer layer(clipped.draw_list());
+    layer.image(clipped, tex->texture, fitted);
     return label;
 }
 
