@@ -18,6 +18,14 @@ const nlohmann::json& RuleValue::get() const {
 
 bool operator==(const RuleValue& a, const RuleValue& b) { return a.value_ == b.value_ || same_json(a.get(), b.get()); }
 
+bool operator==(const RuleSet& a, const RuleSet& b) { return a.mode == b.mode && a.rules == b.rules; }
+
+Rule Rule::group_of(RuleSet set) { return Rule{Group{std::move(set)}}; }
+
+Rule Rule::field_of(std::string field, std::string op, RuleValue value) {
+    return Rule{Field{std::move(field), std::move(op), std::move(value)}};
+}
+
 bool same_json(const nlohmann::json& a, const nlohmann::json& b) {
     using T = nlohmann::json::value_t;
     const bool a_float = a.type() == T::number_float, b_float = b.type() == T::number_float;

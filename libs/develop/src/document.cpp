@@ -9,6 +9,10 @@
 
 namespace zorva::develop::settings {
 
+DevelopSettings DevelopSettings::defaults() { return {}; }
+
+bool operator==(const DevelopSettings&, const DevelopSettings&) = default;
+
 DevelopSettings DevelopSettings::for_raw(double temp, double tint) {
     DevelopSettings d;
     d.wb.temp = temp;

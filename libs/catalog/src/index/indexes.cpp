@@ -4,6 +4,12 @@
 
 namespace zorva::catalog::index {
 
+Indexes::Indexes() = default;
+
+Indexes::Indexes(const Indexes&) : Indexes() {}
+
+Indexes::~Indexes() = default;
+
 const PhotoList& Indexes::photo_list(
     const std::map<model::PhotoId, std::shared_ptr<const model::Photo>>& photos) const {
     Photos& p = *photos_;

@@ -7,6 +7,14 @@
 #include "zorva/json/read.h"
 #include "zorva/json/record_fields.h"
 
+namespace zorva::catalog::model {
+
+Source Source::file(std::string path) { return Source{File{std::move(path)}}; }
+
+Source Source::demo(std::uint32_t scene) { return Source{Demo{scene}}; }
+
+}  // namespace zorva::catalog::model
+
 namespace zorva::json {
 namespace {
 

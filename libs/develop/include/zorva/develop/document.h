@@ -91,7 +91,7 @@ struct DevelopSettings {
     Calibration calibration;
     std::vector<std::string> disabled_sections;
 
-    static DevelopSettings defaults() { return {}; }
+    static DevelopSettings defaults();
     // The starting document of a raw photo: its as-shot temperature and tint (stored as
     // given), with raw sharpening and colour noise reduction.
     static DevelopSettings for_raw(double temp, double tint);
@@ -132,7 +132,9 @@ struct DevelopSettings {
     // FNV-1a of the compact text.
     std::uint64_t hash64() const;
 
-    friend bool operator==(const DevelopSettings&, const DevelopSettings&) = default;
+    // Defaulted in document.cpp: inline, every unit that sees it would compile the
+    // comparison of every section, mask and shape.
+    friend bool operator==(const DevelopSettings&, const DevelopSettings&);
 };
 
 // The JSON form: keys in member order; "process" left out at 1 and "hdr" while it is the

@@ -267,13 +267,13 @@ constexpr auto zero = [](double v) { return v == 0.0; };
 
 // The kind's leading keys, then the grid keys every grid-based kind ends with.
 template <class T, class... Lead>
-constexpr auto grid_record(std::string_view name, Lead... lead) {
+consteval auto grid_record(std::string_view name, Lead... lead) {
     return json::record(name, lead..., json::field("seg", &T::seg).omit_if_none(),
                         json::field("detail", &T::detail).template via<segmask::DetailCodec>().omit_when(empty),
                         json::field("edge", &T::edge).omit_when(zero));
 }
 
-constexpr auto subject_record(std::string_view name) {
+consteval auto subject_record(std::string_view name) {
     return grid_record<SubjectShape>(name, json::field("hint", &SubjectShape::hint).omit_when(empty));
 }
 

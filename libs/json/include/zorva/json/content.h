@@ -21,8 +21,9 @@ struct Content {
         std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, ContentArray, ContentObject>;
     Value value;
 
-    // Declared here and defaulted below, where Content is complete: a compiler may not look
-    // into std::pair<std::string, Content> while Content is still being defined.
+    // Defaulted in the library: a compiler may not look into std::pair<std::string,
+    // Content> while Content is still being defined, and inline they would make every unit
+    // that sees this header compile the variant's copy, move and destruction.
     Content();
     Content(Value v);
     Content(const Content&);
@@ -38,13 +39,5 @@ struct Content {
     // The value of the first occurrence of `key` in an object, or null.
     const Content* find(std::string_view key) const;
 };
-
-inline Content::Content() = default;
-inline Content::Content(Value v) : value(std::move(v)) {}
-inline Content::Content(const Content&) = default;
-inline Content::Content(Content&&) noexcept = default;
-inline Content& Content::operator=(const Content&) = default;
-inline Content& Content::operator=(Content&&) noexcept = default;
-inline Content::~Content() = default;
 
 }  // namespace zorva::json

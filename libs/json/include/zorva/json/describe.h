@@ -53,6 +53,9 @@ struct OmitIfNone {
     }
 };
 
+// The builders below are consteval: a description is made where its header is read
+// (once, in a precompiled header), not instantiated again at the end of every unit that
+// includes it. A helper building part of a description is consteval for the same reason.
 template <class Owner, class M, class Omit = NeverOmit, class Via = Codec<M>>
 struct Field {
     using owner_type = Owner;
@@ -65,26 +68,26 @@ struct Field {
     Omit omit{};
 
     // A missing key is an error instead of the default.
-    constexpr Field required() const {
+    consteval Field required() const {
         Field f = *this;
         f.is_required = true;
         return f;
     }
     // The key is left out of written text and values when `pred(value)` holds.
     template <class Pred>
-    constexpr Field<Owner, M, Pred, Via> omit_when(Pred pred) const {
+    consteval Field<Owner, M, Pred, Via> omit_when(Pred pred) const {
         return {name, member, is_required, pred};
     }
-    constexpr Field<Owner, M, OmitIfNone, Via> omit_if_none() const { return {name, member, is_required, {}}; }
+    consteval Field<Owner, M, OmitIfNone, Via> omit_if_none() const { return {name, member, is_required, {}}; }
     // Reads and writes the member with another codec (a lenient reader, say).
     template <class OtherCodec>
-    constexpr Field<Owner, M, Omit, OtherCodec> via() const {
+    consteval Field<Owner, M, Omit, OtherCodec> via() const {
         return {name, member, is_required, omit};
     }
 };
 
 template <class Owner, class M>
-constexpr Field<Owner, M> field(std::string_view name, M Owner::*member) {
+consteval Field<Owner, M> field(std::string_view name, M Owner::*member) {
     return {name, member};
 }
 
@@ -131,7 +134,7 @@ struct RecordDescription {
     std::size_t min_elements = ALL_FIELDS;
 
     // Lets the positional form leave trailing optional fields off.
-    constexpr RecordDescription positional_minimum(std::size_t k) const {
+    consteval RecordDescription positional_minimum(std::size_t k) const {
         RecordDescription d = *this;
         d.min_elements = k;
         return d;
@@ -139,13 +142,15 @@ struct RecordDescription {
 };
 
 template <std::size_t... I, class... F>
-constexpr FieldList<F...> list_fields(std::index_sequence<I...>, const F&... fields) {
+consteval FieldList<F...> list_fields(std::index_sequence<I...>, const F&... fields) {
     return {{FieldSlot<I, F>{fields}...}};
 }
 
 template <class... F>
-constexpr RecordDescription<F...> record(std::string_view name, F... fields) {
-    return {name, list_fields(std::index_sequence_for<F...>{}, fields...), RecordDescription<F...>::ALL_FIELDS};
+consteval RecordDescription<F...> record(std::string_view name, F... fields) {
+    // Qualified: looking the name up through the fields' types would complete the codecs
+    // they name, here, before the enumerations described after their record.
+    return {name, json::list_fields(std::index_sequence_for<F...>{}, fields...), RecordDescription<F...>::ALL_FIELDS};
 }
 
 // ---- enumerations -----------------------------------------------------------

@@ -28,10 +28,13 @@ using PhotoList = std::vector<std::pair<model::PhotoId, const model::Photo*>>;
 
 class Indexes {
 public:
-    Indexes() = default;
+    // Out of line: inline, every unit that sees the catalog would compile the maps'
+    // construction and destruction.
+    Indexes();
     // A copy starts unbuilt.
-    Indexes(const Indexes&) {}
+    Indexes(const Indexes&);
     Indexes& operator=(const Indexes&) = delete;
+    ~Indexes();
 
     const AlbumLists& album_lists(const std::map<model::AlbumId, model::Album>& albums) const;
     const StackCache& stack_cache(const std::map<model::StackId, model::Stack>& stacks) const;

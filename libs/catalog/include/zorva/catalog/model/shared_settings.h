@@ -22,25 +22,21 @@ using develop::settings::SettingsHandle;
 class SharedSettings {
 public:
     // The neutral default document: one immutable copy serves every record that holds it.
-    SharedSettings() : doc_(neutral()) {}
-    explicit SharedSettings(DevelopSettings doc) : doc_(std::make_shared<const DevelopSettings>(std::move(doc))) {}
+    // Out of line, like the comparison: inline they would make every unit that sees a
+    // record compile the whole document's construction, move and comparison.
+    SharedSettings();
+    explicit SharedSettings(DevelopSettings doc);
     // A null handle stands for the default document.
-    explicit SharedSettings(SettingsHandle doc)
-        : doc_(doc ? std::move(doc) : neutral()) {}
+    explicit SharedSettings(SettingsHandle doc);
 
     const DevelopSettings& operator*() const { return *doc_; }
     const DevelopSettings* operator->() const { return doc_.get(); }
     const SettingsHandle& handle() const { return doc_; }
 
-    friend bool operator==(const SharedSettings& a, const SharedSettings& b) {
-        return a.doc_ == b.doc_ || *a.doc_ == *b.doc_;
-    }
+    friend bool operator==(const SharedSettings& a, const SharedSettings& b);
 
 private:
-    static const SettingsHandle& neutral() {
-        static const SettingsHandle doc = std::make_shared<const DevelopSettings>();
-        return doc;
-    }
+    static const SettingsHandle& neutral();
 
     SettingsHandle doc_;  // never null
 };

@@ -27,8 +27,8 @@ struct Source {
 
     std::variant<File, Demo> value;
 
-    static Source file(std::string path) { return Source{File{std::move(path)}}; }
-    static Source demo(std::uint32_t scene) { return Source{Demo{scene}}; }
+    static Source file(std::string path);
+    static Source demo(std::uint32_t scene);
 
     const File* as_file() const { return std::get_if<File>(&value); }
     const Demo* as_demo() const { return std::get_if<Demo>(&value); }

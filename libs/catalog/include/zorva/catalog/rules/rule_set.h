@@ -121,10 +121,8 @@ struct Rule {
 
     std::variant<Group, Field> body;
 
-    static Rule group_of(RuleSet set) { return Rule{Group{std::move(set)}}; }
-    static Rule field_of(std::string field, std::string op, RuleValue value = {}) {
-        return Rule{Field{std::move(field), std::move(op), std::move(value)}};
-    }
+    static Rule group_of(RuleSet set);
+    static Rule field_of(std::string field, std::string op, RuleValue value = {});
     const Group* as_group() const { return std::get_if<Group>(&body); }
     const Field* as_field() const { return std::get_if<Field>(&body); }
     Group* as_group() { return std::get_if<Group>(&body); }
@@ -135,7 +133,6 @@ struct Rule {
     friend bool operator==(const Rule&, const Rule&) = default;
 };
 
-inline bool operator==(const RuleSet& a, const RuleSet& b) { return a.mode == b.mode && a.rules == b.rules; }
 
 // JSON values equal by kind as well as value: 1 and 1.0 differ; objects by keys and values.
 bool same_json(const nlohmann::json& a, const nlohmann::json& b);
