@@ -85,7 +85,11 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 void Ui::child_at(Rect rect, Direction direction, const std::function<void(Ui&)>& add) {
     Ui c = child(rect, direction, false);
     add(c);
+    // A child put over space already taken (buttons inside a title row) must not bring the
+    // cursor back up: what follows would be laid out over it.
+    const float below = cursor_.y;
     advance(c.min_rect_.union_with(Rect{rect.min, rect.min}));
+    if (direction_ == Direction::TopDown) cursor_.y = std::max(cursor_.y, below);
 }
 
 namespace {

@@ -259,8 +259,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     // A square grid whose centre left its background to the renderer's clear takes the clear
     // over for its plain cells' fill (most of its pixels) and paints the background itself
     // around the cells: a software rasteriser clears for next to nothing. Not where the rows
-    // above reach into the grid's area (Recently Deleted's buttons leave the cursor above the
-    // end of its title row): the cells there lie over them.
+    // above reach into the grid's area: the cells there would lie over them.
     const bool below_the_rows = ui.min_rect().max.y <= area.min.y;
     const std::optional<kit::Color32> background =
         key.square && below_the_rows ? background_left_to_clear(ctx) : std::nullopt;

@@ -198,6 +198,22 @@ TEST_F(KitHeadless, ShadowFadesOutBeyondTheRectangle) {
 }
 
 // A canvas under marks drawn over it: the canvas first, then the marks, each frame.
+TEST(KitLayout, AChildPutOverTakenSpaceLeavesTheCursorWhereItWas) {
+    zorva_ui_test::Headless gui;
+    Context ctx;
+    ctx.begin_frame({}, 0);
+    Ui ui(ctx, Painter(gui.fresh_list()), {{0, 0}, {800, 600}}, Id::of("test"));
+    const Rect row = ui.allocate_space({800, 44});
+    // buttons inside the row, ending 10 points above its bottom
+    ui.child_at({{600, 10}, {780, 34}}, Direction::LeftToRight, [](Ui& r) { (void)r.allocate_space({60, 24}); });
+    const Rect next = ui.allocate_space({800, 20});
+    EXPECT_GE(next.min.y, row.max.y) << "laid out over the row above";
+    // a child below the cursor still moves it down past itself
+    ui.child_at({{0, 200}, {100, 260}}, Direction::TopDown, [](Ui& c) { (void)c.allocate_space({100, 60}); });
+    EXPECT_GE(ui.allocate_space({10, 10}).min.y, 260.0f);
+    ctx.end_frame();
+}
+
 struct Layers {
     zorva_ui_test::Headless gui;
     Context ctx;
