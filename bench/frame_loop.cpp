@@ -43,6 +43,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/grid.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace {

@@ -55,6 +55,7 @@
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/panels/grid.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace {

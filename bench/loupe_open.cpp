@@ -42,6 +42,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/sysmem/release.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace {

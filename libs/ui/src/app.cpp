@@ -11,6 +11,7 @@
 #include "zorva/preview/cache.h"
 #include "zorva/ui/headless.h"
 #include "zorva/ui/panels/settings.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui {
@@ -25,7 +26,8 @@ double system_wall_ms() {
 
 ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
     : wall_ms(&system_wall_ms),
-      renderer(render::Renderer::with_worker_threads(render::app_worker_count())),
+      held_renderer_(std::make_unique<render::Renderer>(render::Renderer::with_worker_threads(render::app_worker_count()))),
+      renderer(*held_renderer_),
       services(std::move(services_)),
       held_state_(std::make_unique<state::UiState>()),
       held_session_(std::make_unique<engine::Session>(std::move(session_))),

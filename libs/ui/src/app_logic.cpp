@@ -21,6 +21,7 @@
 #include "zorva/ui/import.h"
 #include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/recheck.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/panels/toast.h"

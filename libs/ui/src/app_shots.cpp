@@ -10,6 +10,7 @@
 #include "zorva/base/log.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/headless.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui {
 

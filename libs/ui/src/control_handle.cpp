@@ -13,6 +13,7 @@
 #include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/ui/control.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell.h"
 
 namespace zorva::ui::control {

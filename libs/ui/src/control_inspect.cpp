@@ -11,6 +11,7 @@
 #include "zorva/json/write.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::control {

@@ -10,6 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/state/dialog.h"
 

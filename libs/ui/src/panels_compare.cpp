@@ -13,6 +13,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/selection_edit.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::compare {

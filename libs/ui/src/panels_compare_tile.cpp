@@ -21,6 +21,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/compare.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"

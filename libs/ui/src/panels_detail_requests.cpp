@@ -11,6 +11,7 @@
 #include "zorva/json/write.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::detail {

@@ -32,6 +32,7 @@
 #include "zorva/ui/panels/filmstrip.h"
 #include "zorva/ui/panels/layout_overlay.h"
 #include "zorva/ui/panels/detail_tools.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"

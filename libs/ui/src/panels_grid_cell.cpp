@@ -15,6 +15,7 @@
 #include "zorva/ui/icons.h"
 #include "zorva/ui/kit/opaque_layer.h"
 #include "zorva/ui/label_swatch.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/tag_box.h"
 #include "zorva/ui/panels/context_menu.h"

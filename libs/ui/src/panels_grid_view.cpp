@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/empty_views.h"
 #include "zorva/ui/panels/filterbar.h"
 #include "zorva/ui/panels/grid.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"

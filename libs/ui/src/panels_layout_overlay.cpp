@@ -16,6 +16,7 @@
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/panels/layout_overlay.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"

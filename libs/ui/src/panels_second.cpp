@@ -11,6 +11,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"

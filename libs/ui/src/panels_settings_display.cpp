@@ -5,6 +5,7 @@
 #include "zorva/engine/display.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/settings.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::panels::settings {
 

@@ -14,6 +14,7 @@
 #include "zorva/ui/panels/empty_views.h"
 #include "zorva/ui/panels/settings.h"
 #include "zorva/ui/pick.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::settings {

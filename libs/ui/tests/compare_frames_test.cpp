@@ -11,6 +11,7 @@
 #include "held_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/ui/panels/compare.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui {
 namespace {

@@ -13,6 +13,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/ui/panels/compare.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui {
 namespace {

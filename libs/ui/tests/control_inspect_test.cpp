@@ -26,6 +26,7 @@
 #include "zorva/ui/headless.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/catalog/ops/op.h"

@@ -12,6 +12,7 @@
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/panels/detail_requests.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::detail {

@@ -18,6 +18,7 @@
 #include "zorva/ui/control.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 #include "zorva/ui/widgets.h"
 

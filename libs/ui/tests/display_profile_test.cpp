@@ -14,6 +14,7 @@
 #include "shared_tools.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/engine/display.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui {

@@ -2,6 +2,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 #include <gtest/gtest.h>

@@ -16,6 +16,7 @@
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::testing_support {
 

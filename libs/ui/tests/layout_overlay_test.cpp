@@ -18,6 +18,7 @@
 #include "zorva/engine/display.h"
 #include "zorva/raster/resample.h"
 #include "zorva/ui/panels/layout_overlay.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::panels::layout_overlay {
 namespace {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "zorva/ui/app.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::testing_support {
 

@@ -7,6 +7,7 @@
 #include "held_app.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/panels/second.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::second {

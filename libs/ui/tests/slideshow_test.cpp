@@ -16,6 +16,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::slideshow {

@@ -19,6 +19,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/compare.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels {

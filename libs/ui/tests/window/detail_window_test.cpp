@@ -23,6 +23,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/detail.h"
 #include "ui_app_window.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::detail {

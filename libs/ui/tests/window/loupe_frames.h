@@ -20,6 +20,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
 
 namespace zorva::ui::panels::detail::loupe_frames {

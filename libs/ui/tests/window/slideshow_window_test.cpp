@@ -26,6 +26,7 @@
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/second.h"
 #include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
 // Last: Xlib's macros (Bool, None, Status) would break the headers above.

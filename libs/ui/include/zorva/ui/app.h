@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/develop/document.h"
 #include "zorva/ui/brush_live.h"
 #include "zorva/ui/command_error.h"
 #include "zorva/ui/control.h"
@@ -31,7 +32,6 @@
 #include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/notices.h"
 #include "zorva/ui/panels/grid.h"
-#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/services.h"
 #include "zorva/ui/region.h"
 #include "zorva/ui/shell.h"
@@ -40,10 +40,16 @@
 
 namespace zorva::engine {
 class Session;
+namespace display {
+struct Display;
 }
+}  // namespace zorva::engine
 
 namespace zorva::ui {
 
+namespace render {
+class Renderer;
+}
 namespace state {
 struct UiState;
 }
@@ -265,7 +271,14 @@ public:
     WindowOps window = WindowOps::of_shell();
     // The one-shot request to focus the search field.
     bool focus_search = false;
-    render::Renderer renderer;
+    // The renderer, the UI state and the engine session are on the heap, so that this header,
+    // which most UI units read, needs only their names: units using them include
+    // "zorva/ui/render/renderer.h", "zorva/ui/state.h" and "zorva/engine/session.h".
+private:
+    std::unique_ptr<render::Renderer> held_renderer_;
+
+public:
+    render::Renderer& renderer;
     Caches caches;
     // File and folder picks waiting for their answers, in asking order (one per command), and
     // the dialog-kind waiting list (at most one).
@@ -274,8 +287,6 @@ public:
     tasks::Tasks tasks;
     Services services;
 private:
-    // On the heap, so that this header, which most UI units read, needs only their names;
-    // units using them include "zorva/ui/state.h" and "zorva/engine/session.h".
     std::unique_ptr<state::UiState> held_state_;
     std::unique_ptr<engine::Session> held_session_;
 
