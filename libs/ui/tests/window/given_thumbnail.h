@@ -5,6 +5,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/kit/texture.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::testing_support {
 
