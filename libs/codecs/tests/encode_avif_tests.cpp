@@ -172,25 +172,14 @@ TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
 }
 
 // PSNR on flower.png rises with quality and stays within 1 dB of avifenc's rav1e at the same
-// quantiser, speed, depth and subsampling. A 768 x 512 window of the flower's centre (petal
-// edges, the disc and smooth background) shows it at a ninth of the six AV1 encodes' cost.
+// quantiser, speed, depth and subsampling, on a window of the flower.
 TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
     test::require_tool("avifenc");
     test::require_tool("avifdec");
     test::TempDir dir;
-    const auto flower = test::flower(dir);
-    const std::size_t w = 768, h = 512, left = 748, top = 500;
-    ASSERT_GE(flower.width, left + w);
-    ASSERT_GE(flower.height, top + h);
-    Bytes px;
-    for (std::size_t y = top; y < top + h; ++y) {
-        const auto row = flower.samples.begin() + static_cast<std::ptrdiff_t>((y * flower.width + left) * 3);
-        px.insert(px.end(), row, row + static_cast<std::ptrdiff_t>(w * 3));
-    }
-    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    ppm.append(px.begin(), px.end());
-    test::write_file(dir / "window.ppm", Bytes(ppm.begin(), ppm.end()));
-    const EncodeImage image{U8(px), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 3};
+    const auto window = test::flower_window(dir);
+    const Bytes px(window.samples.begin(), window.samples.end());
+    const EncodeImage image{U8(px), static_cast<std::uint32_t>(window.width), static_cast<std::uint32_t>(window.height), 3};
     std::string files, made;
     // avifenc reads no PPM: give it the same pixels as PNG
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",

@@ -55,6 +55,25 @@ inline Pixels flower(const TempDir& dir) {
     return p;
 }
 
+// A 768 x 512 window of the flower's centre (petal edges, the disc and smooth background), also
+// written to `dir`/window.ppm: beside another encoder it shows what the whole picture does at
+// a ninth of the cost.
+inline Pixels flower_window(const TempDir& dir) {
+    const Pixels flower = test::flower(dir);
+    constexpr std::size_t w = 768, h = 512, left = 748, top = 500;
+    Pixels p{w, h, 3, 255, {}};
+    EXPECT_TRUE(flower.width >= left + w && flower.height >= top + h) << flower.width << " x " << flower.height;
+    if (flower.width < left + w || flower.height < top + h) return p;
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (std::size_t y = top; y < top + h; ++y) {
+        const auto row = flower.samples.begin() + static_cast<std::ptrdiff_t>((y * flower.width + left) * 3);
+        p.samples.insert(p.samples.end(), row, row + static_cast<std::ptrdiff_t>(w * 3));
+    }
+    for (const std::uint16_t v : p.samples) ppm.push_back(static_cast<char>(v));
+    write_file(dir / "window.ppm", text_bytes(ppm));
+    return p;
+}
+
 // A file's samples as another library reads them (tests/py/image_pixels.py).
 struct ReadBack {
     std::string layout;  // "width height channels"

@@ -198,13 +198,13 @@ TEST(JxlEncode, SignalledColourAndQualityClamps) {
     EXPECT_EQ(test::run("djxl " + test::shell_quote(dir / "p.jxl") + " " + test::shell_quote(dir / "p.png")).status, 0);
 }
 
-// A real photo against cjxl 0.7 at the same quality and effort 7: the same size within 2 %
-// and the same PSNR within 0.2 dB.
+// A real photo (a window of the flower) against cjxl 0.7 at the same quality and effort 7: the
+// same size within 2 % and the same PSNR within 0.2 dB.
 TEST(JxlEncode, PhotoMatchesCjxl) {
     test::require_tool("cjxl");
     test::require_tool("djxl");
     test::TempDir dir;
-    const test::Pixels src = test::flower(dir);
+    const test::Pixels src = test::flower_window(dir);
     std::string out;
     const Bytes px(src.samples.begin(), src.samples.end());
     const auto w = static_cast<std::uint32_t>(src.width), h = static_cast<std::uint32_t>(src.height);
@@ -215,7 +215,7 @@ TEST(JxlEncode, PhotoMatchesCjxl) {
         const Bytes ours = encoded({U8(px), w, h, 3}, {.quality = static_cast<std::uint8_t>(q)});
         const auto name = "q" + std::to_string(q);
         test::write_file(dir / (name + ".ours.jxl"), ours);
-        auto r = test::run("cjxl -q " + std::to_string(q) + " -e 7 " + test::shell_quote(dir / "flower.ppm") + " " +
+        auto r = test::run("cjxl -q " + std::to_string(q) + " -e 7 " + test::shell_quote(dir / "window.ppm") + " " +
                            test::shell_quote(dir / (name + ".cjxl.jxl")) + " 2>&1");
         ASSERT_EQ(r.status, 0) << r.output;
         const std::size_t theirs = test::read_file(dir / (name + ".cjxl.jxl")).size();
@@ -229,14 +229,14 @@ TEST(JxlEncode, PhotoMatchesCjxl) {
         }
     }
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
-                                       "psnr " + test::shell_quote(dir / "flower.ppm") + files, out));
+                                       "psnr " + test::shell_quote(dir / "window.ppm") + files, out));
     const auto psnr = zorva_test::parse_named(out);
     int i = 0;
     for (const int q : {50, 75, 90}) {
         const auto name = "q" + std::to_string(q);
         const double ours = psnr.at(name + ".ours.png").at(0), theirs = psnr.at(name + ".cjxl.png").at(0);
         EXPECT_NEAR(ours, theirs, 0.2) << name;
-        std::printf("flower jxl %s: ours %zu bytes %.2f dB, cjxl %zu bytes %.2f dB\n", name.c_str(), sizes[i].first, ours,
+        std::printf("flower window jxl %s: ours %zu bytes %.2f dB, cjxl %zu bytes %.2f dB\n", name.c_str(), sizes[i].first, ours,
                     sizes[i].second, theirs);
         ++i;
     }
