@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,12 +28,27 @@ using testing::run;
 
 const fs::path SAMPLES = fs::path(ZORVA_SOURCE_DIR) / "tests/data";
 
-json exiftool_read(const fs::path& file) {
-    auto r = run("exiftool -j -n -G1 -a " + quote(file.string()) + " 2>/dev/null");
-    EXPECT_EQ(r.status, 0) << file;
+// The tags of each file by its path, from one run of exiftool (its start-up costs more than
+// reading a sample).
+std::map<std::string, json> exiftool_read(const std::vector<fs::path>& files) {
+    std::string names;
+    for (const fs::path& f : files) names += " " + quote(f.string());
+    auto r = run("exiftool -j -n -G1 -a" + names + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << names;
+    std::map<std::string, json> tags;
     auto all = json::parse(r.out, nullptr, false);
-    if (!all.is_array() || all.empty()) return json::object();
-    return all[0];
+    if (!all.is_array()) return tags;
+    for (json& one : all) {
+        if (!one.contains("SourceFile") || !one["SourceFile"].is_string()) continue;
+        const std::string file = one["SourceFile"].get<std::string>();
+        tags[file] = std::move(one);
+    }
+    return tags;
+}
+
+json exiftool_read(const fs::path& file) {
+    auto tags = exiftool_read(std::vector<fs::path>{file});
+    return tags.empty() ? json::object() : std::move(tags.begin()->second);
 }
 
 void exiftool_write(const fs::path& file, const std::string& args) {
@@ -107,9 +123,8 @@ void check_text(const std::optional<std::string>& got, const json& tags, std::in
 
 // Every field exiftool shows must come out of `extract` with the same value; `compared`
 // counts the fields so that a fixture can insist on having them all.
-void compare_fields(const fs::path& file, int& compared) {
+void compare_fields(const fs::path& file, const json& tags, int& compared) {
     SCOPED_TRACE(file.string());
-    json tags = exiftool_read(file);
     Metadata md = extract(testing::read_file(file));
     auto text = [&](const std::optional<std::string>& got, std::initializer_list<const char*> keys, const char* what) {
         if (first_of(tags, keys)) ++compared;
@@ -198,7 +213,7 @@ void compare_fields(const fs::path& file, int& compared) {
 
 int compare(const fs::path& file) {
     int compared = 0;
-    compare_fields(file, compared);
+    compare_fields(file, exiftool_read(file), compared);
     return compared;
 }
 
@@ -508,8 +523,16 @@ TEST_F(Exiftool, CameraSamplesReadTheSame) {
             if (e.is_regular_file() && e.path().filename() != "README") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 30u);
+    const auto tags = exiftool_read(files);
     int compared = 0;
-    for (const auto& f : files) compared += compare(f);
+    for (const auto& f : files) {
+        const auto it = tags.find(f.string());
+        if (it == tags.end()) {
+            ADD_FAILURE() << "exiftool read nothing of " << f;
+            continue;
+        }
+        compare_fields(f, it->second, compared);
+    }
     EXPECT_GT(compared, 300);
 }
 
