@@ -59,17 +59,22 @@ def main():
             refused(client, "file.findMissing", {"folder": scratch, "timeout": "10"},
                     'file.findMissing: `timeout` must be a number of seconds, not "10"')
 
-            # The search itself is not built yet: it ends with that, waited for and shown.
-            refused(client, "file.findMissing", {"folder": scratch, "wait": True, "timeout": 120},
-                    "finding missing photos is not available yet")
-            seen = client.ok("ui.inspect")
-            if "Find Missing Photos" in seen["tasks"]:
-                fail(f"the search still runs after its outcome: {seen['tasks']}")
-            path = os.path.join(scratch, "toast.png")
-            client.ok("ui.screenshot", {"path": path})
-            if shots:
-                shutil.copy(path, shots)
-            words = " ".join(words_in(path, scratch).split())
+            # The search itself is not built yet: it ends with that, waited for and shown. Its
+            # toast lives 1.4 s, which a loaded machine can take to answer the screenshot: the
+            # search is asked for again until a screenshot catches the toast.
+            for attempt in range(6):
+                refused(client, "file.findMissing", {"folder": scratch, "wait": True, "timeout": 120},
+                        "finding missing photos is not available yet")
+                seen = client.ok("ui.inspect")
+                if "Find Missing Photos" in seen["tasks"]:
+                    fail(f"the search still runs after its outcome: {seen['tasks']}")
+                path = os.path.join(scratch, f"toast-{attempt}.png")
+                client.ok("ui.screenshot", {"path": path})
+                if shots:
+                    shutil.copy(path, shots)
+                words = " ".join(words_in(path, scratch).split())
+                if "not available yet" in words:
+                    break
             if "not available yet" not in words:
                 fail(f"the toast is not seen; tesseract read: {words!r}")
 
