@@ -355,7 +355,7 @@ TEST(VideoPhotoSlide, PsnrRisesWithQuality) {
         const Bytes got = codecs::test::read_file(raw);
         ASSERT_EQ(got.size(), want.size());
         double squares = 0;
-        for (std::size_t i = 0; i < got.size(); ++i) squares += std::pow(double{got[i]} - double{want[i]}, 2);
+        for (std::size_t i = 0; i < got.size(); ++i) squares += std::pow(double(got[i]) - double(want[i]), 2);
         const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(got.size())));
         std::cout << "photo slide, quality " << int{quality} << ": " << psnr << " dB, " << std::filesystem::file_size(path)
                   << " bytes\n";

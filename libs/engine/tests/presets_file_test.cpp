@@ -123,7 +123,7 @@ TEST(PresetsFile, LoadingKeepsBuiltInsFirstAndTheFirstOfEachId) {
 }
 
 TEST(PresetsFile, WithoutAFileOnlyBuiltInsWithoutFavourites) {
-    for (const std::string text : {std::string(""), std::string("{\"user\": 3}"), std::string("(none)")}) {
+    for (const std::string& text : {std::string(""), std::string("{\"user\": 3}"), std::string("(none)")}) {
         LibraryDir dir;
         if (text != "(none)") dir.put("presets.json", text);
         Session s = with_builtins();

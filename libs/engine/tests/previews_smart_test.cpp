@@ -32,7 +32,7 @@ double psnr(const zorva::raster::Rgba8Image& a, const zorva::raster::Rgba8Image&
     double sum = 0;
     for (std::size_t i = 0; i < a.pixels().size(); ++i) {
         const auto p = a.pixels()[i], q = b.pixels()[i];
-        for (const auto [x, y] : {std::pair{p.r, q.r}, std::pair{p.g, q.g}, std::pair{p.b, q.b}}) {
+        for (const auto& [x, y] : {std::pair{p.r, q.r}, std::pair{p.g, q.g}, std::pair{p.b, q.b}}) {
             const double d = double(x) - double(y);
             sum += d * d;
         }

@@ -181,7 +181,7 @@ TEST(SmartFile, ARoundTripKeepsThePictureTheScaleAndTheTone) {
     const auto a = bright.pixels();
     const auto b = back->first.pixels();
     for (std::size_t i = 0; i < a.size(); ++i)
-        for (const auto [x, y] : {std::pair{a[i].r, b[i].r}, std::pair{a[i].g, b[i].g}, std::pair{a[i].b, b[i].b}}) {
+        for (const auto& [x, y] : {std::pair{a[i].r, b[i].r}, std::pair{a[i].g, b[i].g}, std::pair{a[i].b, b[i].b}}) {
             const double d = srgb(x / scale) - srgb(y / scale);
             error += d * d;
         }

@@ -147,7 +147,7 @@ TEST(ViewFile, WhatFallsAwayOnTheWayIn) {
 }
 
 TEST(ViewFile, ADamagedFileOpensOnAllPhotosAndStaysUntilTheViewChanges) {
-    for (const std::string bad : {std::string(R"({"source": {"kind": "everything"}})"), std::string("7"),
+    for (const std::string& bad : {std::string(R"({"source": {"kind": "everything"}})"), std::string("7"),
                                   std::string(R"({"sort": {}, "sort": {}})")}) {
         SCOPED_TRACE(bad);
         LibraryDir dir;

@@ -336,7 +336,7 @@ TEST(SurveyColumns, TheWidest3By2PictureTiesKeepingFewerColumns) {
                           Case{300, 200, 0, 1}})
         EXPECT_EQ(compare::survey_columns(c.w, c.h, c.n), c.columns) << c.w << "×" << c.h << " n=" << c.n;
     // Every count up to 49 against the definition, in a few shapes.
-    for (const auto [w, h] : {std::pair{1000.0, 600.0}, {1892.0, 858.0}, {500.0, 900.0}, {1200.0, 200.0}}) {
+    for (const auto& [w, h] : {std::pair{1000.0, 600.0}, {1892.0, 858.0}, {500.0, 900.0}, {1200.0, 200.0}}) {
         for (std::size_t n = 1; n <= 49; ++n) {
             std::size_t best = 1;
             double best_side = -1;

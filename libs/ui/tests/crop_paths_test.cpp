@@ -75,7 +75,7 @@ std::set<std::array<int, 4>> segments(const std::vector<Polyline>& lines) {
 }
 
 TEST(CropGuides, TriangleOrientationsPairUpAndThePerpendicularsArePerpendicularOnScreen) {
-    for (const auto [w, h] : {std::pair{300.0f, 200.0f}, {120.0f, 410.0f}, {77.0f, 77.0f}}) {
+    for (const auto& [w, h] : {std::pair{300.0f, 200.0f}, {120.0f, 410.0f}, {77.0f, 77.0f}}) {
         EXPECT_EQ(segments(paths(CropOverlay::Triangle, 3, w, h)), segments(paths(CropOverlay::Triangle, 0, w, h)));
         EXPECT_EQ(segments(paths(CropOverlay::Triangle, 2, w, h)), segments(paths(CropOverlay::Triangle, 1, w, h)));
         for (std::uint8_t o = 0; o < 4; ++o) {
@@ -113,7 +113,7 @@ TEST(CropGuides, TheGoldenSpiralIsOneCurveInAGoldenCrop) {
 }
 
 TEST(CropGuides, EachArcRunsBetweenCornersOfItsSquare) {
-    for (const auto [w, h] : {std::pair{300.0f, 200.0f}, {160.0f, 90.0f}, {200.0f, 300.0f}}) {
+    for (const auto& [w, h] : {std::pair{300.0f, 200.0f}, {160.0f, 90.0f}, {200.0f, 300.0f}}) {
         for (std::uint8_t o = 0; o < 4; ++o) {
             const auto l = paths(CropOverlay::Spiral, o, w, h);
             const Polyline& spiral = l.back();

@@ -306,7 +306,7 @@ TEST(Toast, ABoxCentredSixtyPointsAboveTheCanvasBottom) {
 
 TEST(Activity, ShortTasksHideAndThreeRowsShowUnlessExpanded) {
     std::vector<engine::TaskInfo> tasks;
-    for (std::uint64_t i = 1; i <= 6; ++i) tasks.push_back({.id = i, .label = "t", .age_ms = i == 2 ? 499 : 800});
+    for (std::uint64_t i = 1; i <= 6; ++i) tasks.push_back({.id = i, .label = "t", .age_ms = i == 2 ? 499u : 800u});
     const auto collapsed = panels::activity::shown(tasks, false);
     ASSERT_EQ(collapsed.rows.size(), 3u);
     EXPECT_EQ(collapsed.rows[1].id, 3u);  // the young one is left out

@@ -40,7 +40,7 @@ TEST(TitleBarGeometry, SearchWidth) {
 }
 
 TEST(TitleBarGeometry, TheFieldInTheWindow) {
-    for (const auto [inner, width] : {std::pair{810.0f, 190.0f}, std::pair{1260.0f, 640.0f}}) {
+    for (const auto& [inner, width] : {std::pair{810.0f, 190.0f}, std::pair{1260.0f, 640.0f}}) {
         BarsFixture f(testing_support::bar_session(2), inner + 22, 600);
         const NamedRect& text = f.widget("field:search");
         const NamedRect& filter = f.widget("icon:filter");

@@ -72,7 +72,7 @@ void place_photos(ZorvaApp& app, const std::vector<std::pair<Slot, zm::PhotoId>>
     }
 }
 
-raster::Rgba8Image frames(HeldApp& held, const std::function<void()>& ready, const std::function<void(kit::Ui&)>& view) {
+raster::Rgba8Image frames(const std::function<void()>& ready, const std::function<void(kit::Ui&)>& view) {
     std::vector<widgets::Registry> registries;
     bool made = false;
     auto shots = ui::testing::run_with_fonts({{{}, 0, false}, {{}, 0.1, true}}, registries, [&](kit::Ui& ui, std::size_t) {
@@ -100,7 +100,7 @@ TEST(CompareWindow, CompareWithARejectedCandidate) {
     app.state.runtime.compare = {{zm::PhotoId{1}, zm::PhotoId{3}}};
     app.session.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
     app.session.view.active = zm::PhotoId{3};
-    const auto image = frames(held, [&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{1}}, {Slot::compare(1), zm::PhotoId{3}}}); },
+    const auto image = frames([&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{1}}, {Slot::compare(1), zm::PhotoId{3}}}); },
                               [&](kit::Ui& ui) { compare::show_compare(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
     // The rejected candidate is darkened: its orange is below the select's.
@@ -117,7 +117,7 @@ TEST(CompareWindow, SurveyOfSeven) {
     app.state.filmstrip = false;
     for (std::uint64_t id = 1; id <= 7; ++id) app.session.view.selection.push_back(zm::PhotoId{id});
     app.session.view.active = zm::PhotoId{5};
-    const auto image = frames(held,
+    const auto image = frames(
                               [&] {
                                   std::vector<std::pair<Slot, zm::PhotoId>> tiles;
                                   for (std::uint8_t i = 0; i < 7; ++i) tiles.emplace_back(Slot::compare(i), zm::PhotoId{i + 1u});
@@ -136,7 +136,7 @@ TEST(CompareWindow, Reference) {
     app.state.runtime.reference = zm::PhotoId{2};
     app.session.view.selection = {zm::PhotoId{3}};
     app.session.view.active = zm::PhotoId{3};
-    const auto image = frames(held, [&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{2}}, {Slot::compare(1), zm::PhotoId{3}}}); },
+    const auto image = frames([&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{2}}, {Slot::compare(1), zm::PhotoId{3}}}); },
                               [&](kit::Ui& ui) { compare::show_reference(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
     zorva_test::expect_matches_reference(reference("compare-reference"), opaque(image));
@@ -166,7 +166,7 @@ TEST(CompareWindow, TheSurveyCountsPastFortyEight) {
     app.state.filmstrip = false;
     for (std::uint64_t id = 1; id <= 49; ++id) app.session.view.selection.push_back(zm::PhotoId{id});
     app.session.view.active = zm::PhotoId{1};
-    const auto image = frames(held, [] {}, [&](kit::Ui& ui) { compare::show_survey(app, ui); });
+    const auto image = frames([] {}, [&](kit::Ui& ui) { compare::show_survey(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
     // Right-aligned 16 points from the right, 10 below the top.
     EXPECT_NE(ocr(image, WIDTH - 200, 6, 196, 22).find("Showing 48 of 49"), std::string::npos);
@@ -185,7 +185,7 @@ TEST(CompareWindow, TheEmptyViewsSayWhatToDo) {
         auto& app = held.app;
         app.state.view = c.view;
         app.state.filmstrip = false;
-        const auto image = frames(held, [] {}, [&](kit::Ui& ui) {
+        const auto image = frames([] {}, [&](kit::Ui& ui) {
             if (c.view == ViewMode::Compare) compare::show_compare(app, ui);
             if (c.view == ViewMode::Survey) compare::show_survey(app, ui);
             if (c.view == ViewMode::Reference) compare::show_reference(app, ui);

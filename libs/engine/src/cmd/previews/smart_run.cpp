@@ -25,7 +25,7 @@ constexpr std::string_view LOG = "zorva_engine::cmd::previews";
 // cached source that did not come from a smart preview (those carry no facts).
 std::optional<SourceRef> refresh_source(const std::optional<SourceRef>& source) {
     if (!source) return std::nullopt;
-    if (const auto* file = std::get_if<SourceRef::File>(&source->value)) {
+    if (std::holds_alternative<SourceRef::File>(source->value)) {
         SourceRef own = *source;
         std::get<SourceRef::File>(own.value).smart_path.reset();
         return own;
