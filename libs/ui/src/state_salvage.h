@@ -18,28 +18,32 @@
 
 namespace zorva::ui::state::detail {
 
+// One member's value read into `slot`, which keeps what it held when the reader refuses it.
+// Compiled once per member type and reader, not once per member: the records have dozens.
+template <class Codec, class M>
+void salvage_value(const nlohmann::json& value, int cap, M& slot, std::string_view path, std::string_view key,
+                   std::vector<Refused>& refused) {
+    M member = slot;
+    auto r = zorva::json::read_value_nested(value, cap, [&](zorva::json::Source& s) { return Codec::read(s, member); });
+    if (r) {
+        slot = std::move(member);
+    } else {
+        refused.push_back({std::string(path) + std::string(key), r.error().message()});
+    }
+}
+
 template <zorva::json::DescribedRecord T>
 void salvage_member(std::string_view key, const nlohmann::json& value, T& out, std::string_view prefix,
                     std::vector<Refused>& refused) {
     constexpr auto description = json_record(std::type_identity<T>{});
+    // The member stands one level down in ui.json, a setting two.
+    const int cap = UI_JSON_MAX_DEPTH - (prefix.empty() ? 1 : 2);
     zorva::json::apply_fields(
         [&](const auto&... f) {
-            (
-                [&] {
-                    using F = std::remove_cvref_t<decltype(f)>;
-                    if (f.name != key) return;
-                    auto member = out.*(f.member);
-                    // The member stands one level down in ui.json, a setting two.
-                    const int cap = UI_JSON_MAX_DEPTH - (prefix.empty() ? 1 : 2);
-                    auto r = zorva::json::read_value_nested(value, cap,
-                                                      [&](zorva::json::Source& s) { return F::codec::read(s, member); });
-                    if (r) {
-                        out.*(f.member) = std::move(member);
-                    } else {
-                        refused.push_back({std::string(prefix) + std::string(key), r.error().message()});
-                    }
-                }(),
-                ...);
+            ((f.name == key ? salvage_value<typename std::remove_cvref_t<decltype(f)>::codec>(
+                                  value, cap, out.*(f.member), prefix, key, refused)
+                            : void()),
+             ...);
         },
         description.fields);
 }
