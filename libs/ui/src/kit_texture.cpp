@@ -57,8 +57,11 @@ Texture::Texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions o
       opaque_(all_opaque(pixels)) {}
 
 Texture::Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options)
+    : Texture(pixels, options, all_opaque(pixels)) {}
+
+Texture::Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options, bool opaque)
     : id_(shell::create_texture(bytes_of(pixels), pixels.width(), pixels.height(), options)), width_(pixels.width()),
-      height_(pixels.height()), opaque_(all_opaque(pixels)) {}
+      height_(pixels.height()), opaque_(opaque) {}
 
 Texture::~Texture() {
     if (id_) shell::free_texture(id_);
@@ -94,11 +97,13 @@ void Texture::replace(const softpaint::ImageRgba& pixels) {
     if (id_) shell::replace_texture(id_, same, pixels);
 }
 
-void Texture::replace(const raster::Rgba8Image& pixels) {
+void Texture::replace(const raster::Rgba8Image& pixels) { replace(pixels, all_opaque(pixels)); }
+
+void Texture::replace(const raster::Rgba8Image& pixels, bool opaque) {
     const bool same = pixels.width() == width_ && pixels.height() == height_;
     width_ = pixels.width();
     height_ = pixels.height();
-    opaque_ = all_opaque(pixels);
+    opaque_ = opaque;
     if (id_) shell::replace_texture(id_, same, bytes_of(pixels), width_, height_);
 }
 

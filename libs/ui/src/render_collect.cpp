@@ -134,13 +134,14 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         tex.embedded = result.quick == engine::FROM_EMBEDDED;
         tex.quick = result.quick;
     };
+    // Without a colour image the worker found every alpha 255: the texture takes its word.
     if (const auto it = textures.find(target); it != textures.end()) {
         if (picture) it->second.texture.replace(*picture);
-        else it->second.texture.replace(image);
+        else it->second.texture.replace(image, true);
         fill(it->second);
     } else {
         const softpaint::TextureOptions linear{softpaint::Filter::linear, softpaint::Filter::linear};
-        Tex tex{picture ? kit::Texture(*picture, linear) : kit::Texture(image, linear)};
+        Tex tex{picture ? kit::Texture(*picture, linear) : kit::Texture(image, linear, true)};
         fill(tex);
         textures.emplace(target, std::move(tex));
     }

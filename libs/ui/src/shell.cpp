@@ -893,7 +893,7 @@ void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint
     const auto* existing = current->textures.texture(key);
     if (!existing) return;
     softpaint::TexturesDelta delta;
-    delta.set.push_back({key, {std::make_shared<softpaint::ImageRgba>(premultiplied), existing->options, std::pair{x, y}}});
+    delta.set.push_back({key, {painter_copy(rgba_of(premultiplied)), existing->options, std::pair{x, y}}});
     current->textures.apply(std::move(delta));
 }
 

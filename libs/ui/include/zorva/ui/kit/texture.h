@@ -20,6 +20,8 @@ public:
     // Pixels premultiplied.
     Texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options = {});
     Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options = {});
+    // `opaque`: whether every alpha is 255, when the caller has read them already.
+    Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options, bool opaque);
     ~Texture();
     Texture(Texture&& other) noexcept;
     Texture& operator=(Texture&& other) noexcept;
@@ -32,6 +34,7 @@ public:
     // Replaces the whole picture: written over when the size is the same, new storage else.
     void replace(const softpaint::ImageRgba& pixels);
     void replace(const raster::Rgba8Image& pixels);
+    void replace(const raster::Rgba8Image& pixels, bool opaque);
 
     // The largest side a texture may have on this renderer; none when it has no limit.
     static std::optional<std::size_t> max_side();
