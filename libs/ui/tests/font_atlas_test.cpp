@@ -96,6 +96,52 @@ TEST(FontAtlas, AKanjiComesFromTheLanguagesOwnFont) {
     }
 }
 
+// Glyphs rendered for one build serve a later one only when everything they depend on is
+// the same.
+TEST(FontAtlas, EachBuildDrawsItsOwnInputsWhateverWasBuiltBefore) {
+    constexpr char32_t KANJI = U'直';
+    const auto definitions = [](Locale language) {
+        const Locale before = i18n::language();
+        i18n::set_language(language);
+        FontDefinitions d = font_definitions_with_chinese(engine::fonts::QUARN_FONTS, nullptr);
+        i18n::set_language(before);
+        return d;
+    };
+    const FontDefinitions english = definitions(Locale::English), chinese = definitions(Locale::SimplifiedChinese);
+    struct Case {
+        const char* name;
+        const FontDefinitions* fonts;
+        float size, density;
+        std::vector<char32_t> chars;
+        Bitmap kanji;  // none: not baked
+    };
+    const std::vector<char32_t> both{U'A', KANJI};
+    const Bitmap gothic = freetype_bitmap("BIZ UDPGothic", "Regular", KANJI, 16);
+    const Case cases[] = {
+        {"first", &english, 16, 1, both, gothic},
+        {"density", &english, 16, 2, both, freetype_bitmap("BIZ UDPGothic", "Regular", KANJI, 32)},
+        {"size", &english, 20, 1, both, freetype_bitmap("BIZ UDPGothic", "Regular", KANJI, 20)},
+        {"fonts", &chinese, 16, 1, both, freetype_bitmap("Noto Sans CJK SC", "Regular", KANJI, 16)},
+        {"characters", &english, 16, 1, {U'A'}, {}},
+        {"again", &english, 16, 1, both, gothic},
+    };
+    std::vector<unsigned char> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImFontAtlas atlas;
+        const float sizes[] = {c.size};
+        const AtlasFonts built = build_atlas(atlas, *c.fonts, sizes, c.density, c.chars);
+        ImFont* font = built.find(PROPORTIONAL, c.size);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(atlas_bitmap(atlas, font, KANJI), c.kanji);
+        const std::vector<unsigned char> texels(atlas.TexPixelsAlpha8,
+                                                atlas.TexPixelsAlpha8 + atlas.TexWidth * atlas.TexHeight);
+        if (first.empty()) first = texels;
+        if (std::string_view(c.name) == "again") {
+            EXPECT_EQ(texels, first) << "the first build's atlas to the texel";
+        }
+    }
+}
 
 TEST(FontAtlas, CharactersNoFontHasAreReportedAndOthersBaked) {
     const i18n::Locale before = i18n::language();
