@@ -182,7 +182,8 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
             hold->plan = plan;
             held = false;
         }
-        if (held) app.kit->request_repaint_after(HOLD_SECONDS);
+        // The frame that lets the plan go comes when the hold ends, renders out or not.
+        if (held) app.kit->request_repaint_after(hold->until - f.now);
     } else {
         hold = region::PlanHold{f.photo, plan, -std::numeric_limits<double>::infinity()};
     }
@@ -399,7 +400,8 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
     }
     const bool due = now - rec->since > PILL_SECONDS || rec->shown;
     rec->shown = due;
-    if (!due) app.kit->request_repaint_after(PILL_SECONDS);
+    // The frame that shows the pill comes when it is due, renders out or not.
+    if (!due) app.kit->request_repaint_after(std::max(PILL_SECONDS - (now - rec->since), 0.0));
     return due;
 }
 

@@ -41,8 +41,17 @@ bool Renderer::poll(kit::Context& ctx, engine::Session& session) {
     const bool changed = collect(ctx, session);
     evict_variants();
     idle_release(ctx);
-    if (!requested.empty()) ctx.request_repaint_after(0.016);
+    if (polls_for_results()) ctx.request_repaint_after(0.016);
     return changed;
+}
+
+bool Renderer::polls_for_results() const {
+    // A quick picture's gate, let go after the frame that shows it, opens on the next one.
+    if (!gates_after_frame.empty()) return true;
+    // The pictures of the slots that wake the frame loop bring their own frame: polling for
+    // them only redrew the same frame while the loupe's first picture decoded.
+    if (!work_->wake) return !requested.empty();
+    return std::any_of(requested.begin(), requested.end(), [](const auto& entry) { return !wakes_frame(entry.first); });
 }
 
 bool Renderer::collect(kit::Context&, engine::Session& session) {

@@ -249,16 +249,22 @@ TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
         double now;
         bool navigated;
         bool held;
+        std::optional<double> next_frame;  // asked for in that many seconds: when the hold ends
     };
     const std::vector<Step> steps = {
-        {"pinch_frame", 1.0, true, true},
-        {"pinch_frame_again", 1.1, true, true},
-        {"between_frames", 1.2, false, true},
-        {"just_before", 1.349, false, true},
-        {"after_a_quarter_second", 1.36, false, false},
+        {"pinch_frame", 1.0, true, true, 0.25},
+        {"pinch_frame_again", 1.1, true, true, 0.25},
+        {"between_frames", 1.2, false, true, 0.15},
+        {"just_before", 1.349, false, true, 0.001},
+        {"after_a_quarter_second", 1.36, false, false, std::nullopt},
     };
     for (const auto& s : steps) {
+        l.app.kit->begin_frame({}, s.now);
         const auto r = l.frame(Zoom::with_percent(100), s.now, s.navigated);
+        l.app.kit->end_frame();
+        const auto next = l.app.kit->repaint_after();
+        EXPECT_EQ(next.has_value(), s.next_frame.has_value()) << s.name;
+        if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
         if (s.held) {
             EXPECT_EQ(r.plan, fit) << s.name;
             EXPECT_EQ(l.app.renderer.requested.at(Slot::main()).key, main_key) << s.name;
@@ -398,19 +404,25 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
         double now;
         std::string source;
         bool due;
+        std::optional<double> next_frame;  // asked for in that many seconds: when the pill is due
     };
     // The main job waits the whole time.
     const std::vector<Step> steps = {
-        {"at_once", 0.0, "thumb", false},
-        {"before_half_a_second", 0.45, "thumb", false},
-        {"after_half_a_second", 0.55, "thumb", true},
-        {"nothing_drawn", 0.6, "none", false},
-        {"again_restarts", 0.7, "thumb", false},
-        {"then_due", 1.21, "thumb", true},
+        {"at_once", 0.0, "thumb", false, 0.5},
+        {"before_half_a_second", 0.45, "thumb", false, 0.05},
+        {"after_half_a_second", 0.55, "thumb", true, std::nullopt},
+        {"nothing_drawn", 0.6, "none", false, std::nullopt},
+        {"again_restarts", 0.7, "thumb", false, 0.5},
+        {"then_due", 1.21, "thumb", true, std::nullopt},
     };
     for (const auto& s : steps) {
+        l.app.kit->begin_frame({}, s.now);
         const auto r = l.frame(Zoom::fit(), s.now);
         EXPECT_EQ(rendering_due(l.app, r, s.source, l.app.state.before_after, false, s.now), s.due) << s.name;
+        l.app.kit->end_frame();
+        const auto next = l.app.kit->repaint_after();
+        EXPECT_EQ(next.has_value(), s.next_frame.has_value()) << s.name;
+        if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
     }
     // Once shown it stays while anything is pending, even for new jobs.
     l.frame(Zoom::with_percent(50), 1.3);

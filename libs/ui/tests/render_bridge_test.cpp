@@ -221,6 +221,54 @@ TEST(RenderBridge, ALoupePictureWakesTheFrameLoopOnceItCanBeTaken) {
     EXPECT_EQ(wakes_now(), 2);
 }
 
+// While renders are out the frame loop comes back in 16 ms for their results, unless each of
+// them wakes it as it comes (the loupe's pictures): then it waits, but the frame after a quick
+// picture's still comes soon, as that is when the main render's decode may start.
+TEST(RenderBridge, TheFrameLoopPollsOnlyForResultsThatDoNotWakeIt) {
+    struct Case {
+        std::string name;
+        bool wake_call;
+        std::vector<Slot> out;  // their jobs held
+        bool quick_taken;       // a quick picture comes in this frame
+        bool polls;
+    };
+    const std::vector<Case> cases = {
+        {"nothing_out", true, {}, false, false},
+        {"main", true, {Slot::main()}, false, false},
+        {"main_region_and_before", true, {Slot::main(), Slot::region(), Slot::before()}, false, false},
+        {"quick_picture_taken", true, {Slot::main()}, true, true},
+        {"a_thumbnail_beside_main", true, {Slot::main(), Slot::thumb(PhotoId{3})}, false, true},
+        {"compare_tile", true, {Slot::compare(1)}, false, true},
+        {"no_wake_call", false, {Slot::main()}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto latches = std::make_shared<testing::Latches>();
+        Renderer::Work work{[latches](engine::RenderJob&& j) { return latches->run(j.key, j.photo, j.stamp); },
+                            [latches](engine::QuickJob&& j) { return latches->run(j.key, j.photo, j.stamp); }};
+        if (c.wake_call) work.wake = [] {};
+        Renderer r(4, std::move(work));
+        r.max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        engine::Session session;
+        kit::Context ctx;
+        std::uint64_t key = 0;
+        for (const Slot& s : c.out) r.request(s, job(++key), 100);
+        if (c.quick_taken) {
+            latches->let(50);
+            r.request_quick(Slot::preview(), quick_job(50), 110);
+            r.pool->held = r.pool->done().recv_for(std::chrono::seconds(60));
+            ASSERT_TRUE(r.pool->held);
+        }
+        ctx.begin_frame({}, 0);
+        (void)r.poll(ctx, session);
+        ctx.end_frame();
+        if (c.quick_taken) ASSERT_TRUE(r.textures.contains(Slot::preview()));
+        const auto after = ctx.repaint_after();
+        EXPECT_EQ(after && *after <= 0.016, c.polls) << (after ? *after : -1);
+        latches->let_all();
+    }
+}
+
 TEST(RenderBridge, VariantAsksAtSixAndShowsOnceALaterPollTookIt) {
     Harness h;
     h.latches->let_all();
