@@ -133,27 +133,47 @@ inline double group_log2(double ph, double pb) {
     return normal(q) ? log2_normal(q) : std::log2(ph) - std::log2(pb);
 }
 
-// The summed log2 gains of `blocks` blocks of S x S source values, each group (the whole block,
-// or a block row at scale 4) one ratio. Without `exact`, every ratio is taken as normal, which
-// vectorises; false when one was not.
-template <std::size_t S, bool EXACT>
-bool block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::size_t blocks, double* sums) {
+// Source columns whose logarithms are taken together: the chain of one logarithm is long, and
+// a piece's few blocks left the core waiting on it.
+constexpr std::size_t BATCH = 4 * PIECE;
+
+// The products of each group's values (the whole block, or a block row at scale 4), both
+// renditions: [channel][group][block of the batch].
+using Products = double[3][4][BATCH];
+
+// The groups' products of `blocks` blocks of S x S source values, into the batch from block `at`.
+template <std::size_t S>
+void block_products(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::size_t blocks, double (*ph)[BATCH],
+                    double (*pb)[BATCH], std::size_t at) {
     constexpr std::size_t G = S == 4 ? 1 : S;  // block rows per group
+    for (std::size_t bx = 0; bx < blocks; ++bx) {
+        for (std::size_t r0 = 0; r0 < S; r0 += G) {
+            double p_h = 1.0, p_b = 1.0;
+            for (std::size_t r = r0; r < r0 + G; ++r) {
+                for (std::size_t x = 0; x < S; ++x) {
+                    p_h *= static_cast<double>(h[r][bx * S + x]);
+                    p_b *= static_cast<double>(b[r][bx * S + x]);
+                }
+            }
+            ph[r0 / G][at + bx] = p_h;
+            pb[r0 / G][at + bx] = p_b;
+        }
+    }
+}
+
+// The summed log2 gains of `blocks` blocks, each group one ratio. Without `exact`, every ratio
+// is taken as normal, which vectorises; false when one was not.
+template <std::size_t S, bool EXACT>
+bool block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_t blocks, double* sums) {
+    constexpr std::size_t GROUPS = S == 4 ? 4 : 1;
     int abnormal = 0;
     for (std::size_t bx = 0; bx < blocks; ++bx) {
         double sum = 0.0;
-        for (std::size_t r0 = 0; r0 < S; r0 += G) {
-            double ph = 1.0, pb = 1.0;
-            for (std::size_t r = r0; r < r0 + G; ++r) {
-                for (std::size_t x = 0; x < S; ++x) {
-                    ph *= static_cast<double>(h[r][bx * S + x]);
-                    pb *= static_cast<double>(b[r][bx * S + x]);
-                }
-            }
+        for (std::size_t g = 0; g < GROUPS; ++g) {
             if constexpr (EXACT) {
-                sum += group_log2(ph, pb);
+                sum += group_log2(ph[g][bx], pb[g][bx]);
             } else {
-                const double q = ph / pb;
+                const double q = ph[g][bx] / pb[g][bx];
                 abnormal |= static_cast<int>(!normal(q));
                 sum += log2_normal(q);
             }
@@ -164,8 +184,8 @@ bool block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::siz
 }
 
 template <std::size_t S>
-void block_sums(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std::size_t blocks, double* sums) {
-    if (!block_sums<S, false>(h, b, blocks, sums)) block_sums<S, true>(h, b, blocks, sums);
+void block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_t blocks, double* sums) {
+    if (!block_sums<S, false>(ph, pb, blocks, sums)) block_sums<S, true>(ph, pb, blocks, sums);
 }
 
 // A block's mean from its sum over `count` values; one that is not finite counts as 0. In a
@@ -215,38 +235,51 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
     const std::size_t y0 = my * s, rows = std::min(y0 + s, src.height) - y0;
     const double whole = static_cast<double>(rows * s);  // values in a block of full width
     Rows h, b;
-    double sums[PIECE];
-    float means[PIECE];
+    Products ph, pb;
+    double sums[BATCH];
+    float means[BATCH];
     LaneRange lanes[3] = {{range.lo[0], range.hi[0]}, {range.lo[1], range.hi[1]}, {range.lo[2], range.hi[2]}};
-    for (std::size_t x0 = 0; x0 < src.width; x0 += PIECE) {
-        const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s, full = cols / s;
-        // Reading the two renditions is what takes the time: the next piece's rows are asked
-        // for while this one is worked on.
-        if (x0 + PIECE < src.width) {
-            const std::size_t next = std::min(PIECE, src.width - x0 - PIECE);
+    for (std::size_t b0 = 0; b0 < src.width; b0 += BATCH) {
+        const std::size_t end = std::min(b0 + BATCH, src.width);
+        for (std::size_t x0 = b0; x0 < end; x0 += PIECE) {
+            const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s;
+            // Reading the two renditions is what takes the time: the next piece's rows are
+            // asked for while this one is worked on.
+            if (x0 + PIECE < src.width) {
+                const std::size_t next = std::min(PIECE, src.width - x0 - PIECE);
+                for (std::size_t r = 0; r < rows; ++r) {
+                    const std::size_t at = (y0 + r) * src.width + x0 + PIECE;
+                    sdr.prefetch(at, next);
+                    prefetch_row(src.hdr + 3 * at, 12 * next);
+                }
+            }
             for (std::size_t r = 0; r < rows; ++r) {
-                const std::size_t at = (y0 + r) * src.width + x0 + PIECE;
-                sdr.prefetch(at, next);
-                prefetch_row(src.hdr + 3 * at, 12 * next);
+                const std::size_t at = (y0 + r) * src.width + x0;
+                sdr.shift(src, at, cols, r, b);
+                shifted_linear(src, src.hdr + 3 * at, cols, r, h);
+            }
+            pad(src, cols, rows, b);
+            pad(src, cols, rows, h);
+            const std::size_t at = (x0 - b0) / s;
+            for (std::size_t c = 0; c < n; ++c) {
+                switch (s) {
+                    case 1: block_products<1>(h[c], b[c], blocks, ph[c], pb[c], at); break;
+                    case 2: block_products<2>(h[c], b[c], blocks, ph[c], pb[c], at); break;
+                    default: block_products<4>(h[c], b[c], blocks, ph[c], pb[c], at); break;
+                }
             }
         }
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t at = (y0 + r) * src.width + x0;
-            sdr.shift(src, at, cols, r, b);
-            shifted_linear(src, src.hdr + 3 * at, cols, r, h);
-        }
-        pad(src, cols, rows, b);
-        pad(src, cols, rows, h);
+        const std::size_t cols = end - b0, blocks = (cols + s - 1) / s, full = cols / s;
         for (std::size_t c = 0; c < n; ++c) {
             switch (s) {
-                case 1: block_sums<1>(h[c], b[c], blocks, sums); break;
-                case 2: block_sums<2>(h[c], b[c], blocks, sums); break;
-                default: block_sums<4>(h[c], b[c], blocks, sums); break;
+                case 1: block_sums<1>(ph[c], pb[c], blocks, sums); break;
+                case 2: block_sums<2>(ph[c], pb[c], blocks, sums); break;
+                default: block_sums<4>(ph[c], pb[c], blocks, sums); break;
             }
             for (std::size_t bx = 0; bx < full; ++bx) means[bx] = block_mean(sums[bx], whole);
             // A narrower block at the picture's right edge.
             if (full < blocks) means[full] = block_mean(sums[full], static_cast<double>(rows * (cols - full * s)));
-            float* out = row + (x0 / s) * n + c;
+            float* out = row + (b0 / s) * n + c;
             if (n == 1) {
                 std::copy(means, means + blocks, out);
             } else {
