@@ -369,17 +369,17 @@ TEST(BottomBarControls, ViewButtonsRunTheirCommands) {
     EXPECT_EQ(loupe->sent_of("view.beforeAfter").size(), 1u);
 }
 
-void expect_picture(BarsFixture& f, const std::string& name) {
+void expect_bottombar_picture(BarsFixture& f, const std::string& name) {
     testing_support::expect_frame_picture(f, "bottombar-" + name + ".png");
 }
 
 TEST(BottomBarShots, GridLoupeAndCompact) {
-    expect_picture(*bar(1000, ViewMode::PhotoGrid, 110), "grid");
+    expect_bottombar_picture(*bar(1000, ViewMode::PhotoGrid, 110), "grid");
     auto loupe = bar(1000, ViewMode::Detail, 110);
     loupe->app.state.before_after = state::BeforeAfter::SideBySide;
     loupe->app.state.click_zoom = 200;
-    expect_picture(*loupe, "loupe");
-    expect_picture(*bar(385, ViewMode::PhotoGrid, 110), "compact");
+    expect_bottombar_picture(*loupe, "loupe");
+    expect_bottombar_picture(*bar(385, ViewMode::PhotoGrid, 110), "compact");
 }
 
 }  // namespace

@@ -18,13 +18,13 @@ using nlohmann::json;
 using testing_support::Alone;
 using testing_support::Sent;
 
-struct Strip {
+struct FilterStrip {
     ZorvaApp app;
     Alone gui{900, 100};
     std::vector<Sent> sent;
     const kit::Rect rect{{0, 20}, {900, 48}};
 
-    explicit Strip(const json& filter = json::object())
+    explicit FilterStrip(const json& filter = json::object())
         : app([&] {
               auto s = testing_support::bar_session(6, [](catalog::model::Photo& p) {
                   p.rating = static_cast<std::uint8_t>(p.id.value % 4);
@@ -52,7 +52,7 @@ struct Strip {
 };
 
 TEST(QuickFilter, UnfilteredShowsTheCountFaintAndNoClear) {
-    Strip s;
+    FilterStrip s;
     EXPECT_NE(s.info("6 photos"), nullptr) << "the photo count";
     EXPECT_EQ(s.gui.find("film-filter:clear"), nullptr);
     const auto* reject = s.gui.find("film-filter:reject");
@@ -68,7 +68,7 @@ TEST(QuickFilter, UnfilteredShowsTheCountFaintAndNoClear) {
 }
 
 TEST(QuickFilter, AKeywordFromTheBarMakesItActive) {
-    Strip s(json{{"keyword", "sea"}});
+    FilterStrip s(json{{"keyword", "sea"}});
     EXPECT_NE(s.info("3 of 6 photos"), nullptr) << "the visible photos of the source's";
     const auto* clear = s.gui.find("film-filter:clear");
     ASSERT_NE(clear, nullptr);
@@ -80,10 +80,10 @@ TEST(QuickFilter, AKeywordFromTheBarMakesItActive) {
 }
 
 TEST(QuickFilter, StarsKeepTheComparison) {
-    Strip s(json{{"rating", 3}, {"ratingOp", "exactly"}});
+    FilterStrip s(json{{"rating", 3}, {"ratingOp", "exactly"}});
     s.click("film-filter:star4");
     EXPECT_EQ(s.sent, (std::vector<Sent>{{"library.filter", {{"rating", 4}, {"ratingOp", "exactly"}}}}));
-    Strip again(json{{"rating", 3}, {"ratingOp", "exactly"}});
+    FilterStrip again(json{{"rating", 3}, {"ratingOp", "exactly"}});
     again.click("film-filter:star3");
     EXPECT_EQ(again.sent, (std::vector<Sent>{{"library.filter", {{"rating", 0}, {"ratingOp", "atLeast"}}}}))
         << "the current star removes the term and resets the comparison";
@@ -92,7 +92,7 @@ TEST(QuickFilter, StarsKeepTheComparison) {
 }
 
 TEST(QuickFilter, UnflaggedSelectsNeitherToggle) {
-    Strip s(json{{"flag", "none"}});
+    FilterStrip s(json{{"flag", "none"}});
     EXPECT_FALSE(s.info("Only picked photos")->selected);
     EXPECT_FALSE(s.info("Only rejected photos")->selected);
     s.click("film-filter:pick");

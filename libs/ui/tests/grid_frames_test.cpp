@@ -27,7 +27,7 @@ namespace zm = catalog::model;
 using nlohmann::json;
 
 // Frames 1/60 s apart, or further apart after a wait.
-class Gui {
+class GridGui {
 public:
     void frame(ZorvaApp& app, std::vector<shell::Event> events = {}) {
         time_ += 1.0 / 60;
@@ -48,7 +48,7 @@ using Answer = std::expected<json, CommandError>;
 
 // Photos 1 … n, six a day, shown oldest first in days, recorded commands.
 struct Fixture {
-    Gui gui;
+    GridGui gui;
     ZorvaApp app;
     std::vector<Sent> sent;
     // Answers standing for commands whose features are not built yet.

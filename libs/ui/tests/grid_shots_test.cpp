@@ -25,7 +25,7 @@ namespace {
 namespace zm = catalog::model;
 using Kind = engine::view::LibrarySource::Kind;
 
-zm::Photo photo(std::uint64_t id) {
+zm::Photo shot_photo(std::uint64_t id) {
     static constexpr std::pair<std::uint32_t, std::uint32_t> SIZES[] = {{600, 400}, {400, 600}, {800, 800},
                                                                         {1200, 400}, {600, 450}};
     const auto [w, h] = SIZES[id % 5];
@@ -44,7 +44,7 @@ zm::Photo photo(std::uint64_t id) {
 engine::Session library(std::uint64_t n, const std::function<void(zm::Photo&)>& tweak = {}) {
     engine::Session s;
     for (std::uint64_t id = 1; id <= n; ++id) {
-        auto p = photo(id);
+        auto p = shot_photo(id);
         if (tweak) tweak(p);
         (void)s.catalog.apply(catalog::ops::AddPhoto{p});
     }

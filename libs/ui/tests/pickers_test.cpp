@@ -91,7 +91,7 @@ struct Ran {
 };
 
 // Records every command the typed runner is given.
-std::shared_ptr<std::vector<Ran>> record(ZorvaApp& app) {
+std::shared_ptr<std::vector<Ran>> record_runs(ZorvaApp& app) {
     auto ran = std::make_shared<std::vector<Ran>>();
     app.on_command = [ran](std::string_view id, const json& params) { ran->push_back({std::string(id), params}); };
     return ran;
@@ -121,7 +121,7 @@ TEST(PickAsk, AskingTwiceForOneCommandShowsOneDialog) {
 TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters) {
     auto script = std::make_shared<Script>();
     auto app = app_with(background(script));
-    auto ran = record(app);
+    auto ran = record_runs(app);
     ask(app, "test.answered", json{{"keep", "me"}, {"path", "old"}});
     ask(app, "test.waiting");
     pick::poll(app, *app.kit);
@@ -147,7 +147,7 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
 TEST(PickAsk, ACancelledPickRunsNothingAndShowsNothing) {
     auto script = std::make_shared<Script>();
     auto app = app_with(background(script));
-    auto ran = record(app);
+    auto ran = record_runs(app);
     pick::ask(app, "test.save", json::object(), "path", PickRequest::save("Save", "a.pdf", "PDF", {"pdf"}), {});
     script->pick_answers[0].send({});
     pick::poll(app, *app.kit);
@@ -159,7 +159,7 @@ TEST(PickAsk, ACancelledPickRunsNothingAndShowsNothing) {
 TEST(PickAsk, APickerThatEndsWithoutAnAnswerIsDroppedWithAWarning) {
     auto script = std::make_shared<Script>();
     auto app = app_with(background(script));
-    auto ran = record(app);
+    auto ran = record_runs(app);
     ask(app, "test.lost");
     base::log::Capture log;
     script->pick_answers.clear();  // the picker's thread ends unanswered
@@ -343,7 +343,7 @@ TEST(FileDialogs, AFollowUpTheDispatcherDeclinesNeverReachesTheEngine) {
     Services s;
     add_immediate(s, script);
     auto app = app_with(std::move(s));
-    auto ran = record(app);
+    auto ran = record_runs(app);
     script->chosen = {"/f"};
     const auto journal = app.session.command_journal().size();
     const auto selection = app.session.view.selection;
