@@ -188,10 +188,9 @@ void block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_
     if (!block_sums<S, false>(ph, pb, blocks, sums)) block_sums<S, true>(ph, pb, blocks, sums);
 }
 
-// A block's mean from its sum over `count` values; one that is not finite counts as 0. In a
-// form that vectorises.
-inline float block_mean(double sum, double count) {
-    const float v = static_cast<float>(sum / count);
+// A block's mean as a float; one that is not finite counts as 0. In a form that vectorises.
+inline float finite_mean(double mean) {
+    const float v = static_cast<float>(mean);
     return (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
 }
 
@@ -234,6 +233,8 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
     const std::size_t s = src.s, n = src.n;
     const std::size_t y0 = my * s, rows = std::min(y0 + s, src.height) - y0;
     const double whole = static_cast<double>(rows * s);  // values in a block of full width
+    const bool whole_by_product = std::has_single_bit(rows * s);
+    const double per_value = 1.0 / whole;  // exact when whole_by_product
     Rows h, b;
     Products ph, pb;
     double sums[BATCH];
@@ -276,9 +277,15 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
                 case 2: block_sums<2>(ph[c], pb[c], blocks, sums); break;
                 default: block_sums<4>(ph[c], pb[c], blocks, sums); break;
             }
-            for (std::size_t bx = 0; bx < full; ++bx) means[bx] = block_mean(sums[bx], whole);
+            // With the logarithms of a batch taken together, the divider is what they wait on,
+            // and over a power of two the product with its reciprocal is the same quotient.
+            if (whole_by_product) {
+                for (std::size_t bx = 0; bx < full; ++bx) means[bx] = finite_mean(sums[bx] * per_value);
+            } else {
+                for (std::size_t bx = 0; bx < full; ++bx) means[bx] = finite_mean(sums[bx] / whole);
+            }
             // A narrower block at the picture's right edge.
-            if (full < blocks) means[full] = block_mean(sums[full], static_cast<double>(rows * (cols - full * s)));
+            if (full < blocks) means[full] = finite_mean(sums[full] / static_cast<double>(rows * (cols - full * s)));
             float* out = row + (b0 / s) * n + c;
             if (n == 1) {
                 std::copy(means, means + blocks, out);
