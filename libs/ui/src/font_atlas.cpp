@@ -230,42 +230,34 @@ std::vector<std::pair<int, int>> spots_below_packed(const ImFontAtlas& atlas, st
     return spots;
 }
 
-// What a job's rendering reads: its fonts' data in the family's order, its size, the density
-// and the characters.
-struct RenderKey {
-    std::vector<FontData> fonts;  // holds a shared font's bytes, so their address is not reused
-    float size = 0;
-    float pixels_per_point = 0;
-    std::vector<char32_t> chars;
+}  // namespace
 
-    bool operator==(const RenderKey& o) const {
-        return size == o.size && pixels_per_point == o.pixels_per_point && chars == o.chars &&
-               std::ranges::equal(fonts, o.fonts, [](const FontData& a, const FontData& b) {
-                   return a.bytes.data() == b.bytes.data() && a.bytes.size() == b.bytes.size() &&
-                          a.face_index == b.face_index && a.weight == b.weight;
-               });
-    }
-};
-
-RenderKey key_of(const FontDefinitions& definitions, const Job& job, float pixels_per_point,
-                 std::span<const char32_t> chars) {
-    RenderKey key{{}, job.size, pixels_per_point, {chars.begin(), chars.end()}};
-    for (const std::string& n : *job.names)
-        if (const auto it = definitions.font_data.find(n); it != definitions.font_data.end()) key.fonts.push_back(it->second);
-    return key;
-}
-
-// The glyphs of the last builds, rendered again for nothing otherwise: a UI language switched
-// back, a window back on a screen of its earlier density, or each new toolkit context of a
-// program that opens many (its tests).
-class RecentRenders {
+class KeptGlyphs {
 public:
-    std::shared_ptr<const Rendered> find(const RenderKey& key) {
+    // What a job's rendering reads: its fonts' data in the family's order, its size, the
+    // density and the characters.
+    struct Key {
+        std::vector<FontData> fonts;  // holds a shared font's bytes, so their address is not reused
+        float size = 0;
+        float pixels_per_point = 0;
+        std::vector<char32_t> chars;
+
+        bool operator==(const Key& o) const {
+            return size == o.size && pixels_per_point == o.pixels_per_point && chars == o.chars &&
+                   std::ranges::equal(fonts, o.fonts, [](const FontData& a, const FontData& b) {
+                       return a.bytes.data() == b.bytes.data() && a.bytes.size() == b.bytes.size() &&
+                              a.face_index == b.face_index && a.weight == b.weight;
+                   });
+        }
+    };
+
+    // The rendering is the atlas builder's own type, which it alone reads back.
+    std::shared_ptr<const void> find(const Key& key) {
         const std::lock_guard lock(mutex_);
         const auto it = std::ranges::find(entries_, key, &Entry::key);
         return it == entries_.end() ? nullptr : it->rendered;
     }
-    void keep(RenderKey key, std::shared_ptr<const Rendered> rendered) {
+    void keep(Key key, std::shared_ptr<const void> rendered) {
         const std::lock_guard lock(mutex_);
         if (std::ranges::find(entries_, key, &Entry::key) != entries_.end()) return;
         if (entries_.size() == CAPACITY) entries_.erase(entries_.begin());
@@ -276,16 +268,23 @@ private:
     // A few builds (a build renders each family at each size).
     static constexpr std::size_t CAPACITY = 64;
     struct Entry {
-        RenderKey key;
-        std::shared_ptr<const Rendered> rendered;
+        Key key;
+        std::shared_ptr<const void> rendered;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
 };
 
-RecentRenders& recent_renders() {
-    static RecentRenders renders;
-    return renders;
+std::shared_ptr<KeptGlyphs> make_kept_glyphs() { return std::make_shared<KeptGlyphs>(); }
+
+namespace {
+
+KeptGlyphs::Key key_of(const FontDefinitions& definitions, const Job& job, float pixels_per_point,
+                       std::span<const char32_t> chars) {
+    KeptGlyphs::Key key{{}, job.size, pixels_per_point, {chars.begin(), chars.end()}};
+    for (const std::string& n : *job.names)
+        if (const auto it = definitions.font_data.find(n); it != definitions.font_data.end()) key.fonts.push_back(it->second);
+    return key;
 }
 
 }  // namespace
@@ -331,7 +330,8 @@ void add_characters(std::vector<char32_t>& into, std::string_view text) {
 }
 
 AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const float> sizes,
-                       float pixels_per_point, std::span<const char32_t> chars, std::span<const ShapeToBake> shapes) {
+                       float pixels_per_point, std::span<const char32_t> chars, std::span<const ShapeToBake> shapes,
+                       KeptGlyphs* kept) {
     AtlasFonts out;
     atlas.Clear();
     atlas.AddFontDefault();
@@ -342,13 +342,15 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
     // Each family and size is rendered on the worker pool, each worker with FreeType objects of
     // its own; the toolkit's fonts are then made in a fixed order, so the atlas is the same
     // whatever ran where.
-    std::vector<RenderKey> keys;
-    std::vector<std::shared_ptr<const Rendered>> rendered;
+    std::vector<KeptGlyphs::Key> keys;
+    std::vector<std::shared_ptr<const Rendered>> rendered(jobs.size());
     std::vector<std::size_t> to_render;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        keys.push_back(key_of(definitions, jobs[i], pixels_per_point, chars));
-        rendered.push_back(recent_renders().find(keys.back()));
-        if (!rendered.back()) to_render.push_back(i);
+        if (kept) {
+            keys.push_back(key_of(definitions, jobs[i], pixels_per_point, chars));
+            rendered[i] = std::static_pointer_cast<const Rendered>(kept->find(keys.back()));
+        }
+        if (!rendered[i]) to_render.push_back(i);
     }
     std::vector<std::unique_ptr<Worker>> workers(base::concurrency());
     base::par_for(to_render.size(), [&](std::size_t k) {
@@ -357,7 +359,8 @@ AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, s
         if (!worker) worker = std::make_unique<Worker>();
         rendered[i] = std::make_shared<const Rendered>(render(*worker, definitions, jobs[i], pixels_per_point, chars));
     });
-    for (const std::size_t i : to_render) recent_renders().keep(std::move(keys[i]), rendered[i]);
+    if (kept)
+        for (const std::size_t i : to_render) kept->keep(std::move(keys[i]), rendered[i]);
 
     struct Placed {
         int rect;

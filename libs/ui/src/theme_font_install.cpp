@@ -32,8 +32,9 @@ std::vector<ShapeToBake> shapes_to_bake() {
 
 }  // namespace
 
-FontInstaller::FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra)
-    : carried_(carried), extra_(std::move(extra)) {}
+FontInstaller::FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra,
+                             std::shared_ptr<KeptGlyphs> kept)
+    : carried_(carried), extra_(std::move(extra)), kept_(kept ? std::move(kept) : make_kept_glyphs()) {}
 
 FontInstaller::~FontInstaller() {
     if (kit::installed_fonts() == &installed_) kit::set_installed_fonts(nullptr);
@@ -61,7 +62,7 @@ bool FontInstaller::update(double now, float pixels_per_point) {
     chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
 
     ImGuiIO& io = ImGui::GetIO();
-    AtlasFonts built = build_atlas(*io.Fonts, definitions_, TEXT_SIZES, pixels_per_point, chars, shapes_to_bake());
+    AtlasFonts built = build_atlas(*io.Fonts, definitions_, TEXT_SIZES, pixels_per_point, chars, shapes_to_bake(), kept_.get());
     installed_.fonts = std::move(built.fonts);
     installed_.shapes = std::move(built.shapes);
     installed_.baked = std::move(chars);

@@ -18,6 +18,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/state.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::testing_support {
 
@@ -52,6 +53,7 @@ class BarsFixture {
 public:
     explicit BarsFixture(engine::Session session, float width = 1300, float height = 800)
         : gui_(width, height), app(std::move(session), Services{}) {
+        app.fonts = app_fonts();
         app.state.view = state::ViewMode::PhotoGrid;
         app.state.thumb_size = 160;
         app.on_command = [this](std::string_view id, const nlohmann::json& params) {

@@ -125,12 +125,13 @@ TEST(FontAtlas, EachBuildDrawsItsOwnInputsWhateverWasBuiltBefore) {
         {"characters", &english, 16, 1, {U'A'}, {}},
         {"again", &english, 16, 1, both, gothic},
     };
+    const auto kept = make_kept_glyphs();
     std::vector<unsigned char> first;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImFontAtlas atlas;
         const float sizes[] = {c.size};
-        const AtlasFonts built = build_atlas(atlas, *c.fonts, sizes, c.density, c.chars);
+        const AtlasFonts built = build_atlas(atlas, *c.fonts, sizes, c.density, c.chars, {}, kept.get());
         ImFont* font = built.find(PROPORTIONAL, c.size);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(atlas_bitmap(atlas, font, KANJI), c.kanji);

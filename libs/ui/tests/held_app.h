@@ -17,6 +17,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/render/renderer.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::testing_support {
 
@@ -73,6 +74,7 @@ inline engine::Session photo_library(std::uint64_t n, std::pair<std::uint32_t, s
 struct HeldApp {
     explicit HeldApp(engine::Session session)
         : app(std::move(session), Services{}), held(std::make_shared<HeldRenders>()) {
+        app.fonts = app_fonts();
         app.renderer = render::Renderer(
             6, {[h = held](engine::RenderJob&& j) {
                     return h->run(j.key, j.photo, j.stamp, j.options.width, j.options.height);

@@ -19,6 +19,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/state.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::testing_support {
 
@@ -57,6 +58,7 @@ public:
               s.view.selection = {catalog::model::PhotoId{1}};
               return ZorvaApp(std::move(s), Services{});
           }()) {
+        app.fonts = app_fonts();
         app.state.view = state::ViewMode::Detail;
         app.state.right = panel;
         app.state.filmstrip = false;

@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/empty_views.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -143,6 +144,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
     };
 
     ZorvaApp app(std::move(session), Services{});
+    app.fonts = testing_support::app_fonts();
     app.renderer = render::Renderer::with_worker_threads(2);
     app.renderer.keep_cpu_copies = true;
     app.state.view = state::ViewMode::Detail;

@@ -25,6 +25,7 @@
 #include "ui_app_window.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -77,6 +78,7 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         session.view.active = PhotoId{1};
         session.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
+        app.fonts = testing_support::app_fonts();
         app.renderer = render::Renderer::with_worker_threads(2);
         app.state.filmstrip = false;
         app.state.navigator = false;
@@ -162,6 +164,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     session.view.selection = {PhotoId{1}};
     auto hold = std::make_shared<testing_support::Hold>();
     ZorvaApp app(std::move(session), Services{});
+    app.fonts = testing_support::app_fonts();
     // Lets a held render go before the application (and its workers) end.
     const std::unique_ptr<testing_support::Hold, void (*)(testing_support::Hold*)> releaser(
         hold.get(), [](testing_support::Hold* h) { h->release(); });

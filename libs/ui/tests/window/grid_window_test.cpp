@@ -18,6 +18,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/state.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::panels {
 namespace {
@@ -62,7 +63,7 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
         ZorvaApp& app = held.app;
         app.state.view = state::ViewMode::SquareGrid;
         app.state.thumb_size = 90;
-        theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+        theme::FontInstaller fonts(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
         kit::testing::Options options;
         options.renderer = renderer;
         options.width = 653;  // cells of a fractional width

@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::panels::detail::loupe_frames {
 
@@ -66,6 +67,7 @@ struct Loupe {
 
     explicit Loupe(engine::Session session = one_photo()) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
+        app->fonts = testing_support::app_fonts();
         app->renderer = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
                                              [h = held](engine::QuickJob&&) { return h->wait(); }});
         app->renderer.keep_cpu_copies = true;

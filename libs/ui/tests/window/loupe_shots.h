@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::testing_support {
 
@@ -84,6 +85,7 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         session.view.active = PhotoId{1};
         session.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
+        app.fonts = testing_support::app_fonts();
         app.renderer = render::Renderer::with_worker_threads(2);
         app.state.filmstrip = false;
         app.state.navigator = false;

@@ -17,6 +17,7 @@
 #include "zorva/meta/region.h"
 #include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/layout_overlay.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -155,6 +156,7 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
     session.view.active = PhotoId{1};
     session.view.selection = {PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
+    app.fonts = testing_support::app_fonts();
     app.state.filmstrip = false;
     app.state.navigator = false;
     app.state.right = state::RightPanel::Edit;

@@ -17,6 +17,7 @@
 #include "zorva/ui/shell.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui {
 namespace {
@@ -64,7 +65,7 @@ using Part = std::function<std::vector<Step>(const Frames&)>;
 // that the widgets of the frame after the last step are read back (`last`).
 Frames run_parts(std::vector<Part> parts, kit::Context& ctx, ThemeKind kind, const std::function<void(Ui&, std::size_t)>& draw) {
     static theme::FontInstaller* fonts = nullptr;
-    theme::FontInstaller installer(engine::fonts::QUARN_FONTS);
+    theme::FontInstaller installer(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
     fonts = &installer;
     i18n::set_language(i18n::Locale::English);
     kit::testing::Options options;

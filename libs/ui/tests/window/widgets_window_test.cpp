@@ -12,6 +12,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/theme.h"
+#include "../shared_glyphs.h"
 
 namespace zorva::ui::widgets {
 namespace {
@@ -245,7 +246,7 @@ TEST_P(Gallery, MatchesItsReferenceWithExactTokenColours) {
     Context ctx;
     std::vector<Registry> registries;
     // In the UI's own fonts, as the application installs them.
-    theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    theme::FontInstaller fonts(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
     i18n::set_language(i18n::Locale::English);
     // Two looks side by side: the first header hovered, then the fourth star previewing.
     const float star_y = 3 * 52 + 2 * 40 + 84 + 6 * 4 + 12;

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "zorva/ui/fonts.h"
+#include "zorva/ui/kept_glyphs.h"
 #include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::theme {
@@ -40,10 +41,11 @@ struct AtlasFonts {
 
 // Rebuilds `atlas` (which is cleared) with the families of `definitions` at `sizes` (points)
 // times `pixels_per_point`, for `chars` (characters beyond U+FFFF are left out: the toolkit
-// keeps 16-bit characters), and `shapes` for their squares times `pixels_per_point`.
+// keeps 16-bit characters), and `shapes` for their squares times `pixels_per_point`. Glyphs
+// in `kept` are taken from there and those rendered are kept there; without it all are rendered.
 AtlasFonts build_atlas(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const float> sizes,
                        float pixels_per_point, std::span<const char32_t> chars,
-                       std::span<const ShapeToBake> shapes = {});
+                       std::span<const ShapeToBake> shapes = {}, KeptGlyphs* kept = nullptr);
 
 // The characters every atlas holds: printable ASCII and Latin-1, Latin Extended-A, Cyrillic,
 // Georgian, and the symbols the UI draws.

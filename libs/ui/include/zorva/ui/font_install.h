@@ -12,6 +12,7 @@
 
 #include "zorva/ui/fonts.h"
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/kept_glyphs.h"
 #include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::theme {
@@ -27,7 +28,9 @@ std::vector<char32_t> characters_for(i18n::Locale language);
 
 class FontInstaller {
 public:
-    explicit FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra = nullptr);
+    // Glyphs are kept in `kept` when given (installers may share it), else in the installer's own.
+    explicit FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra = nullptr,
+                           std::shared_ptr<KeptGlyphs> kept = nullptr);
     // Takes its fonts out of the toolkit context it installed them into, when current.
     ~FontInstaller();
     FontInstaller(const FontInstaller&) = delete;
@@ -48,6 +51,7 @@ public:
 private:
     std::span<const engine::fonts::QuarnFont> carried_;
     ExtraFont extra_;
+    std::shared_ptr<KeptGlyphs> kept_;
     kit::InstalledFonts installed_;
     FontDefinitions definitions_;
     std::optional<i18n::Locale> language_;
