@@ -25,7 +25,7 @@
 #include "ui_app_window.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

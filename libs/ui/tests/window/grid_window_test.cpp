@@ -18,7 +18,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/state.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::panels {
 namespace {

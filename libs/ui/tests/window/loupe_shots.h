@@ -22,7 +22,7 @@
 #include "zorva/ui/panels/detail.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::testing_support {
 

@@ -17,7 +17,7 @@
 #include "zorva/meta/region.h"
 #include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/layout_overlay.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

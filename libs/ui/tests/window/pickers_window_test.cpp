@@ -17,7 +17,7 @@
 #include "zorva/ui/shell.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui {
 namespace {

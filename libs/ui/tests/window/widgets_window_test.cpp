@@ -12,7 +12,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/theme.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::widgets {
 namespace {

@@ -10,7 +10,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/widgets.h"
-#include "../shared_glyphs.h"
+#include "shared_glyphs.h"
 
 namespace zorva::ui::testing {
 
