@@ -97,8 +97,6 @@ void Texture::replace(const softpaint::ImageRgba& pixels) {
     if (id_) shell::replace_texture(id_, same, pixels);
 }
 
-void Texture::replace(const raster::Rgba8Image& pixels) { replace(pixels, all_opaque(pixels)); }
-
 void Texture::replace(const raster::Rgba8Image& pixels, bool opaque) {
     const bool same = pixels.width() == width_ && pixels.height() == height_;
     width_ = pixels.width();

@@ -33,7 +33,7 @@ public:
     void update(std::size_t x, std::size_t y, const raster::Rgba8Image& part);
     // Replaces the whole picture: written over when the size is the same, new storage else.
     void replace(const softpaint::ImageRgba& pixels);
-    void replace(const raster::Rgba8Image& pixels);
+    // `opaque`: whether every alpha is 255, as the caller found.
     void replace(const raster::Rgba8Image& pixels, bool opaque);
 
     // The largest side a texture may have on this renderer; none when it has no limit.
