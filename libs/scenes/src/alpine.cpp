@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "colour_ops.h"
-#include "zorva/scenes/primitives.h"
+#include "noise_with.h"
 
 namespace zorva::scenes {
 namespace {
@@ -55,7 +55,7 @@ struct Alpine {
     }
 
     // Everything above the water line, and what the lake reflects.
-    void point(Rgb& out, float x, float y) const noexcept {
+    void point(Gradients* memo, Rgb& out, float x, float y) const noexcept {
         const std::uint32_t seed = ctx.seed;
         const auto column = static_cast<std::int32_t>(std::floor(x / TREE_COLUMN));
         float nearest = 2.0f;
@@ -86,13 +86,13 @@ struct Alpine {
             return;
         }
         for (const Ridge& r : ridges) {
-            const float top = ridge_top(r, alpine::HORIZON, x);
+            const float top = ridge_top(memo, r, alpine::HORIZON, x);
             if (top <= y) {
-                paint::terrain(out, r, light, fog, x, y, top, sun_x);
+                paint::terrain(memo, out, r, light, fog, x, y, top, sun_x);
                 return;
             }
         }
-        paint::sky(out, seed, sky, x, y);
+        paint::sky(memo, out, seed, sky, x, y);
     }
 };
 
@@ -109,20 +109,20 @@ Ridge alpine::ridge(std::uint32_t seed, bool blue_hour, int index) noexcept {
     }
 }
 
-void paint::alpine(Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept {
+void paint::alpine(Gradients* memo, Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept {
     const Alpine scene(ctx, blue_hour);
     if (y <= alpine::WATER_LINE) {
-        scene.point(out, x, y);
+        scene.point(memo, out, x, y);
         return;
     }
     const std::uint32_t seed = ctx.seed;
     const float dy = y - alpine::WATER_LINE;
-    const float n = noise::fbm(seed ^ 0xAAu, 9.0f * x, 60.0f * dy / (dy + 0.05f), 4) * 1.4f * 0.25f;
+    const float n = noise::fbm(memo, seed ^ 0xAAu, 9.0f * x, 60.0f * dy / (dy + 0.05f), 4) * 1.4f * 0.25f;
     const float rx = x + (6.0f * dy + 0.1f) * (0.02f * n);
     const float ry = std::max(alpine::WATER_LINE - dy + (10.0f * dy + 0.2f) * (0.024999999f * n), 0.0f);
     const float k = 0.55f + 0.4f * (1.0f - std::min(3.0f * dy, 1.0f));
     Rgb reflected;
-    scene.point(reflected, rx, ry);
+    scene.point(memo, reflected, rx, ry);
     out = scene.water + reflected * k;
 
     const float g = std::exp(-std::fabs(x - scene.sun_x) * std::max(14.0f - 8.0f * dy, 3.0f));
@@ -133,6 +133,10 @@ void paint::alpine(Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float
             out = out + scene.light * s;
         }
     }
+}
+
+void paint::alpine(Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept {
+    alpine(nullptr, out, ctx, blue_hour, x, y);
 }
 
 }  // namespace zorva::scenes

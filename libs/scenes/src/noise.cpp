@@ -2,7 +2,8 @@
 #include <cmath>
 
 #include "colour_ops.h"
-#include "zorva/scenes/primitives.h"
+#include "gradients.h"
+#include "noise_with.h"
 
 namespace zorva::scenes {
 namespace {
@@ -33,29 +34,23 @@ float srgb8(std::uint8_t v) noexcept {
     return table[v];
 }
 
-std::uint32_t cell_mix(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
-    std::uint32_t h = (static_cast<std::uint32_t>(i) * 0x8DA6B343u) ^ (static_cast<std::uint32_t>(j) * 0xD8163841u) ^
-                      (seed * 0xCB1AB31Fu);
-    h ^= h >> 13;
-    return h * 0x5BD1E995u;
-}
+std::uint32_t cell_mix(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept { return mix_of(seed, i, j); }
 
 float cell_hash(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
-    const std::uint32_t m = cell_mix(seed, i, j);
-    const std::uint32_t h = (m & 0xFFFFFFu) ^ (m >> 15);
-    return static_cast<float>(h) / 16777216.0f;
+    return static_cast<float>(cell_bits(mix_of(seed, i, j))) / 16777216.0f;
 }
 
 namespace noise {
 
-float noise(std::uint32_t seed, float x, float y) noexcept {
+float noise(Gradients* memo, std::uint32_t seed, float x, float y) noexcept {
     const float flx = std::floor(x), fly = std::floor(y);
     const auto i = static_cast<std::int32_t>(flx);
     const auto j = static_cast<std::int32_t>(fly);
     const float fx = x - flx, fy = y - fly;
     const auto corner = [&](std::int32_t ci, std::int32_t cj, float ox, float oy) {
-        const float angle = 6.2831855f * cell_hash(seed, ci, cj);
-        return std::cos(angle) * ox + std::sin(angle) * oy;
+        const std::uint32_t bits = cell_bits(mix_of(seed, ci, cj));
+        const Gradient g = memo ? memo->at(bits) : gradient_of(bits);
+        return g.c * ox + g.s * oy;
     };
     const float n00 = corner(i, j, fx, fy);
     const float n10 = corner(i + 1, j, fx - 1.0f, fy);
@@ -68,20 +63,20 @@ float noise(std::uint32_t seed, float x, float y) noexcept {
     return lerp(a, b, v);
 }
 
-float fbm(std::uint32_t seed, float x, float y, int octaves) noexcept {
+float fbm(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) noexcept {
     float sum = 0.0f, w = 1.0f, f = 1.0f;
     for (int k = 0; k < octaves; ++k) {
-        sum += w * noise(seed + 101u * static_cast<std::uint32_t>(k), x * f, y * f);
+        sum += w * noise(memo, seed + 101u * static_cast<std::uint32_t>(k), x * f, y * f);
         w *= 0.5f;
         f *= 2.03f;
     }
     return sum / weight_sum(octaves);
 }
 
-float ridged(std::uint32_t seed, float x, float y, int octaves) noexcept {
+float ridged(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) noexcept {
     float sum = 0.0f, w = 1.0f, g = 1.0f;
     for (int k = 0; k < octaves; ++k) {
-        const float t = 1.0f - std::fabs(1.4f * noise(seed + 131u * static_cast<std::uint32_t>(k), x * g, y * g));
+        const float t = 1.0f - std::fabs(1.4f * noise(memo, seed + 131u * static_cast<std::uint32_t>(k), x * g, y * g));
         sum += w * (t * t);
         w *= 0.5f;
         g *= 2.1f;
@@ -89,16 +84,24 @@ float ridged(std::uint32_t seed, float x, float y, int octaves) noexcept {
     return sum / weight_sum(octaves);
 }
 
+float noise(std::uint32_t seed, float x, float y) noexcept { return noise(nullptr, seed, x, y); }
+float fbm(std::uint32_t seed, float x, float y, int octaves) noexcept { return fbm(nullptr, seed, x, y, octaves); }
+float ridged(std::uint32_t seed, float x, float y, int octaves) noexcept { return ridged(nullptr, seed, x, y, octaves); }
+
 }  // namespace noise
 
-float ridge_shape(const Ridge& r, float u, bool fine) noexcept {
-    if (!r.jagged) return noise::fbm(r.seed, u, 0.37f, fine ? 5 : 2) * 1.4f * 0.5f + 0.5f;
+float ridge_shape(Gradients* memo, const Ridge& r, float u, bool fine) noexcept {
+    if (!r.jagged) return noise::fbm(memo, r.seed, u, 0.37f, fine ? 5 : 2) * 1.4f * 0.5f + 0.5f;
     const int n = fine ? 4 : 2, m = fine ? 3 : 2;
-    return noise::ridged(r.seed, u, 0.37f, n) * 0.75f + (noise::fbm(r.seed, u / 2.0f, 1.7f, m) * 1.4f * 0.5f + 0.5f) * 0.25f;
+    return noise::ridged(memo, r.seed, u, 0.37f, n) * 0.75f +
+           (noise::fbm(memo, r.seed, u / 2.0f, 1.7f, m) * 1.4f * 0.5f + 0.5f) * 0.25f;
 }
 
-float ridge_top(const Ridge& r, float horizon, float x) noexcept {
-    return horizon - (r.base + r.amp * ridge_shape(r, x * r.scale, true));
+float ridge_top(Gradients* memo, const Ridge& r, float horizon, float x) noexcept {
+    return horizon - (r.base + r.amp * ridge_shape(memo, r, x * r.scale, true));
 }
+
+float ridge_shape(const Ridge& r, float u, bool fine) noexcept { return ridge_shape(nullptr, r, u, fine); }
+float ridge_top(const Ridge& r, float horizon, float x) noexcept { return ridge_top(nullptr, r, horizon, x); }
 
 }  // namespace zorva::scenes

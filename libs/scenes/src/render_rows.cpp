@@ -3,8 +3,9 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include "gradients.h"
+#include "noise_with.h"
 #include "zorva/color/matrix.h"
-#include "zorva/scenes/render.h"
 
 namespace zorva::scenes::paint {
 
@@ -19,14 +20,14 @@ raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t wid
     const float fw = static_cast<float>(width), fh = static_cast<float>(height), fss = static_cast<float>(ss);
     const float norm = 1.0f / static_cast<float>(ss * ss);
 
-    const auto paint_row = [&](std::size_t y, std::span<Rgb> row) {
+    const auto paint_row = [&](Gradients& memo, std::size_t y, std::span<Rgb> row) {
         for (std::size_t x = 0; x < row.size(); ++x) {
             Rgb sum{0, 0, 0};
             for (unsigned j = 0; j < ss; ++j) {
                 const float py = (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / fss) / fh;
                 for (unsigned i = 0; i < ss; ++i) {
                     const float u = (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / fss) / fw;
-                    sum = sum + sample(kind, ctx, u * aspect, py);
+                    sum = sum + sample(&memo, kind, ctx, u * aspect, py);
                 }
             }
             const Rgb avg = sum * norm;
@@ -38,10 +39,12 @@ raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t wid
     if (parallel) {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, height, 1),
                                   [&](const oneapi::tbb::blocked_range<std::size_t>& rows) {
-                                      for (std::size_t y = rows.begin(); y != rows.end(); ++y) paint_row(y, image.row(y));
+                                      Gradients memo;
+                                      for (std::size_t y = rows.begin(); y != rows.end(); ++y) paint_row(memo, y, image.row(y));
                                   });
     } else {
-        for (std::size_t y = 0; y < height; ++y) paint_row(y, image.row(y));
+        Gradients memo;
+        for (std::size_t y = 0; y < height; ++y) paint_row(memo, y, image.row(y));
     }
     return image;
 }

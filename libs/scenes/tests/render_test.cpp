@@ -103,6 +103,20 @@ TEST(RowPainter, EveryKindIsBitIdenticalInParallelAndInOrderAtOddSizes) {
     }
 }
 
+// The painter remembers lattice gradients between samples; a small picture of every kind
+// meets thousands of cells, so a gradient kept under the wrong cell changes some pixel.
+TEST(RowPainter, EveryPixelOfEveryKindIsTheAverageOfItsOwnSamples) {
+    constexpr std::size_t w = 48, h = 32;
+    for (const SceneKind kind : KINDS) {
+        SCOPED_TRACE(kind_name(kind));
+        const auto img = paint::render_rows(kind, 61, w, h, false);
+        std::size_t differing = 0;
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) differing += img(x, y) != pixel_from_samples(kind, 61, w, h, x, y, 2);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST(RowPainter, NoChannelIsNegativeAndNothingIsClampedAbove) {
     float brightest = 0;
     for (const SceneKind kind : KINDS) {
