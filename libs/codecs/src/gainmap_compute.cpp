@@ -161,13 +161,13 @@ void block_products(const float (&h)[4][PIECE], const float (&b)[4][PIECE], std:
     }
 }
 
-// The summed log2 gains of `blocks` blocks, each group one ratio. Without `exact`, every ratio
-// is taken as normal, which vectorises; false when one was not.
+// The summed log2 gains of blocks `from` to `to`, each group one ratio. Without `exact`, every
+// ratio is taken as normal, which vectorises; false when one was not.
 template <std::size_t S, bool EXACT>
-bool block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_t blocks, double* sums) {
+bool block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_t from, std::size_t to, double* sums) {
     constexpr std::size_t GROUPS = S == 4 ? 4 : 1;
     int abnormal = 0;
-    for (std::size_t bx = 0; bx < blocks; ++bx) {
+    for (std::size_t bx = from; bx < to; ++bx) {
         double sum = 0.0;
         for (std::size_t g = 0; g < GROUPS; ++g) {
             if constexpr (EXACT) {
@@ -184,8 +184,8 @@ bool block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_
 }
 
 template <std::size_t S>
-void block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_t blocks, double* sums) {
-    if (!block_sums<S, false>(ph, pb, blocks, sums)) block_sums<S, true>(ph, pb, blocks, sums);
+void block_sums(const double (*ph)[BATCH], const double (*pb)[BATCH], std::size_t from, std::size_t to, double* sums) {
+    if (!block_sums<S, false>(ph, pb, from, to, sums)) block_sums<S, true>(ph, pb, from, to, sums);
 }
 
 // A block's mean as a float; one that is not finite counts as 0. In a form that vectorises.
@@ -225,6 +225,33 @@ struct LaneRange {
     }
 };
 
+// The source rows of a map row asked for ahead of their reading, a little at a time, between
+// the reads and between the logarithms alike: asked for a piece at once, the requests filled
+// the core's buffers and it waited on them, and during the logarithms memory was idle.
+template <class Sdr>
+struct Ahead {
+    const Source& src;
+    const Sdr& sdr;
+    std::size_t y0, rows;
+    std::size_t asked = 0;  // columns
+
+    void to(std::size_t column) {
+        column = std::min(column, src.width);
+        if (column <= asked) return;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t at = (y0 + r) * src.width + asked;
+            sdr.prefetch(at, column - asked);
+            prefetch_row(src.hdr + 3 * at, 12 * (column - asked));
+        }
+        asked = column;
+    }
+};
+
+// Columns asked for ahead of the batch being read; the logarithms' parts of a batch in which
+// more are asked for.
+constexpr std::size_t LEAD = 3 * PIECE;
+constexpr std::size_t LOG_PARTS = 4;
+
 // Map row `my`: the mean log2 gain of each block. The gains of a group of pixels add up to the
 // log2 of the ratio of their products, so one logarithm serves a block (a block row at scale
 // 4) instead of one per pixel.
@@ -240,20 +267,14 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
     double sums[BATCH];
     float means[BATCH];
     LaneRange lanes[3] = {{range.lo[0], range.hi[0]}, {range.lo[1], range.hi[1]}, {range.lo[2], range.hi[2]}};
+    // Half a batch's columns are asked for over its pieces, half over its logarithms.
+    Ahead<Sdr> ahead{src, sdr, y0, rows};
+    ahead.to(LEAD);
     for (std::size_t b0 = 0; b0 < src.width; b0 += BATCH) {
         const std::size_t end = std::min(b0 + BATCH, src.width);
         for (std::size_t x0 = b0; x0 < end; x0 += PIECE) {
             const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s;
-            // Reading the two renditions is what takes the time: the next piece's rows are
-            // asked for while this one is worked on.
-            if (x0 + PIECE < src.width) {
-                const std::size_t next = std::min(PIECE, src.width - x0 - PIECE);
-                for (std::size_t r = 0; r < rows; ++r) {
-                    const std::size_t at = (y0 + r) * src.width + x0 + PIECE;
-                    sdr.prefetch(at, next);
-                    prefetch_row(src.hdr + 3 * at, 12 * next);
-                }
-            }
+            ahead.to(b0 + LEAD + (x0 - b0 + PIECE) / 2);
             for (std::size_t r = 0; r < rows; ++r) {
                 const std::size_t at = (y0 + r) * src.width + x0;
                 sdr.shift(src, at, cols, r, b);
@@ -272,10 +293,15 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
         }
         const std::size_t cols = end - b0, blocks = (cols + s - 1) / s, full = cols / s;
         for (std::size_t c = 0; c < n; ++c) {
-            switch (s) {
-                case 1: block_sums<1>(ph[c], pb[c], blocks, sums); break;
-                case 2: block_sums<2>(ph[c], pb[c], blocks, sums); break;
-                default: block_sums<4>(ph[c], pb[c], blocks, sums); break;
+            for (std::size_t part = 0; part < LOG_PARTS; ++part) {
+                const std::size_t from = blocks * part / LOG_PARTS, to = blocks * (part + 1) / LOG_PARTS;
+                switch (s) {
+                    case 1: block_sums<1>(ph[c], pb[c], from, to, sums); break;
+                    case 2: block_sums<2>(ph[c], pb[c], from, to, sums); break;
+                    default: block_sums<4>(ph[c], pb[c], from, to, sums); break;
+                }
+                const std::size_t done = c * LOG_PARTS + part + 1;
+                ahead.to(b0 + BATCH / 2 + LEAD + BATCH / 2 * done / (n * LOG_PARTS));
             }
             // With the logarithms of a batch taken together, the divider is what they wait on,
             // and over a power of two the product with its reciprocal is the same quotient.
