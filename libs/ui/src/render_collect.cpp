@@ -48,10 +48,9 @@ bool Renderer::poll(kit::Context& ctx, engine::Session& session) {
 bool Renderer::polls_for_results() const {
     // A quick picture's gate, let go after the frame that shows it, opens on the next one.
     if (!gates_after_frame.empty()) return true;
-    // The pictures of the slots that wake the frame loop bring their own frame: polling for
-    // them only redrew the same frame while the loupe's first picture decoded.
-    if (!work_->wake) return !requested.empty();
-    return std::any_of(requested.begin(), requested.end(), [](const auto& entry) { return !wakes_frame(entry.first); });
+    // Every result wakes the frame loop as it comes: polling for them redrew the same frame
+    // every 16 ms while thumbnails painted, and while the loupe's first picture decoded.
+    return !work_->wake && !requested.empty();
 }
 
 bool Renderer::collect(kit::Context&, engine::Session& session) {

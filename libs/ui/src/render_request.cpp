@@ -95,9 +95,7 @@ Renderer Renderer::with_worker_threads(unsigned n) {
 Renderer::Renderer(unsigned n, Work work)
     : pool(std::make_unique<Pool>(std::clamp(n, 1u, 6u))), work_(std::make_shared<const Work>(std::move(work))) {
     if (work_->wake)
-        pool->notify_sent([wake = work_->wake](const Slot& slot) {
-            if (wakes_frame(slot)) wake();
-        });
+        pool->notify_sent([wake = work_->wake](const Slot&) { wake(); });
 }
 
 Renderer::Renderer(Renderer&&) noexcept = default;

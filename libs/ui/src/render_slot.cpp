@@ -78,15 +78,6 @@ bool is_stage(const Slot& slot) {
     }
 }
 
-bool wakes_frame(const Slot& slot) {
-    switch (slot.kind()) {
-        case K::Main: case K::Preview: case K::Region: case K::RegionBefore: case K::Before: case K::Hover:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool runs_in_background(const Slot& slot) {
     switch (slot.kind()) {
         case K::Main: case K::Preview: case K::Region: case K::RegionBefore: case K::Before: case K::Hover:

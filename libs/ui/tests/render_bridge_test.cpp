@@ -178,7 +178,7 @@ TEST(RenderBridge, AQuickPictureKeepsItsGateClosedUntilThePollAfterItsFrame) {
     }
 }
 
-TEST(RenderBridge, ALoupePictureWakesTheFrameLoopOnceItCanBeTaken) {
+TEST(RenderBridge, AFinishedPictureWakesTheFrameLoopOnceItCanBeTaken) {
     struct Wakes {
         std::mutex lock;
         std::condition_variable changed;
@@ -202,28 +202,22 @@ TEST(RenderBridge, ALoupePictureWakesTheFrameLoopOnceItCanBeTaken) {
         std::lock_guard guard(wakes->lock);
         return wakes->count;
     };
-    // One worker: a picture's wake, if any, comes before the next job starts.
-    const auto taken_quietly = [&](const Slot& slot, std::uint64_t key) {
-        r.request(slot, job(key), 10);
-        EXPECT_TRUE(r.pool->done().recv_for(std::chrono::seconds(60))) << debug_text(slot);
-    };
-    taken_quietly(Slot::thumb(PhotoId{3}), 1);
-    taken_quietly(Slot::compare(1), 2);
-    r.request(Slot::main(), job(3), 100);
-    ASSERT_TRUE(woken(1));
-    EXPECT_TRUE(r.pool->done().try_recv()) << "woken before the picture could be taken";
-    EXPECT_EQ(wakes_now(), 1) << "a thumbnail or compare tile woke the frame loop";
-
-    taken_quietly(Slot::prefetch(0), 4);
-    r.request_quick(Slot::preview(), quick_job(5), 110);
-    ASSERT_TRUE(woken(2));
+    // The loupe's pictures and the background ones alike: nothing polls for them.
+    const std::vector<Slot> slots = {Slot::thumb(PhotoId{3}), Slot::compare(1), Slot::main(), Slot::prefetch(0)};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        r.request(slots[i], job(i + 1), 100);
+        ASSERT_TRUE(woken(static_cast<int>(i) + 1)) << debug_text(slots[i]);
+        EXPECT_TRUE(r.pool->done().try_recv()) << "woken before " << debug_text(slots[i]) << " could be taken";
+    }
+    r.request_quick(Slot::preview(), quick_job(9), 110);
+    ASSERT_TRUE(woken(5));
     EXPECT_TRUE(r.pool->done().try_recv());
-    EXPECT_EQ(wakes_now(), 2);
+    EXPECT_EQ(wakes_now(), 5) << "one wake a result";
 }
 
-// While renders are out the frame loop comes back in 16 ms for their results, unless each of
-// them wakes it as it comes (the loupe's pictures): then it waits, but the frame after a quick
-// picture's still comes soon, as that is when the main render's decode may start.
+// While renders are out the frame loop comes back in 16 ms for their results only when nothing
+// wakes it as they come; the frame after a quick picture's still comes soon, as that is when
+// the main render's decode may start.
 TEST(RenderBridge, TheFrameLoopPollsOnlyForResultsThatDoNotWakeIt) {
     struct Case {
         std::string name;
@@ -237,9 +231,10 @@ TEST(RenderBridge, TheFrameLoopPollsOnlyForResultsThatDoNotWakeIt) {
         {"main", true, {Slot::main()}, false, false},
         {"main_region_and_before", true, {Slot::main(), Slot::region(), Slot::before()}, false, false},
         {"quick_picture_taken", true, {Slot::main()}, true, true},
-        {"a_thumbnail_beside_main", true, {Slot::main(), Slot::thumb(PhotoId{3})}, false, true},
-        {"compare_tile", true, {Slot::compare(1)}, false, true},
+        {"a_thumbnail_beside_main", true, {Slot::main(), Slot::thumb(PhotoId{3})}, false, false},
+        {"compare_tile", true, {Slot::compare(1)}, false, false},
         {"no_wake_call", false, {Slot::main()}, false, true},
+        {"thumbnail_without_wake_call", false, {Slot::thumb(PhotoId{3})}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

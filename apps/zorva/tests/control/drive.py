@@ -118,6 +118,8 @@ def frames_until(client, what, test, limit=120):
             return seen
         if time.monotonic() > deadline:
             fail(f"{what}: not so after {limit} s: status {seen['status']!r}, loupe {seen['loupe']}, ui.zoom {seen['ui']['zoom']}, ui.pan {seen['ui']['pan']}, imageRect {seen['imageRect']}")
+        # Asked back to back, the frames took the processors from the work waited for.
+        time.sleep(0.05)
 
 
 def pillow_histogram(path):

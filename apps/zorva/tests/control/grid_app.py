@@ -44,6 +44,7 @@ def thumbnails_in(client, count):
         if perf["thumbTextures"] >= count and perf["rendersInFlight"] == 0 and perf["renderQueue"] == 0:
             return
         client.ok("ui.widgets")  # one more frame
+        time.sleep(0.05)  # back to back, the frames took the processors from the renders
     fail(f"thumbnails still missing: {perf}")
 
 

@@ -124,8 +124,8 @@ public:
     struct Work {
         std::function<engine::RenderResult(engine::RenderJob&&)> render;
         std::function<engine::RenderResult(engine::QuickJob&&)> quick;
-        // Called from a worker once a picture of a slot that `wakes_frame` is waiting: it brings
-        // the frame that shows it, and the frame loop does not poll for those slots. Any thread.
+        // Called from a worker once a result is waiting: it brings the frame that takes it, so
+        // the frame loop does not poll for results. Any thread.
         std::function<void()> wake;
     };
 
@@ -159,7 +159,8 @@ public:
     bool poll(kit::Context& ctx, engine::Session& session);
     // Applies every result available now.
     bool collect(kit::Context& ctx, engine::Session& session);
-    // Whether the frame loop is to come back in 16 ms for results that would not wake it.
+    // Whether the frame loop is to come back in 16 ms: for results when nothing wakes it, and
+    // for a quick picture's gate.
     bool polls_for_results() const;
     // Waits at most `timeout` for the Main slot's result.
     void wait_for_draft(kit::Context& ctx, engine::Session& session, std::chrono::nanoseconds timeout);

@@ -75,8 +75,6 @@ bool is_display(const Slot& slot);
 bool is_stage(const Slot& slot);
 // Rendered with the engine's background mark.
 bool is_background(const Slot& slot);
-// The loupe's pictures: a finished one wakes the frame loop.
-bool wakes_frame(const Slot& slot);
 // Its jobs run below the UI thread's priority: thumbnails, imports, prefetches, slides and the
 // like. The pictures a view shows large (the loupe's, compare tiles, the second window) keep
 // the normal one: on a busy machine the user would otherwise wait behind every other thread.
