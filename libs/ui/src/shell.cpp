@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <X11/Xlib.h>
@@ -443,14 +445,18 @@ void window_hints(const std::string& wm_class, bool visible, Renderer renderer) 
 // Mesa's software rasteriser (llvmpipe) starts a thread per processor and wakes them all for
 // every frame, which then waits for the last of them to be scheduled: on a busy machine the
 // frame is late more often the more there are, and they take the processors from the render
-// workers. Four draw the window's frames; a count the user set stays. Only the window's context
+// workers. Four draw the window's frames, fewer when the program may run on fewer processors
+// (more threads than those only wait for each other); a count the user set stays. Only the window's context
 // is made with it: the variable is taken away again once it exists, so that the software
 // Vulkan device, which reads it too, keeps its own.
 class RasteriserThreads {
 public:
     RasteriserThreads() {
         if (std::getenv(NAME)) return;
-        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        unsigned n = std::thread::hardware_concurrency();
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = static_cast<unsigned>(CPU_COUNT(&allowed));
+        n = std::clamp(n, 1u, 4u);
         set_ = setenv(NAME, std::to_string(n).c_str(), 0) == 0;
     }
     RasteriserThreads(const RasteriserThreads&) = delete;

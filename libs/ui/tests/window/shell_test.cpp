@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sched.h>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -398,18 +399,29 @@ struct CountsRasterisers final : App {
 };
 
 TEST(Shell, TheOpenGlWindowTakesAtMostFourRasterisingThreadsUnlessTheUserSetTheirCount) {
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const std::size_t processors = static_cast<std::size_t>(CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
     struct Case {
         std::optional<std::string> set;
+        bool one_processor;  // the thread may run on one processor only
         std::size_t threads;
     };
-    for (const Case& c : {Case{std::nullopt, std::min<std::size_t>(processors, 4)}, Case{"2", 2}}) {
-        SCOPED_TRACE(c.set.value_or("unset"));
+    for (const Case& c : {Case{std::nullopt, false, std::min<std::size_t>(processors, 4)}, Case{"2", false, 2},
+                          Case{std::nullopt, true, 1}, Case{"3", true, 3}}) {
+        SCOPED_TRACE(c.set.value_or("unset") + (c.one_processor ? " on one processor" : ""));
         if (c.set) setenv("LP_NUM_THREADS", c.set->c_str(), 1);
         else unsetenv("LP_NUM_THREADS");
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), c.one_processor ? &one : &all), 0);
         std::size_t seen = 0;
         const auto result = run({.width = 200, .height = 100}, Renderer::glow,
                                 [&] { return std::make_unique<CountsRasterisers>(&seen); });
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(seen, c.threads);
         // The window's own count goes with its context; the user's stays.
