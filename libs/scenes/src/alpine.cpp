@@ -55,7 +55,7 @@ struct Alpine {
     }
 
     // Everything above the water line, and what the lake reflects.
-    void point(Gradients* memo, Rgb& out, float x, float y) const noexcept {
+    void point(Memo* memo, Rgb& out, float x, float y) const noexcept {
         const std::uint32_t seed = ctx.seed;
         const auto column = static_cast<std::int32_t>(std::floor(x / TREE_COLUMN));
         float nearest = 2.0f;
@@ -109,7 +109,7 @@ Ridge alpine::ridge(std::uint32_t seed, bool blue_hour, int index) noexcept {
     }
 }
 
-void paint::alpine(Gradients* memo, Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept {
+void paint::alpine(Memo* memo, Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept {
     const Alpine scene(ctx, blue_hour);
     if (y <= alpine::WATER_LINE) {
         scene.point(memo, out, x, y);

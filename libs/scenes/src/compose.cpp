@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "colour_ops.h"
+#include "memo.h"
 #include "noise_with.h"
 
 namespace zorva::scenes {
@@ -16,7 +17,7 @@ Sky make_sky(float sun_x, float sun_y, Rgb zenith, Rgb horizon, float horizon_y,
     return Sky{sun_x, sun_y, zenith, horizon, horizon_y, sun_color, disk, glow, clouds, cloud_color, stars};
 }
 
-Rgb sky_at(Gradients* memo, std::uint32_t seed, const Sky& s, float x, float y) noexcept {
+Rgb sky_at(Memo* memo, std::uint32_t seed, const Sky& s, float x, float y) noexcept {
     Rgb c;
     paint::sky(memo, c, seed, s, x, y);
     return c;
@@ -24,7 +25,7 @@ Rgb sky_at(Gradients* memo, std::uint32_t seed, const Sky& s, float x, float y) 
 
 // ---- dunes ----
 
-float dune_depth(Gradients* memo, std::uint32_t seed, int i, float x) noexcept {
+float dune_depth_afresh(Memo* memo, std::uint32_t seed, int i, float x) noexcept {
     const auto fi = static_cast<float>(i);
     const float f = 1.3f + 0.6f * fi;
     const float phase = 6.0f * scene_random(seed, 10 + i);
@@ -34,15 +35,22 @@ float dune_depth(Gradients* memo, std::uint32_t seed, int i, float x) noexcept {
     return o + a * (1.0f - std::pow(std::fabs(wave), 0.6f));
 }
 
-float dune_crest(Gradients* memo, const PaintCtx& ctx, int i, float px) noexcept {
+float dune_depth(Memo* memo, std::uint32_t seed, int i, float x) noexcept {
+    return along(memo, Line::DuneDepth, static_cast<std::uint32_t>(i), seed, x,
+                 [&] { return dune_depth_afresh(memo, seed, i, x); });
+}
+
+float dune_crest(Memo* memo, const PaintCtx& ctx, int i, float px) noexcept {
     return 0.98f - dune_depth(memo, ctx.seed, i, px) - 0.08f * static_cast<float>(i);
 }
 
-float lagoon_shore(Gradients* memo, std::uint32_t seed, float px) noexcept {
-    return 0.68f + 0.04f * std::sin(3.0f * px + 5.0f * scene_random(seed, 1)) + 0.028f * fbm(memo, seed, 6.0f * px, 0.0f, 3);
+float lagoon_shore(Memo* memo, std::uint32_t seed, float px) noexcept {
+    return along(memo, Line::Shore, 0, seed, px, [&] {
+        return 0.68f + 0.04f * std::sin(3.0f * px + 5.0f * scene_random(seed, 1)) + 0.028f * fbm(memo, seed, 6.0f * px, 0.0f, 3);
+    });
 }
 
-Rgb dunes(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb dunes(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const std::uint32_t seed = ctx.seed;
     for (int i = 0; i < 5; ++i) {
         const float crest = dune_crest(memo, ctx, i, px);
@@ -75,17 +83,17 @@ struct Seascape {
                        srgb(59, 63, 120), srgb(255, 156, 85), layout::SEA_HORIZON, srgb(255, 160, 80), 30.0f, 1.6f, 0.45f,
                        srgb(90, 74, 106), 0.0f);
     }
-    float headland(Gradients* memo, float x) const noexcept {
+    float headland(Memo* memo, float x) const noexcept {
         const float from = left ? x : ctx.aspect - x;
         const float t = clamp01(from / (0.35f * ctx.aspect));
-        return 0.18f * (1.0f - smoothstep(t)) * (fbm(memo, ctx.seed, 4.0f * x, 0.0f, 4) * 1.4f * 0.4f + 0.8f);
+        return 0.18f * (1.0f - smoothstep(t)) * (along(memo, Line::Headland, 0, ctx.seed, x, [&] { return fbm(memo, ctx.seed, 4.0f * x, 0.0f, 4); }) * 1.4f * 0.4f + 0.8f);
     }
     static Rgb headland_colour(float y) noexcept {
         return lerp(srgb(28, 20, 32), srgb(58, 34, 48), 2.0f * (layout::SEA_HORIZON - y));
     }
 };
 
-Rgb seascape(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb seascape(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     constexpr float horizon = layout::SEA_HORIZON;
     const std::uint32_t seed = ctx.seed;
     const Seascape s(ctx);
@@ -125,7 +133,7 @@ struct AuroraRecords {
 };
 
 // A point above the lake: a ridge, or the sky with the aurora's curtain.
-void aurora_point(Gradients* memo, Rgb& out, const AuroraRecords& a, float x, float y) noexcept {
+void aurora_point(Memo* memo, Rgb& out, const AuroraRecords& a, float x, float y) noexcept {
     for (const Ridge& r : a.ridges) {
         const float top = ridge_top(memo, r, a.horizon, x);
         if (top <= y) {
@@ -138,7 +146,8 @@ void aurora_point(Gradients* memo, Rgb& out, const AuroraRecords& a, float x, fl
     Rgb c;
     paint::sky(memo, c, a.sky_ctx.seed, a.sky, x, y);
     const std::uint32_t seed = a.scene_ctx.seed;
-    const float base = fbm(memo, seed ^ 0xA0u, 0.9f * x, 1.0f, 4) * 1.4f * 0.12f + 0.4f;
+    const float base =
+        along(memo, Line::AuroraBase, 0, seed, x, [&] { return fbm(memo, seed ^ 0xA0u, 0.9f * x, 1.0f, 4); }) * 1.4f * 0.12f + 0.4f;
     const float d = base - y;
     const float streak = noise::noise(memo, seed ^ 0xB1u, 38.0f * x, 1.5f * y);
     float fall;
@@ -148,13 +157,14 @@ void aurora_point(Gradients* memo, Rgb& out, const AuroraRecords& a, float x, fl
         const float q = d / 0.018f;
         fall = std::exp(-(q * q));
     }
-    const float mod = fbm(memo, seed ^ 0xC2u, 3.0f * x, 0.3f, 3) * 1.4f * 0.4f + 0.6f;
+    const float mod =
+        along(memo, Line::AuroraMod, 0, seed, x, [&] { return fbm(memo, seed ^ 0xC2u, 3.0f * x, 0.3f, 3); }) * 1.4f * 0.4f + 0.6f;
     const float amount_a = (std::fabs(streak) * 0.45f * 1.6f + 0.55f) * fall * mod * 2.2f;
     const float amount_b = smoothstep(clamp01((d - 0.06f) / 0.24f)) * fall * 1.4f;
     out = c + srgb(44, 255, 138) * amount_a + srgb(160, 64, 255) * amount_b;
 }
 
-Rgb aurora(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb aurora(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     constexpr float lake = layout::AURORA_LAKE;
     const std::uint32_t seed = ctx.seed;
     const Ridge front{0.03f, 0.05f, 2.2f, srgb(10, 14, 18), 0.0f, 0.0f, seed + 3u, false};
@@ -180,7 +190,7 @@ Rgb aurora(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
 
 // ---- forest in fog ----
 
-Rgb forest_fog(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb forest_fog(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const std::uint32_t seed = ctx.seed;
     Rgb colour = lerp(srgb(244, 240, 224), srgb(184, 196, 192), std::pow(1.0f - py, 1.5f));
     for (int layer = 0; layer < 6; ++layer) {
@@ -220,7 +230,7 @@ Rgb forest_fog(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcep
 
 // ---- lavender ----
 
-Rgb lavender(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb lavender(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     constexpr float horizon = 0.45f;
     const std::uint32_t seed = ctx.seed;
     const float tx = ctx.aspect * (0.22f + 0.1f * scene_random(seed, 2));
@@ -250,7 +260,7 @@ Rgb lavender(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept 
 
 // ---- flower ----
 
-Rgb flower(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb flower(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const std::uint32_t seed = ctx.seed;
     Rgb c = lerp(srgb(12, 42, 16), srgb(62, 106, 26), std::pow(1.0f - py, 1.2f));
     const std::array<Rgb, 5> palette = {srgb(216, 232, 112), srgb(128, 192, 64), srgb(255, 240, 176),
@@ -291,10 +301,10 @@ Rgb flower(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
 
 // ---- canyon ----
 
-Rgb canyon(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb canyon(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const std::uint32_t seed = ctx.seed;
     const float cx = ctx.aspect * (0.5f + 0.1f * (scene_random(seed, 1) - 0.5f));
-    const float rim = 0.55f - 0.9f * std::fabs(px - cx) / ctx.aspect + 0.112f * fbm(memo, seed, 3.0f * px, 0.0f, 5);
+    const float rim = 0.55f - 0.9f * std::fabs(px - cx) / ctx.aspect + 0.112f * along(memo, Line::CanyonRim, 0, seed, px, [&] { return fbm(memo, seed, 3.0f * px, 0.0f, 5); });
     if (py <= rim) {
         const Sky s = make_sky(0.8f * ctx.aspect, -0.1f, srgb(30, 90, 168), srgb(154, 196, 232), 0.5f, srgb(255, 224, 176),
                                0.0f, 0.3f, 0.2f, srgb(232, 238, 244), 0.0f);
@@ -332,7 +342,7 @@ const std::array<FrondStep, 24>& frond_steps() noexcept {
     return steps;
 }
 
-Rgb lagoon(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb lagoon(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     constexpr float horizon = layout::LAGOON_HORIZON;
     const std::uint32_t seed = ctx.seed;
     const float trunk_x = 0.86f * ctx.aspect - 0.25f * ((1.0f - py) * (1.0f - py));
@@ -369,7 +379,7 @@ Rgb lagoon(Gradients* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const float q = 0.5f + 0.7f * fbm(memo, seed ^ 3u, 30.0f * px, 40.0f * py, 3);
     const float caustic = 0.35f * e * (q * q * q);
     base = base + Rgb{0.6f, 0.9f, 0.9f} * caustic;
-    const float foam = smooth((py - shore + 0.012f) / 0.012f) * (0.6f + 0.4f * noise::noise(memo, seed, 60.0f * px, 0.0f));
+    const float foam = smooth((py - shore + 0.012f) / 0.012f) * (0.6f + 0.4f * along(memo, Line::Foam, 0, seed, px, [&] { return noise::noise(memo, seed, 60.0f * px, 0.0f); }));
     base = lerp(base, srgb(244, 248, 248), foam);
     return base + sky_at(memo, seed, s, px, horizon - 0.8f * (py - horizon)) * (0.25f * (1.0f - e));
 }
@@ -380,7 +390,7 @@ float layout::dune_crest(const PaintCtx& ctx, int i, float px) noexcept { return
 
 float layout::lagoon_shore(std::uint32_t seed, float px) noexcept { return scenes::lagoon_shore(nullptr, seed, px); }
 
-Rgb paint::sample(Gradients* memo, SceneKind kind, const PaintCtx& ctx, float px, float py) noexcept {
+Rgb paint::sample(Memo* memo, SceneKind kind, const PaintCtx& ctx, float px, float py) noexcept {
     Rgb out{0, 0, 0};
     switch (kind) {
         case SceneKind::MountainLake: alpine(memo, out, ctx, false, px, py); break;

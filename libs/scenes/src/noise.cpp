@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "colour_ops.h"
-#include "gradients.h"
+#include "memo.h"
 #include "noise_with.h"
 
 namespace zorva::scenes {
@@ -42,7 +42,7 @@ float cell_hash(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
 
 namespace noise {
 
-float noise(Gradients* memo, std::uint32_t seed, float x, float y) noexcept {
+float noise(Memo* memo, std::uint32_t seed, float x, float y) noexcept {
     const float flx = std::floor(x), fly = std::floor(y);
     const auto i = static_cast<std::int32_t>(flx);
     const auto j = static_cast<std::int32_t>(fly);
@@ -63,7 +63,7 @@ float noise(Gradients* memo, std::uint32_t seed, float x, float y) noexcept {
     return lerp(a, b, v);
 }
 
-float fbm(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) noexcept {
+float fbm(Memo* memo, std::uint32_t seed, float x, float y, int octaves) noexcept {
     float sum = 0.0f, w = 1.0f, f = 1.0f;
     for (int k = 0; k < octaves; ++k) {
         sum += w * noise(memo, seed + 101u * static_cast<std::uint32_t>(k), x * f, y * f);
@@ -73,7 +73,7 @@ float fbm(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) no
     return sum / weight_sum(octaves);
 }
 
-float ridged(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) noexcept {
+float ridged(Memo* memo, std::uint32_t seed, float x, float y, int octaves) noexcept {
     float sum = 0.0f, w = 1.0f, g = 1.0f;
     for (int k = 0; k < octaves; ++k) {
         const float t = 1.0f - std::fabs(1.4f * noise(memo, seed + 131u * static_cast<std::uint32_t>(k), x * g, y * g));
@@ -90,15 +90,18 @@ float ridged(std::uint32_t seed, float x, float y, int octaves) noexcept { retur
 
 }  // namespace noise
 
-float ridge_shape(Gradients* memo, const Ridge& r, float u, bool fine) noexcept {
+float ridge_shape(Memo* memo, const Ridge& r, float u, bool fine) noexcept {
     if (!r.jagged) return noise::fbm(memo, r.seed, u, 0.37f, fine ? 5 : 2) * 1.4f * 0.5f + 0.5f;
     const int n = fine ? 4 : 2, m = fine ? 3 : 2;
     return noise::ridged(memo, r.seed, u, 0.37f, n) * 0.75f +
            (noise::fbm(memo, r.seed, u / 2.0f, 1.7f, m) * 1.4f * 0.5f + 0.5f) * 0.25f;
 }
 
-float ridge_top(Gradients* memo, const Ridge& r, float horizon, float x) noexcept {
-    return horizon - (r.base + r.amp * ridge_shape(memo, r, x * r.scale, true));
+float ridge_top(Memo* memo, const Ridge& r, float horizon, float x) noexcept {
+    const float u = x * r.scale;
+    const float shape = along(memo, r.jagged ? Line::JaggedCrest : Line::RidgeCrest, 0, r.seed, u,
+                              [&] { return ridge_shape(memo, r, u, true); });
+    return horizon - (r.base + r.amp * shape);
 }
 
 float ridge_shape(const Ridge& r, float u, bool fine) noexcept { return ridge_shape(nullptr, r, u, fine); }

@@ -9,23 +9,23 @@
 
 namespace zorva::scenes {
 
-class Gradients;
+class Memo;
 
 namespace noise {
-float noise(Gradients* memo, std::uint32_t seed, float x, float y) noexcept;
-float fbm(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) noexcept;
-float ridged(Gradients* memo, std::uint32_t seed, float x, float y, int octaves) noexcept;
+float noise(Memo* memo, std::uint32_t seed, float x, float y) noexcept;
+float fbm(Memo* memo, std::uint32_t seed, float x, float y, int octaves) noexcept;
+float ridged(Memo* memo, std::uint32_t seed, float x, float y, int octaves) noexcept;
 }  // namespace noise
 
-float ridge_shape(Gradients* memo, const Ridge& r, float u, bool fine) noexcept;
-float ridge_top(Gradients* memo, const Ridge& r, float horizon, float x) noexcept;
+float ridge_shape(Memo* memo, const Ridge& r, float u, bool fine) noexcept;
+float ridge_top(Memo* memo, const Ridge& r, float horizon, float x) noexcept;
 
 namespace paint {
-void sky(Gradients* memo, Rgb& out, std::uint32_t seed, const Sky& s, float x, float y) noexcept;
-void terrain(Gradients* memo, Rgb& out, const Ridge& r, const Rgb& light, const Rgb& fog, float x, float y, float top,
+void sky(Memo* memo, Rgb& out, std::uint32_t seed, const Sky& s, float x, float y) noexcept;
+void terrain(Memo* memo, Rgb& out, const Ridge& r, const Rgb& light, const Rgb& fog, float x, float y, float top,
              float sun_x) noexcept;
-void alpine(Gradients* memo, Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept;
-Rgb sample(Gradients* memo, SceneKind kind, const PaintCtx& ctx, float px, float py) noexcept;
+void alpine(Memo* memo, Rgb& out, const PaintCtx& ctx, bool blue_hour, float x, float y) noexcept;
+Rgb sample(Memo* memo, SceneKind kind, const PaintCtx& ctx, float px, float py) noexcept;
 }  // namespace paint
 
 }  // namespace zorva::scenes

@@ -1,9 +1,10 @@
 #include <algorithm>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
-#include "gradients.h"
+#include "memo.h"
 #include "noise_with.h"
 #include "zorva/color/matrix.h"
 
@@ -20,7 +21,7 @@ raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t wid
     const float fw = static_cast<float>(width), fh = static_cast<float>(height), fss = static_cast<float>(ss);
     const float norm = 1.0f / static_cast<float>(ss * ss);
 
-    const auto paint_row = [&](Gradients& memo, std::size_t y, std::span<Rgb> row) {
+    const auto paint_row = [&](Memo& memo, std::size_t y, std::span<Rgb> row) {
         for (std::size_t x = 0; x < row.size(); ++x) {
             Rgb sum{0, 0, 0};
             for (unsigned j = 0; j < ss; ++j) {
@@ -37,13 +38,15 @@ raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t wid
     };
 
     if (parallel) {
+        // One memo per thread for the whole picture: its columns come back on every row.
+        oneapi::tbb::enumerable_thread_specific<Memo> memos;
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, height, 1),
                                   [&](const oneapi::tbb::blocked_range<std::size_t>& rows) {
-                                      Gradients memo;
+                                      Memo& memo = memos.local();
                                       for (std::size_t y = rows.begin(); y != rows.end(); ++y) paint_row(memo, y, image.row(y));
                                   });
     } else {
-        Gradients memo;
+        Memo memo;
         for (std::size_t y = 0; y < height; ++y) paint_row(memo, y, image.row(y));
     }
     return image;

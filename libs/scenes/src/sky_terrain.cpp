@@ -6,7 +6,7 @@
 
 namespace zorva::scenes::paint {
 
-void sky(Gradients* memo, Rgb& out, std::uint32_t seed, const Sky& s, float x, float y) noexcept {
+void sky(Memo* memo, Rgb& out, std::uint32_t seed, const Sky& s, float x, float y) noexcept {
     const float t = clamp01((s.horizon_y - y) / s.horizon_y);
     const float e = std::pow(t, 0.55f);
     Rgb c = s.horizon + (s.zenith - s.horizon) * e;
@@ -45,7 +45,7 @@ void sky(Gradients* memo, Rgb& out, std::uint32_t seed, const Sky& s, float x, f
     out = c;
 }
 
-void terrain(Gradients* memo, Rgb& out, const Ridge& r, const Rgb& light, const Rgb& fog, float x, float y, float top,
+void terrain(Memo* memo, Rgb& out, const Ridge& r, const Rgb& light, const Rgb& fog, float x, float y, float top,
              float sun_x) noexcept {
     const float d = std::max(y - top, 0.0f);
     const float side = std::signbit(sun_x - x) ? -1.0f : 1.0f;

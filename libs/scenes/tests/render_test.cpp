@@ -103,8 +103,9 @@ TEST(RowPainter, EveryKindIsBitIdenticalInParallelAndInOrderAtOddSizes) {
     }
 }
 
-// The painter remembers lattice gradients between samples; a small picture of every kind
-// meets thousands of cells, so a gradient kept under the wrong cell changes some pixel.
+// The painter remembers lattice gradients and values along the width between samples; a
+// small picture of every kind meets thousands of cells and columns, so a value kept under
+// the wrong key changes some pixel.
 TEST(RowPainter, EveryPixelOfEveryKindIsTheAverageOfItsOwnSamples) {
     constexpr std::size_t w = 48, h = 32;
     for (const SceneKind kind : KINDS) {
