@@ -12,18 +12,9 @@
 #include <cstring>
 #include <memory>
 
+#include "zorva/scenes/primitives.h"
+
 namespace zorva::scenes {
-
-// cell_mix, inline for the noise's corners.
-inline std::uint32_t mix_of(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
-    std::uint32_t h = (static_cast<std::uint32_t>(i) * 0x8DA6B343u) ^ (static_cast<std::uint32_t>(j) * 0xD8163841u) ^
-                      (seed * 0xCB1AB31Fu);
-    h ^= h >> 13;
-    return h * 0x5BD1E995u;
-}
-
-// The cell hash's 24 bits, before their scaling into [0, 1).
-inline std::uint32_t cell_bits(std::uint32_t mix) noexcept { return (mix & 0xFFFFFFu) ^ (mix >> 15); }
 
 struct Gradient {
     float c, s;
@@ -72,7 +63,7 @@ public:
         std::uint32_t xb;
         std::memcpy(&xb, &x, sizeof xb);
         const std::uint32_t name = static_cast<std::uint32_t>(line) << 16 | index;
-        const std::uint32_t h = mix_of(seed, static_cast<std::int32_t>(xb), static_cast<std::int32_t>(name));
+        const std::uint32_t h = cell_mix(seed, static_cast<std::int32_t>(xb), static_cast<std::int32_t>(name));
         LineSlot& slot = lines_[(h ^ (h >> 16)) & (LINES - 1)];
         if (slot.x != xb || slot.seed != seed || slot.line != name) {
             slot.x = xb;

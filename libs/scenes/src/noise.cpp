@@ -8,15 +8,6 @@
 namespace zorva::scenes {
 namespace {
 
-std::array<float, 256> decode_table() noexcept {
-    std::array<float, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        const float c = static_cast<float>(v) / 255.0f;
-        t[static_cast<std::size_t>(v)] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    }
-    return t;
-}
-
 // Sums of 0.5^k for 1 to 6 octaves.
 constexpr std::array<float, 7> WEIGHT_SUM = {1.0f, 1.0f, 1.5f, 1.75f, 1.875f, 1.9375f, 1.96875f};
 
@@ -29,17 +20,6 @@ float weight_sum(int octaves) noexcept {
 
 }  // namespace
 
-float srgb8(std::uint8_t v) noexcept {
-    static const std::array<float, 256> table = decode_table();
-    return table[v];
-}
-
-std::uint32_t cell_mix(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept { return mix_of(seed, i, j); }
-
-float cell_hash(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
-    return static_cast<float>(cell_bits(mix_of(seed, i, j))) / 16777216.0f;
-}
-
 namespace noise {
 
 float noise(Memo* memo, std::uint32_t seed, float x, float y) noexcept {
@@ -48,7 +28,7 @@ float noise(Memo* memo, std::uint32_t seed, float x, float y) noexcept {
     const auto j = static_cast<std::int32_t>(fly);
     const float fx = x - flx, fy = y - fly;
     const auto corner = [&](std::int32_t ci, std::int32_t cj, float ox, float oy) {
-        const std::uint32_t bits = cell_bits(mix_of(seed, ci, cj));
+        const std::uint32_t bits = cell_bits(cell_mix(seed, ci, cj));
         const Gradient g = memo ? memo->at(bits) : gradient_of(bits);
         return g.c * ox + g.s * oy;
     };

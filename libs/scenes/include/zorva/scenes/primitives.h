@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zorva/raster/pixel.h"
+#include "zorva/scenes/srgb8_table.h"
 
 namespace zorva::scenes {
 
@@ -47,13 +48,23 @@ struct Ridge {
 };
 
 // An 8-bit sRGB component decoded to linear light, in 32-bit floats.
-float srgb8(std::uint8_t v) noexcept;
-inline Rgb srgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept { return {srgb8(r), srgb8(g), srgb8(b)}; }
+constexpr float srgb8(std::uint8_t v) noexcept { return detail::SRGB8_DECODED[v]; }
+constexpr Rgb srgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept { return {srgb8(r), srgb8(g), srgb8(b)}; }
 
-// A value in [0, 1) for an integer cell; products wrap modulo 2^32.
-float cell_hash(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept;
 // The hash's 32-bit state right after its multiplication by 0x5BD1E995 (upper bits included).
-std::uint32_t cell_mix(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept;
+inline std::uint32_t cell_mix(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
+    std::uint32_t h = (static_cast<std::uint32_t>(i) * 0x8DA6B343u) ^ (static_cast<std::uint32_t>(j) * 0xD8163841u) ^
+                      (seed * 0xCB1AB31Fu);
+    h ^= h >> 13;
+    return h * 0x5BD1E995u;
+}
+// The 24 bits a cell's mixed state gives, before their scaling into [0, 1).
+inline std::uint32_t cell_bits(std::uint32_t mix) noexcept { return (mix & 0xFFFFFFu) ^ (mix >> 15); }
+// A value in [0, 1) for an integer cell; products wrap modulo 2^32. Inline: the painters
+// call it in their innermost loops.
+inline float cell_hash(std::uint32_t seed, std::int32_t i, std::int32_t j) noexcept {
+    return static_cast<float>(cell_bits(cell_mix(seed, i, j))) / 16777216.0f;
+}
 
 // t²(3 − 2t), for t already in [0, 1].
 inline float smoothstep(float t) noexcept { return t * t * (3.0f - 2.0f * t); }
