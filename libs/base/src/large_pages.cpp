@@ -127,10 +127,14 @@ void* allocate_large(std::size_t bytes) {
 
 namespace {
 thread_local unsigned keep_none = 0;
+thread_local unsigned small_pages = 0;
 }
 
 KeepNoLargeBuffers::KeepNoLargeBuffers() noexcept { ++keep_none; }
 KeepNoLargeBuffers::~KeepNoLargeBuffers() { --keep_none; }
+
+NoFreshHugePages::NoFreshHugePages() noexcept { ++small_pages; }
+NoFreshHugePages::~NoFreshHugePages() { --small_pages; }
 
 void deallocate_large(void* p, std::size_t bytes) noexcept {
     const std::size_t size = round_up(bytes);
@@ -165,6 +169,7 @@ void unmap_sparse(void* p, std::size_t bytes) noexcept {
 
 void advise_huge_pages(void* p, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (small_pages > 0) return;
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const std::uintptr_t end = begin + bytes;

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -106,6 +109,68 @@ TEST(LargePages, AOneOffScopeKeepsNothingOnItsThread) {
     }
     EXPECT_TRUE(marked_again());
 }
+
+#if defined(__linux__)
+// Whether the mapping holding `p` asked for huge pages ("hg" among its flags in smaps).
+bool huge_pages_asked(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t begin = 0, end = 0;
+        char dash = 0;
+        if (std::istringstream range(line); range >> std::hex >> begin >> dash >> end && dash == '-') {
+            inside = begin <= at && at < end;
+            continue;
+        }
+        if (!inside || !line.starts_with("VmFlags:")) continue;
+        std::istringstream flags(line.substr(8));
+        for (std::string flag; flags >> flag;)
+            if (flag == "hg") return true;
+        return false;
+    }
+    ADD_FAILURE() << "no mapping holds " << p;
+    return false;
+}
+
+// Fresh buffers ask for huge pages but inside the scope, on its thread only and until the last
+// nested one ends; a buffer kept on the free list comes back as it was mapped.
+TEST(LargePages, APictureWantedAtOnceMapsSmallPages) {
+    constexpr std::size_t size = 16 * MiB;
+    const auto fresh_asks = [] {
+        release_large_buffers();
+        void* p = allocate_large(size);
+        const bool asked = huge_pages_asked(static_cast<char*>(p) + size / 2);
+        deallocate_large(p, size);
+        release_large_buffers();
+        return asked;
+    };
+    EXPECT_TRUE(fresh_asks());
+    {
+        const NoFreshHugePages outer;
+        {
+            const NoFreshHugePages inner;
+            EXPECT_FALSE(fresh_asks());
+        }
+        EXPECT_FALSE(fresh_asks());
+        bool other = false;
+        std::thread([&] { other = fresh_asks(); }).join();
+        EXPECT_TRUE(other);
+    }
+    EXPECT_TRUE(fresh_asks());
+
+    void* kept = allocate_large(size);
+    deallocate_large(kept, size);
+    {
+        const NoFreshHugePages small;
+        void* again = allocate_large(size);
+        EXPECT_EQ(again, kept);
+        EXPECT_TRUE(huge_pages_asked(static_cast<char*>(again) + size / 2));
+        deallocate_large(again, size);
+    }
+    release_large_buffers();
+}
+#endif
 
 TEST(LargePages, SparseMappingsReadAsZero) {
     const std::size_t len = 64 * MiB;

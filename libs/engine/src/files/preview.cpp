@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "picture.h"
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/base/parallel.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/sniff.h"
@@ -265,6 +266,8 @@ std::shared_ptr<const PreviewLoader> fs_preview_loader() {
             // The decode's parallel steps come after the reading: workers that slept since the
             // last loop wake meanwhile.
             base::wake_workers();
+            // Its few buffers are touched once, where a fresh huge page can stall the picture.
+            const base::NoFreshHugePages small_pages;
             std::uint64_t length = 0;
             if (auto f = OpenFile::open(path)) length = f->size();
             const memory::Permit permit = detail::gate_permit(sat_mul(2, length));
