@@ -12,7 +12,8 @@
 #   precompiled header instead of once per unit (see zorva_precompile). LIGHT_PCH names the
 #   headers of a smaller one for the library's units that don't include PCH's first header.
 #   TEST_PCH does the same for the test program, whose precompiled header always holds
-#   GoogleTest and the JSON library. PCH_FROM names a library compiled with the same flags
+#   GoogleTest and the JSON library; its other units take a common one, holding the JSON
+#   library only for the units that include it. PCH_FROM names a library compiled with the same flags
 #   whose precompiled headers the units take instead (see zorva_precompile_from).
 #
 #   UNITY n compiles the library's sources n at a time, each batch one unit (see
@@ -186,7 +187,7 @@ function(zorva_write_batch target out_dir skip_pch test_dirs members)
   list(LENGTH members count)
   if(count EQUAL 1)  # a batch of one compiles as itself
     if(skip_pch)
-      zorva_without_pch(${target} "${members}" "${test_dirs}")
+      zorva_without_pch(${target} "${members}" "${test_dirs}" "${members}")
     endif()
     return()
   endif()
@@ -206,7 +207,7 @@ function(zorva_write_batch target out_dir skip_pch test_dirs members)
   target_sources(${target} PRIVATE "${unit}")
   if(skip_pch)
     set_property(SOURCE "${unit}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
-    zorva_without_pch(${target} "${unit}" "${test_dirs}")
+    zorva_without_pch(${target} "${unit}" "${test_dirs}" "${members}")
   endif()
 endfunction()
 
@@ -235,24 +236,22 @@ function(zorva_precompile_tests target)
     target_compile_options(${target} PRIVATE -include test_dirs.h)
     return()
   endif()
-  set(headers ${ARGN})
-  if(NOT headers)
-    set(headers <gtest/gtest.h>)
+  # Units that don't take the program's own header (by default all) take a common one:
+  # parsing GoogleTest and gmock anew costs a unit seconds. It comes with and without the JSON
+  # library: a unit that never uses it would still instantiate its parser (behind the `_json`
+  # literal) at its end, about half a second.
+  zorva_common_test_pch(common common_json)
+  set_property(TARGET ${target} PROPERTY ZORVA_PCH_OTHERS ${common})
+  set_property(TARGET ${target} PROPERTY ZORVA_PCH_OTHERS_JSON ${common_json})
+  if(NOT ARGN)
+    zorva_defer_sources(${target})
+    return()
   endif()
-  list(APPEND headers [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+  set(headers ${ARGN} [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
   # Test programs naming the same headers share one precompiled header (each is hundreds of
-  # megabytes and seconds to build): the first program to name them builds it, or, for the
-  # common one, a program of its own that every test program can count on.
-  if(ARGN)
-    string(SHA1 key "${headers}")
-    get_property(donor GLOBAL PROPERTY ZORVA_TEST_PCH_${key})
-    # Its units that don't include the first header named take the common one: parsing
-    # GoogleTest, gmock and the JSON library anew costs such a unit seconds.
-    zorva_common_test_pch(common)
-    set_property(TARGET ${target} PROPERTY ZORVA_PCH_OTHERS ${common})
-  else()
-    zorva_common_test_pch(donor)
-  endif()
+  # megabytes and seconds to build): the first program to name them builds it.
+  string(SHA1 key "${headers}")
+  get_property(donor GLOBAL PROPERTY ZORVA_TEST_PCH_${key})
   if(donor)
     set_property(TARGET ${target} PROPERTY ZORVA_PCH_REUSE ${donor})
   else()
@@ -262,27 +261,42 @@ function(zorva_precompile_tests target)
   zorva_precompile(${target} ${headers})
 endfunction()
 
-# The program that builds the common test precompiled header, compiled as test programs
-# are; made by the first test program to need it.
-function(zorva_common_test_pch out)
+# The programs that build the common test precompiled headers, without and with the JSON
+# library, compiled as test programs are; made by the first test program to need them.
+function(zorva_common_test_pch out out_json)
   if(NOT TARGET zorva_test_pch)
-    set(source "${CMAKE_BINARY_DIR}/zorva_test_pch.cpp")
-    file(CONFIGURE OUTPUT "${source}" CONTENT "#include <gtest/gtest.h>\n")
-    add_executable(zorva_test_pch "${source}")
-    target_link_libraries(zorva_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(zorva_test_pch PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
-    target_compile_options(zorva_test_pch PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
-    target_precompile_headers(zorva_test_pch PRIVATE <gtest/gtest.h> [["test_dirs.h"]] <gtest/gtest.h>
+    foreach(name IN ITEMS zorva_test_pch zorva_test_json_pch)
+      set(source "${CMAKE_BINARY_DIR}/${name}.cpp")
+      file(CONFIGURE OUTPUT "${source}" CONTENT "#include <gtest/gtest.h>\n")
+      add_executable(${name} "${source}")
+      target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+      target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
+      target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+    endforeach()
+    target_precompile_headers(zorva_test_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(zorva_test_json_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h>
                               <gmock/gmock.h> <nlohmann/json.hpp>)
   endif()
   set(${out} zorva_test_pch PARENT_SCOPE)
+  set(${out_json} zorva_test_json_pch PARENT_SCOPE)
 endfunction()
 
 # What a unit of `target` that doesn't take its precompiled header sees first: the target's
 # other precompiled header, built with this unit's flags (a test program's is the common one:
 # test flags, position-independent executable), so it is valid here; or test_dirs.h alone.
-function(zorva_without_pch target unit test_dirs)
+# A unit whose `sources` include the JSON library takes the other header holding it, if any.
+function(zorva_without_pch target unit test_dirs sources)
   get_target_property(others ${target} ZORVA_PCH_OTHERS)
+  get_target_property(others_json ${target} ZORVA_PCH_OTHERS_JSON)
+  if(others_json)
+    foreach(source IN LISTS sources)
+      zorva_includes(json "${source}" nlohmann/json.hpp)
+      if(json)
+        set(others ${others_json})
+        break()
+      endif()
+    endforeach()
+  endif()
   if(others)
     get_target_property(others_dir ${others} BINARY_DIR)
     set(header "${others_dir}/CMakeFiles/${others}.dir/cmake_pch.hxx")
@@ -322,13 +336,17 @@ function(zorva_apply_precompiled target)
   get_target_property(headers ${target} ZORVA_PCH_HEADERS)
   get_target_property(test_dirs ${target} ZORVA_TEST_DIRS_HEADER)
   get_target_property(batch ${target} ZORVA_UNITY_BATCH)
+  get_target_property(others ${target} ZORVA_PCH_OTHERS)
   set(key "")
   set(dirs_per_unit OFF)
+  set(others_only OFF)
   if(headers)
     list(GET headers 0 key)
     string(REGEX REPLACE "^[<\"]|[>\"]$" "" key "${key}")
     # Without a precompiled header test_dirs.h is forced into every unit of the program.
     set(dirs_per_unit ${test_dirs})
+  elseif(others)  # a program whose units all take the other precompiled headers
+    set(others_only ON)
   endif()
   get_target_property(sources ${target} SOURCES)
   set(chosen OFF)
@@ -362,7 +380,12 @@ function(zorva_apply_precompiled target)
       endif()
       list(APPEND members_${group} "${source}")
     elseif(key AND NOT hit)
-      zorva_without_pch(${target} "${source}" "${dirs_per_unit}")
+      zorva_without_pch(${target} "${source}" "${dirs_per_unit}" "${source}")
+    elseif(others_only AND source MATCHES "\\.cpp$")
+      string(FIND "${source}" "${CMAKE_CURRENT_SOURCE_DIR}/" at)
+      if(at EQUAL 0)  # not the generated units, which need none of it
+        zorva_without_pch(${target} "${source}" OFF "${source}")
+      endif()
     endif()
   endforeach()
   get_target_property(pch_batch ${target} ZORVA_UNITY_PCH_BATCH)
