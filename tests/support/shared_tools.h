@@ -49,13 +49,17 @@ private:
 
 struct RunResult {
     int status = -1;
-    std::string output;  // stdout and stderr together
+    std::string output;  // stdout, and stderr unless dropped
 };
 
+// Whether a command's standard error joins its output: a program whose output is parsed or
+// compared byte for byte has its warnings dropped.
+enum class Stderr { merged, dropped };
+
 // Runs a shell command line (the tests' own, never outside input).
-inline RunResult run(const std::string& command) {
+inline RunResult run(const std::string& command, Stderr errors = Stderr::merged) {
     RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    FILE* p = popen((command + (errors == Stderr::merged ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
     if (!p) return r;
     char buf[4096];
     std::size_t n = 0;
@@ -65,9 +69,11 @@ inline RunResult run(const std::string& command) {
     return r;
 }
 
+inline bool have_tool(const std::string& name) { return run("command -v " + name + " >/dev/null").status == 0; }
+
 // Oracle programs are installed by scripts/install-deps; a missing one fails the test.
 inline void require_tool(const std::string& name) {
-    ASSERT_EQ(run("command -v " + name + " >/dev/null").status, 0) << name << " is missing: run scripts/install-deps";
+    ASSERT_TRUE(have_tool(name)) << name << " is missing: run scripts/install-deps";
 }
 
 inline std::string shell_quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "python_ref.h"
 #include "rerun_child.h"
 #include "zorva/engine/fonts.h"
@@ -124,14 +124,15 @@ std::vector<std::vector<HbGlyph>> hb_shape(FaceFiles& files, const Face& face, c
   std::string lines;
   for (const std::string& t : texts) lines += t + "\n";
   const auto text_file = files / "texts.txt";
-  zorva_test::write_file(text_file, lines);
+  zorva_test::write_text(text_file, lines);
   const auto out = zorva_test::run(std::string("hb-shape --output-format=json --no-glyph-names --language=") +
                                    language + " --direction=" + direction + " --face-index=" +
-                                   std::to_string(face.index()) + " --text-file=" + zorva_test::quote(text_file) + " " +
-                                   zorva_test::quote(files.path(face)));
+                                   std::to_string(face.index()) + " --text-file=" + zorva_test::shell_quote(text_file) + " " +
+                                   zorva_test::shell_quote(files.path(face)),
+                                   zorva_test::Stderr::dropped);
   EXPECT_EQ(out.status, 0);
   std::vector<std::vector<HbGlyph>> runs;
-  std::istringstream in(out.text);
+  std::istringstream in(out.output);
   for (std::string line; std::getline(in, line);) runs.push_back(parse_hb(line));
   EXPECT_EQ(runs.size(), texts.size());
   return runs;
@@ -226,7 +227,7 @@ TEST(TextShaping, GlyphsDoNotDependOnTheLocale) {
   // A Japanese locale built from the locale sources (package locales) into a folder of our own.
   const auto locales = files / "locales";
   std::filesystem::create_directories(locales);
-  const auto built = zorva_test::run("localedef -i ja_JP -f UTF-8 " + zorva_test::quote(locales / "ja_JP.UTF-8"));
+  const auto built = zorva_test::run("localedef -i ja_JP -f UTF-8 " + zorva_test::shell_quote(locales / "ja_JP.UTF-8"));
   ASSERT_EQ(built.status, 0) << "localedef could not build ja_JP.UTF-8: install locales (scripts/install-deps)";
   const std::string test = "TextShaping.GlyphsDoNotDependOnTheLocale";
   const auto japanese = zorva_test::rerun_in_child(

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "colour_chart.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "python_ref.h"
 #include "raw_source.h"
 #include "zorva/develop/document.h"
@@ -60,12 +60,12 @@ TEST(ColourChart, DefaultDevelopMatchesTheChartAndDcrawEmu) {
     write_floats(dir / "ours.f32", *ours.deep);
 
     // LibRaw: camera white balance, AHD, linear 16-bit sRGB.
-    ASSERT_EQ(test::run("dcraw_emu -w -q 3 -o 1 -4 -T " + test::quote(dng_path)).status, 0);
+    ASSERT_EQ(test::run("dcraw_emu -w -q 3 -o 1 -4 -T " + test::shell_quote(dng_path)).status, 0);
     // darktable with its default development, in a configuration of its own.
     const auto home = dir / "home";
     std::filesystem::create_directories(home);
-    ASSERT_EQ(test::run("HOME=" + test::quote(home) + " darktable-cli " + test::quote(dng_path) + " " +
-                        test::quote(dir / "darktable.tif") + " --core --configdir " + test::quote(home / "config") +
+    ASSERT_EQ(test::run("HOME=" + test::shell_quote(home) + " darktable-cli " + test::shell_quote(dng_path) + " " +
+                        test::shell_quote(dir / "darktable.tif") + " --core --configdir " + test::shell_quote(home / "config") +
                         " --library :memory: --conf plugins/imageio/format/tiff/bpp=16")
                   .status,
               0);
@@ -73,12 +73,12 @@ TEST(ColourChart, DefaultDevelopMatchesTheChartAndDcrawEmu) {
     std::string truth;
     for (const auto& lab : test::chart::LAB_D50)
         truth += std::to_string(lab[0]) + " " + std::to_string(lab[1]) + " " + std::to_string(lab[2]) + "\n";
-    test::write_file(dir / "truth.txt", truth);
+    test::write_text(dir / "truth.txt", truth);
     std::string out;
     ASSERT_TRUE(test::run_python(std::string(ZORVA_TEST_DIR) + "/py/chart_delta_e.py",
-                                 test::quote(dir / "truth.txt") + " 6 4 ours:f32:" + test::quote(dir / "ours.f32") +
-                                     " dcraw_emu:linear:" + test::quote(dir / "chart.dng.tiff") +
-                                     " darktable:srgb:" + test::quote(dir / "darktable.tif"),
+                                 test::shell_quote(dir / "truth.txt") + " 6 4 ours:f32:" + test::shell_quote(dir / "ours.f32") +
+                                     " dcraw_emu:linear:" + test::shell_quote(dir / "chart.dng.tiff") +
+                                     " darktable:srgb:" + test::shell_quote(dir / "darktable.tif"),
                                  out));
     const auto got = test::parse_named(out);
     const auto& mine = got.at("ours");

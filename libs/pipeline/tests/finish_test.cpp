@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../src/finish/kernel.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "transicc.h"
 #include "zorva/base/simd.h"
 #include "zorva/codecs/icc_write.h"

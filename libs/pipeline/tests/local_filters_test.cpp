@@ -159,9 +159,9 @@ TEST(Median, EqualsNumpySlidingMediansBitForBit) {
         zorva_test::write_f32(dir / "in.bin", p.pixels());
         std::string out;
         ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/median_ref.py",
-                                           zorva_test::quote(dir / "in.bin") + " " + std::to_string(p.width()) + " " +
+                                           zorva_test::shell_quote(dir / "in.bin") + " " + std::to_string(p.width()) + " " +
                                                std::to_string(p.height()) + " " + std::to_string(RMAX) + " " +
-                                               zorva_test::quote(dir / "out.bin"),
+                                               zorva_test::shell_quote(dir / "out.bin"),
                                            out));
         const std::vector<float> want = zorva_test::read_f32(dir / "out.bin");
         ASSERT_EQ(want.size(), RMAX * p.pixel_count());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/pipeline/lut.h"
 
 namespace {
@@ -164,18 +164,19 @@ TEST(Lut3dApply, AgreesWithOpenColorIOTrilinear) {
         const auto lut = Lut3d::parse_cube(text);
         ASSERT_TRUE(lut.has_value()) << lut.error();
         const auto path = dir / (c.name + ".cube");
-        test::write_file(path, text);
+        test::write_text(path, text);
         std::uniform_real_distribution<float> point(c.lo, c.hi);
         std::vector<Triple> points(200);
         for (Triple& p : points) p = {point(rng), point(rng), point(rng)};
-        test::write_file(dir / "points.txt", points_text(points));
-        const auto r = test::run("/usr/bin/python3 " + test::quote(std::string(ZORVA_TEST_DIR) + "/lut_ocio.py") + " " +
-                                 test::quote(path) + " < " + test::quote(dir / "points.txt"));
+        test::write_text(dir / "points.txt", points_text(points));
+        const auto r = test::run("/usr/bin/python3 " + test::shell_quote(std::string(ZORVA_TEST_DIR) + "/lut_ocio.py") + " " +
+                                 test::shell_quote(path) + " < " + test::shell_quote(dir / "points.txt"),
+                                 test::Stderr::dropped);
         ASSERT_EQ(r.status, 0) << "lut_ocio.py failed: install python3-pyopencolorio (scripts/install-deps)";
-        std::istringstream out(r.text);
+        std::istringstream out(r.output);
         for (const Triple& p : points) {
             Triple ref{};
-            ASSERT_TRUE(out >> ref[0] >> ref[1] >> ref[2]) << r.text;
+            ASSERT_TRUE(out >> ref[0] >> ref[1] >> ref[2]) << r.output;
             const Triple ours = lut->apply(p);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], ref[k], 1e-4f) << points_text({p}) << " channel " << k;
         }
@@ -193,18 +194,18 @@ TEST(Lut3dApply, AgreesWithOcioCheckLutOnAnAffineTable) {
     const std::string text = cube(5, affine, "DOMAIN_MIN -0.5 0 0.25\nDOMAIN_MAX 1.5 2 0.75\n");
     const Lut3d lut = *Lut3d::parse_cube(text);
     const auto path = dir / "affine.cube";
-    test::write_file(path, text);
+    test::write_text(path, text);
     const std::vector<Triple> points{{0, 0, 0.25f},  {1.5f, 2, 0.75f}, {0.3f, 1.1f, 0.6f}, {-2, 3, 0.1f},
                                   {0.9f, -1, 1}, {1.2f, 0.4f, 0.5f}, {-0.5f, 0.7f, 0.3f}};
     for (const Triple& p : points) {
         std::ostringstream args;
         args.precision(9);
         args << p[0] << ' ' << p[1] << ' ' << p[2];
-        const auto r = test::run("ociochecklut " + test::quote(path) + " " + args.str());
-        ASSERT_EQ(r.status, 0) << r.text;
-        std::istringstream out(r.text);
+        const auto r = test::run("ociochecklut " + test::shell_quote(path) + " " + args.str(), test::Stderr::dropped);
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::istringstream out(r.output);
         Triple ref{};
-        ASSERT_TRUE(out >> ref[0] >> ref[1] >> ref[2]) << r.text;
+        ASSERT_TRUE(out >> ref[0] >> ref[1] >> ref[2]) << r.output;
         const Triple ours = lut.apply(p);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], ref[k], 1e-4f) << args.str() << " channel " << k;
     }

@@ -141,8 +141,8 @@ TEST(Mattes, BoxDownEqualsNumpyBlockMeans) {
         zorva_test::write_file(dir / "in.bin", std::vector<std::uint8_t>(m.pixels().begin(), m.pixels().end()));
         std::string out;
         ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/learned_ref.py",
-                                           "box " + zorva_test::quote(dir / "in.bin") + " 37 29 " + std::to_string(k) +
-                                               " " + zorva_test::quote(dir / "out.bin"),
+                                           "box " + zorva_test::shell_quote(dir / "in.bin") + " 37 29 " + std::to_string(k) +
+                                               " " + zorva_test::shell_quote(dir / "out.bin"),
                                            out));
         const auto want = zorva_test::read_f32(dir / "out.bin");
         const Plane got = box_down(m, k);
@@ -171,8 +171,8 @@ TEST(SegGrid, LogitsEqualANumpyBilinear) {
     zorva_test::write_file(dir / "pts.bin", bytes);
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/learned_ref.py",
-                                       "grid " + zorva_test::quote(dir / "grid.bin") + " 6 0.2 0.1 0.7 0.9 " +
-                                           zorva_test::quote(dir / "pts.bin") + " " + zorva_test::quote(dir / "out.bin"),
+                                       "grid " + zorva_test::shell_quote(dir / "grid.bin") + " 6 0.2 0.1 0.7 0.9 " +
+                                           zorva_test::shell_quote(dir / "pts.bin") + " " + zorva_test::shell_quote(dir / "out.bin"),
                                        out));
     const auto want = zorva_test::read_f32(dir / "out.bin");
     ASSERT_EQ(want.size(), 300u);

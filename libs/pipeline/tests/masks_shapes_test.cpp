@@ -103,17 +103,17 @@ TEST(MaskShapes, MatchAnIndependentComputationOnEveryFrame) {
           << "\nexposure " << ev << "\ncolor " << color.refine;
         for (const auto& l : color.samples) p << ' ' << l[0] << ' ' << l[1] << ' ' << l[2];
         p << '\n';
-        zorva_test::write_file(dir / "params.txt", p.str());
+        zorva_test::write_text(dir / "params.txt", p.str());
         std::vector<float> rgb;
         for (const Rgb& v : img.pixels()) rgb.insert(rgb.end(), {v.r, v.g, v.b});
         zorva_test::write_f32(dir / "image.bin", rgb);
         zorva_test::write_f32(dir / "log_l.bin", log_l.pixels());
         std::string out;
         ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/mask_shapes_ref.py",
-                                           zorva_test::quote(dir / "params.txt") + " " +
-                                               zorva_test::quote(dir / "image.bin") + " " +
-                                               zorva_test::quote(dir / "log_l.bin") + " " +
-                                               zorva_test::quote(dir / "out.bin"),
+                                           zorva_test::shell_quote(dir / "params.txt") + " " +
+                                               zorva_test::shell_quote(dir / "image.bin") + " " +
+                                               zorva_test::shell_quote(dir / "log_l.bin") + " " +
+                                               zorva_test::shell_quote(dir / "out.bin"),
                                            out));
         const std::vector<float> want = zorva_test::read_f32(dir / "out.bin");
         const std::size_t n = std::size_t{c.out_w} * c.out_h;

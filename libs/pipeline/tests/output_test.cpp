@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "transicc.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/space.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/raster/image.h"
 
 namespace zorva_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/codecs/proof.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"

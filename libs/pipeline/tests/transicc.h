@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 
 namespace zorva_test {
 
@@ -21,10 +21,10 @@ inline std::vector<std::array<double, 3>> transicc(const std::filesystem::path& 
     std::string input;
     for (const auto& c : colours)
         input += std::to_string(c[0] * 255) + " " + std::to_string(c[1] * 255) + " " + std::to_string(c[2] * 255) + "\\n";
-    const auto r = run("printf '" + input + "' | transicc -t1 -n -c0 -i " + quote(in) + " -o " + quote(out));
+    const auto r = run("printf '" + input + "' | transicc -t1 -n -c0 -i " + shell_quote(in) + " -o " + shell_quote(out), Stderr::dropped);
     std::vector<std::array<double, 3>> got;
     EXPECT_EQ(r.status, 0) << "transicc failed";
-    std::istringstream lines(r.text);
+    std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream f(line);
         std::array<double, 3> v{};

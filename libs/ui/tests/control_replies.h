@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/ui/app.h"
 #include "zorva/ui/control.h"
 

@@ -5,7 +5,7 @@
 
 #include "control_replies.h"
 #include "demo_app.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 
 #include <filesystem>
 #include <fstream>

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_cases.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/catalog/ops/alternatives.h"
 #include "zorva/ui/menus.h"
 

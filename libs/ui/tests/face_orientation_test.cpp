@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "loupe_tool_frames.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/meta/extract.h"
 #include "zorva/meta/region.h"
 #include "zorva/ui/panels/detail_faces.h"
@@ -29,10 +29,13 @@ struct Pixels {
 };
 
 Pixels magick(const fs::path& file, const std::string& options) {
-    const auto size = zorva_test::run(fmt::format("convert {} {} -format '%w %h' info:", zorva_test::quote(file), options));
+    const auto size = zorva_test::run(fmt::format("convert {} {} -format '%w %h' info:", zorva_test::shell_quote(file), options),
+                                      zorva_test::Stderr::dropped);
     Pixels p;
-    EXPECT_EQ(std::sscanf(size.text.c_str(), "%zu %zu", &p.width, &p.height), 2) << size.text;
-    p.rgb = zorva_test::run(fmt::format("convert {} {} -depth 8 RGB:-", zorva_test::quote(file), options)).text;
+    EXPECT_EQ(std::sscanf(size.output.c_str(), "%zu %zu", &p.width, &p.height), 2) << size.output;
+    p.rgb = zorva_test::run(fmt::format("convert {} {} -depth 8 RGB:-", zorva_test::shell_quote(file), options),
+                            zorva_test::Stderr::dropped)
+                .output;
     EXPECT_EQ(p.rgb.size(), p.width * p.height * 3);
     return p;
 }

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/meta/extract.h"
 #include "zorva/ui/panels/grid_layout.h"
@@ -311,31 +311,34 @@ TEST(GridLayout, AspectOfOrientedPhotosMatchesImageMagick) {
         const auto bytes = zorva_test::read_file(entry.path());
         const auto meta = zorva::meta::extract(bytes);
         // The stored size is the decoded one, before the orientation.
-        const auto stored = zorva_test::run("identify -format '%w %h' " + zorva_test::quote(entry.path()));
+        const auto stored = zorva_test::run("identify -format '%w %h' " + zorva_test::shell_quote(entry.path()),
+                                            zorva_test::Stderr::dropped);
         unsigned sw = 0, sh = 0;
-        ASSERT_EQ(std::sscanf(stored.text.c_str(), "%u %u", &sw, &sh), 2);
+        ASSERT_EQ(std::sscanf(stored.output.c_str(), "%u %u", &sw, &sh), 2);
         Photo photo = Photo::create(PhotoId{1}, zorva::catalog::model::Source::file(entry.path().string()), "p.jpg",
                                     "JPG", sw, sh, "2026-01-02T03:04:05");
         auto settings = *photo.develop;
         settings.orientation = meta.orientation.value_or(zorva::geom::Orientation::Normal);
         photo.develop = zorva::catalog::model::SharedSettings(settings);
-        const auto oriented = zorva_test::run("convert " + zorva_test::quote(entry.path()) +
-                                              " -auto-orient -format '%w %h' info:");
+        const auto oriented = zorva_test::run("convert " + zorva_test::shell_quote(entry.path()) +
+                                              " -auto-orient -format '%w %h' info:",
+                                              zorva_test::Stderr::dropped);
         ASSERT_EQ(oriented.status, 0);
         double w = 0, h = 0;
-        ASSERT_EQ(std::sscanf(oriented.text.c_str(), "%lf %lf", &w, &h), 2);
+        ASSERT_EQ(std::sscanf(oriented.output.c_str(), "%lf %lf", &w, &h), 2);
         EXPECT_NEAR(aspect_of(&photo), w / h, 1e-6);
 
         // A crop of 0.1 … 0.7 across and 0.25 … 0.75 down the oriented picture.
         settings.crop.geometry.rect = {0.1, 0.25, 0.7, 0.75};
         photo.develop = zorva::catalog::model::SharedSettings(settings);
         const auto cropped = zorva_test::run(fmt::format(
-            "convert {} -auto-orient +repage -crop {}x{}+{}+{} +repage -format '%w %h' info:", zorva_test::quote(entry.path()),
+            "convert {} -auto-orient +repage -crop {}x{}+{}+{} +repage -format '%w %h' info:", zorva_test::shell_quote(entry.path()),
             static_cast<int>(w * 0.6), static_cast<int>(h * 0.5), static_cast<int>(w * 0.1),
-            static_cast<int>(h * 0.25)));
+            static_cast<int>(h * 0.25)),
+            zorva_test::Stderr::dropped);
         ASSERT_EQ(cropped.status, 0);
         double cw = 0, ch = 0;
-        ASSERT_EQ(std::sscanf(cropped.text.c_str(), "%lf %lf", &cw, &ch), 2);
+        ASSERT_EQ(std::sscanf(cropped.output.c_str(), "%lf %lf", &cw, &ch), 2);
         EXPECT_NEAR(aspect_of(&photo), cw / ch, 1e-6);
     }
     EXPECT_EQ(seen, 16u);

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "loupe_tool_frames.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "png_file.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/engine/display.h"
@@ -108,13 +108,14 @@ TEST(LayoutFit, AgreesWithImageMagicksMitchellResizeWhereThereIsColour) {
     ASSERT_EQ(w, 211u);
     ASSERT_EQ(h, 142u);
     const auto theirs = zorva_test::run(fmt::format("convert {} -filter Mitchell -resize {}x{}! -depth 8 RGBA:-",
-                                                    zorva_test::quote(dir / "in.png"), w, h));
+                                                    zorva_test::shell_quote(dir / "in.png"), w, h),
+                                        zorva_test::Stderr::dropped);
     ASSERT_EQ(theirs.status, 0);
-    ASSERT_EQ(theirs.text.size(), w * h * 4);
+    ASSERT_EQ(theirs.output.size(), w * h * 4);
     std::size_t compared = 0, worst = 0;
     for (std::size_t y = 4; y + 4 < h; ++y)
         for (std::size_t x = 4; x + 4 < w; ++x) {
-            const auto* t = reinterpret_cast<const std::uint8_t*>(theirs.text.data() + (y * w + x) * 4);
+            const auto* t = reinterpret_cast<const std::uint8_t*>(theirs.output.data() + (y * w + x) * 4);
             if (t[3] <= 25) continue;  // alpha 0.1
             const Rgba8 o = ours->at(x, y);
             const std::array<int, 4> d{std::abs(o.r - t[0]), std::abs(o.g - t[1]), std::abs(o.b - t[2]), std::abs(o.a - t[3])};
@@ -155,8 +156,8 @@ void show_layout(LoupeFrames& f, const fs::path& file) {
 
 TEST(LayoutOverlay, FilesThatCantBeShownSayWhy) {
     zorva_test::TempDir dir;
-    zorva_test::write_file(dir / "words.png", std::string("not a picture"));
-    zorva_test::write_file(dir / "empty.png", std::string());
+    zorva_test::write_text(dir / "words.png", "not a picture");
+    zorva_test::write_text(dir / "empty.png", "");
     const std::pair<fs::path, std::string> cases[] = {
         {dir / "missing.png", "can't read " + (dir / "missing.png").string() + ": "},
         {dir / "words.png", "can't decode " + (dir / "words.png").string() + ": "},

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "png_file.h"
 #include "zorva/ui/softpaint.h"
 
@@ -31,9 +31,10 @@ inline void expect_same_as_reference(const softpaint::ImageRgba& shot, const std
     const fs::path got = dir / file;
     ASSERT_TRUE(zorva_test::write_png(got, picture));
     // compare writes the count to its standard error.
-    const auto out = zorva_test::run("{ compare -metric AE " + zorva_test::quote(reference) + " " +
-                                     zorva_test::quote(got) + " null: 2>&1; }");
-    EXPECT_EQ(out.text, "0") << file << ": pixels differing from " << reference;
+    const auto out = zorva_test::run("{ compare -metric AE " + zorva_test::shell_quote(reference) + " " +
+                                     zorva_test::shell_quote(got) + " null: 2>&1; }",
+                                     zorva_test::Stderr::dropped);
+    EXPECT_EQ(out.output, "0") << file << ": pixels differing from " << reference;
 }
 
 }  // namespace zorva::ui::testing_support

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "loupe_frames.h"
-#include "oracle_tools.h"
+#include "shared_tools.h"
 #include "png_file.h"
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
