@@ -112,14 +112,17 @@ def frames_until(client, what, test, limit=120):
     """ui.inspect until `test` holds of it; each request draws a frame. The time limit only
     guards against a hang."""
     deadline = time.monotonic() + limit
+    pause = 0.025
     while True:
         seen = client.ok("ui.inspect")
         if test(seen):
             return seen
         if time.monotonic() > deadline:
             fail(f"{what}: not so after {limit} s: status {seen['status']!r}, loupe {seen['loupe']}, ui.zoom {seen['ui']['zoom']}, ui.pan {seen['ui']['pan']}, imageRect {seen['imageRect']}")
-        # Asked back to back, the frames took the processors from the work waited for.
-        time.sleep(0.05)
+        # Asked back to back, the frames took the processors from the work waited for; a
+        # long wait (renders behind the demo photos' painting) looks five times a second.
+        time.sleep(pause)
+        pause = min(2 * pause, 0.2)
 
 
 def pillow_histogram(path):
