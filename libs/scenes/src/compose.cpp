@@ -190,13 +190,28 @@ Rgb aurora(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
 
 // ---- forest in fog ----
 
+// The fog over each of the six tree layers, the same in every forest.
+const std::array<float, 6>& fog_haze() noexcept {
+    static const std::array<float, 6> haze = [] {
+        std::array<float, 6> out{};
+        for (std::size_t layer = 0; layer < out.size(); ++layer) {
+            const float f = 1.0f - static_cast<float>(layer) / 5.0f;
+            out[layer] = 0.88f * std::pow(f, 0.8f);
+        }
+        return out;
+    }();
+    return haze;
+}
+
 Rgb forest_fog(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const std::uint32_t seed = ctx.seed;
-    Rgb colour = lerp(srgb(244, 240, 224), srgb(184, 196, 192), std::pow(1.0f - py, 1.5f));
+    const float height = along(memo, Line::FogHeight, 0, 0, py, [&] { return std::pow(1.0f - py, 1.5f); });
+    Rgb colour = lerp(srgb(244, 240, 224), srgb(184, 196, 192), height);
+    const std::array<float, 6>& hazes = fog_haze();
     for (int layer = 0; layer < 6; ++layer) {
         const auto fl = static_cast<float>(layer);
         const float f = 1.0f - fl / 5.0f;
-        const float haze = 0.88f * std::pow(f, 0.8f);
+        const float haze = hazes[static_cast<std::size_t>(layer)];
         const float xl = 3.1f * fl + px * (1.0f - 0.08f * fl);
         const float y0 = 0.5f + 0.1f * fl;
         const float th = 0.22f + 0.07f * fl;
@@ -262,7 +277,8 @@ Rgb lavender(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
 
 Rgb flower(Memo* memo, const PaintCtx& ctx, float px, float py) noexcept {
     const std::uint32_t seed = ctx.seed;
-    Rgb c = lerp(srgb(12, 42, 16), srgb(62, 106, 26), std::pow(1.0f - py, 1.2f));
+    const float height = along(memo, Line::BedHeight, 0, 0, py, [&] { return std::pow(1.0f - py, 1.2f); });
+    Rgb c = lerp(srgb(12, 42, 16), srgb(62, 106, 26), height);
     const std::array<Rgb, 5> palette = {srgb(216, 232, 112), srgb(128, 192, 64), srgb(255, 240, 176),
                                         srgb(240, 160, 192), srgb(96, 168, 160)};
     for (std::int32_t j = 0; j < 36; ++j) {

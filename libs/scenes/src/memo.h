@@ -3,8 +3,9 @@
 // of their keys, so the pixels are those computed afresh:
 // - the noise's lattice gradients by their cell's 24-bit hash: neighbouring samples meet the
 //   same cells again, and each gradient costs a sine and a cosine;
-// - values along the picture's width (ridge crests, dune lines, shores), which every row of
-//   a column asks for again at the same x.
+// - values along one side of the picture (ridge crests, dune lines and shores by x, the
+//   forest's and the flower bed's shading by y), which every row of a column (or every
+//   sample of a row) asks for again at the same coordinate.
 // A memo belongs to one thread.
 
 #include <cmath>
@@ -25,7 +26,7 @@ inline Gradient gradient_of(std::uint32_t bits) noexcept {
     return {std::cos(angle), std::sin(angle)};
 }
 
-// The painters' values along the width, one name each.
+// The painters' values along one side, one name each.
 enum class Line : std::uint32_t {
     RidgeCrest,
     JaggedCrest,
@@ -36,6 +37,8 @@ enum class Line : std::uint32_t {
     CanyonRim,
     Shore,
     Foam,
+    FogHeight,
+    BedHeight,
 };
 
 class Memo {
