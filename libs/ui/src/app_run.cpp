@@ -13,6 +13,7 @@
 #include "zorva/ui/menus.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
 

@@ -12,6 +12,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/shell.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/widgets.h"
 
 namespace zorva::ui::model_setup {

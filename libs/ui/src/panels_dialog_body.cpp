@@ -4,6 +4,7 @@
 
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::dialogs {
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zorva/ui/i18n.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::dialogs {
 
@@ -32,7 +33,7 @@ std::optional<Dialog> dialog_after(const Dialog& closing) {
 }
 
 void settle(state::UiState& ui, bool closed) {
-    std::optional<Dialog> closing;
+    state::DialogSlot closing;
     if (closed) closing = std::exchange(ui.dialog, std::nullopt);
     if (ui.queued_dialog) {
         Dialog next = std::move(*ui.queued_dialog);

@@ -13,6 +13,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::dialogs {
 

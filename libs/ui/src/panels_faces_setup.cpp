@@ -8,6 +8,7 @@
 #include "zorva/ui/panels/faces.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::faces {
 

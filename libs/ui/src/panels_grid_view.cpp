@@ -28,6 +28,7 @@
 #include "zorva/ui/panels/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/theme.h"
 #include "zorva/ui/widgets.h"
 #include "zorva/ui/panels/toast.h"

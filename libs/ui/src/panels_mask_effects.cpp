@@ -2,6 +2,7 @@
 
 #include "zorva/ui/app.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::mask_effects {
 

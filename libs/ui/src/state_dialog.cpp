@@ -1,9 +1,12 @@
-#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/dialog_slot.h"
+
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/presets.h"
 #include "zorva/json/write.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::state {
 
@@ -91,6 +94,45 @@ Dialog& Dialog::operator=(const Dialog&) = default;
 Dialog& Dialog::operator=(Dialog&&) noexcept = default;
 Dialog::~Dialog() = default;
 bool operator==(const Dialog& a, const Dialog& b) { return a.value == b.value; }
+
+// Assignments go into the held dialog when there is one, as std::optional's do.
+DialogSlot::DialogSlot() noexcept = default;
+DialogSlot::DialogSlot(std::nullopt_t) noexcept {}
+DialogSlot::DialogSlot(DialogSlot&& other) noexcept = default;
+DialogSlot::DialogSlot(const DialogSlot& other)
+    : held_(other.held_ ? std::make_unique<Dialog>(*other.held_) : nullptr) {}
+DialogSlot& DialogSlot::operator=(const DialogSlot& other) {
+    if (this == &other) return *this;
+    if (!other.held_)
+        held_.reset();
+    else if (held_)
+        *held_ = *other.held_;
+    else
+        held_ = std::make_unique<Dialog>(*other.held_);
+    return *this;
+}
+DialogSlot& DialogSlot::operator=(DialogSlot&& other) noexcept {
+    if (this == &other) return *this;
+    if (!other.held_)
+        held_.reset();
+    else if (held_)
+        *held_ = std::move(*other.held_);
+    else
+        held_ = std::move(other.held_);
+    return *this;
+}
+DialogSlot::~DialogSlot() = default;
+void DialogSlot::reset() noexcept { held_.reset(); }
+void DialogSlot::set(Dialog dialog) {
+    if (held_)
+        *held_ = std::move(dialog);
+    else
+        held_ = std::make_unique<Dialog>(std::move(dialog));
+}
+bool operator==(const DialogSlot& a, const DialogSlot& b) {
+    return a.held_ && b.held_ ? *a.held_ == *b.held_ : a.held_ == b.held_;
+}
+bool operator==(const DialogSlot& a, const Dialog& b) { return a.held_ && *a.held_ == b; }
 
 std::string_view Dialog::title() const { return std::visit(Title{}, value); }
 

@@ -15,6 +15,7 @@
 #include "zorva/ui/pick.h"
 #include "zorva/ui/panels/context_menu.h"
 #include "zorva/ui/panels/context_menu_entries.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
 namespace {

@@ -27,6 +27,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/menubar.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
 

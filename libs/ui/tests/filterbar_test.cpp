@@ -13,6 +13,7 @@
 #include "zorva/engine/prefs_records.h"
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/filterbar.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
 namespace {

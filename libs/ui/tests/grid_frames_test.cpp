@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/grid.h"
 #include "gui_frames.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
 namespace {

@@ -18,6 +18,7 @@
 #include "zorva/ui/app.h"
 #include "zorva/ui/central_clear.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
 namespace {

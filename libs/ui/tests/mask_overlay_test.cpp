@@ -14,6 +14,7 @@
 #include "zorva/develop/mask.h"
 #include "zorva/json/read.h"
 #include "zorva/ui/panels/detail_masks.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

@@ -12,6 +12,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/widgets.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/ui/app.h"

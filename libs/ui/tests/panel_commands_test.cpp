@@ -11,6 +11,7 @@
 #include "zorva/engine/demo.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {
 namespace {

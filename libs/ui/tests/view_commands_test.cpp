@@ -12,6 +12,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/demo.h"
 #include "zorva/ui/menus.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/ui_commands.h"
 
 namespace zorva::ui {

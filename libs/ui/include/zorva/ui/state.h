@@ -23,7 +23,7 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/panels/slideshow_run.h"
 #include "zorva/ui/sidebar.h"
-#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/dialog_slot.h"
 #include "zorva/ui/state/enums.h"
 #include "zorva/ui/state/records.h"
 #include "zorva/ui/state/runtime.h"
@@ -122,8 +122,8 @@ struct UiState {
     AppSettings settings;
 
     // Never stored, never read: a read state has them at their defaults.
-    std::optional<Dialog> dialog;         // the open modal dialog
-    std::optional<Dialog> queued_dialog;  // a confirmation asked while another dialog was open
+    DialogSlot dialog;         // the open modal dialog
+    DialogSlot queued_dialog;  // a confirmation asked while another dialog was open
     LightsOut lights_out = LightsOut::On;
     Runtime runtime;
     // The slideshow: a show plays exactly while it is set, and "fullscreen" is then on.
