@@ -78,20 +78,33 @@ inline void require_tool(const std::string& name) {
 
 inline std::string shell_quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-inline std::vector<std::uint8_t> read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+// The whole file in one read: a byte at a time through the stream buffer took seconds for the
+// decoded photos a test reads back.
+template <class Out>
+Out read_whole(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        std::ifstream f(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    std::ifstream f(p, std::ios::binary | std::ios::ate);
+    const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : -1;
+    if (size < 0) return {};
+    Out out(static_cast<std::size_t>(size), {});
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(out.data()), size);
+    out.resize(static_cast<std::size_t>(f.gcount()));
+    return out;
 }
+
+inline std::vector<std::uint8_t> read_file(const std::filesystem::path& p) { return read_whole<std::vector<std::uint8_t>>(p); }
 
 inline void write_file(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string read_text(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+inline std::string read_text(const std::filesystem::path& p) { return read_whole<std::string>(p); }
 
 inline void write_text(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
