@@ -25,20 +25,25 @@ def save(path, rgb):
 
 
 def horizon(path, w, h, angle):
-    # Drawn four times larger, then reduced: a smooth edge.
+    # Drawn four times larger, then reduced: a smooth edge. A band of rows at a time: the
+    # whole picture's float64 temporaries at once cost more in page faults than the drawing.
     k = 4
-    ys, xs = np.mgrid[0:h * k, 0:w * k].astype(np.float64) / k
     t = math.radians(angle)
-    # Signed distance below the horizon line through the centre, rising to the right for
-    # a positive angle.
-    d = (ys - h / 2) * math.cos(t) + (xs - w / 2) * math.sin(t)
-    sky = np.stack([0.55 + 0.2 * ys / h, 0.7 + 0.1 * ys / h, 0.9 + 0 * ys], -1)
-    sea = np.stack([0.1 + 0 * ys, 0.22 + 0 * ys, 0.3 + 0 * ys], -1)
-    # Swell lines parallel to the horizon.
-    swell = (np.mod(d, h / 12.0) < h / 80.0) & (d > h / 20.0)
-    sea = np.where(swell[..., None], sea + 0.18, sea)
-    big = np.where((d < 0)[..., None], sky, sea)
-    small = big.reshape(h, k, w, k, 3).mean(axis=(1, 3))
+    small = np.empty((h, w, 3))
+    band = 32
+    for r0 in range(0, h, band):
+        r1 = min(h, r0 + band)
+        ys, xs = np.mgrid[r0 * k:r1 * k, 0:w * k].astype(np.float64) / k
+        # Signed distance below the horizon line through the centre, rising to the right for
+        # a positive angle.
+        d = (ys - h / 2) * math.cos(t) + (xs - w / 2) * math.sin(t)
+        sky = np.stack([0.55 + 0.2 * ys / h, 0.7 + 0.1 * ys / h, 0.9 + 0 * ys], -1)
+        sea = np.stack([0.1 + 0 * ys, 0.22 + 0 * ys, 0.3 + 0 * ys], -1)
+        # Swell lines parallel to the horizon.
+        swell = (np.mod(d, h / 12.0) < h / 80.0) & (d > h / 20.0)
+        sea = np.where(swell[..., None], sea + 0.18, sea)
+        big = np.where((d < 0)[..., None], sky, sea)
+        small[r0:r1] = big.reshape(r1 - r0, k, w, k, 3).mean(axis=(1, 3))
     save(path, small)
 
 
