@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -197,12 +198,18 @@ TEST_F(Builds, ABackgroundBuildReportsProgressRefusesASecondAndWritesThumbnails)
         if (entry.is_regular_file() && entry.path().parent_path() != folder / "thumbs") thumbs.push_back(entry.path());
     ASSERT_GE(thumbs.size(), COUNT);
     zorva_test::require_tool("identify");
-    std::size_t wide = 0;
-    for (std::size_t i = 0; i < thumbs.size(); i += thumbs.size() / 25) {
-        const auto seen = zorva_test::run("identify -format '%m %w %h\\n' " + zorva_test::shell_quote(thumbs[i]));
-        ASSERT_EQ(seen.status, 0) << seen.output;
-        if (seen.output.find(" 512 341") != std::string::npos) ++wide;
-    }
+    // One identify run for the sampled files (its start-up costs more than a file), a line each.
+    std::string command = "identify -format '%m %w %h\\n'";
+    std::size_t sampled = 0;
+    for (std::size_t i = 0; i < thumbs.size(); i += thumbs.size() / 25, ++sampled)
+        command += " " + zorva_test::shell_quote(thumbs[i]);
+    const auto seen = zorva_test::run(command);
+    ASSERT_EQ(seen.status, 0) << seen.output;
+    std::size_t lines = 0, wide = 0;
+    std::istringstream said(seen.output);
+    for (std::string line; std::getline(said, line); ++lines)
+        if (line.find(" 512 341") != std::string::npos) ++wide;
+    EXPECT_EQ(lines, sampled) << seen.output;
     EXPECT_GE(wide, 5u);
 
     // A new build replaces the finished one.

@@ -24,13 +24,17 @@ namespace samples {
 // A smooth picture with some detail, so that renders of it can be compared.
 inline std::vector<std::uint8_t> pattern_rgb(std::uint32_t w, std::uint32_t h, std::uint64_t seed) {
     std::vector<std::uint8_t> px(std::size_t{w} * h * 3);
+    // The waves by column and by row, not by pixel: a thousand photos' set-up was mostly sines.
+    std::vector<double> wave_x(w), wave_y(h);
+    for (std::uint32_t x = 0; x < w; ++x) wave_x[x] = 20 * std::sin(0.05 * x + seed);
+    for (std::uint32_t y = 0; y < h; ++y) wave_y[y] = 30 * std::cos(0.03 * y);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
             const double u = double(x) / w, v = double(y) / h;
             auto* p = &px[(std::size_t{y} * w + x) * 3];
             p[0] = static_cast<std::uint8_t>(30 + 200 * u);
-            p[1] = static_cast<std::uint8_t>(40 + 150 * v + 20 * std::sin(0.05 * x + seed));
-            p[2] = static_cast<std::uint8_t>(60 + 100 * u * v + 30 * std::cos(0.03 * y));
+            p[1] = static_cast<std::uint8_t>(40 + 150 * v + wave_x[x]);
+            p[2] = static_cast<std::uint8_t>(60 + 100 * u * v + wave_y[y]);
         }
     return px;
 }
