@@ -3,6 +3,8 @@
 #include <limits>
 #include <random>
 
+#include <sys/random.h>
+
 #include "core/access.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
@@ -11,10 +13,15 @@ namespace zorva::catalog {
 namespace {
 
 
-// A generation no other catalog of this run is likely to carry; views compare it.
+// A generation no other catalog of this run is likely to carry; views compare it. Straight
+// from the kernel: a std::random_device per catalog probed the processor each time, which
+// under a hypervisor cost more than the rest of a small catalog's making.
 std::uint64_t fresh_generation() {
-    std::random_device rd;
-    const std::uint64_t g = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    std::uint64_t g = 0;
+    if (::getrandom(&g, sizeof g, 0) != static_cast<ssize_t>(sizeof g)) {
+        std::random_device rd;
+        g = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    }
     return g == 0 ? 1 : g;
 }
 
