@@ -78,22 +78,21 @@ inline void require_tool(const std::string& name) {
 
 inline std::string shell_quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-// The whole file in one read: a byte at a time through the stream buffer took seconds for the
-// decoded photos a test reads back.
+// The file in one read of the size it states, not a byte at a time through the stream buffer
+// (seconds for the decoded photos a test reads back); then whatever the size did not tell, as
+// files in /proc say 0 and a growing file says less.
 template <class Out>
 Out read_whole(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    Out out;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) {
-        std::ifstream f(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const auto size = std::filesystem::file_size(p, ec);
+    if (f && !ec && size > 0) {
+        out.resize(static_cast<std::size_t>(size));
+        f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+        out.resize(static_cast<std::size_t>(f.gcount()));
     }
-    std::ifstream f(p, std::ios::binary | std::ios::ate);
-    const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : -1;
-    if (size < 0) return {};
-    Out out(static_cast<std::size_t>(size), {});
-    f.seekg(0);
-    f.read(reinterpret_cast<char*>(out.data()), size);
-    out.resize(static_cast<std::size_t>(f.gcount()));
+    if (f) out.insert(out.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return out;
 }
 
