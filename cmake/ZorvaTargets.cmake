@@ -310,8 +310,13 @@ endfunction()
 # Whether a source includes the header itself or through a header of its own folder, the
 # tests' shared support or the library (one level deep).
 function(zorva_includes out source key)
-  file(STRINGS "${source}" lines REGEX "^#include [<\"]")
   set(${out} OFF PARENT_SCOPE)
+  # A unit generated at the end of configuring (file(GENERATE): the test programs' paths) is not
+  # there yet on a fresh build folder; it includes nothing.
+  if(NOT EXISTS "${source}")
+    return()
+  endif()
+  file(STRINGS "${source}" lines REGEX "^#include [<\"]")
   get_filename_component(here "${source}" DIRECTORY)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^#include [<\"]([^>\"]+)[>\"].*" "\\1" name "${line}")
