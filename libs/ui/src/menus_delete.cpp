@@ -17,6 +17,7 @@
 #include "zorva/ui/panels/dialogs.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {
 

@@ -15,6 +15,7 @@
 #include "zorva/ui/panels/slideshow.h"
 #include "zorva/ui/panels/toast.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {
 

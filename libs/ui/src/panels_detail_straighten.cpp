@@ -14,6 +14,8 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail_tools.h"
 #include "zorva/ui/widgets.h"
+#include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::detail {
 

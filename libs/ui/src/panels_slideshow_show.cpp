@@ -17,7 +17,9 @@
 #include "zorva/ui/i18n.h"
 #include "zorva/ui/icons.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/widgets.h"
 
 namespace zorva::ui::panels::slideshow {

@@ -15,6 +15,8 @@
 #include "zorva/ui/panels/detail_geometry.h"
 #include "zorva/ui/panels/detail_requests.h"
 #include "zorva/ui/state.h"
+#include "zorva/ui/render/renderer.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::slideshow {
 
