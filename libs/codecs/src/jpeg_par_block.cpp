@@ -112,7 +112,31 @@ Block Plane::block(std::size_t bx, std::size_t by) const {
 namespace detail {
 
 Block grey_block(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t bx, std::size_t by) {
-    return gather(pixels, width, height, bx, by, [](std::uint8_t v) { return static_cast<float>(v) - 128.0f; });
+    const std::size_t x0 = 8 * bx, y0 = 8 * by;
+    if (x0 + 8 > width || y0 + 8 > height) {
+        return gather(pixels, width, height, bx, by, [](std::uint8_t v) { return static_cast<float>(v) - 128.0f; });
+    }
+    // The rows' bytes side by side first: the compiler widens one run of 64 sixteen at a time,
+    // but rows of eight two at a time.
+    std::uint8_t bytes[64];
+    for (std::size_t r = 0; r < 8; ++r) std::memcpy(bytes + 8 * r, pixels + (y0 + r) * width + x0, 8);
+    Block b;
+    for (std::size_t i = 0; i < 64; ++i) b[i] = static_cast<float>(bytes[i]) - 128.0f;
+    return b;
+}
+
+bool grey_flat(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t bx, std::size_t by) {
+    const std::size_t x0 = 8 * bx, y0 = 8 * by;
+    if (x0 + 8 > width || y0 + 8 > height) return false;
+    const std::uint8_t* at = pixels + y0 * width + x0;
+    const std::uint64_t first = std::uint64_t{at[0]} * 0x0101010101010101u;
+    std::uint64_t differs = 0;
+    for (std::size_t r = 0; r < 8; ++r) {
+        std::uint64_t row;
+        std::memcpy(&row, at + r * width, sizeof row);
+        differs |= row ^ first;
+    }
+    return differs == 0;
 }
 
 }  // namespace detail

@@ -20,6 +20,9 @@ inline constexpr std::array<std::uint8_t, 64> ZIGZAG = {
 
 // Plane::block of a grey picture's plane, from its bytes.
 Block grey_block(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t bx, std::size_t by);
+// Whether the block at (8 bx, 8 by) lies wholly inside a grey picture and its 64 bytes are one
+// value; such a block needs no samples made (a gain map is half such blocks).
+bool grey_flat(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t bx, std::size_t by);
 
 // A picture's entropy-coded scan with what its file needs besides the segments, so that the
 // segments can be chosen once the slow part is done (a gain-map file names the length of one

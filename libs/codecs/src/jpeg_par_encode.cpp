@@ -193,7 +193,10 @@ detail::Scan scan_unguarded(std::span<const std::uint8_t> pixels, std::size_t wi
                 for (std::size_t k = 0; k < f; ++k) {
                     for (std::size_t l = 0; l < f; ++l) {
                         const std::size_t bx = j * f + l, by = i * f + k;
-                        if (bx < luma_cols && by < luma_rows) {
+                        if (grey && detail::grey_flat(pixels.data(), width, height, bx, by)) {
+                            const float sample = static_cast<float>(pixels[8 * (by * width + bx)]) - 128.0f;
+                            tokenize_dc_only(flat_dc(sample, luma_div), pred[0], false, st.tokens, st.stats);
+                        } else if (bx < luma_cols && by < luma_rows) {
                             code(grey ? detail::grey_block(pixels.data(), width, height, bx, by) : planes[0].block(bx, by),
                                  luma_div, pred[0], false);
                         } else {

@@ -456,6 +456,31 @@ TEST(JpegPar, GreyHasOneComponentAndTwoTables) {
     EXPECT_EQ(l.segments[5].bytes, (Bytes{0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0x3F, 0}));
 }
 
+// Grey blocks of one value are told from their bytes: each must come back at its own value,
+// and one byte off, anywhere in a block, must keep the block from being taken as flat. Blocks
+// cut by the right and bottom edges go the long way.
+TEST(JpegPar, FlatGreyBlocksComeBackAtTheirValue) {
+    test::require_tool("djpeg");
+    test::TempDir dir;
+    const std::size_t w = 67, h = 45;
+    Bytes px(w * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) px[y * w + x] = static_cast<std::uint8_t>((x / 8) * 37 + (y / 8) * 91);
+    }
+    for (std::size_t k = 0; k < 64; k += 3) {
+        const std::size_t tile = k / 3, bx = tile % 8, by = tile / 8 % 5;
+        std::uint8_t& v = px[(8 * by + k / 8) * w + 8 * bx + k % 8];
+        v = static_cast<std::uint8_t>(v + 100);
+    }
+    test::write_file(dir / "a.jpg", encoded(px, w, h, 1, 100, 0));
+    const auto ref = test::run_and_read_pnm("djpeg -pnm " + test::shell_quote(dir / "a.jpg") + " > " + test::shell_quote(dir / "a.pnm"),
+                                            dir / "a.pnm");
+    ASSERT_EQ(ref.samples.size(), px.size());
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        ASSERT_LE(std::abs(int(ref.samples[i]) - int(px[i])), 2) << "x " << i % w << " y " << i / w;
+    }
+}
+
 // Decoded by djpeg and by our own decoder, close to the source at the highest quality; at the
 // lowest, still the same picture.
 TEST(JpegPar, DecodesToTheSource) {
