@@ -366,8 +366,10 @@ void gain_map_jpeg(benchmark::State& state, std::uint8_t chroma, Made made) {
             std::expected<std::vector<std::uint8_t>, zorva::codecs::Error> out;
             if (made == Made::FromBase) {
                 out = gm::encode_jpeg(base, srgb_linear(), r.hdr, luma, {}, 90, chroma, {});
+            } else if (made == Made::MapAhead) {
+                out = gm::encode_jpeg(base, ahead->image, ahead->meta, 90, chroma, {});
             } else {
-                const auto map = made == Made::Renditions ? gm::compute(r.sdr, r.hdr, p.width, p.height, luma, {}) : ahead;
+                const auto map = gm::compute(r.sdr, r.hdr, p.width, p.height, luma, {});
                 if (!map) std::abort();
                 out = gm::encode_jpeg(base, map->image, map->meta, 90, chroma, {});
             }
