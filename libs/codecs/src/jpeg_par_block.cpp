@@ -129,6 +129,11 @@ bool grey_flat(const std::uint8_t* pixels, std::size_t width, std::size_t height
     const std::size_t x0 = 8 * bx, y0 = 8 * by;
     if (x0 + 8 > width || y0 + 8 > height) return false;
     const std::uint8_t* at = pixels + y0 * width + x0;
+    // The blocks are taken across the rows: every 64 bytes, ask for the eight rows' next 64,
+    // or each block waits on memory here (a prefetch past the end is harmless).
+    if (x0 % 64 == 0) {
+        for (std::size_t r = 0; r < 8; ++r) __builtin_prefetch(at + r * width + 64);
+    }
     const std::uint64_t first = std::uint64_t{at[0]} * 0x0101010101010101u;
     std::uint64_t differs = 0;
     for (std::size_t r = 0; r < 8; ++r) {
