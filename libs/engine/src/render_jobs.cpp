@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/picture.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/render_keys.h"
 #include "zorva/engine/session.h"
@@ -27,6 +28,16 @@ std::uint64_t long_edge(const Photo& photo, const DevelopSettings& settings, std
                         std::uint64_t height, bool cropped) {
     const auto& r = settings.crop.geometry.rect;
     return render_keys::source_long_edge(width, height, photo.width, photo.height, cropped, r.x0, r.y0, r.x1, r.y1);
+}
+
+// A camera's preview has the shape of the photo as shown (both upright by the file's own
+// orientation) and is fitted as the preview loader fits it; a photo that fits the hint says
+// nothing of its preview's size.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> likely_preview_size(const Photo& photo, std::uint64_t hint) {
+    if (photo.width == 0 || photo.height == 0) return std::nullopt;
+    const auto fitted = files::detail::fitted_size(photo.width, photo.height, hint);
+    if (!fitted) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>{fitted->first, fitted->second};
 }
 
 // The parts every builder fills alike.
@@ -191,9 +202,11 @@ std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_h
     quick.photo = id;
     quick.candidates.push_back(CacheRef{media.preview_cache(), render_keys::view_key(text, own, cropped)});
     quick.key = render_keys::quick_key(text, own, cropped);
-    if (embedded_thumb_is_final(photo))
+    if (embedded_thumb_is_final(photo)) {
         quick.embedded = QuickJob::Embedded{photo.source.as_file()->path, media.preview_loader,
                                             size_hint == 0 ? 1 : std::min<std::uint64_t>(size_hint, 2560)};
+        quick.likely_size = likely_preview_size(photo, quick.embedded->size_hint);
+    }
     if (cropped) quick.fallback = std::make_unique<RenderJob>(std::move(*thumb));
     return quick;
 }

@@ -422,6 +422,32 @@ TEST_F(RenderJobs, QuickViewOfARawAtItsDefaultsReadsTheEmbeddedPreview) {
     EXPECT_TRUE(session.quick_view_job(PhotoId{5}, 100, true)->fallback);
     EXPECT_FALSE(session.quick_view_job(PhotoId{1}, 100, true)->embedded);
 
+    // The picture's likely size: the photo's shape as shown, fitted as the preview loader fits.
+    auto upright = zm::Photo::create(PhotoId{6}, zm::Source::file("/p/6.cr3"), "6.cr3", "CR3", 4000, 6000,
+                                     "2026-09-28T09:30:00");
+    upright.kind = zm::MediaKind::Raw;
+    upright.develop = zm::SharedSettings(upright.camera_defaults());
+    auto small = zm::Photo::create(PhotoId{7}, zm::Source::file("/p/7.cr3"), "7.cr3", "CR3", 1200, 800,
+                                   "2026-09-28T09:30:00");
+    small.kind = zm::MediaKind::Raw;
+    small.develop = zm::SharedSettings(small.camera_defaults());
+    samples::add(session, upright);
+    samples::add(session, small);
+    using Size = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+    const struct {
+        PhotoId photo;
+        std::uint64_t hint;
+        Size likely;
+    } sizes[] = {
+        {PhotoId{5}, 1344, Size{{1344, 896}}},
+        {PhotoId{5}, 9000, Size{{2560, 1707}}},
+        {PhotoId{6}, 1344, Size{{896, 1344}}},
+        {PhotoId{7}, 1344, std::nullopt},  // its preview's own size, whatever it is
+        {PhotoId{1}, 1344, std::nullopt},  // no embedded preview
+    };
+    for (const auto& c : sizes)
+        EXPECT_EQ(session.quick_view_job(c.photo, c.hint, false)->likely_size, c.likely) << c.photo.value << " at " << c.hint;
+
     const auto thumb = *session.thumb_job(PhotoId{5}, 200);
     const auto quick = session.quick_thumb_job(thumb);
     ASSERT_TRUE(quick);

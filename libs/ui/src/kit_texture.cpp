@@ -63,6 +63,9 @@ Texture::Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions opt
     : id_(shell::create_texture(bytes_of(pixels), pixels.width(), pixels.height(), options)), width_(pixels.width()),
       height_(pixels.height()), opaque_(opaque) {}
 
+Texture::Texture(std::size_t width, std::size_t height, softpaint::TextureOptions options)
+    : id_(shell::create_texture(nullptr, width, height, options)), width_(width), height_(height) {}
+
 Texture::~Texture() {
     if (id_) shell::free_texture(id_);
 }

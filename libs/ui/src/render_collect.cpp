@@ -39,6 +39,7 @@ bool Renderer::poll(kit::Context& ctx, engine::Session& session) {
     std::erase_if(quick_gates, [](const auto& entry) { return entry.second->is_open(); });
     trim_stages();
     const bool changed = collect(ctx, session);
+    std::erase_if(reserved, [&](const auto& entry) { return !requested.contains(entry.first); });
     evict_variants();
     idle_release(ctx);
     if (polls_for_results()) ctx.request_repaint_after(0.016);
@@ -142,17 +143,23 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         tex.embedded = result.quick == engine::FROM_EMBEDDED;
         tex.quick = result.quick;
     };
+    // Storage made at the request, when the picture has its size, is written over in place.
+    kit::Texture ready = take_reserved(slot, w, h);
+    auto it = textures.find(target);
     // Without a colour image the worker found every alpha 255: the texture takes its word.
-    if (const auto it = textures.find(target); it != textures.end()) {
-        if (picture) it->second.texture.replace(*picture);
-        else it->second.texture.replace(image, true);
-        fill(it->second);
+    if (it == textures.end() && !ready) {
+        it = textures
+                 .emplace(target, Tex{picture ? kit::Texture(*picture, detail::LINEAR)
+                                              : kit::Texture(image, detail::LINEAR, true)})
+                 .first;
     } else {
-        const softpaint::TextureOptions linear{softpaint::Filter::linear, softpaint::Filter::linear};
-        Tex tex{picture ? kit::Texture(*picture, linear) : kit::Texture(image, linear, true)};
-        fill(tex);
-        textures.emplace(target, std::move(tex));
+        if (it == textures.end()) it = textures.emplace(target, Tex{}).first;
+        kit::Texture& texture = it->second.texture;
+        if (ready && (texture.width() != w || texture.height() != h)) texture = std::move(ready);
+        if (picture) texture.replace(*picture);
+        else texture.replace(image, true);
     }
+    fill(it->second);
     changed = true;
     gates_after_frame.push_back(std::move(finished.gate));
     if (slot.kind() == K::Main) last_main_ms = ms;
@@ -183,8 +190,7 @@ std::unordered_map<softpaint::TextureId, softpaint::CpuTexture, softpaint::Textu
     for (const auto& [slot, tex] : textures) {
         if (!tex.cpu_copy || !tex.texture) continue;
         out.emplace(softpaint::TextureId{true, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tex.texture.id()))},
-                    softpaint::CpuTexture{std::const_pointer_cast<softpaint::ImageRgba>(tex.cpu_copy),
-                                          {softpaint::Filter::linear, softpaint::Filter::linear}});
+                    softpaint::CpuTexture{std::const_pointer_cast<softpaint::ImageRgba>(tex.cpu_copy), detail::LINEAR});
     }
     return out;
 }

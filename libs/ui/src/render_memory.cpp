@@ -170,6 +170,7 @@ void Renderer::evict_thumbs(const std::set<PhotoId>& keep, std::size_t limit) {
 
 void Renderer::release(const Slot& slot) {
     textures.erase(slot);
+    reserved.erase(slot);
     stages.erase(slot);
     // Its waiting job goes unrun; the picture of one already running is not taken.
     pool->reprioritize([&](const Slot& s) { return s != slot; });
@@ -205,6 +206,7 @@ void Renderer::forget_all() {
     pool->reprioritize([](const Slot&) { return false; });
     thumbs.clear();
     textures.clear();
+    reserved.clear();
     stages.clear();
     quick_keys.clear();
     quick_gates.clear();

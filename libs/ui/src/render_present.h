@@ -7,6 +7,9 @@
 
 namespace zorva::ui::render::detail {
 
+// How the bridge's pictures are filtered, both ways.
+inline constexpr softpaint::TextureOptions LINEAR{softpaint::Filter::linear, softpaint::Filter::linear};
+
 // Converts an unmarked picture for the screen; true when it marked it now.
 bool present(engine::RenderResult& result, const engine::display::Display& display);
 // What a worker hands back: the result shown on the screen, and its colour image unless

@@ -157,6 +157,7 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
 void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t priority) {
     const std::uint64_t key = job.key;
     if (const auto it = quick_keys.find(slot); it != quick_keys.end() && it->second == key) return;
+    const auto likely = job.likely_size;
     quick_keys[slot] = key;
     requested[slot] = {key, priority};
     job.stamp = preview::lru::next_tick();
@@ -176,6 +177,27 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
                      });
                      return f;
                  });
+    // Made while the worker decodes.
+    if (likely) reserve(slot, likely->first, likely->second);
+}
+
+void Renderer::reserve(const Slot& slot, std::uint64_t width, std::uint64_t height) {
+    const auto sized = [&](const kit::Texture& t) { return t.width() == width && t.height() == height; };
+    // A texture of that size is written over in place already.
+    if (const auto it = textures.find(slot); it != textures.end() && sized(it->second.texture)) {
+        reserved.erase(slot);
+        return;
+    }
+    if (const auto it = reserved.find(slot); it != reserved.end() && sized(it->second)) return;
+    reserved.erase(slot);
+    if (const auto side = max_texture_side(); side && std::max(width, height) > *side) return;
+    reserved.emplace(slot, kit::Texture(width, height, detail::LINEAR));
+}
+
+kit::Texture Renderer::take_reserved(const Slot& slot, std::uint64_t width, std::uint64_t height) {
+    auto node = reserved.extract(slot);
+    if (node.empty() || node.mapped().width() != width || node.mapped().height() != height) return {};
+    return std::move(node.mapped());
 }
 
 std::shared_ptr<const engine::QuickGate> Renderer::quick_gate(const Slot& slot) const {

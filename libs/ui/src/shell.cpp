@@ -815,7 +815,7 @@ std::shared_ptr<softpaint::ImageRgba> painter_copy(Rgba image) {
     out->width = image.width;
     out->height = image.height;
     out->pixels.resize(image.width * image.height);
-    if (!out->pixels.empty()) std::memcpy(out->pixels.data(), image.bytes, out->pixels.size() * sizeof(softpaint::Color32));
+    if (!out->pixels.empty() && image.bytes) std::memcpy(out->pixels.data(), image.bytes, out->pixels.size() * sizeof(softpaint::Color32));
     return out;
 }
 

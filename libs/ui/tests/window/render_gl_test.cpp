@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using testing::Harness;
 using testing::job;
 using testing::Outcome;
+using testing::quick_job;
 
 std::string output_of(const std::string& command) {
     std::string out;
@@ -97,6 +98,76 @@ TEST(RenderGl, ResultsTextureTheirPremultipliedPixels) {
             const raster::Rgba8 want = premultiplied(c.pixels.back());
             for (std::size_t y : {0u, 10u, 20u})
                 for (std::size_t x : {0u, 18u, 36u}) EXPECT_EQ(img.row(y)[x], want) << x << "," << y;
+        }
+    }
+}
+
+// A quick picture that comes at the size its job foresaw is written into the storage made at
+// the request; at another size it gets its own, and that storage goes, as it does when the job
+// fails or its slot is let go first. Each picture is drawn over black and read back.
+TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
+    struct Case {
+        const char* name;
+        std::pair<std::uint64_t, std::uint64_t> likely;
+        bool fails = false, released = false;
+    };
+    const std::vector<Case> cases = {
+        {"likely_size", {37, 21}},
+        {"other_size", {21, 37}},
+        {"failed", {37, 21}, true},
+        {"released", {37, 21}, false, true},
+    };
+    const raster::Rgba8 pixel{200, 100, 50, 255};
+    for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renderer == shell::Renderer::glow ? "glow/" : "software/") + c.name);
+            Harness h;
+            kit::Context ctx;
+            kit::testing::Options options;
+            options.renderer = renderer;
+            options.clear = {0, 0, 0, 1};
+            std::vector<kit::testing::Step> steps(2);
+            steps.back().capture = true;
+            std::size_t baseline = 0, live = 0;
+            ImTextureID made = nullptr;
+            const auto frames = kit::testing::run(options, steps, ctx, [&](kit::Ui& ui, std::size_t step) {
+                if (step == 0) {
+                    baseline = shell::live_textures();
+                    Outcome o{.width = 37, .height = 21, .pixel = pixel};
+                    if (c.fails) o.error = "no preview";
+                    h.latches->set(1, o);
+                    auto quick = quick_job(1);
+                    quick.likely_size = c.likely;
+                    h.r.request_quick(Slot::preview(), std::move(quick), 110);
+                    made = h.r.reserved.contains(Slot::preview()) ? h.r.reserved.at(Slot::preview()).id() : nullptr;
+                    // Let go while it runs: its picture is not taken.
+                    if (c.released) {
+                        ASSERT_TRUE(h.latches->wait_started(1));
+                        h.r.release(Slot::preview());
+                    }
+                    h.latches->let(1);
+                    h.take_until(1);
+                    h.r.poll(h.ctx, h.session);
+                    live = shell::live_textures();
+                }
+                if (const auto it = h.r.textures.find(Slot::preview()); it != h.r.textures.end())
+                    ui.painter().image(it->second.texture.id(), {{0, 0}, {37, 21}});
+            });
+            ASSERT_TRUE(frames) << frames.error();
+            EXPECT_NE(made, nullptr) << "storage made at the request";
+            EXPECT_TRUE(h.r.reserved.empty());
+            const bool shown = !c.fails && !c.released;
+            ASSERT_EQ(h.r.textures.contains(Slot::preview()), shown);
+            // The software painter frees a texture when the next one changes.
+            if (renderer == shell::Renderer::glow) EXPECT_EQ(live, baseline + shown) << "no storage left behind";
+            if (!shown) continue;
+            const Tex& tex = h.r.textures.at(Slot::preview());
+            const bool foreseen = c.likely.first == 37 && c.likely.second == 21;
+            EXPECT_EQ(tex.texture.id() == made, foreseen);
+            EXPECT_TRUE(tex.texture.opaque());
+            const auto& img = frames->back();
+            for (std::size_t y : {0u, 10u, 20u})
+                for (std::size_t x : {0u, 18u, 36u}) EXPECT_EQ(img.row(y)[x], pixel) << x << "," << y;
         }
     }
 }

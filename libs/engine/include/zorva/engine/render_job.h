@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zorva/catalog/model/ids.h"
@@ -145,6 +146,9 @@ struct QuickJob {
     // Tried in order.
     std::vector<CacheRef> candidates;
     std::optional<Embedded> embedded;
+    // Width and height the picture will likely have (an embedded preview of the photo's shape
+    // fitted to the hint), when known: the caller may get ready for a picture of that size.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> likely_size;
     std::uint64_t stamp = 0;
     catalog::model::PhotoId photo;
     std::uint64_t key = 0;

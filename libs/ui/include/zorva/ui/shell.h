@@ -227,7 +227,8 @@ std::vector<std::string> open_viewports();
 // the GUI toolkit's texture id; none when no window is open.
 void* create_texture(const softpaint::ImageRgba& pixels, softpaint::TextureOptions options);
 // The same from RGBA bytes (4 a pixel, row by row) that the caller keeps: OpenGL reads them
-// where they are, the software painter copies them.
+// where they are, the software painter copies them. Without bytes, storage whose pixels are
+// unset.
 void* create_texture(const std::uint8_t* rgba, std::size_t width, std::size_t height, softpaint::TextureOptions options);
 // Replaces the pixels from (x, y) on.
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& pixels);

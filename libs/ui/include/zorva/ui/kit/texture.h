@@ -22,6 +22,9 @@ public:
     Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options = {});
     // `opaque`: whether every alpha is 255, when the caller has read them already.
     Texture(const raster::Rgba8Image& pixels, softpaint::TextureOptions options, bool opaque);
+    // Storage for a picture of this size still to come, which `replace` then fills in place;
+    // its pixels are unset until then.
+    Texture(std::size_t width, std::size_t height, softpaint::TextureOptions options);
     ~Texture();
     Texture(Texture&& other) noexcept;
     Texture& operator=(Texture&& other) noexcept;

@@ -199,6 +199,10 @@ public:
     SlotMap<std::uint64_t> stamps;
     SlotMap<std::uint64_t> shown;
     SlotMap<Tex> textures;
+    // Storage made when a quick picture of a likely size is asked for, taken by that picture
+    // if it has the size: the fresh pages are then touched while the job runs, not when the
+    // picture arrives. Held only while the slot has a request.
+    SlotMap<kit::Texture> reserved;
     SlotMap<std::shared_ptr<pipeline::StageCache>> stages;
     SlotMap<std::uint64_t> quick_keys;
     SlotMap<std::shared_ptr<engine::QuickGate>> quick_gates;  // until the gate opens
@@ -240,6 +244,9 @@ private:
     void submit_render(const Slot& slot, engine::RenderJob job, std::uint32_t priority);
     void apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed);
     void fail(const Slot& slot, std::uint64_t key, std::string message, PhotoId photo);
+    void reserve(const Slot& slot, std::uint64_t width, std::uint64_t height);
+    // The slot's reserved storage when it has this size; an empty texture otherwise.
+    kit::Texture take_reserved(const Slot& slot, std::uint64_t width, std::uint64_t height);
     // Steps of poll.
     void trim_stages();
     void evict_variants();
