@@ -93,10 +93,12 @@ using Token = std::uint32_t;
 
 // Room for the tokens of all stripes of one image: fixed chunks handed out in turn from one
 // large buffer, so that the memory written is dense and the buffer's pages can be reused by
-// the next image instead of being faulted in anew.
+// the next image instead of being faulted in anew. Chunks are small because a fresh buffer is
+// faulted in by 2 MiB pages: each stripe's last chunk is part empty, and a gain map's
+// stripes, mostly flat blocks, fill about ten thousand tokens each.
 class TokenPool {
 public:
-    static constexpr std::size_t CHUNK = std::size_t{1} << 16;  // tokens
+    static constexpr std::size_t CHUNK = std::size_t{1} << 13;  // tokens
     // Enough chunks for stripes of these block counts at 64 tokens a block, the most a block has.
     explicit TokenPool(std::span<const std::size_t> blocks_per_stripe);
     // The next unused chunk; any thread.
