@@ -57,7 +57,10 @@ public:
         ++frame_;
     }
     void presented() override {
-        if (!done_ && presented_) presented_(app_, frame_ - 1);
+        if (done_) return;
+        // The script looks first: what the application does then comes after the frame.
+        if (presented_) presented_(app_, frame_ - 1);
+        app_.presented();
     }
     void on_exit() override {}
     std::array<float, 4> clear_color() const override { return clear_colour(*app_.kit, {0, 0, 0, 1}); }

@@ -62,6 +62,8 @@ std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, co
     return {area};
 }
 
+void ZorvaApp::presented() { renderer.after_present(); }
+
 void ZorvaApp::ui(shell::Frame& frame) {
     i18n::set_language(state.language);
     if (!fonts_ready_) {

@@ -39,7 +39,9 @@ bool Renderer::poll(kit::Context& ctx, engine::Session& session) {
     std::erase_if(quick_gates, [](const auto& entry) { return entry.second->is_open(); });
     trim_stages();
     const bool changed = collect(ctx, session);
-    std::erase_if(reserved, [&](const auto& entry) { return !requested.contains(entry.first); });
+    const auto ended = [&](const auto& entry) { return !requested.contains(entry.first); };
+    std::erase_if(reserved, ended);
+    std::erase_if(storage_wanted, ended);
     evict_variants();
     idle_release(ctx);
     if (polls_for_results()) ctx.request_repaint_after(0.016);

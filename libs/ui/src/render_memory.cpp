@@ -171,6 +171,7 @@ void Renderer::evict_thumbs(const std::set<PhotoId>& keep, std::size_t limit) {
 void Renderer::release(const Slot& slot) {
     textures.erase(slot);
     reserved.erase(slot);
+    storage_wanted.erase(slot);
     stages.erase(slot);
     // Its waiting job goes unrun; the picture of one already running is not taken.
     pool->reprioritize([&](const Slot& s) { return s != slot; });
@@ -207,6 +208,7 @@ void Renderer::forget_all() {
     thumbs.clear();
     textures.clear();
     reserved.clear();
+    storage_wanted.clear();
     stages.clear();
     quick_keys.clear();
     quick_gates.clear();

@@ -177,8 +177,13 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
                      });
                      return f;
                  });
-    // Made while the worker decodes.
-    if (likely) reserve(slot, likely->first, likely->second);
+    if (likely) storage_wanted.insert_or_assign(slot, *likely);
+    else storage_wanted.erase(slot);
+}
+
+void Renderer::after_present() {
+    for (const auto& [slot, size] : std::exchange(storage_wanted, {}))
+        if (requested.contains(slot)) reserve(slot, size.first, size.second);
 }
 
 void Renderer::reserve(const Slot& slot, std::uint64_t width, std::uint64_t height) {

@@ -41,6 +41,7 @@ struct Driven final : ui::shell::App {
         ui::shell::request_repaint_after(0.05);
     }
     void ui(ui::shell::Frame& frame) override { inner->ui(frame); }
+    void presented() override { inner->presented(); }
     void on_exit() override {}
 };
 

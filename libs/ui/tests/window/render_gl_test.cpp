@@ -102,20 +102,22 @@ TEST(RenderGl, ResultsTextureTheirPremultipliedPixels) {
     }
 }
 
-// A quick picture that comes at the size its job foresaw is written into the storage made at
-// the request; at another size it gets its own, and that storage goes, as it does when the job
-// fails or its slot is let go first. Each picture is drawn over black and read back.
+// A quick picture that comes at the size its job foresaw is written into the storage made once
+// the request's frame is on screen; at another size it gets its own, and that storage goes, as
+// it does when the job fails or its slot is let go first. A picture there before that frame
+// needs none. Each picture is drawn over black and read back.
 TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
     struct Case {
         const char* name;
         std::pair<std::uint64_t, std::uint64_t> likely;
-        bool fails = false, released = false;
+        bool fails = false, released = false, before_present = false;
     };
     const std::vector<Case> cases = {
         {"likely_size", {37, 21}},
         {"other_size", {21, 37}},
         {"failed", {37, 21}, true},
         {"released", {37, 21}, false, true},
+        {"before_present", {37, 21}, false, false, true},
     };
     const raster::Rgba8 pixel{200, 100, 50, 255};
     for (const auto renderer : {shell::Renderer::glow, shell::Renderer::software}) {
@@ -139,6 +141,11 @@ TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
                     auto quick = quick_job(1);
                     quick.likely_size = c.likely;
                     h.r.request_quick(Slot::preview(), std::move(quick), 110);
+                    if (c.before_present) {
+                        h.latches->let(1);
+                        h.take_until(1);
+                    }
+                    h.r.after_present();
                     made = h.r.reserved.contains(Slot::preview()) ? h.r.reserved.at(Slot::preview()).id() : nullptr;
                     // Let go while it runs: its picture is not taken.
                     if (c.released) {
@@ -154,7 +161,7 @@ TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
                     ui.painter().image(it->second.texture.id(), {{0, 0}, {37, 21}});
             });
             ASSERT_TRUE(frames) << frames.error();
-            EXPECT_NE(made, nullptr) << "storage made at the request";
+            EXPECT_EQ(made != nullptr, !c.before_present) << "storage made for the picture on its way";
             EXPECT_TRUE(h.r.reserved.empty());
             const bool shown = !c.fails && !c.released;
             ASSERT_EQ(h.r.textures.contains(Slot::preview()), shown);
@@ -163,7 +170,7 @@ TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
             if (!shown) continue;
             const Tex& tex = h.r.textures.at(Slot::preview());
             const bool foreseen = c.likely.first == 37 && c.likely.second == 21;
-            EXPECT_EQ(tex.texture.id() == made, foreseen);
+            EXPECT_EQ(tex.texture.id() == made, foreseen && !c.before_present);
             EXPECT_TRUE(tex.texture.opaque());
             const auto& img = frames->back();
             for (std::size_t y : {0u, 10u, 20u})

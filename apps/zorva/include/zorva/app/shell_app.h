@@ -54,6 +54,7 @@ public:
     void raw_input_hook(ui::shell::Frame& frame) override { app_->raw_input_hook(frame); }
     void logic(ui::shell::Frame& frame) override;
     void ui(ui::shell::Frame& frame) override;
+    void presented() override { app_->presented(); }
     // The close button asks as Quit does: running tasks and unwritten changes are asked about.
     bool close_requested() override;
     // Saves, closes the library, stops the background work and ends the process.

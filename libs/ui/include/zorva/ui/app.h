@@ -151,6 +151,8 @@ public:
     void logic(shell::Frame& frame);
     // Draws one frame; timed.
     void ui(shell::Frame& frame);
+    // The frame is on screen: work that was not to hold it back.
+    void presented();
     // The frame's drawing without timing or per-frame polls (also the headless pass).
     void draw(shell::Frame& frame);
     // One headless pass at the window's size; its picture when `pixels`.

@@ -162,6 +162,9 @@ public:
     // Whether the frame loop is to come back in 16 ms: for results when nothing wakes it, and
     // for a quick picture's gate.
     bool polls_for_results() const;
+    // Once the frame is on screen: the storage the quick requests since asked for, made
+    // while their workers decode and the UI thread would only wait (see `reserved`).
+    void after_present();
     // Waits at most `timeout` for the Main slot's result.
     void wait_for_draft(kit::Context& ctx, engine::Session& session, std::chrono::nanoseconds timeout);
 
@@ -199,10 +202,12 @@ public:
     SlotMap<std::uint64_t> stamps;
     SlotMap<std::uint64_t> shown;
     SlotMap<Tex> textures;
-    // Storage made when a quick picture of a likely size is asked for, taken by that picture
-    // if it has the size: the fresh pages are then touched while the job runs, not when the
-    // picture arrives. Held only while the slot has a request.
+    // Storage for a quick picture of a likely size on its way, taken by that picture if it has
+    // the size: the fresh pages are then touched while the job runs, not when the picture
+    // arrives. Asked for with the request (`storage_wanted`), made after that frame is on
+    // screen, so that the frame is not later for it; held only while the slot has a request.
     SlotMap<kit::Texture> reserved;
+    SlotMap<std::pair<std::uint64_t, std::uint64_t>> storage_wanted;
     SlotMap<std::shared_ptr<pipeline::StageCache>> stages;
     SlotMap<std::uint64_t> quick_keys;
     SlotMap<std::shared_ptr<engine::QuickGate>> quick_gates;  // until the gate opens
