@@ -12,6 +12,11 @@
 #include "zorva/base/simd.h"
 #include "zorva/raster/par_rows.h"
 
+#if defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#define ZORVA_QUANTISE_512 1
+#endif
+
 namespace zorva::codecs::gainmap {
 
 namespace {
@@ -336,6 +341,32 @@ inline std::uint8_t quantise(float v, float lo, float span, float gamma) {
     return static_cast<std::uint8_t>(whole + static_cast<int>(c - static_cast<float>(whole) >= 0.5f));
 }
 
+#ifdef ZORVA_QUANTISE_512
+
+// quantise at gamma 1, 16 values at a time in the same operations. What the compiler made of
+// the loop above moved its masks through general registers and cost twice this.
+[[gnu::target("avx512f")]] void quantise_row_512(const float* in, std::uint8_t* out, std::size_t count, float lo,
+                                                 float span) {
+    // The masked forms from zeros: the plain ones start from an undefined register.
+    constexpr __mmask16 ALL = 0xFFFF;
+    const __m512 low = _mm512_set1_ps(lo), by = _mm512_set1_ps(span), zero = _mm512_setzero_ps();
+    const __m512 one = _mm512_set1_ps(1.0f), top = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 x = _mm512_div_ps(_mm512_sub_ps(_mm512_loadu_ps(in + i), low), by);
+        // max(x, 0) is x where x > 0, else 0 (NaN too); min(., 1) is it where below 1, else 1.
+        const __m512 clamped = _mm512_maskz_min_ps(ALL, _mm512_maskz_max_ps(ALL, x, zero), one);
+        const __m512 c = _mm512_maskz_min_ps(ALL, _mm512_mul_ps(clamped, top), top);
+        const __m512i whole = _mm512_maskz_cvttps_epi32(ALL, c);
+        const __mmask16 up = _mm512_cmp_ps_mask(_mm512_sub_ps(c, _mm512_maskz_cvtepi32_ps(ALL, whole)), half, _CMP_GE_OQ);
+        const __m512i rounded = _mm512_mask_add_epi32(whole, up, whole, _mm512_set1_epi32(1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_maskz_cvtepi32_epi8(ALL, rounded));
+    }
+    for (; i < count; ++i) out[i] = quantise(in[i], lo, span, 1.0f);
+}
+
+#endif
+
 // With gamma 1 (x to the power 1 is x), the loop vectorises.
 inline void quantise_row(const float* in, std::uint8_t* out, std::size_t count, std::size_t n, const GainMapMeta& m,
                          float gamma) {
@@ -424,7 +455,14 @@ GainMap compute_checked(const Sdr& sdr, std::span<const float> hdr, std::size_t 
     img.channels = static_cast<std::uint8_t>(n);
     img.pixels.resize(map.size());
     raster::par_rows(std::span<std::uint8_t>(img.pixels), mw * n, [&](std::size_t my, std::span<std::uint8_t> row) {
-        base::widest([&] { quantise_row(map.data() + my * mw * n, row.data(), row.size(), n, m, options.gamma); });
+        const float* in = map.data() + my * mw * n;
+#ifdef ZORVA_QUANTISE_512
+        if (n == 1 && options.gamma == 1.0f && base::simd_level() == 16) {
+            quantise_row_512(in, row.data(), row.size(), m.gain_map_min[0], m.gain_map_max[0] - m.gain_map_min[0]);
+            return;
+        }
+#endif
+        base::widest([&] { quantise_row(in, row.data(), row.size(), n, m, options.gamma); });
     });
     return out;
 }
@@ -452,3 +490,6 @@ GainMap compute_encoded(std::span<const std::uint8_t> sdr, std::size_t channels,
 }  // namespace detail
 
 }  // namespace zorva::codecs::gainmap
+
+// This source may be compiled in one unit with others.
+#undef ZORVA_QUANTISE_512
