@@ -17,7 +17,10 @@
 // in milliseconds and in frames after the one that ran them), main_ms (to the main render on
 // screen) and source (1 thumb, 2 embedded, 3 cached: what the first picture was).
 // Targets: with a thumbnail the first picture on the commands' own frame (first_frames 0);
-// cold, first_ms at most 1.5 × embedded_preview.
+// cold, first_ms at most 1.5 × embedded_preview. The machine's speed drifts between the two
+// benchmarks, so open/cold also decodes the embedded preview alone after each open, the app
+// gone (the median of 5, at the quick picture's size): embedded_ms is the median of those,
+// vs_embedded the median of each open's first_ms over its own decodes' time.
 //
 // The freed memory goes back to the system after each planned preview read and each loaded
 // file, with the program's own release hook: a cold open here is as cold as the user's.
@@ -28,8 +31,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -239,9 +245,28 @@ std::expected<Opened, std::string> open(Start start) {
 
 std::uint64_t quick_side = 0;  // from the first cold open, for the preview benchmark
 
+constexpr int PAIRED_DECODES = 5;
+
+// The median time of a few decodes of the embedded preview alone, at `side`, in milliseconds.
+std::expected<double, std::string> embedded_decode_ms(std::uint64_t side) {
+    engine::Session s = library();
+    const std::string path = dng_with_preview().string();
+    std::vector<double> ms;
+    for (int i = 0; i < PAIRED_DECODES; ++i) {
+        const double t0 = seconds();
+        auto picture = s.media.preview_loader->call(path, side ? side : 2560);
+        if (!picture) return std::unexpected(std::string("no embedded preview"));
+        benchmark::DoNotOptimize(picture->pixels().data());
+        ms.push_back((seconds() - t0) * 1e3);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 void BM_open(benchmark::State& state) {
     const auto start = static_cast<Start>(state.range(0));
     std::vector<Opened> runs;
+    std::vector<double> embedded_ms, paired;
     for (auto _ : state) {
         auto opened = open(start);
         if (!opened) {
@@ -250,6 +275,21 @@ void BM_open(benchmark::State& state) {
         }
         state.SetIterationTime(opened->main_ms / 1e3);
         runs.push_back(*opened);
+        if (start != Start::Cold) continue;
+        // The peer under the same load as this open, the app gone.
+        const auto peer = embedded_decode_ms(opened->quick_side);
+        if (!peer) {
+            state.SkipWithError(peer.error().c_str());
+            return;
+        }
+        embedded_ms.push_back(*peer);
+        paired.push_back(opened->first_ms / *peer);
+    }
+    if (!paired.empty()) {
+        std::sort(embedded_ms.begin(), embedded_ms.end());
+        std::sort(paired.begin(), paired.end());
+        state.counters["embedded_ms"] = embedded_ms[embedded_ms.size() / 2];
+        state.counters["vs_embedded"] = paired[paired.size() / 2];
     }
     const auto median = [&](auto field) {
         std::vector<double> v;
