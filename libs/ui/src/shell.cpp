@@ -1050,8 +1050,10 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             glfwWaitEventsTimeout(wait);
         }
         // The frame about to run is the one a wake time reached meanwhile asked for: left set,
-        // it would ask for another frame right after this one.
+        // it would ask for another frame right after this one. So is a repaint asked for while
+        // the loop waited (a finished render's wake-up, say).
         if (w.wake_at && *w.wake_at <= std::chrono::steady_clock::now()) w.wake_at.reset();
+        repaint_wanted = false;
         if (std::exchange(w.close_requested, false) && app->close_requested()) w.close_asked = true;
         if (w.close_asked) {
             app->on_exit();

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +221,45 @@ TEST(Shell, AFrameAskedForLaterComesOnceNotTwice) {
     // The first frames may also answer the window's opening events.
     for (std::size_t i = 3; i < starts.size(); ++i)
         EXPECT_GE(starts[i] - starts[i - 1], 30ms) << "frame " << i << " came before its time";
+}
+
+// Once the window has settled, another thread asks for a frame five times, 80 ms apart, then
+// once more to close; counts the frames from the first ask on.
+struct Woken final : App {
+    int* frames_after_ask;
+    std::atomic<int> asks{0};
+    std::atomic<bool> over{false};
+    std::jthread asker;
+    explicit Woken(int* frames) : frames_after_ask(frames) {}
+    void logic(Frame&) override {
+        if (!asker.joinable()) {
+            asker = std::jthread([this] {
+                std::this_thread::sleep_for(300ms);
+                for (int i = 0; i < 5; ++i) {
+                    ++asks;
+                    request_repaint();
+                    std::this_thread::sleep_for(80ms);
+                }
+                over = true;
+                request_repaint();
+            });
+        }
+        if (asks > 0) ++*frames_after_ask;
+        if (over) close();
+    }
+    void ui(Frame&) override {}
+    void on_exit() override {}
+};
+
+TEST(Shell, ARepaintAskedWhileTheWindowWaitsDrawsOneFrame) {
+    for (const Renderer renderer : {Renderer::software, Renderer::glow}) {
+        int frames = 0;
+        const auto result = run({.width = 200, .height = 100}, renderer, [&] { return std::make_unique<Woken>(&frames); });
+        ASSERT_TRUE(result) << result.error();
+        // One frame for each ask and the closing one; a wake-up left standing drew each twice.
+        EXPECT_GE(frames, 1) << static_cast<int>(renderer);
+        EXPECT_LE(frames, 6) << static_cast<int>(renderer);
+    }
 }
 
 // What the typist below saw.
