@@ -20,7 +20,10 @@
 // cold, first_ms at most 1.5 × embedded_preview. The machine's speed drifts between the two
 // benchmarks, so open/cold also decodes the embedded preview alone after each open, the app
 // gone (the median of 5, at the quick picture's size): embedded_ms is the median of those,
-// vs_embedded the median of each open's first_ms over its own decodes' time.
+// vs_embedded the median of each open's first_ms over its own decodes' time, and
+// vs_embedded_q1 and vs_embedded_q3 its quartiles. Each case opens the photo 15 times: on a
+// shared machine one open's time and its own decodes' vary by a third from open to open, and
+// the median of 5 moved from run to run.
 //
 // The freed memory goes back to the system after each planned preview read and each loaded
 // file, with the program's own release hook: a cold open here is as cold as the user's.
@@ -290,6 +293,8 @@ void BM_open(benchmark::State& state) {
         std::sort(paired.begin(), paired.end());
         state.counters["embedded_ms"] = embedded_ms[embedded_ms.size() / 2];
         state.counters["vs_embedded"] = paired[paired.size() / 2];
+        state.counters["vs_embedded_q1"] = paired[paired.size() / 4];
+        state.counters["vs_embedded_q3"] = paired[paired.size() * 3 / 4];
     }
     const auto median = [&](auto field) {
         std::vector<double> v;
@@ -310,7 +315,7 @@ BENCHMARK(BM_open)
     ->Arg(static_cast<int>(Start::ColdThumb))
     ->Arg(static_cast<int>(Start::Warm))
     ->ArgName("start")
-    ->Iterations(5)
+    ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
