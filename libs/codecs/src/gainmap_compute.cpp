@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "gainmap_encoded.h"
@@ -199,33 +200,39 @@ inline float finite_mean(double mean) {
     return (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
 }
 
-// A running minimum and maximum kept in lanes, which the compiler holds in vector registers.
-// The means are never NaN, so the order they are taken in changes nothing the map shows (a
-// zero's sign at most, which neither the bytes nor the metadata keep).
+// A running minimum and maximum kept in lanes, four vectors of four: the compiler kept lanes
+// of plain floats in scalar registers, one instruction a value, and wider vectors go lane by
+// lane where the processor lacks them. The means are never NaN, so the order they are taken in
+// changes nothing the map shows (a zero's sign at most, which neither the bytes nor the
+// metadata keep).
 struct LaneRange {
-    static constexpr std::size_t LANES = 16;
-    float lo[LANES], hi[LANES];
+    using Four = float __attribute__((vector_size(16)));
+    Four lo[4], hi[4];
     LaneRange(float l, float h) {
-        std::fill(lo, lo + LANES, l);
-        std::fill(hi, hi + LANES, h);
+        for (std::size_t k = 0; k < 4; ++k) {
+            lo[k] = Four{l, l, l, l};
+            hi[k] = Four{h, h, h, h};
+        }
     }
     void take(const float* v, std::size_t count) {
         std::size_t i = 0;
-        for (; i + LANES <= count; i += LANES) {
-            for (std::size_t j = 0; j < LANES; ++j) {
-                lo[j] = v[i + j] < lo[j] ? v[i + j] : lo[j];
-                hi[j] = v[i + j] > hi[j] ? v[i + j] : hi[j];
+        for (; i + 16 <= count; i += 16) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                Four x;
+                std::memcpy(&x, v + i + 4 * k, sizeof x);
+                lo[k] = x < lo[k] ? x : lo[k];
+                hi[k] = x > hi[k] ? x : hi[k];
             }
         }
         for (std::size_t j = 0; i < count; ++i, ++j) {
-            lo[j] = std::min(lo[j], v[i]);
-            hi[j] = std::max(hi[j], v[i]);
+            lo[j / 4][j % 4] = std::min(lo[j / 4][j % 4], v[i]);
+            hi[j / 4][j % 4] = std::max(hi[j / 4][j % 4], v[i]);
         }
     }
     void fold(float& l, float& h) const {
-        for (std::size_t j = 0; j < LANES; ++j) {
-            l = std::min(l, lo[j]);
-            h = std::max(h, hi[j]);
+        for (std::size_t j = 0; j < 16; ++j) {
+            l = std::min(l, lo[j / 4][j % 4]);
+            h = std::max(h, hi[j / 4][j % 4]);
         }
     }
 };
@@ -423,8 +430,19 @@ GainMap compute_checked(const Sdr& sdr, std::span<const float> hdr, std::size_t 
     base::ScratchVec<float> map(mw * mh * n);
     std::vector<Range> ranges(mh);
     const Source src{hdr.data(), width, height, luma[0], luma[1], luma[2], k, s, n};
-    raster::par_rows(std::span<float>(map), mw * n, [&](std::size_t my, std::span<float> row) {
-        base::widest([&] { map_row(src, sdr, my, row.data(), ranges[my]); });
+    GainMap out;
+    GainMapImage& img = out.image;
+    // The byte map's storage is zero-filled by one thread while the others start on the map
+    // rows: done after them on the calling thread alone, it kept the pool's other threads
+    // waiting.
+    base::par_for(2, [&](std::size_t part) {
+        if (part == 1) {
+            img.pixels.resize(map.size());
+            return;
+        }
+        raster::par_rows(std::span<float>(map), mw * n, [&](std::size_t my, std::span<float> row) {
+            base::widest([&] { map_row(src, sdr, my, row.data(), ranges[my]); });
+        });
     });
     Range all;
     for (const Range& r : ranges) {
@@ -434,7 +452,6 @@ GainMap compute_checked(const Sdr& sdr, std::span<const float> hdr, std::size_t 
         }
     }
 
-    GainMap out;
     GainMapMeta& m = out.meta;
     for (std::size_t c = 0; c < 3; ++c) {
         const std::size_t from = n == 3 ? c : 0;
@@ -449,11 +466,9 @@ GainMap compute_checked(const Sdr& sdr, std::span<const float> hdr, std::size_t 
     m.multi_channel = options.multi_channel;
     m.use_base_color_space = true;
 
-    GainMapImage& img = out.image;
     img.width = static_cast<std::uint32_t>(mw);
     img.height = static_cast<std::uint32_t>(mh);
     img.channels = static_cast<std::uint8_t>(n);
-    img.pixels.resize(map.size());
     raster::par_rows(std::span<std::uint8_t>(img.pixels), mw * n, [&](std::size_t my, std::span<std::uint8_t> row) {
         const float* in = map.data() + my * mw * n;
 #ifdef ZORVA_QUANTISE_512
