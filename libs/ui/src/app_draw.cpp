@@ -124,6 +124,14 @@ void ZorvaApp::draw(shell::Frame& frame) {
         leave_background_to_clear(*kit, cleared ? std::optional(background) : std::nullopt);
         ImGui::Begin(name, nullptr, PLAIN | (cleared ? ImGuiWindowFlags_NoBackground : 0));
     };
+    // A bar fills all of itself with its opaque colour: its window adds no background and no
+    // inset clip beneath it, unless a dialog fades both layers.
+    const auto bar_window = [](const char* name) {
+        const bool opaque = ImGui::GetStyle().Alpha >= 1.0f;
+        if (opaque) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::Begin(name, nullptr, PLAIN | (opaque ? ImGuiWindowFlags_NoBackground : 0));
+        if (opaque) ImGui::PopStyleVar();
+    };
     if (state.fullscreen) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
         // No padding: the window's clip would otherwise cut into pictures at the screen's edges.
@@ -141,7 +149,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel.r, tokens.panel.g, tokens.panel.b));
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize({viewport->Size.x, bar});
-        ImGui::Begin("top_bar", nullptr, PLAIN);
+        bar_window("top_bar");
         {
             const ImVec2 at = viewport->Pos;
             kit::Ui top(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + viewport->Size.x, at.y + bar}},
@@ -158,7 +166,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
             const ImVec2 at{viewport->Pos.x, viewport->Pos.y + viewport->Size.y - bottom};
             ImGui::SetNextWindowPos(at);
             ImGui::SetNextWindowSize({viewport->Size.x, bottom});
-            ImGui::Begin("bottom_bar", nullptr, PLAIN);
+            bar_window("bottom_bar");
             kit::Ui strip(*kit, kit::Painter(ImGui::GetWindowDrawList()),
                           kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
             panels::bottombar::show(*this, strip);
