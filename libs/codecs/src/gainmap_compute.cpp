@@ -264,6 +264,16 @@ struct Ahead {
 constexpr std::size_t LEAD = 3 * PIECE;
 constexpr std::size_t LOG_PARTS = 4;
 
+// Columns before the first pixel of `px` (three floats a pixel) that starts a cache line, a
+// multiple of the scale below a piece; 0 when none is.
+inline std::size_t aligned_head(const float* px, std::size_t s) {
+    const auto at = reinterpret_cast<std::uintptr_t>(px);
+    for (std::size_t x = 0; x < PIECE; x += s) {
+        if ((at + 12 * x) % 64 == 0) return x;
+    }
+    return 0;
+}
+
 // Map row `my`: the mean log2 gain of each block. The gains of a group of pixels add up to the
 // log2 of the ratio of their products, so one logarithm serves a block (a block row at scale
 // 4) instead of one per pixel.
@@ -282,10 +292,14 @@ inline void map_row(const Source& src, const Sdr& sdr, std::size_t my, float* ro
     // Half a batch's columns are asked for over its pieces, half over its logarithms.
     Ahead<Sdr> ahead{src, sdr, y0, rows};
     ahead.to(LEAD);
-    for (std::size_t b0 = 0; b0 < src.width; b0 += BATCH) {
-        const std::size_t end = std::min(b0 + BATCH, src.width);
-        for (std::size_t x0 = b0; x0 < end; x0 += PIECE) {
-            const std::size_t cols = std::min(PIECE, src.width - x0), blocks = (cols + s - 1) / s;
+    // The first piece ends where the HDR row meets a cache line, so that the other pieces'
+    // loads do not straddle two lines (a large vector<float>'s data starts 16 bytes into one).
+    const std::size_t head = aligned_head(src.hdr + 3 * y0 * src.width, s);
+    for (std::size_t b0 = 0, end = 0; b0 < src.width; b0 = end) {
+        end = std::min(b0 == 0 && head != 0 ? head + BATCH - PIECE : b0 + BATCH, src.width);
+        for (std::size_t x0 = b0, next = 0; x0 < end; x0 = next) {
+            next = std::min(x0 < head ? head : x0 + PIECE, src.width);
+            const std::size_t cols = next - x0, blocks = (cols + s - 1) / s;
             ahead.to(b0 + LEAD + (x0 - b0 + PIECE) / 2);
             for (std::size_t r = 0; r < rows; ++r) {
                 const std::size_t at = (y0 + r) * src.width + x0;
