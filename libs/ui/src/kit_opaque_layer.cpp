@@ -1,5 +1,7 @@
 #include "zorva/ui/kit/opaque_layer.h"
 
+#include <utility>
+
 #include "zorva/ui/imgui_frame.h"
 #include "zorva/ui/kit/texture.h"
 
@@ -35,6 +37,7 @@ void OpaqueLayer::enter(int channel) {
 void OpaqueLayer::image(Painter& painter, const Texture& texture, Rect rect) {
     if (!texture.opaque() || painter.draw_list() != list_) return painter.image(texture, rect);
     enter(PICTURES);
+    if (!std::exchange(pictures_, true)) list_->AddCallback(imgui_frame::opaque_picture, nullptr);
     painter.image(texture, rect);
     splitter_.SetCurrentChannel(list_, ABOVE);
 }

@@ -137,6 +137,12 @@ struct Window {
     // After the window's own change of size, place or state, the next frame asks the server,
     // which has carried it out by then, while its event may still be on the way.
     bool ask_facts = false;
+    // Draws opaque pictures as their texels alone (imgui_frame::opaque_picture): made after
+    // the first frame, from the toolkit's program seen while that frame drew; 0 until then
+    // and when it could not be made.
+    GLuint picture_program = 0;
+    bool picture_program_tried = false, picture_program_warm = false;
+    GLuint toolkit_program = 0;
 };
 
 // The main window's state as its events report it.
@@ -477,7 +483,10 @@ struct Opened {
     ~Opened() {
         window.viewports.clear();
         current = nullptr;
-        if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+        if (gl_backend) {
+            if (window.picture_program) glDeleteProgram(window.picture_program);
+            ImGui_ImplOpenGL3_Shutdown();
+        }
         if (imgui) ImGui::DestroyContext();
         if (window.gc) XFreeGC(window.display, window.gc);
         for (GLFWcursor* c : window.cursors)
@@ -790,6 +799,84 @@ softpaint::ImageRgba read_back(int fw, int fh) {
 
 }  // namespace
 
+// ---- the opaque pictures' program -------------------------------------------------------
+
+namespace {
+
+GLuint compiled(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return shader;
+    glDeleteShader(shader);
+    return 0;
+}
+
+// The toolkit's vertex stage without the colour, and the texel as it is: an untinted opaque
+// picture comes out the same, and llvmpipe shades each pixel for less.
+GLuint picture_program(GLuint toolkit) {
+    static constexpr const char* VERTEX =
+        "#version 330\n"
+        "uniform mat4 ProjMtx;\n"
+        "in vec2 Position;\n"
+        "in vec2 UV;\n"
+        "out vec2 Frag_UV;\n"
+        "void main() { Frag_UV = UV; gl_Position = ProjMtx * vec4(Position.xy, 0, 1); }\n";
+    static constexpr const char* FRAGMENT =
+        "#version 330\n"
+        "uniform sampler2D Texture;\n"
+        "in vec2 Frag_UV;\n"
+        "layout (location = 0) out vec4 Out_Color;\n"
+        "void main() { Out_Color = texture(Texture, Frag_UV.st); }\n";
+    const GLint position = glGetAttribLocation(toolkit, "Position"), uv = glGetAttribLocation(toolkit, "UV");
+    const GLuint vertex = compiled(GL_VERTEX_SHADER, VERTEX), fragment = compiled(GL_FRAGMENT_SHADER, FRAGMENT);
+    GLuint program = 0;
+    if (position >= 0 && uv >= 0 && vertex && fragment) {
+        program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        // The toolkit's vertex array feeds it.
+        glBindAttribLocation(program, static_cast<GLuint>(position), "Position");
+        glBindAttribLocation(program, static_cast<GLuint>(uv), "UV");
+        glLinkProgram(program);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (ok != GL_TRUE) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vertex) glDeleteShader(vertex);
+    if (fragment) glDeleteShader(fragment);
+    return program;
+}
+
+// A draw-list callback: the toolkit's program is the current one while it draws.
+void note_toolkit_program(const ImDrawList*, const ImDrawCmd*) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (current && program > 0) current->toolkit_program = static_cast<GLuint>(program);
+}
+
+// The frame's part in making the opaque pictures' program (the shell makes it after the first
+// frame is shown). llvmpipe compiles a program's stages for its state at the first draw, some
+// of them every time the process starts: a picture of no area in the frame after has that
+// done there, not in the first frame that shows a picture.
+void prepare_picture_program(Window& w, const ImGuiIO& io) {
+    ImDrawList* background = ImGui::GetBackgroundDrawList();
+    if (!w.picture_program_tried && !w.toolkit_program) {
+        background->AddCallback(note_toolkit_program, nullptr);
+    } else if (w.picture_program && !std::exchange(w.picture_program_warm, true)) {
+        background->AddCallback(imgui_frame::opaque_picture, nullptr);
+        background->AddImage(io.Fonts->TexID, {0, 0}, {0, 0});
+        background->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    }
+}
+
+}  // namespace
+
 // ---- textures --------------------------------------------------------------------------
 
 namespace {
@@ -939,6 +1026,28 @@ std::optional<std::size_t> max_texture_side() {
 namespace zorva::ui::imgui_frame {
 
 void opaque_copy(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+
+void opaque_picture(const ImDrawList* list, const ImDrawCmd* cmd) {
+    opaque_copy(list, cmd);
+    using shell::current;
+    if (!current) return;
+    // The toolkit's program is the current one here: its vertex layout and projection are ours.
+    GLint toolkit = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &toolkit);
+    if (toolkit <= 0) return;
+    const auto program = static_cast<GLuint>(toolkit);
+    if (!std::exchange(current->picture_program_tried, true)) current->picture_program = shell::picture_program(program);
+    const GLuint picture = current->picture_program;
+    if (!picture) return;
+    // Another window's toolkit program may place its inputs elsewhere.
+    for (const char* input : {"Position", "UV"})
+        if (glGetAttribLocation(program, input) != glGetAttribLocation(picture, input)) return;
+    float projection[16];
+    glGetUniformfv(program, glGetUniformLocation(program, "ProjMtx"), projection);
+    glUseProgram(picture);
+    glUniformMatrix4fv(glGetUniformLocation(picture, "ProjMtx"), 1, GL_FALSE, projection);
+    glUniform1i(glGetUniformLocation(picture, "Texture"), 0);
+}
 
 void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
     glBlendEquation(GL_FUNC_ADD);
@@ -1094,6 +1203,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         }
         ImGui::NewFrame();
         app->ui(frame);
+        if (renderer == Renderer::glow) prepare_picture_program(w, io);
         ImGui::Render();
         show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));
         const auto clear = app->clear_color();
@@ -1104,6 +1214,9 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             if (std::exchange(w.capture, false) || !w.shots.empty()) w.last = read_back(fw, fh);
             glfwSwapBuffers(w.handle);
+            // Made once the first frame is on screen, not within the first frame that needs it.
+            if (w.toolkit_program && !std::exchange(w.picture_program_tried, true))
+                w.picture_program = picture_program(w.toolkit_program);
         } else {
             present_software(w, *ImGui::GetDrawData(), clear);
         }

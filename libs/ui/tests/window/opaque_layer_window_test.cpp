@@ -114,17 +114,21 @@ TEST(OpaqueLayerFrames, OneUnblendedRunOfTheOpaquePicturesFirst) {
     ASSERT_TRUE(ran) << ran.error();
     const ImTextureID opaque = textures->opaque.id(), see_through = textures->see_through.id();
     textures.reset();
-    // The ground, then the run (both opaque fills in one draw, both opaque pictures in one,
-    // their texture being the same), then the rest in order.
+    // The ground, then the run (both opaque fills in one draw, then both opaque pictures in
+    // one, their texture being the same, drawn as texels alone), then the rest in order.
     const auto at = [&](auto test) { return std::find_if(layered.begin(), layered.end(), test) - layered.begin(); };
     const auto copy = at([](const auto& c) { return c.first == imgui_frame::opaque_copy; });
-    ASSERT_LT(copy + 3, static_cast<std::ptrdiff_t>(layered.size()));
+    ASSERT_LT(copy + 4, static_cast<std::ptrdiff_t>(layered.size()));
     EXPECT_EQ(layered[static_cast<std::size_t>(copy + 1)].second, atlas);
-    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 2)].second, opaque);
-    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 3)].first, ImDrawCallback_ResetRenderState);
+    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 2)].first, imgui_frame::opaque_picture);
+    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 3)].second, opaque);
+    EXPECT_EQ(layered[static_cast<std::size_t>(copy + 4)].first, ImDrawCallback_ResetRenderState);
     EXPECT_EQ(std::count_if(layered.begin(), layered.end(), [&](const auto& c) { return c.second == opaque; }), 1);
-    EXPECT_GT(at([&](const auto& c) { return c.second == see_through; }), copy + 2) << "the see-through one in order";
-    for (const auto& c : see_through_only) EXPECT_NE(c.first, imgui_frame::opaque_copy) << "nothing opaque, no run";
+    EXPECT_GT(at([&](const auto& c) { return c.second == see_through; }), copy + 3) << "the see-through one in order";
+    for (const auto& c : see_through_only) {
+        EXPECT_NE(c.first, imgui_frame::opaque_copy) << "nothing opaque, no run";
+        EXPECT_NE(c.first, imgui_frame::opaque_picture);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ void premultiplied_blend(const ImDrawList* list, const ImDrawCmd* cmd);
 // written without blending (OpenGL renderer); the software painter blends it, to the same
 // pixels.
 void opaque_copy(const ImDrawList* list, const ImDrawCmd* cmd);
+// As opaque_copy, for opaque pictures drawn untinted (white vertex colours): the OpenGL
+// renderer takes their texels as they are, without the colour's product.
+void opaque_picture(const ImDrawList* list, const ImDrawCmd* cmd);
 
 // The painter's name for an ImGui texture; `font` names the font atlas, every other texture
 // is the caller's.

@@ -29,7 +29,7 @@ private:
 
     ImDrawList* list_;
     ImDrawListSplitter splitter_;
-    bool any_ = false;
+    bool any_ = false, pictures_ = false;
 };
 
 }  // namespace zorva::ui::kit
