@@ -138,9 +138,12 @@ struct Window {
     // which has carried it out by then, while its event may still be on the way.
     bool ask_facts = false;
     // Draws opaque pictures as their texels alone (imgui_frame::opaque_picture): made after
-    // the first frame, from the toolkit's program seen while that frame drew; 0 until then
+    // the first frame, from the toolkit's program seen while that frame drew; none until then
     // and when it could not be made.
-    GLuint picture_program = 0;
+    struct PictureProgram {
+        GLuint name = 0;
+        GLint position = -1, uv = -1, projection = -1;  // its inputs, as the toolkit's were
+    } picture_program;
     bool picture_program_tried = false, picture_program_warm = false;
     GLuint toolkit_program = 0;
 };
@@ -484,7 +487,7 @@ struct Opened {
         window.viewports.clear();
         current = nullptr;
         if (gl_backend) {
-            if (window.picture_program) glDeleteProgram(window.picture_program);
+            if (window.picture_program.name) glDeleteProgram(window.picture_program.name);
             ImGui_ImplOpenGL3_Shutdown();
         }
         if (imgui) ImGui::DestroyContext();
@@ -816,7 +819,7 @@ GLuint compiled(GLenum kind, const char* source) {
 
 // The toolkit's vertex stage without the colour, and the texel as it is: an untinted opaque
 // picture comes out the same, and llvmpipe shades each pixel for less.
-GLuint picture_program(GLuint toolkit) {
+Window::PictureProgram picture_program(GLuint toolkit) {
     static constexpr const char* VERTEX =
         "#version 330\n"
         "uniform mat4 ProjMtx;\n"
@@ -850,7 +853,20 @@ GLuint picture_program(GLuint toolkit) {
     }
     if (vertex) glDeleteShader(vertex);
     if (fragment) glDeleteShader(fragment);
-    return program;
+    if (!program) return {};
+    // The sampler stays on unit 0 for the program's life.
+    GLint was = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &was);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "Texture"), 0);
+    glUseProgram(static_cast<GLuint>(was));
+    return {program, position, uv, glGetUniformLocation(program, "ProjMtx")};
+}
+
+// Made once, from the first toolkit program it is offered.
+const Window::PictureProgram& ensure_picture_program(Window& w, GLuint toolkit) {
+    if (!std::exchange(w.picture_program_tried, true)) w.picture_program = picture_program(toolkit);
+    return w.picture_program;
 }
 
 // A draw-list callback: the toolkit's program is the current one while it draws.
@@ -868,7 +884,7 @@ void prepare_picture_program(Window& w, const ImGuiIO& io) {
     ImDrawList* background = ImGui::GetBackgroundDrawList();
     if (!w.picture_program_tried && !w.toolkit_program) {
         background->AddCallback(note_toolkit_program, nullptr);
-    } else if (w.picture_program && !std::exchange(w.picture_program_warm, true)) {
+    } else if (w.picture_program.name && !std::exchange(w.picture_program_warm, true)) {
         background->AddCallback(imgui_frame::opaque_picture, nullptr);
         background->AddImage(io.Fonts->TexID, {0, 0}, {0, 0});
         background->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
@@ -1036,17 +1052,15 @@ void opaque_picture(const ImDrawList* list, const ImDrawCmd* cmd) {
     glGetIntegerv(GL_CURRENT_PROGRAM, &toolkit);
     if (toolkit <= 0) return;
     const auto program = static_cast<GLuint>(toolkit);
-    if (!std::exchange(current->picture_program_tried, true)) current->picture_program = shell::picture_program(program);
-    const GLuint picture = current->picture_program;
-    if (!picture) return;
+    const auto& picture = shell::ensure_picture_program(*current, program);
+    if (!picture.name) return;
     // Another window's toolkit program may place its inputs elsewhere.
-    for (const char* input : {"Position", "UV"})
-        if (glGetAttribLocation(program, input) != glGetAttribLocation(picture, input)) return;
+    if (glGetAttribLocation(program, "Position") != picture.position || glGetAttribLocation(program, "UV") != picture.uv)
+        return;
     float projection[16];
     glGetUniformfv(program, glGetUniformLocation(program, "ProjMtx"), projection);
-    glUseProgram(picture);
-    glUniformMatrix4fv(glGetUniformLocation(picture, "ProjMtx"), 1, GL_FALSE, projection);
-    glUniform1i(glGetUniformLocation(picture, "Texture"), 0);
+    glUseProgram(picture.name);
+    glUniformMatrix4fv(picture.projection, 1, GL_FALSE, projection);
 }
 
 void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
@@ -1215,8 +1229,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             if (std::exchange(w.capture, false) || !w.shots.empty()) w.last = read_back(fw, fh);
             glfwSwapBuffers(w.handle);
             // Made once the first frame is on screen, not within the first frame that needs it.
-            if (w.toolkit_program && !std::exchange(w.picture_program_tried, true))
-                w.picture_program = picture_program(w.toolkit_program);
+            if (w.toolkit_program) ensure_picture_program(w, w.toolkit_program);
         } else {
             present_software(w, *ImGui::GetDrawData(), clear);
         }
