@@ -136,6 +136,27 @@ TEST(Loaders, RefuseWhatIsNotARegularFile) {
     EXPECT_EQ(in_use(), 0u);
 }
 
+TEST(Loaders, AnEmptyFileIsReportedAsEmpty) {
+    const zorva_test::TempDir dir;
+    const auto hooks = files::fs_hooks();
+    const auto pair = files::fs_pair_loader();
+    for (const char* name : {"empty.jpg", "empty.cr2", "empty"}) {
+        SCOPED_TRACE(name);
+        const auto path = (dir / name).string();
+        zorva_test::write_file(path, std::vector<std::uint8_t>{});
+        const auto loaded = hooks.loader->call(path, 512);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), "the file is empty");
+        const auto paired = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}});
+        ASSERT_FALSE(paired);
+        EXPECT_EQ(paired.error(), "the file is empty");
+        const auto probed = hooks.prober->call(path);
+        ASSERT_FALSE(probed);
+        EXPECT_EQ(probed.error(), "the file is empty");
+    }
+    EXPECT_EQ(in_use(), 0u);
+}
+
 TEST(Loaders, TheSessionInstallsThemInItsMediaCache) {
     auto session = zorva::engine::Session().with_fs();
     ASSERT_TRUE(session.media.plain_loader && session.media.prober && session.media.preview_loader &&

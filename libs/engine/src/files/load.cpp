@@ -16,6 +16,7 @@
 #include "zorva/engine/denoise_product.h"
 #include "zorva/engine/files/colour_model.h"
 #include "zorva/engine/files/preview.h"
+#include "zorva/engine/files/read.h"
 #include "zorva/engine/lens_profiles.h"
 #include "zorva/meta/extract.h"
 #include "zorva/pipeline/local_tone.h"
@@ -274,6 +275,7 @@ auto on_pool(F&& load) -> std::invoke_result_t<F&> {
 
 std::expected<LoadedPair, std::string> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
                                                       const DenoiseSpec* spec) {
+    if (view(bytes).empty()) return std::unexpected(std::string(EMPTY_FILE));
     if (!raw::probe(view(bytes))) return load_rendered(std::move(bytes), max_side);
     return load_raw(std::move(bytes), max_side, spec);
 }

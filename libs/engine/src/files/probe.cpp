@@ -13,6 +13,7 @@
 #include "zorva/color/cct.h"
 #include "zorva/engine/files/colour_model.h"
 #include "zorva/engine/files/preview.h"
+#include "zorva/engine/files/read.h"
 #include "zorva/engine/lens_profiles.h"
 #include "zorva/meta/container.h"
 #include "zorva/meta/extract.h"
@@ -194,6 +195,7 @@ std::string ext_upper(std::string_view path) {
 }
 
 std::expected<ProbeInfo, std::string> probe_bytes(std::string_view path, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return std::unexpected(std::string(EMPTY_FILE));
     ProbeInfo p;
     p.content_hash = preview::hash::hash_bytes(bytes).to_hex();
     const meta::Metadata m = meta::extract(bytes);

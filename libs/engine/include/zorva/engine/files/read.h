@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorva::engine::files {
+
+// What loading or probing a file of no bytes answers.
+inline constexpr std::string_view EMPTY_FILE = "the file is empty";
 
 class OpenFile {
 public:
