@@ -183,6 +183,35 @@ TEST(ApplyNr, ColourKeepsLuminance) {
     EXPECT_LT(spread(img), 0.5 * spread(before));
 }
 
+// Black pixels have no chromaticity: their zero weight in the blur must not pull their
+// neighbours' colour, and so their luminance, down.
+TEST(ApplyNr, ColourNextToBlackKeepsLuminance) {
+    const auto p = nr_params(detail(0, 50, 100, 100, 0), 1.0f);
+    ASSERT_TRUE(p.color);
+    RgbImage img = noisy_flat(64, 48, 0.2f, 6, {0.3f, 0.2f, 0.1f});
+    for (std::size_t y = 0; y < 48; ++y)
+        for (std::size_t x = 24; x < 40; ++x) img(x, y) = {0, 0, 0};
+    for (std::size_t x = 0; x < 64; ++x) img(x, 20) = {0, 0, 0};
+    const RgbImage before = img;
+    apply_nr(img, std::nullopt, p.color);
+    double worst = 0;
+    for (std::size_t i = 0; i < img.pixel_count(); ++i) {
+        const Rgb a = before.pixels()[i], b = img.pixels()[i];
+        const double ya = 0.2627 * a.r + 0.678 * a.g + 0.0593 * a.b;
+        const double yb = 0.2627 * b.r + 0.678 * b.g + 0.0593 * b.b;
+        if (ya == 0) {
+            ASSERT_EQ(b, (Rgb{0, 0, 0})) << i;
+            continue;
+        }
+        worst = std::max(worst, std::abs(yb / ya - 1));
+    }
+    // Measured: 2.1e-7 (float rounding); the blur that counted black pixels' zero chromaticity
+    // took up to 36 % of the luminance beside the black.
+    EXPECT_LT(worst, 1e-5);
+    // The colour itself is still smoothed right up to the black.
+    EXPECT_NEAR(img(23, 10).r / img(23, 10).g, 0.3 / 0.2, 0.15);
+}
+
 TEST(ApplyNr, BlackStaysBlack) {
     const auto p = nr_params(detail(100, 20, 100, 100, 0, 50), 1.0f);
     RgbImage img = noisy_flat(40, 30, 0.3f, 5);

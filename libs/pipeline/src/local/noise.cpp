@@ -77,11 +77,17 @@ void color_step(raster::RgbImage& image, const NrColor& p) {
             const Rgb px = row[x];
             const Rgb c = masks::chromaticity(px);
             const float lum = 0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b;
+            // Every lit pixel's chromaticity has luminance 1 and a black one's 0, so the blur's
+            // luminance is the share of lit neighbours: dividing by it leaves black pixels out
+            // of the average instead of darkening the pixels beside them.
+            Rgb b{bp[0][at + x], bp[1][at + x], bp[2][at + x]};
+            const float share = 0.2627f * b.r + 0.678f * b.g + 0.0593f * b.b;
+            if (share > 1e-6f) b = {b.r / share, b.g / share, b.b / share};
             const auto mix = [&](float c0, float c1) {
                 const float v = (c0 + (c1 - c0) * amount) * lum;
                 return v > 0.0f ? v : 0.0f;
             };
-            row[x] = {mix(c.r, bp[0][at + x]), mix(c.g, bp[1][at + x]), mix(c.b, bp[2][at + x])};
+            row[x] = {mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b)};
         }
     });
 }
