@@ -41,6 +41,9 @@ std::optional<uid_t> peer_uid_sock_diag(int fd) {
     if (!ends) return std::nullopt;
     const int sock = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (sock < 0) return std::nullopt;
+    // The kernel answers at once; the limit only keeps a lost answer from stalling the accept loop.
+    timeval limit{0, static_cast<suseconds_t>(std::chrono::microseconds(PEER_QUERY_LIMIT).count())};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;

@@ -124,22 +124,20 @@ private:
     std::size_t start_ = 0, end_ = 0;
 };
 
+// Written and closed at once, never waited on: a refusal must cost the accept loop nothing
+// however many connections wait behind it.
 void refuse(int fd, std::string_view message) {
-    const auto deadline = Clock::now() + 100ms;
-    set_timeout(fd, SO_SNDTIMEO, 100ms);
-    (void)write_all(fd, error_line(message) + "\n");
-    ::shutdown(fd, SHUT_WR);
-    // Read what the client sent so that it sees our line instead of a reset.
-    char discard[1024];
-    std::size_t discarded = 0;
-    while (discarded < 8192) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left <= 0us) break;
-        set_timeout(fd, SO_RCVTIMEO, left);
-        const ssize_t n = ::recv(fd, discard, sizeof discard, 0);
+    const std::string line = error_line(message) + "\n";
+    (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // What the client sent already is read, so that the close ends the connection in order
+    // instead of resetting it, which could cost the client our line.
+    char discard[4096];
+    for (std::size_t read = 0; read < 65536;) {
+        const ssize_t n = ::recv(fd, discard, sizeof discard, MSG_DONTWAIT);
         if (n <= 0) break;
-        discarded += static_cast<std::size_t>(n);
+        read += static_cast<std::size_t>(n);
     }
+    ::shutdown(fd, SHUT_WR);
     ::close(fd);
 }
 
@@ -217,25 +215,27 @@ void serve(int fd, const Handler& handler, SlotMap& slots, std::uint64_t number,
     }
 }
 
-void accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots, const ServerLimits& limits,
-                const PeerLookup& lookup) {
+std::optional<int> accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots,
+                              const ServerLimits& limits, const PeerLookup& lookup, RefusalLog& refusals) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return errno;
     const auto owner = lookup(fd);
     if (!owner || *owner != ::getuid()) {
+        if (const auto line = refusals.note(owner, Clock::now())) base::log::warn(TARGET, *line);
         refuse(fd, "not allowed");
-        return;
+        return std::nullopt;
     }
     const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (second < 0) {
+        const int error = errno;
         ::close(fd);
-        return;
+        return error;
     }
     const auto number = slots->add(second, Clock::now());
     if (!number) {
         ::close(second);
         refuse(fd, "too many control connections");
-        return;
+        return std::nullopt;
     }
     set_timeout(fd, SO_RCVTIMEO, limits.read_timeout);
     try {
@@ -248,11 +248,20 @@ void accept_one(int listener, const Handler& handler, const std::shared_ptr<Slot
         slots->remove(*number);
         ::close(fd);
     }
+    return std::nullopt;
 }
 
 void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup) {
     auto slots = std::make_shared<SlotMap>(limits);
-    for (;;) accept_one(listener, handler, slots, limits, lookup);
+    RefusalLog refusals;
+    AcceptPause pause;
+    for (;;) {
+        if (const auto error = accept_one(listener, handler, slots, limits, lookup, refusals)) {
+            if (const auto wait = pause.after_failure(*error); wait > 0ms) std::this_thread::sleep_for(wait);
+        } else {
+            pause.after_success();
+        }
+    }
 }
 
 control::QueueReceiver start(std::uint16_t port, Toolkit toolkit) {

@@ -64,7 +64,8 @@ ui::Services services(const std::optional<fs::path>& log_path, const DialogProgr
     s.write_file_shared = std::make_shared<const ui::WriteFile>(write_file);
     s.png_encoder = png_bytes;
     s.reveal = reveal;
-    if (log_path) s.log_path = log_path->parent_path().string();
+    // The UI reveals it, which opens the folder holding it: the "logs" folder.
+    if (log_path) s.log_path = log_path->string();
     s.open_link = open_link;
     s.open_with = editors::open_with;
     s.open_all_with = editors::open_all_with;

@@ -12,12 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "control_sockets.h"
+
 namespace zorva::control_server {
 namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
 namespace control = ui::control;
+using namespace testing_sockets;
 
 // ---- one line ----
 
@@ -111,15 +114,6 @@ struct Pair {
         return out;
     }
 };
-
-Handler echo_handler(std::vector<std::string>* seen = nullptr) {
-    return std::make_shared<const std::function<std::optional<json>(std::string, json)>>(
-        [seen](std::string method, json params) -> std::optional<json> {
-            if (seen) seen->push_back(method);
-            if (method == "gone") return std::nullopt;
-            return json{{"ok", true}, {"result", {{"method", method}, {"params", params}}}};
-        });
-}
 
 // Serves `input` (the client then closes its sending side) and gives all the server wrote.
 std::string served(const std::string& input, std::vector<std::string>* seen = nullptr) {
@@ -304,38 +298,6 @@ TEST(Handler, NoReplyOnceTheAppIsGone) {
 
 // ---- accepting ----
 
-struct Listener {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::uint16_t port = 0;
-    Listener() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(fd, 8), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-    int connect() const {
-        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        return c;
-    }
-};
-
-std::string read_until_closed(int fd) {
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-}
-
 TEST(Accept, TheRealLookupFindsOurOwnUser) {
     Listener listener;
     const int client = listener.connect();
@@ -356,7 +318,8 @@ TEST(Accept, AnotherUsersOrAnUnknownPeerIsRefused) {
         auto slots = std::make_shared<SlotMap>(ServerLimits{});
         const int client = listener.connect();
         std::vector<std::string> seen;
-        accept_one(listener.fd, echo_handler(&seen), slots, ServerLimits{}, [owner](int) { return owner; });
+        RefusalLog refusals;
+        accept_one(listener.fd, echo_handler(&seen), slots, ServerLimits{}, [owner](int) { return owner; }, refusals);
         const std::string line = "{\"method\":\"engine.commands\"}\n";
         (void)::send(client, line.data(), line.size(), MSG_NOSIGNAL);
         EXPECT_EQ(read_until_closed(client), "{\"error\":\"not allowed\",\"ok\":false}\n");
@@ -371,8 +334,9 @@ TEST(Accept, OurOwnConnectionIsServedAndTheSeventeenthRefused) {
     ServerLimits limits;
     limits.max_connections = 1;  // stands for 16 busy connections
     auto slots = std::make_shared<SlotMap>(limits);
+    RefusalLog refusals;
     const int first = listener.connect();
-    accept_one(listener.fd, echo_handler(), slots, limits, &peer_uid);
+    accept_one(listener.fd, echo_handler(), slots, limits, &peer_uid, refusals);
     const std::string line = "{\"id\":1,\"method\":\"engine.commands\"}\n";
     (void)::send(first, line.data(), line.size(), MSG_NOSIGNAL);
     char buf[256];
@@ -380,7 +344,7 @@ TEST(Accept, OurOwnConnectionIsServedAndTheSeventeenthRefused) {
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
               "{\"id\":1,\"ok\":true,\"result\":{\"method\":\"engine.commands\",\"params\":{}}}\n");
     const int second = listener.connect();
-    accept_one(listener.fd, echo_handler(), slots, limits, &peer_uid);
+    accept_one(listener.fd, echo_handler(), slots, limits, &peer_uid, refusals);
     EXPECT_EQ(read_until_closed(second), "{\"error\":\"too many control connections\",\"ok\":false}\n");
     ::close(second);
     ::close(first);
@@ -397,7 +361,8 @@ TEST(Accept, TheProgramMayEndRightAfterAConnectionThreadsLastReply) {
             Listener listener;
             auto slots = std::make_shared<SlotMap>(ServerLimits{});
             const int client = listener.connect();
-            accept_one(listener.fd, echo_handler(), slots, ServerLimits{}, &peer_uid);
+            RefusalLog refusals;
+            accept_one(listener.fd, echo_handler(), slots, ServerLimits{}, &peer_uid, refusals);
             const std::string line = "{\"id\":1,\"method\":\"engine.commands\"}\n";
             (void)::send(client, line.data(), line.size(), MSG_NOSIGNAL);
             ::shutdown(client, SHUT_WR);

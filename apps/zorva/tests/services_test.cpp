@@ -85,8 +85,14 @@ TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
     EXPECT_EQ(failed.error(), "reveal failed: exit status: 3");
 }
 
-TEST(PlatformServices, TheLogFolderIsTheOneHoldingTheLogFile) {
-    EXPECT_EQ(services(fs::path("/home/ana/.config/zorva/logs/zorva.log")).log_path, "/home/ana/.config/zorva/logs");
+TEST(PlatformServices, RevealingTheLogOpensTheLogsFolder) {
+    StubOpener stub;
+    const fs::path logs = stub.dir() / "settings" / "logs";
+    fs::create_directories(logs);
+    const auto s = services(logs / "zorva.log");
+    ASSERT_EQ(s.log_path, (logs / "zorva.log").string());
+    ASSERT_TRUE(s.reveal(*s.log_path));
+    EXPECT_EQ(stub.calls(), logs.string() + "\n---\n");
     EXPECT_EQ(services(std::nullopt).log_path, std::nullopt);
 }
 

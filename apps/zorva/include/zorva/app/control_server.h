@@ -96,16 +96,47 @@ void serve(int fd, const Handler& handler, SlotMap& slots, std::uint64_t number,
            std::chrono::steady_clock::time_point (*now)() = &Clock::now, std::size_t max_line = ServerLimits{}.max_line);
 
 // The user owning the other end of a loopback TCP connection: the kernel's socket
-// diagnostics, else /proc/net/tcp.
+// diagnostics (one query, answered within PEER_QUERY_LIMIT), else /proc/net/tcp.
+inline constexpr std::chrono::milliseconds PEER_QUERY_LIMIT{20};
 using PeerLookup = std::function<std::optional<uid_t>(int fd)>;
 std::optional<uid_t> peer_uid(int fd);
 std::optional<uid_t> peer_uid_sock_diag(int fd);
 std::optional<uid_t> peer_uid_proc(int fd);
 
-// Takes one connection from `listener`: refused when its peer is another user's (or
-// unknown) or when no slot is free, otherwise served on a thread of its own.
-void accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots, const ServerLimits& limits,
-                const PeerLookup& lookup);
+// What is logged of refused connections: one line per peer (its user, or an unknown peer)
+// and minute, which counts the refusals the minute before left unsaid. Not thread-safe: the
+// accept loop owns it.
+class RefusalLog {
+public:
+    // The line to log for this refusal, if any.
+    std::optional<std::string> note(std::optional<uid_t> peer, Clock::time_point now);
+
+private:
+    struct Said {
+        Clock::time_point at;
+        std::uint64_t unsaid = 0;
+    };
+    std::map<std::optional<uid_t>, Said> said_;
+};
+
+// How long the accept loop waits after accept4 failed with `error` before it tries again:
+// nothing for the errors of one connection, which the next one does not share; for the
+// others (out of descriptors or memory) from 10 ms, doubling to 1 s while they last. It
+// logs the first of such a run of failures and the end of it.
+class AcceptPause {
+public:
+    std::chrono::milliseconds after_failure(int error);
+    void after_success();
+
+private:
+    std::chrono::milliseconds pause_{0};
+};
+
+// Takes one connection from `listener`: refused at once when its peer is another user's (or
+// unknown) or when no slot is free, otherwise served on a thread of its own. Gives accept4's
+// error number when no connection could be taken.
+std::optional<int> accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots,
+                              const ServerLimits& limits, const PeerLookup& lookup, RefusalLog& refusals);
 // Accepts connections on `listener` forever.
 [[noreturn]] void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup = &peer_uid);
 

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""The control channel of the running program, on a library the catalog wrote, with a log
+file: "app.openLogFolder" hands the "logs" folder to xdg-open (a stub on PATH records its
+arguments), and another local user's idle connections (a child that becomes an unused user;
+this needs root) do not hold up the owner's requests."""
+import os
+import pwd
+import socket
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import Client, environment, fail, quit_app, start, written_library  # noqa: E402
+
+IDLE = 300
+
+
+def stub_opener(home):
+    """A folder holding an xdg-open that appends its arguments, one per line, to a file."""
+    folder = os.path.join(home, "bin")
+    os.makedirs(folder)
+    calls = os.path.join(home, "opener-calls")
+    with open(os.path.join(folder, "xdg-open"), "w") as stub:
+        stub.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '{calls}'\n")
+    os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+    return folder, calls
+
+
+def unused_uid():
+    for uid in range(61000, 65000):
+        try:
+            pwd.getpwuid(uid)
+        except KeyError:
+            return uid
+    fail("no unused user id")
+
+
+def flood(port, count):
+    """A child that becomes another user and holds `count` idle connections to the port; its
+    process id once they are all open."""
+    ready, told = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(ready)
+            uid = unused_uid()
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
+            held = [socket.create_connection(("127.0.0.1", port)) for _ in range(count)]
+            os.write(told, b"r")
+            time.sleep(600)
+            del held
+        finally:
+            os._exit(0)
+    os.close(told)
+    if os.read(ready, 1) != b"r":
+        fail("the other user's connections could not be opened")
+    os.close(ready)
+    return pid
+
+
+def round_trip(port):
+    """Seconds from connecting to the reply of one cheap request on a new connection."""
+    began = time.monotonic()
+    client = Client(port)
+    client.ok("engine.execute", {"command": "develop.endInteraction"})
+    took = time.monotonic() - began
+    client.sock.close()
+    return took
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    if os.geteuid() != 0:
+        fail("this test plays another local user and must run as root (the unit tests use a fake peer table)")
+    with tempfile.TemporaryDirectory() as home:
+        os.chmod(home, 0o755)
+        env = environment(home)
+        # With saved preferences the run keeps its log file.
+        env.pop("ZORVA_NO_PREFS", None)
+        opener, calls = stub_opener(home)
+        env["PATH"] = opener + os.pathsep + env.get("PATH", "")
+        _, library = written_library(home, write_library, 1)
+        process, port = start(program, ["--library", library], env)
+        client = Client(port)
+
+        logs = os.path.join(env["ZORVA_CONFIG_DIR"], "logs")
+        shown = client.ok("command", {"id": "app.openLogFolder"})
+        if os.path.dirname(shown.get("path", "")) != logs:
+            fail(f"app.openLogFolder answered {shown}, not the log file in {logs}")
+        opened = open(calls).read().splitlines()
+        if opened != [logs]:
+            fail(f"app.openLogFolder opened {opened}, not [{logs!r}]")
+
+        usual = min(round_trip(port) for _ in range(5))
+        child = flood(port, IDLE)
+        try:
+            flooded = round_trip(port)
+        finally:
+            os.kill(child, 9)
+            os.waitpid(child, 0)
+        print(f"a request on a new connection: {usual * 1000:.0f} ms alone, {flooded * 1000:.0f} ms behind "
+              f"{IDLE} idle connections of another user")
+        # Refusing them takes milliseconds; two seconds stand for "not held up by them".
+        if flooded > usual + 2:
+            fail(f"the owner's request waited {flooded:.1f} s behind another user's idle connections")
+        quit_app(client, process)
+    print("ok")
+
+
+main()
