@@ -21,6 +21,7 @@ struct Out {
 };
 
 constexpr std::string_view ALPHA_URN = "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha";
+constexpr std::string_view XMP_TYPE = "application/rdf+xml";
 
 struct Item {
     std::uint16_t id;
@@ -28,6 +29,10 @@ struct Item {
     std::span<const std::uint8_t> head;  // bytes before `data` in the item (EXIF's offset word)
     std::span<const std::uint8_t> data;
     std::vector<std::uint8_t> properties;  // 1-based indices, bit 7 set when essential
+    std::string_view content_type = {};    // of a "mime" item
+
+    // Metadata describes the picture; an alpha image is an auxiliary of it.
+    bool describes() const { return type == "Exif" || type == "mime"; }
 };
 
 // Everything between ftyp and mdat, with the items' data at `offsets` in the file.
@@ -43,7 +48,10 @@ std::expected<Bytes, Error> meta(const std::vector<Item>& items, const std::vect
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
         iloc.u16(it.id).u16(0).u16(1).u32(offsets[i]).u32(static_cast<std::uint32_t>(it.head.size() + it.data.size()));
-        auto infe = video::full_box("infe", 2, 0, Out{}.u16(it.id).u16(0).text(it.type).u8(0).b);
+        Out entry;
+        entry.u16(it.id).u16(0).text(it.type).u8(0);
+        if (it.type == "mime") entry.text(it.content_type).u8(0);
+        auto infe = video::full_box("infe", 2, 0, entry.b);
         if (!infe) return std::unexpected(infe.error());
         infes.bytes(*infe);
         ipma.u16(it.id).u8(static_cast<std::uint32_t>(it.properties.size()));
@@ -53,7 +61,7 @@ std::expected<Bytes, Error> meta(const std::vector<Item>& items, const std::vect
     Out refs;
     for (const Item& it : items) {
         if (it.id == 1) continue;
-        auto ref = video::mp4_box(it.type == "Exif" ? "cdsc" : "auxl", Out{}.u16(it.id).u16(1).u16(1).b);
+        auto ref = video::mp4_box(it.describes() ? "cdsc" : "auxl", Out{}.u16(it.id).u16(1).u16(1).b);
         if (!ref) return std::unexpected(ref.error());
         refs.bytes(*ref);
     }
@@ -110,6 +118,7 @@ std::expected<Bytes, Error> avif_file(const AvifStill& s) {
     }
     static constexpr std::uint8_t EXIF_OFFSET[4] = {0, 0, 0, 0};  // the TIFF header starts at once
     if (s.exif) items.push_back({static_cast<std::uint16_t>(items.size() + 1), "Exif", EXIF_OFFSET, *s.exif, {}});
+    if (s.xmp) items.push_back({static_cast<std::uint16_t>(items.size() + 1), "mime", {}, *s.xmp, {}, XMP_TYPE});
 
     auto ftyp = video::mp4_box("ftyp", Out{}.text("avif").u32(0).text("avifmif1miaf").b);
     if (!ftyp) return std::unexpected(ftyp.error());

@@ -1,5 +1,5 @@
-// Our own AVIF (HEIF) writer: one AV1-coded still, an optional monochrome alpha image, and an
-// optional EXIF block, in the box layout readers expect of a still AVIF.
+// Our own AVIF (HEIF) writer: one AV1-coded still, an optional monochrome alpha image, an
+// optional EXIF block and XMP packet, in the box layout readers expect of a still AVIF.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct AvifStill {
     };
     std::optional<LightLevel> light;
     std::optional<std::span<const std::uint8_t>> exif;  // the TIFF stream
+    std::optional<std::span<const std::uint8_t>> xmp;   // the packet
 };
 
 std::expected<std::vector<std::uint8_t>, Error> avif_file(const AvifStill& still);

@@ -1,5 +1,5 @@
-// The AV1 encoder's input: quantiser and speed mappings, and the 10-bit planes of 8/16-bit and
-// HDR pictures.
+// The AV1 encoder's input: quantiser and speed mappings, and the planes of 8/16-bit and HDR
+// pictures.
 #include "zorva/codecs/avif_planes.h"
 
 #include <algorithm>
@@ -13,28 +13,33 @@ namespace zorva::codecs::encode {
 
 namespace {
 
-std::uint16_t code10(float v) { return static_cast<std::uint16_t>(std::clamp(std::round(v), 0.0f, 1023.0f)); }
+std::uint16_t code(float v, float top) { return static_cast<std::uint16_t>(std::clamp(std::round(v), 0.0f, top)); }
+std::uint16_t code10(float v) { return code(v, 1023.0f); }
 
-Planes10 sized(std::uint32_t width, std::uint32_t height) {
+YuvPlanes sized(std::uint32_t width, std::uint32_t height, std::uint8_t depth) {
     const std::size_t n = std::size_t{width} * height;
-    Planes10 p{width, height, std::vector<std::uint16_t>(n), std::vector<std::uint16_t>(n), std::vector<std::uint16_t>(n), {}};
-    return p;
+    return {width, height, std::vector<std::uint16_t>(n), std::vector<std::uint16_t>(n), std::vector<std::uint16_t>(n), {}, depth};
 }
 
+// `scale` takes a sample to the planes' codes, whose top code is 2^depth - 1.
 template <class T>
-Planes10 rec601(std::span<const T> s, std::uint32_t width, std::uint32_t height, std::size_t ch, float to10, std::uint32_t full) {
-    Planes10 p = sized(width, height);
+YuvPlanes rec601(std::span<const T> s, std::uint32_t width, std::uint32_t height, std::size_t ch, std::uint8_t depth,
+                 float scale, std::uint32_t full) {
+    YuvPlanes p = sized(width, height, depth);
+    const std::uint32_t top_code = (1u << depth) - 1;
+    const float top = static_cast<float>(top_code);
+    const float mid = static_cast<float>(1u << (depth - 1));
     const std::size_t w = width;
     raster::par_rows(p.y, w, [&](std::size_t row, std::span<std::uint16_t> ys) {
         const T* px = s.data() + row * w * ch;
         for (std::size_t x = 0; x < w; ++x, px += ch) {
-            const float r = static_cast<float>(px[0]) * to10;
-            const float g = ch >= 3 ? static_cast<float>(px[1]) * to10 : r;
-            const float b = ch >= 3 ? static_cast<float>(px[2]) * to10 : r;
+            const float r = static_cast<float>(px[0]) * scale;
+            const float g = ch >= 3 ? static_cast<float>(px[1]) * scale : r;
+            const float b = ch >= 3 ? static_cast<float>(px[2]) * scale : r;
             const float y = 0.299f * r + 0.587f * g + 0.114f * b;
-            ys[x] = code10(y);
-            p.cb[row * w + x] = code10((b - y) * 0.5643341f + 512.0f);
-            p.cr[row * w + x] = code10((r - y) * 0.7132668f + 512.0f);
+            ys[x] = code(y, top);
+            p.cb[row * w + x] = code((b - y) * 0.5643341f + mid, top);
+            p.cr[row * w + x] = code((r - y) * 0.7132668f + mid, top);
         }
     });
     if (ch % 2 != 0) return p;
@@ -46,8 +51,8 @@ Planes10 rec601(std::span<const T> s, std::uint32_t width, std::uint32_t height,
     raster::par_rows(p.alpha, w, [&](std::size_t row, std::span<std::uint16_t> as) {
         const T* px = s.data() + row * w * ch + ch - 1;
         for (std::size_t x = 0; x < w; ++x, px += ch) {
-            // round(a × 1023 / full), halves up, in integers
-            as[x] = static_cast<std::uint16_t>((2u * std::uint32_t{*px} * 1023u + full) / (2u * full));
+            // round(a × top / full), halves up, in integers
+            as[x] = static_cast<std::uint16_t>((2u * std::uint32_t{*px} * top_code + full) / (2u * full));
         }
     });
     return p;
@@ -76,16 +81,16 @@ std::uint8_t av1_quantiser(std::uint8_t quality) {
 
 std::uint8_t av1_speed(std::uint8_t speed) { return speed == 0 ? 1 : std::min<std::uint8_t>(speed, 10); }
 
-Planes10 rec601_planes(const EncodeImage& image) {
+YuvPlanes rec601_planes(const EncodeImage& image) {
     if (const auto* u8 = std::get_if<U8>(&image.samples)) {
-        return rec601(*u8, image.width, image.height, image.channels, 1023.0f / 255.0f, 255u);
+        return rec601(*u8, image.width, image.height, image.channels, 8, 1.0f, 255u);
     }
-    return rec601(std::get<U16>(image.samples), image.width, image.height, image.channels, 0.01560998f, 65535u);
+    return rec601(std::get<U16>(image.samples), image.width, image.height, image.channels, 10, 0.01560998f, 65535u);
 }
 
 HdrPlanes hdr_planes(std::uint32_t width, std::uint32_t height, std::span<const float> samples, bool hlg) {
-    HdrPlanes out{sized(width, height)};
-    Planes10& p = out.planes;
+    HdrPlanes out{sized(width, height, 10)};
+    YuvPlanes& p = out.planes;
     const std::size_t w = width;
     // Per-row statistics, combined in row order so the result does not depend on scheduling.
     std::vector<float> row_max(height, 0.0f);

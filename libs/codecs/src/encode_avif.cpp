@@ -37,8 +37,8 @@ struct StillSettings {
     bool monochrome = false;
 };
 
-// One 10-bit 4:4:4 (or 4:0:0) picture as a single-frame still AV1 stream.
-std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s) {
+// One 4:4:4 (or 4:0:0) picture at its planes' depth as a single-frame still AV1 stream.
+std::expected<Coded, Error> code_still(const YuvPlanes& p, const StillSettings& s) {
     const Owned<RaConfig> cfg(rav1e_config_default());
     if (!cfg) return failure("AV1: cannot create the encoder configuration", base::ErrorKind::Internal);
     const auto set = [&](const char* key, int value) { return rav1e_config_parse_int(cfg.get(), key, value) == 0; };
@@ -49,7 +49,7 @@ std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s
         return failure("AV1: invalid encoder setting");
     }
     rav1e_config_set_time_base(cfg.get(), RaRational{1, 1});
-    if (rav1e_config_set_pixel_format(cfg.get(), 10, s.monochrome ? RA_CHROMA_SAMPLING_CS400 : RA_CHROMA_SAMPLING_CS444,
+    if (rav1e_config_set_pixel_format(cfg.get(), p.depth, s.monochrome ? RA_CHROMA_SAMPLING_CS400 : RA_CHROMA_SAMPLING_CS444,
                                       RA_CHROMA_SAMPLE_POSITION_UNKNOWN, RA_PIXEL_RANGE_FULL) != 0 ||
         (!s.monochrome && rav1e_config_set_color_description(cfg.get(), s.matrix, s.primaries, s.transfer) != 0) ||
         (s.light && rav1e_config_set_content_light(cfg.get(), s.light->max_cll, s.light->max_fall) != 0)) {
@@ -59,11 +59,17 @@ std::expected<Coded, Error> code_still(const Planes10& p, const StillSettings& s
     if (!ctx) return failure("AV1: invalid encoder configuration");
     const Owned<RaFrame> frame(rav1e_frame_new(ctx.get()));
     if (!frame) return failure("AV1: cannot create a frame", base::ErrorKind::TooLarge);
-    const std::size_t stride = std::size_t{p.width} * 2;
     const std::vector<std::uint16_t>* planes[3] = {&p.y, &p.cb, &p.cr};
+    std::vector<std::uint8_t> bytes;  // an 8-bit frame takes one byte a code
     for (int i = 0; i < (s.monochrome ? 1 : 3); ++i) {
-        rav1e_frame_fill_plane(frame.get(), i, reinterpret_cast<const std::uint8_t*>(planes[i]->data()), planes[i]->size() * 2,
-                               static_cast<std::ptrdiff_t>(stride), 2);
+        const std::vector<std::uint16_t>& plane = *planes[i];
+        if (p.depth > 8) {
+            rav1e_frame_fill_plane(frame.get(), i, reinterpret_cast<const std::uint8_t*>(plane.data()), plane.size() * 2,
+                                   static_cast<std::ptrdiff_t>(std::size_t{p.width} * 2), 2);
+            continue;
+        }
+        bytes.assign(plane.begin(), plane.end());
+        rav1e_frame_fill_plane(frame.get(), i, bytes.data(), bytes.size(), static_cast<std::ptrdiff_t>(p.width), 1);
     }
     for (RaFrame* f : {frame.get(), static_cast<RaFrame*>(nullptr)}) {
         if (const RaEncoderStatus st = rav1e_send_frame(ctx.get(), f); st != RA_ENCODER_STATUS_SUCCESS) {
@@ -94,13 +100,13 @@ std::expected<Bytes, Error> sdr_unguarded(const EncodeImage& image, std::uint8_t
     if (std::holds_alternative<F32>(image.samples)) {
         return failure("AVIF encoder needs 8- or 16-bit samples", base::ErrorKind::Unsupported);
     }
-    const Planes10 planes = rec601_planes(image);
+    const YuvPlanes planes = rec601_planes(image);
     const StillSettings colour{av1_quantiser(quality), av1_speed(speed), RA_COLOR_PRIMARIES_BT709,
                                RA_TRANSFER_CHARACTERISTICS_SRGB, RA_MATRIX_COEFFICIENTS_BT601, std::nullopt};
     StillSettings alpha = colour;
     alpha.monochrome = true;  // and without a colour description: alpha is not colour
-    Planes10 alpha_planes;
-    if (!planes.alpha.empty()) alpha_planes = {planes.width, planes.height, planes.alpha, {}, {}, {}};
+    YuvPlanes alpha_planes;
+    if (!planes.alpha.empty()) alpha_planes = {planes.width, planes.height, planes.alpha, {}, {}, {}, planes.depth};
     std::expected<Coded, Error> coded = std::unexpected(Error::encode("AV1: not run")), coded_alpha = coded;
     // The two images are independent: code them at once on the worker pool.
     tbb::parallel_invoke([&] { coded = code_still(planes, colour); },
@@ -112,12 +118,14 @@ std::expected<Bytes, Error> sdr_unguarded(const EncodeImage& image, std::uint8_t
     detail::AvifStill still;
     still.width = image.width;
     still.height = image.height;
+    still.bit_depth = planes.depth;
     still.colour = {coded->data, coded->config};
     if (!planes.alpha.empty()) still.alpha = detail::Av1Image{coded_alpha->data, coded_alpha->config};
     still.primaries = 1;
     still.transfer = 13;
     still.matrix = 6;
     still.exif = metadata.exif;
+    still.xmp = metadata.xmp;
     return detail::avif_file(still);
 }
 
@@ -144,6 +152,7 @@ std::expected<Bytes, Error> hdr_unguarded(std::uint32_t width, std::uint32_t hei
     still.matrix = 9;
     still.light = settings.light;
     still.exif = metadata.exif;
+    still.xmp = metadata.xmp;
     return detail::avif_file(still);
 }
 

@@ -66,7 +66,10 @@ std::expected<WebmWriter, Error> WebmWriter::create(std::unique_ptr<Output> out,
 std::uint64_t WebmWriter::ms(std::uint64_t frame) const { return saturating_mul(frame, 1000) / fps_; }
 
 std::expected<void, Error> WebmWriter::write_tracks() {
-    Bytes video = el(0xE0, cat({el_uint(0xB0, width_), el_uint(0xBA, height_)}));
+    // What the encoder codes (BT.709 primaries, transfer and matrix, studio range), said in the
+    // container too: players that read no colour from the stream otherwise guess it.
+    const Bytes colour = el(0x55B0, cat({el_uint(0x55B1, 1), el_uint(0x55B9, 1), el_uint(0x55BA, 1), el_uint(0x55BB, 1)}));
+    Bytes video = el(0xE0, cat({el_uint(0xB0, width_), el_uint(0xBA, height_), colour}));
     const Bytes entry = el(0xAE, cat({el_uint(0xD7, 1), el_uint(0x73C5, 1), el_uint(0x83, 1), el_uint(0x9C, 0),
                                       el(0x86, text("V_AV1")), el(0x63A2, *config_), el_uint(0x23E383, 1000000000u / fps_),
                                       video}));

@@ -27,7 +27,7 @@ TEST(Av1Settings, QuantiserAndSpeedFromTheExportSettings) {
 }
 
 // One pixel's Y, Cb, Cr (and alpha, -1 for no plane) for 8- and 16-bit inputs of every
-// channel count.
+// channel count: 8-bit codes of 8-bit samples, 10-bit codes of 16-bit ones.
 TEST(Rec601Planes, PixelsAndAlpha) {
     struct Case {
         const char* name;
@@ -39,22 +39,23 @@ TEST(Rec601Planes, PixelsAndAlpha) {
     const Case cases[] = {
         {"grey16_white", {65535}, false, 1, 1023, 512, 512, -1},
         {"grey16_black", {0}, false, 1, 0, 512, 512, -1},
-        {"grey8_white", {255}, true, 1, 1023, 512, 512, -1},
+        {"grey8_white", {255}, true, 1, 255, 128, 128, -1},  // 8-bit pictures, 8-bit codes
         {"rgb16_red", {65535, 0, 0}, false, 3, 306, 339, 1023, -1},  // Cr clamps at the top
-        {"rgb8_blue", {0, 0, 255}, true, 3, 117, 1023, 429, -1},
+        {"rgb8_blue", {0, 0, 255}, true, 3, 29, 255, 107, -1},
         {"grey_alpha16_full", {30000, 65535}, false, 2, 468, 512, 512, -1},
         {"grey_alpha16_half", {30000, 32768}, false, 2, 468, 512, 512, 512},
         {"rgba16_all_opaque", {1000, 2000, 3000, 65535, 4000, 5000, 6000, 65535}, false, 4, 28, 522, 503, -1},
         {"rgba16_second_clear", {1000, 2000, 3000, 65535, 4000, 5000, 6000, 0}, false, 4, 28, 522, 503, 1023},
-        {"rgba8_all_opaque", {10, 20, 30, 255}, true, 4, 73, 539, 489, -1},
-        {"rgba8_one_below", {10, 20, 30, 254}, true, 4, 73, 539, 489, 1019},
+        {"rgba8_all_opaque", {10, 20, 30, 255}, true, 4, 18, 135, 122, -1},
+        {"rgba8_one_below", {10, 20, 30, 254}, true, 4, 18, 135, 122, 254},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> px8(c.px.begin(), c.px.end());
         const std::uint32_t w = static_cast<std::uint32_t>(c.px.size() / c.channels);
         const EncodeImage image = c.eight ? EncodeImage{U8(px8), w, 1, c.channels} : EncodeImage{U16(c.px), w, 1, c.channels};
-        const Planes10 p = rec601_planes(image);
+        const YuvPlanes p = rec601_planes(image);
+        EXPECT_EQ(p.depth, c.eight ? 8 : 10);
         ASSERT_EQ(p.y.size(), w);
         EXPECT_EQ(p.y[0], c.y);
         EXPECT_EQ(p.cb[0], c.cb);

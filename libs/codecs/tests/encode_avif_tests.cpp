@@ -83,7 +83,7 @@ TEST(EncodeAvifHdr, AvifdecReadsPqAndHlg) {
         ASSERT_EQ(info.status, 0) << info.output;
         for (const char* want : {"Resolution     : 96x64", "Bit Depth      : 10", "Format         : YUV444", "Alpha          : Absent",
                                  "Range          : Full", "Color Primaries: 9", c.transfer, "Matrix Coeffs. : 9",
-                                 "ICC Profile    : Absent", "XMP Metadata   : Absent", "Exif Metadata  : Present"}) {
+                                 "ICC Profile    : Absent", "XMP Metadata   : Present", "Exif Metadata  : Present"}) {
             EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
         }
         const auto make = test::run("exiftool -s3 -Make " + test::shell_quote(path) + " 2>&1");
@@ -113,17 +113,19 @@ TEST(EncodeAvifHdr, AvifdecReadsPqAndHlg) {
     }
 }
 
-// avifdec (strict) reads 8- and 16-bit pictures of every channel count as 10-bit 4:4:4 with
-// sRGB primaries and transfer and the Rec. 601 matrix, with an alpha image only when some
-// alpha is below full, and its alpha decode keeps clear pixels clear.
+// avifdec (strict) reads 8-bit pictures of every channel count as 8-bit 4:4:4 and 16-bit ones
+// as 10-bit, with sRGB primaries and transfer and the Rec. 601 matrix, an alpha image only
+// when some alpha is below full, and the EXIF and XMP given; its alpha decode keeps clear
+// pixels clear.
 TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
     test::require_tool("avifdec");
     test::require_tool("exiftool");
     test::TempDir dir;
     const std::uint32_t w = 40, h = 30;
-    const Bytes exif = test::exif_block();
+    const Bytes exif = test::exif_block(), xmp = test::creator_xmp();
     EncodeMetadata m;
     m.exif = std::span<const std::uint8_t>(exif);
+    m.xmp = std::span<const std::uint8_t>(xmp);
     struct Case {
         const char* name;
         std::uint8_t channels;
@@ -151,13 +153,16 @@ TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
         test::write_file(path, *file);
         const auto info = test::run("avifdec --info " + test::shell_quote(path) + " 2>&1");
         ASSERT_EQ(info.status, 0) << info.output;
-        for (const char* want : {"Resolution     : 40x30", "Bit Depth      : 10", "Format         : YUV444", "Range          : Full",
-                                 "Color Primaries: 1", "Transfer Char. : 13", "Matrix Coeffs. : 6", "Exif Metadata  : Present"}) {
+        const std::string depth = std::string("Bit Depth      : ") + (c.wide ? "10" : "8");
+        for (const std::string& want : {std::string("Resolution     : 40x30"), depth, std::string("Format         : YUV444"),
+                                        std::string("Range          : Full"), std::string("Color Primaries: 1"),
+                                        std::string("Transfer Char. : 13"), std::string("Matrix Coeffs. : 6"),
+                                        std::string("Exif Metadata  : Present"), std::string("XMP Metadata   : Present")}) {
             EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
         }
         EXPECT_EQ(has(info.output, "Alpha          : Absent"), !c.some_clear) << info.output;
-        const auto make = test::run("exiftool -s3 -Make " + test::shell_quote(path) + " 2>&1");
-        EXPECT_EQ(make.output, "Zorvacam\n");
+        const auto tags = test::run("exiftool -s3 -Make -XMP-dc:Creator " + test::shell_quote(path) + " 2>&1");
+        EXPECT_EQ(tags.output, "Zorvacam\nAda Zorva\n");
         if (!c.some_clear) continue;
         const auto pam = dir / (std::string(c.name) + ".png");
         const auto dec = test::run("avifdec -d 8 " + test::shell_quote(path) + " " + test::shell_quote(pam) + " 2>&1");
@@ -172,7 +177,7 @@ TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
 }
 
 // PSNR on flower.png rises with quality and stays within 1 dB of avifenc's rav1e at the same
-// quantiser, speed, depth and subsampling, on a window of the flower.
+// quantiser, speed, depth (8 bits, as the picture's) and subsampling, on a window of the flower.
 TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
     test::require_tool("avifenc");
     test::require_tool("avifdec");
@@ -193,7 +198,7 @@ TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
         test::write_file(dir / (ours + ".avif"), *file);
         const int theirs_q = static_cast<int>(std::lround(av1_quantiser(static_cast<std::uint8_t>(q)) * 63.0 / 255.0));
         const std::string theirs = "avifenc" + std::to_string(q);
-        const auto enc = test::run("avifenc -c rav1e -s 8 -d 10 -y 444 --min " + std::to_string(theirs_q) + " --max " +
+        const auto enc = test::run("avifenc -c rav1e -s 8 -d 8 -y 444 --min " + std::to_string(theirs_q) + " --max " +
                                    std::to_string(theirs_q) + " " + test::shell_quote(dir / "flower.png") + " " +
                                    test::shell_quote(dir / (theirs + ".avif")) + " 2>&1");
         ASSERT_EQ(enc.status, 0) << enc.output;

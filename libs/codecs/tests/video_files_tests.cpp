@@ -190,6 +190,11 @@ TEST_P(VideoFiles, SlidesReadBackByOtherPrograms) {
     EXPECT_EQ(probe_value(probe.output, "codec_name"), "av1");
     EXPECT_EQ(probe_value(probe.output, "width"), std::to_string(kW));
     EXPECT_EQ(probe_value(probe.output, "height"), std::to_string(kH));
+    // the colour the encoder codes, as each container states it
+    for (const auto& [key, value] : {std::pair{"color_range", "tv"}, std::pair{"color_space", "bt709"},
+                                     std::pair{"color_transfer", "bt709"}, std::pair{"color_primaries", "bt709"}}) {
+        EXPECT_EQ(probe_value(probe.output, key), value) << key;
+    }
     const auto got = packets(probe.output);
     ASSERT_EQ(got.size(), shown.size());
     std::uint64_t start = 0;
@@ -281,7 +286,7 @@ TEST_P(VideoFiles, SlidesReadBackByOtherPrograms) {
                                  "Bit depth                                : 8 bits", "Color range                              : Limited",
                                  "Color primaries                          : BT.709", "Transfer characteristics                 : BT.709",
                                  "Matrix coefficients                      : BT.709"}) {
-            EXPECT_TRUE(has(info.output, line)) << line << "\n" << info.output;
+            EXPECT_TRUE(has(info.output, line)) << line;
         }
         // av1C's fields against the sequence header it carries, as mediainfo reads both
         const auto details = codecs::test::run("mediainfo --Details=1 " + codecs::test::shell_quote(path)).output;
@@ -309,7 +314,9 @@ TEST_P(VideoFiles, SlidesReadBackByOtherPrograms) {
         EXPECT_EQ(seeks, 3u);
         const std::vector<std::string> lines = {"(KaxInfo)", "(KaxTracks)", "(KaxCues)", "+ Codec ID: V_AV1",
                                                 "+ Codec's private data: size " + std::to_string(w.record.size()),
-                                                "|+ Cues\n", "+ Cue point", "+ Pixel width: 96"};
+                                                "|+ Cues\n", "+ Cue point", "+ Pixel width: 96", "+ Video color information\n",
+                                                "+ Color matrix coefficients: 1", "+ Color range: 1",
+                                                "+ Color transfer: 1", "+ Color primaries: 1"};
         for (const std::string& line : lines) {
             EXPECT_TRUE(has(info.output, line)) << line;
         }

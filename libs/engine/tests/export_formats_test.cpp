@@ -194,7 +194,11 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
         zorva_test::require_tool(t);
     const std::string TIFF = "tiffinfo %F";
     const Row rows[] = {
-        {"jpeg", R"({"format":"jpeg","longEdge":480})", ALL, {{"djpeg -outfile /dev/null %F", {}}}, Pixels::Psnr},
+        {"jpeg", R"({"format":"jpeg","longEdge":480})", ALL,
+         {{"djpeg -outfile /dev/null %F", {}}, {"exiftool -s -ColorSpace %F", {"ColorSpace                      : sRGB"}}},
+         Pixels::Psnr},
+        {"jpeg_wide", R"({"format":"jpeg","longEdge":480,"colorSpace":"adobeRgb"})", SMALL,
+         {{"exiftool -s -ColorSpace %F", {"ColorSpace                      : Uncalibrated"}}}},
         {"png8", R"({"format":"png","longEdge":480})", ALL, {{"pngcheck -v %F", {"No errors"}}}, Pixels::Equal8},
         {"png16", R"({"format":"png","bitDepth":16,"longEdge":480})", SMALL,
          {{"pngcheck -v %F", {"48-bit RGB", "No errors"}}}, Pixels::Equal16},
@@ -224,7 +228,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
          {{"identify -verbose %F", {"Format: PSD", "Depth: 16-bit"}}}},
         {"webp", R"({"format":"webp","longEdge":480})", SMALL, {{"dwebp %F -o /dev/null", {}}}, Pixels::Equal8},
         {"avif8", R"({"format":"avif","longEdge":480,"colorSpace":"adobeRgb"})", {DNG, GPS, HEIC, PNG16},
-         {{"avifdec --info %F", {"Bit Depth      : 10", "Color Primaries: 1", "Transfer Char. : 13"}}},
+         {{"avifdec --info %F", {"Bit Depth      : 8", "Color Primaries: 1", "Transfer Char. : 13", "XMP Metadata   : Present"}}},
          Pixels::Psnr},
         {"avif16", R"({"format":"avif","bitDepth":16,"longEdge":480})", SMALL, {{"avifdec --info %F", {": 10"}}}},
         {"avif_pq", R"({"format":"avif","hdr":true,"longEdge":480})", {DNG_HDR},
@@ -250,7 +254,14 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
         {"rendereddng", R"({"format":"rendereddng","longEdge":480})", {DNG, DNG_HDR, GPS},
          {{"raw-identify -v %F", {"Image size:"}}, {"dcraw_emu -T %F", {}}}},
     };
-    std::vector<fs::path> validated;
+    // exiftool validates TIFF against baseline 6.0, whose compressions lack Adobe's Deflate
+    // (8); every TIFF reader here opens those files. An original is the user's own bytes.
+    const auto warnings_allowed = [](const Row& row) -> std::optional<std::string> {
+        if (std::string_view(row.name) == "original") return std::nullopt;
+        const bool deflate = std::string_view(row.name).starts_with("tiff") && std::string_view(row.name).ends_with("deflate");
+        return deflate ? "Warning                         : Invalid value for IFD0 tag 0x0103 Compression" : "";
+    };
+    std::vector<std::pair<fs::path, std::optional<std::string>>> validated;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ExportOptions options = ExportOptions::from_json(samples::params(row.params));
@@ -263,7 +274,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
                 const std::string out = tool(fill(command, file));
                 for (const std::string& w : wanted) expect_has(out, w, file);
             }
-            validated.push_back(file);
+            validated.emplace_back(file, warnings_allowed(row));
             if (row.pixels == Pixels::None) continue;
             const auto rendered = reference(id, options, written.width, written.height);
             if (row.pixels == Pixels::Equal16) {
@@ -294,7 +305,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
     // One exiftool run for every file (its start-up costs more than a file's checks);
     // "======== path" opens each file's lines.
     std::string command = "exiftool -validate -warning -a";
-    for (const fs::path& file : validated) command += " " + zorva_test::shell_quote(file);
+    for (const auto& [file, _] : validated) command += " " + zorva_test::shell_quote(file);
     std::map<fs::path, std::string> said;
     std::string* current = nullptr;
     std::istringstream lines(tool(command));
@@ -302,13 +313,17 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
         if (line.starts_with("======== ")) current = &said[fs::path(line.substr(9))];
         else if (current) *current += line + "\n";
     }
-    for (const fs::path& file : validated) {
+    for (const auto& [file, allowed] : validated) {
         const auto it = said.find(file);
         if (it == said.end()) {
             ADD_FAILURE() << "exiftool did not validate " << file;
             continue;
         }
         EXPECT_EQ(it->second.find("Error"), std::string::npos) << file << "\n" << it->second;
+        if (!allowed) continue;
+        std::istringstream said_lines(it->second);
+        for (std::string line; std::getline(said_lines, line);)
+            if (line.starts_with("Warning") && line != *allowed) ADD_FAILURE() << file << ": " << line;
     }
 }
 

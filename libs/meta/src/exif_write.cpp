@@ -62,7 +62,7 @@ tiff::IfdBuilder gps_ifd(const GpsPosition& p) {
     return gps;
 }
 
-tiff::IfdBuilder exif_ifd0(const Metadata& md) {
+tiff::IfdBuilder exif_ifd0(const Metadata& md, const Picture* picture) {
     tiff::IfdBuilder ifd0;
     set_text(ifd0, 270, md.description);
     set_text(ifd0, 271, md.make);
@@ -86,6 +86,22 @@ tiff::IfdBuilder exif_ifd0(const Metadata& md) {
     set_rational(exif, 37386, md.focal_length);
     set_text(exif, 42035, md.lens_make);
     set_text(exif, 42036, md.lens_model);
+    if (picture) {
+        const Picture& p = *picture;
+        if (p.ppi != 0) {
+            ifd0.set(282, Value::Rational{{{p.ppi, 1}}});
+            ifd0.set(283, Value::Rational{{{p.ppi, 1}}});
+            ifd0.set(296, Value::Short{{2}});  // inches
+        }
+        if (p.ycbcr) {
+            ifd0.set(531, Value::Short{{1}});  // centred, as JFIF places chroma
+            exif.set(37121, Value::Undefined{{1, 2, 3, 0}});
+        }
+        exif.set(40960, Value::Undefined{{'0', '1', '0', '0'}});
+        exif.set(40961, Value::Short{{static_cast<std::uint16_t>(p.srgb ? 1 : 0xFFFF)}});
+        exif.set(40962, Value::Long{{p.width}});
+        exif.set(40963, Value::Long{{p.height}});
+    }
     ifd0.set_child(34665, std::move(exif));
 
     if (md.gps) ifd0.set_child(34853, gps_ifd(*md.gps));
@@ -96,7 +112,12 @@ tiff::IfdBuilder exif_ifd0(const Metadata& md) {
 
 std::expected<std::vector<std::uint8_t>, tiff::TiffError> write_exif(const Metadata& md) {
     const tiff::TiffWriter writer{tiff::ByteOrder::Little, false};
-    return writer.write({exif_ifd0(md)});
+    return writer.write({exif_ifd0(md, nullptr)});
+}
+
+std::expected<std::vector<std::uint8_t>, tiff::TiffError> write_exif(const Metadata& md, const Picture& picture) {
+    const tiff::TiffWriter writer{tiff::ByteOrder::Little, false};
+    return writer.write({exif_ifd0(md, &picture)});
 }
 
 }  // namespace zorva::meta::exif

@@ -1,6 +1,7 @@
 #include "zorva/meta/exif_write.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -204,28 +205,71 @@ TEST(ExifWrite, ReadsBackThroughOurReader) {
     EXPECT_NEAR(*back.gps->altitude, 58.2, 1e-9);
 }
 
+// The facts of the picture itself: its size, colour space and density, and for a JPEG how its
+// components are stored; ColorSpace is sRGB only for sRGB pictures.
+TEST(ExifWrite, PictureFacts) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        std::vector<std::uint16_t> ifd0, exif;
+        std::uint16_t colour_space;
+    };
+    const Case cases[] = {
+        {"srgb_jpeg", {640, 480, true, 240, true}, {282, 283, 296, 531, 34665}, {36864, 37121, 40960, 40961, 40962, 40963}, 1},
+        {"wide_png", {7, 5, false, 300, false}, {282, 283, 296, 34665}, {36864, 40960, 40961, 40962, 40963}, 0xFFFF},
+        {"no_density", {7, 5, true, 0, false}, {34665}, {36864, 40960, 40961, 40962, 40963}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = write_exif(Metadata{}, c.picture);
+        ASSERT_TRUE(bytes);
+        auto t = tiff::Tiff::parse(*bytes);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(tags_of(t->ifds[0]), c.ifd0);
+        ASSERT_TRUE(t->exif());
+        EXPECT_EQ(tags_of(*t->exif()), c.exif);
+        EXPECT_EQ(*t->exif()->value(40961), Value(Value::Short{{c.colour_space}}));
+        EXPECT_EQ(*t->exif()->value(40962), Value(Value::Long{{c.picture.width}}));
+        EXPECT_EQ(*t->exif()->value(40963), Value(Value::Long{{c.picture.height}}));
+        EXPECT_EQ(*t->exif()->value(40960), Value(Value::Undefined{{'0', '1', '0', '0'}}));
+        if (c.picture.ppi != 0) {
+            EXPECT_EQ(*t->ifds[0].value(282), Value(Value::Rational{{{c.picture.ppi, 1}}}));
+            EXPECT_EQ(*t->ifds[0].value(296), Value(Value::Short{{2}}));
+        }
+        if (c.picture.ycbcr) {
+            EXPECT_EQ(*t->exif()->value(37121), Value(Value::Undefined{{1, 2, 3, 0}}));
+            EXPECT_EQ(*t->ifds[0].value(531), Value(Value::Short{{1}}));
+        }
+    }
+}
+
+// A JPEG made by ImageMagick with the block as its APP1, straight after SOI.
+std::filesystem::path jpeg_with(const testing::TempDir& dir, const std::vector<std::uint8_t>& block, const char* name) {
+    const auto base = dir / "base.jpg";
+    auto made = testing::run("convert -size 64x48 gradient:red-blue " + testing::quote(base.string()) + " 2>&1");
+    EXPECT_EQ(made.status, 0) << made.out;
+    Bytes jpeg = testing::read_file(base);
+    EXPECT_GE(jpeg.size(), 4u);
+    Bytes app1{0xFF, 0xE1};
+    const Bytes payload = testing::exif_payload(block);
+    testing::put_be16(app1, static_cast<std::uint32_t>(payload.size() + 2));
+    testing::append(app1, payload);
+    // Before ImageMagick's JFIF segment.
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    const auto file = dir / name;
+    testing::write_file(file, jpeg);
+    return file;
+}
+
 // exiftool reads the block placed in a JPEG made by ImageMagick and finds nothing to
-// complain about.
+// complain about in its structure; with the picture's facts, nothing at all.
 TEST(ExifWrite, ExiftoolReadsAndValidatesTheBlock) {
     testing::require_program("exiftool");
     testing::require_program("convert");
     testing::TempDir dir;
-    const auto base = dir / "base.jpg";
-    auto made = testing::run("convert -size 64x48 gradient:red-blue " + testing::quote(base.string()) + " 2>&1");
-    ASSERT_EQ(made.status, 0) << made.out;
-    Bytes jpeg = testing::read_file(base);
-    ASSERT_GE(jpeg.size(), 4u);
-
     auto block = write_exif(full_record());
     ASSERT_TRUE(block);
-    Bytes app1{0xFF, 0xE1};
-    const Bytes payload = testing::exif_payload(*block);
-    testing::put_be16(app1, static_cast<std::uint32_t>(payload.size() + 2));
-    testing::append(app1, payload);
-    // APP1 straight after SOI, before ImageMagick's JFIF segment.
-    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    const auto file = dir / "with-exif.jpg";
-    testing::write_file(file, jpeg);
+    const auto file = jpeg_with(dir, *block, "with-exif.jpg");
 
     auto r = testing::run("exiftool -a -G1 -s " + testing::quote(file.string()) + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -272,6 +316,12 @@ TEST(ExifWrite, ExiftoolReadsAndValidatesTheBlock) {
                             "IFD0 tag 0x0213 YCbCrPositioning"})
         want += prefix + tag + "\n";
     EXPECT_EQ(v.out, want);
+
+    auto whole = write_exif(full_record(), Picture{64, 48, true, 72, true});
+    ASSERT_TRUE(whole);
+    const auto complete = jpeg_with(dir, *whole, "complete.jpg");
+    auto ok = testing::run("exiftool -validate -warning -a -G1 -s " + testing::quote(complete.string()) + " 2>&1");
+    EXPECT_EQ(ok.out, "[ExifTool]      Validate                        : OK\n");
 }
 
 }  // namespace

@@ -63,12 +63,21 @@ struct Embedded {
     }
 };
 
+// The picture as its EXIF describes it: `encoded` is the space its samples are coded in,
+// none for linear light.
+meta::exif::Picture picture_of(std::size_t width, std::size_t height, std::optional<OutputSpace> encoded,
+                               const ExportOptions& options, bool jpeg) {
+    const auto side = [](std::size_t v) { return static_cast<std::uint32_t>(std::min<std::size_t>(v, UINT32_MAX)); };
+    return {side(width), side(height), encoded == OutputSpace::Srgb, options.ppi, jpeg};
+}
+
 std::expected<Embedded, std::string> embedded(std::expected<Bytes, codecs::Error> icc, const ExportOptions& options,
-                                              const std::optional<meta::Metadata>& metadata) {
+                                              const std::optional<meta::Metadata>& metadata,
+                                              const meta::exif::Picture& picture) {
     if (!icc) return std::unexpected(text_of(icc.error()));
     Embedded e{std::move(*icc), std::nullopt, std::nullopt, options.ppi};
     if (metadata) {
-        auto exif = meta::exif::write_exif(*metadata);
+        auto exif = meta::exif::write_exif(*metadata, picture);
         if (exif) e.exif = std::move(*exif);
         e.xmp = meta::xmp::write_xmp(*metadata, std::nullopt);
     }
@@ -175,7 +184,9 @@ std::expected<Bytes, std::string> encode_with_metadata(const raster::Rgba8Image&
     std::optional<raster::Rgba8Image> copy;
     if (draws_on(options)) copy = finish_8bit(image, options);
     const raster::Rgba8Image& finished = copy ? *copy : image;
-    auto e = embedded(codecs::icc::write_named(named(space)), options, metadata);
+    auto e = embedded(codecs::icc::write_named(named(space)), options, metadata,
+                      picture_of(finished.width(), finished.height(), space, options,
+                                 options.format == ExportFormat::Jpeg));
     if (!e) return std::unexpected(std::move(e.error()));
     const enc::EncodeMetadata md = e->view();
 
@@ -222,7 +233,9 @@ std::expected<Bytes, std::string> encode_deep(const DeepImage& image, const Expo
     const color::RgbSpace& rgb_space = pipeline::output::rgb_space(finished.space);
     auto e = embedded(floats ? codecs::icc::write_matrix_trc(rgb_space, codecs::space::Trc::linear())
                              : codecs::icc::write_named(named(finished.space)),
-                      options, metadata);
+                      options, metadata,
+                      picture_of(finished.width, finished.height,
+                                 floats ? std::nullopt : std::optional(finished.space), options, false));
     if (!e) return std::unexpected(std::move(e.error()));
     const enc::EncodeMetadata md = e->view();
     const auto w = static_cast<std::uint32_t>(finished.width), h = static_cast<std::uint32_t>(finished.height);
@@ -298,7 +311,7 @@ std::expected<Bytes, std::string> encode_gain_map_jpeg(const raster::Rgba8Image&
     params.gamma = 1.0f;
     params.offset = 0.015625f;
     params.multi_channel = false;
-    auto e = embedded(codecs::icc::write_named(named(base)), options, metadata);
+    auto e = embedded(codecs::icc::write_named(named(base)), options, metadata, picture_of(w, h, base, options, true));
     if (!e) return std::unexpected(std::move(e.error()));
     const std::uint8_t chroma = options.limit_kb ? SUBSAMPLED_CHROMA : FULL_CHROMA;
     return done(codecs::gainmap::encode_jpeg(enc::EncodeImage::rgba8(sdr), linear, *floats, pipeline::output::luma(base),

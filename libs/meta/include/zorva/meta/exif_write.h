@@ -16,4 +16,16 @@ namespace zorva::meta::exif {
 // block reported as success.
 std::expected<std::vector<std::uint8_t>, tiff::TiffError> write_exif(const Metadata& md);
 
+// What a file's own EXIF says of its picture, beside the photo's metadata: the tags readers
+// require of an image file's EXIF (its pixel size, colour space, density and, for a JPEG,
+// how its components are stored).
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool srgb = false;      // ColorSpace 1 (sRGB); otherwise 0xFFFF (uncalibrated)
+    std::uint16_t ppi = 0;  // X and Y resolution in pixels per inch; none when 0
+    bool ycbcr = false;     // a JPEG's Y, Cb, Cr components, chroma centred
+};
+std::expected<std::vector<std::uint8_t>, tiff::TiffError> write_exif(const Metadata& md, const Picture& picture);
+
 }  // namespace zorva::meta::exif
