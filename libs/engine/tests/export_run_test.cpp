@@ -11,6 +11,7 @@
 #include "export_samples.h"
 #include "shared_tools.h"
 #include "zorva/engine/export/prepare.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 
 namespace {
@@ -86,29 +87,47 @@ TEST(ExportPrepare, GateBytesCountTheDecodedSourceAtItsTierAndTheOutput) {
     EXPECT_EQ(source_cap(zorva::engine::Level::Full), std::nullopt);
 }
 
-TEST(ExportPrepare, MemoryCheckRefusesOnlyEnlargingExportsAboveTheMachinesMemory) {
+TEST(ExportPrepare, MemoryCheckRefusesOnlyEnlargingExportsAboveTheirLimits) {
     constexpr std::uint64_t GiB = 1ull << 30;
     struct Row {
         const char* name;
         std::uint64_t w, h, native, gate;
-        std::optional<std::uint64_t> ram;
+        EnlargeLimits limits;  // native gate bytes, export allowance, machine memory
         bool refused;
     };
     const Row rows[] = {
-        {"enlarging_over_memory", 20000, 20000, 100, 40 * GiB, 16 * GiB, true},
-        {"native_size_never_refused", 20000, 20000, 400'000'000, 40 * GiB, 16 * GiB, false},
-        {"smaller_never_refused", 100, 100, 400'000'000, 40 * GiB, 16 * GiB, false},
-        {"fits_in_memory", 20000, 20000, 100, 16 * GiB, 16 * GiB, false},
-        {"memory_unknown", 20000, 20000, 100, 40 * GiB, std::nullopt, false},
+        {"enlarging_over_memory", 20000, 20000, 100, 40 * GiB, {GiB, 64 * GiB, 16 * GiB}, true},
+        {"enlarging_over_the_allowance", 20000, 20000, 100, 14 * GiB, {GiB, 3 * GiB, 16 * GiB}, true},
+        {"enlarging_within_the_allowance", 8000, 8000, 100, 3 * GiB, {GiB, 3 * GiB, 16 * GiB}, false},
+        {"within_what_the_photo_takes_at_its_size", 11000, 11000, 100'000'000, 5 * GiB, {5 * GiB, 3 * GiB, 16 * GiB},
+         false},
+        {"native_size_never_refused", 20000, 20000, 400'000'000, 40 * GiB, {GiB, 3 * GiB, 16 * GiB}, false},
+        {"smaller_never_refused", 100, 100, 400'000'000, 40 * GiB, {GiB, 3 * GiB, 16 * GiB}, false},
+        {"memory_unknown_still_the_allowance", 20000, 20000, 100, 40 * GiB, {GiB, 3 * GiB, std::nullopt}, true},
+        {"memory_unknown_within_the_allowance", 8000, 8000, 100, 2 * GiB, {GiB, 3 * GiB, std::nullopt}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(memory_refusal(r.w, r.h, r.native, r.gate, r.ram).has_value(), r.refused);
+        EXPECT_EQ(memory_refusal(r.w, r.h, r.native, r.gate, r.limits).has_value(), r.refused);
     }
-    EXPECT_EQ(memory_refusal(20000, 20000, 100, 40 * GiB + 1, 16 * GiB - GiB / 3),
+    EXPECT_EQ(memory_refusal(20000, 20000, 100, 40 * GiB + 1, {GiB, 64 * GiB, 16 * GiB - GiB / 3}),
               "exporting at 20000 × 20000 needs about 41 GB of memory, more than this computer has (16 GB); choose "
               "a smaller size");
+    EXPECT_EQ(memory_refusal(23065, 17299, 307'200, 14 * GiB + 1, {GiB / 64, 3 * GiB, 24 * GiB}),
+              "exporting at 23065 × 17299 needs about 15 GB of memory, more than an export may use (3.0 GB, twice the "
+              "memory budget); choose a smaller size");
 }
+
+// The process memory budget for one test, put back after it.
+struct ScopedBudget {
+    std::uint64_t kept = zorva::engine::memory::budget();
+    explicit ScopedBudget(std::uint64_t bytes) { set(bytes); }
+    ~ScopedBudget() { set(kept); }
+    static void set(std::uint64_t bytes) {
+        zorva::engine::memory::BUDGET = bytes;
+        zorva::engine::memory::apply(bytes);
+    }
+};
 
 // ---- preparation against a session ----
 
@@ -139,6 +158,26 @@ TEST_F(Prepare, MegapixelLimitIsFourHundredInclusive) {
               "2.jpg: a 20000 × 20001 export (400 megapixels) is over the 400 megapixel limit; choose a smaller size");
     // A size rule brings it under.
     EXPECT_TRUE(prepare({PhotoId{2}}, R"({"format":"jpeg","longEdge":4000})"));
+}
+
+// Enlarging is charged for the size asked for: with a 1.5 GiB budget (3 GiB for exports) a
+// 640 × 480 photo enlarged to 399 megapixels is refused before anything runs, while 60
+// megapixels, or the same size without enlarging, is prepared.
+TEST_F(Prepare, EnlargingBeyondTheExportAllowanceIsRefused) {
+    const ScopedBudget budget(1536ull << 20);
+    add(sized(1, 640, 480));
+    const auto big = prepare({PhotoId{1}}, R"({"format":"jpeg","megapixels":399,"dontEnlarge":false})");
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error(),
+              "1.jpg: exporting at 23065 × 17299 needs about 14 GB of memory, more than an export may use (3.0 GB, "
+              "twice the memory budget); choose a smaller size");
+    const auto tiff = prepare({PhotoId{1}}, R"({"format":"tiff","bitDepth":32,"megapixels":399,"dontEnlarge":false})");
+    ASSERT_FALSE(tiff);
+    EXPECT_EQ(tiff.error(), big.error());
+    const auto fits = prepare({PhotoId{1}}, R"({"format":"jpeg","megapixels":60,"dontEnlarge":false})");
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ((*fits)[0].gate_bytes, render_gate_bytes(640, 480, std::nullopt, 8944, 6708));
+    EXPECT_TRUE(prepare({PhotoId{1}}, R"({"format":"jpeg","megapixels":399})"));  // not enlarged
 }
 
 TEST_F(Prepare, OnePhotoThatCannotBePreparedFailsTheWholeBatch) {

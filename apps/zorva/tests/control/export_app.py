@@ -2,7 +2,9 @@
 """Exporting the active photo in the running program over the control channel, on a library
 the catalog wrote: "app.export" and "app.exportPrevious" write the files their answers name,
 ImageMagick's identify reads each as the format and size asked for, exiftool reads the JPEG's
-writer and colour profile, and a second export of the same photo never replaces the first."""
+writer and colour profile, and a second export of the same photo never replaces the first.
+An enlargement beyond what an export may use is refused with its message, writes nothing,
+costs no memory and leaves the previous export as it was."""
 import json
 import os
 import subprocess
@@ -39,11 +41,38 @@ def expect_file(path, folder, name, kind, width, height):
         fail(f"identify reads {path} as {seen}, not {(kind, width, height)}")
 
 
+def peak_kib(pid):
+    """The process's peak resident set (VmHWM) in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    fail(f"no VmHWM in /proc/{pid}/status")
+
+
+def refusals(client, process, folder):
+    """An enlargement to 399 megapixels answers its error and writes nothing; it is refused
+    before it takes memory."""
+    before = sorted(os.listdir(folder))
+    peak = peak_kib(process.pid)
+    big = {"id": 1, "dir": folder, "megapixels": 399, "dontEnlarge": False}
+    reply = client.call("engine.execute", {"command": "app.export", "params": big})
+    wanted = "photo-00.jpg: exporting at 23065 \u00d7 17299 needs about 14 GB of memory, more than "
+    if reply.get("ok") or not reply.get("error", "").startswith(wanted):
+        fail(f"app.export {big}: {reply}, not the refusal {wanted!r}…")
+    grown = peak_kib(process.pid) - peak
+    if grown > 256 * 1024:
+        fail(f"the refused enlargement raised the peak resident set by {grown} KiB")
+    if sorted(os.listdir(folder)) != before:
+        fail(f"refused exports wrote into {folder}: {sorted(os.listdir(folder))} after {before}")
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("identify", "exiftool")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
+        # A fixed memory budget: an export may use twice its 1.5 GiB.
+        env = dict(environment(home), ZORVA_MEMORY_MB="1536")
         # Photo id n is the file photo-{n - 1}.jpg, 640 x 480.
         _, library = written_library(home, write_library, 3)
         pngs = os.path.join(home, "exports")
@@ -84,6 +113,12 @@ def main():
             fail(f"exiftool reads {tags}")
         path = exported(client, "app.exportPrevious", {"dir": pngs})
         expect_file(path, jpegs, f"{active_name}.jpg", "JPEG", 640, 480)
+
+        refusals(client, process, jpegs)
+        # The refused requests left the previous export alone.
+        path = exported(client, "app.exportPrevious", {})
+        if not path.startswith(os.path.join(jpegs, active_name)) or identified(path)[0] != "JPEG":
+            fail(f"app.exportPrevious after the refusals wrote {path}")
 
         quit_app(client, process)
     print("ok")

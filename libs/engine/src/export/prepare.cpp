@@ -142,14 +142,21 @@ std::uint64_t render_gate_bytes(std::uint32_t width, std::uint32_t height, std::
 }
 
 std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out_h, std::uint64_t native_pixels,
-                                          std::uint64_t gate_bytes, std::optional<std::uint64_t> total_ram) {
-    if (!total_ram) return std::nullopt;
-    if (saturating_mul(out_w, out_h) <= native_pixels || gate_bytes <= *total_ram) return std::nullopt;
+                                          std::uint64_t gate_bytes, const EnlargeLimits& limits) {
+    if (saturating_mul(out_w, out_h) <= native_pixels) return std::nullopt;
+    const double needed = std::ceil(static_cast<double>(gate_bytes) / 0x1p30);
+    if (limits.total_ram && gate_bytes > *limits.total_ram)
+        return fmt::format(
+            "exporting at {} × {} needs about {:.0f} GB of memory, more than this computer has ({:.0f} GB); choose a "
+            "smaller size",
+            out_w, out_h, needed, std::round(static_cast<double>(*limits.total_ram) / 0x1p30));
+    // The gate lets a photo larger than its limit run alone: an enlargement would make the
+    // process as large as the size asked for.
+    if (gate_bytes <= std::max(limits.allowance, limits.native_gate_bytes)) return std::nullopt;
     return fmt::format(
-        "exporting at {} × {} needs about {:.0f} GB of memory, more than this computer has ({:.0f} GB); choose a "
-        "smaller size",
-        out_w, out_h, std::ceil(static_cast<double>(gate_bytes) / 0x1p30),
-        std::round(static_cast<double>(*total_ram) / 0x1p30));
+        "exporting at {} × {} needs about {:.0f} GB of memory, more than an export may use ({:.1f} GB, twice the "
+        "memory budget); choose a smaller size",
+        out_w, out_h, needed, static_cast<double>(limits.allowance) / 0x1p30);
 }
 
 std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& given,
@@ -220,8 +227,11 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
                                    static_cast<std::uint8_t>(target.kind));
     if (!main) return std::unexpected(std::move(main.error()));
 
-    prepared.gate_bytes = render_gate_bytes(photo.width, photo.height, source_cap(main->level), out_w, out_h);
-    if (auto refused = memory_refusal(out_w, out_h, native_w * native_h, prepared.gate_bytes, memory::total_ram()))
+    const auto cap = source_cap(main->level);
+    prepared.gate_bytes = render_gate_bytes(photo.width, photo.height, cap, out_w, out_h);
+    const EnlargeLimits limits{render_gate_bytes(photo.width, photo.height, cap, native_w, native_h),
+                               memory::export_limit(memory::budget()), memory::total_ram()};
+    if (auto refused = memory_refusal(out_w, out_h, native_w * native_h, prepared.gate_bytes, limits))
         return std::unexpected(fmt::format("{}: {}", photo.file_name, *refused));
 
     std::optional<RenderJob> hdr;

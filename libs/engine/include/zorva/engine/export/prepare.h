@@ -70,9 +70,17 @@ std::optional<std::uint64_t> source_cap(Level level);
 // 12 bytes per decoded source pixel plus 36 per output pixel, saturating.
 std::uint64_t render_gate_bytes(std::uint32_t width, std::uint32_t height, std::optional<std::uint64_t> cap,
                                 std::uint64_t out_w, std::uint64_t out_h);
-// The refusal of an enlarging export that would need more than the machine's memory.
+// What an enlarging export may hold: the export gate's limit (`allowance`), or what the photo
+// takes at its own size when that is more, and never more than the machine's memory.
+struct EnlargeLimits {
+    std::uint64_t native_gate_bytes = 0;
+    std::uint64_t allowance = 0;
+    std::optional<std::uint64_t> total_ram;
+};
+// The refusal of an enlarging export whose gate bytes are above its limits; an export at or
+// below the photo's own size is never refused.
 std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out_h, std::uint64_t native_pixels,
-                                          std::uint64_t gate_bytes, std::optional<std::uint64_t> total_ram);
+                                          std::uint64_t gate_bytes, const EnlargeLimits& limits);
 
 // One photo at 1-based `position` of its batch.
 std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& options,
