@@ -16,6 +16,21 @@
 namespace zorva::base {
 namespace {
 
+// The innermost scope's flag on this thread; a loop's pieces carry their caller's.
+thread_local const CancelFlag* SCOPE_FLAG = nullptr;
+
+// Sets the thread's scope flag for one piece of a loop, whichever thread runs it.
+class PieceScope {
+public:
+    explicit PieceScope(const CancelFlag* flag) noexcept : outer_(SCOPE_FLAG) { SCOPE_FLAG = flag; }
+    ~PieceScope() { SCOPE_FLAG = outer_; }
+    PieceScope(const PieceScope&) = delete;
+    PieceScope& operator=(const PieceScope&) = delete;
+
+private:
+    const CancelFlag* outer_;
+};
+
 // Names each worker as it first enters the pool; the calling threads keep their own names.
 class WorkerNames final : public oneapi::tbb::task_scheduler_observer {
 public:
@@ -45,6 +60,12 @@ private:
 };
 
 }  // namespace
+
+CancelScope::CancelScope(const CancelFlag* flag) noexcept : outer_(SCOPE_FLAG) { SCOPE_FLAG = flag; }
+
+CancelScope::~CancelScope() { SCOPE_FLAG = outer_; }
+
+const CancelFlag* scope_flag() noexcept { return SCOPE_FLAG; }
 
 void name_worker_threads() {
     // One observer for the life of the process; never destroyed, as workers outlive main. It
@@ -78,14 +99,22 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
     name_worker_threads();
     FirstException failure;
     std::atomic<bool> stopped{false};
+    std::atomic<bool> stopped_by_scope{false};
+    const CancelFlag* const scope = SCOPE_FLAG;
     // An isolated context: cancelling an enclosing loop never skips our indices, and
     // cancelling ours reaches only our own pieces.
     oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
     oneapi::tbb::parallel_for(
         oneapi::tbb::blocked_range<std::size_t>(0, count),
         [&](const oneapi::tbb::blocked_range<std::size_t>& piece) {
+            const PieceScope inherited(scope);
             try {
                 for (std::size_t i = piece.begin(); i != piece.end(); ++i) {
+                    if (is_cancelled(scope)) {
+                        stopped_by_scope.store(true, std::memory_order_relaxed);
+                        context.cancel_group_execution();
+                        return;
+                    }
                     if (is_cancelled(cancel)) {
                         stopped.store(true, std::memory_order_relaxed);
                         context.cancel_group_execution();
@@ -102,6 +131,7 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
         },
         oneapi::tbb::auto_partitioner(), context);
     failure.rethrow_if_any();
+    if (stopped_by_scope.load(std::memory_order_relaxed)) throw Cancelled{};
     return stopped.load(std::memory_order_relaxed) ? Completion::Cancelled : Completion::Done;
 }
 

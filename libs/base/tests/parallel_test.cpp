@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "zorva/base/guard.h"
 #include "zorva/base/thread_name.h"
 
 namespace zorva::base {
@@ -77,6 +78,60 @@ TEST(Parallel, ASetFlagStopsTheLoop) {
     cancel = false;
     EXPECT_EQ(par_for(10, [&](std::size_t) { ++ran; }, &cancel), Completion::Done);
     EXPECT_EQ(ran.load(), 10u);
+}
+
+// Loops started inside a scope, and the loops nested in their pieces on the workers, stop at
+// its flag and throw, so the code between them and the scope never sees a half-made result.
+TEST(Parallel, AScopesFlagStopsItsLoopsAndTheirNestedOnesWithAThrow) {
+    CancelFlag cancel{false};
+    std::atomic<std::size_t> inner_ran{0};
+    bool after_the_loop = false;
+    {
+        const CancelScope scope(&cancel);
+        EXPECT_THROW(
+            {
+                (void)par_for(1000, [&](std::size_t) {
+                    (void)par_for(1000, [&](std::size_t) {
+                        if (++inner_ran == 5000) cancel = true;
+                    });
+                });
+                after_the_loop = true;
+            },
+            Cancelled);
+        EXPECT_FALSE(after_the_loop);
+        EXPECT_LT(inner_ran.load(), 1'000'000u);
+        // Set before the loop: nothing runs.
+        std::atomic<std::size_t> ran{0};
+        EXPECT_THROW((void)par_for(10, [&](std::size_t) { ++ran; }), Cancelled);
+        EXPECT_EQ(ran.load(), 0u);
+        // An inner scope without a flag shields its loops; the outer one counts again after it.
+        {
+            const CancelScope none(nullptr);
+            EXPECT_EQ(par_for(10, [&](std::size_t) { ++ran; }), Completion::Done);
+            EXPECT_EQ(scope_flag(), nullptr);
+        }
+        EXPECT_EQ(scope_flag(), &cancel);
+        EXPECT_EQ(ran.load(), 10u);
+        // A loop's own flag still answers Cancelled without a throw when it alone is set.
+        CancelFlag own{true};
+        cancel = false;
+        EXPECT_EQ(par_for(10, [&](std::size_t) { ++ran; }, &own), Completion::Cancelled);
+    }
+    // Out of the scope the flag is nobody's business.
+    cancel = true;
+    EXPECT_EQ(scope_flag(), nullptr);
+    std::atomic<std::size_t> ran{0};
+    EXPECT_EQ(par_for(10, [&](std::size_t) { ++ran; }), Completion::Done);
+    EXPECT_EQ(ran.load(), 10u);
+    // A guard at a library's entry reports it as cancelled.
+    const auto guarded_result = guarded(
+        [&]() -> std::expected<int, ErrorKind> {
+            const CancelScope scope(&cancel);
+            (void)par_for(10, [](std::size_t) {});
+            return 1;
+        },
+        [](ErrorKind kind, std::string_view) { return kind; });
+    EXPECT_EQ(guarded_result, std::unexpected(ErrorKind::Cancelled));
 }
 
 TEST(Parallel, AThrowStopsTheOtherPiecesAndReachesTheCaller) {

@@ -92,13 +92,22 @@ Reported develop_once(std::shared_ptr<const raster::RgbImage> image, const pipel
 
 }  // namespace
 
-Reported develop_reporting(const std::shared_ptr<const raster::RgbImage>& image, const pipeline::SourceInfo& info,
-                           const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options,
-                           pipeline::StageCache* stages, bool allow_gpu) {
+std::optional<Reported> develop_reporting(const std::shared_ptr<const raster::RgbImage>& image,
+                                          const pipeline::SourceInfo& info,
+                                          const develop::settings::SettingsHandle& settings,
+                                          const pipeline::RenderRequest& options, pipeline::StageCache* stages,
+                                          bool allow_gpu, const base::CancelFlag* cancel) {
     Reported out;
     if (allow_gpu && rendered_on_gpu(out, image, info, settings, options, stages)) return out;
-    out.rendered = stages ? pipeline::render_cached(image, info, settings, options, stages)
-                          : pipeline::render(*image, info, settings, options);
+    if (cancel) {
+        auto rendered = pipeline::render_unless_cancelled(image, info, settings, options, stages, *cancel);
+        if (!rendered) return std::nullopt;
+        out.rendered = std::move(*rendered);
+    } else {
+        out.rendered = stages ? pipeline::render_cached(image, info, settings, options, stages)
+                              : pipeline::render(*image, info, settings, options);
+    }
+    if (base::is_cancelled(cancel)) return std::nullopt;
     if (auto hdr = pipeline::hdr_histogram(*image, info, settings, options)) out.rendered.histogram = std::move(*hdr);
     return out;
 }
@@ -186,8 +195,19 @@ RenderResult RenderJob::blank() const {
     return r;
 }
 
+std::optional<std::string_view> RenderJob::stopped() const {
+    if (base::is_cancelled(closing.get())) return CLOSING;
+    if (base::is_cancelled(cancel.get())) return CANCELLED;
+    return std::nullopt;
+}
+
 RenderResult RenderJob::run_unguarded() && {
     RenderResult r = blank();
+    // The answer of a job told to stop; what it made so far goes with the job.
+    const auto stop = [&r](std::string_view why) {
+        r.rendered = std::unexpected(std::string(why));
+        return std::move(r);
+    };
 
     if (cache)
         if (const auto hit = cache->cache->get_at(generation, cache->key)) {
@@ -202,38 +222,31 @@ RenderResult RenderJob::run_unguarded() && {
             return r;
         }
 
-    if (gpu::shutting_down()) {
-        r.rendered = std::unexpected(std::string(CLOSING));
-        return r;
-    }
+    if (const auto why = stopped()) return stop(*why);
     if (after_quick && std::holds_alternative<SourceRef::File>(source.value)) {
         (void)after_quick->wait_for(QUICK_GATE_LIMIT);
-        if (gpu::shutting_down()) {
-            r.rendered = std::unexpected(std::string(CLOSING));
-            return r;
-        }
+        if (const auto why = stopped()) return stop(*why);
     }
     auto loaded = source.load_source();
     if (!loaded) {
         r.rendered = std::unexpected(std::move(loaded.error()));
         return r;
     }
-    if (gpu::shutting_down()) {
-        r.rendered = std::unexpected(std::string(CLOSING));
-        return r;
-    }
+    if (const auto why = stopped()) return stop(*why);
 
     auto image = loaded->image_for(settings->denoise_amount());
     const pipeline::SourceInfo merged = loaded->info_or(std::move(info));
     const bool once = one_off && !stages && !cache;
-    Reported reported;
+    std::optional<Reported> reported;
     if (once) {
         *loaded = DecodedSource{};
         reported = develop_once(std::move(image), merged, settings, options);
     } else {
-        reported = develop_reporting(image, merged, settings, options, stages.get(), !cache);
+        reported = develop_reporting(image, merged, settings, options, stages.get(), !cache, cancel.get());
     }
-    pipeline::Rendered& picture = reported.rendered;
+    if (!reported) return stop(stopped().value_or(CANCELLED));
+    if (const auto why = stopped()) return stop(*why);
+    pipeline::Rendered& picture = reported->rendered;
 
     std::optional<raster::Rgba8Image> srgb;
     const bool deferred = options.store && deferred_cache;
@@ -242,6 +255,7 @@ RenderResult RenderJob::run_unguarded() && {
         r.displayed = display->id();
         srgb = std::move(finished.srgb);
         if (finished.histogram && !picture.histogram.hdr) picture.histogram = std::move(*finished.histogram);
+        if (const auto why = stopped()) return stop(*why);
     }
     if (cache) cache->cache->put_at(generation, cache->key, std::make_shared<const raster::Rgba8Image>(picture.image));
     if (deferred) {
@@ -256,7 +270,7 @@ RenderResult RenderJob::run_unguarded() && {
         }
     }
 
-    r.gpu_error = std::move(reported.gpu_error);
+    r.gpu_error = std::move(reported->gpu_error);
     // The media cache already holds a plain cached source at this level.
     if (!once && !source.is_plain_cached()) r.source = std::move(*loaded);
     if (slide) {

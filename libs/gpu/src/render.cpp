@@ -2,8 +2,6 @@
 
 namespace zorva::gpu {
 
-bool shutting_down() { return false; }
-
 std::expected<pipeline::Rendered, std::string> try_render(const std::shared_ptr<const raster::RgbImage>&,
                                                           const pipeline::SourceInfo&,
                                                           const develop::settings::SettingsHandle&,

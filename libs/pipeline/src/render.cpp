@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/pipeline/finish/finish.h"
 #include "zorva/pipeline/local/noise.h"
 #include "zorva/pipeline/local/prepare.h"
@@ -84,14 +85,18 @@ void draw_overlay(raster::Rgba8Image& picture, const visualize::Overlay& overlay
 }
 
 // The HDR range view over the picture: the same request rendered as HDR floats.
-void draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
-                    const SettingsHandle& effective, const RenderRequest& request);
+// False when cancelled.
+bool draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
+                    const SettingsHandle& effective, const RenderRequest& request, const base::CancelFlag* cancel);
 
-// `release`: the caller's reference to `image`, dropped once the frame is sampled when nothing
-// later reads the image.
-Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>* shared, const SourceInfo& source,
-                     const SettingsHandle& settings, const RenderRequest& request, StageCache* cache,
-                     Shared<RgbImage>* release = nullptr) {
+// The stages. With `cancel`, none once it is seen set between stages; a loop it stops throws
+// base::Cancelled (render_impl opens the scope). `release`: the caller's reference to `image`,
+// dropped once the frame is sampled when nothing later reads the image.
+std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const Shared<RgbImage>* shared,
+                                      const SourceInfo& source, const SettingsHandle& settings,
+                                      const RenderRequest& request, StageCache* cache, Shared<RgbImage>* release,
+                                      const base::CancelFlag* cancel) {
+    const auto cancelled = [cancel] { return base::is_cancelled(cancel); };
     // 1-3. Settings and plan.
     const SettingsHandle effective = DevelopSettings::effective(settings);
     const SettingsHandle rendition = settings_for(effective, request);
@@ -99,6 +104,7 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     const Plan p = plan(image, source, rendition, request);
     const DevelopSettings& s = *p.settings;
     const bool use_cache = cached && cache && shared;
+    if (cancelled()) return std::nullopt;
 
     // 4-5. Lookup and sample.
     std::optional<CacheEntry> hit;
@@ -113,6 +119,7 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
     else own = sample();
     watch.lap("sample");
+    if (cancelled()) return std::nullopt;
     // Only the HDR range overlay reads the image again (at the end); `image` is not used
     // after this otherwise.
     if (release && !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind)) release->reset();
@@ -129,6 +136,7 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
         nr = std::make_shared<const RgbImage>(std::move(work));
     }
     watch.lap("wb/spots/nr");
+    if (cancelled()) return std::nullopt;
 
     // 7-8. Planes and prepare.
     local::Planes planes;
@@ -144,6 +152,8 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
     Prepared prepared = local::prepare(nr, s, p, request.exact, planes, p.mattes.get(), p.scale);
     if (p.airlight) prepared.airlight = *p.airlight;
     watch.lap("prepare");
+    // A stage is kept only once whole, and never for a render that was told to stop.
+    if (cancelled()) return std::nullopt;
 
     // 9. Store.
     if (use_cache) cache->store(CacheEntry{planes, *shared, sampled, p.sample_key, p.nr_key, nr});
@@ -162,12 +172,14 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
         raster::Rgba8Image picture = deep.to_rgba8();
         Histogram histogram = Histogram::of_srgb8(picture);
         watch.lap("finish (deep)");
+        if (cancelled()) return std::nullopt;
         return Rendered{std::move(histogram), std::move(deep), std::move(picture)};
     }
 
     // 11-13. Display finish, histogram, overlay.
     raster::Rgba8Image picture = finish::finish(prepared, s, p, source, request.space, request.display, request.proof);
     watch.lap("finish");
+    if (cancelled()) return std::nullopt;
     Histogram histogram = histogram_of(picture, p.inner);
     watch.lap("histogram");
     if (!std::holds_alternative<visualize::NoOverlay>(request.overlay.kind))
@@ -176,45 +188,68 @@ Rendered render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>*
 
     // 14. HDR range overlay.
     if (std::holds_alternative<visualize::HdrRange>(request.overlay.kind) && effective && effective->hdr.enabled) {
-        draw_hdr_range(picture, image, source, effective, request);
+        if (!draw_hdr_range(picture, image, source, effective, request, cancel)) return std::nullopt;
         watch.lap("visualize hdr");
     }
     return Rendered{std::move(histogram), std::nullopt, std::move(picture)};
 }
 
-void draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
-                    const SettingsHandle& effective, const RenderRequest& request) {
+// The stages; with `cancel`, under its scope, none once it stopped them. Without one, always a
+// picture.
+std::optional<Rendered> render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>* shared,
+                                    const SourceInfo& source, const SettingsHandle& settings,
+                                    const RenderRequest& request, StageCache* cache,
+                                    Shared<RgbImage>* release = nullptr, const base::CancelFlag* cancel = nullptr) {
+    if (!cancel) return render_stages(cached, image, shared, source, settings, request, cache, release, nullptr);
+    const base::CancelScope scope(cancel);
+    try {
+        return render_stages(cached, image, shared, source, settings, request, cache, release, cancel);
+    } catch (const base::Cancelled&) {
+        return std::nullopt;
+    }
+}
+
+bool draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
+                    const SettingsHandle& effective, const RenderRequest& request, const base::CancelFlag* cancel) {
     RenderRequest hdr = request;
     hdr.overlay = visualize::Overlay{};
     hdr.kind = OutputKind::DeepHdr;
     hdr.proof.reset();
-    const Rendered r = render_impl(false, image, nullptr, source, effective, hdr, nullptr);
-    if (!r.deep || r.deep->width != picture.width() || r.deep->height != picture.height()) return;
-    const auto* floats = std::get_if<std::vector<float>>(&r.deep->samples);
-    if (!floats) return;
+    const std::optional<Rendered> r = render_impl(false, image, nullptr, source, effective, hdr, nullptr, nullptr, cancel);
+    if (!r) return false;
+    if (!r->deep || r->deep->width != picture.width() || r->deep->height != picture.height()) return true;
+    const auto* floats = std::get_if<std::vector<float>>(&r->deep->samples);
+    if (!floats) return true;
     const std::array<float, 3> luma = request.space == output::OutputSpace::Srgb
                                           ? std::array<float, 3>{0.2126f, 0.7152f, 0.0722f}
                                           : output::luma(request.space);
     visualize::hdr_range(picture, *floats, luma);
+    return true;
 }
 
 }  // namespace
 
 Rendered render(const RgbImage& image, const SourceInfo& source, const SettingsHandle& settings,
                 const RenderRequest& request) {
-    return render_impl(false, image, nullptr, source, settings, request, nullptr);
+    return *render_impl(false, image, nullptr, source, settings, request, nullptr);
 }
 
 Rendered render_releasing(Shared<RgbImage> image, const SourceInfo& source, const SettingsHandle& settings,
                           const RenderRequest& request) {
-    if (!image) return render_impl(false, RgbImage{}, nullptr, source, settings, request, nullptr);
+    if (!image) return *render_impl(false, RgbImage{}, nullptr, source, settings, request, nullptr);
     const RgbImage& pixels = *image;
-    return render_impl(false, pixels, nullptr, source, settings, request, nullptr, &image);
+    return *render_impl(false, pixels, nullptr, source, settings, request, nullptr, &image);
 }
 
 Rendered render_cached(const Shared<RgbImage>& image, const SourceInfo& source, const SettingsHandle& settings,
                        const RenderRequest& request, StageCache* cache) {
-    return render_impl(true, *image, &image, source, settings, request, cache);
+    return *render_impl(true, *image, &image, source, settings, request, cache);
+}
+
+std::optional<Rendered> render_unless_cancelled(const Shared<RgbImage>& image, const SourceInfo& source,
+                                                const SettingsHandle& settings, const RenderRequest& request,
+                                                StageCache* cache, const base::CancelFlag& cancel) {
+    return render_impl(cache != nullptr, *image, &image, source, settings, request, cache, nullptr, &cancel);
 }
 
 SettingsHandle settings_for(const SettingsHandle& settings, const RenderRequest& request) {

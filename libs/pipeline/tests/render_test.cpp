@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <variant>
 
 #include "rerun_child.h"
@@ -108,6 +110,62 @@ TEST(Render, CachedRendersReuseTheirStages) {
     EXPECT_NE(e5.nr, e4.nr);
     EXPECT_NE(e5.planes.clarity->second, e4.planes.clarity->second);
     EXPECT_EQ(*e5.sampled, *e4.sampled);
+}
+
+// A render told to stop gives nothing, and what it leaves in the view's cache is only whole
+// stages: the next render through that cache draws the same picture as a fresh one.
+TEST(Render, ACancelledRenderGivesNothingAndLeavesNoHalfMadeStage) {
+    const auto src = source_image(1200, 800);
+    const SourceInfo info;
+    ds::DevelopSettings d;
+    d.effects.clarity = 30;
+    d.effects.texture = 20;
+    d.detail.nr_luminance = 30;
+    d.detail.nr_color = 25;
+    const RenderRequest req = request(1200, 800);
+    const auto settings = handle(d);
+    const auto reference = [&] {
+        StageCache fresh(2);
+        return render_cached(src, info, settings, req, &fresh).image;
+    }();
+
+    zorva::base::CancelFlag cancel{true};
+    StageCache cache(2);
+    EXPECT_FALSE(render_unless_cancelled(src, info, settings, req, &cache, cancel));
+    EXPECT_FALSE(render_unless_cancelled(src, info, settings, req, nullptr, cancel));
+    EXPECT_EQ(cache.size(), 0u);
+    cancel = false;
+    const auto whole = render_unless_cancelled(src, info, settings, req, &cache, cancel);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->image, reference);
+    EXPECT_EQ(cache.size(), 1u);
+
+    // Stopped at points through the render.
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        StageCache timing(2);
+        (void)render_cached(src, info, settings, req, &timing);
+    }
+    const auto uncancelled = std::chrono::steady_clock::now() - t0;
+    int cancelled = 0;
+    for (int percent = 5; percent < 100; percent += 10) {
+        SCOPED_TRACE(percent);
+        StageCache view(2);
+        zorva::base::CancelFlag flag{false};
+        std::jthread setter([&] {
+            std::this_thread::sleep_for(uncancelled * percent / 100);
+            flag = true;
+        });
+        const auto r = render_unless_cancelled(src, info, settings, req, &view, flag);
+        setter.join();
+        if (r) {
+            EXPECT_EQ(r->image, reference);
+        } else {
+            ++cancelled;
+        }
+        EXPECT_EQ(render_cached(src, info, settings, req, &view).image, reference);
+    }
+    EXPECT_GT(cancelled, 0);
 }
 
 TEST(Render, ExactRendersRebuildPlanesAfterANoiseChange) {

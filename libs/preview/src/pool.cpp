@@ -33,8 +33,9 @@ void log_start_failure(std::size_t index, const char* what) {
     base::log::error(TARGET, fmt::format("job pool: worker {} could not start: {}", index, what));
 }
 
-void log_job_failure(const char* what) {
-    base::log::error(TARGET, fmt::format("job pool: a job failed with an exception ({}); its worker ends", what));
+void log_job_failure(const char* what, bool answered) {
+    base::log::error(TARGET, fmt::format("job pool: a job failed with an exception ({}); {}", what,
+                                         answered ? "its slot is answered with the failure" : "nothing is answered"));
 }
 
 void log_stuck(std::size_t count, std::chrono::nanoseconds limit) {

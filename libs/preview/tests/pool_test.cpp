@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zorva/base/background.h"
@@ -255,32 +256,81 @@ TEST(JobPool, ReprioritizeRejectingEverythingEmptiesTheQueue) {
     EXPECT_FALSE(pool.done().try_recv());
 }
 
-TEST(JobPool, AThrowingJobEndsOnlyItsWorkerAndFreesItsSlot) {
+// A job that throws is answered by its failure answer, or by nothing without one; either way
+// the one worker survives and runs the slot's next job.
+TEST(JobPool, AThrowingJobIsAnsweredAndItsWorkerGoesOn) {
     base::log::Capture log;
-    Pool pool(2);
-    std::latch thrown(1);
-    pool.submit(6, 1, 1, [&]() -> std::string {
-        thrown.count_down();
-        throw std::runtime_error("render failed");
-    });
-    thrown.wait();
-    // The same slot runs again on the remaining worker: the failed job released it.
-    pool.submit(6, 2, 1, [] { return std::string("after"); });
-    const DoneT done = next_done(pool);
-    EXPECT_EQ(done.tag, 2u);
-    EXPECT_EQ(done.result, "after");
+    Pool pool(1);
+    const auto thrower = [](const char* what) {
+        return [what]() -> std::string { throw std::runtime_error(what); };
+    };
+    pool.submit(6, 1, 1, thrower("render failed"),
+                {.cancel = nullptr, .on_throw = [](std::string message) { return "failed: " + message; }});
+    const DoneT failed = next_done(pool);
+    EXPECT_EQ(failed.slot, 6);
+    EXPECT_EQ(failed.tag, 1u);
+    EXPECT_EQ(failed.result, "failed: render failed");
+
+    pool.submit(6, 2, 1, thrower("unanswered"));
+    pool.submit(7, 3, 0, [] { return std::string("after"); });
+    const DoneT after = next_done(pool);
+    EXPECT_EQ(after.tag, 3u);
+    EXPECT_EQ(after.result, "after");
+    EXPECT_FALSE(pool.done().try_recv());  // nothing for the unanswered one
     {
-        auto& s = *pool.shared();
-        std::unique_lock live(s.live_lock);
-        ASSERT_TRUE(s.ended.wait_for(live, PATIENCE, [&] { return s.live.size() == 1; }));
+        std::lock_guard live(pool.shared()->live_lock);
+        EXPECT_EQ(pool.shared()->live.size(), 1u);
     }
-    bool logged = false;
-    for (const auto& line : log.lines()) {
-        logged |= line.find("ERROR") != std::string::npos && line.find("render failed") != std::string::npos;
-    }
-    EXPECT_TRUE(logged);
+    int logged = 0;
+    for (const auto& line : log.lines())
+        logged += line.find("ERROR") != std::string::npos &&
+                  (line.find("render failed") != std::string::npos || line.find("unanswered") != std::string::npos);
+    EXPECT_EQ(logged, 2);
     EXPECT_TRUE(pool.stop(PATIENCE));
-    EXPECT_FALSE(pool.done().try_recv());  // no Done for the failed job
+}
+
+// A job that runs until its flag says stop, then answers how it ended.
+Job<std::string> until_cancelled(std::shared_ptr<base::CancelFlag> flag, std::latch& started) {
+    return [flag, &started] {
+        started.count_down();
+        const auto until = std::chrono::steady_clock::now() + PATIENCE;
+        while (!flag->load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        return std::string(flag->load() ? "cancelled" : "ran out");
+    };
+}
+
+// A newer job of a running job's slot sets that job's flag, and the one worker goes on to the
+// newer job as soon as the running one gave up; a job of another slot leaves it alone.
+TEST(JobPool, ANewerJobOfARunningSlotCancelsItAndRunsNext) {
+    Pool pool(1);
+    std::latch started(1);
+    auto flag = std::make_shared<base::CancelFlag>(false);
+    pool.submit(1, 1, 1, until_cancelled(flag, started), {.cancel = flag, .on_throw = {}});
+    started.wait();
+    pool.submit(2, 2, 0, [] { return std::string("other slot"); });
+    EXPECT_FALSE(flag->load());
+    pool.submit(1, 3, 0, [] { return std::string("newer"); });
+    EXPECT_TRUE(flag->load());
+    EXPECT_EQ(next_done(pool).result, "cancelled");
+    // The worker's next job is the slot's newer one (of two at one priority, the newer first).
+    EXPECT_EQ(next_done(pool).result, "newer");
+    EXPECT_EQ(next_done(pool).result, "other slot");
+    EXPECT_TRUE(pool.stop(PATIENCE));
+}
+
+// Stopping tells the running jobs to stop, so stop does not wait for them to finish their work.
+TEST(JobPool, StopCancelsTheRunningJobs) {
+    Pool pool(2);
+    std::latch started(2);
+    std::vector<std::shared_ptr<base::CancelFlag>> flags;
+    for (int slot = 0; slot < 2; ++slot) {
+        flags.push_back(std::make_shared<base::CancelFlag>(false));
+        pool.submit(slot, 0, 1, until_cancelled(flags.back(), started), {.cancel = flags.back(), .on_throw = {}});
+    }
+    started.wait();
+    EXPECT_TRUE(pool.stop(PATIENCE));
+    for (const auto& flag : flags) EXPECT_TRUE(flag->load());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(next_done(pool).result, "cancelled");
 }
 
 TEST(JobPool, JobsOfDifferentSlotsRunInParallel) {

@@ -5,7 +5,9 @@
 // taking work). The body is shared by reference by all threads, never copied.
 //
 // Cancelling: with a flag, each index (each chunk) reads it before it starts; once it is set
-// no further one starts and the loop answers Cancelled, within one index's time.
+// no further one starts and the loop answers Cancelled, within one index's time. Work that
+// calls many loops through layers that take no flag opens a CancelScope instead: its loops
+// read the scope's flag the same way and, stopped by it, throw Cancelled.
 // A throw: no further index starts, and once the running ones end the first exception is
 // rethrown in the caller.
 //
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <type_traits>
 
@@ -28,6 +31,30 @@ inline bool is_cancelled(const CancelFlag* flag) noexcept {
 
 // How a loop ended: every index ran, or the flag stopped it with some not started.
 enum class Completion : std::uint8_t { Done, Cancelled };
+
+// Thrown by a loop that a scope's flag stopped with indices not started. It unwinds the code
+// between the loop and the scope, so nothing goes on with a half-made result; whoever opened
+// the scope catches it there.
+struct Cancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// While it lives, every loop this thread starts reads `flag` (none when null) before each
+// index, beside its own flag, and so do the loops nested in their pieces, on whichever thread
+// runs them; a set flag stops such a loop and it throws Cancelled. The innermost scope counts.
+class CancelScope {
+public:
+    explicit CancelScope(const CancelFlag* flag) noexcept;
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    const CancelFlag* outer_;
+};
+
+// The flag of this thread's innermost scope (within a loop's piece: the loop's), or null.
+const CancelFlag* scope_flag() noexcept;
 
 // Threads the pool runs a loop on, the calling one included (at least 1; the processors
 // this process may use).

@@ -3,7 +3,8 @@
 // caches, finishing options), built by the session on the UI thread and run on any worker
 // without it. Its result comes back to the UI thread, where the session keeps the decoded
 // source. A quick job shows a cached picture or the camera's embedded preview at once and
-// falls back to a render.
+// falls back to a render. A job given a cancel flag stops between its steps and within the
+// render's stages once the flag is set, and stores nothing.
 
 #include <cstdint>
 #include <expected>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/decoded_source.h"
@@ -41,6 +43,7 @@ class SlideCompose;
 enum QuickFrom : std::uint8_t { FROM_CACHE = 0, FROM_EMBEDDED = 1, FROM_RENDER = 2, NOT_QUICK = 255 };
 
 inline constexpr std::string_view CLOSING = "Kelvara Zorva is closing";
+inline constexpr std::string_view CANCELLED = "cancelled";
 inline constexpr std::string_view NO_QUICK_PREVIEW = "no quick preview";
 
 // An entry of a preview cache.
@@ -65,14 +68,17 @@ struct RenderResult {
     std::uint8_t quick = NOT_QUICK;
 };
 
-// Picks between the GPU and the CPU pipeline and renders.
+// Picks between the GPU and the CPU pipeline and renders; none once `cancel` (when given)
+// stopped the render.
 struct Reported {
     pipeline::Rendered rendered;
     std::optional<std::string> gpu_error;
 };
-Reported develop_reporting(const std::shared_ptr<const raster::RgbImage>& image, const pipeline::SourceInfo& info,
-                           const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& options,
-                           pipeline::StageCache* stages, bool allow_gpu);
+std::optional<Reported> develop_reporting(const std::shared_ptr<const raster::RgbImage>& image,
+                                          const pipeline::SourceInfo& info,
+                                          const develop::settings::SettingsHandle& settings,
+                                          const pipeline::RenderRequest& options, pipeline::StageCache* stages,
+                                          bool allow_gpu, const base::CancelFlag* cancel = nullptr);
 
 // 128, 256, 384 or 512: the thumbnail size a request rounds up to.
 std::uint64_t thumb_bucket(std::uint64_t size);
@@ -114,6 +120,12 @@ struct RenderJob {
     // An export's render: without stage or picture caches, the loaded source is let go as soon
     // as the render has sampled it, and the result carries no source.
     bool one_off = false;
+    // Once set, the job ends at its next step or stage (a one-off render only between its
+    // steps) with CANCELLED, its pictures and loaded source dropped and nothing of it cached.
+    // The render bridge's pool sets it when a newer request of the slot comes or it stops.
+    std::shared_ptr<const base::CancelFlag> cancel;
+    // The program's closing flag, from its owner: set, the job ends as above with CLOSING.
+    std::shared_ptr<const base::CancelFlag> closing;
 
     // Each setter folds its option into the key.
     RenderJob with_proof(std::optional<pipeline::output::Proof> proof) &&;
@@ -134,6 +146,8 @@ struct RenderJob {
 private:
     // A result carrying only the job's identity.
     RenderResult blank() const;
+    // CLOSING or CANCELLED once the job is to stop.
+    std::optional<std::string_view> stopped() const;
 };
 
 struct QuickJob {

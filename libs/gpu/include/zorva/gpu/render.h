@@ -14,9 +14,6 @@ namespace zorva::gpu {
 
 inline constexpr std::string_view NOT_AVAILABLE = "GPU rendering is not available";
 
-// True once the program has begun to shut the GPU down; render jobs then stop early.
-bool shutting_down();
-
 // The picture, or why the GPU could not make it (the caller then renders on the CPU).
 std::expected<pipeline::Rendered, std::string> try_render(const std::shared_ptr<const raster::RgbImage>& image,
                                                           const pipeline::SourceInfo& info,

@@ -4,11 +4,12 @@
 // histogram, or a deep picture for export and HDR, out. The stages run in a fixed order
 // (plan, sample, white balance / spots / noise reduction, prepare, finish, histogram,
 // overlay) on the calling thread, their pixels in parallel; the cached entry reuses the
-// stages of a view's StageCache.
+// stages of a view's StageCache, and a cancellable one stops between stages and within them.
 
 #include <memory>
 #include <optional>
 
+#include "zorva/base/parallel.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/pipeline/request.h"
@@ -43,6 +44,15 @@ Rendered render_releasing(Shared<raster::RgbImage> image, const SourceInfo& sour
 Rendered render_cached(const Shared<raster::RgbImage>& image, const SourceInfo& source,
                        const develop::settings::SettingsHandle& settings, const RenderRequest& request,
                        StageCache* cache);
+
+// As render_cached with `cache`, as render without one, stopping once `cancel` is set: it is
+// read between the stages and, through base::CancelScope, by every piece of their parallel
+// loops. None then: the render's working images are freed, and `cache` keeps only stages that
+// were whole before the flag was seen.
+std::optional<Rendered> render_unless_cancelled(const Shared<raster::RgbImage>& image, const SourceInfo& source,
+                                                const develop::settings::SettingsHandle& settings,
+                                                const RenderRequest& request, StageCache* cache,
+                                                const base::CancelFlag& cancel);
 
 // The settings to render: themselves for DeepHdr, else their SDR rendition (the same handle
 // when that changes nothing).

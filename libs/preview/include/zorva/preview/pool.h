@@ -2,6 +2,9 @@
 // slot (a newer submission replaces a waiting one), never two jobs of one slot running at once,
 // and each result handed back to the owner as a Done record over a channel. The workers keep
 // the owner's priority; a job no frame waits for lowers its own (base::run_in_background).
+// A job given a cancel flag is told through it when a newer job of its slot arrives while it
+// runs, and when the pool stops; a job that throws is answered by its failure answer and its
+// worker goes on.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/preview/channel.h"
 
@@ -27,6 +31,20 @@ namespace zorva::preview::pool {
 template <class Finished>
 using Job = std::move_only_function<Finished()>;
 
+// The result a job that threw stands for, made from the exception's text.
+template <class Finished>
+using FailureAnswer = std::move_only_function<Finished(std::string message)>;
+
+// What the owner may give with a job, beside it.
+template <class Finished>
+struct JobCare {
+    // Set by the pool while the job runs, once a newer job of its slot is submitted or the
+    // pool stops: the job is then to end early (its answer is the owner's affair).
+    std::shared_ptr<base::CancelFlag> cancel;
+    // Sent as the job's result when it throws; without it nothing is sent for that job.
+    FailureAnswer<Finished> on_throw;
+};
+
 template <class Slot, class Finished>
 struct Entry {
     Slot slot;
@@ -34,6 +52,14 @@ struct Entry {
     std::uint64_t tag = 0;
     std::uint64_t seq = 0;  // 1 for the pool's first submission
     std::uint32_t priority = 0;  // larger runs first
+    JobCare<Finished> care;
+};
+
+// A slot whose job runs, with that job's cancel flag.
+template <class Slot>
+struct Running {
+    Slot slot;
+    std::shared_ptr<base::CancelFlag> cancel;
 };
 
 template <class Slot, class Finished>
@@ -53,7 +79,7 @@ struct Shared {
     bool closing = false;  // under queue_lock
     std::condition_variable work;
     std::mutex running_lock;
-    std::vector<Slot> running;
+    std::vector<Running<Slot>> running;
     std::mutex live_lock;
     std::vector<std::thread::id> live;
     std::condition_variable ended;
@@ -63,7 +89,7 @@ struct Shared {
 
 namespace detail {
 void log_start_failure(std::size_t index, const char* what);
-void log_job_failure(const char* what);
+void log_job_failure(const char* what, bool answered);
 void log_stuck(std::size_t count, std::chrono::nanoseconds limit);
 }  // namespace detail
 
@@ -82,7 +108,8 @@ std::optional<Entry<Slot, Finished>> take(Shared<Slot, Finished>& s, bool block)
             std::lock_guard running(s.running_lock);
             for (std::size_t i = 0; i < s.queue.size(); ++i) {
                 const auto& e = s.queue[i];
-                if (std::find(s.running.begin(), s.running.end(), e.slot) != s.running.end()) continue;
+                if (std::any_of(s.running.begin(), s.running.end(), [&](const auto& r) { return r.slot == e.slot; }))
+                    continue;
                 if (!best || std::pair(e.priority, e.seq) > std::pair(s.queue[*best].priority, s.queue[*best].seq)) best = i;
             }
         }
@@ -91,7 +118,7 @@ std::optional<Entry<Slot, Finished>> take(Shared<Slot, Finished>& s, bool block)
             if (*best + 1 != s.queue.size()) s.queue[*best] = std::move(s.queue.back());
             s.queue.pop_back();
             std::lock_guard running(s.running_lock);
-            s.running.push_back(e.slot);
+            s.running.push_back(Running<Slot>{e.slot, e.care.cancel});
             return e;
         }
         if (!block) return std::nullopt;
@@ -99,8 +126,8 @@ std::optional<Entry<Slot, Finished>> take(Shared<Slot, Finished>& s, bool block)
     }
 }
 
-// Ends the pool: closing set, waiting jobs destroyed unrun, then waits up to `limit` for the
-// workers other than the calling thread. Those that ended are joined; the stuck ones and the
+// Ends the pool: closing set, the running jobs' cancel flags set, waiting jobs destroyed unrun,
+// then waits up to `limit` for the workers other than the calling thread. Those that ended are joined; the stuck ones and the
 // caller are left running detached (logged). True when no worker was stuck. The owner marks
 // itself stopped first.
 template <class Slot, class Finished>
@@ -110,6 +137,9 @@ bool stop(Shared<Slot, Finished>& s, std::vector<std::jthread> handles, std::chr
         std::lock_guard queue(s.queue_lock);
         s.closing = true;
         taken.swap(s.queue);
+        std::lock_guard running(s.running_lock);
+        for (const auto& r : s.running)
+            if (r.cancel) r.cancel->store(true, std::memory_order_relaxed);
     }
     s.work.notify_all();
     taken.clear();
@@ -158,9 +188,9 @@ public:
         if (!stopped_) stop(std::chrono::seconds(2));
     }
 
-    // Queues the job, replacing (destroying unrun) a waiting job of the same slot. After stop the
-    // job is destroyed unrun.
-    void submit(Slot slot, std::uint64_t tag, std::uint32_t priority, Job<Finished> job) {
+    // Queues the job, replacing (destroying unrun) a waiting job of the same slot and setting the
+    // cancel flag of the slot's running one. After stop the job is destroyed unrun.
+    void submit(Slot slot, std::uint64_t tag, std::uint32_t priority, Job<Finished> job, JobCare<Finished> care = {}) {
         if (stopped_) return;
         if (!started_) start();
         ++seq_;
@@ -178,7 +208,12 @@ public:
                 }
             }
             q.erase(q.begin() + static_cast<std::ptrdiff_t>(kept), q.end());
-            q.push_back(EntryT{std::move(slot), std::move(job), tag, seq_, priority});
+            {
+                std::lock_guard running(shared_->running_lock);
+                for (const auto& r : shared_->running)
+                    if (r.slot == slot && r.cancel) r.cancel->store(true, std::memory_order_relaxed);
+            }
+            q.push_back(EntryT{std::move(slot), std::move(job), tag, seq_, priority, std::move(care)});
         }
         shared_->work.notify_one();
     }
@@ -263,9 +298,9 @@ private:
             {
                 std::lock_guard queue(s.queue_lock);
                 std::lock_guard running(s.running_lock);
-                if (const auto it = std::find(s.running.begin(), s.running.end(), slot); it != s.running.end()) {
-                    s.running.erase(it);
-                }
+                const auto it =
+                    std::find_if(s.running.begin(), s.running.end(), [&](const auto& r) { return r.slot == slot; });
+                if (it != s.running.end()) s.running.erase(it);
             }
             s.work.notify_all();
         }
@@ -283,33 +318,51 @@ private:
         }
     };
 
-    // A job that throws ends its worker: the slot is released, no Done is sent, and the error
-    // is logged (a throw leaving the thread would end the process).
+    // The job's result; for a job that throws, its failure answer (none without one). The job
+    // is destroyed before the answer goes.
+    static std::optional<Finished> run(EntryT& entry) {
+        Job<Finished> job = std::move(entry.job);
+        std::string failure;
+        try {
+            std::optional<Finished> result(job());
+            job = nullptr;
+            return result;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "an exception of unknown type";
+        }
+        job = nullptr;
+        const bool answered = static_cast<bool>(entry.care.on_throw);
+        detail::log_job_failure(failure.c_str(), answered);
+        if (!answered) return std::nullopt;
+        try {
+            return entry.care.on_throw(std::move(failure));
+        } catch (const std::exception& e) {
+            detail::log_job_failure(e.what(), false);
+        } catch (...) {
+            detail::log_job_failure("an exception of unknown type", false);
+        }
+        return std::nullopt;
+    }
+
+    // A throw never leaves a job's turn (it would end the process): the worker goes on.
     static void work(std::shared_ptr<SharedT> s, channel::Sender<DoneT> tx) {
         const Ended ended{*s};
         while (auto entry = take(*s, true)) {
             bool sent = false;
+            bool answered = false;
             {
                 const Free free{*s, entry->slot};
                 const auto begin = std::chrono::steady_clock::now();
-                Job<Finished> job = std::move(entry->job);
-                std::optional<Finished> result;
-                try {
-                    result.emplace(job());
-                } catch (const std::exception& e) {
-                    detail::log_job_failure(e.what());
-                    return;
-                } catch (...) {
-                    detail::log_job_failure("an exception of unknown type");
-                    return;
-                }
-                job = nullptr;
+                std::optional<Finished> result = run(*entry);
                 const double ms =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * 1000.0;
-                sent = tx.send(DoneT{entry->slot, entry->tag, std::move(*result), ms});
+                answered = result.has_value();
+                sent = !answered || tx.send(DoneT{entry->slot, entry->tag, std::move(*result), ms});
             }
             if (!sent) return;
-            if (s->sent) s->sent(entry->slot);
+            if (answered && s->sent) s->sent(entry->slot);
         }
     }
 
