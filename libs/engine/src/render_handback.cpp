@@ -6,11 +6,14 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/export/prepare.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/render_keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/source_facts.h"
 #include "zorva/geom/orientation.h"
+#include "zorva/pipeline/geometry/frame.h"
 #include "zorva/preview/cache.h"
 
 namespace zorva::engine {
@@ -104,11 +107,37 @@ std::optional<RenderJob> Session::face_job(PhotoId id, const std::array<double, 
     return job;
 }
 
+std::expected<SizedRender, std::string> Session::sized_render(PhotoId id, std::uint64_t width,
+                                                                       std::uint64_t height) {
+    auto job = build_job(id, width, height, false, true, false, 0);
+    if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    const Photo& photo = *catalog.find_photo(id);
+    // Charged as an export of the size the picture will have: the photo's own size fitted
+    // into the box, enlarged when the box is larger.
+    const auto [native_wd, native_hd] = pipeline::native_output_size(std::max<std::uint32_t>(photo.width, 1),
+                                                                     std::max<std::uint32_t>(photo.height, 1),
+                                                                     *job->settings);
+    const double native_w = std::max(std::round(native_wd), 1.0), native_h = std::max(std::round(native_hd), 1.0);
+    const double scale = std::min(static_cast<double>(std::max<std::uint64_t>(width, 1)) / native_w,
+                                  static_cast<double>(std::max<std::uint64_t>(height, 1)) / native_h);
+    const auto out_w = static_cast<std::uint64_t>(std::max(std::round(native_w * scale), 1.0));
+    const auto out_h = static_cast<std::uint64_t>(std::max(std::round(native_h * scale), 1.0));
+    const auto cap = export_::source_cap(job->level);
+    const std::uint64_t gate = export_::render_gate_bytes(photo.width, photo.height, cap, out_w, out_h);
+    const auto nw = static_cast<std::uint64_t>(native_w), nh = static_cast<std::uint64_t>(native_h);
+    const export_::EnlargeLimits limits{export_::render_gate_bytes(photo.width, photo.height, cap, nw, nh),
+                                        memory::export_limit(memory::budget()), memory::total_ram()};
+    if (auto refused = export_::memory_refusal(out_w, out_h, nw * nh, gate, limits, "rendering", "a render"))
+        return std::unexpected(std::move(*refused));
+    return SizedRender{std::move(*job), gate};
+}
+
 std::expected<pipeline::Rendered, std::string> Session::render_now(PhotoId photo, std::uint64_t width,
                                                                    std::uint64_t height) {
-    auto job = build_job(photo, width, height, false, true, false, 0);
-    if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
-    RenderResult result = std::move(*job).run();
+    auto sized = sized_render(photo, width, height);
+    if (!sized) return std::unexpected(std::move(sized.error()));
+    const memory::Permit permit = memory::export_gate().acquire(sized->gate_bytes);
+    RenderResult result = std::move(sized->job).run();
     accept(result);
     return std::move(result.rendered);
 }

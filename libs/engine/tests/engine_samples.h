@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 
 namespace samples {
@@ -54,6 +55,22 @@ private:
     }
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// The process memory budget (and the gates' limits from it) for the life of the object.
+class Budget {
+public:
+    explicit Budget(std::uint64_t bytes) { set(bytes); }
+    ~Budget() { set(kept_); }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+
+private:
+    static void set(std::uint64_t bytes) {
+        zorva::engine::memory::BUDGET = bytes;
+        zorva::engine::memory::apply(bytes);
+    }
+    std::uint64_t kept_ = zorva::engine::memory::budget();
 };
 
 }  // namespace samples

@@ -11,7 +11,6 @@
 #include "export_samples.h"
 #include "shared_tools.h"
 #include "zorva/engine/export/prepare.h"
-#include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 
 namespace {
@@ -118,17 +117,6 @@ TEST(ExportPrepare, MemoryCheckRefusesOnlyEnlargingExportsAboveTheirLimits) {
               "memory budget); choose a smaller size");
 }
 
-// The process memory budget for one test, put back after it.
-struct ScopedBudget {
-    std::uint64_t kept = zorva::engine::memory::budget();
-    explicit ScopedBudget(std::uint64_t bytes) { set(bytes); }
-    ~ScopedBudget() { set(kept); }
-    static void set(std::uint64_t bytes) {
-        zorva::engine::memory::BUDGET = bytes;
-        zorva::engine::memory::apply(bytes);
-    }
-};
-
 // ---- preparation against a session ----
 
 struct Prepare : testing::Test {
@@ -164,7 +152,7 @@ TEST_F(Prepare, MegapixelLimitIsFourHundredInclusive) {
 // 640 × 480 photo enlarged to 399 megapixels is refused before anything runs, while 60
 // megapixels, or the same size without enlarging, is prepared.
 TEST_F(Prepare, EnlargingBeyondTheExportAllowanceIsRefused) {
-    const ScopedBudget budget(1536ull << 20);
+    const samples::Budget budget(1536ull << 20);
     add(sized(1, 640, 480));
     const auto big = prepare({PhotoId{1}}, R"({"format":"jpeg","megapixels":399,"dontEnlarge":false})");
     ASSERT_FALSE(big);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine_samples.h"
+#include "zorva/engine/export/prepare.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/render_keys.h"
 #include "zorva/engine/session.h"
@@ -246,6 +247,23 @@ TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
     EXPECT_FALSE(photo(7).as_shot_wb);
     session.learn_as_shot_wb(PhotoId{1}, reported);
     EXPECT_TRUE(photo(1).as_shot_wb);
+}
+
+// A render asked for by size is charged for the picture it will make: photo 2 (6000 × 4000)
+// in a box of 16384 is enlarged to 16384 × 10923, more than a render may use with a 1.5 GiB
+// budget; in a box of 8192 it fits. Refused, it loads nothing.
+TEST_F(Handback, SizedRenderIsChargedForTheSizeItMakes) {
+    const samples::Budget budget(1536ull << 20);
+    const std::string refusal =
+        "rendering at 16384 × 10923 needs about 7 GB of memory, more than a render may use (3.0 GB, twice the memory "
+        "budget); choose a smaller size";
+    EXPECT_EQ(session.sized_render(PhotoId{2}, 16384, 16384).error(), refusal);
+    EXPECT_EQ(session.render_now(PhotoId{2}, 16384, 16384).error(), refusal);
+    EXPECT_EQ(*loads, 0);
+    const auto fits = session.sized_render(PhotoId{2}, 8192, 8192);
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ(fits->gate_bytes, zorva::engine::export_::render_gate_bytes(6000, 4000, std::nullopt, 8192, 5461));
+    EXPECT_EQ(session.sized_render(PhotoId{42}, 300, 200).error(), "no such photo");
 }
 
 TEST_F(Handback, RenderNowAndSourceNowCacheWhatTheyLoad) {

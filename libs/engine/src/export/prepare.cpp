@@ -142,21 +142,22 @@ std::uint64_t render_gate_bytes(std::uint32_t width, std::uint32_t height, std::
 }
 
 std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out_h, std::uint64_t native_pixels,
-                                          std::uint64_t gate_bytes, const EnlargeLimits& limits) {
+                                          std::uint64_t gate_bytes, const EnlargeLimits& limits, std::string_view doing,
+                                          std::string_view work) {
     if (saturating_mul(out_w, out_h) <= native_pixels) return std::nullopt;
     const double needed = std::ceil(static_cast<double>(gate_bytes) / 0x1p30);
     if (limits.total_ram && gate_bytes > *limits.total_ram)
         return fmt::format(
-            "exporting at {} × {} needs about {:.0f} GB of memory, more than this computer has ({:.0f} GB); choose a "
+            "{} at {} × {} needs about {:.0f} GB of memory, more than this computer has ({:.0f} GB); choose a "
             "smaller size",
-            out_w, out_h, needed, std::round(static_cast<double>(*limits.total_ram) / 0x1p30));
+            doing, out_w, out_h, needed, std::round(static_cast<double>(*limits.total_ram) / 0x1p30));
     // The gate lets a photo larger than its limit run alone: an enlargement would make the
     // process as large as the size asked for.
     if (gate_bytes <= std::max(limits.allowance, limits.native_gate_bytes)) return std::nullopt;
     return fmt::format(
-        "exporting at {} × {} needs about {:.0f} GB of memory, more than an export may use ({:.1f} GB, twice the "
-        "memory budget); choose a smaller size",
-        out_w, out_h, needed, static_cast<double>(limits.allowance) / 0x1p30);
+        "{} at {} × {} needs about {:.0f} GB of memory, more than {} may use ({:.1f} GB, twice the memory budget); "
+        "choose a smaller size",
+        doing, out_w, out_h, needed, work, static_cast<double>(limits.allowance) / 0x1p30);
 }
 
 std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& given,

@@ -150,6 +150,13 @@ private:
     std::optional<std::string_view> stopped() const;
 };
 
+// A render asked for by its size alone (the control channel's), and the bytes it holds from
+// the export gate while it runs.
+struct SizedRender {
+    RenderJob job;
+    std::uint64_t gate_bytes = 0;
+};
+
 struct QuickJob {
     struct Embedded {
         std::string path;

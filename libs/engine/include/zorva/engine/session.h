@@ -68,6 +68,7 @@ struct Rendered;
 namespace zorva::engine {
 
 struct RenderJob;
+struct SizedRender;
 struct QuickJob;
 namespace cmd::previews {
 struct PreviewBuild;
@@ -238,7 +239,10 @@ public:
     // title screens are not painted.
     std::shared_ptr<const slide_title::TitleCompose> title_compose(slideshow::Title screen, std::uint64_t width,
                                                                    std::uint64_t height) const;
-    // On the calling thread; what was loaded is kept (source_now: above).
+    // The job of render_now, or why it may not run: no such photo, or an enlargement whose
+    // memory is more than an export may use (the refusal of export_::memory_refusal).
+    std::expected<SizedRender, std::string> sized_render(PhotoId photo, std::uint64_t width, std::uint64_t height);
+    // On the calling thread, under the export gate; what was loaded is kept (source_now: above).
     std::expected<pipeline::Rendered, std::string> render_now(PhotoId photo, std::uint64_t width,
                                                               std::uint64_t height);
     // Takes the result's decoded source into the media cache, unless the photo's file

@@ -78,9 +78,11 @@ struct EnlargeLimits {
     std::optional<std::uint64_t> total_ram;
 };
 // The refusal of an enlarging export whose gate bytes are above its limits; an export at or
-// below the photo's own size is never refused.
+// below the photo's own size is never refused. `doing` and `work` name it in the message
+// ("exporting", "an export").
 std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out_h, std::uint64_t native_pixels,
-                                          std::uint64_t gate_bytes, const EnlargeLimits& limits);
+                                          std::uint64_t gate_bytes, const EnlargeLimits& limits,
+                                          std::string_view doing = "exporting", std::string_view work = "an export");
 
 // One photo at 1-based `position` of its batch.
 std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& options,
