@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "image_oracle.h"
 #include "python_ref.h"
 #include "tools.h"
@@ -92,6 +95,44 @@ TEST(GifDecode, FullCodeTableWithoutClear) {
     std::string log;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/lzw_full_gif.py", test::shell_quote(out), log));
     expect_like_magick(dir, out, 0);
+}
+
+// Image blocks drawn with no delay between them are one frame: four tiles with 256 colours
+// each, a block with a transparent hole over another, a block disposed of before the next.
+TEST(GifDecode, AFrameIsAllItsBlocksUpToTheFirstDelay) {
+    test::require_tool("convert");
+    test::TempDir dir;
+    std::string listing;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/gif_tiled_frame.py",
+                                       test::shell_quote(dir.path().string()), listing))
+        << listing;
+    std::istringstream lines(listing);
+    std::string name;
+    int frame = 0, files = 0;
+    while (lines >> name >> frame) {
+        SCOPED_TRACE(name);
+        ++files;
+        const auto file = (dir / (name + ".gif")).string();
+        const auto d = decode(test::read_file(file), DecodeOptions{});
+        ASSERT_TRUE(d) << d.error().message();
+        const auto ours = test::srgb8_bytes(*d);
+        // ImageMagick's frames as composed by -coalesce, one per block; Pillow's where it agrees.
+        const auto composed = dir / (name + "-%d.rgba");
+        const auto r = test::run("convert " + test::shell_quote(file) + " -coalesce -depth 8 rgba:" + test::shell_quote(composed));
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::vector<Bytes> oracles{test::read_file(dir / (name + "-" + std::to_string(frame) + ".rgba"))};
+        if (std::filesystem::exists(dir / (name + ".rgba"))) oracles.push_back(test::read_file(dir / (name + ".rgba")));
+        for (const auto& theirs : oracles) {
+            ASSERT_EQ(ours.size(), theirs.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < ours.size(); i += 4) {
+                const bool clear = ours[i + 3] == 0 && theirs[i + 3] == 0;
+                if (!clear && !std::equal(ours.begin() + i, ours.begin() + i + 4, theirs.begin() + i)) ++differing;
+            }
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    EXPECT_EQ(files, 3);
 }
 
 TEST(GifDecode, IccExtension) {

@@ -5,40 +5,7 @@ import random
 import struct
 import sys
 
-
-def lzw(indices, min_size=8):
-    clear = 1 << min_size
-    eoi = clear + 1
-    table = {bytes([i]): i for i in range(clear)}
-    nxt, width = eoi + 1, min_size + 1
-    codes = [(clear, width)]
-    w = bytes([indices[0]])
-    for k in indices[1:]:
-        wk = w + bytes([k])
-        if wk in table:
-            w = wk
-            continue
-        codes.append((table[w], width))
-        if nxt < 4096:
-            table[wk] = nxt
-            nxt += 1
-            if nxt > (1 << width) and width < 12:
-                width += 1
-        w = bytes([k])
-    codes += [(table[w], width), (eoi, width)]
-    assert nxt == 4096, "the table must fill"
-    acc = n = 0
-    out = bytearray()
-    for code, wd in codes:
-        acc |= code << n
-        n += wd
-        while n >= 8:
-            out.append(acc & 255)
-            acc >>= 8
-            n -= 8
-    if n:
-        out.append(acc & 255)
-    return bytes(out)
+from gif_lzw import lzw
 
 
 def main(path):
@@ -49,7 +16,8 @@ def main(path):
     for i in range(256):
         b += bytes([i, (i * 7) & 255, 255 - i])
     b += b"," + struct.pack("<HHHHB", 0, 0, w, h, 0) + bytes([8])
-    data = lzw(pixels)
+    data, full = lzw(pixels)
+    assert full == 4096, "the table must fill"
     for i in range(0, len(data), 255):
         chunk = data[i:i + 255]
         b += bytes([len(chunk)]) + chunk
