@@ -34,6 +34,31 @@ long libjpeg_memory_cap(const zj_info& info) {
     return cap > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ? 0 : static_cast<long>(cap);
 }
 
+// What the decode will take, checked against the allowance before any scan is read: on
+// starting, libjpeg reads every scan of a multi-scan file into its coefficient buffer.
+std::expected<void, Error> check_before_start(zj_decoder* d, const zj_info& info, int space, unsigned min_width,
+                                              unsigned min_height) {
+    zj_output planned{};
+    if (zj_plan(d, space, min_width, min_height, &planned) != 0) return malformed(zj_message(d));
+    const std::uint64_t samples = std::uint64_t{planned.width} * planned.height * static_cast<std::uint64_t>(planned.components);
+    if (!convert::check_memory(planned.width, planned.height, info.coefficient_bytes + samples, false)) {
+        return std::unexpected(Error::too_large(info.width, info.height));
+    }
+    return {};
+}
+
+// What the data said on the way, in the user's words.
+std::optional<std::string> damage_of(const zj_decoder* d) {
+    switch (zj_damage(d)) {
+        case ZJ_TRUNCATED:
+            return std::string(CUT_SHORT);
+        case ZJ_CORRUPT:
+            return std::string(DAMAGED) + " (" + zj_damage_message(d) + ")";
+        default:
+            return std::nullopt;
+    }
+}
+
 std::expected<std::pair<Decoder, zj_info>, Error> open(std::span<const std::uint8_t> bytes) {
     Decoder d(zj_create(bytes.data(), bytes.size()));
     if (!d) return std::unexpected(Error::out_of_memory(Format::Jpeg, "not enough memory for the JPEG decoder"));
@@ -115,6 +140,7 @@ std::expected<Decoded, Error> decode_banded(std::span<const std::uint8_t> bytes,
     if (!opened) return std::unexpected(opened.error());
     auto& [d, info] = *opened;
     const bool grey = m.components == 1;
+    if (auto ok = check_before_start(d.get(), info, grey ? ZJ_GREY : ZJ_RGB, 0, 0); !ok) return std::unexpected(ok.error());
     zj_output out{};
     if (zj_start(d.get(), grey ? ZJ_GREY : ZJ_RGB, 0, 0, libjpeg_memory_cap(info), &out) != 0) return malformed(zj_message(d.get()));
     if (out.width == 0 || out.height == 0) return malformed("no info");
@@ -126,8 +152,59 @@ std::expected<Decoded, Error> decode_banded(std::span<const std::uint8_t> bytes,
         if (zj_read_rows(d.get(), dst, stride, static_cast<unsigned>(max_rows), &rows) != 0) return malformed(zj_message(d.get()));
         return rows;
     };
-    return convert::finish_banded(Format::Jpeg, grey ? SampleLayout::Grey : SampleLayout::Rgb, out.width, out.height,
-                                  std::move(extras), m.width, m.height, options, read);
+    auto decoded = convert::finish_banded(Format::Jpeg, grey ? SampleLayout::Grey : SampleLayout::Rgb, out.width,
+                                          out.height, std::move(extras), m.width, m.height, options, read);
+    if (decoded) decoded->damage = damage_of(d.get());
+    return decoded;
+}
+
+struct Secondary {
+    Raw raw;
+    std::optional<std::string> damage;
+};
+
+std::expected<Secondary, Error> decode_secondary_part(std::span<const std::uint8_t> bytes, const Markers& m,
+                                          std::optional<std::pair<std::uint32_t, std::uint32_t>> box) {
+    if (m.sof == 0xC3) {
+        auto lossless = decode_lossless(bytes, m);
+        if (!lossless) return std::unexpected(lossless.error());
+        return Secondary{std::move(*lossless), std::nullopt};
+    }
+    if (m.precision > 8) {
+        return malformed(std::to_string(m.precision) +
+                         "-bit DCT JPEG: this build's JPEG library decodes only 8-bit DCT data");
+    }
+    auto opened = open(bytes);
+    if (!opened) return std::unexpected(opened.error());
+    auto& [d, info] = *opened;
+
+    unsigned min_w = 0, min_h = 0;
+    if (box) {
+        const double f = std::fmin(std::fmin(static_cast<double>(box->first) / info.width,
+                                             static_cast<double>(box->second) / info.height),
+                                   1.0);
+        const auto side = [](double v) { return static_cast<unsigned>(std::fmin(std::fmax(std::ceil(v), 1.0), 65535.0)); };
+        min_w = side(f * info.width);
+        min_h = side(f * info.height);
+    }
+    const int space = info.components == 1 ? ZJ_GREY : info.components == 4 ? ZJ_CMYK : ZJ_RGB;
+    if (info.components != 1 && info.components != 3 && info.components != 4) {
+        return malformed(std::to_string(info.components) + " colour components");
+    }
+    if (auto ok = check_before_start(d.get(), info, space, min_w, min_h); !ok) return std::unexpected(ok.error());
+    zj_output out{};
+    if (zj_start(d.get(), space, min_w, min_h, libjpeg_memory_cap(info), &out) != 0) return malformed(zj_message(d.get()));
+    if (out.width == 0 || out.height == 0) return malformed("no info");
+    auto buf = decode_into(d.get(), out);
+    if (!buf) return std::unexpected(buf.error());
+    Raw r;
+    r.width = out.width;
+    r.height = out.height;
+    r.layout = out.components == 1 ? SampleLayout::Grey : out.components == 4 ? SampleLayout::Cmyk : SampleLayout::Rgb;
+    r.bit_depth = 8;
+    if (r.layout == SampleLayout::Cmyk && m.adobe) invert(*buf);
+    r.buf = std::move(*buf);
+    return Secondary{std::move(r), damage_of(d.get())};
 }
 
 }  // namespace
@@ -146,6 +223,7 @@ std::expected<Raw, Error> decode_primary(std::span<const std::uint8_t> bytes, st
     if (!opened) return std::unexpected(opened.error());
     auto& [d, info] = *opened;
     const bool grey = components == 1;
+    if (auto ok = check_before_start(d.get(), info, grey ? ZJ_GREY : ZJ_RGB, 0, 0); !ok) return std::unexpected(ok.error());
     zj_output out{};
     if (zj_start(d.get(), grey ? ZJ_GREY : ZJ_RGB, 0, 0, libjpeg_memory_cap(info), &out) != 0) return malformed(zj_message(d.get()));
     if (out.width == 0 || out.height == 0) return malformed("no info");
@@ -171,6 +249,7 @@ std::expected<void, Error> decode_rgba8_into(std::span<const std::uint8_t> bytes
     if (info.components != 1 && info.components != 3) {
         return malformed(std::to_string(info.components) + " colour components");
     }
+    if (auto ok = check_before_start(d.get(), info, ZJ_RGBA, 0, 0); !ok) return std::unexpected(ok.error());
     zj_output o{};
     if (zj_start(d.get(), ZJ_RGBA, 0, 0, libjpeg_memory_cap(info), &o) != 0) return malformed(zj_message(d.get()));
     if (o.width != width || o.height != height || o.components != 4) return malformed("size differs from the header's");
@@ -180,41 +259,9 @@ std::expected<void, Error> decode_rgba8_into(std::span<const std::uint8_t> bytes
 
 std::expected<Raw, Error> decode_secondary(std::span<const std::uint8_t> bytes, const Markers& m,
                                            std::optional<std::pair<std::uint32_t, std::uint32_t>> box) {
-    if (m.sof == 0xC3) return decode_lossless(bytes, m);
-    if (m.precision > 8) {
-        return malformed(std::to_string(m.precision) +
-                         "-bit DCT JPEG: this build's JPEG library decodes only 8-bit DCT data");
-    }
-    auto opened = open(bytes);
-    if (!opened) return std::unexpected(opened.error());
-    auto& [d, info] = *opened;
-
-    unsigned min_w = 0, min_h = 0;
-    if (box) {
-        const double f = std::fmin(std::fmin(static_cast<double>(box->first) / info.width,
-                                             static_cast<double>(box->second) / info.height),
-                                   1.0);
-        const auto side = [](double v) { return static_cast<unsigned>(std::fmin(std::fmax(std::ceil(v), 1.0), 65535.0)); };
-        min_w = side(f * info.width);
-        min_h = side(f * info.height);
-    }
-    const int space = info.components == 1 ? ZJ_GREY : info.components == 4 ? ZJ_CMYK : ZJ_RGB;
-    if (info.components != 1 && info.components != 3 && info.components != 4) {
-        return malformed(std::to_string(info.components) + " colour components");
-    }
-    zj_output out{};
-    if (zj_start(d.get(), space, min_w, min_h, libjpeg_memory_cap(info), &out) != 0) return malformed(zj_message(d.get()));
-    if (out.width == 0 || out.height == 0) return malformed("no info");
-    auto buf = decode_into(d.get(), out);
-    if (!buf) return std::unexpected(buf.error());
-    Raw r;
-    r.width = out.width;
-    r.height = out.height;
-    r.layout = out.components == 1 ? SampleLayout::Grey : out.components == 4 ? SampleLayout::Cmyk : SampleLayout::Rgb;
-    r.bit_depth = 8;
-    if (r.layout == SampleLayout::Cmyk && m.adobe) invert(*buf);
-    r.buf = std::move(*buf);
-    return r;
+    auto r = decode_secondary_part(bytes, m, box);
+    if (!r) return std::unexpected(r.error());
+    return std::move(r->raw);
 }
 
 std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
@@ -252,9 +299,11 @@ std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t>
     if (m.xmp) extras.xmp = std::vector<std::uint8_t>(m.xmp->begin(), m.xmp->end());
     if (!secondary) return decode_banded(bytes, m, std::move(extras), options);
 
-    auto raw = decode_secondary(bytes, m, box);
-    if (!raw) return std::unexpected(raw.error());
-    return convert::finish(Format::Jpeg, std::move(*raw), std::move(extras), m.width, m.height, options);
+    auto part = decode_secondary_part(bytes, m, box);
+    if (!part) return std::unexpected(part.error());
+    auto decoded = convert::finish(Format::Jpeg, std::move(part->raw), std::move(extras), m.width, m.height, options);
+    if (decoded) decoded->damage = std::move(part->damage);
+    return decoded;
 }
 
 }  // namespace zorva::codecs::jpeg

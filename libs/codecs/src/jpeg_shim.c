@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 struct zj_decoder {
     struct jpeg_decompress_struct cinfo;
@@ -13,6 +14,9 @@ struct zj_decoder {
     struct jpeg_progress_mgr progress;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    int ended;   /* the data ran out (alone, only the end marker is missing) */
+    int corrupt; /* data the decoder needed was missing or unreadable */
+    char damage_message[JMSG_LENGTH_MAX];
     const unsigned char* data;
     size_t size;
     int created;
@@ -24,8 +28,32 @@ static void fail(j_common_ptr cinfo) {
     longjmp(d->jump, 1);
 }
 
-/* Warnings (corrupt data, premature end) are not printed; libjpeg carries on. */
-static void quiet(j_common_ptr cinfo) { (void)cinfo; }
+/* Warnings are not printed; libjpeg carries on. Those that mean picture data is missing or
+ * garbled are noted (extraneous bytes between segments, common and harmless, are not). */
+static void note(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    cinfo->err->num_warnings++;
+    zj_decoder* d = (zj_decoder*)cinfo->client_data;
+    switch (cinfo->err->msg_code) {
+        case JWRN_JPEG_EOF:
+            d->ended = 1;
+            break;
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_ARITH_BAD_CODE:
+            if (!d->corrupt) (*cinfo->err->format_message)(cinfo, d->damage_message);
+            d->corrupt = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+int zj_damage(const zj_decoder* d) { return !d->corrupt ? ZJ_INTACT : d->ended ? ZJ_TRUNCATED : ZJ_CORRUPT; }
+const char* zj_damage_message(const zj_decoder* d) { return d->damage_message; }
 
 /* Each progressive scan makes another pass over the whole coefficient buffer; a file made
  * of thousands of tiny scans would burn CPU for nothing. */
@@ -53,7 +81,7 @@ zj_decoder* zj_create(const unsigned char* data, size_t size) {
     d->size = size;
     d->cinfo.err = jpeg_std_error(&d->jerr);
     d->jerr.error_exit = fail;
-    d->jerr.output_message = quiet;
+    d->jerr.emit_message = note;
     d->cinfo.client_data = d;
     if (init(d) != 0) {
         zj_destroy(d);
@@ -83,13 +111,22 @@ int zj_read_header(zj_decoder* d, zj_info* info) {
     info->height = d->cinfo.image_height;
     info->components = d->cinfo.num_components;
     info->precision = d->cinfo.data_precision;
+    info->coefficient_bytes = 0;
+    if (d->cinfo.progressive_mode || d->cinfo.comps_in_scan < d->cinfo.num_components) {
+        /* As libjpeg sizes its whole-image coefficient arrays: blocks rounded up to whole
+         * sampling units, 64 coefficients of two bytes each. */
+        for (int ci = 0; ci < d->cinfo.num_components; ++ci) {
+            const jpeg_component_info* c = &d->cinfo.comp_info[ci];
+            const unsigned long long h = (unsigned long long)c->h_samp_factor, v = (unsigned long long)c->v_samp_factor;
+            const unsigned long long w_blocks = (c->width_in_blocks + h - 1) / h * h;
+            const unsigned long long h_blocks = (c->height_in_blocks + v - 1) / v * v;
+            info->coefficient_bytes += w_blocks * h_blocks * sizeof(JBLOCK);
+        }
+    }
     return 0;
 }
 
-int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, long max_memory, zj_output* out) {
-    if (setjmp(d->jump)) return -1;
-    j_decompress_ptr c = &d->cinfo;
-    c->mem->max_memory_to_use = max_memory;
+static void choose(j_decompress_ptr c, int space, unsigned min_width, unsigned min_height) {
     c->out_color_space = space == ZJ_GREY   ? JCS_GRAYSCALE
                          : space == ZJ_CMYK ? JCS_CMYK
                          : space == ZJ_RGBA ? JCS_EXT_RGBA
@@ -102,6 +139,24 @@ int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, 
             if (c->output_width >= min_width && c->output_height >= min_height) break;
         }
     }
+}
+
+int zj_plan(zj_decoder* d, int space, unsigned min_width, unsigned min_height, zj_output* out) {
+    if (setjmp(d->jump)) return -1;
+    j_decompress_ptr c = &d->cinfo;
+    choose(c, space, min_width, min_height);
+    jpeg_calc_output_dimensions(c);
+    out->width = c->output_width;
+    out->height = c->output_height;
+    out->components = c->output_components;
+    return 0;
+}
+
+int zj_start(zj_decoder* d, int space, unsigned min_width, unsigned min_height, long max_memory, zj_output* out) {
+    if (setjmp(d->jump)) return -1;
+    j_decompress_ptr c = &d->cinfo;
+    c->mem->max_memory_to_use = max_memory;
+    choose(c, space, min_width, min_height);
     if (!jpeg_start_decompress(c)) {
         snprintf(d->message, sizeof d->message, "decompression suspended");
         return -1;

@@ -320,6 +320,68 @@ TEST(JpegDecode, SamplesEqualLibjpegsOwnDecode) {
     }
 }
 
+// A file cut short or with unreadable image data decodes to what is there, as libjpeg's own
+// djpeg shows it (the rest grey), and says what is wrong; a file lacking only its end marker
+// loses nothing and is not called damaged.
+TEST(JpegDecode, CutOrCorruptFilesDecodeWhatIsThereAndSaySo) {
+    const Fixtures fx;
+    const Bytes base = test::read_file(fx.cjpeg("base.jpg", "-quality 90"));
+    const Bytes prog = test::read_file(fx.cjpeg("prog.jpg", "-progressive"));
+    const Bytes restarts = test::read_file(fx.cjpeg("restarts.jpg", "-quality 90 -restart 1"));
+    const auto cut = [](const Bytes& b, std::size_t keep) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(keep)); };
+    // Two bytes of entropy data replaced by a restart marker where none is due.
+    Bytes marker = base;
+    marker[marker.size() / 2] = 0xFF;
+    marker[marker.size() / 2 + 1] = 0xD5;
+    // A restart marker with the wrong number: the decoder must find its place again.
+    Bytes misnumbered = restarts;
+    for (std::size_t i = misnumbered.size() / 2; i + 1 < misnumbered.size(); ++i) {
+        if (misnumbered[i] == 0xFF && (misnumbered[i + 1] & 0xF8) == 0xD0) {
+            misnumbered[i + 1] = static_cast<std::uint8_t>(0xD0 | ((misnumbered[i + 1] + 3) & 7));
+            break;
+        }
+    }
+    const std::string cut_short = jpeg::CUT_SHORT;
+    const std::string damaged = jpeg::DAMAGED;
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> fit;
+        std::string damage;  // how it starts; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"whole", base, std::nullopt, ""},
+        {"no end-of-image marker", cut(base, base.size() - 2), std::nullopt, ""},
+        {"cut inside the image data", cut(base, base.size() * 2 / 3), std::nullopt, cut_short},
+        {"cut, reduced", cut(base, base.size() * 2 / 3), std::pair{24u, 16u}, cut_short},
+        {"progressive without its last scans", cut(prog, prog.size() * 2 / 3), std::nullopt, cut_short},
+        {"a marker inside the image data", marker, std::nullopt, damaged},
+        {"a misnumbered restart marker", misnumbered, std::nullopt, damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = decode(c.file, DecodeOptions{std::uint64_t{1} << 30, c.fit});
+        ASSERT_TRUE(d) << d.error().message();
+        if (c.damage.empty()) {
+            EXPECT_FALSE(d->damage) << *d->damage;
+        } else {
+            ASSERT_TRUE(d->damage);
+            EXPECT_TRUE(d->damage->starts_with(c.damage)) << *d->damage;
+        }
+        if (c.fit) continue;  // reduced further than DCT scaling goes: no djpeg picture to match
+        const auto file = fx.dir / "case.jpg";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                    static_cast<std::streamsize>(c.file.size()));
+        const auto pnm = fx.dir / "case.pnm";
+        const auto r = test::run("djpeg -pnm " + std::string(c.fit ? "-scale 2/8 " : "") + "-outfile " +
+                                 test::shell_quote(pnm) + " " + test::shell_quote(file));
+        EXPECT_TRUE(r.status == 0 || r.status == 2) << r.output;  // 2: it warned
+        EXPECT_LE(test::max_srgb8_difference(*d, test::read_pnm(test::read_file(pnm))), 1);
+    }
+    // The message names libjpeg's finding.
+    EXPECT_EQ(*decode(marker, DecodeOptions{})->damage, damaged + " (Corrupt JPEG data: premature end of data segment)");
+}
+
 TEST(JpegDecode, NonInterleavedScansGoToTheGeneralDecoder) {
     const Fixtures fx;
     const auto script = fx.dir / "scans.txt";

@@ -2,7 +2,10 @@
 // it allocates the picture, counting the buffers that build the decoded image too.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "tools.h"
 #include "zorva/base/memory_allowance.h"
@@ -20,6 +23,25 @@ struct Allowance {
     Allowance(const Allowance&) = delete;
     Allowance& operator=(const Allowance&) = delete;
 };
+
+std::uint64_t status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    }
+    ADD_FAILURE() << key << " not in /proc/self/status";
+    return 0;
+}
+
+// The resident memory `call` adds at its peak, in bytes (the peak is reset first).
+template <class Call>
+std::uint64_t peak_growth(Call&& call) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = status_kib("VmRSS:");
+    call();
+    const std::uint64_t peak = status_kib("VmHWM:");
+    return peak > before ? (peak - before) * 1024 : 0;
+}
 
 void run_checked(const std::string& cmd) {
     const auto r = test::run(cmd);
@@ -111,6 +133,70 @@ TEST(DecodeMemory, EveryDecoderCountsTheDecodedImage) {
         const auto d = decode(file, DecodeOptions{});
         ASSERT_TRUE(d) << d.error().message();
         EXPECT_EQ(d->width, W);
+    }
+}
+
+// A file that cannot be decoded within the allowance is refused from its header, before its
+// image data is read: refusing it costs next to nothing, whatever the decode would have
+// taken. libjpeg reads every scan of a progressive or non-interleaved file into a coefficient
+// buffer as it starts, so those count that buffer too, also for a reduced decode.
+TEST(DecodeMemory, EveryDecoderRefusesFromItsHeader) {
+    for (const char* tool : {"convert", "cjpeg", "cjxl", "cwebp", "heif-enc"}) test::require_tool(tool);
+    test::TempDir dir;
+    constexpr std::uint32_t W = 2400, H = 1600;
+    const auto src = dir / "src.ppm";
+    run_checked("convert -seed 5 -size " + std::to_string(W) + "x" + std::to_string(H) + " plasma:fractal -depth 8 " +
+                test::shell_quote(src));
+    const auto png = dir / "src.png";
+    run_checked("convert " + test::shell_quote(src) + " " + test::shell_quote(png));
+    const auto scans = dir / "scans.txt";
+    std::ofstream(scans) << "0;\n1;\n2;\n";
+    struct Case {
+        const char* name;
+        std::string command;  // {src} (PPM), {png} and {out} are replaced
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> fit;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"baseline.jpg", "cjpeg -quality 95 {src} > {out}", std::nullopt, true},
+        {"progressive.jpg", "cjpeg -quality 95 -progressive {src} > {out}", std::nullopt, true},
+        {"non-interleaved.jpg", "cjpeg -quality 95 -scans " + test::shell_quote(scans) + " {src} > {out}", std::nullopt, true},
+        // Reduced by DCT scaling: a baseline file takes little, the others their coefficients.
+        {"baseline.jpg", "cjpeg -quality 95 {src} > {out}", std::pair{300u, 200u}, false},
+        {"progressive.jpg", "cjpeg -quality 95 -progressive {src} > {out}", std::pair{300u, 200u}, true},
+        {"non-interleaved.jpg", "cjpeg -quality 95 -scans " + test::shell_quote(scans) + " {src} > {out}", std::pair{300u, 200u}, true},
+        {"out.png", "convert {src} {out}", std::nullopt, true},
+        {"out.gif", "convert {src} {out}", std::nullopt, true},
+        {"out.bmp", "convert {src} bmp3:{out}", std::nullopt, true},
+        {"out.tif", "convert {src} -compress zip {out}", std::nullopt, true},
+        {"out.psd", "convert {src} {out}", std::nullopt, true},
+        {"out.webp", "cwebp -quiet {png} -o {out}", std::nullopt, true},
+        {"out.jxl", "cjxl {png} {out} 2>/dev/null", std::nullopt, true},
+        {"out.heic", "heif-enc {png} -o {out}", std::nullopt, true},
+    };
+    // Less than the coefficients of a 4:2:0 file (W x H x 3 bytes) and far less than a full
+    // decode, more than a reduced baseline decode.
+    const std::uint64_t allowance_bytes = std::uint64_t{W} * H * 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fit ? " reduced" : ""));
+        const auto out = dir / c.name;
+        std::string cmd = c.command;
+        if (const auto at = cmd.find("{src}"); at != std::string::npos) cmd.replace(at, 5, test::shell_quote(src));
+        if (const auto at = cmd.find("{png}"); at != std::string::npos) cmd.replace(at, 5, test::shell_quote(png));
+        cmd.replace(cmd.find("{out}"), 5, test::shell_quote(out));
+        run_checked(cmd);
+        const Bytes file = test::read_file(out);
+        const Allowance allowance(allowance_bytes);
+        std::optional<std::expected<Decoded, Error>> d;
+        const std::uint64_t peak = peak_growth([&] { d.emplace(decode(file, DecodeOptions{std::uint64_t{1} << 30, c.fit})); });
+        if (!c.refused) {
+            ASSERT_TRUE(*d) << (*d).error().message();
+            continue;
+        }
+        ASSERT_FALSE(*d);
+        EXPECT_EQ((*d).error(), Error::too_large(W, H)) << (*d).error().message();
+        // The decode would take at least its coefficients, W x H x 3 bytes (11.5 MB).
+        EXPECT_LT(peak, std::uint64_t{2} << 20) << "peak growth " << peak << " bytes";
     }
 }
 

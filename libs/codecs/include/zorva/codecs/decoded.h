@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "zorva/codecs/format.h"
@@ -30,6 +31,9 @@ struct Decoded {
     bool cmyk = false;
     Format format = Format::Jpeg;
     std::uint8_t bit_depth = 8;
+    // Set when the file decoded only in part (cut short, or with data that could not be
+    // read): what the user is told beside the picture.
+    std::optional<std::string> damage;
 
     // Linear Rec. 2020, composited over white when there is alpha. The rvalue form converts
     // the decoded pixels in place instead of copying them.

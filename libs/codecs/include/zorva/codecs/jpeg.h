@@ -18,6 +18,11 @@
 
 namespace zorva::codecs::jpeg {
 
+// The damage a decode reports (`Decoded::damage`): the file ends inside its image data (the
+// rest of the picture is grey), or image data could not be read (libjpeg's text follows).
+inline constexpr const char* CUT_SHORT = "the file is cut short: part of the picture is missing";
+inline constexpr const char* DAMAGED = "the file is damaged: part of the picture could not be read";
+
 struct Markers {
     std::optional<std::vector<std::uint8_t>> exif;  // TIFF stream after "Exif\0\0"
     std::optional<std::string> xmp;
