@@ -130,6 +130,22 @@ std::vector<std::uint8_t> small_dng(std::uint32_t w, std::uint32_t h, std::vecto
     return write_tiff({ifd0});
 }
 
+// A JPEG cut short loads as far as it goes, and its source says the file is damaged.
+TEST(LoadRendered, ACutJpegLoadsWithItsDamage) {
+    const auto whole = bytes_of("exif-samples/jpg/exif-org/nikon-e950.jpg");
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 3 / 5));
+    for (const std::uint64_t side : {std::uint64_t{256}, files::FULL_SIZE}) {
+        SCOPED_TRACE(side);
+        const auto intact = files::load_bytes(whole, side);
+        ASSERT_TRUE(intact) << intact.error();
+        EXPECT_FALSE(intact->info.damage);
+        const auto loaded = files::load_bytes(cut, side);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(loaded->picture.width(), intact->picture.width());
+        EXPECT_EQ(loaded->info.damage, "the file is cut short: part of the picture is missing");
+    }
+}
+
 TEST(LoadRaw, BilinearUpTo600PixelsAndAhdFrom601) {
     const auto dng = small_dng(96, 64);
     ASSERT_EQ(zorva::raw::probe(dng), zorva::raw::RawFormat::Dng);

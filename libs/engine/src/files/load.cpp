@@ -69,10 +69,12 @@ std::expected<LoadedPair, std::string> load_rendered(FileBytes bytes, std::uint6
     if (!decoded) return std::unexpected(decoded.error().message());
     release(bytes);
     const base::Orientation own = decoded->orientation;
+    SourceInfo info;
+    info.damage = std::move(decoded->damage);
     RgbImage picture = std::move(*decoded).to_working();
     detail::fit(picture, max_side, raster::ResampleFilter::Lanczos3);
     if (own != base::Orientation::Normal) picture = std::move(picture).into_oriented(own);
-    return LoadedPair{std::move(picture), std::nullopt, SourceInfo{}};
+    return LoadedPair{std::move(picture), std::nullopt, std::move(info)};
 }
 
 struct Marks {

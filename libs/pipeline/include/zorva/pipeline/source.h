@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "zorva/color/matrix.h"
 #include "zorva/develop/settings/embedded_lens.h"
@@ -46,6 +47,9 @@ struct SourceInfo {
     bool relative_wb = false;
     // It gets the fitted camera look, and its white balance is not relative.
     bool fitted_look = false;
+    // What is wrong with the file when it decoded only in part (the user is told beside the
+    // picture): cut short, or with image data that could not be read.
+    std::optional<std::string> damage;
 };
 
 }  // namespace zorva::pipeline
