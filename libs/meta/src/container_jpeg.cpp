@@ -1,6 +1,7 @@
-// The marker walk of a JPEG: APP1 EXIF and XMP, APP2 ICC chunks, APP13 IPTC. The first
-// EXIF, XMP and IPTC win; ICC and extended-XMP chunks accumulate, and so do the APP13
-// segments of a Photoshop resource block split across several.
+// The marker walk of a JPEG: APP1 EXIF and XMP, APP2 ICC chunks, APP13 IPTC, and without
+// that an AFCP or FotoStation trailer's IPTC. The first EXIF and XMP win; ICC and
+// extended-XMP chunks accumulate, and so do the APP13 segments of a Photoshop resource block
+// split across several and the IPTC resources within it.
 
 #include <algorithm>
 #include <cstring>
@@ -40,12 +41,78 @@ std::vector<std::uint8_t> join(std::vector<Chunk>& chunks) {
     return out;
 }
 
-// The IPTC resource (0x0404) among Photoshop image resources.
+// The IPTC resources (0x0404) among Photoshop image resources, one after the other: a block
+// may hold several, some of them empty.
 std::optional<std::vector<std::uint8_t>> photoshop_iptc(Bytes block) {
+    std::optional<std::vector<std::uint8_t>> out;
     for (const auto& r : photoshop::resources(block)) {
-        if (r.id == 0x0404) return std::vector<std::uint8_t>(r.data.begin(), r.data.end());
+        if (r.id != 0x0404) continue;
+        if (!out) out.emplace();
+        out->insert(out->end(), r.data.begin(), r.data.end());
     }
-    return std::nullopt;
+    return out;
+}
+
+// Trailers that programs append after the image, newest last: an AFCP one ends with "AXS!"
+// (big-endian) or "AXS*" (little-endian), the offset of its header and a checksum; a
+// FotoStation one is a chain of records, each ending with its tag, its size and A1B2C3D4.
+constexpr int MAX_TRAILERS = 8;
+
+struct Trailer {
+    std::uint64_t start = 0;  // where it begins: the next trailer ends there
+    std::optional<Bytes> iptc;
+};
+
+std::optional<Trailer> afcp(Bytes b, std::uint64_t end) {
+    if (end < 12) return std::nullopt;
+    const std::uint64_t tail = end - 12;
+    if (std::memcmp(b.data() + tail, "AXS", 3) != 0 || (b[tail + 3] != '!' && b[tail + 3] != '*')) return std::nullopt;
+    const bool big = b[tail + 3] == '!';
+    const auto u16 = [&](std::uint64_t at) { return big ? detail::be16(b, at) : detail::le16(b, at); };
+    const auto u32 = [&](std::uint64_t at) { return big ? detail::be32(b, at) : detail::le32(b, at); };
+    const std::uint64_t start = u32(tail + 4);
+    if (!detail::fits(start, 12, tail) || std::memcmp(b.data() + start, b.data() + tail, 4) != 0) return std::nullopt;
+    Trailer t{start, std::nullopt};
+    const std::uint64_t entries = u16(start + 6);
+    for (std::uint64_t k = 0; k < entries && detail::fits(start + 12 + 12 * k, 12, tail); ++k) {
+        const std::uint64_t at = start + 12 + 12 * k;
+        const std::uint64_t size = u32(at + 4), offset = u32(at + 8);
+        if (std::memcmp(b.data() + at, "IPTC", 4) == 0 && !t.iptc && detail::fits(offset, size, tail)) {
+            t.iptc = b.subspan(offset, size);
+        }
+    }
+    return t;
+}
+
+std::optional<Trailer> fotostation(Bytes b, std::uint64_t end) {
+    std::optional<Trailer> t;
+    while (end >= 10 && detail::be32(b, end - 4) == 0xA1B2C3D4) {
+        const std::uint16_t tag = detail::be16(b, end - 10);
+        const std::uint64_t size = detail::be32(b, end - 8);
+        if (size < 10 || size > end) break;
+        if (!t) t.emplace();
+        if (tag == 1 && !t->iptc) t->iptc = b.subspan(end - size, size - 10);
+        end -= size;
+        t->start = end;
+    }
+    return t;
+}
+
+// The IPTC of every trailer, the oldest first (a later one's value of a field wins).
+std::optional<std::vector<std::uint8_t>> trailer_iptc(Bytes b) {
+    std::vector<Bytes> found;  // newest first
+    std::uint64_t end = b.size();
+    for (int k = 0; k < MAX_TRAILERS; ++k) {
+        auto t = afcp(b, end);
+        if (!t) t = fotostation(b, end);
+        if (!t || t->start >= end) break;
+        if (t->iptc) found.push_back(*t->iptc);
+        end = t->start;
+    }
+    if (found.empty()) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) out.insert(out.end(), it->begin(), it->end());
+    return out;
 }
 
 }  // namespace
@@ -95,6 +162,7 @@ Embedded jpeg_segments(Bytes b) {
         p = e;
     }
     if (!photoshop.empty()) out.iptc = photoshop_iptc(photoshop);
+    if (!out.iptc) out.iptc = trailer_iptc(b);
     if (!icc.empty()) out.icc = join(icc);
     if (!extended.empty()) out.xmp_extended = detail::xmp_text(join(extended));
     return out;

@@ -1,6 +1,8 @@
 #include "zorva/meta/exif.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "exif_lens.h"
@@ -38,6 +40,12 @@ std::optional<std::string> text_of(const Ifd* usual, const Ifd* other, std::uint
     return text(holder(usual, other, tag), tag);
 }
 
+// The text in its usual directory, else the other's: a blank one counts as none there.
+std::optional<std::string> text_either(const Ifd* usual, const Ifd* other, std::uint16_t tag) {
+    if (auto t = text(usual, tag)) return t;
+    return text(other, tag);
+}
+
 std::optional<double> exposure_time(const Ifd* exif, const Ifd* ifd0) {
     if (auto v = positive_of(holder(exif, ifd0, 33434), 33434)) return v;
     if (const Ifd* h = holder(exif, ifd0, 37377)) {
@@ -69,17 +77,26 @@ std::optional<std::uint32_t> iso(const Ifd* exif, const Ifd* ifd0) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(*v, 0xFFFFFFFFu));
 }
 
-std::optional<datetime::DateTime> date_taken(const Ifd* exif, const Ifd* ifd0) {
-    struct Candidate {
-        const Ifd* ifd;
-        std::uint16_t date, subsec, offset;
-    };
-    const Candidate candidates[] = {{exif, 36867, 37521, 36881}, {exif, 36868, 37522, 36882}, {ifd0, 306, 37520, 36880}};
+struct DateCandidate {
+    const Ifd* ifd;
+    std::uint16_t date, subsec, offset;
+};
+
+// The first candidate whose date reads, with that date.
+std::optional<std::pair<DateCandidate, datetime::DateTime>> first_date(const Ifd* exif, const Ifd* ifd0) {
+    const DateCandidate candidates[] = {{exif, 36867, 37521, 36881}, {exif, 36868, 37522, 36882}, {ifd0, 306, 37520, 36880}};
     for (const auto& c : candidates) {
         auto t = text_of(c.ifd, c.ifd == exif ? ifd0 : exif, c.date);
         if (!t) continue;
-        auto d = datetime::DateTime::parse_exif(*t);
-        if (!d) continue;
+        if (auto d = datetime::DateTime::parse_exif(*t)) return std::pair{c, *d};
+    }
+    return std::nullopt;
+}
+
+std::optional<datetime::DateTime> date_taken(const Ifd* exif, const Ifd* ifd0) {
+    if (auto found = first_date(exif, ifd0)) {
+        auto& [c, date] = *found;
+        std::optional<datetime::DateTime> d = date;
         if (auto sub = text_of(exif, ifd0, c.subsec)) *d = d->with_subsec(*sub);
         d->offset_minutes.reset();
         if (auto off = text_of(exif, ifd0, c.offset)) d->offset_minutes = datetime::DateTime::parse_offset(*off);
@@ -97,9 +114,37 @@ std::optional<std::uint32_t> dimension(const Ifd* exif, const Ifd* ifd0, std::ui
     return std::nullopt;
 }
 
-// Degrees + minutes / 60 + seconds / 3600 from the first three values.
+// Up to three numbers written in a text ("48 51 18.36", "48,51.306"), as some programs
+// store a coordinate.
+std::optional<std::vector<double>> numbers_in(const std::string& text) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < text.size() && out.size() < 3;) {
+        const char c = text[i];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i + 1 < text.size() &&
+                                                              std::isdigit(static_cast<unsigned char>(text[i + 1]))))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end < text.size() && text[end] == '.') {
+            ++end;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        }
+        out.push_back(std::strtod(text.substr(i, end - i).c_str(), nullptr));
+        i = end;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// Degrees + minutes / 60 + seconds / 3600 from the first three values (rationals, or
+// numbers in a text).
 std::optional<double> coordinate(const Ifd& gps, std::uint16_t tag) {
     auto v = gps.f64s(tag);
+    if (!v || v->empty()) {
+        if (auto t = text(&gps, tag)) v = numbers_in(*t);
+    }
     if (!v || v->empty()) return std::nullopt;
     double parts[3] = {0, 0, 0};
     for (std::size_t i = 0; i < 3 && i < v->size(); ++i) parts[i] = (*v)[i];
@@ -167,8 +212,8 @@ Metadata from_tiff(const tiff::Tiff& t) {
     const Ifd* exif = t.exif();
     const Ifd* gps = t.gps();
 
-    md.make = text_of(ifd0, exif, 271);
-    md.model = text_of(ifd0, exif, 272);
+    md.make = text_either(ifd0, exif, 271);
+    md.model = text_either(ifd0, exif, 272);
     if (!md.model) md.model = text(ifd0, 50708);
     md.software = text_of(ifd0, exif, 305);
     md.creator = text_of(ifd0, exif, 315);
@@ -241,6 +286,14 @@ std::expected<Metadata, tiff::TiffError> try_read_exif(std::span<const std::uint
 Metadata read_exif(std::span<const std::uint8_t> bytes) {
     auto md = try_read_exif(bytes);
     return md ? std::move(*md) : Metadata{};
+}
+
+bool date_is_date_time(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 6 && std::memcmp(bytes.data(), "Exif", 5) == 0) bytes = bytes.subspan(6);
+    auto t = tiff::Tiff::parse(bytes);
+    if (!t) return false;
+    const auto found = first_date(t->exif(), t->ifds.empty() ? nullptr : &t->ifds.front());
+    return found && found->first.date == 306;
 }
 
 }  // namespace zorva::meta::exif

@@ -83,7 +83,8 @@ TEST(Jpeg, FirstExifXmpAndIptcWinChunksAccumulate) {
     EXPECT_EQ(e.xmp, "<one/>");
     EXPECT_EQ(e.icc, bytes_of("AAaaBBCC"));
     EXPECT_EQ(e.xmp_extended, "headtail");
-    EXPECT_EQ(e.iptc, bytes_of("IPTC"));
+    // Every IPTC resource of the block, in order: one may hold what another lacks.
+    EXPECT_EQ(e.iptc, bytes_of("IPTCLATE"));
     EXPECT_EQ(embedded(f), e);
 }
 

@@ -24,6 +24,9 @@ Metadata from_tiff(const tiff::Tiff& t);
 std::expected<Metadata, tiff::TiffError> try_read_exif(std::span<const std::uint8_t> bytes);
 // The same; the empty record when the bytes are not a TIFF stream.
 Metadata read_exif(std::span<const std::uint8_t> bytes);
+// Whether the capture date read from these bytes is IFD0's DateTime, the last fallback
+// (there is no readable DateTimeOriginal or DateTimeDigitized).
+bool date_is_date_time(std::span<const std::uint8_t> bytes);
 
 // The text of an ASCII, BYTE or UNDEFINED tag, trimmed; none when empty or only NULs and spaces.
 std::optional<std::string> text(const tiff::Ifd* ifd, std::uint16_t tag);
