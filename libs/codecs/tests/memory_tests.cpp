@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "peak_memory.h"
 #include "tools.h"
 #include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/decode.h"
@@ -23,25 +24,6 @@ struct Allowance {
     Allowance(const Allowance&) = delete;
     Allowance& operator=(const Allowance&) = delete;
 };
-
-std::uint64_t status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(key)) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
-    }
-    ADD_FAILURE() << key << " not in /proc/self/status";
-    return 0;
-}
-
-// The resident memory `call` adds at its peak, in bytes (the peak is reset first).
-template <class Call>
-std::uint64_t peak_growth(Call&& call) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = status_kib("VmRSS:");
-    call();
-    const std::uint64_t peak = status_kib("VmHWM:");
-    return peak > before ? (peak - before) * 1024 : 0;
-}
 
 void run_checked(const std::string& cmd) {
     const auto r = test::run(cmd);
@@ -188,7 +170,7 @@ TEST(DecodeMemory, EveryDecoderRefusesFromItsHeader) {
         const Bytes file = test::read_file(out);
         const Allowance allowance(allowance_bytes);
         std::optional<std::expected<Decoded, Error>> d;
-        const std::uint64_t peak = peak_growth([&] { d.emplace(decode(file, DecodeOptions{std::uint64_t{1} << 30, c.fit})); });
+        const std::uint64_t peak = zorva_test::peak_growth([&] { d.emplace(decode(file, DecodeOptions{std::uint64_t{1} << 30, c.fit})); });
         if (!c.refused) {
             ASSERT_TRUE(*d) << (*d).error().message();
             continue;

@@ -27,7 +27,8 @@ Session Session::with_fs() && {
     media.prober = std::move(hooks.prober);
     media.preview_loader = files::fs_preview_loader();
     media.pair_loader = files::fs_pair_loader();
-    media.file_reader = std::make_shared<const files::FileReader>(files::FileReader{files::read_file});
+    media.file_reader = std::make_shared<const files::FileReader>(
+        files::FileReader{[](const std::string& path) { return files::read_photo(path); }});
     return std::move(*this);
 }
 

@@ -7,17 +7,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "rerun_child.h"
+#include "peak_memory.h"
 #include "shared_tools.h"
+#include "zorva/base/memory_allowance.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/fs.h"
 #include "zorva/engine/files/preview.h"
+#include "zorva/engine/files/read.h"
 #include "zorva/engine/media.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
@@ -154,6 +161,60 @@ TEST(Loaders, AnEmptyFileIsReportedAsEmpty) {
         ASSERT_FALSE(probed);
         EXPECT_EQ(probed.error(), "the file is empty");
     }
+    EXPECT_EQ(in_use(), 0u);
+}
+
+// Files of 4 GiB (sparse) that begin as photos do: refused before they are read, from their
+// first bytes, by every reader of whole photo files. A JPEG's frame header bounds it by its
+// pixels; a camera raw's size is bounded by what the decode allowance (here 256 MiB) can hold.
+TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
+    const zorva_test::TempDir dir;
+    const auto jpeg = zorva_test::read_file(fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/exif-org/nikon-e950.jpg");
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> head;
+        std::string message;  // after "{path}: " when it starts with "the file"
+    };
+    const std::uint64_t allowance = std::uint64_t{256} << 20, extras = std::uint64_t{256} << 20;
+    // 16 bytes a pixel and room for metadata: the JPEG's 800 x 600 pixels, else as many as
+    // the allowance holds at 29 bytes each.
+    const std::string jpeg_bound = std::to_string(800 * 600 * 16 + extras);
+    const std::string allowance_bound = std::to_string(allowance / 29 * 16 + extras);
+    const std::vector<Case> cases = {
+        {"photo.jpg", jpeg, "the file is too large: 4294967296 bytes, more than a Jpeg picture can need (" + jpeg_bound + " at most)"},
+        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00}, "malformed Jpeg data: missing SOI"},
+        {"photo.cr2", {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0},
+         "the file is too large: 4294967296 bytes, more than a photo can need (" + allowance_bound + " at most)"},
+        {"photo.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0},
+         "the file is too large: 4294967296 bytes, more than a Tiff picture can need (" + allowance_bound + " at most)"},
+    };
+    zorva::base::set_decode_allowance(allowance);
+    const auto hooks = files::fs_hooks();
+    const auto pair = files::fs_pair_loader();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (dir / c.name).string();
+        zorva_test::write_file(path, c.head);
+        ASSERT_EQ(::truncate(path.c_str(), std::int64_t{4} << 30), 0);
+        const std::string want = c.message.starts_with("the file") ? path + ": " + c.message : c.message;
+        const std::uint64_t peak = zorva_test::peak_growth([&] {
+            const auto loaded = hooks.loader->call(path, 512);
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.error(), want);
+            const auto paired = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}});
+            ASSERT_FALSE(paired);
+            EXPECT_EQ(paired.error(), want);
+            const auto probed = hooks.prober->call(path);
+            ASSERT_FALSE(probed);
+            EXPECT_EQ(probed.error(), want);
+            const auto read = files::read_photo(path);
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), want);
+        });
+        // Reading any of them whole would have taken 4 GiB.
+        EXPECT_LT(peak, std::uint64_t{64} << 20) << "peak growth " << peak << " bytes";
+    }
+    zorva::base::set_decode_allowance(0);
     EXPECT_EQ(in_use(), 0u);
 }
 

@@ -22,7 +22,7 @@ std::uint64_t size_of(const std::string& path) {
 template <class Load>
 auto load_file(const std::string& path, std::uint64_t cost, Load&& load) -> decltype(load(std::vector<std::uint8_t>{})) {
     const memory::Permit permit = detail::gate_permit(cost);
-    auto bytes = read_file(path);
+    auto bytes = read_photo(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto loaded = load(std::move(*bytes));
     memory::release();
@@ -51,7 +51,7 @@ FsHooks fs_hooks() {
         auto file = OpenFile::open(path);
         const memory::Permit permit = memory::work_gate().acquire(file ? file->size() : 0);
         if (!file) return std::unexpected(std::move(file.error()));
-        auto bytes = file->read_all(path);
+        auto bytes = read_photo(*file, path);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
         auto info = probe_bytes(path, *bytes);
         if (!info) return info;

@@ -273,7 +273,7 @@ std::shared_ptr<const PreviewLoader> fs_preview_loader() {
             const memory::Permit permit = detail::gate_permit(sat_mul(2, length));
             if (auto w = preview_window(path, limit); w && *w)
                 if (auto picture = decode_window(**w, limit)) return picture;
-            auto bytes = read_file(path);
+            auto bytes = read_photo(path);
             if (!bytes) return std::nullopt;
             return embedded_preview_srgb(*bytes, limit);
         }});

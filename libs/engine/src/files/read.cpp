@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "zorva/base/read_at.h"
+#include "zorva/codecs/file_bound.h"
+#include "zorva/codecs/sniff.h"
+#include "zorva/engine/files/load.h"
+#include "zorva/raw/probe.h"
 
 namespace zorva::engine::files {
 namespace {
@@ -72,6 +78,47 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::strin
     auto f = OpenFile::open(path);
     if (!f) return std::unexpected(f.error());
     return f->read_all(path);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path) {
+    const std::uint64_t size = file.size();
+    if (size == 0) return std::unexpected(std::string(EMPTY_FILE));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(std::min(size, PHOTO_HEAD)));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(failed(path, ENOMEM));
+    }
+    const auto head = base::read_at(file.fd(), bytes.data(), bytes.size(), 0);
+    if (!head) return std::unexpected(failed(path, head.error()));
+    bytes.resize(*head);
+    // A camera raw is bounded as an unrecognised file is: by what the allowance can decode.
+    std::optional<codecs::Format> format = codecs::sniff::sniff(bytes);
+    if (format == codecs::Format::RawTiffLike || format == codecs::Format::RawOther || raw::probe(bytes)) format.reset();
+    const auto bound = codecs::largest_file(bytes, format, DECODE_PIXEL_LIMIT);
+    if (!bound) return std::unexpected(bound.error().message());
+    if (size > *bound) {
+        const std::string kind = format ? fmt::format("a {} picture", codecs::sniff::name(*format)) : "a photo";
+        return std::unexpected(
+            fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, *bound));
+    }
+    if (*head < bytes.size() || size <= bytes.size()) return bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(failed(path, ENOMEM));
+    }
+    // A file that shrank since it was opened ends the read early.
+    const auto rest = base::read_at(file.fd(), bytes.data() + *head, size - *head, *head);
+    if (!rest) return std::unexpected(failed(path, rest.error()));
+    bytes.resize(*head + *rest);
+    return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_photo(const std::string& path) {
+    auto f = OpenFile::open(path);
+    if (!f) return std::unexpected(f.error());
+    return read_photo(*f, path);
 }
 
 }  // namespace zorva::engine::files

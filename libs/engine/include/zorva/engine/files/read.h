@@ -47,4 +47,14 @@ std::expected<std::vector<std::uint8_t>, std::string> read_prefix_at(const OpenF
 // The whole file at `path`.
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path);
 
+// The first bytes a photo file's kind is told from before the rest is read.
+inline constexpr std::uint64_t PHOTO_HEAD = std::uint64_t{1} << 20;
+
+// A photo file read whole, once its first bytes show it can be a picture: refused before the
+// rest is read when it is empty (EMPTY_FILE), when its first bytes already fail the decode,
+// or when it is longer than any file of its kind can need ("{path}: the file is too large
+// ...": a picture the memory allowance can decode needs far less).
+std::expected<std::vector<std::uint8_t>, std::string> read_photo(const std::string& path);
+std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path);
+
 }  // namespace zorva::engine::files
