@@ -3,6 +3,10 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#ifdef ZORVA_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -39,6 +43,13 @@ constexpr long ALLOWED[] = {
     SYS_sched_yield, SYS_getrusage, SYS_prlimit64, SYS_setrlimit, SYS_getrlimit, SYS_exit, SYS_exit_group,
     SYS_gettid, SYS_getpid, SYS_tgkill, SYS_clock_gettime, SYS_clock_nanosleep, SYS_nanosleep, SYS_getrandom,
     SYS_restart_syscall, SYS_getcpu, SYS_sysinfo,
+#ifdef ZORVA_SANITIZED
+    // UBSan's vptr check tells readable memory by writing it into a pipe of its own.
+    SYS_pipe2,
+#ifdef SYS_pipe
+    SYS_pipe,
+#endif
+#endif
 };
 
 sock_filter stmt(unsigned short code, unsigned k) { return BPF_STMT(code, k); }
@@ -82,6 +93,11 @@ bool install_filter() {
 bool confine() {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
+#ifdef ZORVA_SANITIZED
+    // The sanitizers read the memory map through /proc to report what they find, and the
+    // filter closes /proc: they keep what they need of it now.
+    __sanitizer_sandbox_on_notify(nullptr);
+#endif
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #ifdef ZORVA_RAWD_SECCOMP
     return install_filter();

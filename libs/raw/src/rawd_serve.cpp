@@ -27,10 +27,19 @@ namespace {
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, far beyond any
+// address-space limit: a sanitizer build bounds the helper by processor time alone (its
+// decoders still refuse what the request's allowance does not cover).
+#ifdef ZORVA_SANITIZED
+constexpr bool LIMIT_ADDRESS_SPACE = false;
+#else
+constexpr bool LIMIT_ADDRESS_SPACE = true;
+#endif
+
 // The request's limits on this process: address space for what it holds now plus the request's
 // allowance, processor time from what it has used so far.
 void apply_limits(const wire::Request& r, std::uint64_t mapped) {
-    if (r.address_space > 0) {
+    if (LIMIT_ADDRESS_SPACE && r.address_space > 0) {
         rlimit as{};
         ::getrlimit(RLIMIT_AS, &as);
         std::uint64_t want = add(add(r.address_space, mapped), add(r.file_size, r.max_bytes > UINT64_MAX / 3 ? UINT64_MAX : 3 * r.max_bytes));

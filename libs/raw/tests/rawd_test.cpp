@@ -136,9 +136,12 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
          "limit exceeded: the raw decoder took longer than 1000 ms on this file"},
         {"a file LibRaw opens without end, past the processor time", 60'000ms, 1, 2ull << 30, looping_cr3(),
          "limit exceeded: the raw decoder used more than 1 s of processor time on this file"},
-        // No file found makes LibRaw allocate without bound: a test request does.
+#ifndef ZORVA_SANITIZED
+        // No file found makes LibRaw allocate without bound: a test request does. (A sanitizer
+        // build's helper has no address-space limit.)
         {"allocations past the address space", 60'000ms, 60, 512ull << 20, std::nullopt,
          "limit exceeded: out of memory"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +197,27 @@ TEST(RawHelper, HelpersHoldOnlyTheirOwnDescriptorsAndAreConfined) {
     EXPECT_EQ(seccomp, "Seccomp:\t2") << "a system-call filter";
     EXPECT_EQ(no_new_privs, "NoNewPrivs:\t1");
     ::close(stray);
+}
+
+// The makers' layouts decode in full through a helper under the program's own limits as
+// LibRaw decodes them in this process, in every build: also in a sanitizer build, whose
+// runtime reserves more address space than any limit allows and whose checks need calls the
+// helper's filter refuses elsewhere.
+TEST(RawHelper, MakerFilesDecodeInFullUnderTheProgramsLimits) {
+    rawd::Pool pool(options());
+    int decoded = 0;
+    for (const Maker& m : maker_files()) {
+        SCOPED_TRACE(m.name);
+        const auto format = *probe(m.file);
+        const auto d = pool.decode(m.file, false, format, ALLOWANCE);
+        auto here = libraw::decode_in_process(m.file, false, format);
+        // LibRaw reads memory it never wrote for the files whose samples do not feed its
+        // decoder: only their description is compared.
+        if (!m.exact && d && here) here->data = d->data;
+        expect_same_result(d, here);
+        if (d && m.exact) ++decoded;
+    }
+    EXPECT_GE(decoded, 1);
 }
 
 TEST(RawHelper, CallersDecodeAtOnce) {
