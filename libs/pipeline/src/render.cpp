@@ -22,6 +22,7 @@
 #include "zorva/pipeline/source.h"
 #include "zorva/pipeline/spots.h"
 #include "zorva/pipeline/visualize.h"
+#include "zorva/raster/par_rows.h"
 
 namespace zorva::pipeline {
 
@@ -48,6 +49,18 @@ private:
     bool on_;
     std::chrono::steady_clock::time_point start_;
 };
+
+// A private copy of a stage image made by rows on the pool: its fresh pages are faulted in by
+// many threads rather than one, and a render told to stop leaves it within a row's time.
+RgbImage working_copy(const RgbImage& from) {
+    raster::PixelVec<raster::Rgb> data(from.pixels().size());  // every pixel is written below
+    const raster::Rgb* in = from.pixels().data();
+    const std::size_t width = from.width();
+    raster::par_rows(std::span<raster::Rgb>(data), width, [&](std::size_t y, std::span<raster::Rgb> row) {
+        std::copy_n(in + y * width, row.size(), row.data());
+    });
+    return RgbImage(from.width(), from.height(), std::move(data));
+}
 
 Histogram histogram_of(const raster::Rgba8Image& picture, const std::optional<PixelWindow>& inner) {
     if (!inner) return Histogram::of_srgb8(picture);
@@ -129,7 +142,7 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     if (hit && hit->nr && hit->nr_key == p.nr_key) {
         nr = hit->nr;
     } else {
-        RgbImage work = own ? std::move(*own) : RgbImage(*sampled);
+        RgbImage work = own ? std::move(*own) : working_copy(*sampled);
         lin_cpu(work, source, p);
         const local::NrParams nrp = local::nr_params(s, p.nr_scale);
         local::apply_nr(work, nrp.luminance, nrp.color);
