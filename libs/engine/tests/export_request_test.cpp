@@ -97,9 +97,9 @@ TEST_F(Request, FormatFromThePathAndTheFolderRules) {
         {"format_wins", R"({"id":2,"path":"/o/x.tif","format":"png"})", ExportFormat::Png, "/last", "/o/x.tif"},
         {"unknown_extension", R"({"id":2,"path":"/o/x.abc","format":"webp"})", ExportFormat::Webp, "/last", "/o/x.abc"},
         {"unknown_extension_default", R"({"id":2,"path":"/o/x.abc"})", ExportFormat::Jpeg, "/last", "/o/x.abc"},
+        {"dir_not_text", R"({"id":2,"dir":5})", ExportFormat::Jpeg, "/last", std::nullopt},
         {"dir_given", R"({"id":2,"dir":"/d"})", ExportFormat::Jpeg, "/d", std::nullopt},
         {"dir_empty_is_default", R"({"id":2,"dir":""})", ExportFormat::Jpeg, fallback, std::nullopt},
-        {"dir_not_text", R"({"id":2,"dir":5})", ExportFormat::Jpeg, "/last", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +123,50 @@ TEST_F(Request, FormatFromThePathAndTheFolderRules) {
     EXPECT_EQ(sized->options.resize->value, 1024.0f);
     EXPECT_EQ(rq::ExportRequest::resolve(s, samples::params(R"({"id":2,"percent":50})"), 1024)->options.resize->mode,
               ResizeMode::Percent);
+}
+
+// What the request cannot honour is refused with the strict check's message, not exported
+// with a default in its place: the key named, a close one suggested for an unknown key.
+TEST_F(Request, RefusesWhatItCannotHonour) {
+    const std::string bad = "invalid parameters for `app.export`: ";
+    s.export_presets.push_back(ExportPreset{"Typed by hand", samples::params(R"({"quality": 500, "format": "png"})")});
+    struct Case {
+        const char* name;
+        const char* params;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"unknown_format", R"({"id":2,"format":"bmp"})",
+         bad + "`format` must be one of jpeg|png|tiff|webp|avif|jxl|dng|original"},
+        {"misspelt_key", R"({"id":2,"qualty":50})", bad + "unknown parameter `qualty` (did you mean `quality`?)"},
+        {"key_in_other_capitals", R"({"id":2,"Format":"png"})", bad + "unknown parameter `Format` (did you mean `format`?)"},
+        {"quality_out_of_range", R"({"id":2,"quality":500})", bad + "`quality` must be an integer 1..100"},
+        {"quality_not_whole", R"({"id":2,"quality":85.5})", bad + "`quality` must be an integer 1..100"},
+        {"size_out_of_range", R"({"id":2,"longEdge":-5})", bad + "`longEdge` must be a number 0..1000000000"},
+        {"bit_depth", R"({"id":2,"format":"tiff","bitDepth":12})", bad + "`bitDepth` must be 8, 10, 16 or 32"},
+        {"resize_key", R"({"id":2,"resize":{"mode":"width","valu":300}})",
+         bad + "unknown resize key `valu` (did you mean `value`?)"},
+        {"first_in_key_order", R"({"id":2,"quality":0,"bitDepth":7})", bad + "`bitDepth` must be 8, 10, 16 or 32"},
+        {"stored_preset_checked_once_expanded", R"({"id":2,"preset":"Typed by hand"})",
+         bad + "`quality` must be an integer 1..100"},
+        {"not_an_object", "[2]", bad + "params must be an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = resolve(c.params);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.error);
+    }
+    // Values the check lets through still read as before; a null is as if not given; the
+    // request's own keys keep their readings.
+    const auto fine = resolve(R"({"id":2,"format":"JPG","quality":100,"tiffCompression":"zip","naming":null})");
+    ASSERT_TRUE(fine) << fine.error();
+    EXPECT_EQ(fine->options.format, ExportFormat::Jpeg);
+    EXPECT_EQ(fine->options.naming, "{name}");
+    const auto request_keys = resolve(R"({"ids":[2,"3",-1],"dir":5,"background":"true","path":"/o/x.tif"})");
+    ASSERT_TRUE(request_keys) << request_keys.error();
+    EXPECT_EQ(request_keys->ids, std::vector{PhotoId{2}});
+    EXPECT_EQ(request_keys->options.format, ExportFormat::Tiff);
 }
 
 TEST_F(Request, RememberedWithoutItsPhotosAndWithTheFolderUsed) {

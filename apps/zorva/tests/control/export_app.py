@@ -3,8 +3,9 @@
 the catalog wrote: "app.export" and "app.exportPrevious" write the files their answers name,
 ImageMagick's identify reads each as the format and size asked for, exiftool reads the JPEG's
 writer and colour profile, and a second export of the same photo never replaces the first.
-An enlargement beyond what an export may use is refused with its message, writes nothing,
-costs no memory and leaves the previous export as it was."""
+Requests the export cannot honour (an unknown format or key, a value out of range, an
+enlargement beyond what an export may use) are refused with their message, write nothing and
+leave the previous export as it was; the refused enlargement costs no memory."""
 import json
 import os
 import subprocess
@@ -50,10 +51,23 @@ def peak_kib(pid):
     fail(f"no VmHWM in /proc/{pid}/status")
 
 
+BAD = "invalid parameters for `app.export`: "
+REFUSED = [
+    ({"format": "bmp"}, BAD + "`format` must be one of jpeg|png|tiff|webp|avif|jxl|dng|original"),
+    ({"qualty": 50}, BAD + "unknown parameter `qualty` (did you mean `quality`?)"),
+    ({"quality": 500}, BAD + "`quality` must be an integer 1..100"),
+    ({"longEdge": "big"}, BAD + "`longEdge` must be a number 0..1000000000"),
+]
+
+
 def refusals(client, process, folder):
-    """An enlargement to 399 megapixels answers its error and writes nothing; it is refused
-    before it takes memory."""
+    """Each request of REFUSED, and an enlargement to 399 megapixels, answers its error and
+    writes nothing; the enlargement is refused before it takes memory."""
     before = sorted(os.listdir(folder))
+    for extra, error in REFUSED:
+        reply = client.call("engine.execute", {"command": "app.export", "params": {"id": 1, "dir": folder, **extra}})
+        if reply.get("ok") or reply.get("error") != error:
+            fail(f"app.export {extra}: {reply}, not the error {error!r}")
     peak = peak_kib(process.pid)
     big = {"id": 1, "dir": folder, "megapixels": 399, "dontEnlarge": False}
     reply = client.call("engine.execute", {"command": "app.export", "params": big})

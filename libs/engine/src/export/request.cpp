@@ -13,6 +13,19 @@ namespace {
 
 using catalog::model::PhotoId;
 
+constexpr std::string_view COMMAND = "app.export";
+
+// The strict check of the options. The request's own keys keep the readings given below (the
+// whole numbers among "ids", a "dir" that is no text as none, "background" only as true).
+std::expected<void, std::string> check_options(const nlohmann::json& params) {
+    nlohmann::json options = params;
+    if (options.is_object())
+        for (const std::string_view key : REQUEST_KEYS) options.erase(std::string(key));
+    if (auto checked = ExportOptions::validate(COMMAND, options); !checked)
+        return std::unexpected(checked.error().message());
+    return {};
+}
+
 // A JSON integer that is not negative.
 std::optional<std::uint64_t> whole(const nlohmann::json& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>();
@@ -60,8 +73,13 @@ std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, co
 
 std::expected<ExportRequest, std::string> ExportRequest::resolve(Session& session, const nlohmann::json& given,
                                                                  std::optional<std::uint32_t> long_edge) {
+    // The reader below turns what it cannot use into defaults: the options are checked first,
+    // so that a misspelt key or a value out of range is refused rather than exported otherwise,
+    // and a preset's own once they stand in the request.
+    if (auto checked = check_options(given); !checked) return std::unexpected(std::move(checked.error()));
     auto params = session.export_params(given);
     if (!params) return std::unexpected(std::move(params.error()));
+    if (auto checked = check_options(*params); !checked) return std::unexpected(std::move(checked.error()));
     ExportRequest request;
     request.options = ExportOptions::from_json(*params);
     if (long_edge && !ExportOptions::has_size_param(*params))

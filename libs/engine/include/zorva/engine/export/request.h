@@ -28,6 +28,9 @@ struct ExportRequest {
     Destination destination;
     nlohmann::json params;  // the parameters with their preset expanded
 
+    // Refuses options that the strict check of "app.export" refuses (an unknown key, a value
+    // of the wrong type or out of range), before and after the preset's expansion; the request
+    // keys ("id", "ids", "path", "dir", "preset", "background") are read as before.
     // `long_edge`: a size for requests that name none.
     static std::expected<ExportRequest, std::string> resolve(Session& session, const nlohmann::json& params,
                                                              std::optional<std::uint32_t> long_edge = std::nullopt);
