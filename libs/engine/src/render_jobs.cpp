@@ -42,7 +42,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> likely_preview_size(const
 
 // The parts every builder fills alike.
 RenderJob base_job(const Photo& photo, SettingsHandle settings, SourceRef source, Level level,
-                   const std::shared_ptr<preview::PreviewCache>& previews) {
+                   const std::shared_ptr<preview::PreviewCache>& previews, pipeline::lut::SharedLutSet luts) {
     RenderJob job;
     job.photo = photo.id;
     job.settings = std::move(settings);
@@ -53,10 +53,15 @@ RenderJob base_job(const Photo& photo, SettingsHandle settings, SourceRef source
     job.level = level;
     job.generation = previews->generation();
     job.options.store = true;
+    job.options.luts = std::move(luts);
     return job;
 }
 
 }  // namespace
+
+std::uint64_t Session::look_hash(std::uint64_t settings_hash, const DevelopSettings& settings) const {
+    return render_keys::look_hash(settings_hash, luts->hash_of(settings.profile.id));
+}
 
 std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
                                             bool cropped, bool thumb, std::uint64_t size) {
@@ -71,10 +76,11 @@ std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std
     const Level level = render_keys::level_for(edge);
     SourceRef source = media.source_ref_with(*photo, level, true);
     const std::string text = render_keys::source_text(*photo);
-    const std::uint64_t settings_hash = before ? settings->hash64() : media.settings_hashes.hash_of(id, settings);
+    const std::uint64_t settings_hash =
+        look_hash(before ? settings->hash64() : media.settings_hashes.hash_of(id, settings), *settings);
     const std::uint64_t salt = media.denoise_salt(id, *settings);
 
-    RenderJob job = base_job(*photo, settings, std::move(source), level, media.preview_cache());
+    RenderJob job = base_job(*photo, settings, std::move(source), level, media.preview_cache(), luts);
     if (thumb)
         job.cache = CacheRef{media.preview_cache(), render_keys::thumbnail_key(text, settings_hash, size, salt)};
     job.options.width = width;
@@ -108,7 +114,7 @@ std::optional<RenderJob> Session::preview_job(PhotoId photo, std::uint64_t width
     job->settings = std::make_shared<const DevelopSettings>(settings);
     // Keyed like any job of the photo, so that two photos rendered with equal settings never
     // share a picture.
-    job->key = render_keys::job_key({.settings_hash = settings.hash64(),
+    job->key = render_keys::job_key({.settings_hash = look_hash(settings.hash64(), settings),
                                      .denoise_salt = media.denoise_salt(photo, settings),
                                      .width = width,
                                      .height = height,
@@ -120,17 +126,16 @@ std::optional<RenderJob> Session::preview_job(PhotoId photo, std::uint64_t width
 }
 
 preview::Hash128 Session::view_key(const Photo& photo, bool cropped) const {
-    return render_keys::view_key(render_keys::source_text(photo), photo.develop->hash64(), cropped);
+    return render_keys::view_key(render_keys::source_text(photo), look_hash(photo.develop->hash64(), *photo.develop),
+                                 cropped);
 }
 
 std::optional<RenderJob> Session::loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped) {
     auto job = build_job(photo, width, height, false, cropped, false, 0);
     if (!job) return std::nullopt;
     const Photo& record = *catalog.find_photo(photo);
-    job->deferred_cache = CacheRef{
-        media.preview_cache(),
-        render_keys::view_key(render_keys::source_text(record), media.settings_hashes.hash_of(photo, record.develop.handle()),
-                              cropped)};
+    const std::uint64_t own = look_hash(media.settings_hashes.hash_of(photo, record.develop.handle()), *record.develop);
+    job->deferred_cache = CacheRef{media.preview_cache(), render_keys::view_key(render_keys::source_text(record), own, cropped)};
     return job;
 }
 
@@ -166,13 +171,13 @@ std::optional<RenderJob> Session::region_job_before(PhotoId photo, std::uint64_t
 }
 
 preview::Hash128 Session::variant_key(const Photo& photo, const DevelopSettings& settings, std::uint64_t size) const {
-    return render_keys::variant_key(render_keys::source_text(photo), settings.hash64(), size);
+    return render_keys::variant_key(render_keys::source_text(photo), look_hash(settings.hash64(), settings), size);
 }
 
 RenderJob Session::cached_tile_job(const Photo& photo, DevelopSettings settings, std::uint64_t side, Level level) {
     const auto key = variant_key(photo, settings, side);
     RenderJob job = base_job(photo, std::make_shared<const DevelopSettings>(std::move(settings)),
-                             media.source_ref_with(photo, level, true), level, media.preview_cache());
+                             media.source_ref_with(photo, level, true), level, media.preview_cache(), luts);
     job.cache = CacheRef{media.preview_cache(), key};
     job.options.width = job.options.height = side;
     job.options.crop = true;
@@ -196,7 +201,7 @@ std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_h
     if (!thumb) return std::nullopt;
     const Photo& photo = *catalog.find_photo(id);
     // The memo holds the hash of the photo's own settings since build_job.
-    const std::uint64_t own = media.settings_hashes.hash_of(id, photo.develop.handle());
+    const std::uint64_t own = look_hash(media.settings_hashes.hash_of(id, photo.develop.handle()), *photo.develop);
     const std::string text = render_keys::source_text(photo);
     QuickJob quick;
     quick.photo = id;

@@ -49,6 +49,11 @@ std::uint64_t source_long_edge(std::uint64_t width, std::uint64_t height, std::u
     return static_cast<std::uint64_t>(std::min(edge, CEILING));
 }
 
+std::uint64_t look_hash(std::uint64_t settings_hash, std::uint64_t lut_hash) {
+    if (lut_hash == 0) return settings_hash;
+    return Hasher128().u64(settings_hash).str("lut").u64(lut_hash).finish().words[0];
+}
+
 std::uint64_t job_key(const JobKeyParts& p) {
     const std::uint64_t size = ((p.height << 20) ^ (p.width << 40)) | std::uint64_t{p.cropped};
     return p.settings_hash ^ p.denoise_salt ^ size ^ (p.photo.value * 0x9E3779B97F4A7C15ULL) ^

@@ -1,5 +1,6 @@
 // Imported 3D LUT profiles: gathering from files, folders and archives, the copies in the
-// library's "Profiles" folder, the registry and the deletion's safety rules.
+// library's "Profiles" folder, the library's set of tables, the order of prefs.json and the
+// files, the deletion's safety rules, and renders of a name imported again.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,14 @@
 #include <nlohmann/json.hpp>
 
 #include "develop_samples.h"
+#include "engine_samples.h"
 #include "library_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/preset_import.h"
 #include "zorva/engine/presets.h"
+#include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/walk.h"
 #include "zorva/fsx/read.h"
@@ -84,8 +87,8 @@ TEST(LutImport, FilesWrittenByPython) {
     const auto profiles = library / "Profiles";
     EXPECT_EQ(names_in(profiles), (std::set<std::string>{"imported-identity-17.cube", "imported-identity-17-2.cube"}));
     EXPECT_EQ(read_text(profiles / "imported-identity-17.cube"), read_text(files / "identity.cube"));
-    ASSERT_NE(lut::get("lut:imported-identity-17-2"), nullptr);
-    EXPECT_EQ(lut::get("lut:imported-identity-17-2")->size, 17u);
+    ASSERT_NE(s.luts->table("lut:imported-identity-17-2"), nullptr);
+    EXPECT_EQ(s.luts->table("lut:imported-identity-17-2")->size, 17u);
 
     const auto stored = json::parse(*library.text("prefs.json"))["lutProfiles"];
     ASSERT_EQ(stored.size(), 2u);
@@ -185,6 +188,23 @@ TEST(LutImport, Errors) {
     EXPECT_TRUE(message.starts_with(invalid("profile.import", (library / "Profiles").string() + ": "))) << message;
 }
 
+// Every file prefs.json names is there.
+void expect_listed_files_exist(const samples::LibraryDir& library) {
+    const auto text = library.text("prefs.json");
+    ASSERT_TRUE(text);
+    const auto prefs = json::parse(*text);
+    for (const auto& profile : prefs["lutProfiles"])
+        EXPECT_TRUE(fs::is_regular_file(profile["file"].get<std::string>())) << profile.dump();
+}
+
+std::vector<std::string> listed_ids(const samples::LibraryDir& library) {
+    std::vector<std::string> out;
+    const auto prefs = json::parse(library.text("prefs.json").value_or("{}"));
+    for (const auto& profile : prefs.value("lutProfiles", json::array())) out.push_back(profile["id"].get<std::string>());
+    return out;
+}
+
+// The command stops at the failed copy; what it copied and listed before is saved as well.
 TEST(LutImport, AFailedCopyStopsButKeepsWhatCameBefore) {
     zorva_test::TempDir dir;
     for (const char* name : {"a", "b", "c", "d"}) write_text(dir / (std::string(name) + ".cube"), SMALL_CUBE);
@@ -198,9 +218,29 @@ TEST(LutImport, AFailedCopyStopsButKeepsWhatCameBefore) {
     EXPECT_TRUE(message.starts_with(invalid("profile.import", (library / "Profiles" / "imported-c.cube").string() + ": ")))
         << message;
     ASSERT_EQ(s.lut_profiles.size(), 2u);
-    EXPECT_NE(lut::get("lut:imported-b"), nullptr);
-    EXPECT_EQ(lut::get("lut:imported-d"), nullptr);
-    EXPECT_FALSE(library.text("prefs.json"));
+    EXPECT_NE(s.luts->table("lut:imported-b"), nullptr);
+    EXPECT_EQ(s.luts->table("lut:imported-c"), nullptr);
+    EXPECT_EQ(s.luts->table("lut:imported-d"), nullptr);
+    EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a", "lut:imported-b"}));
+    expect_listed_files_exist(library);
+}
+
+// prefs.json can't be written: the copies are there and the profiles stay in memory, and the
+// next save lists them.
+TEST(LutImport, AFailedSaveKeepsTheCopies) {
+    zorva_test::TempDir dir;
+    write_text(dir / "a.cube", SMALL_CUBE);
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    library.log->fail_write = [](const std::string& name) { return name == "prefs.json"; };
+    EXPECT_EQ(fails(s, "profile.import", {{"paths", {(dir / "a.cube").string()}}}), "prefs: disk full");
+    EXPECT_TRUE(fs::is_regular_file(library / "Profiles" / "imported-a.cube"));
+    EXPECT_NE(s.luts->table("lut:imported-a"), nullptr);
+    library.log->fail_write = [](const std::string&) { return false; };
+    ASSERT_TRUE(s.save_prefs());
+    EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a"}));
+    expect_listed_files_exist(library);
 }
 
 // ---- without a library folder ----
@@ -222,7 +262,7 @@ TEST(LutImport, WithoutALibraryFolderCopiesStayPrivate) {
     // Imported again after a deletion, the copy takes the same name again.
     EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", "lut:imported-solo"}}), json({{"deleted", "lut:imported-solo"}}));
     EXPECT_TRUE(fs::exists(copy));  // left alone
-    EXPECT_EQ(lut::get("lut:imported-solo"), nullptr);
+    EXPECT_EQ(s.luts->table("lut:imported-solo"), nullptr);
     ok(s, "profile.import", {{"paths", {(dir / "solo.cube").string()}}});
     EXPECT_EQ(s.lut_profiles[0].file, copy.string());
 }
@@ -258,9 +298,9 @@ TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
     write_text(profiles / "own2.cube", SMALL_CUBE);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        lut::register_profile(c.id, *lut::Lut3d::parse_cube(SMALL_CUBE));
+        s.luts = std::make_shared<const lut::LutSet>(s.luts->with(c.id, *lut::Lut3d::parse_cube(SMALL_CUBE)));
         EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", c.id}}), json({{"deleted", c.id}}));
-        EXPECT_EQ(lut::get(c.id), nullptr);
+        EXPECT_EQ(s.luts->table(c.id), nullptr);
         if (!c.survivor.empty()) EXPECT_TRUE(fs::exists(c.survivor));
     }
     EXPECT_FALSE(fs::exists(profiles / "own.cube"));
@@ -270,6 +310,32 @@ TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
     EXPECT_EQ(json::parse(*library.text("prefs.json"))["lutProfiles"], json::array());
 }
 
+// prefs.json is saved before the file goes: when it can't be, the file stays with the listing
+// on disk, and the profile is gone from memory only.
+TEST(LutDelete, AFailedSaveLeavesTheFile) {
+    zorva_test::TempDir dir;
+    write_text(dir / "a.cube", SMALL_CUBE);
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    ok(s, "profile.import", {{"paths", {(dir / "a.cube").string()}}});
+    library.log->fail_write = [](const std::string& name) { return name == "prefs.json"; };
+    EXPECT_EQ(fails(s, "profile.deleteImported", {{"id", "lut:imported-a"}}), "prefs: disk full");
+    EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a"}));
+    expect_listed_files_exist(library);
+    EXPECT_TRUE(s.lut_profiles.empty());
+    EXPECT_EQ(s.luts->table("lut:imported-a"), nullptr);
+
+    // Opened again, the library has it back; now it goes.
+    library.log->fail_write = [](const std::string&) { return false; };
+    Session reopened;
+    library.open(reopened);
+    ASSERT_NE(reopened.luts->table("lut:imported-a"), nullptr);
+    ok(reopened, "profile.deleteImported", {{"id", "lut:imported-a"}});
+    EXPECT_TRUE(listed_ids(library).empty());
+    EXPECT_FALSE(fs::exists(library / "Profiles" / "imported-a.cube"));
+}
+
 TEST(LutDelete, Errors) {
     Session s;
     s.lut_profiles.push_back({"lut:teal", "Teal", "G", "/nowhere/teal.cube"});
@@ -277,6 +343,44 @@ TEST(LutDelete, Errors) {
     EXPECT_EQ(fails(s, "profile.deleteImported", {{"id", "lut:Teal"}}),
               invalid("profile.deleteImported", "no imported profile `lut:Teal`"));
     EXPECT_EQ(s.lut_profiles.size(), 1u);
+}
+
+// ---- rendering ----
+
+// A LUT deleted and another imported under the same name: the photo that names it renders
+// with the new table, never the thumbnail of the old one.
+TEST(LutImport, AReimportedNameRendersItsNewTable) {
+    zorva_test::TempDir dir;
+    Session s;
+    samples::LibraryDir library;
+    library.open(s);
+    s.media.plain_loader = std::make_shared<const zorva::engine::files::PlainLoader>(zorva::engine::files::PlainLoader{
+        [](const std::string&, std::uint64_t) -> std::expected<zorva::engine::files::Loaded, std::string> {
+            using zorva::raster::Rgb;
+            return zorva::engine::files::Loaded{
+                zorva::raster::RgbImage(48, 32, zorva::raster::PixelVec<Rgb>(48 * 32, Rgb{0.18f, 0.18f, 0.18f})), {}};
+        }});
+    samples::add(s, samples::photo(1));
+    const auto thumbnail = [&] {
+        auto result = std::move(*s.thumb_job(zorva::catalog::model::PhotoId{1}, 128)).run();
+        EXPECT_TRUE(result.rendered) << result.rendered.error();
+        return result.rendered ? result.rendered->image.at(4, 4) : zorva::raster::Rgba8{};
+    };
+    const auto plain = thumbnail();
+
+    write_text(dir / "look.cube", SMALL_CUBE);
+    ok(s, "profile.import", {{"paths", {(dir / "look.cube").string()}}});
+    auto doc = *s.catalog.find_photo(zorva::catalog::model::PhotoId{1})->develop;
+    doc.profile.id = "lut:imported-look";
+    ASSERT_TRUE(s.set_develop(zorva::catalog::model::PhotoId{1}, doc, "Profile"));
+    EXPECT_EQ(thumbnail(), plain);  // the identity table
+
+    ok(s, "profile.deleteImported", {{"id", "lut:imported-look"}});
+    write_text(dir / "look.cube", "LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n");
+    const auto again = ok(s, "profile.import", {{"paths", {(dir / "look.cube").string()}}});
+    ASSERT_EQ(again["imported"][0]["id"], "lut:imported-look");
+    const auto inverted = thumbnail();
+    EXPECT_NEAR(int{plain.g} + int{inverted.g}, 255, 2);
 }
 
 // ---- registering a library's profiles ----
@@ -296,8 +400,9 @@ TEST(LutRegisterAll, ReadableProfilesAreRegisteredOthersStayListed) {
     Session s;
     library.open(s);
     ASSERT_EQ(s.lut_profiles.size(), 4u);
-    EXPECT_NE(lut::get("lut:reg-good"), nullptr);
-    for (const char* id : {"lut:reg-bad", "lut:reg-fifo", "lut:reg-gone"}) EXPECT_EQ(lut::get(id), nullptr) << id;
+    EXPECT_NE(s.luts->table("lut:reg-good"), nullptr);
+    for (const char* id : {"lut:reg-bad", "lut:reg-fifo", "lut:reg-gone"}) EXPECT_EQ(s.luts->table(id), nullptr) << id;
+    EXPECT_EQ(s.luts->size(), 1u);
 }
 
 // ---- the shared pieces ----

@@ -313,6 +313,64 @@ TEST_F(RenderJobs, AThumbnailRendersOnceAndThenComesFromTheMemoryCache) {
     EXPECT_EQ(again.rendered->histogram, zorva::raster::Histogram::of_srgb8(first.rendered->image));
 }
 
+// A table of size 2 whose corner entries are f of the corner.
+zp::lut::Lut3d corner_table(float (*f)(float)) {
+    zp::lut::Lut3d t;
+    t.size = 2;
+    for (int i = 0; i < 8; ++i)
+        t.data.push_back({f(static_cast<float>(i & 1)), f(static_cast<float>((i >> 1) & 1)), f(static_cast<float>(i >> 2))});
+    return t;
+}
+
+// A photo's LUT profile replaced by another table under the same name: every key of the photo
+// moves, the thumbnail renders again instead of coming from the cache, and a job built before
+// keeps the table it was built with.
+TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
+    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    doc.profile.id = "lut:look";
+    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Profile"));
+    const auto set_table = [&](float (*f)(float)) {
+        session.luts = std::make_shared<const zp::lut::LutSet>(session.luts->with("lut:look", corner_table(f)));
+    };
+    set_table([](float v) { return v; });
+    const auto& photo = *session.catalog.find_photo(PhotoId{1});
+    const auto keys = [&] {
+        return std::tuple{session.thumb_job(PhotoId{1}, 128)->key, session.thumb_job(PhotoId{1}, 128)->cache->key,
+                          session.view_key(photo, true), session.variant_key(photo, doc, 64),
+                          session.quick_view_job(PhotoId{1}, 512, true)->key,
+                          session.preview_job(PhotoId{1}, 64, 64, true, doc)->key};
+    };
+    const auto identity_keys = keys();
+    auto held = session.thumb_job(PhotoId{1}, 128);
+    const auto identity = run(session.thumb_job(PhotoId{1}, 128));
+    ASSERT_TRUE(identity.rendered) << identity.rendered.error();
+    ASSERT_TRUE(identity.source);  // rendered, not found
+
+    set_table([](float v) { return 1 - v; });
+    const auto inverted_keys = keys();
+    EXPECT_NE(std::get<0>(inverted_keys), std::get<0>(identity_keys));
+    EXPECT_NE(std::get<1>(inverted_keys), std::get<1>(identity_keys));
+    EXPECT_NE(std::get<2>(inverted_keys), std::get<2>(identity_keys));
+    EXPECT_NE(std::get<3>(inverted_keys), std::get<3>(identity_keys));
+    EXPECT_NE(std::get<4>(inverted_keys), std::get<4>(identity_keys));
+    EXPECT_NE(std::get<5>(inverted_keys), std::get<5>(identity_keys));
+    const auto inverted = run(session.thumb_job(PhotoId{1}, 128));
+    ASSERT_TRUE(inverted.rendered);
+    EXPECT_TRUE(inverted.source);
+    const auto a = identity.rendered->image.at(5, 5), b = inverted.rendered->image.at(5, 5);
+    EXPECT_NEAR(int{a.g} + int{b.g}, 255, 2);
+    // The same table again: the first picture is found.
+    set_table([](float v) { return v; });
+    EXPECT_EQ(keys(), identity_keys);
+    const auto found = run(session.thumb_job(PhotoId{1}, 128));
+    EXPECT_FALSE(found.source);
+    EXPECT_EQ(found.rendered->image, identity.rendered->image);
+
+    set_table([](float v) { return 1 - v; });
+    held->cache.reset();
+    EXPECT_EQ(std::move(*held).run().rendered->image, identity.rendered->image);
+}
+
 TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {
     auto result = run(session.loupe_job(PhotoId{1}, 200, 150, true));
     ASSERT_TRUE(result.rendered) << result.rendered.error();

@@ -1,28 +1,15 @@
-// Evaluating 3D LUTs, and the registry of LUT profiles.
+// Evaluating 3D LUTs, and the sets of LUT profiles renders carry.
 
 #include "zorva/pipeline/lut.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <map>
-#include <mutex>
-#include <shared_mutex>
+#include <span>
+
+#include "zorva/base/siphash.h"
 
 namespace zorva::pipeline::lut {
-
-namespace {
-
-struct Registry {
-    std::shared_mutex mutex;
-    std::map<std::string, SharedLut, std::less<>> tables;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-}  // namespace
 
 std::array<float, 3> Lut3d::apply(const std::array<float, 3>& rgb) const noexcept {
     const std::size_t n = size;
@@ -48,25 +35,39 @@ std::array<float, 3> Lut3d::apply(const std::array<float, 3>& rgb) const noexcep
     return out;
 }
 
-void register_profile(const std::string& name, Lut3d table) {
-    auto shared = std::make_shared<const Lut3d>(std::move(table));
-    Registry& r = registry();
-    std::unique_lock lock(r.mutex);
-    r.tables.insert_or_assign(name, std::move(shared));
+std::uint64_t content_hash(const Lut3d& table) {
+    base::SipHasher<1, 3, 64> h(base::ZORVA_SIP_KEY);
+    h.write_u64(table.size);
+    for (const auto& bound : {table.domain_min, table.domain_max})
+        for (float v : bound) h.write_u64(std::bit_cast<std::uint32_t>(v));
+    h.write_u64(table.data.size());
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(table.data.data()), table.data.size() * sizeof(table.data[0])));
+    return h.finish()[0] | 1;
 }
 
-void unregister_profile(std::string_view name) {
-    Registry& r = registry();
-    std::unique_lock lock(r.mutex);
-    if (auto it = r.tables.find(name); it != r.tables.end()) r.tables.erase(it);
+LutSet LutSet::with(std::string name, Lut3d table) const {
+    LutSet out = *this;
+    const std::uint64_t hash = content_hash(table);
+    out.entries_.insert_or_assign(std::move(name), Entry{std::make_shared<const Lut3d>(std::move(table)), hash});
+    return out;
 }
 
-SharedLut get(std::string_view name) {
+LutSet LutSet::without(std::string_view name) const {
+    LutSet out = *this;
+    if (const auto it = out.entries_.find(name); it != out.entries_.end()) out.entries_.erase(it);
+    return out;
+}
+
+SharedLut LutSet::table(std::string_view name) const {
     if (!is_lut_profile(name)) return nullptr;
-    Registry& r = registry();
-    std::shared_lock lock(r.mutex);
-    const auto it = r.tables.find(name);
-    return it == r.tables.end() ? nullptr : it->second;
+    const auto it = entries_.find(name);
+    return it == entries_.end() ? nullptr : it->second.table;
+}
+
+std::uint64_t LutSet::hash_of(std::string_view name) const {
+    if (!is_lut_profile(name)) return 0;
+    const auto it = entries_.find(name);
+    return it == entries_.end() ? 0 : it->second.hash;
 }
 
 bool is_lut_profile(std::string_view name) noexcept { return name.starts_with(PROFILE_PREFIX); }

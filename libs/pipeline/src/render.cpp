@@ -174,7 +174,7 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     // 10. Deep kinds.
     if (request.kind != OutputKind::Rgba8) {
         output::DeepImage deep =
-            finish::finish_deep(prepared, s, p, source, request.space, request.kind, request.proof);
+            finish::finish_deep(prepared, s, p, source, request.space, request.kind, request.proof, request.luts.get());
         // Nothing below reads the stages: they go before the 8-bit copy is made (those the cache
         // keeps stay with it), so a full-size render never holds both.
         prepared = Prepared{};
@@ -190,7 +190,8 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     }
 
     // 11-13. Display finish, histogram, overlay.
-    raster::Rgba8Image picture = finish::finish(prepared, s, p, source, request.space, request.display, request.proof);
+    raster::Rgba8Image picture = finish::finish(prepared, s, p, source, request.space, request.display, request.proof,
+                                                  request.luts.get());
     watch.lap("finish");
     if (cancelled()) return std::nullopt;
     Histogram histogram = histogram_of(picture, p.inner);
@@ -280,6 +281,7 @@ std::optional<Histogram> hdr_histogram(const RgbImage& image, const SourceInfo& 
     r.crop = request.crop;
     r.space = request.space;
     r.kind = OutputKind::DeepHdr;
+    r.luts = request.luts;
     const double s = std::min(384.0 / static_cast<double>(std::max({request.width, request.height, std::uint64_t{1}})), 1.0);
     const auto side = [s](std::uint64_t v) {
         return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::round(static_cast<double>(v) * s)), 1);

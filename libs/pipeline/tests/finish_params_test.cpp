@@ -154,21 +154,24 @@ TEST(FinishParams, ExposureDetailAndCalibration) {
     EXPECT_EQ(p.shadow_tint, 0.0f);
 }
 
-TEST(FinishParams, LutAmount) {
+TEST(FinishParams, LutFromTheRendersSetWithItsAmount) {
     zorva::pipeline::lut::Lut3d t;
     t.size = 2;
     for (int i = 0; i < 8; ++i) t.data.push_back({static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1),
                                                   static_cast<float>(i >> 2)});
-    zorva::pipeline::lut::register_profile("lut:finish-params-test", t);
+    const auto luts = zorva::pipeline::lut::LutSet{}.with("lut:finish-params-test", t);
     ds::DevelopSettings d;
     d.profile.id = "lut:finish-params-test";
     for (const auto& [amount, expected] : std::vector<std::pair<double, float>>{{250, 2}, {-20, 0}, {60, 0.6f}}) {
         d.profile.amount = amount;
-        const FinishParams p = make(d);
+        const FinishParams p = FinishParams::make(d, plan_for(d), {}, SW, SH, OutputSpace::Srgb, 1000, 0.5f, &luts);
         ASSERT_TRUE(p.lut);
         EXPECT_FLOAT_EQ(p.lut_amount, expected) << amount;
     }
-    zorva::pipeline::lut::unregister_profile("lut:finish-params-test");
+    // Without a set, or with one that lacks the name, the profile renders as none.
+    EXPECT_FALSE(make(d).lut);
+    const auto other = luts.without("lut:finish-params-test");
+    EXPECT_FALSE(FinishParams::make(d, plan_for(d), {}, SW, SH, OutputSpace::Srgb, 1000, 0.5f, &other).lut);
 }
 
 float read(const color::Lut1& t, double x) {

@@ -211,7 +211,7 @@ TEST(Lut3dApply, AgreesWithOcioCheckLutOnAnAffineTable) {
     }
 }
 
-TEST(LutRegistry, RegisterGetUnregister) {
+TEST(LutSet, CopiesByNameWithContentHashes) {
     EXPECT_TRUE(is_lut_profile("lut:"));
     EXPECT_TRUE(is_lut_profile("lut:teal"));
     EXPECT_FALSE(is_lut_profile("lut"));
@@ -220,19 +220,36 @@ TEST(LutRegistry, RegisterGetUnregister) {
 
     const Lut3d first = *Lut3d::parse_cube(cube(2, IDENTITY));
     const Lut3d second = *Lut3d::parse_cube(cube(3, IDENTITY));
-    register_profile("photo", first);
-    EXPECT_EQ(get("photo"), nullptr);  // only "lut:" names are looked up
-    register_profile("lut:registry-test", first);
-    const SharedLut held = get("lut:registry-test");
+    const LutSet empty;
+    const LutSet one = empty.with("lut:teal", first).with("photo", first);
+    EXPECT_EQ(one.table("photo"), nullptr);  // only "lut:" names are looked up
+    EXPECT_EQ(one.hash_of("photo"), 0u);
+    const SharedLut held = one.table("lut:teal");
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->size, 2u);
-    register_profile("lut:registry-test", second);
-    EXPECT_EQ(get("lut:registry-test")->size, 3u);
+    EXPECT_EQ(empty.table("lut:teal"), nullptr);  // the set it was made from stays as it was
+
+    // The same table under another name hashes alike; another table under the same name does not.
+    EXPECT_EQ(one.hash_of("lut:teal"), content_hash(first));
+    EXPECT_EQ(empty.with("lut:warm", first).hash_of("lut:warm"), one.hash_of("lut:teal"));
+    const LutSet replaced = one.with("lut:teal", second);
+    EXPECT_EQ(replaced.table("lut:teal")->size, 3u);
+    EXPECT_NE(replaced.hash_of("lut:teal"), one.hash_of("lut:teal"));
     EXPECT_EQ(held->size, 2u);  // a render that holds the first keeps it
-    unregister_profile("lut:registry-test");
-    EXPECT_EQ(get("lut:registry-test"), nullptr);
-    unregister_profile("lut:registry-test");
-    EXPECT_EQ(get("lut:never"), nullptr);
+    Lut3d titled = first;
+    titled.title = "Teal";
+    EXPECT_EQ(content_hash(titled), content_hash(first));
+    Lut3d moved = first;
+    moved.data[3][1] = 0.5f;
+    EXPECT_NE(content_hash(moved), content_hash(first));
+    Lut3d narrowed = first;
+    narrowed.domain_max = {1, 1, 0.5f};
+    EXPECT_NE(content_hash(narrowed), content_hash(first));
+
+    const LutSet gone = replaced.without("lut:teal");
+    EXPECT_EQ(gone.table("lut:teal"), nullptr);
+    EXPECT_EQ(gone.hash_of("lut:teal"), 0u);
+    EXPECT_EQ(gone.without("lut:teal").size(), gone.size());
 }
 
 }  // namespace

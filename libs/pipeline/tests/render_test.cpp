@@ -235,6 +235,34 @@ TEST(Render, MaskOverlays) {
     EXPECT_EQ(shown.histogram.r, plain.histogram.r);  // taken before the overlay
 }
 
+// A "lut:" profile is what the request's set holds under its name: none renders as no
+// profile, and the deep output takes the same table.
+TEST(Render, LutProfilesComeFromTheRequestsSet) {
+    const auto src = source_image();
+    ds::DevelopSettings d;
+    d.profile.id = "lut:invert";
+    lut::Lut3d invert;
+    invert.size = 2;
+    for (int i = 0; i < 8; ++i)
+        invert.data.push_back({static_cast<float>(1 - (i & 1)), static_cast<float>(1 - ((i >> 1) & 1)),
+                               static_cast<float>(1 - (i >> 2))});
+    const Rendered plain = render(*src, SourceInfo{}, handle({}), request());
+    EXPECT_EQ(render(*src, SourceInfo{}, handle(d), request()).image, plain.image);
+    RenderRequest with = request();
+    with.luts = std::make_shared<const lut::LutSet>(lut::LutSet{}.with("lut:other", invert));
+    EXPECT_EQ(render(*src, SourceInfo{}, handle(d), with).image, plain.image);
+    with.luts = std::make_shared<const lut::LutSet>(with.luts->with("lut:invert", invert));
+    const Rendered inverted = render(*src, SourceInfo{}, handle(d), with);
+    const auto a = plain.image.at(10, 10), b = inverted.image.at(10, 10);
+    EXPECT_NEAR(int{a.r} + int{b.r}, 255, 2);
+    EXPECT_NEAR(int{a.g} + int{b.g}, 255, 2);
+    with.kind = OutputKind::Deep16;
+    RenderRequest deep_plain = request();
+    deep_plain.kind = OutputKind::Deep16;
+    EXPECT_NE(render(*src, SourceInfo{}, handle(d), with).deep->samples,
+              render(*src, SourceInfo{}, handle(d), deep_plain).deep->samples);
+}
+
 // A caller that gives its image up gets the same pictures: plain, deep, and with the HDR range
 // overlay, which reads the image again at the end (so that one keeps it to the end). The image
 // is freed by the render when the caller's was the last reference.

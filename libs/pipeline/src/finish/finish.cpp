@@ -30,9 +30,10 @@ void check_planes(const Prepared& pr, std::size_t n) {
 }
 
 FinishParams params_for(const Prepared& pr, const DevelopSettings& settings, const Plan& plan,
-                        const SourceInfo& source, OutputSpace space, const std::optional<output::Proof>& proof) {
+                        const SourceInfo& source, OutputSpace space, const std::optional<output::Proof>& proof,
+                        const lut::LutSet* luts) {
     const std::size_t w = pr.image ? pr.image->width() : 0, h = pr.image ? pr.image->height() : 0;
-    FinishParams p = FinishParams::make(settings, plan, source, w, h, space, pr.scale, pr.airlight);
+    FinishParams p = FinishParams::make(settings, plan, source, w, h, space, pr.scale, pr.airlight, luts);
     if (proof) p.proof = proof->params(space);
     return p;
 }
@@ -47,8 +48,9 @@ GamutMapped gamut_map_to(const Vec3& rgb, const Vec3& luma, float limit) {
 
 raster::Rgba8Image finish(const Prepared& prepared, const DevelopSettings& settings, const Plan& plan,
                           const SourceInfo& source, OutputSpace space,
-                          const std::optional<output::DisplaySpace>& display, const std::optional<output::Proof>& proof) {
-    FinishParams p = params_for(prepared, settings, plan, source, space, proof);
+                          const std::optional<output::DisplaySpace>& display, const std::optional<output::Proof>& proof,
+                          const lut::LutSet* luts) {
+    FinishParams p = params_for(prepared, settings, plan, source, space, proof, luts);
     if (display) p.for_display(*display, proof);
     const std::size_t w = p.width, h = p.height;
     if (w == 0) return raster::Rgba8Image::zeroed(w, h);
@@ -63,8 +65,8 @@ raster::Rgba8Image finish(const Prepared& prepared, const DevelopSettings& setti
 
 output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& settings, const Plan& plan,
                               const SourceInfo& source, OutputSpace space, OutputKind kind,
-                              const std::optional<output::Proof>& proof) {
-    const FinishParams p = params_for(prepared, settings, plan, source, space, proof);
+                              const std::optional<output::Proof>& proof, const lut::LutSet* luts) {
+    const FinishParams p = params_for(prepared, settings, plan, source, space, proof, luts);
     const std::size_t w = p.width, h = p.height;
     output::DeepImage out;
     out.width = w;

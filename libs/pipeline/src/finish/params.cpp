@@ -74,7 +74,7 @@ tone::ToneMap tone_of(const DevelopSettings& s, const SourceInfo& source, float 
 
 FinishParams FinishParams::make(const DevelopSettings& s, const Plan& plan, const SourceInfo& source,
                                 std::uint64_t width, std::uint64_t height, OutputSpace space, double scale,
-                                float airlight) {
+                                float airlight, const lut::LutSet* luts) {
     FinishParams p;
     p.width = width;
     p.height = height;
@@ -102,7 +102,7 @@ FinishParams FinishParams::make(const DevelopSettings& s, const Plan& plan, cons
     p.peak = s.hdr.peak();
     p.tone = tone_of(s, source, p.peak);
 
-    p.lut = lut::get(s.profile.id);
+    if (luts) p.lut = luts->table(s.profile.id);
     if (p.lut) p.lut_amount = static_cast<float>(std::clamp(s.profile.amount / 100.0, 0.0, 2.0));
 
     p.ops = colorops::ColorOps::make(s);

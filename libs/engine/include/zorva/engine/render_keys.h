@@ -1,7 +1,8 @@
 #pragma once
 // The keys under which rendered pictures are found again: the text that names a photo's
 // pixels, the 64-bit job key (equal keys mean the same picture) and the preview-cache keys.
-// Every key ends with the camera-profile key, so that new profiles render anew.
+// Every key ends with the camera-profile key, so that new profiles render anew; the settings
+// hash a key takes has the content of the LUT profile they name folded in (`look_hash`).
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,10 @@ Level level_for(std::uint64_t long_edge);
 std::uint64_t source_long_edge(std::uint64_t width, std::uint64_t height, std::uint32_t photo_width,
                                std::uint32_t photo_height, bool cropped, double crop_left, double crop_top,
                                double crop_right, double crop_bottom);
+
+// The settings hash with the content hash of the LUT profile the settings name (0: none,
+// the hash as it is), so that a table replaced under the same name renders anew.
+std::uint64_t look_hash(std::uint64_t settings_hash, std::uint64_t lut_hash);
 
 struct JobKeyParts {
     std::uint64_t settings_hash = 0;

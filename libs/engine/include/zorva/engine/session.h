@@ -57,6 +57,7 @@
 #include "zorva/engine/view/source.h"
 #include "zorva/engine/visible.h"
 #include "zorva/engine/xmp_prefs.h"
+#include "zorva/pipeline/lut.h"
 #include "zorva/preview/hash.h"
 
 namespace zorva::pipeline {
@@ -444,6 +445,8 @@ public:
     std::map<std::string, std::string> mask_tool_effects;  // mask tool → effect name
     std::vector<LabelSet> label_sets;
     std::vector<LutProfile> lut_profiles;
+    // The tables of `lut_profiles` that could be read; every render job carries it.
+    pipeline::lut::SharedLutSet luts = std::make_shared<const pipeline::lut::LutSet>();
     std::vector<KeywordSet> keyword_sets;
     import::ImportDefaults import_defaults;
     std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
@@ -485,6 +488,8 @@ public:
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:
+    // The settings hash with the content of the LUT profile the settings name.
+    std::uint64_t look_hash(std::uint64_t settings_hash, const develop::settings::DevelopSettings& settings) const;
     // A square, cropped, memory-cached job of other settings, keyed by the variant key.
     RenderJob cached_tile_job(const catalog::model::Photo& photo, develop::settings::DevelopSettings settings,
                               std::uint64_t side, Level level);

@@ -38,6 +38,7 @@ std::expected<std::array<float, 3>, EngineError> probe(Session& session, std::st
     pipeline::RenderRequest request;
     request.width = PROBE_SIDE;
     request.height = PROBE_SIDE;
+    request.luts = session.luts;
     const auto plan = pipeline::plan(**source, info, settings, request);
     const auto rendered = pipeline::render(**source, info, settings, request);
     const auto& image = rendered.image;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/cmd/groups.h"
@@ -27,6 +28,7 @@ constexpr std::string_view IMPORT = "profile.import";
 constexpr std::string_view DELETE = "profile.deleteImported";
 constexpr std::string_view PROFILES_FOLDER = "Profiles";
 constexpr std::string_view DEFAULT_GROUP = "Imported";
+constexpr std::string_view LOG_TARGET = "zorva_engine::develop";
 
 // The library's "Profiles" folder when the library has a folder on disk.
 std::optional<fs::path> profiles_folder(const Session& session) {
@@ -87,12 +89,13 @@ Outcome delete_imported(Session& session, const nlohmann::json& params) {
     if (it == list.end()) return std::unexpected(bad(DELETE, fmt::format("no imported profile `{}`", *id)));
     const LutProfile removed = std::move(*it);
     list.erase(it);
+    session.luts = std::make_shared<const lut::LutSet>(session.luts->without(removed.id));
+    // prefs.json goes first: while it still names the file, the file stays.
+    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     if (const auto folder = profiles_folder(session); folder && own_copy(*folder, removed.file)) {
         std::error_code ignored;
         fs::remove(fs::path(removed.file).lexically_normal(), ignored);
     }
-    lut::unregister_profile(removed.id);
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     profile_refs::refresh(session);
     return nlohmann::json{{"deleted", removed.id}};
 }
@@ -118,6 +121,8 @@ Outcome import(Session& session, const nlohmann::json& params) {
     auto failed = nlohmann::json::array();
     for (auto& [stem, message] : gathered.failed) failed.push_back({stem, message});
     auto imported = nlohmann::json::array();
+    auto luts = *session.luts;
+    std::optional<EngineError> stopped;
     for (auto& item : gathered.items) {
         auto table = lut::Lut3d::parse_cube(item.text);
         if (!table) {
@@ -130,23 +135,35 @@ Outcome import(Session& session, const nlohmann::json& params) {
             preset_import::group_from_dir(item.group_source.value_or("")).value_or(std::string(DEFAULT_GROUP));
         auto id = new_id(session, group, name);
         auto copy = write_copy(folder, id, item.text);
-        if (!copy) return std::unexpected(std::move(copy.error()));
-        lut::register_profile(id, std::move(*table));
+        if (!copy) {
+            stopped = std::move(copy.error());
+            break;
+        }
+        luts = luts.with(id, std::move(*table));
         imported.push_back({{"id", id}, {"name", name}, {"group", group}});
         session.lut_profiles.push_back({std::move(id), name, group, copy->string()});
     }
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    session.luts = std::make_shared<const lut::LutSet>(std::move(luts));
+    // What was copied and listed before a copy failed is saved too: its files are there.
+    auto saved = session.save_prefs();
+    if (stopped) {
+        if (!saved) base::log::error(LOG_TARGET, fmt::format("{}: {}", IMPORT, saved.error().message()));
+        return std::unexpected(std::move(*stopped));
+    }
+    if (!saved) return std::unexpected(std::move(saved.error()));
     profile_refs::refresh(session);
     return nlohmann::json{{"imported", std::move(imported)}, {"failed", std::move(failed)}};
 }
 
 void register_all(Session& session) {
+    lut::LutSet luts;
     for (const auto& profile : session.lut_profiles) {
         const auto text = fsx::read_regular(profile.file, CUBE_CAP);
         if (!text) continue;
         auto table = lut::Lut3d::parse_cube(*text);
-        if (table) lut::register_profile(profile.id, std::move(*table));
+        if (table) luts = luts.with(profile.id, std::move(*table));
     }
+    session.luts = std::make_shared<const lut::LutSet>(std::move(luts));
 }
 
 std::vector<CommandSpec> specs() {

@@ -1,10 +1,12 @@
-// 3D LUT creative profiles: `.cube` tables read from text, kept in a process-wide registry
-// under profile names beginning "lut:", and evaluated trilinearly.
+// 3D LUT creative profiles: `.cube` tables read from text, evaluated trilinearly, and the
+// set of them one render may use, by profile names beginning "lut:".
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +40,37 @@ struct Lut3d {
 
 using SharedLut = std::shared_ptr<const Lut3d>;
 
-// Stores the table under the name, replacing a table of that name; a render that holds the
-// old one keeps it.
-void register_profile(const std::string& name, Lut3d table);
-// Removes the name; nothing happens when it is absent.
-void unregister_profile(std::string_view name);
-// The registered table of a name beginning "lut:"; none for other names or when absent.
-SharedLut get(std::string_view name);
+// The profiles a render may use: immutable once made, so a job that holds one renders with the
+// tables it was built with whatever the library imports or deletes meanwhile. Each table
+// comes with a hash of its content, which keys of rendered pictures fold in: a table
+// replaced under the same name never meets a picture made with the old one.
+class LutSet {
+public:
+    struct Entry {
+        SharedLut table;
+        std::uint64_t hash = 0;
+    };
+
+    // A copy with the table under the name, replacing a table of that name.
+    LutSet with(std::string name, Lut3d table) const;
+    // A copy without the name; the same set when it is absent.
+    LutSet without(std::string_view name) const;
+
+    // The table of a name beginning "lut:"; none for other names or when absent.
+    SharedLut table(std::string_view name) const;
+    // The content hash of the name's table; 0 when the set holds none under it.
+    std::uint64_t hash_of(std::string_view name) const;
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+using SharedLutSet = std::shared_ptr<const LutSet>;
+
+// Of what the table maps (its size, domain and entries, not its title); never 0.
+std::uint64_t content_hash(const Lut3d& table);
+
 // The name begins with "lut:".
 bool is_lut_profile(std::string_view name) noexcept;
 

@@ -1,10 +1,12 @@
 #pragma once
 // What a caller asks of one render: the output size, an optional window of it, the kind of
-// output and its colour space, the screen's space, soft proofing and a diagnostic overlay.
+// output and its colour space, the screen's space, soft proofing, a diagnostic overlay and
+// the LUT profiles the settings may name.
 
 #include <cstdint>
 #include <optional>
 
+#include "zorva/pipeline/lut.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/pipeline/proof.h"
 #include "zorva/pipeline/visualize.h"
@@ -38,6 +40,8 @@ struct RenderRequest {
     std::optional<output::DisplaySpace> display;
     std::optional<output::Proof> proof;
     visualize::Overlay overlay;
+    // Where a "lut:" profile of the settings is found; none: such a profile renders as none.
+    lut::SharedLutSet luts;
     std::uint64_t width = 0;  // requested before fitting to the crop's aspect
     std::uint64_t height = 0;
     // Full quality: uncapped plane radii, and planes made under other noise-reduction

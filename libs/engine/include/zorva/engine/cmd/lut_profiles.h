@@ -1,7 +1,9 @@
 #pragma once
 // Imported 3D LUT profiles: ".cube" files, folders of them and zip archives holding them
-// become creative profiles. Each LUT is copied into the library's "Profiles" folder,
-// registered for rendering under a "lut:" id and listed in the library's prefs.json.
+// become creative profiles. Each LUT is copied into the library's "Profiles" folder, added
+// under a "lut:" id to the set of tables render jobs carry, and listed in the library's
+// prefs.json. prefs.json never names a file that is not there: a deletion saves it before
+// the file goes, and an import saves what it copied even when a later copy fails.
 
 #include <cstdint>
 #include <optional>
@@ -52,8 +54,8 @@ struct Gathered {
 // member of a ".zip" archive, any other path read as it is.
 Gathered cube_files(std::span<const std::string> paths);
 
-// Registers every stored profile's LUT; profiles whose file can't be read or parsed stay
-// listed without one.
+// Makes the session's set of tables from the stored profiles' files; profiles whose file
+// can't be read or parsed stay listed without one.
 void register_all(Session& session);
 
 // "profile.import" {paths} → {"imported": [{id, name, group}], "failed": [[stem, message]]}.

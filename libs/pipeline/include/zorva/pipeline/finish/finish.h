@@ -24,16 +24,17 @@ using develop::settings::DevelopSettings;
 using output::OutputSpace;
 
 // The display picture (alpha 255), at the prepared image's size; for the screen's space
-// when `display` is given.
+// when `display` is given. A "lut:" profile is looked up in `luts`.
 raster::Rgba8Image finish(const Prepared& prepared, const DevelopSettings& settings, const Plan& plan,
                           const SourceInfo& source, OutputSpace space,
-                          const std::optional<output::DisplaySpace>& display, const std::optional<output::Proof>& proof);
+                          const std::optional<output::DisplaySpace>& display, const std::optional<output::Proof>& proof,
+                          const lut::LutSet* luts = nullptr);
 
 // Deep output: 16-bit samples encoded with the space's curve (Deep16 and any other kind),
 // linear floats in 0..1 (DeepFloat), or linear floats up to the HDR peak (DeepHdr).
 output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& settings, const Plan& plan,
                               const SourceInfo& source, OutputSpace space, OutputKind kind,
-                              const std::optional<output::Proof>& proof);
+                              const std::optional<output::Proof>& proof, const lut::LutSet* luts = nullptr);
 
 struct GamutMapped {
     std::array<float, 3> rgb;

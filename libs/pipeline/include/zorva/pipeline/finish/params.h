@@ -85,10 +85,11 @@ struct FinishParams {
     float ev = 0;
     float peak = 1;
 
-    // scale and airlight come from the prepared stage (the airlight 1.0 when it made none).
+    // scale and airlight come from the prepared stage (the airlight 1.0 when it made none);
+    // a "lut:" profile is looked up in `luts`.
     static FinishParams make(const DevelopSettings& settings, const Plan& plan, const SourceInfo& source,
                              std::uint64_t width, std::uint64_t height, OutputSpace space, double scale,
-                             float airlight);
+                             float airlight, const lut::LutSet* luts = nullptr);
 
     // Finishes for the screen: its matrix and luminance weights, the sRGB curve, and the soft
     // proof (when set) landing in display RGB.
