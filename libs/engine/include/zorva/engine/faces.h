@@ -1,17 +1,10 @@
 #pragma once
-// The session's parts of the face features: model downloads and the face state. The
-// features fill them in; the session only holds them in their default state.
+// The session's part of the face features: the face state. The features fill it in; the
+// session only holds it in its default state.
 
 #include <string>
 
 #include "zorva/catalog/model/ids.h"
-
-namespace zorva::engine::face_download {
-
-// Face model downloads under way: none.
-struct Downloads {};
-
-}  // namespace zorva::engine::face_download
 
 namespace zorva::engine::faces_index {
 

@@ -1,7 +1,5 @@
 #pragma once
-// The session's parts of printing: the print settings, in their default state until the
-// print feature fills them in, and the saved print templates, held as the library stored
-// them.
+// The library's saved print templates, held as the library stored them.
 
 #include <string_view>
 
@@ -9,7 +7,6 @@
 
 namespace zorva::engine {
 
-struct PrintSettings {};
 struct PrintTemplate : HeldRecord {
     static constexpr std::string_view json_name = "PrintTemplate";
 };

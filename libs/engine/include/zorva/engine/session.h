@@ -39,8 +39,6 @@
 #include "zorva/engine/error.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/faces.h"
-#include "zorva/engine/focus_scan.h"
-#include "zorva/engine/geocode.h"
 #include "zorva/engine/library/library.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/media.h"
@@ -416,12 +414,8 @@ public:
     std::set<PhotoId> waiting_sidecars;  // automatic sidecar writes that failed, for a retry
     denoise::State denoise;
     std::optional<std::filesystem::path> face_models_dir;
-    face_download::Downloads face_model_downloads;
-    cmd::geocode::PlaceNames place_names;
     faces_index::FacesState faces;
-    focus_scan::FocusScan focus_scan;
     std::optional<json::Boxed> develop_clipboard;
-    std::optional<json::Boxed> metadata_clipboard;
     std::vector<develop::presets::SettingsGroup> copy_groups;
     presets::PresetList presets{{}, presets::take_preset_generation()};
     std::vector<std::string> profile_favorites;
@@ -436,7 +430,6 @@ public:
     std::optional<json::Boxed> last_export;
     std::map<std::string, json::Boxed> last_merge;
     std::vector<export_::ExportPreset> export_presets;  // the user's, in stored order
-    PrintSettings print_settings;
     std::vector<PrintTemplate> print_templates;
     std::vector<MetadataPreset> metadata_presets;
     std::vector<FilterPreset> filter_presets;
@@ -451,9 +444,7 @@ public:
     import::ImportDefaults import_defaults;
     std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
     std::optional<library::Library> library;  // none until a library opens
-    std::map<std::string, std::array<float, 64>> similarity;
     std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
-    std::map<std::string, std::uint64_t> auto_import_scan;  // file → size seen, all ones once taken
     std::optional<std::string> keyword_set;
     std::vector<std::string> recent_keywords;
     std::map<PhotoId, catalog::model::SharedSettings> before_map;  // the chosen before side, this session only
@@ -471,11 +462,9 @@ public:
     slide_overlay::OverlaySettings slide_overlays;
     slide_title::TitleSettings slide_titles;
     std::optional<std::filesystem::path> slideshow_templates_dir;
-    std::optional<slide_template::SlideLook> slide_look;
 
     std::optional<PhotoId> last_photo_left;
     std::optional<std::size_t> active_spot;
-    std::optional<AlbumId> target_album;
     std::uint32_t active_mask = 0;
     SlideSettings slide_layout;
     PlaybackSettings slideshow_playback;

@@ -81,9 +81,6 @@ struct ScreenTiming {
 // number is none.
 ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen);
 }  // namespace zorva::engine::slide_title
-namespace zorva::engine::slide_template {
-struct SlideLook {};
-}
 namespace zorva::engine::slideshow_export {
 struct ExportRun {};
 }
