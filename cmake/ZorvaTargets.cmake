@@ -114,10 +114,11 @@ endfunction()
 
 # Batches of `batch` sources compiled as one unit each: the headers they share are read, and
 # the templates they share instantiated and compiled, once per batch instead of once per
-# source (about 40% less compile time in batches of three or four). Sources in a batch share
-# one scope, so a target's helpers in anonymous namespaces need names of their own. Sources
-# are batched within their folder, in order, those taking the precompiled header apart from
-# the others; a source with compile options of its own stays alone. A second size, when
+# source (about 40% less compile time in batches of three or four, over half in batches of
+# eight). Sources in a batch share one scope, so a target's helpers in anonymous namespaces
+# need names of their own. Sources are batched in the order of their paths, across the
+# target's folders, those taking the precompiled header apart from the others; a source with
+# compile options of its own stays alone. A second size, when
 # given, is that of the batches taking the precompiled header.
 function(zorva_unity target batch)
   if(ZORVA_UNITY AND batch GREATER 1)
@@ -157,7 +158,7 @@ function(zorva_batchable out source)
   set(${out} ON PARENT_SCOPE)
 endfunction()
 
-# Writes the batches of `sources` (one list: same folder, same precompiled header or none) as
+# Writes the batches of `sources` (one list: same target, same precompiled header or none) as
 # generated units that include them by relative path, so the compiler cache sees the same
 # unit in every clone; the sources themselves are then compiled only through them. A batch
 # holds up to `batch` sources and no more than ZORVA_UNITY_BYTES of source text (a larger
@@ -374,8 +375,9 @@ function(zorva_apply_precompiled target)
       set_property(SOURCE "${source}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     endif()
     if(batchable)
-      get_filename_component(folder "${source}" DIRECTORY)
-      string(MD5 group "${folder}:${hit}")
+      # Across the target's folders (sources come sorted by path, a folder's together): a
+      # library or test program laid out in many small folders still fills its batches.
+      string(MD5 group "${target}:${hit}")
       if(NOT group IN_LIST groups)
         list(APPEND groups ${group})
         set(skip_${group} ON)

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "control_log.h"
 #include "zorva/app/control_server.h"
 #include "zorva/base/log.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view TARGET = "zorva::control_server";
 constexpr auto LOG_EVERY = 1min;
 // More peers than a machine has users: the ones not heard from for a minute are forgotten.
 constexpr std::size_t PEERS_KEPT = 256;

@@ -19,6 +19,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/ui/shell.h"
+#include "control_log.h"
 
 namespace zorva::control_server {
 
@@ -28,7 +29,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 namespace control = ui::control;
 
-constexpr std::string_view TARGET = "zorva::control_server";
 
 // Requests between their hand-over and the end of their reply's write.
 struct InFlightCount {

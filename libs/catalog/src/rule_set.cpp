@@ -48,7 +48,6 @@ bool same_json(const nlohmann::json& a, const nlohmann::json& b) {
 namespace {
 
 using json::Content;
-using json::Kind;
 using json::Result;
 using json::Source;
 
@@ -137,21 +136,21 @@ Result<Content> buffer(Source& s, int levels) {
         return Content{*r};
     };
     switch (*kind) {
-        case Kind::Null: {
+        case json::Kind::Null: {
             auto r = s.get_null();
             if (!r) return json::fail(std::move(r.error()));
             return Content{};
         }
-        case Kind::Bool: return take(s.get_bool());
-        case Kind::Unsigned: return take(s.get_u64());
-        case Kind::Signed: return take(s.get_i64());
-        case Kind::Float: return take(s.get_f64());
-        case Kind::String: {
+        case json::Kind::Bool: return take(s.get_bool());
+        case json::Kind::Unsigned: return take(s.get_u64());
+        case json::Kind::Signed: return take(s.get_i64());
+        case json::Kind::Float: return take(s.get_f64());
+        case json::Kind::String: {
             auto r = s.get_string();
             if (!r) return json::fail(std::move(r.error()));
             return Content{std::string(*r)};
         }
-        case Kind::Array: {
+        case json::Kind::Array: {
             if (levels == 0) return json::fail("recursion limit exceeded");
             json::ContentArray array;
             auto r = s.for_each_element([&](std::size_t, Source& e) -> Result<void> {
@@ -163,7 +162,7 @@ Result<Content> buffer(Source& s, int levels) {
             if (!r) return json::fail(std::move(r.error()));
             return Content{std::move(array)};
         }
-        case Kind::Object: {
+        case json::Kind::Object: {
             if (levels == 0) return json::fail("recursion limit exceeded");
             json::ContentObject object;
             auto r = s.for_each_field([&](std::string_view key, Source& e) -> Result<void> {
@@ -189,7 +188,7 @@ Result<void> read_rule(Source& s, Rule& out, Nesting& nesting) {
 Result<void> read_rules(Source& s, std::vector<Rule>& out, Nesting& nesting) {
     auto kind = s.kind();
     if (!kind) return json::fail(kind.error());
-    if (*kind != Kind::Array) return json::fail(json::invalid_type(s.found(), "a sequence"));
+    if (*kind != json::Kind::Array) return json::fail(json::invalid_type(s.found(), "a sequence"));
     out.clear();
     return s.for_each_element([&](std::size_t, Source& e) -> Result<void> {
         Rule rule;
@@ -203,7 +202,7 @@ Result<void> read_rule_set(Source& s, RuleSet& out, Nesting& nesting) {
     auto kind = s.kind();
     if (!kind) return json::fail(kind.error());
     out = RuleSet{};
-    if (*kind == Kind::Object) {
+    if (*kind == json::Kind::Object) {
         bool seen_match = false, seen_rules = false;
         return s.for_each_field([&](std::string_view key, Source& value) -> Result<void> {
             if (key == "match") {
@@ -219,7 +218,7 @@ Result<void> read_rule_set(Source& s, RuleSet& out, Nesting& nesting) {
             return {};
         });
     }
-    if (*kind == Kind::Array) {
+    if (*kind == json::Kind::Array) {
         return s.for_each_element([&](std::size_t i, Source& value) -> Result<void> {
             if (i == 0) return json::Codec<Match>::read(value, out.mode);
             if (i == 1) return read_rules(value, out.rules, nesting);

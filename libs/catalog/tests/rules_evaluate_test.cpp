@@ -21,7 +21,7 @@ using zr::Match;
 using zr::Rule;
 using zr::RuleSet;
 
-struct Case {
+struct EvaluateCase {
     const char* field;
     const char* op;
     json value;
@@ -29,7 +29,7 @@ struct Case {
 };
 
 // Each case is one rule evaluated alone against the photo.
-void run(const zm::Photo& p, const std::vector<Case>& cases, const TestCatalog& catalog = TestCatalog{}) {
+void run(const zm::Photo& p, const std::vector<EvaluateCase>& cases, const TestCatalog& catalog = TestCatalog{}) {
     for (const auto& c : cases) {
         const RuleSet set{Match::All, {Rule::field_of(c.field, c.op, c.value)}};
         EXPECT_EQ(set.matches(p, catalog), c.expected) << c.field << " " << c.op << " " << c.value.dump();

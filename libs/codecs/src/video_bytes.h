@@ -11,6 +11,9 @@ namespace zorva::codecs::video::detail {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The most frames a video file may hold: 48 hours at 60 fps.
+constexpr std::uint64_t kMaxFrames = 10368000;
+
 inline void put_be(Bytes& out, std::uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }

@@ -12,7 +12,6 @@ namespace {
 
 using namespace detail;
 
-constexpr std::uint64_t kMaxFrames = 10368000;  // 48 hours at 60 fps
 constexpr std::uint64_t kTicksPerFrame = 512;
 
 // Box building that keeps the first failure and goes on with empty boxes.

@@ -18,7 +18,6 @@ constexpr std::uint32_t kEbml = 0x1A45DFA3, kSegment = 0x18538067, kVoid = 0xEC,
                         kCues = 0x1C53BB6B, kCluster = 0x1F43B675, kSeekHead = 0x114D9B74;
 constexpr std::size_t kSeekSpace = 96;  // reserved at the segment's start
 constexpr std::uint64_t kClusterSpanMs = 30000;
-constexpr std::uint64_t kMaxFrames = 10368000;
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 

@@ -24,7 +24,7 @@ using encode::U16;
 using encode::U8;
 using test::Bytes;
 
-constexpr std::array<float, 3> REC709 = {0.2126f, 0.7152f, 0.0722f};
+constexpr std::array<float, 3> REC709_WEIGHTS = {0.2126f, 0.7152f, 0.0722f};
 constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 
 std::uint32_t be32(const Bytes& b, std::size_t at) {
@@ -63,7 +63,7 @@ TEST(GainMap, BlocksAtTheEdgesAreNarrower) {
             hdr[3 * i + c] = (0.25f + k) * std::exp2(gains[i]) - k;
         }
     }
-    const auto r = compute(sdr, hdr, 3, 3, REC709, {.scale = 2, .gamma = 1, .offset = k});
+    const auto r = compute(sdr, hdr, 3, 3, REC709_WEIGHTS, {.scale = 2, .gamma = 1, .offset = k});
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(r->image.width, 2u);
     EXPECT_EQ(r->image.height, 2u);
@@ -93,7 +93,7 @@ TEST(GainMap, WhatTheGainsAndRangesComeTo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = compute(c.sdr, c.hdr, 1, 1, REC709, {.scale = 1, .gamma = 1, .offset = k});
+        const auto r = compute(c.sdr, c.hdr, 1, 1, REC709_WEIGHTS, {.scale = 1, .gamma = 1, .offset = k});
         ASSERT_TRUE(r) << r.error().message();
         const float lo = std::min(c.want_gain, 0.0f), hi = std::max(c.want_gain, lo + 0.0001f);
         EXPECT_NEAR(r->meta.gain_map_min[0], lo, 1e-5);
@@ -102,7 +102,7 @@ TEST(GainMap, WhatTheGainsAndRangesComeTo) {
     }
     // The same picture twice: no gain anywhere.
     std::vector<float> same(4 * 4 * 3, 0.3f);
-    const auto r = compute(same, same, 4, 4, REC709, {.scale = 4, .gamma = 1, .offset = k});
+    const auto r = compute(same, same, 4, 4, REC709_WEIGHTS, {.scale = 4, .gamma = 1, .offset = k});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->meta.gain_map_min[0], 0.0f);
     EXPECT_FLOAT_EQ(r->meta.gain_map_max[0], 0.0001f);
@@ -113,7 +113,7 @@ TEST(GainMap, WhatTheGainsAndRangesComeTo) {
     EXPECT_TRUE(r->meta.is_valid());
     // Three channels: each its own gain and range; the gamma shapes the bytes.
     const std::vector<float> sdr = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, hdr = {0.5f, 1.0f, 2.0f, 0.5f, 0.5f, 0.5f};
-    const auto three = compute(sdr, hdr, 2, 1, REC709, {.scale = 1, .gamma = 2, .offset = k, .multi_channel = true});
+    const auto three = compute(sdr, hdr, 2, 1, REC709_WEIGHTS, {.scale = 1, .gamma = 2, .offset = k, .multi_channel = true});
     ASSERT_TRUE(three);
     EXPECT_EQ(three->image.channels, 3);
     EXPECT_TRUE(three->meta.multi_channel);
@@ -183,7 +183,7 @@ TEST(GainMap, EveryBlockIsTheMeanOfItsGainsWhereverItLies) {
                 return u < 0.02 ? 0.0f : static_cast<float>(std::exp2(16.0 * u - 8.0));
             };
             for (std::size_t i = 0; i < sdr.size(); ++i) sdr[i] = next(), hdr[i] = next();
-            const auto r = compute(sdr, hdr, w, h, REC709, {.scale = s, .gamma = 1, .offset = k, .multi_channel = multi});
+            const auto r = compute(sdr, hdr, w, h, REC709_WEIGHTS, {.scale = s, .gamma = 1, .offset = k, .multi_channel = multi});
             ASSERT_TRUE(r) << r.error().message();
             const std::size_t mw = (w + s - 1) / s, mh = (h + s - 1) / s;
             ASSERT_EQ(r->image.width, mw);
@@ -199,8 +199,8 @@ TEST(GainMap, EveryBlockIsTheMeanOfItsGainsWhereverItLies) {
                             for (std::size_t x = mx * s; x < std::min((mx + 1) * s, w); ++x) {
                                 const float* a = &sdr[(y * w + x) * 3];
                                 const float* b = &hdr[(y * w + x) * 3];
-                                const float ya = multi ? a[c] : REC709[0] * a[0] + REC709[1] * a[1] + REC709[2] * a[2];
-                                const float yb = multi ? b[c] : REC709[0] * b[0] + REC709[1] * b[1] + REC709[2] * b[2];
+                                const float ya = multi ? a[c] : REC709_WEIGHTS[0] * a[0] + REC709_WEIGHTS[1] * a[1] + REC709_WEIGHTS[2] * a[2];
+                                const float yb = multi ? b[c] : REC709_WEIGHTS[0] * b[0] + REC709_WEIGHTS[1] * b[1] + REC709_WEIGHTS[2] * b[2];
                                 sum += std::log2(static_cast<long double>(k + yb) / static_cast<long double>(k + ya));
                                 ++count;
                             }
@@ -239,7 +239,7 @@ TEST(GainMap, AnInfiniteValueZeroesItsBlockOnly) {
         SCOPED_TRACE(multi ? "three channels" : "one channel");
         std::vector<float> sdr(4 * 2 * 3, 0.25f), hdr(4 * 2 * 3, 1.0f);
         hdr[3 * 1 + 1] = inf;  // pixel (1, 0), green: block 0
-        const auto r = compute(sdr, hdr, 4, 2, REC709, {.scale = 2, .gamma = 1, .offset = k, .multi_channel = multi});
+        const auto r = compute(sdr, hdr, 4, 2, REC709_WEIGHTS, {.scale = 2, .gamma = 1, .offset = k, .multi_channel = multi});
         ASSERT_TRUE(r) << r.error().message();
         const float gain = std::log2((k + 1.0f) / (k + 0.25f));
         EXPECT_FLOAT_EQ(r->meta.gain_map_max[multi ? 1 : 0], gain);
@@ -273,7 +273,7 @@ TEST(GainMap, ComputeRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = compute(std::span(px).first(c.sdr_floats), px, c.w, c.h, REC709, c.o);
+        const auto r = compute(std::span(px).first(c.sdr_floats), px, c.w, c.h, REC709_WEIGHTS, c.o);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), std::string("encode error: ") + c.message);
     }
@@ -470,7 +470,7 @@ Pair flower_pair(const test::Pixels& src, bool per_channel) {
     for (std::size_t i = 0; i < p.sdr8.size() / 3; ++i) {
         float* s = &p.sdr[3 * i];
         for (std::size_t c = 0; c < 3; ++c) s[c] = srgb_to_linear(p.sdr8[3 * i + c]);
-        const float y = REC709[0] * s[0] + REC709[1] * s[1] + REC709[2] * s[2];
+        const float y = REC709_WEIGHTS[0] * s[0] + REC709_WEIGHTS[1] * s[1] + REC709_WEIGHTS[2] * s[2];
         for (std::size_t c = 0; c < 3; ++c) p.hdr[3 * i + c] = s[c] * lift(per_channel ? s[c] : y);
     }
     return p;
@@ -482,7 +482,7 @@ TEST(GainMap, PhotoFileAsReadersSeeIt) {
     test::require_tool("djpeg");
     test::TempDir dir;
     const Pair pair = flower_pair(test::flower(dir), false);
-    const auto gm = compute(pair.sdr, pair.hdr, pair.w, pair.h, REC709, {});
+    const auto gm = compute(pair.sdr, pair.hdr, pair.w, pair.h, REC709_WEIGHTS, {});
     ASSERT_TRUE(gm) << gm.error().message();
     EXPECT_NEAR(gm->meta.hdr_capacity_max, 3.0f, 0.2f);
     const Bytes xmp = test::creator_xmp(), exif = test::exif_block();
@@ -548,7 +548,7 @@ TEST(GainMap, ReconstructionGivesTheHdrBack) {
                           Case{"three_channels", 2, true}}) {
         SCOPED_TRACE(c.name);
         const Pair pair = flower_pair(flower, c.multi);
-        const auto gm = compute(pair.sdr, pair.hdr, pair.w, pair.h, REC709, {.scale = c.scale, .multi_channel = c.multi});
+        const auto gm = compute(pair.sdr, pair.hdr, pair.w, pair.h, REC709_WEIGHTS, {.scale = c.scale, .multi_channel = c.multi});
         ASSERT_TRUE(gm) << gm.error().message();
         const auto file = encode_jpeg({U8(pair.sdr8), pair.w, pair.h, 3}, gm->image, gm->meta, 90, 0, {});
         ASSERT_TRUE(file) << file.error().message();

@@ -83,7 +83,7 @@ Bytes le(std::initializer_list<T> values) {
 
 float srgb_decode(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 
-Decoded decoded(const Bytes& file, DecodeOptions options = {}) {
+Decoded tiff_decoded(const Bytes& file, DecodeOptions options = {}) {
     auto d = tiff_codec::decode(file, options);
     EXPECT_TRUE(d) << d.error().message();
     return d ? std::move(*d) : Decoded{};
@@ -118,7 +118,7 @@ TEST(TiffDecode, SampleTypes) {
         {"double", 64, 3, le<double>({0.25, 1.0, 0.0}), {0.25f, 1, 0}, true},
     };
     for (const auto& c : cases) {
-        const auto d = decoded(tiff(image_tags(3, 1, 1, 1, c.bits, c.format), c.data));
+        const auto d = tiff_decoded(tiff(image_tags(3, 1, 1, 1, c.bits, c.format), c.data));
         EXPECT_TRUE(d.grey) << c.what;
         EXPECT_FALSE(d.has_alpha) << c.what;
         EXPECT_EQ(d.float_samples, c.floats) << c.what;
@@ -174,7 +174,7 @@ TEST(TiffDecode, PaletteAndAlpha) {
     map[2] = 65535;      // red of entry 2
     map[4 + 1] = 65535;  // green of entry 1
     tags.push_back({320, 3, map});
-    auto d = decoded(tiff(tags, {0b10010000}));
+    auto d = tiff_decoded(tiff(tags, {0b10010000}));
     EXPECT_FALSE(d.grey);
     EXPECT_EQ(d.rgb.pixels()[0].r, 1.0f);
     EXPECT_EQ(d.rgb.pixels()[0].g, 0.0f);
@@ -184,7 +184,7 @@ TEST(TiffDecode, PaletteAndAlpha) {
     for (std::uint64_t kind : {0, 1, 2}) {
         auto t = image_tags(1, 1, 2, 5, 8);
         t.push_back({338, 3, {kind, 0}});
-        d = decoded(tiff(t, {100, 50, 0, 128, 9}));
+        d = tiff_decoded(tiff(t, {100, 50, 0, 128, 9}));
         ASSERT_TRUE(d.has_alpha) << kind;
         EXPECT_NEAR(d.alpha->pixels()[0], 128 / 255.0f, 1e-6f);
         const float r = srgb_decode(100 / 255.0f);
@@ -196,13 +196,13 @@ TEST(TiffDecode, MetadataTags) {
     auto tags = image_tags(1, 1, 1, 1, 8);
     tags.push_back({700, 7, {'<', 'x', '/', '>', 0, 0}});
     tags.push_back({274, 3, {6}});
-    auto d = decoded(tiff(tags, {7}));
+    auto d = tiff_decoded(tiff(tags, {7}));
     EXPECT_EQ(d.xmp, (Bytes{'<', 'x', '/', '>'}));
     EXPECT_EQ(d.orientation, base::Orientation::Rotate90);
     // XMP stored as 16-bit values above 255 is no XMP.
     tags = image_tags(1, 1, 1, 1, 8);
     tags.push_back({700, 3, {'<', 300, '>'}});
-    d = decoded(tiff(tags, {7}));
+    d = tiff_decoded(tiff(tags, {7}));
     EXPECT_FALSE(d.xmp);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r | (g << 8) | (b << 16) | 0xFF000000u; }
+std::uint32_t packed_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r | (g << 8) | (b << 16) | 0xFF000000u; }
 
 TEST(VideoContainer, Parse) {
     EXPECT_EQ(parse_container("  MP4 \n"), Container::Mp4);
@@ -32,8 +32,8 @@ TEST(VideoYuv, CodesOfPureColours) {
         std::uint8_t y, u, v;
     };
     const std::vector<Case> cases = {
-        {rgb(255, 255, 255), 235, 128, 128}, {rgb(0, 0, 0), 16, 128, 128},   {rgb(255, 0, 0), 63, 102, 240},
-        {rgb(0, 255, 0), 173, 42, 26},       {rgb(0, 0, 255), 32, 240, 118}, {rgb(128, 128, 128), 126, 128, 128},
+        {packed_rgb(255, 255, 255), 235, 128, 128}, {packed_rgb(0, 0, 0), 16, 128, 128},   {packed_rgb(255, 0, 0), 63, 102, 240},
+        {packed_rgb(0, 255, 0), 173, 42, 26},       {packed_rgb(0, 0, 255), 32, 240, 118}, {packed_rgb(128, 128, 128), 126, 128, 128},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint32_t> px(4, c.pixel);
@@ -47,7 +47,7 @@ TEST(VideoYuv, CodesOfPureColours) {
 
 // Chroma is the mean of each 2×2 block; luma stays per pixel; alpha is ignored.
 TEST(VideoYuv, BlocksAndRows) {
-    const std::uint32_t red = rgb(255, 0, 0), black = rgb(0, 0, 0), dark = rgb(9, 9, 9);
+    const std::uint32_t red = packed_rgb(255, 0, 0), black = packed_rgb(0, 0, 0), dark = packed_rgb(9, 9, 9);
     const std::vector<std::uint32_t> px = {red,  red & 0x00FFFFFF, black, black, black, black, black, black,
                                            dark, dark,             dark,  dark,  dark,  dark,  dark,  dark};
     const auto p = yuv420(px, 4, 4);
@@ -72,8 +72,8 @@ TEST(VideoYuv, WideFramesMatchTheFormulas) {
         seed = seed * 1664525u + 1013904223u;
         p = seed;
     }
-    px[0] = rgb(255, 255, 255);
-    px[1] = rgb(0, 0, 0);
+    px[0] = packed_rgb(255, 255, 255);
+    px[1] = packed_rgb(0, 0, 0);
     const auto code = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); };
     const auto ch = [&](std::size_t i, int c) { return static_cast<float>((px[i] >> (8 * c)) & 0xFF); };
     const auto p = yuv420(px, w, h);
@@ -187,7 +187,7 @@ TEST(VideoEncoder, SizesAndRates) {
 TEST(VideoEncoder, SamplesAndRecord) {
     auto e = Av1Encoder::create({17, 31, 30, 60, 10});
     ASSERT_TRUE(e);
-    std::vector<std::uint32_t> px(16 * 30, rgb(40, 90, 200));
+    std::vector<std::uint32_t> px(16 * 30, packed_rgb(40, 90, 200));
     EXPECT_FALSE(e->push(std::span(px).first(16 * 29), 1, false));
     std::vector<Sample> got;
     for (const std::uint64_t frames : {5u, 0u, 3u, 1u}) {

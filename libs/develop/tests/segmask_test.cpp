@@ -21,8 +21,8 @@ namespace segmask = zorva::develop::segmask;
 
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float INFf = std::numeric_limits<float>::infinity();
 
 // A raw DEFLATE stream of one stored block: lets a test choose the inflated bytes exactly.
 std::string stored_stream(const std::vector<std::uint8_t>& bytes) {
@@ -80,7 +80,7 @@ TEST(SegMaskQuantise, RoundsHalvesAwayClampsAndZeroesNaN) {
     const Case cases[] = {
         {0.0625f, 1, 0.125f},   {-0.0625f, -1, -0.125f}, {0.05f, 0, 0.0f},         {0.1875f, 2, 0.25f},
         {-0.1875f, -2, -0.25f}, {20.0f, 127, 15.875f},   {-20.0f, -127, -15.875f}, {15.9375f, 127, 15.875f},
-        {NaN, 0, 0.0f},         {INF, 127, 15.875f},     {-INF, -127, -15.875f},   {-0.0f, 0, 0.0f},
+        {NaNf, 0, 0.0f},         {INFf, 127, 15.875f},     {-INFf, -127, -15.875f},   {-0.0f, 0, 0.0f},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(segmask::quantise(c.logit), c.stored) << c.logit;
@@ -167,8 +167,8 @@ TEST(SegMaskPython, OurDataInflatesInPythonZlib) {
     constexpr std::uint32_t side = 40;
     std::vector<float> logits(side * side);
     for (std::size_t i = 0; i < logits.size(); ++i) logits[i] = static_cast<float>(std::sin(i * 0.37) * 18.0);
-    logits[3] = NaN;
-    logits[4] = -INF;
+    logits[3] = NaNf;
+    logits[4] = -INFf;
     const SegMask m = SegMask::from_logits(side, logits);
     const std::string out = python(
         "import base64, sys, zlib\n"

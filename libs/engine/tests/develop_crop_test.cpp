@@ -28,7 +28,7 @@ using zorva::engine::Session;
 using zorva::geom::Rect;
 using zorva::geom::crop::CropGeometry;
 
-std::string last_label(const Session& s) { return s.stacks.undo.back().label; }
+using develop_samples::last_label;
 
 // One active photo of w × h pixels, shown with that orientation.
 Session photo_of(std::uint32_t w, std::uint32_t h, zorva::geom::Orientation orientation = {}) {

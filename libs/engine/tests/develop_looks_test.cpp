@@ -28,7 +28,7 @@ using zorva::develop::settings::Upright;
 using zorva::engine::Session;
 using zorva::geom::Point;
 
-std::string last_label(const Session& s) { return s.stacks.undo.back().label; }
+using develop_samples::last_label;
 
 Session without_active() {
     auto s = session_of(1);

@@ -82,4 +82,7 @@ inline std::string handler_error(Session& s, std::string_view id, const json& pa
     return {};
 }
 
+// The label of the last step on the undo stack.
+inline std::string last_label(const zorva::engine::Session& s) { return s.stacks.undo.back().label; }
+
 }  // namespace develop_samples

@@ -22,7 +22,7 @@ using zorva::engine::files::ext_upper;
 using zorva::engine::files::probe_bytes;
 using zorva::engine::files::shutter_text;
 
-fs::path data(const std::string& rel) { return fs::path(ZORVA_SOURCE_DIR) / "tests/data" / rel; }
+fs::path probe_data(const std::string& rel) { return fs::path(ZORVA_SOURCE_DIR) / "tests/data" / rel; }
 
 nlohmann::json exiftool(const std::vector<fs::path>& files) {
     zorva_test::require_tool("exiftool");
@@ -80,12 +80,12 @@ void expect_like_exiftool(const fs::path& file, const nlohmann::json& tool) {
 TEST(Probe, RenderedFilesAgreeWithExiftool) {
     std::vector<fs::path> files;
     for (const char* dir : {"exif-samples/jpg", "exif-samples/jpg/orientation", "exif-samples/jpg/gps"})
-        for (const auto& e : fs::directory_iterator(data(dir)))
+        for (const auto& e : fs::directory_iterator(probe_data(dir)))
             if (e.path().extension() == ".jpg") files.push_back(e.path());
     for (const char* f : {"exif-samples/heic/IMG_5195.HEIC", "oiio-images/heif/sewing-threads.heic",
                           "exif-samples/tiff/Arbitro.tiff",
                           "oiio-images/libtiffpic/quad-lzw.tif"})
-        files.push_back(data(f));
+        files.push_back(probe_data(f));
     std::sort(files.begin(), files.end());
     const auto tool = exiftool(files);
     ASSERT_EQ(tool.size(), files.size());
@@ -120,17 +120,17 @@ TEST(Probe, DngsAgreeWithExiftoolAndCarryTheirWhiteBalance) {
 }
 
 TEST(Probe, FormatNamesComeFromTheExtension) {
-    const auto jpeg = zorva_test::read_file(data("exif-samples/jpg/Canon_40D.jpg"));
+    const auto jpeg = zorva_test::read_file(probe_data("exif-samples/jpg/Canon_40D.jpg"));
     EXPECT_EQ(probe_bytes("/x/photo.jpg", jpeg)->format, "JPEG");
     EXPECT_EQ(probe_bytes("/x/photo.Jpeg", jpeg)->format, "JPEG");
     EXPECT_EQ(probe_bytes("/x/photo", jpeg)->format, "JPEG");
-    const auto png = zorva_test::read_file(data("kimageformats/avif__unrotated_top-to-bottom.png"));
+    const auto png = zorva_test::read_file(probe_data("kimageformats/avif__unrotated_top-to-bottom.png"));
     if (!png.empty()) EXPECT_EQ(probe_bytes("/x/noext", png)->format, "PNG");
-    EXPECT_EQ(probe_bytes("/x/a.b.tif", zorva_test::read_file(data("oiio-images/libtiffpic/quad-lzw.tif")))->format, "TIF");
+    EXPECT_EQ(probe_bytes("/x/a.b.tif", zorva_test::read_file(probe_data("oiio-images/libtiffpic/quad-lzw.tif")))->format, "TIF");
 }
 
 TEST(Probe, AvifAndUnknownBytesAreRefused) {
-    const auto avif = probe_bytes("a.avif", zorva_test::read_file(data("kimageformats/avif__rgb.avif")));
+    const auto avif = probe_bytes("a.avif", zorva_test::read_file(probe_data("kimageformats/avif__rgb.avif")));
     ASSERT_FALSE(avif);
     EXPECT_EQ(avif.error(), "Avif files can't be opened: no AV1 decoder is available to decode AVIF images yet");
     const std::vector<std::uint8_t> junk(300, 0x42);

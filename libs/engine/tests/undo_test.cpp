@@ -283,7 +283,7 @@ TEST(ShowUndone, BringsTheUndonePhotoIntoView) {
 }
 
 // A disk that keeps its files in a set and fails on demand.
-class FakeDisk final : public rename::FileSystem {
+class FakeRenameDisk final : public rename::FileSystem {
 public:
     std::set<std::string> files;
     std::set<std::string> folders;
@@ -323,10 +323,10 @@ public:
 
 struct FileCase {
     Session s = with_photos({1, 2});
-    FakeDisk* disk = nullptr;
+    FakeRenameDisk* disk = nullptr;
 
     FileCase() {
-        auto fake = std::make_unique<FakeDisk>();
+        auto fake = std::make_unique<FakeRenameDisk>();
         disk = fake.get();
         disk->files = {"/p/1.jpg", "/p/2.jpg"};
         s.files = std::move(fake);

@@ -2,13 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "xml_chars.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::meta::xml {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using detail::is_space;
 
 bool starts_with_at(std::string_view s, std::size_t at, std::string_view what) {
     return s.size() - at >= what.size() && s.compare(at, what.size(), what) == 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "xml_chars.h"
 #include "zorva/base/unicode.h"
 #include "zorva/meta/xml.h"
 
@@ -10,7 +11,7 @@ namespace zorva::meta::xml {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using detail::is_space;
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 

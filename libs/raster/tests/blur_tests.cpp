@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "random_plane.h"
 #include "zorva/raster/blur.h"
 
 using namespace zorva::raster;
@@ -43,11 +44,7 @@ TEST(Radii, CapsAndRefusals) {
 
 namespace {
 
-Image<float> random_plane(std::size_t w, std::size_t h, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(0.0f, 1.0f);
-    return Image<float>::from_fn(w, h, [&](std::size_t, std::size_t) { return d(rng); });
-}
+using raster_samples::random_plane;
 
 // Straight transcription of the Part's algorithm, single-threaded, for comparison.
 Image<float> reference_gaussian(const Image<float>& img, float sigma) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "python_ref.h"
+#include "random_plane.h"
 #include "zorva/raster/resample.h"
 
 using namespace zorva::raster;
@@ -19,11 +20,7 @@ void expect_entry(const WeightEntry& e, std::size_t first, std::vector<float> ta
     for (std::size_t k = 0; k < taps.size(); ++k) EXPECT_NEAR(e.taps[k], taps[k], tol) << "tap " << k;
 }
 
-Image<float> random_plane(std::size_t w, std::size_t h, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(0.0f, 1.0f);
-    return Image<float>::from_fn(w, h, [&](std::size_t, std::size_t) { return d(rng); });
-}
+using raster_samples::random_plane;
 
 }  // namespace
 

@@ -41,7 +41,7 @@ std::uint64_t next_seed(std::string_view now, std::uint64_t old_seed) {
 
 std::expected<Filter, EngineError> merge_filter(const Filter& base, const Json& partial, std::string_view command) {
     Json merged = zorva::json::to_value(base);
-    if (partial.is_object()) develop::presets::deep_merge(merged, partial);
+    if (partial.is_object()) zorva::develop::presets::deep_merge(merged, partial);
     // A null term is a term not set: it reads as the default.
     for (auto it = merged.begin(); it != merged.end();) it = it->is_null() ? merged.erase(it) : std::next(it);
     auto read = zorva::json::from_value<Filter>(merged);

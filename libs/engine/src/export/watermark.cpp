@@ -35,7 +35,7 @@ constexpr NumberRule NUMBER_RULES[] = {
 };
 
 // The message for the key's value, or none when it passes.
-std::optional<std::string> key_problem(std::string_view key, const nlohmann::json& v) {
+std::optional<std::string> watermark_key_problem(std::string_view key, const nlohmann::json& v) {
     if (key == "text" || key == "image") {
         if (v.is_string()) return std::nullopt;
         return fmt::format("`watermark.{}` must be a string", key);
@@ -91,7 +91,7 @@ std::expected<void, EngineError> ExportOptions::validate_watermark(std::string_v
                                         "`watermark` must be text or an object {text, vertical, size, opacity, anchor, "
                                         "insetX, insetY, inset, rotation, color, shadow, image, imageWidth}"));
     for (const auto& [key, v] : value.items())
-        if (auto problem = key_problem(key, v)) return std::unexpected(cmd::bad(cmd, std::move(*problem)));
+        if (auto problem = watermark_key_problem(key, v)) return std::unexpected(cmd::bad(cmd, std::move(*problem)));
     if (auto read = watermark_from_json(value); !read)
         return std::unexpected(cmd::bad(cmd, "`watermark`: " + read.error().message()));
     return {};

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "picture.h"
+#include "saturating.h"
 #include "zorva/base/parallel.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/color/cct.h"
@@ -36,8 +37,6 @@ using raster::RgbImage;
 
 constexpr float CLIP = 0.99f;
 
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
-std::uint32_t narrowed(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, UINT32_MAX)); }
 
 std::span<const std::uint8_t> view(const FileBytes& bytes) {
     return std::visit([](const auto& b) { return std::span<const std::uint8_t>(b); }, bytes);

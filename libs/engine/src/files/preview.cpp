@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "picture.h"
+#include "saturating.h"
 #include "zorva/base/large_pages_scope.h"
 #include "zorva/base/parallel.h"
 #include "zorva/codecs/decode.h"
@@ -27,10 +28,6 @@ constexpr std::uint64_t HEADER = 65'536;
 constexpr std::uint64_t MAX_PLANNED_FILE = std::uint64_t{1} << 30;
 constexpr int MAX_PLANS = 8;
 
-std::uint32_t narrowed(std::uint64_t limit) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(limit, UINT32_MAX)); }
-
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
