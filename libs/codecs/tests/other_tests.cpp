@@ -86,15 +86,22 @@ TEST(GifDecode, MatchesImageMagick) {
     EXPECT_EQ(d->rgb.pixels()[2 * 12 + 3].r, 1.0f);
 }
 
-// An encoder may keep using a full 4,096-code LZW table without a clear code; ImageMagick
-// (and Pillow, and giflib's own tools) read such a file.
-TEST(GifDecode, FullCodeTableWithoutClear) {
+// An LZW code table that fills to its 4,096 codes, as encoders go on from there (used as it
+// stands, cleared, with 2-bit codes, its last code sent at once): read as ImageMagick reads it.
+TEST(GifDecode, FullCodeTables) {
     test::require_tool("convert");
     test::TempDir dir;
-    const auto out = (dir / "full.gif").string();
-    std::string log;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/lzw_full_gif.py", test::shell_quote(out), log));
-    expect_like_magick(dir, out, 0);
+    std::string names;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/lzw_full_gif.py",
+                                       test::shell_quote(dir.path().string()), names))
+        << names;
+    std::istringstream list(names);
+    int files = 0;
+    for (std::string name; list >> name; ++files) {
+        SCOPED_TRACE(name);
+        expect_like_magick(dir, (dir / name).string(), 0);
+    }
+    EXPECT_EQ(files, 4);
 }
 
 // Image blocks drawn with no delay between them are one frame: four tiles with 256 colours
