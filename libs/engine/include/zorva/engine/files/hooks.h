@@ -50,7 +50,8 @@ struct PairLoader {
 struct Prober {
     std::function<std::expected<ProbeInfo, std::string>(const std::string& path)> call;
 };
-// A photo file's bytes, read whole; "{path}: {system text}" when it cannot be read.
+// A photo file's bytes, read whole; "{path}: {system text}" when it cannot be read, or why it
+// is refused before it is read (read_photo).
 struct FileReader {
     std::function<std::expected<std::vector<std::uint8_t>, std::string>(const std::string& path)> call;
 };
