@@ -147,7 +147,7 @@ std::expected<std::shared_ptr<const raster::RgbImage>, std::string> Session::sou
     if (!photo) return std::unexpected(std::string(NO_SUCH_PHOTO));
     auto loaded = media.source_ref_with(*photo, level, true).load_source();
     if (!loaded) return std::unexpected(std::move(loaded.error()));
-    if (loaded->info) learn_as_shot_wb(id, *loaded->info);
+    if (loaded->info) learn_source(id, *loaded->info);
     auto picture = loaded->picture;
     media.insert_source(id, level, std::move(*loaded));
     return picture;
@@ -162,8 +162,20 @@ void Session::accept(RenderResult& result) {
         const Photo* photo = catalog.find_photo(result.photo);
         if (!photo || render_keys::source_key(render_keys::source_text(*photo)) != *result.source_key) return;
     }
-    if (source.info) learn_as_shot_wb(result.photo, *source.info);
+    if (source.info) learn_source(result.photo, *source.info);
     media.insert_source(result.photo, result.level, std::move(source));
+}
+
+void Session::learn_source(PhotoId id, const pipeline::SourceInfo& info) {
+    learn_as_shot_wb(id, info);
+    if (info.damage) damaged[id] = *info.damage;
+    else damaged.erase(id);
+}
+
+std::optional<std::string> Session::damage_of(PhotoId id) const {
+    const auto it = damaged.find(id);
+    if (it == damaged.end()) return std::nullopt;
+    return it->second;
 }
 
 void Session::learn_as_shot_wb(PhotoId id, const pipeline::SourceInfo& info) {

@@ -266,6 +266,37 @@ TEST_F(Handback, SizedRenderIsChargedForTheSizeItMakes) {
     EXPECT_EQ(session.sized_render(PhotoId{42}, 300, 200).error(), "no such photo");
 }
 
+// A file that decoded only in part is known as damaged from its latest load, whether the
+// load came back with a render or was made on the calling thread.
+TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
+    EXPECT_FALSE(session.damage_of(PhotoId{2}));
+    ze::RenderResult result;
+    result.photo = PhotoId{2};
+    result.level = Level::Thumbnail;
+    zorva::pipeline::SourceInfo cut;
+    cut.damage = "the file is cut short: part of the picture is missing";
+    result.source = ze::DecodedSource{cut, std::make_shared<const RgbImage>(grey(40, 30)), nullptr, std::nullopt};
+    session.accept(result);
+    EXPECT_EQ(session.damage_of(PhotoId{2}), cut.damage);
+    EXPECT_FALSE(session.damage_of(PhotoId{1}));
+    // The file mended: its next load says so.
+    result.source = ze::DecodedSource{zorva::pipeline::SourceInfo{}, std::make_shared<const RgbImage>(grey(40, 30)),
+                                      nullptr, std::nullopt};
+    session.accept(result);
+    EXPECT_FALSE(session.damage_of(PhotoId{2}));
+
+    auto loads_ = loads;
+    session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [loads_](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            ++*loads_;
+            zorva::pipeline::SourceInfo info;
+            info.damage = "the file is damaged: part of the picture could not be read";
+            return files::Loaded{grey(120, 80), info};
+        }});
+    ASSERT_TRUE(session.source_now(PhotoId{2}, Level::Preview));
+    EXPECT_EQ(session.damage_of(PhotoId{2}), "the file is damaged: part of the picture could not be read");
+}
+
 TEST_F(Handback, RenderNowAndSourceNowCacheWhatTheyLoad) {
     const auto rendered = session.render_now(PhotoId{2}, 300, 200);
     ASSERT_TRUE(rendered) << rendered.error();

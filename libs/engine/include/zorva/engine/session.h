@@ -249,6 +249,11 @@ public:
     void accept(RenderResult& result);
     // Records the white a raw's file reports, once, without an undo step.
     void learn_as_shot_wb(PhotoId photo, const pipeline::SourceInfo& info);
+    // What a loaded source tells of its photo: the as-shot white, the file's damage.
+    void learn_source(PhotoId photo, const pipeline::SourceInfo& info);
+    // Why the photo's file decoded only in part when its picture was last loaded (for the
+    // views to say so); none when it decoded whole or has not been loaded since start.
+    std::optional<std::string> damage_of(PhotoId photo) const;
 
     // ---- commands ----
     // Every command of the table, with whether it can run now.
@@ -425,6 +430,8 @@ public:
     std::unique_ptr<rename::FileSystem> files = std::make_unique<rename::RealFs>();
     std::optional<Interaction> interaction;
     MediaCache media;
+    // The damage of photos whose files decoded only in part, from their latest loads.
+    std::map<PhotoId, std::string> damaged;
     segment::Segmenter segmenter;
     std::shared_ptr<const LibraryToken> library_token = std::make_shared<const LibraryToken>();
     std::optional<json::Boxed> last_export;
