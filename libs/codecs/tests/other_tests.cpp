@@ -87,7 +87,8 @@ TEST(GifDecode, MatchesImageMagick) {
 }
 
 // An LZW code table that fills to its 4,096 codes, as encoders go on from there (used as it
-// stands, cleared, with 2-bit codes, its last code sent at once): read as ImageMagick reads it.
+// stands, cleared, with 2-bit codes, its last code sent at once or again and again later):
+// read as ImageMagick reads it (the script checks each file against Pillow).
 TEST(GifDecode, FullCodeTables) {
     test::require_tool("convert");
     test::TempDir dir;
@@ -101,7 +102,7 @@ TEST(GifDecode, FullCodeTables) {
         SCOPED_TRACE(name);
         expect_like_magick(dir, (dir / name).string(), 0);
     }
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 5);
 }
 
 // Image blocks drawn with no delay between them are one frame: four tiles with 256 colours

@@ -6,9 +6,15 @@
 #   small.gif      4 colours with 2-bit codes, the table filled and used on
 #   last-code.gif  the table's last code (4,095) used right after it is made (its string is the
 #                  previous one and its own first pixel), then used on
+#   last-reused.gif  the table's last code used again and again once the table is full (a
+#                  reader that never stores code 4,095 reads these with the wrong string, and
+#                  then runs out of codes before the picture is whole)
+# Each file is checked to read back to its pixels with Pillow.
 import random
 import struct
 import sys
+
+from PIL import Image
 
 from gif_lzw import lzw
 
@@ -27,6 +33,8 @@ def write(path, w, h, pixels, colours, min_size, clear_when_full=False):
     b += b"\x00;"
     with open(path, "wb") as f:
         f.write(b)
+    with Image.open(path) as im:
+        assert im.size == (w, h) and list(im.getdata()) == pixels, f"Pillow reads {path} differently"
 
 
 def random_pixels(n, colours, seed):
@@ -57,13 +65,42 @@ def last_code_pixels(w, seed):
     return pixels
 
 
+# The strings of the codes a deferred-clear encoder makes from `pixels` (8-bit codes).
+def code_strings(pixels):
+    table = {bytes([i]): i for i in range(256)}
+    strings, nxt, cur = {}, 258, bytes(pixels[:1])
+    for k in pixels[1:]:
+        if cur + bytes([k]) in table:
+            cur += bytes([k])
+            continue
+        if nxt < 4096:
+            table[cur + bytes([k])] = nxt
+            strings[nxt] = cur + bytes([k])
+            nxt += 1
+        cur = bytes([k])
+    return strings
+
+
+# Random pixels that fill the table, then the last code's string again and again with one to
+# four random pixels between (where the encoder's match ends varies, so most repeats are sent
+# as code 4,095).
+def last_reused_pixels(w, h, seed):
+    rnd = random.Random(seed)
+    pixels = [rnd.randrange(256) for _ in range(w * h // 2)]
+    last = code_strings(pixels)[4095]
+    while len(pixels) < w * h - 64:
+        pixels += list(last) + [rnd.randrange(256) for _ in range(rnd.randrange(1, 5))]
+    return pixels + [0] * (w * h - len(pixels))
+
+
 def main(out):
     write(f"{out}/deferred.gif", 96, 96, random_pixels(96 * 96, 256, 7), 256, 8)
     write(f"{out}/cleared.gif", 160, 160, random_pixels(160 * 160, 256, 8), 256, 8, clear_when_full=True)
     write(f"{out}/small.gif", 200, 150, random_pixels(200 * 150, 4, 9), 4, 2)
     pixels = last_code_pixels(128, 10)
     write(f"{out}/last-code.gif", 128, len(pixels) // 128, pixels, 256, 8)
-    print("deferred.gif cleared.gif small.gif last-code.gif")
+    write(f"{out}/last-reused.gif", 128, 128, last_reused_pixels(128, 128, 3), 256, 8)
+    print("deferred.gif cleared.gif small.gif last-code.gif last-reused.gif")
 
 
 main(sys.argv[1])
