@@ -17,6 +17,8 @@
 #include <fstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "rerun_child.h"
 #include "peak_memory.h"
 #include "shared_tools.h"
@@ -28,6 +30,7 @@
 #include "zorva/engine/media.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/raw/allowance.h"
 
 namespace {
 
@@ -166,7 +169,8 @@ TEST(Loaders, AnEmptyFileIsReportedAsEmpty) {
 
 // Files of 4 GiB (sparse) that begin as photos do: refused before they are read, from their
 // first bytes, by every reader of whole photo files. A JPEG's frame header bounds it by its
-// pixels; a camera raw's size is bounded by what the decode allowance (here 256 MiB) can hold.
+// pixels, a TIFF by what the decode allowance (here 256 MiB) can hold, and a camera raw by
+// the samples its decode may unpack within that allowance.
 TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
     const zorva_test::TempDir dir;
     const auto jpeg = zorva_test::read_file(fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/exif-org/nikon-e950.jpg");
@@ -180,11 +184,14 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
     // the allowance holds at 29 bytes each.
     const std::string jpeg_bound = std::to_string(800 * 600 * 16 + extras);
     const std::string allowance_bound = std::to_string(allowance / 29 * 16 + extras);
+    // 4 bytes of file for each 16-bit sample the raw's decode may unpack, a seventh of the
+    // allowance.
+    const std::string raw_bound = std::to_string(allowance / 7 / 2 * 4 + extras);
     const std::vector<Case> cases = {
         {"photo.jpg", jpeg, "the file is too large: 4294967296 bytes, more than a Jpeg picture can need (" + jpeg_bound + " at most)"},
         {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00}, "malformed Jpeg data: missing SOI"},
         {"photo.cr2", {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0},
-         "the file is too large: 4294967296 bytes, more than a photo can need (" + allowance_bound + " at most)"},
+         "the file is too large: 4294967296 bytes, more than a camera raw can need (" + raw_bound + " at most)"},
         {"photo.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0},
          "the file is too large: 4294967296 bytes, more than a Tiff picture can need (" + allowance_bound + " at most)"},
     };
@@ -216,6 +223,37 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
     }
     zorva::base::set_decode_allowance(0);
     EXPECT_EQ(in_use(), 0u);
+}
+
+// Under the default allowance too a raw file is bounded by the samples its decode may unpack
+// (the decoders' 1 GiB cap on a machine of 14 GiB or more): one byte longer is refused
+// unread, where the whole file used to be read, and a raw within it is not.
+TEST(Loaders, ARawLongerThanItsSamplesCanFillIsRefusedUnderTheDefaultAllowance) {
+    const zorva_test::TempDir dir;
+    zorva::base::set_decode_allowance(0);
+    const std::uint64_t bound = zorva::raw::largest_file();
+    EXPECT_EQ(bound, std::min<std::uint64_t>(std::uint64_t{1} << 30, zorva::base::decode_allowance() / 7) * 2 +
+                         (std::uint64_t{256} << 20));
+    const auto path = (dir / "photo.cr2").string();
+    zorva_test::write_file(path, std::vector<std::uint8_t>{'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0});
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bound + 1)), 0);
+    const auto hooks = files::fs_hooks();
+    const std::uint64_t peak = zorva_test::peak_growth([&] {
+        const auto read = files::read_photo(path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), fmt::format("{}: the file is too large: {} bytes, more than a camera raw can need "
+                                            "({} at most)",
+                                            path, bound + 1, bound));
+        const auto probed = hooks.prober->call(path);
+        ASSERT_FALSE(probed);
+        EXPECT_EQ(probed.error(), read.error());
+    });
+    EXPECT_LT(peak, std::uint64_t{64} << 20) << "peak growth " << peak << " bytes";
+    // A short raw is read whole.
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    const auto read = files::read_photo(path);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->size(), 4096u);
 }
 
 TEST(Loaders, TheSessionInstallsThemInItsMediaCache) {

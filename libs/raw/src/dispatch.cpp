@@ -3,6 +3,7 @@
 
 #include "guard.h"
 #include "probe_limits.h"
+#include "zorva/raw/allowance.h"
 #include "zorva/raw/dng.h"
 #include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
@@ -77,7 +78,9 @@ std::expected<RawImage, RawError> decode_with(std::span<const std::uint8_t> byte
     return guarded([&] { return decode_unguarded(bytes, metadata_only, max_bytes); });
 }
 
-std::expected<RawImage, RawError> decode(std::span<const std::uint8_t> bytes) { return decode_with(bytes, false); }
+std::expected<RawImage, RawError> decode(std::span<const std::uint8_t> bytes) {
+    return decode_with(bytes, false, allowed_sample_bytes());
+}
 
 std::expected<RawInfo, RawError> probe_info(std::span<const std::uint8_t> bytes) {
     auto r = decode_with(bytes, true);

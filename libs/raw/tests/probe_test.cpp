@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "dng_fixture.h"
+#include "peak_memory.h"
+#include "zorva/base/memory_allowance.h"
+#include "zorva/raw/allowance.h"
 #include "zorva/raw/libraw_adapter.h"
 #include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/probe.h"
@@ -233,4 +236,39 @@ TEST(Probe, KodakMeasuredBlack) {
     std::vector<std::uint16_t> s{100, 7, 5000, 9};
     EXPECT_EQ(vendor::kodak::measured_black(s, 4, 2).values, (std::vector<float>{100, 7, 4095, 9}));
     EXPECT_EQ(vendor::kodak::measured_black(s, 2, 2), BlackLevel::uniform(0));
+}
+
+// A photo's decode keeps its samples within what the decode allowance leaves them, a seventh
+// of it for their developed picture: beyond that it is refused from the header, before any
+// sample is unpacked, and a raw file longer than such samples can fill holds something else.
+TEST(Probe, ADecodeKeepsItsSamplesWithinTheAllowance) {
+    constexpr std::uint32_t W = 4000, H = 3000;
+    constexpr std::uint64_t need = std::uint64_t{W} * H * 2;  // 24 MB of 16-bit samples
+    const auto file = write_tiff({cfa_dng(W, H, 16, ramp(std::size_t{W} * H, 16))});
+    struct Case {
+        std::uint64_t allowance;
+        bool decodes;
+    };
+    for (const Case c : {Case{7 * need - 1, false}, Case{7 * need, true}}) {
+        SCOPED_TRACE(c.allowance);
+        zorva::base::set_decode_allowance(c.allowance);
+        EXPECT_EQ(allowed_sample_bytes(), c.allowance / 7);
+        EXPECT_EQ(largest_file(), c.allowance / 7 * 2 + (std::uint64_t{256} << 20));
+        std::optional<std::expected<RawImage, RawError>> d;
+        const std::uint64_t peak = zorva_test::peak_growth([&] { d.emplace(decode(file)); });
+        if (c.decodes) {
+            ASSERT_TRUE(*d) << d->error().message();
+            EXPECT_EQ(d->value().width, W);
+            continue;
+        }
+        ASSERT_FALSE(*d);
+        EXPECT_EQ(d->error().message(), "limit exceeded: the decoded image needs 24000000 bytes, more than the " +
+                                            std::to_string(need - 1) + " allowed");
+        // Unpacking would have taken the 24 MB first.
+        EXPECT_LT(peak, std::uint64_t{4} << 20) << "peak growth " << peak << " bytes";
+    }
+    // The decoders' own cap holds whatever the allowance.
+    zorva::base::set_decode_allowance(std::uint64_t{1} << 40);
+    EXPECT_EQ(allowed_sample_bytes(), tiffraw::DEFAULT_MAX_BYTES);
+    zorva::base::set_decode_allowance(0);
 }

@@ -15,6 +15,7 @@
 #include "zorva/codecs/file_bound.h"
 #include "zorva/codecs/sniff.h"
 #include "zorva/engine/files/load.h"
+#include "zorva/raw/allowance.h"
 #include "zorva/raw/probe.h"
 
 namespace zorva::engine::files {
@@ -92,13 +93,17 @@ std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile&
     const auto head = base::read_at(file.fd(), bytes.data(), bytes.size(), 0);
     if (!head) return std::unexpected(failed(path, head.error()));
     bytes.resize(*head);
-    // A camera raw is bounded as an unrecognised file is: by what the allowance can decode.
+    // A camera raw is bounded by the samples its decode may unpack.
     std::optional<codecs::Format> format = codecs::sniff::sniff(bytes);
-    if (format == codecs::Format::RawTiffLike || format == codecs::Format::RawOther || raw::probe(bytes)) format.reset();
-    const auto bound = codecs::largest_file(bytes, format, DECODE_PIXEL_LIMIT);
+    const bool is_raw = format == codecs::Format::RawTiffLike || format == codecs::Format::RawOther || raw::probe(bytes);
+    if (is_raw) format.reset();
+    auto bound = codecs::largest_file(bytes, format, DECODE_PIXEL_LIMIT);
     if (!bound) return std::unexpected(bound.error().message());
+    if (is_raw) *bound = std::min(*bound, raw::largest_file());
     if (size > *bound) {
-        const std::string kind = format ? fmt::format("a {} picture", codecs::sniff::name(*format)) : "a photo";
+        const std::string kind = format ? fmt::format("a {} picture", codecs::sniff::name(*format))
+                                 : is_raw ? "a camera raw"
+                                          : "a photo";
         return std::unexpected(
             fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, *bound));
     }

@@ -20,6 +20,8 @@ std::optional<RawFormat> probe(std::span<const std::uint8_t> bytes);
 // samples of the formats read here (see tiffraw::read_image).
 std::expected<RawImage, RawError> decode_with(std::span<const std::uint8_t> bytes, bool metadata_only,
                                               std::uint64_t max_bytes = tiffraw::DEFAULT_MAX_BYTES);
+// A photo's decode: its samples within what the decode allowance leaves them
+// (allowed_sample_bytes), refused before they are unpacked when they need more.
 std::expected<RawImage, RawError> decode(std::span<const std::uint8_t> bytes);
 std::expected<RawInfo, RawError> probe_info(std::span<const std::uint8_t> bytes);
 
