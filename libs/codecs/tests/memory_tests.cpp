@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "peak_memory.h"
+#include "python_ref.h"
 #include "tools.h"
 #include "zorva/base/memory_allowance.h"
 #include "zorva/codecs/decode.h"
+#include "zorva/codecs/file_bound.h"
+#include "zorva/codecs/sniff.h"
 
 namespace zorva::codecs {
 namespace {
@@ -180,6 +184,38 @@ TEST(DecodeMemory, EveryDecoderRefusesFromItsHeader) {
         // The decode would take at least its coefficients, W x H x 3 bytes (11.5 MB).
         EXPECT_LT(peak, std::uint64_t{2} << 20) << "peak growth " << peak << " bytes";
     }
+}
+
+// A still picture's header bounds its file by the pixels it declares; an animation's frames
+// and a TIFF's pages bound nothing, so the allowance does (here 256 MiB, as many pixels as
+// it holds at 29 bytes each).
+TEST(FileBound, AStillPicturesHeaderBoundsItsFile) {
+    test::TempDir dir;
+    std::string listing;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/bounded_headers.py",
+                                       test::shell_quote(dir.path().string()), listing))
+        << listing;
+    const std::uint64_t allowance = std::uint64_t{256} << 20;
+    const Allowance scoped(allowance);
+    const std::uint64_t unbounded = allowance / 29 * STORED_PIXEL_BYTES + FILE_EXTRAS_BYTES;
+    std::istringstream lines(listing);
+    int files = 0;
+    std::string name, kind;
+    std::uint64_t w = 0, h = 0;
+    for (; lines >> name >> w >> h >> kind; ++files) {
+        SCOPED_TRACE(name);
+        const auto bytes = test::read_file(dir / name);
+        // The first megabyte is all a reader looks at; these files are far shorter.
+        const auto format = sniff::sniff(bytes);
+        ASSERT_TRUE(format);
+        const auto bound = largest_file(bytes, format, std::uint64_t{1} << 30);
+        ASSERT_TRUE(bound) << bound.error().message();
+        EXPECT_EQ(*bound, kind == "still" ? w * h * STORED_PIXEL_BYTES + FILE_EXTRAS_BYTES : unbounded);
+        // A head cut short of its header bounds nothing either.
+        const auto cut = largest_file(std::span(bytes).first(9), format, std::uint64_t{1} << 30);
+        if (cut) EXPECT_EQ(*cut, unbounded);
+    }
+    EXPECT_EQ(files, 11);
 }
 
 }  // namespace
