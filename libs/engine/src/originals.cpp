@@ -1,6 +1,5 @@
 #include "zorva/engine/originals.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -14,21 +13,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists_no_follow(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool is_link(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 std::string lower_name(const fs::path& path) { return base::to_lower(path.filename().string()); }
+
+bool has_control_character(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
 
 }  // namespace
 
-OriginalGuard::OriginalGuard(const catalog::Catalog& catalog) {
+OriginalGuard::OriginalGuard(const catalog::Catalog& catalog) : OriginalGuard(catalog, std::nullopt, std::nullopt) {}
+
+OriginalGuard::OriginalGuard(const catalog::Catalog& catalog, std::optional<fs::path> library,
+                             std::optional<fs::path> settings)
+    : folders_(std::move(library), std::move(settings)) {
     for (const auto& [id, photo] : catalog.photos())
         if (const auto* file = photo->source.as_file()) add(file->path, photo->file_name);
 }
@@ -41,45 +40,74 @@ void OriginalGuard::add(std::string_view photo_path, std::string_view file_name)
     fs::path stem_sidecar = path;
     stem_sidecar.replace_extension("xmp");
     const std::string full_sidecar = std::string(photo_path) + ".xmp";
-    by_name_[lower_name(path)].push_back({path.string(), original});
-    by_name_[lower_name(stem_sidecar)].push_back({stem_sidecar.string(), sidecar});
-    by_name_[lower_name(fs::path(full_sidecar))].push_back({full_sidecar, sidecar});
-    std::lock_guard lock(links_lock_);
-    links_.reset();
-}
-
-const std::vector<OriginalGuard::Entry>& OriginalGuard::link_entries() const {
-    std::lock_guard lock(links_lock_);
-    if (!links_) {
-        links_.emplace();
-        for (const auto& [name, entries] : by_name_)
-            for (const Entry& e : entries)
-                if (is_link(e.path)) links_->push_back(e);
+    for (auto [at, label] : {std::pair{path.string(), original}, std::pair{stem_sidecar.string(), sidecar},
+                             std::pair{full_sidecar, sidecar}}) {
+        by_name_[lower_name(fs::path(at))].push_back(entries_.size());
+        entries_.push_back({std::move(at), std::move(label)});
     }
-    return *links_;
+    std::lock_guard lock(identities_lock_);
+    identities_.reset();
 }
 
-std::optional<std::string> OriginalGuard::check(std::string_view target_text) const {
+const std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t>& OriginalGuard::identities() const {
+    std::lock_guard lock(identities_lock_);
+    if (!identities_) {
+        identities_.emplace();
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            struct stat st {};
+            if (::stat(entries_[i].path.c_str(), &st) != 0) continue;
+            identities_->try_emplace({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                                     i);
+        }
+    }
+    return *identities_;
+}
+
+std::optional<std::string> OriginalGuard::check_folder(std::string_view folder) const {
+    return folders_.check_folder(folder, resolve_target(folder));
+}
+
+std::optional<std::string> OriginalGuard::check(std::string_view target) const {
+    if (!has_control_character(target))
+        if (auto refused = folders_.check(target, resolve_target(target))) return refused;
+    return check_file(target);
+}
+
+std::optional<std::string> OriginalGuard::check_file(std::string_view target_text) const {
     const std::string target(target_text);
-    if (!exists_no_follow(target)) return std::nullopt;
+    if (has_control_character(target))
+        return fmt::format("{}: a file name with a control character (such as a line break) is refused; choose "
+                           "another name",
+                           shown(target));
+    const fs::path resolved = resolve_target(target);
+    struct stat st {};
+    const bool exists = ::stat(resolved.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return fmt::format("{} is not a regular file (a folder, pipe or device); choose another file name",
+                           shown(target));
     auto refuse = [&](const Entry& e) {
         return fmt::format(
             "{} is {} in the library: Kelvara Zorva never writes over an original (choose another folder or file "
             "name)",
             target, e.label);
     };
-    std::vector<std::string> names{lower_name(fs::path(target))};
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(fs::path(target), ec);
-    if (!ec) names.push_back(lower_name(canonical));
-    for (const std::string& name : names) {
+    // By name: the same file, or the place a sidecar not written yet would take.
+    for (const std::string& name : {lower_name(fs::path(target)), lower_name(resolved)}) {
         const auto found = by_name_.find(name);
         if (found == by_name_.end()) continue;
-        for (const Entry& e : found->second)
-            if (catalog::safe_file::same_file(e.path, target)) return refuse(e);
+        for (const std::size_t i : found->second) {
+            const Entry& e = entries_[i];
+            if (catalog::safe_file::same_file(e.path, resolved) || resolve_target(e.path) == resolved)
+                return refuse(e);
+        }
     }
-    for (const Entry& e : link_entries())
-        if (catalog::safe_file::same_file(e.path, target)) return refuse(e);
+    // Another name of the same file: a hard link, a link to it, a link recorded as a photo's path.
+    if (exists) {
+        const auto& known = identities();
+        const auto found =
+            known.find({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+        if (found != known.end()) return refuse(entries_[found->second]);
+    }
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #include "zorva/engine/walk.h"
 
+#include "zorva/engine/write_places.h"
+
 #include <algorithm>
-#include <set>
 #include <string>
 
 namespace zorva::engine::walk {
@@ -35,9 +36,9 @@ std::vector<fs::path> entries_of(const fs::path& folder) {
 
 Walked walk(const fs::path& start, const std::function<bool(const fs::path&)>& keep) {
     Walked walked;
-    std::set<fs::path> remembered;
     std::error_code ec;
-    if (auto resolved = fs::canonical(start, ec); !ec) remembered.insert(std::move(resolved));
+    const fs::path tree = fs::canonical(start, ec);
+    if (ec) return walked;
 
     std::vector<Pending> stack;
     const auto push_contents = [&](const fs::path& folder, std::size_t depth) {
@@ -56,17 +57,14 @@ Walked walk(const fs::path& start, const std::function<bool(const fs::path&)>& k
         stack.pop_back();
         const auto status = fs::symlink_status(entry.path, ec);
         if (ec) continue;
-        bool folder = fs::is_directory(status);
         if (fs::is_symlink(status)) {
+            // Only a file of the tree itself, reached under another name.
             const auto target = fs::status(entry.path, ec);
-            if (ec) continue;
-            folder = fs::is_directory(target);
-            if (folder) {
-                auto resolved = fs::canonical(entry.path, ec);
-                if (ec || !remembered.insert(std::move(resolved)).second) continue;
-            }
-        }
-        if (folder) {
+            if (ec || !fs::is_regular_file(target)) continue;
+            const auto resolved = fs::canonical(entry.path, ec);
+            if (ec || !originals::within(resolved, tree)) continue;
+            if (keep(entry.path)) walked.files.push_back(entry.path);
+        } else if (fs::is_directory(status)) {
             if (entry.depth + 1 <= MAX_DEPTH) push_contents(entry.path, entry.depth + 1);
         } else if (keep(entry.path)) {
             walked.files.push_back(entry.path);

@@ -1,17 +1,25 @@
-#include <filesystem>
-
+#include "zorva/engine/config.h"
 #include "zorva/engine/originals.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
 
+std::shared_ptr<const originals::OriginalGuard> Session::original_guard() const {
+    std::optional<std::filesystem::path> folder;
+    if (library && library->persistent) folder = library->folder;
+    return std::make_shared<const originals::OriginalGuard>(catalog, std::move(folder), config::config_dir());
+}
+
 std::optional<std::string> Session::check_write_target(std::string_view path) const {
-    // A new file cannot replace an original: the usual case answers without building a guard.
-    // A dangling symbolic link is something there.
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(std::filesystem::path(path), error);
-    if (error || status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-    return originals::OriginalGuard(catalog).check(path);
+    return original_guard()->check_file(path);
+}
+
+std::optional<std::string> Session::check_output_target(std::string_view path) const {
+    return original_guard()->check(path);
+}
+
+std::optional<std::string> Session::check_write_folder(std::string_view folder) const {
+    return original_guard()->check_folder(folder);
 }
 
 }  // namespace zorva::engine

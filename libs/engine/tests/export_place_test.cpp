@@ -113,7 +113,7 @@ TEST(ExportPlace, ConflictTableOnARealFolder) {
         {"dangling_link_overwrite", Before::DanglingLink, C::Overwrite, "a.NEF", false, "", {"a.NEF"}},
         {"dangling_link_skip", Before::DanglingLink, C::Skip, "", true, "", {}},
         {"folder_unique", Before::Folder, C::Unique, "a-2.NEF", false, "", {}},
-        {"folder_overwrite", Before::Folder, C::Overwrite, "", false, "(os error 21)", {}},
+        {"folder_overwrite", Before::Folder, C::Overwrite, "", false, "is not a regular file", {}},
         {"folder_skip", Before::Folder, C::Skip, "", true, "", {}},
         {"claimed_other_case_unique", Before::ClaimedOtherCase, C::Unique, "a-2.NEF", false, "", {}},
         {"claimed_other_case_overwrite", Before::ClaimedOtherCase, C::Overwrite, "a-2.NEF", false, "", {}},

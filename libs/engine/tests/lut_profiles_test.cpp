@@ -98,6 +98,18 @@ TEST(LutImport, FilesWrittenByPython) {
                                {"name", "Identity 17"}}));
 }
 
+// The process works in another folder for a while.
+class WorkingDir {
+public:
+    explicit WorkingDir(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
+    ~WorkingDir() { fs::current_path(before_); }
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
+
+private:
+    fs::path before_;
+};
+
 TEST(LutImport, FolderTreesWithLinks) {
     zorva_test::TempDir dir;
     const auto pack = dir / "Pack";
@@ -110,27 +122,28 @@ TEST(LutImport, FolderTreesWithLinks) {
     fs::create_directory_symlink(pack / "Film", pack / "again");
     fs::create_symlink(pack / "top.cube", pack / "Film" / "linked.cube");
     fs::create_symlink(dir / "nowhere", pack / "dangling.cube");
+    // Ways out of the named tree: none is taken.
+    write_text(dir / "outside" / "secret.cube", SMALL_CUBE);
+    fs::create_symlink(dir / "outside" / "secret.cube", pack / "outside.cube");
+    fs::create_directory_symlink(dir / "outside", pack / "Film" / "out");
+    fs::create_directory_symlink("/proc/self/cwd", pack / "cwd");
+    const WorkingDir in_outside(dir / "outside");
 
     const auto gathered = luts::cube_files(std::vector<std::string>{pack.string()});
     std::vector<std::pair<std::string, std::string>> seen;
     for (const auto& item : gathered.items) seen.emplace_back(item.stem, item.group_source.value_or("-"));
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"cool", "Film"},
-                                                                      {"linked", "Film"},
-                                                                      {"warm", "Film"},
-                                                                      {"cool", "again"},
-                                                                      {"linked", "again"},
-                                                                      {"warm", "again"},
-                                                                      {"top", "Pack"}}));
+    // Links to folders are not followed; a link to a file of the tree counts.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"cool", "Film"}, {"linked", "Film"}, {"warm", "Film"}, {"top", "Pack"}}));
     EXPECT_TRUE(gathered.failed.empty());
 
     Session s;
     samples::LibraryDir library;
     library.open(s);
     const auto answer = ok(s, "profile.import", {{"paths", {pack.string()}}});
-    ASSERT_EQ(answer["imported"].size(), 7u);
+    ASSERT_EQ(answer["imported"].size(), 4u);
     EXPECT_EQ(answer["imported"][0], json({{"id", "lut:film-cool"}, {"name", "cool"}, {"group", "Film"}}));
-    EXPECT_EQ(answer["imported"][3]["id"], "lut:again-cool");
-    EXPECT_EQ(answer["imported"][6], json({{"id", "lut:pack-top"}, {"name", "top"}, {"group", "Pack"}}));
+    EXPECT_EQ(answer["imported"][3], json({{"id", "lut:pack-top"}, {"name", "top"}, {"group", "Pack"}}));
 }
 
 TEST(LutImport, ArchivesWrittenByPython) {

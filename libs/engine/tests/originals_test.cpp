@@ -30,6 +30,9 @@ TEST(OriginalGuard, RefusesOriginalsAndTheirSidecarsOnly) {
         std::ofstream(lib / name) << name;
     std::ofstream(other / "IMG_1.CR3") << "same name elsewhere";
     fs::create_symlink(lib / "IMG_1.CR3", other / "pointer.CR3");
+    fs::create_hard_link(lib / "IMG_1.CR3", other / "hard.bin");
+    fs::create_hard_link(lib / "IMG_1.xmp", other / "hard-sidecar.txt");
+    fs::create_symlink(lib / "IMG_2.xmp", other / "to-a-sidecar-not-there-yet.xmp");
     // A catalog photo whose path is itself a link, and a target that is where it points.
     fs::create_symlink(lib / "real.jpg", lib / "linked.jpg");
 
@@ -48,7 +51,13 @@ TEST(OriginalGuard, RefusesOriginalsAndTheirSidecarsOnly) {
         {"the_original", lib / "IMG_1.CR3", "the original of IMG_1.CR3"},
         {"stem_sidecar", lib / "IMG_1.xmp", "the XMP sidecar of IMG_1.CR3"},
         {"full_sidecar", lib / "IMG_2.NEF.xmp", "the XMP sidecar of IMG_2.NEF"},
-        {"absent_sidecar", lib / "IMG_2.xmp", std::nullopt},
+        {"stem_sidecar_not_there_yet", lib / "IMG_2.xmp", "the XMP sidecar of IMG_2.NEF"},
+        {"full_sidecar_not_there_yet", lib / "IMG_1.CR3.xmp", "the XMP sidecar of IMG_1.CR3"},
+        {"sidecar_not_there_yet_through_dots", other / ".." / "lib" / "IMG_2.xmp", "the XMP sidecar of IMG_2.NEF"},
+        {"dangling_link_to_a_sidecar_place", other / "to-a-sidecar-not-there-yet.xmp", "the XMP sidecar of IMG_2.NEF"},
+        {"hard_link_to_an_original", other / "hard.bin", "the original of IMG_1.CR3"},
+        {"hard_link_to_a_sidecar", other / "hard-sidecar.txt", "the XMP sidecar of IMG_1.CR3"},
+        {"other_sidecar_name_elsewhere", other / "IMG_2.xmp", std::nullopt},
         {"same_name_other_folder", other / "IMG_1.CR3", std::nullopt},
         {"link_to_an_original", other / "pointer.CR3", "the original of IMG_1.CR3"},
         {"destination_of_a_linked_photo", lib / "real.jpg", "the original of linked.jpg"},

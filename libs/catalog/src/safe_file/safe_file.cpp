@@ -127,8 +127,21 @@ IoResult<TempFile> write_temp(const fs::path& target, bool sync, const StreamWri
 }
 
 IoResult<std::uint64_t> replace_with(const fs::path& target, bool sync, const StreamWriter& writer) {
+    // What is replaced is a regular file, whose permission bits the new one keeps; a pipe,
+    // device or folder at the path is left as it is.
+    std::optional<mode_t> mode;
+    if (struct stat st {}; ::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return fail(IoKind::InvalidInput, fmt::format("{} is not a regular file", target.native()));
+        mode = st.st_mode & 0777;  // never set-user-id onto new contents
+    }
     auto temp = write_temp(target, sync, writer);
     if (!temp) return std::unexpected(std::move(temp.error()));
+    if (mode && ::chmod(temp->path.c_str(), *mode) != 0) {
+        auto error = IoError::from_errno(errno, target.native());
+        (void)::unlink(temp->path.c_str());
+        return std::unexpected(std::move(error));
+    }
     if (::rename(temp->path.c_str(), target.c_str()) != 0) {
         auto error = IoError::from_errno(errno, target.native());
         (void)::unlink(temp->path.c_str());

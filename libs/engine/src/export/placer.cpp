@@ -34,6 +34,15 @@ std::string sidecar_path(std::string_view path, std::string_view extension) {
     return base::to_valid_utf8(fmt::format("{}.{}", base, extension));
 }
 
+std::optional<std::string> destination_refusal(const originals::OriginalGuard& guard, const ExportOptions& options,
+                                               const Destination& destination, bool single_photo) {
+    if (destination.file && single_photo) return guard.check(*destination.file);
+    if (options.destination_mode != DestinationMode::SpecificFolder) return std::nullopt;
+    const std::string folder = options.subfolder.empty() ? destination.folder
+                                                         : join_path(destination.folder, options.subfolder);
+    return guard.check_folder(folder);
+}
+
 Placer::Placer(const ExportOptions& options, Destination destination, OutputWriter writer, Exists exists,
                bool single_photo, bool stop_on_first_failure)
     : options_(options),

@@ -254,7 +254,7 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
 
 std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& session, std::span<const PhotoId> ids,
                                                                       const ExportOptions& options) {
-    const auto guard = std::make_shared<const originals::OriginalGuard>(session.catalog);
+    const auto guard = session.original_guard();
     std::vector<PreparedExport> batch;
     batch.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -319,6 +319,8 @@ std::expected<Exported, std::string> run_source(SourceWork work) {
 std::expected<nlohmann::json, std::string> export_batch(Session& session, std::span<const PhotoId> ids,
                                                         const ExportOptions& options, const Destination& destination,
                                                         const OutputWriter& writer, const Placer::Exists& exists) {
+    if (auto refused = destination_refusal(*session.original_guard(), options, destination, ids.size() == 1))
+        return std::unexpected(std::move(*refused));
     auto batch = prepare_batch(session, ids, options);
     if (!batch) return std::unexpected(std::move(batch.error()));
     return run_batch(std::move(*batch), options, destination, writer, exists, true,

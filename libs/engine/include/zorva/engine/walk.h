@@ -19,10 +19,10 @@ struct Walked {
 };
 
 // Depth first: each folder's entries, those beginning with "." left out, in ascending byte
-// order of their names, a folder's contents before its next sibling. An entry whose kind
-// can't be read, a folder that can't be read and a link that can't be resolved are passed
-// over; a link to a file counts as a file; a link to a folder is followed unless its
-// resolved path is the start folder or a folder entered through a link before.
+// order of their names, a folder's contents before its next sibling. The walk stays inside
+// the named tree: a link to a folder is never followed, and a link to a file counts as a
+// file only when that file lies inside the tree too. An entry whose kind can't be read, a
+// folder that can't be read and a link that can't be resolved are passed over.
 Walked walk(const std::filesystem::path& start, const std::function<bool(const std::filesystem::path&)>& keep);
 
 }  // namespace zorva::engine::walk

@@ -101,6 +101,12 @@ struct Exported {
     std::uint64_t height = 0;
 };
 
+// The guard's refusal of the destination before anything is rendered: the exact path of a
+// single-photo batch, else the chosen folder with its subfolder. Folders beside the
+// originals are checked file by file as they are placed.
+std::optional<std::string> destination_refusal(const originals::OriginalGuard& guard, const ExportOptions& options,
+                                               const Destination& destination, bool single_photo);
+
 class Placer {
 public:
     using Exists = std::function<bool(const std::string& path)>;
