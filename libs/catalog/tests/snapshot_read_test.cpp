@@ -2,14 +2,21 @@
 // documents shared by text, must give exactly what the two plain passes give: the same
 // catalog, and for a damaged file the same error.
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "catalog_samples.h"
 #include "model_samples.h"
+#include "rerun_child.h"
 #include "temp_folder.h"
+#include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/catalog/journal/snapshot.h"
 #include "zorva/json/read.h"
@@ -125,8 +132,8 @@ zc::Catalog brushed_catalog(std::uint64_t photos) {
     return c;
 }
 
-// Large snapshots are read from their file the way the journal opens them (mapped, parsed
-// as their pages come in) as well as from a string of their own.
+// Large snapshots are read from their file the way the journal opens them as well as from a
+// string of their own.
 class SnapshotReadFile : public TempFolder {
 protected:
     std::expected<zjn::LoadedSnapshot, zc::CatalogError> read_from_file(const std::string& text,
@@ -134,7 +141,7 @@ protected:
         zs::FsStore store(dir);
         if (!store.write_atomic("catalog.snap", text)) throw std::runtime_error("can't write the snapshot");
         auto held = store.read_in_place("catalog.snap", zj::TEXT_PADDING);
-        if (!held || !held->has_value() || !(*held)->is_mapped()) throw std::runtime_error("snapshot not mapped");
+        if (!held || !held->has_value()) throw std::runtime_error("snapshot not read");
         return zjn::read_snapshot(std::move(**held), how);
     }
 };
@@ -164,6 +171,54 @@ TEST_F(SnapshotReadFile, ALargeSnapshotOfBrushedDocumentsReadsAsThePlainPasses) 
         auto mapped = read_from_file(text, zjn::SnapshotReading{8, 1});
         ASSERT_FALSE(mapped);
         EXPECT_EQ(mapped.error().message(), plain.error());
+    }
+}
+
+// Another program cuts the snapshot short as it is opened: the process goes on, the opening
+// fails or reads what it had, and the file stays as the other program left it. In a fresh
+// run of the test alone, so that a signal would end that run only.
+TEST_F(SnapshotReadFile, ASnapshotCutShortWhileOpenedIsAnErrorNotASignal) {
+    if (std::getenv("ZORVA_CUT_SNAPSHOT_CHILD") == nullptr) {
+        const auto child = zorva_test::rerun_in_child("SnapshotReadFile.ASnapshotCutShortWhileOpenedIsAnErrorNotASignal",
+                                                      {{"ZORVA_CUT_SNAPSHOT_CHILD", "1"}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
+    }
+    const zc::Catalog catalog = brushed_catalog(6000);
+    const std::string good = zjn::snapshot_text(8, catalog);
+    ASSERT_GT(good.size(), std::size_t{36} << 20);
+    const auto snap = dir / "catalog.snap";
+    constexpr off_t CUT_TO = off_t{1} << 20;
+    zs::FsStore store(dir);
+
+    // Cut once its bytes are held: what was read is the process's own.
+    ASSERT_TRUE(store.write_atomic("catalog.snap", good));
+    auto held = store.read_in_place("catalog.snap", zj::TEXT_PADDING);
+    ASSERT_TRUE(held && held->has_value());
+    ASSERT_EQ(::truncate(snap.c_str(), CUT_TO), 0);
+    auto read = zjn::read_snapshot(std::move(**held), zjn::SnapshotReading{4, 1});
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_TRUE(read->catalog == catalog);
+
+    // Cut before the opening: a short file is an error, and it is left as it is.
+    auto cut = zjn::Journal::open(std::make_unique<zs::FsStore>(dir));
+    ASSERT_FALSE(cut);
+    EXPECT_NE(cut.error().message().find("catalog.snap"), std::string::npos) << cut.error().message();
+    EXPECT_EQ(std::filesystem::file_size(snap), static_cast<std::uintmax_t>(CUT_TO));
+
+    // Cut during an opening, at moments from its start to its end.
+    for (const int ms : {0, 1, 5, 20, 60, 150}) {
+        SCOPED_TRACE(ms);
+        ASSERT_TRUE(store.write_atomic("catalog.snap", good));
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            (void)::truncate(snap.c_str(), CUT_TO);
+        });
+        auto opened = zjn::Journal::open(std::make_unique<zs::FsStore>(dir));
+        cutter.join();
+        if (opened) EXPECT_TRUE(opened->catalog == catalog);
+        else EXPECT_EQ(std::filesystem::file_size(snap), static_cast<std::uintmax_t>(CUT_TO));
     }
 }
 

@@ -41,27 +41,23 @@ TEST_F(FsStoreTest, ReadGivesBackEveryByteWhateverTheSize) {
     }
 }
 
-// Read in place, small files are read and large ones mapped; either way the bytes are the
-// file's, and the padding after them reads as zeros, also where the file ends on a page
-// boundary and the padding lies past its last page.
-TEST_F(FsStoreTest, ReadInPlaceGivesTheBytesAndZeroPaddingSmallOrMapped) {
+// Read in place, small files and large ones: the bytes are the file's, and the padding after
+// them reads as zeros, also where the file ends on a page boundary.
+TEST_F(FsStoreTest, ReadInPlaceGivesTheBytesAndZeroPaddingSmallOrLarge) {
     FsStore store(dir);
     constexpr std::size_t PADDING = 64;
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     struct Case {
         std::size_t size;
-        bool mapped;
     };
-    for (const Case k : {Case{0, false}, Case{1, false}, Case{page, false}, Case{(std::size_t{32} << 20) - 1, false},
-                         Case{std::size_t{32} << 20, true}, Case{(std::size_t{33} << 20) + 7, true},
-                         Case{(std::size_t{33} << 20) - 30, true}}) {
+    for (const Case k : {Case{0}, Case{1}, Case{page}, Case{(std::size_t{32} << 20) - 1}, Case{std::size_t{32} << 20},
+                         Case{(std::size_t{33} << 20) + 7}, Case{(std::size_t{33} << 20) - 30}}) {
         std::string bytes(k.size, '\0');
         for (std::size_t i = 0; i < k.size; ++i) bytes[i] = static_cast<char>((i * 131 + k.size) % 251 + 1);
         ASSERT_TRUE(store.write_atomic("catalog.snap", bytes));
         auto r = store.read_in_place("catalog.snap", PADDING);
         ASSERT_TRUE(r && r->has_value()) << k.size;
         const auto& held = **r;
-        EXPECT_EQ(held.is_mapped(), k.mapped) << k.size;
         ASSERT_EQ(held.text().size(), k.size);
         EXPECT_TRUE(held.text() == bytes) << k.size;
         const std::string_view after(held.text().data() + k.size, PADDING);

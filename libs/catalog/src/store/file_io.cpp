@@ -59,8 +59,6 @@ namespace {
 // read faulting in and zeroing the buffer's fresh pages.
 constexpr std::size_t PARALLEL_READ = std::size_t{32} << 20;
 constexpr std::size_t READ_SLICE = std::size_t{8} << 20;
-// Files this large are mapped when they are to be read where they stand.
-constexpr std::size_t MAP_FROM = std::size_t{32} << 20;
 
 // The whole pages inside a buffer, which the allocator's records beside it never share.
 std::pair<std::uintptr_t, std::uintptr_t> inner_pages(const char* data, std::size_t size) {
@@ -135,23 +133,9 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
 }
 
 IoResult<store::HeldBytes> read_in_place(const std::filesystem::path& path, std::size_t padding) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno, path.native()));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= MAP_FROM) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t area_size = (size + padding + page - 1) / page * page;
-        // Zero pages first, the file laid over their start: the padding past the file's last
-        // page reads as zeros too.
-        void* area = ::mmap(nullptr, area_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area != MAP_FAILED) {
-            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd.get(), 0) != MAP_FAILED)
-                return store::HeldBytes::mapped(area, area_size, size);
-            ::munmap(area, area_size);
-        }
-    }
-    fd.reset();
+    // Read, never mapped: a page of a mapping read after another program cut the file short
+    // raises SIGBUS, even a page already copied, and no parser copes with bytes that change
+    // under it. A file cut while it is read reads short, which its parser reports.
     auto bytes = read_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return store::HeldBytes(std::move(*bytes), padding);

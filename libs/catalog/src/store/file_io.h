@@ -48,9 +48,8 @@ IoResult<void> write_all(int fd, std::string_view bytes, std::string_view contex
 IoResult<void> sync_data(int fd, std::string_view context);
 // The whole file; NotFound when it does not exist.
 IoResult<std::string> read_file(const std::filesystem::path& path);
-// The whole file to be read where it stands, `padding` readable zero bytes after it: files
-// of 32 MB and more mapped (read as it is parsed), smaller ones or any the system won't map
-// read as read_file does; NotFound when it does not exist.
+// The whole file to be read where it stands, `padding` readable zero bytes after it, read as
+// read_file does; NotFound when it does not exist.
 IoResult<store::HeldBytes> read_in_place(const std::filesystem::path& path, std::size_t padding);
 // Frees a large buffer, its pages given back on the worker pool first: one thread handing
 // back hundreds of megabytes takes about half as long as reading them did.
