@@ -235,3 +235,85 @@ TEST(OpenLibrary, SettingsFilesReadAtOpeningAndViewWrittenAtClosing) {
 }
 
 }  // namespace
+
+namespace switching {
+
+namespace zm = zorva::catalog::model;
+
+TEST(SwitchLibrary, NeverIntoTheSettingsFolderNorInsideALibrary) {
+    zorva_test::TempDir tmp;
+    const fs::path settings = tmp / "settings", lib = tmp / "lib";
+    fs::create_directories(settings);
+    samples::EnvVar config("ZORVA_CONFIG_DIR", settings.string());
+    Session s;
+    ASSERT_TRUE(s.open_library(lib, false));
+    fs::create_directories(lib / "thumbs");
+    fs::create_directories(tmp / "other");
+    fs::create_directory_symlink(lib / "thumbs", tmp / "other" / "to-thumbs");
+    fs::create_directory_symlink(settings, tmp / "other" / "to-settings");
+    // A library that is not the open one has a library inside it refused too.
+    ASSERT_TRUE(s.close_library());
+    s = Session();
+    ASSERT_TRUE(s.open_library(tmp / "second", false));
+
+    struct Row {
+        const char* name;
+        fs::path folder;
+        const char* refusal;
+    };
+    const std::vector<Row> rows{
+        {"settings_folder", settings, "is inside the settings folder"},
+        {"below_the_settings_folder", settings / "Library", "is inside the settings folder"},
+        {"link_to_the_settings_folder", tmp / "other" / "to-settings" / "Library", "is inside the settings folder"},
+        {"thumbs_of_a_library", lib / "thumbs", "is inside the library"},
+        {"new_folder_inside_a_library", lib / "Originals" / "Library", "is inside the library"},
+        {"dots_into_a_library", tmp / "other" / ".." / "lib" / "new", "is inside the library"},
+        {"link_into_a_library", tmp / "other" / "to-thumbs" / "Library", "is inside the library"},
+        {"inside_the_open_library", tmp / "second" / "thumbs", "is inside the library"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto checked = s.check_library(row.folder);
+        ASSERT_FALSE(checked);
+        EXPECT_THAT(checked.error().message(), HasSubstr(row.refusal));
+        const auto switched = s.switch_library(row.folder);
+        ASSERT_FALSE(switched);
+        EXPECT_THAT(switched.error().message(), HasSubstr(row.refusal));
+        EXPECT_EQ(s.library->folder, tmp / "second");
+        EXPECT_FALSE(library::is_library(row.folder));
+    }
+    // The library itself, and a free folder beside it, are libraries to switch to.
+    ASSERT_TRUE(s.check_library(lib));
+    const auto fresh = s.switch_library(tmp / "other" / "Library");
+    ASSERT_TRUE(fresh) << fresh.error().message();
+    EXPECT_EQ(s.library->folder, tmp / "other" / "Library");
+}
+
+TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {
+    zorva_test::TempDir tmp;
+    samples::EnvVar config("ZORVA_CONFIG_DIR", (tmp / "settings").string());
+    Session s;
+    ASSERT_TRUE(s.open_library(tmp / "mine", false));
+    samples::add(s, samples::photo(1));
+    ASSERT_TRUE(s.persist());
+    fs::create_directories(tmp / "broken");
+    zorva_test::write_text(tmp / "broken" / "catalog.snap", "{ not json");
+
+    const auto switched = s.switch_library(tmp / "broken");
+    ASSERT_FALSE(switched);
+    EXPECT_THAT(switched.error().message(), HasSubstr("can't open the library " + (tmp / "broken").string()));
+    EXPECT_THAT(switched.error().message(), HasSubstr((tmp / "mine").string() + " is open again"));
+    ASSERT_TRUE(s.library);
+    EXPECT_EQ(s.library->folder, tmp / "mine");
+    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{1}));
+    EXPECT_EQ(zorva_test::read_text(tmp / "broken" / "catalog.snap"), "{ not json");
+    // Opened again, it keeps what is changed next.
+    samples::add(s, samples::photo(2));
+    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(s.close_library());
+    s = Session();
+    ASSERT_TRUE(s.open_library(tmp / "mine", false));
+    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{2}));
+}
+
+}  // namespace switching

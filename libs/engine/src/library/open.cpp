@@ -1,4 +1,5 @@
-// Checking a folder before the user switches to it, and opening it as the library.
+// Checking a folder before the user switches to it, opening it as the library, and switching
+// from one library to another.
 
 #include <system_error>
 
@@ -6,11 +7,13 @@
 
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/fs_store.h"
+#include "zorva/engine/config.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/library.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/write_places.h"
 
 namespace zorva::engine {
 namespace fs = std::filesystem;
@@ -31,12 +34,36 @@ std::expected<std::unique_ptr<catalog::store::Store>, EngineError> store_on(cons
     return std::make_unique<catalog::store::FsStore>(folder);
 }
 
+// A library is never kept in the settings folder, nor inside another library (its thumbnails,
+// its originals): the two would write over each other's files.
+std::expected<void, EngineError> refuse_place(const fs::path& folder) {
+    const fs::path resolved = originals::resolve_target(folder.string());
+    if (const auto settings = config::config_dir()) {
+        const fs::path settings_at = originals::resolve_target(settings->string());
+        if (originals::within(resolved, settings_at))
+            return std::unexpected(EngineError::Message{
+                fmt::format("{} is inside the settings folder {}; a library can't be kept there (choose another "
+                            "folder)",
+                            folder.string(), settings_at.string())});
+    }
+    for (fs::path above = resolved.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (library::is_library(above))
+            return std::unexpected(EngineError::Message{
+                fmt::format("{} is inside the library {}; a library can't be kept inside another one (choose another "
+                            "folder)",
+                            folder.string(), above.string())});
+        if (above == above.root_path()) break;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::expected<fs::path, EngineError> Session::check_library(const fs::path& path) const {
     if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
     auto folder = library::resolve_dir(path);
     if (!folder) return folder;
+    if (auto refused = refuse_place(*folder); !refused) return std::unexpected(std::move(refused.error()));
 
     std::error_code ec;
     const auto status = fs::status(*folder, ec);
@@ -84,6 +111,26 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
         return std::unexpected(std::move(opened.error()));
     }
     return loaded_report();
+}
+
+std::expected<catalog::journal::LoadReport, EngineError> Session::switch_library(const fs::path& path) {
+    // Checked first, so a folder that cannot be opened leaves the open library untouched.
+    auto folder = check_library(path);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+    std::optional<fs::path> previous;
+    if (library && library->persistent) previous = library->folder;
+    if (auto closed = close_library(); !closed) return std::unexpected(std::move(closed.error()));
+    auto opened = open_library(*folder, false);
+    if (opened || !previous) return opened;
+    // Closed for the switch, the library the user had is opened again as it was left.
+    const std::string why = opened.error().message();
+    auto again = open_library(*previous, false);
+    if (!again)
+        return std::unexpected(EngineError::Message{fmt::format(
+            "can't open the library {}: {}; opening {} again failed too: {}", folder->string(), why,
+            previous->string(), again.error().message())});
+    return std::unexpected(EngineError::Message{fmt::format("can't open the library {}: {}; {} is open again",
+                                                            folder->string(), why, previous->string())});
 }
 
 }  // namespace zorva::engine

@@ -389,12 +389,16 @@ public:
 
     // ---- the library folder and its storage ----
     // The library folder the path names, checked without opening it: no Lightroom catalog,
-    // a folder or nothing yet, not held by another program.
+    // a folder or nothing yet, not held by another program, neither in the settings folder
+    // nor inside another library.
     std::expected<std::filesystem::path, EngineError> check_library(const std::filesystem::path& path) const;
     // Opens the folder (made when missing) under its lock as the library. When this fails
     // the library open before stays open, with its lock.
     std::expected<catalog::journal::LoadReport, EngineError> open_library(const std::filesystem::path& path,
                                                                           bool seed_demo);
+    // The folder checked, the open library closed and the folder opened in its place. When
+    // the opening fails, the library open before is opened again, and the error says so.
+    std::expected<catalog::journal::LoadReport, EngineError> switch_library(const std::filesystem::path& path);
     // Installs the stores as the library; `lock` is taken from only when this succeeds.
     std::expected<void, EngineError> open_stores(library::LibraryStores stores, bool seed_demo,
                                                  std::optional<catalog::lock::LibraryLock>&& lock);
