@@ -1,6 +1,7 @@
 #include "zorva/catalog/safe_file/safe_file.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -45,6 +46,26 @@ TEST_F(SafeFile, APathWithoutAFileNameIsRefused) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().reason(), IoKind::InvalidInput);
     EXPECT_EQ(r.error().message(), (dir / "").native() + " is not a file path");
+}
+
+TEST_F(SafeFile, OnlyARegularFileIsReplacedAndItKeepsItsPermissions) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    auto piped = sf::write_atomic(dir / "pipe", "x");
+    ASSERT_FALSE(piped);
+    EXPECT_EQ(piped.error().message(), (dir / "pipe").native() + " is not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_FALSE(sf::write_atomic(dir / "folder", "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+
+    put(dir / "kept", "old");
+    ASSERT_EQ(::chmod((dir / "kept").c_str(), 0640), 0);
+    ASSERT_TRUE(sf::write_atomic(dir / "kept", "new"));
+    EXPECT_EQ(get(dir / "kept"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "kept").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(names().size(), 3u);  // no temporary file left
 }
 
 TEST_F(SafeFile, TemporaryNamesLeftByACrashAreSkipped) {

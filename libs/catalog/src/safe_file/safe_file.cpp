@@ -130,7 +130,7 @@ IoResult<std::uint64_t> replace_with(const fs::path& target, bool sync, const St
     // What is replaced is a regular file, whose permission bits the new one keeps; a pipe,
     // device or folder at the path is left as it is.
     std::optional<mode_t> mode;
-    if (struct stat st {}; ::stat(target.c_str(), &st) == 0) {
+    if (struct stat st {}; target.has_filename() && ::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return fail(IoKind::InvalidInput, fmt::format("{} is not a regular file", target.native()));
         mode = st.st_mode & 0777;  // never set-user-id onto new contents
