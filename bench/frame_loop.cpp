@@ -41,10 +41,10 @@
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace {
 

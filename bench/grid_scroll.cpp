@@ -45,18 +45,18 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/central_clear.h"
-#include "zorva/ui/font_install.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/central_clear.h"
+#include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/panels/detail_geometry.h"
-#include "zorva/ui/panels/filmstrip.h"
-#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/filmstrip/filmstrip.h"
+#include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
     double offset = 0;
     ui::kit::Context ctx;
     std::size_t drawn = 0;
-    ui::theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    ui::theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     const auto options = window_options(fonts, [&] {
         if (drawn++ > WARM) times.triangles += drawn_triangles();
     });
@@ -287,7 +287,7 @@ void BM_select_then_frame(benchmark::State& state) {
         app.renderer.textures.clear();
         app.renderer.thumbs.clear();
         Run run{app, false, 160, nullptr, nullptr};
-        ui::theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+        ui::theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
         const auto ran = ui::kit::testing::run(window_options(fonts), std::vector<ui::kit::testing::Step>(4), ctx,
                                                [&](ui::kit::Ui& ui, std::size_t step) {
             if (step == 0) {
@@ -344,7 +344,7 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
     Times times;
     double mark = 0, offset = start;
     ui::kit::Context ctx;
-    ui::theme::FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    ui::theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     const auto ran = ui::kit::testing::run(window_options(fonts), steps_at_60(FRAMES), ctx, [&](ui::kit::Ui& ui, std::size_t step) {
         glFinish();
         const double now = seconds();

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "zorva/raster/resample.h"
-#include "zorva/ui/panels/layout_overlay.h"
+#include "zorva/ui/panels/layout/overlay.h"
 
 namespace {
 

@@ -50,9 +50,9 @@
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/sysmem/release.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/text.h"
 
 namespace {
 
-using zorva::engine::fonts::QUARN_FONTS;
+using zorva::fonts::QUARN_FONTS;
 using zorva::engine::text::TextLayout;
 
 const std::string WATERMARK = "\u00a9 2026 Kelvara Zorva \u2014 Evening harbour";

@@ -5,9 +5,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "zorva/ui/font_atlas.h"
-#include "zorva/ui/font_install.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/paint/font_atlas.h"
+#include "zorva/ui/theme/font_install.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Setup {
     Setup() {
         const auto before = i18n::language();
         i18n::set_language(i18n::Locale::Japanese);
-        definitions = theme::font_definitions_with_chinese(zorva::engine::fonts::QUARN_FONTS, nullptr);
+        definitions = theme::font_definitions_with_chinese(zorva::fonts::QUARN_FONTS, nullptr);
         i18n::set_language(before);
         chars = theme::base_characters();
         for (const i18n::Locale l : i18n::Locale::ALL) theme::add_characters(chars, l.native_name());

@@ -18,8 +18,8 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/ui/caches.h"
-#include "zorva/ui/catalog_views.h"
+#include "zorva/ui/app/caches.h"
+#include "zorva/ui/app/catalog_views.h"
 
 namespace {
 

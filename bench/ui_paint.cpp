@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "count_allocations.h"
-#include "icon_drawings.h"
+#include "icons/drawings.h"
 #include "imgui_headless.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 
 #include "count_allocations.h"
 #include "zorva/develop/controls.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/slider.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace {
 

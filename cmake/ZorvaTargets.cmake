@@ -20,22 +20,41 @@
 #   zorva_group_sources); TEST_UNITY n does the same for its test program, and TEST_PCH_UNITY n
 #   sets another batch size for the test units taking TEST_PCH's header (1: each alone, where
 #   that header leaves no room under a unit's memory budget for a second source).
+#
+#   Two libraries can share one folder: SOURCE_DIRS builds a library from those folders of
+#   src/ only, SKIP_SOURCE_DIRS leaves them out, and NO_TESTS leaves the tests/ folder to the
+#   other. TESTS_RECURSE takes tests from the folders below tests/ too, but those named in
+#   TESTS_SKIP (programs of their own).
 
 function(zorva_library name)
-  cmake_parse_arguments(ARG "" "PREFIX;UNITY;TEST_UNITY;TEST_PCH_UNITY;PCH_FROM" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH" ${ARGN})
+  cmake_parse_arguments(ARG "NO_TESTS;TESTS_RECURSE" "PREFIX;UNITY;TEST_UNITY;TEST_PCH_UNITY;PCH_FROM"
+                        "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH;SOURCE_DIRS;SKIP_SOURCE_DIRS;TESTS_SKIP" ${ARGN})
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX zorva)
   endif()
   set(target ${ARG_PREFIX}_${name})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
+  set(source_globs "")
+  if(ARG_SOURCE_DIRS)
+    foreach(dir IN LISTS ARG_SOURCE_DIRS)
+      list(APPEND source_globs "${CMAKE_CURRENT_SOURCE_DIR}/src/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/${dir}/*.c")
+    endforeach()
+  else()
+    set(source_globs "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${source_globs})
+  foreach(dir IN LISTS ARG_SKIP_SOURCE_DIRS)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/src/${dir}/")
+  endforeach()
+  list(SORT sources)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
                                          PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     zorva_precompile(${target} ${ARG_PCH})
-    if(ZORVA_PCH AND ARG_PCH AND ARG_LIGHT_PCH)
+    if(ZORVA_PCH AND ARG_LIGHT_PCH)  # without PCH, every unit takes the light one
       zorva_light_precompile(${target} "${ARG_DEPS};${ARG_PRIVATE_DEPS}" ${ARG_LIGHT_PCH})
+      zorva_defer_sources(${target})
     endif()
     if(ZORVA_PCH AND ARG_PCH_FROM)
       zorva_precompile_from(${target} ${ARG_PCH_FROM})
@@ -47,7 +66,16 @@ function(zorva_library name)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  set(tests "")
+  if(ARG_TESTS_RECURSE)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    foreach(dir IN LISTS ARG_TESTS_SKIP)
+      list(FILTER tests EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/${dir}/")
+    endforeach()
+    list(SORT tests)
+  elseif(NOT ARG_NO_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  endif()
   if(tests AND ZORVA_BUILD_TESTS)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -82,7 +110,7 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
 endfunction()
 
 # A precompiled header for the units of a target that include its first header themselves
-# (zorva_precompile(zorva_ui [["zorva/ui/app.h"]] <nlohmann/json.hpp>)): a unit without it
+# (zorva_precompile(zorva_ui [["zorva/ui/app/app.h"]] <nlohmann/json.hpp>)): a unit without it
 # would pay for loading what it never asked for. Units are chosen when CMake runs, at the end
 # of the target's folder (sources added after the call count); a unit that starts including
 # the header compiles without the precompiled one until the next configure, the same code
@@ -309,7 +337,8 @@ function(zorva_without_pch target unit test_dirs sources)
 endfunction()
 
 # Whether a source includes the header itself or through a header of its own folder, the
-# tests' shared support or the library (one level deep).
+# library's public or private headers, its tests' or the tests' shared support (one level
+# deep).
 function(zorva_includes out source key)
   set(${out} OFF PARENT_SCOPE)
   # A unit generated at the end of configuring (file(GENERATE): the test programs' paths) is not
@@ -325,7 +354,8 @@ function(zorva_includes out source key)
       set(${out} ON PARENT_SCOPE)
       return()
     endif()
-    foreach(dir IN ITEMS "${here}" "${CMAKE_CURRENT_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}/tests/support")
+    foreach(dir IN ITEMS "${here}" "${CMAKE_CURRENT_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}/tests/support"
+                         "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       if(EXISTS "${dir}/${name}" AND NOT IS_DIRECTORY "${dir}/${name}")
         file(STRINGS "${dir}/${name}" inner REGEX "^#include [<\"]${key}[>\"]" LIMIT_COUNT 1)
         if(inner)

@@ -20,8 +20,8 @@
 #include <GL/glext.h>
 
 #include "imgui_impl_opengl3.h"
-#include "zorva/ui/imgui_frame.h"
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/imgui_frame.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva_test::imgui_oracle {
 

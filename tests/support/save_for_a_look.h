@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva_test {
 

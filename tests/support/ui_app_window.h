@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/central_clear.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/central_clear.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::testing {
 

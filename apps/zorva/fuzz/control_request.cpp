@@ -14,8 +14,8 @@
 #include "zorva/app/control_server.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "zorva/base/unicode.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 
 namespace zorva::app::chooser {

@@ -18,7 +18,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 #include "control_log.h"
 
 namespace zorva::control_server {

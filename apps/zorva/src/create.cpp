@@ -16,9 +16,9 @@
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/macapp/macapp.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/import.h"
-#include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/tasks/import.h"
+#include "zorva/ui/panels/grid/empty_views.h"
 
 extern const unsigned char zorva_icon_png[];
 extern const std::size_t zorva_icon_png_size;

@@ -15,7 +15,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::app {
 

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::app::native_menu {
 

@@ -13,10 +13,10 @@
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/session.h"
 #include "zorva/macapp/macapp.h"
-#include "zorva/ui/central_clear.h"
-#include "zorva/ui/docking.h"
-#include "zorva/ui/shell_viewport.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/kit/central_clear.h"
+#include "zorva/ui/docking/docking.h"
+#include "zorva/ui/shell/viewport.h"
+#include "zorva/ui/state/state.h"
 
 #include <nlohmann/json.hpp>
 

@@ -28,9 +28,9 @@
 #include "zorva/gpu/backend.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/macapp/macapp.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/labels.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/texts/labels.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::app {
 

@@ -12,7 +12,7 @@
 #include "zorva/app/startup.h"
 #include "zorva/fsx/rename.h"
 #include "zorva/json/nested.h"
-#include "zorva/ui/docking.h"
+#include "zorva/ui/docking/docking.h"
 #include "zorva/ui/state/nesting.h"
 
 namespace zorva::app {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "shared_tools.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::app::chooser {
 namespace {

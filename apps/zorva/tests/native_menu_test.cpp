@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::app::native_menu {
 namespace {

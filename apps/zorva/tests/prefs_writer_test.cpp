@@ -14,7 +14,7 @@
 #include "zorva/app/shell_app.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::app {
 namespace {

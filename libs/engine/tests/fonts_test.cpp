@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/text.h"
 
-namespace zorva::engine::fonts {
+namespace zorva::fonts {
 namespace {
 
 // "Family Style" of each font, in order.
@@ -130,7 +130,7 @@ TEST(Fonts, TheCarriedTableIsEmbeddedWhole) {
 }
 
 }  // namespace
-}  // namespace zorva::engine::fonts
+}  // namespace zorva::fonts
 
 namespace zorva::engine::text {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/text.h"
 
 namespace zorva::engine::text {

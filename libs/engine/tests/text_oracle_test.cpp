@@ -20,7 +20,7 @@
 #include "shared_tools.h"
 #include "python_ref.h"
 #include "rerun_child.h"
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/text.h"
 
 namespace zorva::engine::text {

@@ -1,5 +1,5 @@
 #include "embed.h"
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 
 ZORVA_EMBED_FILE(zorva_font_ipaex_mincho, ZORVA_FONT_IPAEX_MINCHO_PATH);
 ZORVA_EMBED_FILE(zorva_font_biz_udpgothic, ZORVA_FONT_BIZ_UDPGOTHIC_PATH);
@@ -21,7 +21,7 @@ extern const unsigned char zorva_font_noto_sans_thai[ZORVA_FONT_NOTO_SANS_THAI_S
 extern const unsigned char zorva_font_noto_sans_georgian[ZORVA_FONT_NOTO_SANS_GEORGIAN_SIZE];
 }
 
-namespace zorva::engine::fonts {
+namespace zorva::fonts {
 namespace {
 
 constexpr std::array<std::string_view, 2> JPAN_LATN{"Jpan", "Latn"};
@@ -47,4 +47,4 @@ constinit const std::array<QuarnFont, 8> QUARN_FONTS{{
     {"Noto Sans Georgian", "Regular", GEOR, zorva_font_noto_sans_georgian},
 }};
 
-}  // namespace zorva::engine::fonts
+}  // namespace zorva::fonts

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 
-namespace zorva::engine::fonts {
+namespace zorva::fonts {
 namespace {
 
 constexpr std::array<std::string_view, 10> CJK_SCRIPTS{"Hans", "Hant", "Jpan", "Kore", "Hang",
@@ -51,4 +51,4 @@ std::vector<const QuarnFont*> ui_fallback(std::span<const QuarnFont> fonts, std:
   return out;
 }
 
-}  // namespace zorva::engine::fonts
+}  // namespace zorva::fonts

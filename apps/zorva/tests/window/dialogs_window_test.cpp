@@ -20,7 +20,7 @@
 #include "zorva/app/shell_app.h"
 #include "zorva/app/spawn.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/control.h"
+#include "zorva/ui/control/control.h"
 
 namespace zorva::app {
 namespace {

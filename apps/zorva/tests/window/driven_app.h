@@ -16,9 +16,9 @@
 
 #include "zorva/app/control_server.h"
 #include "zorva/app/shell_app.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/pick_request.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/pick/request.h"
 
 namespace zorva::app::testing_support {
 

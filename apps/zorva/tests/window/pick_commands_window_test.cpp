@@ -20,8 +20,8 @@
 #include "zorva/app/spawn.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/file_dialogs.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/pick/file_dialogs.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::app {
 namespace {

@@ -16,7 +16,7 @@
 #include "zorva/codecs/decode.h"
 #include "zorva/color/matrix.h"
 #include "zorva/color/transfer.h"
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/text.h"
 #include "zorva/json/function_ref.h"
 #include "zorva/pipeline/output.h"

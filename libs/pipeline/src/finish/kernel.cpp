@@ -1,4 +1,4 @@
-#include "finish/kernel_lanes.h"
+#include "finish/kernel_rows.h"
 
 #include <bit>
 #include <cmath>

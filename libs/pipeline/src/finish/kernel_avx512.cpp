@@ -1,6 +1,6 @@
 // The finish kernel's 16-lane rows. This file alone is built for AVX-512 (see CMakeLists.txt)
 // and is only called where the processor has it.
-#include "finish/kernel_lanes.h"
+#include "finish/kernel_rows.h"
 
 namespace zorva::pipeline::finish::detail {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +9,10 @@
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
-#include "zorva/ui/headless.h"
-#include "zorva/ui/panels/settings.h"
+#include "zorva/ui/app/headless.h"
+#include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 

@@ -1,7 +1,7 @@
 // The derived-data caches: one entry per value, tested against the catalog's stamp, the
 // aspects changed since, or a hash of the inputs.
 
-#include "zorva/ui/caches.h"
+#include "zorva/ui/app/caches.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/catalog_views.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/catalog_views.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
 

@@ -1,6 +1,6 @@
 // The computations behind the derived-data caches, over the real catalog.
 
-#include "zorva/ui/catalog_views.h"
+#include "zorva/ui/app/catalog_views.h"
 
 #include <algorithm>
 #include <numeric>
@@ -10,7 +10,7 @@
 #include "zorva/catalog/dates/views.h"
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/query/catalog_reader.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
 

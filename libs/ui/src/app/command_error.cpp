@@ -1,4 +1,4 @@
-#include "zorva/ui/command_error.h"
+#include "zorva/ui/app/command_error.h"
 
 #include "zorva/engine/error.h"
 

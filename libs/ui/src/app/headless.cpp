@@ -1,4 +1,4 @@
-#include "zorva/ui/headless.h"
+#include "zorva/ui/app/headless.h"
 
 #include <imgui.h>
 
@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/central_clear.h"
-#include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/central_clear.h"
+#include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/kit/fonts.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::headless {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/app_helpers.h"
+#include "zorva/ui/app/helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
 

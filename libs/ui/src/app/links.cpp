@@ -1,8 +1,8 @@
-#include "zorva/ui/links.h"
+#include "zorva/ui/app/links.h"
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/services.h"
+#include "zorva/ui/app/services.h"
 
 namespace zorva::ui::links {
 

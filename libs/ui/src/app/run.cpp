@@ -8,11 +8,11 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/labels.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/app_helpers.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

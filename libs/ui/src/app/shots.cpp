@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/headless.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/headless.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui {

@@ -1,4 +1,4 @@
-#include "zorva/ui/ui_commands.h"
+#include "zorva/ui/app/ui_commands.h"
 
 #include <span>
 

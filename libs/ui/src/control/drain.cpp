@@ -1,7 +1,7 @@
 #include "zorva/engine/guard.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::control {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/export_active.h"
+#include "zorva/ui/control/export_active.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/export/request.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 
 namespace zorva::ui::control {
 

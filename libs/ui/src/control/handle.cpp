@@ -2,19 +2,19 @@
 
 #include <fmt/format.h>
 
-#include "control_input.h"
+#include "control/input.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/shortcuts.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/ui_commands.h"
-#include "zorva/ui/control.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menubar.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/control/control.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::control {
 

@@ -1,4 +1,4 @@
-#include "control_input.h"
+#include "control/input.h"
 
 #include <cmath>
 #include <string>
@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/headless.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/headless.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::control {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "zorva/ui/control.h"
+#include "zorva/ui/control/control.h"
 
 namespace zorva::ui::control {
 

@@ -9,10 +9,10 @@
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::control {
 

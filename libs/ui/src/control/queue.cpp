@@ -1,4 +1,4 @@
-#include "zorva/ui/control.h"
+#include "zorva/ui/control/control.h"
 
 namespace zorva::ui::control {
 

@@ -5,8 +5,8 @@
 #include "zorva/engine/config.h"
 #include "zorva/engine/session.h"
 #include "zorva/raster/image.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
 
 namespace zorva::ui::control {
 

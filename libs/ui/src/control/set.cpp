@@ -2,15 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "control_input.h"
+#include "control/input.h"
 #include "zorva/develop/json_patch.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/docking.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/sidebar.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/docking/docking.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/panels/left/sidebar.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::control {
 

@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/docking.h"
-#include "zorva/ui/ui_commands.h"
+#include "zorva/ui/docking/docking.h"
+#include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui::docking {
 

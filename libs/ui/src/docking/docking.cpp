@@ -1,4 +1,4 @@
-#include "zorva/ui/docking.h"
+#include "zorva/ui/docking/docking.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "zorva/json/nested.h"
 #include "zorva/json/read.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/json_codecs.h"
 #include "zorva/ui/state/nesting.h"
 

@@ -5,7 +5,7 @@
 #include "zorva/base/log.h"
 #include "zorva/json/codec.h"
 #include "zorva/json/read.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::i18n {
 namespace {

@@ -1,4 +1,4 @@
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <span>
 
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 
 namespace zorva::ui::icons::drawings {
 

@@ -1,6 +1,6 @@
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 
-#include "icon_drawings.h"
+#include "icons/drawings.h"
 #include "zorva/ui/kit/fonts.h"
 
 #include <algorithm>

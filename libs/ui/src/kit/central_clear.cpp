@@ -1,4 +1,4 @@
-#include "zorva/ui/central_clear.h"
+#include "zorva/ui/kit/central_clear.h"
 
 #include "zorva/ui/kit/id.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/kit/texture.h"
 
 namespace zorva::ui::kit {

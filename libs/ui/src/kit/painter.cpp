@@ -1,6 +1,6 @@
 #include "zorva/ui/kit/painter.h"
 
-#include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/paint/imgui_frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "zorva/ui/central_clear.h"
+#include "zorva/ui/kit/central_clear.h"
 
 namespace zorva::ui::kit::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::kit {
 namespace {

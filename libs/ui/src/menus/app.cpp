@@ -5,17 +5,17 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/app_helpers.h"
-#include "zorva/ui/lightroom_import.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/panels/settings.h"
-#include "zorva/ui/shortcuts.h"
-#include "zorva/ui/slideshow_export.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/helpers.h"
+#include "zorva/ui/tasks/lightroom_import.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/tasks/slideshow_export.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/ui/menus.h"
-#include "zorva/ui/pick.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/pick/pick.h"
 
 namespace zorva::ui::menus {
 

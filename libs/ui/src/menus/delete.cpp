@@ -8,15 +8,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/base/ascii.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {

@@ -5,19 +5,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/export/request.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/command_error.h"
-#include "zorva/ui/merge.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/panels/mask_effects.h"
-#include "zorva/ui/panels/rules_editor.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/command_error.h"
+#include "zorva/ui/panels/dialogs/merge.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
+#include "zorva/ui/panels/dialogs/rules_editor.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::menus {

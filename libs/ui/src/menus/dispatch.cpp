@@ -1,13 +1,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/docking.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/ui_commands.h"
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/docking/docking.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 namespace zorva::ui::menus {
 

@@ -2,10 +2,10 @@
 
 #include "zorva/engine/open_path.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/settings.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
 

@@ -13,17 +13,17 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
-#include "menus_exchange_words.h"
+#include "menus/arms.h"
+#include "menus/exchange_words.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/mask_effects.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/pick.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/pick/pick.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
 

@@ -1,4 +1,4 @@
-#include "menus_exchange_words.h"
+#include "menus/exchange_words.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::menus {
 

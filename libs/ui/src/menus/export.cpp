@@ -1,10 +1,10 @@
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/export_active.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/export_active.h"
 
 namespace zorva::ui::menus {
 

@@ -13,19 +13,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/missing.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/file_dialogs.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/import.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/pick/file_dialogs.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/tasks/import.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/tasks.h"
+#include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui::menus {
 

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/paths.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/left.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
 

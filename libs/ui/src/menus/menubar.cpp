@@ -1,4 +1,4 @@
-#include "zorva/ui/menubar.h"
+#include "zorva/ui/menus/menubar.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/menus.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menus.h"
 
 namespace zorva::ui::menubar {
 

@@ -1,8 +1,8 @@
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/menubar.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/menus/menubar.h"
 
 namespace zorva::ui::menubar {
 

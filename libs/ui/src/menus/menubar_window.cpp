@@ -1,6 +1,6 @@
 // The in-window menu bar: not drawn yet, so it takes no room.
 
-#include "zorva/ui/menubar.h"
+#include "zorva/ui/menus/menubar.h"
 
 namespace zorva::ui::menubar {
 

@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/ui_commands.h"
+#include "menus/arms.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui::menus {
 

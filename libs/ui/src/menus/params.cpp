@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/json/write.h"
 
 namespace zorva::ui::menus {

@@ -1,11 +1,11 @@
-#include "zorva/ui/shortcuts.h"
+#include "zorva/ui/menus/shortcuts.h"
 
 #include <utility>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::shortcuts {
 

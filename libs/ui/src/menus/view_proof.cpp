@@ -6,15 +6,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/proof.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/output.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/pick.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/pick/pick.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
 

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "menus_arms.h"
+#include "menus/arms.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menus {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/font_atlas.h"
+#include "zorva/ui/paint/font_atlas.h"
 
 #include <algorithm>
 #include <cmath>

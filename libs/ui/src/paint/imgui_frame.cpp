@@ -1,4 +1,4 @@
-#include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/paint/imgui_frame.h"
 
 #include <cstdint>
 #include <cstring>

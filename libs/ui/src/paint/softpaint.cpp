@@ -1,4 +1,4 @@
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The keywording views; empty until the keywording panel is built.
 
-#include "zorva/ui/keywording.h"
+#include "zorva/ui/panels/keywording.h"
 
 namespace zorva::ui::keywording {
 

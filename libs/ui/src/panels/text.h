@@ -6,7 +6,7 @@
 
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::panels {
 

@@ -1,13 +1,13 @@
-#include "zorva/ui/file_dialogs.h"
+#include "zorva/ui/pick/file_dialogs.h"
 
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 namespace zorva::ui::file_dialogs {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/pick.h"
+#include "zorva/ui/pick/pick.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::pick {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/pick_request.h"
+#include "zorva/ui/pick/request.h"
 
 #include <utility>
 

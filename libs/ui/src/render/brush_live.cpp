@@ -1,4 +1,4 @@
-#include "zorva/ui/brush_live.h"
+#include "zorva/ui/render/brush_live.h"
 
 #include <algorithm>
 #include <cmath>

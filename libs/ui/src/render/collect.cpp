@@ -11,7 +11,7 @@
 #include "zorva/preview/cache.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/render/renderer.h"
-#include "render_present.h"
+#include "render/present.h"
 
 namespace zorva::ui::render {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/region.h"
+#include "zorva/ui/render/region.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@
 #include "zorva/raster/par_rows.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/shell.h"
-#include "render_present.h"
+#include "zorva/ui/shell/shell.h"
+#include "render/present.h"
 
 namespace zorva::ui::render {
 

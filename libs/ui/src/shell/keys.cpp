@@ -5,7 +5,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::shell {
 

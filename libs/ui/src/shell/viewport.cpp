@@ -1,4 +1,4 @@
-#include "zorva/ui/shell_viewport.h"
+#include "zorva/ui/shell/viewport.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "zorva/ui/window_ops.h"
+#include "zorva/ui/shell/window_ops.h"
 
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/window_place.h"
+#include "zorva/ui/shell/window_place.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/read.h"
-#include "zorva/ui/state/json_codecs.h"
+#include "zorva/ui/shell/json_codecs.h"
 
 namespace zorva::ui::window_place {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/json/codec.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::state {
 namespace {

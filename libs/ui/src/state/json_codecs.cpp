@@ -8,7 +8,6 @@ namespace zorva::json {
 template struct Codec<ui::state::LayoutImage>;
 template struct Codec<ui::state::EditFile>;
 template struct Codec<ui::state::AppSettings>;
-template struct Codec<ui::window_place::WindowPlace>;
 template struct Codec<ui::docking::Workspace>;
 template struct Codec<ui::state::UiState>;
 

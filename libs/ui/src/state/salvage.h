@@ -13,7 +13,7 @@
 
 #include "zorva/json/nested.h"
 #include "zorva/json/read.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/nesting.h"
 
 namespace zorva::ui::state::detail {

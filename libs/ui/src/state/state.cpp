@@ -1,4 +1,4 @@
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "state_salvage.h"
+#include "state/salvage.h"
 #include "zorva/json/nested.h"
 #include "zorva/json/read.h"
 #include "zorva/json/source.h"

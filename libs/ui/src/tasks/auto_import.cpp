@@ -1,6 +1,6 @@
 // The automatic import's check of its folder.
 
-#include "zorva/ui/auto_import.h"
+#include "zorva/ui/tasks/auto_import.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -8,9 +8,9 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/library/auto_import.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::auto_import {
 

@@ -1,8 +1,8 @@
-#include "zorva/ui/export_task.h"
+#include "zorva/ui/tasks/export_task.h"
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 
 namespace zorva::ui::export_task {
 

@@ -4,10 +4,10 @@
 
 #include "zorva/engine/missing.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/tasks.h"
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/tasks.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 namespace zorva::ui::tasks {
 

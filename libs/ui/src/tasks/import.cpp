@@ -1,4 +1,4 @@
-#include "zorva/ui/import.h"
+#include "zorva/ui/tasks/import.h"
 
 #include <filesystem>
 #include <system_error>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 
 namespace zorva::ui::import {
 

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/lightroom_import.h"
-#include "zorva/ui/slideshow_export.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/tasks/lightroom_import.h"
+#include "zorva/ui/tasks/slideshow_export.h"
 
 namespace zorva::ui {
 

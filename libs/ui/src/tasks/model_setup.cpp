@@ -1,19 +1,19 @@
 // Holding "turn AI Denoise on" until a denoise model is installed, and carrying it out then.
 
-#include "zorva/ui/model_setup.h"
+#include "zorva/ui/tasks/model_setup.h"
 
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::model_setup {
 

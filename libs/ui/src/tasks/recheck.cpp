@@ -1,17 +1,17 @@
 // The recheck of preview-only raws and the focus-scan pump: per-frame work beside the tasks.
 
-#include "zorva/ui/recheck.h"
+#include "zorva/ui/tasks/recheck.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/focus_scan.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/tasks/focus_scan.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 

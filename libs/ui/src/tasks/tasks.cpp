@@ -1,6 +1,6 @@
 // The background-task registry: threads, the one-shot channels, polling and waiting.
 
-#include "zorva/ui/tasks.h"
+#include "zorva/ui/tasks/tasks.h"
 
 #include <array>
 #include <exception>
@@ -13,9 +13,9 @@
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 namespace zorva::ui::tasks {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/labels.h"
+#include "zorva/ui/texts/labels.h"
 
 #include <fmt/format.h>
 
@@ -21,7 +21,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/engine/view/source.h"
-#include "zorva/ui/panels/chips.h"
+#include "zorva/ui/panels/bars/chips.h"
 
 namespace zorva::ui::i18n {
 namespace {

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "zorva/ui/shell.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::theme {
 namespace {

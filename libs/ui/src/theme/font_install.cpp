@@ -1,14 +1,14 @@
-#include "zorva/ui/font_install.h"
+#include "zorva/ui/theme/font_install.h"
 
 #include <algorithm>
 
 #include <imgui.h>
 
-#include "zorva/ui/font_atlas.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/tag_box.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/paint/font_atlas.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/widgets/tag_box.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::theme {
 
@@ -32,7 +32,7 @@ std::vector<ShapeToBake> shapes_to_bake() {
 
 }  // namespace
 
-FontInstaller::FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra,
+FontInstaller::FontInstaller(std::span<const zorva::fonts::QuarnFont> carried, ExtraFont extra,
                              std::shared_ptr<KeptGlyphs> kept)
     : carried_(carried), extra_(std::move(extra)), kept_(kept ? std::move(kept) : make_kept_glyphs()) {}
 

@@ -4,13 +4,13 @@
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
 
-#include "zorva/ui/fonts.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/theme/fonts.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::theme {
 namespace {
 
-using engine::fonts::QuarnFont;
+using zorva::fonts::QuarnFont;
 
 constexpr float STRONG_WEIGHT = 600;
 
@@ -79,13 +79,13 @@ std::optional<float> strong_weight(std::span<const unsigned char> bytes, unsigne
 
 FontDefinitions font_definitions_with_chinese(std::span<const QuarnFont> carried, const ExtraFont& extra) {
     FontDefinitions d = FontDefinitions::stock();
-    d.font_data["Inter"] = FontData{engine::fonts::INTER_REGULAR};
-    d.font_data["Inter-SemiBold"] = FontData{engine::fonts::INTER_SEMIBOLD};
+    d.font_data["Inter"] = FontData{zorva::fonts::INTER_REGULAR};
+    d.font_data["Inter-SemiBold"] = FontData{zorva::fonts::INTER_SEMIBOLD};
 
     const std::string_view script = i18n::language().script();
     const bool chinese = script == "Hans" || script == "Hant";
-    const auto regular_fonts = engine::fonts::ui_fallback(carried, script, "Regular");
-    const auto bold_fonts = engine::fonts::ui_fallback(carried, script, "Bold");
+    const auto regular_fonts = zorva::fonts::ui_fallback(carried, script, "Regular");
+    const auto bold_fonts = zorva::fonts::ui_fallback(carried, script, "Bold");
     std::vector<std::string> regular = names(regular_fonts);
     std::vector<std::string> bold = names(bold_fonts);
     for (const QuarnFont* f : regular_fonts) d.font_data[carried_name(*f)] = FontData{f->bytes, f->face_index};

@@ -1,4 +1,4 @@
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::theme {
 namespace {

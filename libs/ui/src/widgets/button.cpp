@@ -1,9 +1,9 @@
-#include "zorva/ui/button.h"
+#include "zorva/ui/widgets/button.h"
 
 #include <cmath>
 
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::button {
 namespace {

@@ -3,9 +3,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::widgets {
 namespace {

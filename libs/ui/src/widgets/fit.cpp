@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::widgets {
 namespace {

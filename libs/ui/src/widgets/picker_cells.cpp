@@ -1,10 +1,10 @@
-#include "picker_cells.h"
+#include "zorva/ui/widgets/picker_cells.h"
 
 #include <algorithm>
 #include <string>
 
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::picker_cells {
 namespace {

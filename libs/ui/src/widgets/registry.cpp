@@ -1,4 +1,4 @@
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 #include <algorithm>
 

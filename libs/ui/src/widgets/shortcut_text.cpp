@@ -1,9 +1,9 @@
 #include <array>
 #include <utility>
 
-#include "zorva/ui/menubar.h"
+#include "zorva/ui/widgets/shortcut_text.h"
 
-namespace zorva::ui::menubar {
+namespace zorva::ui::widgets {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> MODIFIERS{{
@@ -52,4 +52,4 @@ std::string shortcut_text(std::string_view shortcut, bool mac) {
     return out;
 }
 
-}  // namespace zorva::ui::menubar
+}  // namespace zorva::ui::widgets

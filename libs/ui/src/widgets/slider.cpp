@@ -8,11 +8,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "zorva/ui/slider.h"
-#include "zorva/ui/text_field.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
-#include "widgets_names.h"
+#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "widgets/names.h"
 
 namespace zorva::ui::widgets {
 namespace {

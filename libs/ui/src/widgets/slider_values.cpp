@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "zorva/ui/slider.h"
+#include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui::widgets {
 namespace {

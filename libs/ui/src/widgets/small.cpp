@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
-#include "widgets_names.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "widgets/names.h"
 
 namespace zorva::ui::widgets {
 namespace {

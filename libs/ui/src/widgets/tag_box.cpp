@@ -1,4 +1,4 @@
-#include "zorva/ui/tag_box.h"
+#include "zorva/ui/widgets/tag_box.h"
 
 #include <cmath>
 #include <numbers>

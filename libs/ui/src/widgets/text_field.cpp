@@ -1,4 +1,4 @@
-#include "zorva/ui/text_field.h"
+#include "zorva/ui/widgets/text_field.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -7,11 +7,11 @@
 #include <array>
 #include <cmath>
 
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/widgets/shortcut_text.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::text_field {
 namespace {
@@ -123,7 +123,7 @@ void menu(kit::Ui& ui, std::string_view key, Id id, std::string_view text, std::
     float width = 0;
     for (const Entry& e : ENTRIES) {
         rows.push_back({kit::Galley::layout(i18n::tr(LABELS[rows.size()]), font),
-                        kit::Galley::layout(menubar::shortcut_text(e.shortcut, MAC), font)});
+                        kit::Galley::layout(widgets::shortcut_text(e.shortcut, MAC), font)});
         width = std::max(width, rows.back().label.size().x + 32 + rows.back().shortcut.size().x);
     }
     const kit::Vec2 padding{8, 3};

@@ -1,19 +1,19 @@
 // The application's parameter helpers, the panel toggle, the small helpers of its module, the
 // screenshot step and the raw-input hook, without a window.
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app_helpers.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/settings.h"
+#include "zorva/ui/app/helpers.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/settings/settings.h"
 
 namespace zorva::ui {
 namespace {

@@ -2,23 +2,23 @@
 // the enabled test, menu entries and shortcut chords.
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/demo.h"
 #include "zorva/engine/error.h"
-#include "zorva/ui/app_helpers.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/settings.h"
-#include "zorva/ui/shortcuts.h"
-#include "zorva/ui/ui_commands.h"
+#include "zorva/ui/app/helpers.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui {
 namespace {

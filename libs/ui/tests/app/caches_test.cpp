@@ -2,7 +2,7 @@
 // recompute which values, the clock and the language in the keys, a library whose operation
 // count equals the old one's, and the filter values' ordering.
 
-#include "zorva/ui/caches.h"
+#include "zorva/ui/app/caches.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/rules/rule_set.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/catalog_views.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/catalog_views.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
 namespace {

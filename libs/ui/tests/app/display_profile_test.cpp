@@ -10,12 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "shared_tools.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/engine/display.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 namespace {

@@ -1,15 +1,15 @@
 // The application's frames in a GUI context without a window: logic then drawing.
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 #include <gtest/gtest.h>
 
-#include "demo_app.h"
-#include "gui_frames.h"
-#include "held_renders.h"
+#include "fixtures/demo_app.h"
+#include "fixtures/gui_frames.h"
+#include "fixtures/held_renders.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -11,16 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "zorva/engine/export/request.h"
-#include "zorva/ui/export_active.h"
+#include "zorva/ui/control/export_active.h"
 
 namespace zorva::ui {
 namespace {
 
 using nlohmann::json;
 using testing_support::CommandCase;
+using testing_support::all;
 namespace ex = engine::export_;
 
 // What the stand-in exporter was asked, and how it answers.
@@ -75,7 +76,7 @@ std::shared_ptr<const control::Exporter> stand_in() {
     return std::make_shared<const control::Exporter>(std::move(e));
 }
 
-void install(ZorvaApp& app) {
+void install_exporter(ZorvaApp& app) {
     app.exporter = stand_in();
     app.services.write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) -> Outcome {
         exports.written.emplace_back(path);
@@ -106,12 +107,6 @@ std::function<void(ZorvaApp&)> failing(std::string step) {
 std::function<void(ZorvaApp&)> remembered(std::string last) {
     return [last](ZorvaApp& app) { app.session.last_export = zorva::json::Boxed(json::parse(last)); };
 }
-std::function<void(ZorvaApp&)> all(std::vector<std::function<void(ZorvaApp&)>> steps) {
-    return [steps](ZorvaApp& app) {
-        for (const auto& step : steps) step(app);
-    };
-}
-
 // The exporter's steps, the folder it was given, and the previous export afterwards (none:
 // there is none).
 std::function<void(ZorvaApp&)> expect(std::vector<std::string> steps, std::optional<std::string> folder,
@@ -136,7 +131,7 @@ class ExportActive : public testing::TestWithParam<CommandCase> {};
 TEST_P(ExportActive, ExportsOrRefusesKeepingThePreviousExport) {
     exports = Exports{};
     auto app = testing_support::demo_app();
-    install(app);
+    install_exporter(app);
     testing_support::run_case(GetParam(), app);
 }
 
@@ -207,7 +202,7 @@ TEST(ExportActiveHandOff, TheAnswerCarriesApplePhotosOnlyWithAHandOff) {
     exports.write_into = (dir / "").parent_path().string();
     exports.real_writes = true;
     auto app = testing_support::demo_app();
-    install(app);
+    install_exporter(app);
     app.session.photos = photos();
 
     auto handed = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}, {"addToPhotos", true}});
@@ -231,7 +226,7 @@ TEST(ExportActiveEngine, WritesThroughTheFileWriterBesideWhatIsThere) {
     exports = Exports{};
     exports.real_writes = true;
     auto app = testing_support::demo_app();
-    install(app);
+    install_exporter(app);
     app.exporter.reset();
     const std::string folder = (dir / "").parent_path().string();
     const json params = {{"id", 2}, {"dir", folder}, {"longEdge", 48}, {"format", "png"}};

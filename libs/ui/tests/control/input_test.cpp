@@ -1,10 +1,10 @@
-#include "zorva/ui/control.h"
+#include "zorva/ui/control/control.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "control_replies.h"
-#include "demo_app.h"
+#include "fixtures/control_replies.h"
+#include "fixtures/demo_app.h"
 #include "shared_tools.h"
 
 #include <filesystem>
@@ -20,11 +20,11 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/image.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/headless.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/ui_commands.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/app/headless.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menubar.h"
+#include "zorva/ui/app/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
 
 namespace zorva::ui::control {

@@ -1,4 +1,4 @@
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 #include <gtest/gtest.h>
 
@@ -90,11 +90,11 @@ TEST(Locale, ParseTag) {
 }
 
 TEST(Locale, JsonForm) {
-    auto read = json::from_text<Locale>(R"("zh-Hans")");
+    auto read = zorva::json::from_text<Locale>(R"("zh-Hans")");
     ASSERT_TRUE(read) << read.error().message();
     EXPECT_EQ(*read, Locale::SimplifiedChinese);
-    EXPECT_EQ(json::to_text(*read), R"("zh-hans")");
-    EXPECT_EQ(json::to_text(Locale(Locale::Portuguese)), R"("pt-br")");
+    EXPECT_EQ(zorva::json::to_text(*read), R"("zh-hans")");
+    EXPECT_EQ(zorva::json::to_text(Locale(Locale::Portuguese)), R"("pt-br")");
 
     struct Bad {
         std::string_view text, error;
@@ -106,7 +106,7 @@ TEST(Locale, JsonForm) {
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);
-        auto r = json::from_text<Locale>(b.text);
+        auto r = zorva::json::from_text<Locale>(b.text);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message().substr(0, b.error.size()), b.error) << r.error().message();
     }

@@ -1,4 +1,4 @@
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 
 #include "imgui_headless.h"
-#include "zorva/ui/imgui_frame.h"
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/imgui_frame.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui::icons {
 namespace {

@@ -10,7 +10,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/kit/text_edit.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 #include <algorithm>
 #include <cmath>

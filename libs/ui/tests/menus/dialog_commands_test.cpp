@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
-#include "dialog_checks.h"
+#include "fixtures/command_cases.h"
+#include "fixtures/dialog_checks.h"
 #include "zorva/catalog/ops/alternatives.h"
-#include "zorva/ui/menus.h"
+#include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

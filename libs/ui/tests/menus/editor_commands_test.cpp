@@ -11,16 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "zorva/catalog/ops/alternatives.h"
-#include "zorva/ui/menus.h"
+#include "zorva/ui/menus/menus.h"
 
 namespace zorva::ui {
 namespace {
 
 using nlohmann::json;
 using testing_support::CommandCase;
+using testing_support::all;
 namespace zm = catalog::model;
 
 // What the scripted platform and engine were asked, and what they answer.
@@ -40,7 +41,7 @@ std::string in_dir(std::string text) {
     return text;
 }
 
-void install(ZorvaApp& app) {
+void install_editor_checks(ZorvaApp& app) {
     app.services.check_editor = [](std::string_view editor) -> Outcome {
         script.checked.emplace_back(editor);
         if (editor == "Refused") return std::unexpected(std::string("Refused isn't an application"));
@@ -83,12 +84,6 @@ void with_files(ZorvaApp& app) {
     for (const auto& [id, name] : files)
         ASSERT_TRUE(app.session.catalog.apply(
             catalog::ops::SetFile{zm::PhotoId{id}, name, zm::Source::file(script.dir + "/" + name)}));
-}
-
-std::function<void(ZorvaApp&)> all(std::vector<std::function<void(ZorvaApp&)>> steps) {
-    return [steps](ZorvaApp& app) {
-        for (const auto& step : steps) step(app);
-    };
 }
 
 // What reached the editor and the engine afterwards.
@@ -134,7 +129,7 @@ protected:
 
 TEST_P(EditorCommands, HandOverOrRefuseChangingNothing) {
     auto app = testing_support::demo_app();
-    install(app);
+    install_editor_checks(app);
     CommandCase c = GetParam();
     for (auto* text : {&c.params, &c.answer, &c.error}) *text = in_dir(*text);
     if (c.toast) c.toast = in_dir(*c.toast);
@@ -272,7 +267,7 @@ TEST(EditorCommandWords, TheResultToastsFollowTheLanguage) {
     script.dir = (dir / "").parent_path().string();
     std::ofstream(dir / "c.jpg") << "bytes";
     auto app = testing_support::demo_app();
-    install(app);
+    install_editor_checks(app);
     with_files(app);
     const std::pair<i18n::Locale, std::string> cases[] = {
         {i18n::Locale::German, "c.jpg im anderen Editor geöffnet"},

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
-#include "zorva/ui/pick.h"
+#include "fixtures/command_cases.h"
+#include "zorva/ui/pick/pick.h"
 
 namespace zorva::ui {
 namespace {

@@ -15,12 +15,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "zorva/catalog/lock/library_lock.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/pick.h"
-#include "zorva/ui/shortcuts.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/pick/pick.h"
+#include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

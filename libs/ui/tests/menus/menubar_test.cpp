@@ -1,4 +1,5 @@
-#include "zorva/ui/menubar.h"
+#include "zorva/ui/menus/menubar.h"
+#include "zorva/ui/widgets/shortcut_text.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(ShortcutText, InEitherStyle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(shortcut_text(c.stored, c.mac), c.shown);
+        EXPECT_EQ(widgets::shortcut_text(c.stored, c.mac), c.shown);
     }
 }
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "zorva/engine/demo.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/menus.h"
+#include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

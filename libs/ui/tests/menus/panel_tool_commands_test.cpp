@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "zorva/engine/demo.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/detail.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/detail/detail.h"
 
 namespace zorva::ui {
 namespace {

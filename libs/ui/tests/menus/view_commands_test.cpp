@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/demo.h"
-#include "zorva/ui/menus.h"
+#include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/ui_commands.h"
+#include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui {
 namespace {

@@ -10,15 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/codecs/trc.h"
 #include "zorva/color/matrix.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/proof.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/pick.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/pick/pick.h"
 
 namespace zorva::ui {
 namespace {

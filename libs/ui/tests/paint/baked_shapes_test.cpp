@@ -9,14 +9,14 @@
 #include <tuple>
 
 #include "imgui_headless.h"
-#include "zorva/engine/fonts.h"
-#include "zorva/ui/font_atlas.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/imgui_frame.h"
+#include "zorva/fonts/carried.h"
+#include "zorva/ui/paint/font_atlas.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/softpaint.h"
-#include "zorva/ui/tag_box.h"
+#include "zorva/ui/paint/softpaint.h"
+#include "zorva/ui/widgets/tag_box.h"
 
 namespace zorva::ui {
 using theme::AtlasFonts;
@@ -111,7 +111,7 @@ TEST(BakedShapes, GlyphsKeepTheirTexels) {
     const ShapeToBake star{"star", 12, icons::GRID, star_outline()};
     const ShapeToBake big{"big", 200, 1, square};
     const char32_t chars[] = {U'A', U'g', U'W'};
-    const FontDefinitions fonts = font_definitions_with_chinese(engine::fonts::QUARN_FONTS, nullptr);
+    const FontDefinitions fonts = font_definitions_with_chinese(zorva::fonts::QUARN_FONTS, nullptr);
     // Each glyph's texel rectangle and the atlas's pixels there.
     const auto glyph_texels = [](const ImFontAtlas& atlas) {
         std::vector<int> out;

@@ -5,8 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "zorva/ui/font_atlas.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/paint/font_atlas.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::theme {
 namespace {
@@ -22,7 +22,7 @@ struct Bitmap {
 
 Bitmap freetype_bitmap(std::string_view family, std::string_view style, char32_t c, float px) {
     Bitmap out;
-    for (const auto& f : engine::fonts::QUARN_FONTS) {
+    for (const auto& f : zorva::fonts::QUARN_FONTS) {
         if (f.family != family || f.style != style) continue;
         FT_Library lib = nullptr;
         FT_Init_FreeType(&lib);
@@ -82,7 +82,7 @@ TEST(FontAtlas, AKanjiComesFromTheLanguagesOwnFont) {
         SCOPED_TRACE(c.name);
         const Locale before = i18n::language();
         i18n::set_language(c.language);
-        const FontDefinitions d = font_definitions_with_chinese(engine::fonts::QUARN_FONTS, nullptr);
+        const FontDefinitions d = font_definitions_with_chinese(zorva::fonts::QUARN_FONTS, nullptr);
         i18n::set_language(before);
         ImFontAtlas atlas;
         const char32_t chars[] = {U'A', KANJI};
@@ -103,7 +103,7 @@ TEST(FontAtlas, EachBuildDrawsItsOwnInputsWhateverWasBuiltBefore) {
     const auto definitions = [](Locale language) {
         const Locale before = i18n::language();
         i18n::set_language(language);
-        FontDefinitions d = font_definitions_with_chinese(engine::fonts::QUARN_FONTS, nullptr);
+        FontDefinitions d = font_definitions_with_chinese(zorva::fonts::QUARN_FONTS, nullptr);
         i18n::set_language(before);
         return d;
     };
@@ -147,7 +147,7 @@ TEST(FontAtlas, EachBuildDrawsItsOwnInputsWhateverWasBuiltBefore) {
 TEST(FontAtlas, CharactersNoFontHasAreReportedAndOthersBaked) {
     const i18n::Locale before = i18n::language();
     i18n::set_language(Locale::English);
-    FontDefinitions d = font_definitions_with_chinese(engine::fonts::QUARN_FONTS, nullptr);
+    FontDefinitions d = font_definitions_with_chinese(zorva::fonts::QUARN_FONTS, nullptr);
     i18n::set_language(before);
     // Monospace starts from the toolkit's own font, which has ASCII only.
     d.families.erase(std::string(MONOSPACE));

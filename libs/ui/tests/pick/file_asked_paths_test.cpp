@@ -12,15 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
+#include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/pick.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/tasks.h"
+#include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui {
 namespace {

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "python_ref.h"
-#include "render_harness.h"
+#include "fixtures/render_harness.h"
 #include "zorva/base/background.h"
 #include "zorva/engine/title_compose.h"
 

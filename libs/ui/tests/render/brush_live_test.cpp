@@ -8,7 +8,7 @@
 #include <random>
 
 #include "python_ref.h"
-#include "zorva/ui/brush_live.h"
+#include "zorva/ui/render/brush_live.h"
 
 namespace zorva::ui::brush_live {
 namespace {

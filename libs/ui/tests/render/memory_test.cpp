@@ -5,7 +5,7 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
-#include "render_harness.h"
+#include "fixtures/render_harness.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/memory.h"
 #include "zorva/pipeline/stage_cache.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zorva/ui/region.h"
+#include "zorva/ui/render/region.h"
 #include "zorva/ui/state/settings.h"
 
 namespace zorva::ui::region {

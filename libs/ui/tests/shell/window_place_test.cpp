@@ -1,4 +1,4 @@
-#include "zorva/ui/window_place.h"
+#include "zorva/ui/shell/window_place.h"
 
 #include <cmath>
 #include <limits>

@@ -14,9 +14,9 @@
 
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/state/json_codecs.h"
-#include "random_values.h"
+#include "fixtures/random_values.h"
 
 namespace zorva::ui::state {
 namespace {

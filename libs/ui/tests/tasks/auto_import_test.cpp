@@ -1,7 +1,7 @@
 // The automatic import's check: its pace, the engine's scan answer taken into the import slot,
 // and a running import never replaced.
 
-#include "zorva/ui/auto_import.h"
+#include "zorva/ui/tasks/auto_import.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 namespace {

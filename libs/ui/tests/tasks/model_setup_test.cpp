@@ -1,21 +1,21 @@
 // Holding AI Denoise until a model is installed: the engine's denoise state and commands
 // scripted, "denoise.toggle" answered by a stand-in of the engine.
 
-#include "zorva/ui/model_setup.h"
+#include "zorva/ui/tasks/model_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 
 namespace zorva::ui {
 namespace {

@@ -1,7 +1,7 @@
 // Background tasks: completions and failures on the UI thread's poll, names, waiting, the
 // activity entries, the texts of their follow-ups, and the focus-scan pace.
 
-#include "zorva/ui/tasks.h"
+#include "zorva/ui/tasks/tasks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/focus_scan.h"
-#include "zorva/ui/recheck.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/tasks/focus_scan.h"
+#include "zorva/ui/tasks/recheck.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 namespace {

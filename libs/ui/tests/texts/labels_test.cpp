@@ -1,6 +1,6 @@
 // The UI's labels around values, in every language: the per-language date, history and
 // failure forms, rule sentences and problems, sources and filters, upper-casing.
-#include "zorva/ui/labels.h"
+#include "zorva/ui/texts/labels.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/engine/view/source.h"
-#include "zorva/ui/panels/chips.h"
+#include "zorva/ui/panels/bars/chips.h"
 
 namespace zorva::ui::i18n {
 namespace {

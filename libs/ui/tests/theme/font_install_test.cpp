@@ -1,14 +1,14 @@
 // Installing the UI fonts into a toolkit context: when the atlas is rebuilt (first frame,
 // language, pixel density, characters drawn but missing at most once a second), what it
 // holds, and how text finds its family and size.
-#include "zorva/ui/font_install.h"
+#include "zorva/ui/theme/font_install.h"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include "zorva/ui/kit/galley.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::theme {
 namespace {
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(Installing, TheFirstUpdateBakesEveryFamilyAtEverySizeAndMakesBodyTheDefault) {
-    FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     EXPECT_EQ(kit::installed_fonts(), nullptr) << "nothing before the first frame";
     ASSERT_TRUE(fonts.update(0, 1));
     EXPECT_EQ(kit::installed_fonts(), &fonts.installed());
@@ -48,7 +48,7 @@ TEST_F(Installing, TheFirstUpdateBakesEveryFamilyAtEverySizeAndMakesBodyTheDefau
 }
 
 TEST_F(Installing, CharactersDrawnButMissingAreBakedAtMostOnceASecond) {
-    FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     ASSERT_TRUE(fonts.update(0, 1));
     (void)kit::Galley::layout("写真", {.size = 13});
     EXPECT_FALSE(has(body(fonts), U'写'));
@@ -81,7 +81,7 @@ TEST_F(Installing, CharactersDrawnButMissingAreBakedAtMostOnceASecond) {
 }
 
 TEST_F(Installing, ALanguageOrDensityChangeRebuildsAtOnce) {
-    FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     ASSERT_TRUE(fonts.update(0, 1));
     i18n::set_language(Locale::Japanese);
     EXPECT_TRUE(fonts.update(0.1, 1)) << "no second to wait";
@@ -96,7 +96,7 @@ TEST_F(Installing, ALanguageOrDensityChangeRebuildsAtOnce) {
 }
 
 TEST_F(Installing, TextFindsTheInstalledFontOfItsFamilyAndSize) {
-    FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     ASSERT_TRUE(fonts.update(0, 1));
     const kit::InstalledFonts& f = fonts.installed();
     struct Case {

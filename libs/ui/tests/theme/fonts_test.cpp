@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "zorva/ui/fonts.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/theme/fonts.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::theme {
 namespace {
 
-using engine::fonts::QuarnFont;
+using zorva::fonts::QuarnFont;
 using i18n::Locale;
 
 std::vector<unsigned char> read_font(const std::string& name) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui_headless.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace {
 

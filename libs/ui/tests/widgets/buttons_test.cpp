@@ -1,10 +1,10 @@
 // The buttons' looks and sizes, the preview-only notice's texts: what needs no window.
-#include "zorva/ui/button.h"
+#include "zorva/ui/widgets/button.h"
 
 #include <gtest/gtest.h>
 
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::button {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/slider.h"
+#include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui::widgets {
 namespace {

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "imgui_headless.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::widgets {
 namespace {

@@ -11,11 +11,11 @@
 
 #include "reference_picture.h"
 #include "with_fonts.h"
-#include "zorva/ui/button.h"
-#include "zorva/ui/font_install.h"
+#include "zorva/ui/widgets/button.h"
+#include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::widgets {
 namespace {

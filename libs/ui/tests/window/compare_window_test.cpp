@@ -12,15 +12,15 @@
 #include "reference_picture.h"
 #include "shared_tools.h"
 #include "with_fonts.h"
-#include "../held_app.h"
+#include "fixtures/held_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/texture.h"
-#include "zorva/ui/panels/compare.h"
+#include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels {
 namespace {

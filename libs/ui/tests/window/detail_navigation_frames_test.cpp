@@ -17,12 +17,12 @@
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/state/state.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

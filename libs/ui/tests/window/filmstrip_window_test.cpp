@@ -12,13 +12,13 @@
 #include "png_file.h"
 #include "reference_picture.h"
 #include "with_fonts.h"
-#include "../held_app.h"
+#include "fixtures/held_app.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/filmstrip.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/filmstrip/filmstrip.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels {
 namespace {

@@ -2,9 +2,9 @@
 // fallback glyph until the next rebuild (a second later at most), then its own glyph.
 #include <gtest/gtest.h>
 
-#include "zorva/ui/font_install.h"
+#include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::theme {
 namespace {
@@ -26,7 +26,7 @@ int ink(const std::vector<std::uint8_t>& pixels) {
 
 TEST(InstalledFonts, ACharacterOutsideTheAtlasShowsAfterOneRebuild) {
     i18n::set_language(i18n::Locale::English);
-    FontInstaller fonts(engine::fonts::QUARN_FONTS);
+    FontInstaller fonts(zorva::fonts::QUARN_FONTS);
     kit::Context ctx;
     kit::testing::Options options;
     options.width = 120;

@@ -3,7 +3,7 @@
 // nothing is asked of the render workers. Needs the window's context.
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/render/renderer.h"
 

@@ -7,18 +7,18 @@
 
 #include <fmt/format.h>
 
-#include "../held_app.h"
+#include "fixtures/held_app.h"
 #include "given_thumbnail.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/central_clear.h"
-#include "zorva/ui/font_install.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/central_clear.h"
+#include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/panels/grid.h"
-#include "zorva/ui/state.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/state/state.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui::panels {
 namespace {
@@ -63,7 +63,7 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
         ZorvaApp& app = held.app;
         app.state.view = state::ViewMode::SquareGrid;
         app.state.thumb_size = 90;
-        theme::FontInstaller fonts(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
+        theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
         kit::testing::Options options;
         options.renderer = renderer;
         options.width = 653;  // cells of a fractional width

@@ -1,7 +1,7 @@
 // Every icon painted by the window's renderer and read back: none is empty, none spills
 // beyond its square, and the whole sheet matches the reference pictures in a dark and a
 // light colour. ZORVA_UPDATE_REFERENCES=1 rewrites the references.
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 
 #include <gtest/gtest.h>
 

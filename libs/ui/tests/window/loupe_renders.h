@@ -7,7 +7,7 @@
 
 #include "png_file.h"
 #include "zorva/raster/image.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::testing_support {

@@ -17,12 +17,12 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/panels/detail.h"
+#include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/state/state.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui::testing_support {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "zorva/ui/imgui_frame.h"
+#include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/kit/texture.h"
 

@@ -15,9 +15,9 @@
 #include "zorva/develop/mask.h"
 #include "zorva/develop/settings/spot.h"
 #include "zorva/meta/region.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/panels/layout_overlay.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/layout/overlay.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

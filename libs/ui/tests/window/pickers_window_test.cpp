@@ -8,16 +8,16 @@
 #include <filesystem>
 
 #include "reference_picture.h"
-#include "zorva/ui/album_picker.h"
-#include "zorva/ui/credits.h"
-#include "zorva/ui/date_picker.h"
-#include "zorva/ui/font_install.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/panels/pickers/album_picker.h"
+#include "zorva/ui/panels/dialogs/credits.h"
+#include "zorva/ui/panels/pickers/date_picker.h"
+#include "zorva/ui/theme/font_install.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui {
 namespace {
@@ -65,7 +65,7 @@ using Part = std::function<std::vector<Step>(const Frames&)>;
 // that the widgets of the frame after the last step are read back (`last`).
 Frames run_parts(std::vector<Part> parts, kit::Context& ctx, ThemeKind kind, const std::function<void(Ui&, std::size_t)>& draw) {
     static theme::FontInstaller* fonts = nullptr;
-    theme::FontInstaller installer(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
+    theme::FontInstaller installer(zorva::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
     fonts = &installer;
     i18n::set_language(i18n::Locale::English);
     kit::testing::Options options;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../render_harness.h"
+#include "fixtures/render_harness.h"
 #include "zorva/ui/kit/testing.h"
 
 namespace zorva::ui::render::testing {

@@ -4,9 +4,9 @@
 
 #include <GLFW/glfw3.h>
 
-#include "zorva/ui/shell.h"
-#include "zorva/ui/shell_viewport.h"
-#include "zorva/ui/window_place.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/shell/viewport.h"
+#include "zorva/ui/shell/window_place.h"
 
 namespace zorva::ui::window_place {
 namespace {

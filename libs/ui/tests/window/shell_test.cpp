@@ -1,6 +1,6 @@
 // Runs under Xvfb (see the CMakeLists): real windows, drawn by each renderer.
-#include "zorva/ui/shell.h"
-#include "zorva/ui/shell_viewport.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/shell/viewport.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

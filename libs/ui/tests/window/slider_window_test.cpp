@@ -18,9 +18,9 @@
 #include "with_fonts.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/slider.h"
-#include "zorva/ui/text_field.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::widgets {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "with_fonts.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/text_field.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::text_field {
 namespace {

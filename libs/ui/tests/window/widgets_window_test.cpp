@@ -1,6 +1,6 @@
 // The small shared widgets driven by scripted frames in a hidden window: what they return,
 // what they register, and how they look in the four themes against reference pictures.
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "reference_picture.h"
-#include "zorva/ui/font_install.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/theme/font_install.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/theme.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/theme/theme.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui::widgets {
 namespace {
@@ -246,7 +246,7 @@ TEST_P(Gallery, MatchesItsReferenceWithExactTokenColours) {
     Context ctx;
     std::vector<Registry> registries;
     // In the UI's own fonts, as the application installs them.
-    theme::FontInstaller fonts(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
+    theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
     i18n::set_language(i18n::Locale::English);
     // Two looks side by side: the first header hovered, then the fourth star previewing.
     const float star_y = 3 * 52 + 2 * 40 + 84 + 6 * 4 + 12;

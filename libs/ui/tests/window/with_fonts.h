@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "zorva/engine/fonts.h"
-#include "zorva/ui/font_install.h"
+#include "zorva/fonts/carried.h"
+#include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/kit/testing.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/widgets.h"
-#include "shared_glyphs.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "fixtures/shared_glyphs.h"
 
 namespace zorva::ui::testing {
 
@@ -19,7 +19,7 @@ inline std::vector<raster::Rgba8Image> run_with_fonts(const std::vector<kit::tes
                                                       const std::function<void(kit::Ui&, std::size_t)>& draw,
                                                       int width, int height, kit::Context* context = nullptr) {
     static theme::FontInstaller* fonts = nullptr;
-    theme::FontInstaller installer(engine::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
+    theme::FontInstaller installer(zorva::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
     fonts = &installer;
     i18n::set_language(i18n::Locale::English);
     kit::Context own;

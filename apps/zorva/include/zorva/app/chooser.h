@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "zorva/app/file_dialogs.h"
-#include "zorva/ui/pick_request.h"
-#include "zorva/ui/services.h"
+#include "zorva/ui/pick/request.h"
+#include "zorva/ui/app/services.h"
 
 namespace zorva::ui {
 class ZorvaApp;

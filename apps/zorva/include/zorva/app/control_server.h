@@ -18,7 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/ui/control.h"
+#include "zorva/ui/control/control.h"
 
 namespace zorva::control_server {
 

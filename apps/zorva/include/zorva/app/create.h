@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "zorva/app/startup.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::app {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "zorva/engine/import.h"
-#include "zorva/ui/pick_request.h"
-#include "zorva/ui/services.h"
+#include "zorva/ui/pick/request.h"
+#include "zorva/ui/app/services.h"
 
 namespace zorva::app {
 

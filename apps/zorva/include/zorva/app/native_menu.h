@@ -15,7 +15,7 @@
 
 #include "zorva/app/menu_facility.h"
 #include "zorva/preview/channel.h"
-#include "zorva/ui/menubar.h"
+#include "zorva/ui/menus/menubar.h"
 
 namespace zorva::ui {
 class ZorvaApp;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/ui/services.h"
+#include "zorva/ui/app/services.h"
 
 namespace zorva::app {
 

@@ -11,9 +11,9 @@
 
 #include "zorva/app/chooser.h"
 #include "zorva/app/native_menu.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/window_place.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/shell/window_place.h"
 
 namespace zorva::app {
 

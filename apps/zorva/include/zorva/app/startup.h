@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "zorva/app/window_gpu.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::app {
 

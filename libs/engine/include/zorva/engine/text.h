@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/json/function_ref.h"
 
 struct FT_FaceRec_;

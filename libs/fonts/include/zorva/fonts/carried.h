@@ -1,8 +1,8 @@
 #pragma once
 // The font files the program carries for non-Latin scripts, and the fallback orders built
-// over them: for the UI's fonts, and (in text.h) for text drawn into images.
+// over them: for the UI's fonts, and (in the engine's text.h) for text drawn into images.
 //
-// The bytes are constant data embedded in the program (target zorva_engine_fonts); nothing
+// The bytes are constant data embedded in the program (target zorva_carried_fonts); nothing
 // here copies them, and everything may be read from any thread.
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zorva::engine::fonts {
+namespace zorva::fonts {
 
 // One carried font file.
 struct QuarnFont {
@@ -42,4 +42,4 @@ std::vector<const QuarnFont*> cjk_fallback(std::span<const QuarnFont> fonts, std
 std::vector<const QuarnFont*> ui_fallback(std::span<const QuarnFont> fonts, std::string_view script,
                                           std::string_view style);
 
-}  // namespace zorva::engine::fonts
+}  // namespace zorva::fonts

@@ -1,6 +1,6 @@
 // The bottom bar: its three groups laid out right, left, then the rating pill between them.
 
-#include "zorva/ui/panels/bottombar.h"
+#include "zorva/ui/panels/bars/bottombar.h"
 
 #include <algorithm>
 #include <array>
@@ -12,13 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/panels/compare.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/panels/compare/compare.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::bottombar {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/chips.h"
+#include "zorva/ui/panels/bars/chips.h"
 
 #include <fmt/format.h>
 
@@ -9,8 +9,8 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/engine/view/chips.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/labels.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/texts/labels.h"
 
 namespace zorva::ui::panels::chips {
 namespace {

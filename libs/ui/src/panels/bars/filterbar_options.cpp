@@ -9,9 +9,9 @@
 #include "zorva/base/unicode.h"
 #include "zorva/json/codec.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/label_swatch.h"
-#include "zorva/ui/panels/filterbar.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/label_swatch.h"
+#include "zorva/ui/panels/bars/filterbar.h"
 
 namespace zorva::ui::panels::filterbar {
 namespace {

@@ -8,15 +8,16 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/panels/topbar.h"
-#include "zorva/ui/shortcuts.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/text_field.h"
-#include "zorva/ui/ui_commands.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/menus/menubar.h"
+#include "zorva/ui/widgets/shortcut_text.h"
+#include "zorva/ui/panels/bars/topbar.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::topbar {
 namespace {
@@ -136,7 +137,7 @@ struct Bar {
         const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "file.addPhotos",
                                                      import ? import->shortcut : std::string_view());
         const std::optional<std::string> shown =
-            shortcut ? std::optional(menubar::shortcut_text(*shortcut, false)) : std::nullopt;
+            shortcut ? std::optional(widgets::shortcut_text(*shortcut, false)) : std::nullopt;
         const Action all[] = {
             {"cloud", icons::Icon::Cloud, cloud_hover(unsaved), {}},
             {"help", icons::Icon::Help, std::string(tr("Keyboard shortcuts")), "app.shortcuts"},

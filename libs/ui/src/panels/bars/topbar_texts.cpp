@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "panel_text.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/topbar.h"
+#include "panels/text.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/bars/topbar.h"
 #include "zorva/ui/state/settings.h"
 
 namespace zorva::ui::panels::topbar {

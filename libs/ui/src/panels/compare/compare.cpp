@@ -1,7 +1,7 @@
 // The pair of Compare, the surveyed photos and the steps, side changes and clicks that move
 // them; the rating target and the advance after a rating; the per-frame preparation.
 
-#include "zorva/ui/panels/compare.h"
+#include "zorva/ui/panels/compare/compare.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -12,9 +12,9 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/selection_edit.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::compare {
 

@@ -10,19 +10,19 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/compare.h"
-#include "zorva/ui/panels/context_menu.h"
-#include "zorva/ui/panels/detail_geometry.h"
-#include "zorva/ui/panels/empty_views.h"
-#include "zorva/ui/panels/filmstrip.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/compare/compare.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/grid/empty_views.h"
+#include "zorva/ui/panels/filmstrip/filmstrip.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::compare {
 

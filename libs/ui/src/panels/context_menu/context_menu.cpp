@@ -7,20 +7,20 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "panel_text.h"
+#include "panels/text.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/pick.h"
-#include "zorva/ui/panels/context_menu.h"
-#include "zorva/ui/panels/context_menu_entries.h"
-#include "zorva/ui/panels/grid.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/menus/menubar.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/pick/pick.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/context_menu/entries.h"
+#include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/context_menu.h"
-#include "zorva/ui/panels/context_menu_entries.h"
-#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/context_menu/entries.h"
+#include "zorva/ui/panels/grid/grid.h"
 
 namespace zorva::ui::panels::grid::photo_menu {
 namespace {

@@ -8,13 +8,13 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/codec.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/label_swatch.h"
-#include "zorva/ui/labels.h"
-#include "zorva/ui/panels/context_menu.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/label_swatch.h"
+#include "zorva/ui/texts/labels.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::grid {
 

@@ -1,10 +1,10 @@
-#include "zorva/ui/canvas_keys.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
 
 #include <GLFW/glfw3.h>
 
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::canvas_keys {
 

@@ -10,22 +10,22 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "panels_detail_pointer.h"
+#include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/canvas_keys.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/crop_overlay.h"
-#include "zorva/ui/panels/detail_crop.h"
-#include "zorva/ui/panels/detail_tools.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/detail/crop_overlay.h"
+#include "zorva/ui/panels/detail/crop.h"
+#include "zorva/ui/panels/detail/tools.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::detail {
 

@@ -10,8 +10,8 @@
 #include "zorva/develop/control_keys.h"
 #include "zorva/geom/affine.h"
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/panels/detail_crop.h"
-#include "zorva/ui/slider.h"
+#include "zorva/ui/panels/detail/crop.h"
+#include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui::panels::detail {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/crop_overlay.h"
+#include "zorva/ui/panels/detail/crop_overlay.h"
 
 #include <algorithm>
 #include <cmath>

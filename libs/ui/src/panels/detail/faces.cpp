@@ -10,14 +10,14 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail_faces.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/detail/faces.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::detail {
 

@@ -7,10 +7,10 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::detail {
 

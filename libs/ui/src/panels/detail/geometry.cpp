@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/detail.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/detail.h"
 
 namespace zorva::ui::panels::detail {
 

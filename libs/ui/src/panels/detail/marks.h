@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/panels/detail_gesture.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/panels/detail/gesture.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail::marks {
 

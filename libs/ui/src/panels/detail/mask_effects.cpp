@@ -1,7 +1,7 @@
-#include "zorva/ui/panels/mask_effects.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::mask_effects {

@@ -7,8 +7,8 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/mask_effects.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
 
 namespace zorva::ui::panels::mask_effects {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "zorva/ui/kit/context.h"
-#include "zorva/ui/panels/detail_masks.h"
+#include "zorva/ui/panels/detail/masks.h"
 
 namespace zorva::ui::panels::detail {
 

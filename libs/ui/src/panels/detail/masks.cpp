@@ -11,23 +11,23 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "frame_scale.h"
-#include "panels_detail_marks.h"
-#include "panels_detail_pointer.h"
+#include "panels/frame_scale.h"
+#include "panels/detail/marks.h"
+#include "panels/detail/pointer.h"
 #include "zorva/base/unicode.h"
 #include "zorva/develop/mask.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/brush_live.h"
-#include "zorva/ui/canvas_keys.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/render/brush_live.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/panels/detail_masks.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/widgets.h"
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/masks.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 namespace zorva::ui::panels::detail {
 

@@ -4,14 +4,14 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::detail {
 

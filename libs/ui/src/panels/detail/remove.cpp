@@ -8,18 +8,18 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "panels_detail_marks.h"
-#include "panels_detail_pointer.h"
+#include "panels/detail/marks.h"
+#include "panels/detail/pointer.h"
 #include "zorva/develop/settings/spot.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/canvas_keys.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/panels/detail_remove.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/remove.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::detail {
 

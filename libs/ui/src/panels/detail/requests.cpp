@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/detail_requests.h"
+#include "zorva/ui/panels/detail/requests.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,9 +10,9 @@
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail {
 

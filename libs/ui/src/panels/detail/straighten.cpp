@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "panels_detail_pointer.h"
+#include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail_tools.h"
-#include "zorva/ui/widgets.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/panels/detail/tools.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::detail {

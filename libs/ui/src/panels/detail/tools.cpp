@@ -6,15 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "panels_detail_pointer.h"
+#include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail_crop.h"
-#include "zorva/ui/panels/detail_masks.h"
-#include "zorva/ui/panels/detail_remove.h"
-#include "zorva/ui/panels/detail_tools.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/panels/detail/crop.h"
+#include "zorva/ui/panels/detail/masks.h"
+#include "zorva/ui/panels/detail/remove.h"
+#include "zorva/ui/panels/detail/tools.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail {
 

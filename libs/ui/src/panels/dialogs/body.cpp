@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "zorva/ui/kit/fonts.h"
-#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::dialogs {

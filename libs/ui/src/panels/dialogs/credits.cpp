@@ -1,4 +1,4 @@
-#include "zorva/ui/credits.h"
+#include "zorva/ui/panels/dialogs/credits.h"
 
 #include <fmt/format.h>
 
@@ -7,15 +7,15 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "picker_cells.h"
+#include "zorva/ui/widgets/picker_cells.h"
 #include "zorva/base/unicode.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/links.h"
-#include "zorva/ui/panels/dialog_lists.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/app/links.h"
+#include "zorva/ui/panels/dialogs/lists.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::credits {
 

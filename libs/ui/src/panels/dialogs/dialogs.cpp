@@ -1,8 +1,8 @@
-#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
 
 #include <utility>
 
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::dialogs {

@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/dialog_lists.h"
+#include "zorva/ui/panels/dialogs/lists.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "zorva/ui/merge.h"
+#include "zorva/ui/panels/dialogs/merge.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::merge {

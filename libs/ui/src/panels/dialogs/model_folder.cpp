@@ -4,8 +4,8 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/dialogs.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
 
 namespace zorva::ui::panels::dialogs {
 

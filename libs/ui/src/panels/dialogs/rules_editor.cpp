@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/rules_editor.h"
+#include "zorva/ui/panels/dialogs/rules_editor.h"
 
 #include <nlohmann/json.hpp>
 

@@ -13,14 +13,14 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/text_field.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::faces {
 

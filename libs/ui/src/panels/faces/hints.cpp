@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/faces.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/faces/faces.h"
 
 namespace zorva::ui::panels::faces {
 

@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::faces {

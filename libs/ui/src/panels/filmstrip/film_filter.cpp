@@ -9,14 +9,14 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/json/codec.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/panels/chips.h"
-#include "zorva/ui/panels/film_filter.h"
-#include "zorva/ui/panels/filterbar.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/panels/bars/chips.h"
+#include "zorva/ui/panels/filmstrip/film_filter.h"
+#include "zorva/ui/panels/bars/filterbar.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::film_filter {
 namespace {

@@ -8,10 +8,10 @@
 #include "zorva/catalog/dates/views.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

@@ -7,21 +7,21 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "panel_text.h"
+#include "panels/text.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/opaque_layer.h"
-#include "zorva/ui/label_swatch.h"
+#include "zorva/ui/panels/label_swatch.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/tag_box.h"
-#include "zorva/ui/panels/context_menu.h"
-#include "zorva/ui/panels/grid.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/tag_box.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

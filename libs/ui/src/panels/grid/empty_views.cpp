@@ -3,15 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/panels/empty_views.h"
-#include "zorva/ui/shortcuts.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/ui_commands.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/widgets/shortcut_text.h"
+#include "zorva/ui/panels/grid/empty_views.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels {
 namespace {
@@ -142,7 +142,7 @@ std::string empty_library::hint(const std::map<std::string, std::string>& keymap
     std::string text(i18n::tr("or drop photos and folders into this window"));
     const commands::UiCommand* record = commands::find("file.addPhotos");
     const auto shortcut = shortcuts::shortcut_of(keymap, "file.addPhotos", record ? record->shortcut : "");
-    if (shortcut) text += " · " + menubar::shortcut_text(*shortcut, mac);
+    if (shortcut) text += " · " + widgets::shortcut_text(*shortcut, mac);
     return text;
 }
 

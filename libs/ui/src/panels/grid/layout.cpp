@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/grid_layout.h"
+#include "zorva/ui/panels/grid/layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "panel_text.h"
+#include "panels/text.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/labels.h"
-#include "zorva/ui/panels/chips.h"
-#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/texts/labels.h"
+#include "zorva/ui/panels/bars/chips.h"
+#include "zorva/ui/panels/grid/grid.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "zorva/raster/resample.h"
-#include "zorva/ui/panels/layout_overlay.h"
+#include "zorva/ui/panels/layout/overlay.h"
 
 namespace zorva::ui::panels::layout_overlay {
 

@@ -11,15 +11,15 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/display.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/panels/layout_overlay.h"
+#include "zorva/ui/panels/layout/overlay.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::layout_overlay {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/left.h"
+#include "zorva/ui/panels/left/left.h"
 
 #include "zorva/catalog/query/paths.h"
 

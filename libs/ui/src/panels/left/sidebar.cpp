@@ -1,4 +1,4 @@
-#include "zorva/ui/sidebar.h"
+#include "zorva/ui/panels/left/sidebar.h"
 
 #include <algorithm>
 

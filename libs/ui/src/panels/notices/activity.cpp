@@ -1,6 +1,6 @@
 // The activity popup and its rows.
 
-#include "zorva/ui/panels/activity.h"
+#include "zorva/ui/panels/notices/activity.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::activity {
 

@@ -1,6 +1,6 @@
 // The library-problem screen, its banner and retrying.
 
-#include "zorva/ui/library_problem.h"
+#include "zorva/ui/panels/notices/library_problem.h"
 
 #include <algorithm>
 
@@ -10,14 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/file_dialogs.h"
-#include "zorva/ui/import.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/pick/file_dialogs.h"
+#include "zorva/ui/tasks/import.h"
 #include "zorva/ui/kit/fonts.h"
-#include "zorva/ui/panels/notices.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/panels/notices/notices.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::library_problem {
 

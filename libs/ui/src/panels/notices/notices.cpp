@@ -1,7 +1,7 @@
 // The notices and the quit prompts: what they say, how they are answered, and when the
 // application may quit.
 
-#include "zorva/ui/panels/notices.h"
+#include "zorva/ui/panels/notices/notices.h"
 
 #include <array>
 
@@ -13,11 +13,11 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::notices {
 

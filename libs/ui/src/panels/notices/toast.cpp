@@ -1,16 +1,16 @@
 // The toast painter.
 
-#include "zorva/ui/panels/toast.h"
+#include "zorva/ui/panels/notices/toast.h"
 
 #include <algorithm>
 
 #include <imgui.h>
 
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::panels::toast {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/album_picker.h"
+#include "zorva/ui/panels/pickers/album_picker.h"
 
 #include <GLFW/glfw3.h>
 #include <fmt/format.h>
@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "picker_cells.h"
+#include "zorva/ui/widgets/picker_cells.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/album.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::album_picker {
 namespace {

@@ -1,4 +1,4 @@
-#include "zorva/ui/date_picker.h"
+#include "zorva/ui/panels/pickers/date_picker.h"
 
 #include <GLFW/glfw3.h>
 #include <fmt/format.h>
@@ -8,14 +8,14 @@
 #include <array>
 #include <tuple>
 
-#include "picker_cells.h"
+#include "zorva/ui/widgets/picker_cells.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
-#include "zorva/ui/labels.h"
-#include "zorva/ui/theme.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/texts/labels.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::date_picker {
 namespace {

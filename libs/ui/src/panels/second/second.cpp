@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/second.h"
+#include "zorva/ui/panels/second/second.h"
 
 #include <imgui.h>
 
@@ -7,14 +7,14 @@
 
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::second {
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/display.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/settings.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::panels::settings {

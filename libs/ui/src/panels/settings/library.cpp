@@ -8,14 +8,14 @@
 
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/panels/empty_views.h"
-#include "zorva/ui/panels/settings.h"
-#include "zorva/ui/pick.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/grid/empty_views.h"
+#include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/pick/pick.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::settings {
 

@@ -1,4 +1,4 @@
-#include "zorva/ui/panels/settings.h"
+#include "zorva/ui/panels/settings/settings.h"
 
 #include <algorithm>
 #include <filesystem>

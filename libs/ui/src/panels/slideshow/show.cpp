@@ -1,8 +1,8 @@
 // The slideshow on screen: the slides over black, fading as the playback says, and the bar
 // of controls that input wakes and that fades out 2.5 seconds after the last of it.
 
-#include "frame_scale.h"
-#include "zorva/ui/panels/slideshow.h"
+#include "panels/frame_scale.h"
+#include "zorva/ui/panels/slideshow/slideshow.h"
 
 #include <imgui.h>
 
@@ -13,14 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/app.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/icons.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::slideshow {
 

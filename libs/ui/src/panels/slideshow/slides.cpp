@@ -1,7 +1,7 @@
 // The slides a show asks the render bridge for, their sizes, and how a frame's pictures are
 // laid over each other while they fade.
 
-#include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/panels/slideshow/slideshow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/title_compose.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/detail_geometry.h"
-#include "zorva/ui/panels/detail_requests.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/requests.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/dialog.h"
 

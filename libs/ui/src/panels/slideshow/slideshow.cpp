@@ -1,7 +1,7 @@
 // The slideshow's life: starting a show, its commands, the per-frame tick with the readiness
 // test, the events it follows, and ending it.
 
-#include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/panels/slideshow/slideshow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::slideshow {
 

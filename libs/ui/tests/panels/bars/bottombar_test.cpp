@@ -1,14 +1,14 @@
 // The bottom bar in the application's frames: which controls each view and width shows and
 // where, what they run or set, and its pictures against committed reference PNGs.
 
-#include "zorva/ui/panels/bottombar.h"
+#include "zorva/ui/panels/bars/bottombar.h"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "bars_pictures.h"
+#include "fixtures/bars_pictures.h"
 
 namespace zorva::ui {
 namespace {

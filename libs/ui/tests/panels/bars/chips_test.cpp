@@ -9,16 +9,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bars_fixture.h"
+#include "fixtures/bars_fixture.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
-#include "zorva/ui/labels.h"
-#include "zorva/ui/panels/chips.h"
-#include "zorva/ui/panels/film_filter.h"
-#include "zorva/ui/panels/filterbar.h"
+#include "zorva/ui/texts/labels.h"
+#include "zorva/ui/panels/bars/chips.h"
+#include "zorva/ui/panels/filmstrip/film_filter.h"
+#include "zorva/ui/panels/bars/filterbar.h"
 
 namespace zorva::ui {
 namespace {

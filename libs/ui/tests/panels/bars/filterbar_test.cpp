@@ -7,12 +7,12 @@
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
-#include "bars_fixture.h"
+#include "fixtures/bars_fixture.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/engine/prefs_records.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/filterbar.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/bars/filterbar.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

@@ -1,5 +1,5 @@
 // Pictures by the software painter of the title bar, the filter bar, the chips row and the
-// photo context menu against committed reference PNGs (same_picture.h).
+// photo context menu against committed reference PNGs (fixtures/same_picture.h).
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../engine/tests/library_stores.h"
-#include "bars_pictures.h"
+#include "fixtures/bars_pictures.h"
 
 namespace zorva::ui {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "alone_frames.h"
-#include "bars_fixture.h"
-#include "zorva/ui/menubar.h"
-#include "zorva/ui/panels/topbar.h"
+#include "fixtures/alone_frames.h"
+#include "fixtures/bars_fixture.h"
+#include "zorva/ui/widgets/shortcut_text.h"
+#include "zorva/ui/panels/bars/topbar.h"
 
 namespace zorva::ui {
 namespace {
@@ -65,7 +65,7 @@ TEST(TitleBarTexts, FilterCloudImportAndAppearance) {
               "3 changes saved in memory but not written to disk: disk full\n"
               "Kelvara Zorva retries automatically; quitting now would lose them.");
     EXPECT_EQ(top::import_hover(std::nullopt), "Import Photos…");
-    EXPECT_EQ(top::import_hover(menubar::shortcut_text("Cmd+Shift+I", false)), "Import Photos… (Ctrl+Shift+I)");
+    EXPECT_EQ(top::import_hover(widgets::shortcut_text("Cmd+Shift+I", false)), "Import Photos… (Ctrl+Shift+I)");
     EXPECT_EQ(top::appearance_name(state::AppearanceMode::Auto), "Sync with System");
     EXPECT_EQ(top::appearance_icon(state::AppearanceMode::Light), icons::Icon::Sun);
     state::AppSettings s;

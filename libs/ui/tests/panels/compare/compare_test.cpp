@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "bars_fixture.h"
-#include "demo_app.h"
+#include "fixtures/bars_fixture.h"
+#include "fixtures/demo_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/ui/panels/compare.h"
+#include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui {

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bars_fixture.h"
-#include "held_app.h"
+#include "fixtures/bars_fixture.h"
+#include "fixtures/held_app.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/ui/panels/compare.h"
+#include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui {

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "alone_frames.h"
-#include "bars_fixture.h"
+#include "fixtures/alone_frames.h"
+#include "fixtures/bars_fixture.h"
 #include "zorva/engine/export.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/pick.h"
-#include "zorva/ui/panels/context_menu.h"
-#include "zorva/ui/panels/context_menu_entries.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/pick/pick.h"
+#include "zorva/ui/panels/context_menu/context_menu.h"
+#include "zorva/ui/panels/context_menu/entries.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

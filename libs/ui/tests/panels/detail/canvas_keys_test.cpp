@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "imgui_headless.h"
-#include "zorva/ui/canvas_keys.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/kit/ui.h"
 

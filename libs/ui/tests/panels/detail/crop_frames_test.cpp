@@ -8,11 +8,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "loupe_tool_frames.h"
-#include "zorva/ui/canvas_keys.h"
-#include "zorva/ui/panels/detail.h"
-#include "zorva/ui/panels/detail_crop.h"
-#include "zorva/ui/panels/detail_tools.h"
+#include "fixtures/loupe_tool_frames.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
+#include "zorva/ui/panels/detail/detail.h"
+#include "zorva/ui/panels/detail/crop.h"
+#include "zorva/ui/panels/detail/tools.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

@@ -9,7 +9,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/geom/crop.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/panels/detail_crop.h"
+#include "zorva/ui/panels/detail/crop.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

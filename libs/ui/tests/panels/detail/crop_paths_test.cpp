@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "zorva/ui/panels/crop_overlay.h"
+#include "zorva/ui/panels/detail/crop_overlay.h"
 
 namespace zorva::ui::panels::crop_overlay {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "loupe_tool_frames.h"
+#include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/mask.h"
 #include "zorva/json/read.h"
-#include "zorva/ui/panels/detail_masks.h"
+#include "zorva/ui/panels/detail/masks.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::detail {

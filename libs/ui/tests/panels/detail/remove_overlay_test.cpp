@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "loupe_tool_frames.h"
+#include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/settings/spot.h"
-#include "zorva/ui/panels/detail_remove.h"
+#include "zorva/ui/panels/detail/remove.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

@@ -6,14 +6,14 @@
 #include <map>
 #include <mutex>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
-#include "zorva/ui/panels/detail_requests.h"
+#include "zorva/ui/panels/detail/requests.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

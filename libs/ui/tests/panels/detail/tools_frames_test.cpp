@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "loupe_tool_frames.h"
+#include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/settings/red_eye.h"
-#include "zorva/ui/panels/detail_tools.h"
+#include "zorva/ui/panels/detail/tools.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

@@ -7,20 +7,20 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "bars_fixture.h"
-#include "demo_app.h"
+#include "fixtures/bars_fixture.h"
+#include "fixtures/demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/ui/canvas_keys.h"
-#include "zorva/ui/control.h"
+#include "zorva/ui/panels/detail/canvas_keys.h"
+#include "zorva/ui/control/control.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail.h"
+#include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

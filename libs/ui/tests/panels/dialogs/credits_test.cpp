@@ -1,11 +1,11 @@
 // The credits' number forms, ordering, summaries and data.
-#include "zorva/ui/credits.h"
+#include "zorva/ui/panels/dialogs/credits.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::credits {
 namespace {

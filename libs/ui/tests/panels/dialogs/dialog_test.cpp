@@ -8,8 +8,8 @@
 
 #include "zorva/develop/presets.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/panels/dialogs.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::state {
 namespace {

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_cases.h"
-#include "dialog_checks.h"
+#include "fixtures/command_cases.h"
+#include "fixtures/dialog_checks.h"
 #include "zorva/catalog/ops/alternatives.h"
 #include "zorva/engine/export/request.h"
-#include "zorva/ui/menus.h"
-#include "zorva/ui/panels/mask_effects.h"
+#include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

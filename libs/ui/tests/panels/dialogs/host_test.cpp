@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
-#include "gui_frames.h"
-#include "zorva/ui/panels/dialogs.h"
+#include "fixtures/demo_app.h"
+#include "fixtures/gui_frames.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

@@ -7,11 +7,11 @@
 
 #include <GLFW/glfw3.h>
 
-#include "loupe_tool_frames.h"
+#include "fixtures/loupe_tool_frames.h"
 #include "zorva/meta/region.h"
 #include "zorva/ui/kit/galley.h"
-#include "zorva/ui/panels/detail_faces.h"
-#include "zorva/ui/panels/faces.h"
+#include "zorva/ui/panels/detail/faces.h"
+#include "zorva/ui/panels/faces/faces.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

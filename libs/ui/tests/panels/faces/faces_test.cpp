@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::faces {
 namespace {

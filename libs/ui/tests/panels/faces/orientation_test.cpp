@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "loupe_tool_frames.h"
+#include "fixtures/loupe_tool_frames.h"
 #include "shared_tools.h"
 #include "zorva/meta/extract.h"
 #include "zorva/meta/region.h"
-#include "zorva/ui/panels/detail_faces.h"
+#include "zorva/ui/panels/detail/faces.h"
 
 namespace zorva::ui::panels::detail {
 namespace {

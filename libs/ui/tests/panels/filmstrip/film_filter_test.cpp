@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "alone_frames.h"
-#include "bars_fixture.h"
+#include "fixtures/alone_frames.h"
+#include "fixtures/bars_fixture.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/ui/panels/film_filter.h"
+#include "zorva/ui/panels/filmstrip/film_filter.h"
 
 namespace zorva::ui {
 namespace {

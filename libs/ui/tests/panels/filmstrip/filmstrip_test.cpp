@@ -8,11 +8,11 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "alone_frames.h"
-#include "bars_fixture.h"
+#include "fixtures/alone_frames.h"
+#include "fixtures/bars_fixture.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/panels/filmstrip.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/panels/filmstrip/filmstrip.h"
 
 namespace zorva::ui {
 namespace {

@@ -1,10 +1,10 @@
-#include "zorva/ui/panels/empty_views.h"
+#include "zorva/ui/panels/grid/empty_views.h"
 
 #include <gtest/gtest.h>
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels {
 namespace {

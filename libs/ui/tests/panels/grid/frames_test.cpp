@@ -14,11 +14,11 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/panels/grid.h"
-#include "gui_frames.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/panels/grid/grid.h"
+#include "fixtures/gui_frames.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

@@ -1,6 +1,6 @@
 // The grid's texts, thumbnail policy, navigation and selection by synthetic input.
 
-#include "zorva/ui/panels/grid.h"
+#include "zorva/ui/panels/grid/grid.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::grid {
 namespace {

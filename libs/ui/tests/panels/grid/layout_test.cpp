@@ -14,7 +14,7 @@
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/meta/extract.h"
-#include "zorva/ui/panels/grid_layout.h"
+#include "zorva/ui/panels/grid/layout.h"
 
 namespace {
 

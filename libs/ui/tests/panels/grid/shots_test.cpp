@@ -10,14 +10,14 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "gui_frames.h"
-#include "renders_back.h"
-#include "same_picture.h"
+#include "fixtures/gui_frames.h"
+#include "fixtures/renders_back.h"
+#include "fixtures/same_picture.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/central_clear.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/central_clear.h"
+#include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui {

@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "loupe_tool_frames.h"
+#include "fixtures/loupe_tool_frames.h"
 #include "shared_tools.h"
 #include "png_file.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/engine/display.h"
 #include "zorva/raster/resample.h"
-#include "zorva/ui/panels/layout_overlay.h"
+#include "zorva/ui/panels/layout/overlay.h"
 #include "zorva/ui/render/renderer.h"
 
 namespace zorva::ui::panels::layout_overlay {

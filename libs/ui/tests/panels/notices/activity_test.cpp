@@ -1,7 +1,7 @@
 // The activity list's rows, texts and popup body, drawn in a GUI context without a window
 // on a stepped clock.
 
-#include "zorva/ui/panels/activity.h"
+#include "zorva/ui/panels/notices/activity.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::activity {
 namespace {

@@ -1,7 +1,7 @@
 // Quit prompts, settings notices, the GPU notice, the toast's fade and expiry, the activity
 // popup's rows and the library-problem screen.
 
-#include "zorva/ui/panels/notices.h"
+#include "zorva/ui/panels/notices/notices.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../../engine/tests/library_stores.h"
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/library_problem.h"
-#include "zorva/ui/panels/activity.h"
-#include "zorva/ui/panels/toast.h"
-#include "zorva/ui/state.h"
-#include "zorva/ui/widgets.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/notices/library_problem.h"
+#include "zorva/ui/panels/notices/activity.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui {
 namespace {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../../engine/tests/library_stores.h"
-#include "bars_pictures.h"
-#include "zorva/ui/panels/activity.h"
-#include "zorva/ui/widgets.h"
+#include "fixtures/bars_pictures.h"
+#include "zorva/ui/panels/notices/activity.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui {
 namespace {

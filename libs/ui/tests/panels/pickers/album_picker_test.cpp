@@ -1,6 +1,6 @@
 // The album picker's list: built from a catalog (loops and depth guarded), ancestors, paths,
 // the visible tree and search order.
-#include "zorva/ui/album_picker.h"
+#include "zorva/ui/panels/pickers/album_picker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The partial date, its reader and text, the month grid and the bounds of the date picker.
-#include "zorva/ui/date_picker.h"
+#include "zorva/ui/panels/pickers/date_picker.h"
 
 #include <gtest/gtest.h>
 

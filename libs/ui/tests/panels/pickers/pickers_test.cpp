@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_app.h"
+#include "fixtures/demo_app.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/file_dialogs.h"
-#include "zorva/ui/pick.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/pick/file_dialogs.h"
+#include "zorva/ui/pick/pick.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 namespace {

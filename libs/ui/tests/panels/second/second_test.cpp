@@ -4,11 +4,11 @@
 
 #include <limits>
 
-#include "held_app.h"
+#include "fixtures/held_app.h"
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/panels/second.h"
+#include "zorva/ui/panels/second/second.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::second {
 namespace {

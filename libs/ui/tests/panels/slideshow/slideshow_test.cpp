@@ -8,16 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gui_frames.h"
-#include "held_app.h"
+#include "fixtures/gui_frames.h"
+#include "fixtures/held_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app.h"
-#include "zorva/ui/panels/slideshow.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/render/renderer.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::slideshow {
 namespace {

@@ -18,25 +18,25 @@
 #include <vector>
 
 #include "zorva/develop/document.h"
-#include "zorva/ui/brush_live.h"
-#include "zorva/ui/command_error.h"
-#include "zorva/ui/control.h"
-#include "zorva/ui/font_install.h"
-#include "zorva/ui/import.h"
+#include "zorva/ui/render/brush_live.h"
+#include "zorva/ui/app/command_error.h"
+#include "zorva/ui/control/control.h"
+#include "zorva/ui/theme/font_install.h"
+#include "zorva/ui/tasks/import.h"
 #include "zorva/ui/kit/context.h"
-#include "zorva/ui/caches.h"
-#include "zorva/ui/file_dialogs.h"
-#include "zorva/ui/library_problem.h"
-#include "zorva/ui/model_setup.h"
-#include "zorva/ui/panels/detail_gesture.h"
-#include "zorva/ui/panels/faces.h"
-#include "zorva/ui/panels/notices.h"
-#include "zorva/ui/panels/grid.h"
-#include "zorva/ui/services.h"
-#include "zorva/ui/region.h"
-#include "zorva/ui/shell.h"
-#include "zorva/ui/tasks.h"
-#include "zorva/ui/window_ops.h"
+#include "zorva/ui/app/caches.h"
+#include "zorva/ui/pick/file_dialogs.h"
+#include "zorva/ui/panels/notices/library_problem.h"
+#include "zorva/ui/tasks/model_setup.h"
+#include "zorva/ui/panels/detail/gesture.h"
+#include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/notices/notices.h"
+#include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/app/services.h"
+#include "zorva/ui/render/region.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/tasks/tasks.h"
+#include "zorva/ui/shell/window_ops.h"
 
 namespace zorva::engine {
 class Session;
@@ -201,7 +201,7 @@ public:
     // The toolkit's state and the UI fonts, on the heap so the application moves while the
     // toolkit keeps pointing at them; they end last.
     std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();
-    std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(engine::fonts::QUARN_FONTS);
+    std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(zorva::fonts::QUARN_FONTS);
     std::optional<panels::library_problem::LibraryProblem> library_problem;
     // The photo areas the views recorded in the last frame.
     std::optional<NamedRect> image_rect, canvas_rect;
@@ -275,7 +275,7 @@ public:
     bool focus_search = false;
     // The renderer, the UI state and the engine session are on the heap, so that this header,
     // which most UI units read, needs only their names: units using them include
-    // "zorva/ui/render/renderer.h", "zorva/ui/state.h" and "zorva/engine/session.h".
+    // "zorva/ui/render/renderer.h", "zorva/ui/state/state.h" and "zorva/engine/session.h".
 private:
     std::unique_ptr<render::Renderer> held_renderer_;
 

@@ -23,8 +23,8 @@
 #include "zorva/catalog/query/people.h"
 #include "zorva/catalog/rules/problem.h"
 #include "zorva/json/function_ref.h"
-#include "zorva/ui/album_picker.h"
-#include "zorva/ui/keywording.h"
+#include "zorva/ui/panels/pickers/album_picker.h"
+#include "zorva/ui/panels/keywording.h"
 
 namespace zorva::engine {
 class Session;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zorva/catalog/tally/album_tally.h"
-#include "zorva/ui/caches.h"
+#include "zorva/ui/app/caches.h"
 
 namespace zorva::ui {
 

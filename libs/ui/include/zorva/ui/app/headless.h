@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 struct ImGuiContext;
 

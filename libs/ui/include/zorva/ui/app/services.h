@@ -17,7 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/raster/image.h"
-#include "zorva/ui/pick_request.h"
+#include "zorva/ui/pick/request.h"
 
 namespace zorva::engine {
 class Session;

@@ -19,8 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/shell.h"
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui {
 class ZorvaApp;

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/ui/export_task.h"
-#include "zorva/ui/services.h"
+#include "zorva/ui/tasks/export_task.h"
+#include "zorva/ui/app/services.h"
 
 namespace zorva::engine {
 class Session;

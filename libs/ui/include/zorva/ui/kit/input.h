@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorva/ui/kit/geometry.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::kit {
 

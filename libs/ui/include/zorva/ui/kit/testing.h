@@ -12,7 +12,7 @@
 #include "zorva/raster/image.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/shell.h"
+#include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::kit::testing {
 

@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "zorva/raster/image.h"
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui::kit {
 

@@ -60,8 +60,4 @@ std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_v
 void show_in_window(ZorvaApp& app, kit::Ui& ui, float width);
 float bar_width(kit::Ui& ui);
 
-// How menus show a stored shortcut ("Cmd+Shift+Z"): with Ctrl on Linux and Windows, or as
-// the macOS symbols (⌘⇧Z).
-std::string shortcut_text(std::string_view shortcut, bool mac);
-
 }  // namespace zorva::ui::menubar

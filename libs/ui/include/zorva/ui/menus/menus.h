@@ -15,8 +15,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/sidebar.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/left/sidebar.h"
 #include "zorva/ui/state/enums.h"
 #include "zorva/ui/state/settings.h"
 

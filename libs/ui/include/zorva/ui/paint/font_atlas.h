@@ -12,8 +12,8 @@
 
 #include <imgui.h>
 
-#include "zorva/ui/fonts.h"
-#include "zorva/ui/kept_glyphs.h"
+#include "zorva/ui/theme/fonts.h"
+#include "zorva/ui/paint/kept_glyphs.h"
 #include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::theme {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui::imgui_frame {
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/ui/pick.h"
+#include "zorva/ui/pick/pick.h"
 
 namespace zorva::ui::file_dialogs {
 

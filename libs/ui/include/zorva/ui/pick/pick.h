@@ -14,7 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/json/boxed.h"
-#include "zorva/ui/pick_request.h"
+#include "zorva/ui/pick/request.h"
 
 namespace zorva::ui {
 

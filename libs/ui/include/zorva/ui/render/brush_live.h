@@ -11,7 +11,7 @@
 
 #include "zorva/ui/kit/geometry.h"
 #include "zorva/ui/kit/texture.h"
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui::kit {
 class Painter;

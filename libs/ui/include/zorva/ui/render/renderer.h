@@ -26,7 +26,7 @@
 #include "zorva/raster/histogram.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/render/slot.h"
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::pipeline {
 class StageCache;

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "zorva/ui/softpaint.h"
+#include "zorva/ui/paint/softpaint.h"
 
 namespace zorva::ui::shell {
 

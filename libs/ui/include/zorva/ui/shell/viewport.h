@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "zorva/ui/shell.h"
-#include "zorva/ui/window_place.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/shell/window_place.h"
 
 struct GLFWwindow;
 struct GLFWmonitor;

@@ -17,8 +17,8 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/slideshow_export.h"
 #include "zorva/json/boxed.h"
-#include "zorva/ui/import.h"
-#include "zorva/ui/merge.h"
+#include "zorva/ui/tasks/import.h"
+#include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/state/records.h"
 
 namespace zorva::ui::state {

@@ -13,7 +13,7 @@
 
 #include "zorva/json/describe.h"
 #include "zorva/json/error.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::state {
 

@@ -71,7 +71,7 @@ struct LenientCodec {
 };
 
 // The lenient reader: `T` read from `value`, or `T`'s default when it does not read. Compiled
-// for the types that use it (state_settings.cpp).
+// for the types that use it (src/state/settings.cpp).
 template <class T>
 T lenient(const nlohmann::json& value);
 

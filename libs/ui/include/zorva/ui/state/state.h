@@ -19,16 +19,16 @@
 #include "zorva/json/boxed.h"
 #include "zorva/json/describe.h"
 #include "zorva/pipeline/output_json.h"
-#include "zorva/ui/docking.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/panels/slideshow_run.h"
-#include "zorva/ui/sidebar.h"
+#include "zorva/ui/docking/docking.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/slideshow/run.h"
+#include "zorva/ui/panels/left/sidebar.h"
 #include "zorva/ui/state/dialog_slot.h"
 #include "zorva/ui/state/enums.h"
 #include "zorva/ui/state/records.h"
 #include "zorva/ui/state/runtime.h"
 #include "zorva/ui/state/settings.h"
-#include "zorva/ui/window_place.h"
+#include "zorva/ui/shell/window_place.h"
 
 namespace zorva::ui::state {
 

@@ -20,7 +20,7 @@
 
 #include "zorva/engine/activity.h"
 #include "zorva/engine/missing.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
 class ZorvaApp;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::catalog {
 class Catalog;

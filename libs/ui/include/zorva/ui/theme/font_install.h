@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "zorva/ui/fonts.h"
-#include "zorva/ui/i18n.h"
-#include "zorva/ui/kept_glyphs.h"
+#include "zorva/ui/theme/fonts.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/paint/kept_glyphs.h"
 #include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::theme {
@@ -29,7 +29,7 @@ std::vector<char32_t> characters_for(i18n::Locale language);
 class FontInstaller {
 public:
     // Glyphs are kept in `kept` when given (installers may share it), else in the installer's own.
-    explicit FontInstaller(std::span<const engine::fonts::QuarnFont> carried, ExtraFont extra = nullptr,
+    explicit FontInstaller(std::span<const zorva::fonts::QuarnFont> carried, ExtraFont extra = nullptr,
                            std::shared_ptr<KeptGlyphs> kept = nullptr);
     // Takes its fonts out of the toolkit context it installed them into, when current.
     ~FontInstaller();
@@ -49,7 +49,7 @@ public:
     const std::vector<char32_t>& unavailable() const { return unavailable_; }
 
 private:
-    std::span<const engine::fonts::QuarnFont> carried_;
+    std::span<const zorva::fonts::QuarnFont> carried_;
     ExtraFont extra_;
     std::shared_ptr<KeptGlyphs> kept_;
     kit::InstalledFonts installed_;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/engine/fonts.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/ui/kit/fonts.h"
 
 namespace zorva::ui::theme {
@@ -45,18 +45,18 @@ using ExtraFont = std::shared_ptr<const std::vector<unsigned char>>;
 
 // The definitions for the calling thread's UI language, over `carried` (the carried-font
 // table) and an optional extra Simplified Chinese font.
-FontDefinitions font_definitions_with_chinese(std::span<const engine::fonts::QuarnFont> carried,
+FontDefinitions font_definitions_with_chinese(std::span<const zorva::fonts::QuarnFont> carried,
                                               const ExtraFont& extra);
 
 // "quarn-fonts " + family + " " + style.
-std::string carried_name(const engine::fonts::QuarnFont& font);
+std::string carried_name(const zorva::fonts::QuarnFont& font);
 
 // The weight of a font's heavier variant: the smaller of 600 and its "wght" axis's maximum,
 // when that is above the axis's default; none for a static font or unreadable bytes.
 std::optional<float> strong_weight(std::span<const unsigned char> bytes, unsigned face_index);
 
 // The credit line of the UI fonts over a carried-font table, and over the carried table.
-std::string font_credits_for(std::span<const engine::fonts::QuarnFont> carried, bool with_extra);
+std::string font_credits_for(std::span<const zorva::fonts::QuarnFont> carried, bool with_extra);
 std::string font_credits(bool with_extra);
 
 }  // namespace zorva::ui::theme

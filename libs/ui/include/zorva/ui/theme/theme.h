@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "zorva/ui/fonts.h"
+#include "zorva/ui/theme/fonts.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/galley.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::button {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "zorva/develop/controls.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::ui::widgets {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::ui::widgets {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/state/enums.h"
 

@@ -12,7 +12,7 @@
 
 #include "zorva/json/boxed.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::catalog::model {
 enum class ColorLabel : std::uint8_t;

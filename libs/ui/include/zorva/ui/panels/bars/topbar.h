@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/ui/icons.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/state/enums.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui {
 class ZorvaApp;

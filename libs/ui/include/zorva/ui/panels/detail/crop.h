@@ -15,7 +15,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/geom/point.h"
 #include "zorva/ui/kit/context.h"
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 namespace zorva::ui {
 class ZorvaApp;

@@ -12,7 +12,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/geom/point.h"
 #include "zorva/ui/kit/response.h"
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 #include "zorva/ui/render/slot.h"
 
 namespace zorva::catalog::model {

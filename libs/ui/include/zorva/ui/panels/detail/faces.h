@@ -10,7 +10,7 @@
 
 #include "zorva/geom/orientation.h"
 #include "zorva/ui/kit/color.h"
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 namespace zorva::meta {
 struct Region;

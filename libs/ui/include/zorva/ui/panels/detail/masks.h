@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorva/develop/mask_shape.h"
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 namespace zorva::develop::settings {
 struct Mask;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 namespace zorva::develop::settings {
 struct Spot;

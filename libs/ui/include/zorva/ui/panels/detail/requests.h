@@ -14,8 +14,8 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/pipeline/visualize.h"
-#include "zorva/ui/panels/detail_geometry.h"
-#include "zorva/ui/region.h"
+#include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/render/region.h"
 #include "zorva/ui/render/slot.h"
 
 namespace zorva::ui {

@@ -13,8 +13,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
-#include "zorva/ui/command_error.h"
-#include "zorva/ui/panels/detail_geometry.h"
+#include "zorva/ui/app/command_error.h"
+#include "zorva/ui/panels/detail/geometry.h"
 
 namespace zorva::develop::settings {
 struct RedEye;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "zorva/json/boxed.h"
-#include "zorva/ui/state.h"
+#include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
 class ZorvaApp;

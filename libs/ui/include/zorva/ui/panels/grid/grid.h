@@ -20,7 +20,7 @@
 #include "zorva/catalog/query/sort_key.h"
 #include "zorva/engine/view/source.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/grid_layout.h"
+#include "zorva/ui/panels/grid/layout.h"
 
 namespace zorva::catalog {
 class Catalog;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "zorva/engine/activity.h"
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/theme.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui {
 class ZorvaApp;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "zorva/ui/i18n.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::ui {

@@ -21,7 +21,7 @@
 #include "zorva/engine/slideshow/playback.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/geometry.h"
-#include "zorva/ui/panels/slideshow_run.h"
+#include "zorva/ui/panels/slideshow/run.h"
 
 namespace zorva::ui {
 class ZorvaApp;

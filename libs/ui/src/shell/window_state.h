@@ -1,0 +1,179 @@
+#pragma once
+// What the shell's sources share about the open window: its state, the second windows', and the
+// steps one source takes for another. The UI thread's alone. Xlib's header stays in the sources
+// that call it (its macros would reach a batch's other sources), so its handles are named here
+// by their structures.
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include "zorva/ui/paint/softpaint.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/shell/viewport.h"
+
+struct _XDisplay;
+struct _XGC;
+
+// GLFW's native access (its own header would also want the XRandR headers).
+extern "C" _XDisplay* glfwGetX11Display(void);
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+
+namespace zorva::ui::shell {
+
+// The wheel's line and zoom speed until the UI sets its own.
+inline constexpr float STOCK_LINE_POINTS = 50.0f;
+inline constexpr float STOCK_ZOOM_SPEED = 0.005f;
+
+extern std::atomic<bool> repaint_wanted;
+extern std::atomic<std::uint64_t> passes;
+extern std::atomic<bool> glfw_ready;
+
+struct Window;
+extern Window* current;  // the open window; UI thread only
+
+// The GUI's font atlas texture, as the software painter samples it.
+inline const ImTextureID FONT_TEXTURE = reinterpret_cast<ImTextureID>(std::uintptr_t{1});
+
+// A second window `show_viewport` keeps open: its GLFW window (sharing the main window's
+// OpenGL objects), its own GUI context over the main one's font atlas, and its input.
+struct Viewport {
+    std::string id;
+    GLFWwindow* handle = nullptr;
+    ImGuiContext* gui = nullptr;
+    _XDisplay* display = nullptr;  // software
+    unsigned long xwindow = 0;  // an X window
+    _XGC* gc = nullptr;
+    bool close_asked = false;
+    bool shown = false;  // asked for in this frame
+    float cursor_x = 0, cursor_y = 0;
+    std::array<bool, 3> down{};
+
+    Viewport() = default;
+    Viewport(const Viewport&) = delete;
+    Viewport& operator=(const Viewport&) = delete;
+    ~Viewport();
+};
+
+
+struct Window {
+    GLFWwindow* handle = nullptr;
+    ImGuiContext* gui = nullptr;
+    std::string wm_class;
+    bool visible = true;
+    std::vector<std::unique_ptr<Viewport>> viewports;
+    Renderer renderer;
+    std::vector<Event> pending;  // from the callbacks, for the next frame
+    std::vector<std::string> dropped;  // files dropped since the last frame
+    bool close_asked = false;
+    bool close_requested = false;  // by the window's close button, for the application to decide
+    // software
+    _XDisplay* display = nullptr;
+    unsigned long xwindow = 0;  // an X window
+    _XGC* gc = nullptr;
+    softpaint::TextureStore textures;
+    softpaint::ImageRgba last;  // the last painted or captured frame
+    bool capture = false;       // read the next OpenGL frame back
+    std::vector<std::any> shots;  // screenshot requests of this frame, answered in the next
+    std::optional<std::chrono::steady_clock::time_point> wake_at;  // a frame wanted then
+
+    float line_points = STOCK_LINE_POINTS;
+    float zoom_speed = STOCK_ZOOM_SPEED;
+    bool fonts_changed = false;  // upload the font atlas before the next frame
+
+    float cursor_x = 0, cursor_y = 0;
+    // While the window follows the pointer: where in the window the pointer held it.
+    std::optional<std::pair<double, double>> moving;
+    float zoom = 1;  // GUI points per window point: the GUI's zoom factor
+    std::optional<std::pair<float, float>> resize;  // asked for during the frame, in GUI points
+    // Keys pressed and released within one frame: the GUI sees them down for that frame and
+    // released in the next, else it would never see the press.
+    std::vector<int> release_next;
+    bool settle_modifiers = false;  // next frame, the modifiers become those of the keys held
+    std::optional<std::string> copied;  // the GUI's last copy
+    std::optional<std::string> paste_text;  // the clipboard as a synthetic paste gives it, for one frame
+    std::string clipboard;  // what the GUI read last
+    // The pointer's shapes, made when first asked for; the one shown; the one asked for
+    // during this frame.
+    std::array<GLFWcursor*, 6> cursors{};
+    Cursor shown_cursor = Cursor::arrow;
+    std::optional<Cursor> asked_cursor;
+    // What the frame needs of the window and its monitors, kept by GLFW's callbacks rather
+    // than asked of the server every frame.
+    WindowFacts facts;
+    MonitorAreas monitors;
+    // After the window's own change of size, place or state, the next frame asks the server,
+    // which has carried it out by then, while its event may still be on the way.
+    bool ask_facts = false;
+    // Draws opaque pictures as their texels alone (imgui_frame::opaque_picture): made after
+    // the first frame, from the toolkit's program seen while that frame drew; none until then
+    // and when it could not be made.
+    struct PictureProgram {
+        GLuint name = 0;
+        GLint position = -1, uv = -1, projection = -1;  // its inputs, as the toolkit's were
+    } picture_program;
+    bool picture_program_tried = false, picture_program_warm = false;
+    GLuint toolkit_program = 0;
+};
+
+
+// ---- events and keys (events.cpp) ----
+// The main window's callbacks; the second windows take the key, text and refresh ones too.
+void size_callback(GLFWwindow*, int width, int height);
+void framebuffer_size_callback(GLFWwindow*, int width, int height);
+void position_callback(GLFWwindow*, int x, int y);
+void focus_callback(GLFWwindow* window, int);
+void maximize_callback(GLFWwindow*, int maximized);
+void iconify_callback(GLFWwindow*, int iconified);
+void monitor_callback(GLFWmonitor*, int);
+void key_callback(GLFWwindow*, int key, int, int action, int mods);
+void char_callback(GLFWwindow*, unsigned codepoint);
+void cursor_callback(GLFWwindow* w, double x, double y);
+void button_callback(GLFWwindow*, int button, int action, int mods);
+void scroll_callback(GLFWwindow* w, double dx, double dy);
+void drop_callback(GLFWwindow*, int count, const char** paths);
+void close_callback(GLFWwindow* w);
+void refresh_callback(GLFWwindow*);
+// The frame's events, as the GUI toolkit of this version takes them.
+void feed(Window& w, ImGuiIO& io, const std::vector<Event>& events);
+const char* get_clipboard(void*);
+void set_clipboard(void*, const char* text);
+void map_keys(ImGuiIO& io);
+// The toolkit's own pointer shape as one of the window's, and the one shown this frame.
+Cursor cursor_of(ImGuiMouseCursor cursor);
+void show_cursor(Window& w, Cursor wanted);
+
+// ---- window and context (window.cpp) ----
+// The hints of a new window: its class, whether it shows, and an OpenGL 3.3 core context or
+// none (the software painter).
+void window_hints(const std::string& wm_class, bool visible, Renderer renderer);
+// Paints the draw data with the software painter and puts it into an X window; the picture.
+// The graphics context the software painter puts frames into a window with, and its release.
+_XGC* software_gc(_XDisplay* display, unsigned long xwindow);
+void free_software_gc(_XDisplay* display, _XGC* gc);
+softpaint::ImageRgba paint_to_x(int fw, int fh, _XDisplay* display, unsigned long xwindow, _XGC* gc,
+                                const softpaint::TextureStore& textures, const ImDrawData& data,
+                                const std::array<float, 4>& clear);
+
+// ---- second windows (second_windows.cpp) ----
+// After a frame: the second windows it did not ask for close.
+void close_unshown_viewports(Window& w);
+
+// ---- frame pacing (pacing.cpp) ----
+// Waits for what the next frame is for (events, a repaint asked for, a wake time reached), or
+// only polls when `settle` asks for another frame at once; a wake time reached sets `settle`.
+void wait_for_frame(Window& w, bool& settle);
+
+}  // namespace zorva::ui::shell
