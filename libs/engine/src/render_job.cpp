@@ -249,7 +249,10 @@ RenderResult RenderJob::run_unguarded() && {
     pipeline::Rendered& picture = reported->rendered;
 
     std::optional<raster::Rgba8Image> srgb;
-    const bool deferred = options.store && deferred_cache;
+    // A damaged file's picture is not kept: each showing decodes the file again and says so,
+    // and a mended file shows as it is at once.
+    const bool keep = !merged.damage;
+    const bool deferred = options.store && deferred_cache && keep;
     if (options.display && display) {
         auto finished = display::finish_render(picture.image, *display, deferred);
         r.displayed = display->id();
@@ -257,7 +260,7 @@ RenderResult RenderJob::run_unguarded() && {
         if (finished.histogram && !picture.histogram.hdr) picture.histogram = std::move(*finished.histogram);
         if (const auto why = stopped()) return stop(*why);
     }
-    if (cache) cache->cache->put_at(generation, cache->key, std::make_shared<const raster::Rgba8Image>(picture.image));
+    if (cache && keep) cache->cache->put_at(generation, cache->key, std::make_shared<const raster::Rgba8Image>(picture.image));
     if (deferred) {
         if (r.displayed) {
             // Cached pictures are always sRGB: without the sRGB copy nothing is stored.

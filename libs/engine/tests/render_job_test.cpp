@@ -371,6 +371,36 @@ TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
     EXPECT_EQ(std::move(*held).run().rendered->image, identity.rendered->image);
 }
 
+// A file that decodes only in part: its picture is rendered and says why, but no cache keeps
+// it, so the next showing (after a restart too) decodes the file again and says so again.
+TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
+    session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [calls = loads](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            ++*calls;
+            zp::SourceInfo info;
+            info.damage = "the file is cut short: part of the picture is missing";
+            return files::Loaded{grey_image(96, 64), info};
+        }});
+    for (int showing = 1; showing <= 2; ++showing) {
+        auto job = session.thumb_job(PhotoId{1}, 128);
+        ASSERT_TRUE(job && job->cache);
+        const ze::CacheRef kept = *job->cache;
+        auto thumb = run(std::move(job));
+        ASSERT_TRUE(thumb.rendered) << thumb.rendered.error();
+        EXPECT_FALSE(kept.cache->get(kept.key));
+        EXPECT_EQ(*loads, 2 * showing - 1);
+        ASSERT_TRUE(thumb.source && thumb.source->info);
+        EXPECT_EQ(thumb.source->info->damage, "the file is cut short: part of the picture is missing");
+        auto loupe = run(session.loupe_job(PhotoId{1}, 200, 150, true));
+        ASSERT_TRUE(loupe.rendered) << loupe.rendered.error();
+        EXPECT_EQ(*loads, 2 * showing);
+        EXPECT_FALSE(session.media.preview_cache()->get(session.view_key(*session.catalog.find_photo(PhotoId{1}), true)));
+        session.accept(loupe);
+        EXPECT_EQ(session.damage_of(PhotoId{1}), "the file is cut short: part of the picture is missing");
+        session.media.clear_sources();
+    }
+}
+
 TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {
     auto result = run(session.loupe_job(PhotoId{1}, 200, 150, true));
     ASSERT_TRUE(result.rendered) << result.rendered.error();
