@@ -36,6 +36,27 @@ def words_in(png, scratch):
     return out.stdout
 
 
+def peak_kib(pid):
+    """The process's peak resident set (VmHWM) in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    fail(f"no VmHWM in /proc/{pid}/status")
+
+
+def refused_within_memory(client, process, method, params, wanted):
+    """`method` with `params` answers an error starting with `wanted`, and the process's peak
+    resident set grows by at most 256 MiB on the way."""
+    peak = peak_kib(process.pid)
+    reply = client.call(method, params)
+    if reply.get("ok") or not reply.get("error", "").startswith(wanted):
+        fail(f"{method} {params}: {reply}, not the refusal {wanted!r}…")
+    grown = peak_kib(process.pid) - peak
+    if grown > 256 * 1024:
+        fail(f"the refused {method} raised the peak resident set by {grown} KiB")
+
+
 class Client:
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)

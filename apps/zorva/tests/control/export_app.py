@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, quit_app, start, written_library  # noqa: E402
+from drive import Client, environment, fail, need, quit_app, refused_within_memory, start, written_library  # noqa: E402
 
 
 def identified(path):
@@ -42,15 +42,6 @@ def expect_file(path, folder, name, kind, width, height):
         fail(f"identify reads {path} as {seen}, not {(kind, width, height)}")
 
 
-def peak_kib(pid):
-    """The process's peak resident set (VmHWM) in KiB."""
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    fail(f"no VmHWM in /proc/{pid}/status")
-
-
 BAD = "invalid parameters for `app.export`: "
 REFUSED = [
     ({"format": "bmp"}, BAD + "`format` must be one of jpeg|png|tiff|webp|avif|jxl|dng|original"),
@@ -68,15 +59,9 @@ def refusals(client, process, folder):
         reply = client.call("engine.execute", {"command": "app.export", "params": {"id": 1, "dir": folder, **extra}})
         if reply.get("ok") or reply.get("error") != error:
             fail(f"app.export {extra}: {reply}, not the error {error!r}")
-    peak = peak_kib(process.pid)
     big = {"id": 1, "dir": folder, "megapixels": 399, "dontEnlarge": False}
-    reply = client.call("engine.execute", {"command": "app.export", "params": big})
-    wanted = "photo-00.jpg: exporting at 23065 \u00d7 17299 needs about 14 GB of memory, more than "
-    if reply.get("ok") or not reply.get("error", "").startswith(wanted):
-        fail(f"app.export {big}: {reply}, not the refusal {wanted!r}…")
-    grown = peak_kib(process.pid) - peak
-    if grown > 256 * 1024:
-        fail(f"the refused enlargement raised the peak resident set by {grown} KiB")
+    refused_within_memory(client, process, "engine.execute", {"command": "app.export", "params": big},
+                          "photo-00.jpg: exporting at 23065 \u00d7 17299 needs about 14 GB of memory, more than ")
     if sorted(os.listdir(folder)) != before:
         fail(f"refused exports wrote into {folder}: {sorted(os.listdir(folder))} after {before}")
 

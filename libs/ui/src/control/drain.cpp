@@ -20,6 +20,8 @@ void drain(ZorvaApp& app, QueueReceiver& receiver, double now_ms, Runner run) {
             request.reply.send(err(outcome.error()));
         } else if (auto* reply = std::get_if<Reply>(&*outcome)) {
             request.reply.send(std::move(reply->value));
+        } else if (std::holds_alternative<Deferred>(*outcome)) {
+            // its handler sends the reply
         } else {
             auto& shot = std::get<Screenshot>(*outcome);
             PendingShot pending{.reply = std::move(request.reply)};

@@ -50,38 +50,6 @@ json confirm_open_dialog(ZorvaApp& app) {
     return ok(std::move(*result));
 }
 
-// "ui.render": the photo rendered now, on this thread; its size and histogram, or its PNG.
-json render(ZorvaApp& app, const json& params) {
-    const json& given = param(params, "id");
-    std::optional<catalog::model::PhotoId> photo;
-    if (given.is_number_integer() && given.get<std::int64_t>() >= 0) {
-        photo = catalog::model::PhotoId{given.get<std::uint64_t>()};
-    } else {
-        photo = app.session.active();
-    }
-    if (!photo) return err("no photo");
-    const json& path = param(params, "path");
-    if (path.is_string())
-        if (auto refusal = picture_target_refusal(app, "ui.render", path.get_ref<const std::string&>()))
-            return err(*refusal);
-    auto size = bounded(params, "size", 1600, 16384);
-    if (!size) return err(size.error());
-    const std::uint64_t side = std::max<std::uint64_t>(*size, 1);
-    auto rendered = app.session.render_now(*photo, side, side);
-    if (!rendered) return err(rendered.error());
-    const raster::Rgba8Image& image = rendered->image;
-    const auto width = static_cast<std::uint64_t>(image.width()), height = static_cast<std::uint64_t>(image.height());
-    if (!path.is_string() || !app.services.png_encoder)
-        return ok({{"width", width}, {"height", height}, {"histogram", json::parse(rendered->histogram.to_json())}});
-    const auto png = app.services.png_encoder(image);
-    // An empty result is the encoder's failure: nothing is written.
-    if (png.empty()) return err("could not encode the picture as PNG");
-    if (!app.services.write_file) return err("no writer");
-    if (auto written = app.services.write_file(path.get_ref<const std::string&>(), png); !written)
-        return err(written.error());
-    return ok({{"path", path}, {"width", width}, {"height", height}});
-}
-
 }  // namespace
 
 json ok(json value) { return json{{"ok", true}, {"result", std::move(value)}}; }
@@ -150,7 +118,7 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
         shell::request_repaint();
         return Reply{ok(nullptr)};
     }
-    if (method == "ui.render") return Reply{render(app, params)};
+    if (method == "ui.render") return render(app, request);
     if (method == "app.quit") {
         app.state.runtime.quit = true;
         shell::request_repaint();

@@ -15,6 +15,7 @@
 
 #include "zorva/engine/demo.h"
 #include "zorva/engine/guard.h"
+#include "zorva/engine/memory.h"
 #include <fmt/format.h>
 
 #include "zorva/engine/session.h"
@@ -25,6 +26,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menubar.h"
 #include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/tasks/tasks.h"
 #include "zorva/catalog/ops/op.h"
 
 namespace zorva::ui::control {
@@ -121,6 +123,33 @@ TEST(Render, RefusalsSayWhyAndRenderNothing) {
     EXPECT_EQ(reply_of(app, "ui.render", json::object()), json::parse(R"({"ok":false,"error":"no photo"})"));
     EXPECT_TRUE(files.written.empty());
     EXPECT_EQ(files.encoded, 0u);
+}
+
+// The render runs on a task's thread: while it waits for memory, the UI thread answers other
+// requests, and its reply comes once it is done. A size whose picture would need more memory
+// than a render may use is refused at once.
+TEST(Render, OffTheUiThreadWithItsReplyLater) {
+    auto app = demo_app();
+    auto held = engine::memory::export_gate().add(UINT64_MAX);  // the whole gate: the render waits
+    auto [request, receiver] = ControlRequest::make("ui.render", json{{"size", 96}});
+    const auto outcome = handle(app, request);
+    ASSERT_TRUE(std::holds_alternative<Deferred>(outcome));
+    EXPECT_TRUE(std::holds_alternative<StillWaiting>(receiver.wait_for(std::chrono::milliseconds(50))));
+    EXPECT_EQ(reply_of(app, "ui.inspect")["ok"], true);
+    EXPECT_TRUE(std::holds_alternative<StillWaiting>(receiver.wait_for(std::chrono::milliseconds(0))));
+    held.reset();
+    ASSERT_TRUE(tasks::wait_for(app, *app.kit, "ui.render", std::chrono::minutes(1)));
+    const auto later = receiver.wait_for(std::chrono::milliseconds(0));
+    ASSERT_TRUE(std::holds_alternative<Replied>(later));
+    const json& reply = std::get<Replied>(later).value;
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    EXPECT_EQ(std::max(reply["result"]["width"].get<std::uint64_t>(), reply["result"]["height"].get<std::uint64_t>()), 96u);
+
+    auto [big, big_receiver] = ControlRequest::make("ui.render", json{{"size", 16384}});
+    const auto refused = handle(app, big);
+    ASSERT_TRUE(std::holds_alternative<Reply>(refused));
+    EXPECT_THAT(std::get<Reply>(refused).value["error"].get<std::string>(), testing::StartsWith("rendering at "));
+    EXPECT_FALSE(app.tasks.is_running("ui.render"));
 }
 
 TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {

@@ -111,7 +111,8 @@ private:
 };
 std::pair<QueueSender, QueueReceiver> make_queue();
 
-// What a request gives: a reply now, or a screenshot to take on a later frame.
+// What a request gives: a reply now, a screenshot to take on a later frame, or nothing yet:
+// the handler took the request's reply and sends it when its work is done.
 struct Reply {
     nlohmann::json value;
 };
@@ -119,7 +120,8 @@ struct Screenshot {
     std::optional<std::string> path;
     bool headless = false;
 };
-using ControlOutcome = std::variant<Reply, Screenshot>;
+struct Deferred {};
+using ControlOutcome = std::variant<Reply, Screenshot, Deferred>;
 
 nlohmann::json ok(nlohmann::json value);
 nlohmann::json err(std::string_view message);
@@ -159,6 +161,9 @@ nlohmann::json all_commands(ZorvaApp& app);
 
 // Runs one request on the UI thread.
 ControlOutcome handle(ZorvaApp& app, ControlRequest& request);
+// "ui.render": checked and its job built here, rendered on a task's thread; the reply follows
+// from the task's completion (Deferred), or at once when it is refused.
+ControlOutcome render(ZorvaApp& app, ControlRequest& request);
 
 // Once per frame on the UI thread: runs every request waiting, in order; a request that
 // throws gets its error reply. A screenshot joins the application's pending shots, due 120 ms
