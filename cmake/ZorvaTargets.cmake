@@ -189,17 +189,22 @@ endfunction()
 # Writes the batches of `sources` (one list: same target, same precompiled header or none) as
 # generated units that include them by relative path, so the compiler cache sees the same
 # unit in every clone; the sources themselves are then compiled only through them. A batch
-# holds up to `batch` sources and no more than ZORVA_UNITY_BYTES of source text (a larger
-# source stays alone): a unit's memory grows with the code it compiles.
+# holds up to `batch` sources and no more than ZORVA_UNITY_BATCH_BYTES of source text (a larger
+# source stays alone): a unit's memory grows with the code it compiles. A target's property of
+# that name sets its own limit.
 function(zorva_group_sources target batch skip_pch test_dirs sources)
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
+  get_target_property(limit ${target} ZORVA_UNITY_BATCH_BYTES)
+  if(NOT limit)
+    set(limit ${ZORVA_UNITY_BATCH_BYTES})
+  endif()
   set(members "")
   set(bytes 0)
   foreach(source IN LISTS sources)
     file(SIZE "${source}" size)
     list(LENGTH members count)
     math(EXPR grown "${bytes} + ${size}")
-    if(count EQUAL batch OR (count GREATER 0 AND grown GREATER ZORVA_UNITY_BYTES))
+    if(count EQUAL batch OR (count GREATER 0 AND grown GREATER limit))
       zorva_write_batch(${target} "${out_dir}" ${skip_pch} "${test_dirs}" "${members}")
       set(members "")
       set(grown ${size})

@@ -1,11 +1,13 @@
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "zorva/app/services.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "zorva/app/services.h"
+// Last: Xlib defines macros (Bool, None, Status) that our headers' names would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace zorva::app::screen_profile {
 

@@ -135,11 +135,11 @@ TEST(PngHeader, ChunkWalk) {
 
 // ---- fixtures made with ImageMagick
 
-struct Fixtures {
+struct PngFixtures {
     TempDir dir;
     std::filesystem::path src;  // 97 x 61 RGB
 
-    Fixtures() {
+    PngFixtures() {
         test::require_tool("convert");
         src = dir / "src.ppm";
         const auto r = test::run("convert -seed 7 -size 97x61 plasma:fractal -depth 8 " + test::shell_quote(src));
@@ -181,7 +181,7 @@ double max_linear_difference(const Decoded& d, const Pixels& ref, const std::fun
 }
 
 TEST(PngDecode, SamplesEqualLibpngsOwnDecode) {
-    const Fixtures fx;
+    const PngFixtures fx;
     struct Case {
         const char* name;
         std::string args;
@@ -264,7 +264,7 @@ TEST(PngDecode, ContainerHint) {
 }
 
 TEST(PngDecode, ChunksReachTheDecoder) {
-    const Fixtures fx;
+    const PngFixtures fx;
     test::require_tool("exiftool");
     const Bytes bare = test::read_file(fx.make("bare.png", "-define png:exclude-chunk=gAMA,cHRM,sRGB,bKGD,tEXt,tIME,zTXt png24:"));
 
@@ -312,7 +312,7 @@ TEST(PngDecode, ChunksReachTheDecoder) {
 }
 
 TEST(PngDecode, Errors) {
-    const Fixtures fx;
+    const PngFixtures fx;
     const Bytes good = test::read_file(fx.make("good.png", "png24:"));
     EXPECT_EQ(decode(good, DecodeOptions{97 * 61 - 1, std::nullopt}).error(), Error::too_large(97, 61));
     Bytes cut = good;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "settings_handle.h"
 #include "zorva/pipeline/local/color_range.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
@@ -60,7 +61,7 @@ TEST(SubjectHint, FollowsContrastInsideTheCentralEllipse) {
     EXPECT_LT((*in)[1], 0.5);
 }
 
-ds::SettingsHandle handle(const ds::DevelopSettings& d) { return std::make_shared<const ds::DevelopSettings>(d); }
+using zorva_test::handle;
 
 RenderRequest request(std::uint64_t w, std::uint64_t h) {
     RenderRequest r;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_handle.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
 
@@ -201,7 +202,7 @@ V3 toned(const V3& c, double (*curve)(double)) {
     return {c[0] * k, c[1] * k, c[2] * k};
 }
 
-ds::SettingsHandle handle(const ds::DevelopSettings& d) { return std::make_shared<const ds::DevelopSettings>(d); }
+using zorva_test::handle;
 
 RenderRequest request(OutputKind kind, std::uint64_t w = 64, std::uint64_t h = 48) {
     RenderRequest r;

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "rerun_child.h"
+#include "settings_handle.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
@@ -34,7 +35,7 @@ std::shared_ptr<const RgbImage> source_image(std::size_t w = 64, std::size_t h =
     }));
 }
 
-ds::SettingsHandle handle(const ds::DevelopSettings& d) { return std::make_shared<const ds::DevelopSettings>(d); }
+using zorva_test::handle;
 
 RenderRequest request(std::uint64_t w = 64, std::uint64_t h = 48) {
     RenderRequest r;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "homography_expect.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/transform.h"
 
@@ -19,9 +20,7 @@ double area_at_origin(const Homography& h) {
     return std::abs((a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x)) / (e * e);
 }
 
-void expect_matrix(const Homography& got, const Homography& want, double tol) {
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(got.m[i], want.m[i], tol) << "element " << i;
-}
+using zorva_test::expect_matrix;
 
 DevelopSettings with_geometry(void (*set)(zorva::develop::settings::Geometry&)) {
     DevelopSettings s;

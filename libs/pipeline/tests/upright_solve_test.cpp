@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "homography_expect.h"
 #include "pictures.h"
 #include "upright_residual.h"
 #include "zorva/develop/document.h"
@@ -78,9 +79,7 @@ Segment turned_segment(double deg, double length, double mx = 0, double my = 0) 
     return {mx - c, my - s, mx + c, my + s};
 }
 
-void expect_matrix(const Homography& got, const Homography& want, double tol) {
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(got.m[i], want.m[i], tol) << "element " << i;
-}
+using zorva_test::expect_matrix;
 
 const Homography STORED{{1.01, 0.02, 0.03, -0.01, 0.99, 0.02, 0.05, -0.04, 1}};
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "iso_box.h"
 #include "preview_fixture.h"
 
 namespace zorva_raw_test {
@@ -15,14 +16,6 @@ inline void be32_to(Blob& b, std::uint32_t v) {
 inline void be16_to(Blob& b, std::uint16_t v) {
     b.push_back(static_cast<std::uint8_t>(v >> 8));
     b.push_back(static_cast<std::uint8_t>(v));
-}
-
-inline Blob box(std::string_view type, const Blob& body) {
-    Blob out;
-    be32_to(out, static_cast<std::uint32_t>(body.size() + 8));
-    add(out, type);
-    add(out, body);
-    return out;
 }
 
 // A THMB or PRVW payload: 12 bytes of picture description, the JPEG's length, the JPEG.

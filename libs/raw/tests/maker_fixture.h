@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dng_fixture.h"
+#include "iso_box.h"
 #include "zorva/ljpeg/ljpeg.h"
 #include "zorva/raw/raw_image.h"
 #include "zorva/tiff/tiff.h"
@@ -165,14 +166,6 @@ inline void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.b
 inline void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 inline void push_be(Bytes& out, std::uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-inline Bytes box(std::string_view type, const Bytes& body) {
-    Bytes out;
-    push_be(out, body.size() + 8, 4);
-    append(out, type);
-    append(out, body);
-    return out;
 }
 
 // IFD0 of a CR3 (make, model, orientation) in the TIFF stream LibRaw takes: IFD0 at offset 8.

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/command_cases.h"
+#include "fixtures/dialog_checks.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -51,9 +52,9 @@ const fs::path& scratch() {
 
 std::string in_scratch(std::string_view name) { return (scratch() / name).string(); }
 
-void open_about(ZorvaApp& app) { app.state.dialog = state::Dialog(kinds::About{}); }
+using testing_support::open_about;
 
-void still_about(ZorvaApp& app) {
+void about_stays_open(ZorvaApp& app) {
     ASSERT_TRUE(app.state.dialog) << "the open dialog stays";
     EXPECT_TRUE(app.state.dialog->as<kinds::About>());
 }
@@ -95,17 +96,17 @@ TEST_P(LibraryCommands, AnswerOrRefuseChangingNothing) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"open_without_a_picker", "app.openLibrary", "{}", "{}", "", "no folder dialog on this platform", "{}",
-                open_about, still_about},
+                open_about, about_stays_open},
     CommandCase{"open_a_path_that_is_not_text", "app.openLibrary", R"({"path": 3})", "{}", "",
-                "app.openLibrary: path must be a string", "{}", open_about, still_about},
+                "app.openLibrary: path must be a string", "{}", open_about, about_stays_open},
     CommandCase{"open_while_an_import_runs", "app.openLibrary", json{{"path", in_scratch("any")}}.dump(), "{}", "",
-                "wait for the import to finish before switching libraries", "{}", importing, still_about},
+                "wait for the import to finish before switching libraries", "{}", importing, about_stays_open},
     CommandCase{"open_a_file", "app.openLibrary", json{{"path", in_scratch("notes.txt")}}.dump(), "{}", "",
-                A_FILE, "{}", a_plain_file, still_about},
+                A_FILE, "{}", a_plain_file, about_stays_open},
     CommandCase{"open_a_lightroom_catalog", "app.openLibrary", json{{"path", in_scratch("Photos.lrcat")}}.dump(),
                 "{}", "", LIGHTROOM_REFUSAL, "{}", open_about,
                 [](ZorvaApp& app) {
-                    still_about(app);
+                    about_stays_open(app);
                     EXPECT_FALSE(fs::exists(in_scratch("Photos.lrcat"))) << "nothing made";
                 }},
     CommandCase{"recent_libraries", "app.recentLibraries", "{}", R"({"settings": {"recentLibraries": ["/a", "/b"]}})",
@@ -125,25 +126,25 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                                                             "app.newLibrary", "name", json{{"parent", "/photos"}}}));
                 }},
     CommandCase{"new_library_name_not_text", "app.newLibrary", R"({"name": 5})", "{}", "",
-                "app.newLibrary: name must be a string", "{}", open_about, still_about},
+                "app.newLibrary: name must be a string", "{}", open_about, about_stays_open},
     CommandCase{"new_library_name_a_path", "app.newLibrary", R"({"name": "../elsewhere", "parent": "/photos"})", "{}",
-                "", "app.newLibrary: name must be a folder name", "{}", open_about, still_about},
+                "", "app.newLibrary: name must be a folder name", "{}", open_about, about_stays_open},
     CommandCase{"new_library_name_dots", "app.newLibrary", R"({"name": " .. ", "parent": "/photos"})", "{}", "",
-                "app.newLibrary: name must be a folder name", "{}", open_about, still_about},
+                "app.newLibrary: name must be a folder name", "{}", open_about, about_stays_open},
     CommandCase{"new_library_name_blank", "app.newLibrary", R"({"name": "  ", "parent": "/photos"})", "{}", "",
-                "app.newLibrary: name must be a folder name", "{}", open_about, still_about},
+                "app.newLibrary: name must be a folder name", "{}", open_about, about_stays_open},
     CommandCase{"new_library_parent_not_text", "app.newLibrary", R"({"name": "Trips", "parent": 1})", "{}", "",
-                "app.newLibrary: parent must be a string", "{}", open_about, still_about},
+                "app.newLibrary: parent must be a string", "{}", open_about, about_stays_open},
     CommandCase{"new_library_without_a_picker", "app.newLibrary", R"({"name": "Trips"})", "{}", "",
-                "no folder dialog on this platform", "{}", open_about, still_about},
+                "no folder dialog on this platform", "{}", open_about, about_stays_open},
     CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "parent": "/photos"})",
-                "{}", "", "wait for the import to finish before switching libraries", "{}", importing, still_about},
+                "{}", "", "wait for the import to finish before switching libraries", "{}", importing, about_stays_open},
     CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
-                "Export Slideshow is not available yet", "{}", open_about, still_about},
+                "Export Slideshow is not available yet", "{}", open_about, about_stays_open},
     CommandCase{"lightroom_import_not_yet", "library.importLightroom", R"({"path": "/lr/Photos.lrcat"})", "{}", "",
-                "Lightroom catalog import is not available yet", "{}", open_about, still_about},
+                "Lightroom catalog import is not available yet", "{}", open_about, about_stays_open},
     CommandCase{"lightroom_inspect_not_yet", "library.inspectLightroom", "{}", "{}", "",
-                "Lightroom catalog import is not available yet", "{}", open_about, still_about},
+                "Lightroom catalog import is not available yet", "{}", open_about, about_stays_open},
     CommandCase{"sam_folder_unset", "app.openSamModelFolder", "{}", "{}", "", "no folder is set for the SAM 3 model", "{}",
                 [](ZorvaApp& app) { app.session.segmenter.model_dir.reset(); }},
     CommandCase{"sam_folder_not_utf8", "app.openSamModelFolder", "{}", "{}", "",
@@ -255,7 +256,7 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     EXPECT_TRUE(refused.error().message.starts_with("This library is already open in ")) << refused.error().message;
     EXPECT_EQ(app.session.library->folder, fs::path(first));
     EXPECT_EQ(app.state.to_value(), ui_before);
-    still_about(app);
+    about_stays_open(app);
 
     // Let go, asked again: it opens.
     holder.reset();

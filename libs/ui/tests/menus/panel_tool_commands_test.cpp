@@ -157,14 +157,14 @@ TEST(GuidedUpright, RunsTheUprightCommandOnlyWhenTheModeIsNotGuidedYet) {
 
 // ---- Local places ----
 
-struct TempFolder {
+struct PlacesFolder {
     fs::path path = fs::temp_directory_path() / fs::path("zorva-local-" + std::to_string(::getpid()));
-    TempFolder() { fs::create_directories(path / "trip"); }
-    ~TempFolder() { fs::remove_all(path); }
+    PlacesFolder() { fs::create_directories(path / "trip"); }
+    ~PlacesFolder() { fs::remove_all(path); }
 };
 
 TEST(LocalPlaces, HiddenPlacesCompareAsFoldersAndAnAddedRootIsShownAgain) {
-    TempFolder dir;
+    PlacesFolder dir;
     const std::string trip = (dir.path / "trip").string();
     auto app = demo_app();
     auto hidden = app.run_typed("local.hide", json{{"path", trip}});
@@ -191,7 +191,7 @@ TEST(LocalPlaces, HiddenPlacesCompareAsFoldersAndAnAddedRootIsShownAgain) {
 }
 
 TEST(LocalPlaces, ARelativeFolderIsMadeAbsoluteAndOthersAreRefused) {
-    TempFolder dir;
+    PlacesFolder dir;
     auto app = demo_app();
     const auto old = fs::current_path();
     fs::current_path(dir.path);

@@ -237,14 +237,14 @@ fs::path write_profile(const fs::path& folder, const std::string& name) {
     return path;
 }
 
-struct TempFolder {
+struct ProofFolder {
     fs::path path = fs::temp_directory_path() / fs::path("zorva-proof-" + std::to_string(::getpid()));
-    TempFolder() { fs::create_directories(path); }
-    ~TempFolder() { fs::remove_all(path); }
+    ProofFolder() { fs::create_directories(path); }
+    ~ProofFolder() { fs::remove_all(path); }
 };
 
 TEST(SoftProofProfile, LoadsReloadsWithANewIntentAndGivesWayToANamedSpace) {
-    TempFolder dir;
+    ProofFolder dir;
     const auto profile = write_profile(dir.path, "printer.icc");
     auto app = demo_app();
     auto loaded = app.run_typed("view.softProof", json{{"profile", profile.string()}});
@@ -297,7 +297,7 @@ TEST(SoftProofProfile, LoadsReloadsWithANewIntentAndGivesWayToANamedSpace) {
 }
 
 TEST(SoftProofProfile, TheLoaderTrimsNamesAfterTheStemAndHoldsToTheCap) {
-    TempFolder dir;
+    ProofFolder dir;
     const auto profile = write_profile(dir.path, "Fine Art Paper.icc");
     const auto bytes = [&] {
         std::ifstream in(profile, std::ios::binary);

@@ -17,19 +17,12 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/state/json_codecs.h"
 #include "fixtures/random_values.h"
+#include "read_outcome.h"
 
 namespace zorva::ui::state {
 namespace {
 
-// What reading gives: the value read, written back compactly, or the reader's message.
-struct Outcome {
-    bool ok;
-    std::string text;
-    friend bool operator==(const Outcome&, const Outcome&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-        return os << (o.ok ? "read: " : "error: ") << o.text;
-    }
-};
+using fixtures::Outcome;
 
 using Reader = std::function<Outcome(const nlohmann::json&)>;
 

@@ -20,6 +20,7 @@
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
+#include "read_outcome.h"
 
 namespace zorva::ui::state {
 namespace {
@@ -239,15 +240,7 @@ std::string too_long() {
     return array.dump();
 }
 
-// What reading gives: the state's written value, or the reader's message.
-struct Outcome {
-    bool ok;
-    std::string text;
-    friend bool operator==(const Outcome&, const Outcome&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-        return os << (o.ok ? "read: " : "error: ") << o.text;
-    }
-};
+using fixtures::Outcome;
 
 // The first-start state's written value with `patch` merged in.
 Outcome first_start_with(const char* patch) {

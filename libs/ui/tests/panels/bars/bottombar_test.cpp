@@ -26,7 +26,7 @@ using testing_support::settle;
 
 // A window whose bar's inner width is `inner` (12 points of margin each side), on `view`,
 // photo 2 active (rated 3, picked).
-std::unique_ptr<BarsFixture> bar(float inner, ViewMode view, float height = HEIGHT) {
+std::unique_ptr<BarsFixture> bottom_bar(float inner, ViewMode view, float height = HEIGHT) {
     auto s = testing_support::bar_session(6, [](zm::Photo& p) {
         if (p.id.value == 2) {
             p.rating = 3;
@@ -80,7 +80,7 @@ TEST(BottomBarGeometry, TextsOfTheZoomControls) {
 }
 
 TEST(BottomBarLayout, GridAtAThousandPoints) {
-    auto f = bar(1000, ViewMode::PhotoGrid);
+    auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     for (const char* id : {"icon:photoGrid", "icon:squareGrid", "icon:detail", "icon:compare", "icon:survey",
                            "icon:people", "icon:sort", "button:copySettings", "icon:copyGear", "slider:thumbSize"})
         EXPECT_TRUE(f->has(id)) << id;
@@ -96,7 +96,7 @@ TEST(BottomBarLayout, GridAtAThousandPoints) {
 }
 
 TEST(BottomBarLayout, LoupeControlsFromTheRightAndTheirNarrowForms) {
-    auto f = bar(1000, ViewMode::Detail);
+    auto f = bottom_bar(1000, ViewMode::Detail);
     const char* order[] = {"icon:beforeAfter", "icon:faceBoxes", "icon:filmstrip", "dropdown:zoom", "dropdown:clickZoom"};
     float right = 1012;
     for (const char* id : order) {
@@ -110,9 +110,9 @@ TEST(BottomBarLayout, LoupeControlsFromTheRightAndTheirNarrowForms) {
 
     // At 360 the click-zoom drop-down stays; at 359 it moves into the View menu, which the
     // left group shows once it has less than 270 points.
-    auto wide = bar(360, ViewMode::Detail);
+    auto wide = bottom_bar(360, ViewMode::Detail);
     EXPECT_TRUE(wide->has("dropdown:clickZoom"));
-    auto narrow = bar(359, ViewMode::Detail);
+    auto narrow = bottom_bar(359, ViewMode::Detail);
     EXPECT_FALSE(narrow->has("dropdown:clickZoom"));
     ASSERT_TRUE(narrow->has("icon:viewOptions"));
     EXPECT_FALSE(narrow->has("icon:photoGrid"));
@@ -138,12 +138,12 @@ TEST(BottomBarLayout, RightControlsByView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.view));
-        auto f = bar(1000, c.view);
+        auto f = bottom_bar(1000, c.view);
         for (const char* id : c.shown) EXPECT_TRUE(f->has(id)) << id;
         for (const char* id : c.hidden) EXPECT_FALSE(f->has(id)) << id;
     }
     // Auto advance sits at the right edge in Compare, before/after next to it.
-    auto f = bar(1000, ViewMode::Compare);
+    auto f = bottom_bar(1000, ViewMode::Compare);
     EXPECT_FLOAT_EQ(f->widget("icon:autoAdvance").x + 30, 1012);
     EXPECT_FLOAT_EQ(f->widget("icon:beforeAfter").x + 30 + 6, f->widget("icon:autoAdvance").x);
 }
@@ -164,7 +164,7 @@ TEST(BottomBarLayout, ThePillGivesWayAsTheBarNarrows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inner);
-        auto f = bar(c.inner, ViewMode::PhotoGrid);
+        auto f = bottom_bar(c.inner, ViewMode::PhotoGrid);
         EXPECT_EQ(f->has("star:bottom:1"), c.pill);
         EXPECT_EQ(f->has("flag:pick"), c.pill);
         EXPECT_EQ(f->has("button:copySettings"), c.copy);
@@ -184,7 +184,7 @@ void drag(BarsFixture& f, const std::string& name, float from_x, float to_x) {
 }
 
 TEST(BottomBarControls, TheSliderPinsAtItsEndsAndJumpsOnAClick) {
-    auto f = bar(1000, ViewMode::PhotoGrid);
+    auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     const NamedRect s = f->widget("slider:thumbSize");
     drag(*f, "slider:thumbSize", s.x + 50, s.x - 200);
     EXPECT_FLOAT_EQ(f->app.state.thumb_size, 90);
@@ -196,7 +196,7 @@ TEST(BottomBarControls, TheSliderPinsAtItsEndsAndJumpsOnAClick) {
 }
 
 TEST(BottomBarControls, TheZoomMenuSetsThePercentAndCentresThePan) {
-    auto f = bar(1000, ViewMode::Detail);
+    auto f = bottom_bar(1000, ViewMode::Detail);
     f->app.state.zoom = state::Zoom::with_percent(33.3f);
     f->app.state.pan = {0.2f, 0.9f};
     f->frame();
@@ -218,7 +218,7 @@ TEST(BottomBarControls, TheZoomMenuSetsThePercentAndCentresThePan) {
 }
 
 TEST(BottomBarControls, ClickZoomReadsItsRatioAndSendsIt) {
-    auto f = bar(1000, ViewMode::Detail);
+    auto f = bottom_bar(1000, ViewMode::Detail);
     f->app.state.click_zoom = 300;
     f->frame();
     EXPECT_EQ(f->info("dropdown:clickZoom")->label, "Click 3:1");
@@ -234,7 +234,7 @@ TEST(BottomBarControls, ClickZoomReadsItsRatioAndSendsIt) {
 }
 
 TEST(BottomBarControls, SortMenuByKeyAndHold) {
-    auto f = bar(1000, ViewMode::PhotoGrid);
+    auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     f->app.session.view.sort.key = catalog::query::SortKey::Random;
     f->click("icon:sort");
     f->frame();
@@ -269,7 +269,7 @@ TEST(BottomBarControls, SortMenuByKeyAndHold) {
 }
 
 TEST(BottomBarControls, CopyAndPasteToastOnlyAfterSuccess) {
-    auto f = bar(1000, ViewMode::PhotoGrid);
+    auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     EXPECT_EQ(f->info("button:copySettings")->label, "Copy Edit Settings");
     f->click("button:copySettings");
     ASSERT_EQ(f->sent_of("develop.copy").size(), 1u);
@@ -311,7 +311,7 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAndNoToast) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto f = bar(1000, ViewMode::PhotoGrid);
+        auto f = bottom_bar(1000, ViewMode::PhotoGrid);
         f->click("button:copySettings");
         ASSERT_TRUE(f->app.session.develop_clipboard) << f->app.state.runtime.status;
         if (c.clipboard) f->app.session.develop_clipboard = zorva::json::Boxed(*c.clipboard);
@@ -329,7 +329,7 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAndNoToast) {
 }
 
 TEST(BottomBarControls, RatingAndFlagsTargetTheActivePhotoInCompare) {
-    auto f = bar(1000, ViewMode::Compare);
+    auto f = bottom_bar(1000, ViewMode::Compare);
     f->app.session.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
     f->frame();
     f->click("star:bottom:4");
@@ -338,13 +338,13 @@ TEST(BottomBarControls, RatingAndFlagsTargetTheActivePhotoInCompare) {
     EXPECT_EQ(f->sent_of("photo.flag"), (std::vector{Sent{"photo.flag", {{"flag", "reject"}, {"ids", {2}}}}}));
 
     // In the grid the command decides what it acts on.
-    auto grid = bar(1000, ViewMode::PhotoGrid);
+    auto grid = bottom_bar(1000, ViewMode::PhotoGrid);
     grid->click("flag:unflag");
     EXPECT_EQ(grid->sent_of("photo.flag"), (std::vector{Sent{"photo.flag", {{"flag", "none"}}}}));
 }
 
 TEST(BottomBarControls, TheFlagsReportTheirStateAndUnflagIsSelectedForAccessibilityOnly) {
-    auto f = bar(1000, ViewMode::PhotoGrid);
+    auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     EXPECT_TRUE(f->info("flag:pick")->selected);
     EXPECT_FALSE(f->info("flag:unflag")->selected);
     EXPECT_EQ(f->info("flag:pick")->label, "Pick");
@@ -357,12 +357,12 @@ TEST(BottomBarControls, TheFlagsReportTheirStateAndUnflagIsSelectedForAccessibil
 }
 
 TEST(BottomBarControls, ViewButtonsRunTheirCommands) {
-    auto f = bar(1000, ViewMode::PhotoGrid);
+    auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     EXPECT_TRUE(f->info("icon:photoGrid")->selected);
     EXPECT_FALSE(f->info("icon:detail")->selected);
     f->click("icon:survey");
     EXPECT_EQ(f->sent_of("view.survey").size(), 1u);
-    auto loupe = bar(1000, ViewMode::Detail);
+    auto loupe = bottom_bar(1000, ViewMode::Detail);
     loupe->click("icon:filmstrip");
     EXPECT_EQ(loupe->sent_of("view.filmstrip").size(), 1u);
     loupe->click("icon:beforeAfter");
@@ -374,12 +374,12 @@ void expect_bottombar_picture(BarsFixture& f, const std::string& name) {
 }
 
 TEST(BottomBarShots, GridLoupeAndCompact) {
-    expect_bottombar_picture(*bar(1000, ViewMode::PhotoGrid, 110), "grid");
-    auto loupe = bar(1000, ViewMode::Detail, 110);
+    expect_bottombar_picture(*bottom_bar(1000, ViewMode::PhotoGrid, 110), "grid");
+    auto loupe = bottom_bar(1000, ViewMode::Detail, 110);
     loupe->app.state.before_after = state::BeforeAfter::SideBySide;
     loupe->app.state.click_zoom = 200;
     expect_bottombar_picture(*loupe, "loupe");
-    expect_bottombar_picture(*bar(385, ViewMode::PhotoGrid, 110), "compact");
+    expect_bottombar_picture(*bottom_bar(385, ViewMode::PhotoGrid, 110), "compact");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "fixtures/gui_frames.h"
+#include "fixtures/sent.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -41,10 +42,7 @@ private:
     double time_ = 0;
 };
 
-struct Sent {
-    std::string id;
-    json params;
-};
+using testing_support::Sent;
 using Answer = std::expected<json, CommandError>;
 
 // Photos 1 … n, six a day, shown oldest first in days, recorded commands.
