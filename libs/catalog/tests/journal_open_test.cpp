@@ -133,16 +133,18 @@ constexpr std::size_t CUT_PARTS = 8;
 class JournalCut : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(JournalCut, ALogCutAtAnyByteReopensToTheWholeRecordsBeforeTheCut) {
-    constexpr std::uint64_t N = 24;  // includes three-operation commands
-    const std::string log = log_of(N);
+    // Four photos, then ratings and flags, the sixth command of three operations: every kind
+    // of record, in a log short enough to reopen at each of its bytes.
+    constexpr std::uint64_t PHOTOS = 4, N = 9;
+    const std::string log = log_of(N, PHOTOS);
     const std::size_t part = GetParam();
     const std::size_t first_cut = (log.size() + 1) * part / CUT_PARTS;
     const std::size_t end_cut = (log.size() + 1) * (part + 1) / CUT_PARTS;
     std::vector<zc::Catalog> states;
     std::vector<std::string> logs;
     for (std::uint64_t k = 0; k <= N + 1; ++k) {
-        states.push_back(state_after(k));
-        logs.push_back(log_of(k));
+        states.push_back(state_after(k, PHOTOS));
+        logs.push_back(log_of(k, PHOTOS));
     }
     // Whole records within the first `cut` bytes (a last one may lack its line feed).
     const auto records_within = [&](std::size_t cut) {
@@ -165,7 +167,7 @@ TEST_P(JournalCut, ALogCutAtAnyByteReopensToTheWholeRecordsBeforeTheCut) {
         const std::size_t torn = cut > kept.size() ? cut - kept.size() : 0;
         ASSERT_EQ(opened.report.torn_bytes, cut == kept.size() - 1 ? 0 : torn) << "cut at " << cut;
         // The log goes on from there.
-        ASSERT_TRUE(opened.journal.append(command(k)));
+        ASSERT_TRUE(opened.journal.append(command(k, PHOTOS)));
         ASSERT_EQ(disk->durable_files().at("catalog.log"), logs[k + 1]);
     }
 }

@@ -33,37 +33,37 @@ inline zop::Op flag(std::uint64_t id, zmo::Flag f) { return zop::SetFlag{zmo::Ph
 // One command's operations.
 using Command = std::vector<zop::Op>;
 
-// The n-th command of a fixed editing session: twenty photos first, then ratings and
-// flags, every fifth a command of three operations. The same n always gives the same
-// command, so a test can replay any prefix.
-inline Command command(std::uint64_t n) {
-    if (n < 20) return {add_photo(n + 1)};
+// The n-th command of a fixed editing session: `photos` photos first (twenty unless a test
+// asks for fewer), then ratings and flags, every fifth a command of three operations. The
+// same n always gives the same command, so a test can replay any prefix.
+inline Command command(std::uint64_t n, std::uint64_t photos = 20) {
+    if (n < photos) return {add_photo(n + 1)};
     const std::uint64_t h = n * 2654435761u;
-    const std::uint64_t photo = h % 20 + 1;
+    const std::uint64_t photo = h % photos + 1;
     if (n % 5 == 0)
-        return {rate(photo, static_cast<std::uint8_t>(h % 6)), flag(photo % 20 + 1, zmo::Flag::Pick),
-                rate(photo % 19 + 1, static_cast<std::uint8_t>((h >> 8) % 6))};
+        return {rate(photo, static_cast<std::uint8_t>(h % 6)), flag(photo % photos + 1, zmo::Flag::Pick),
+                rate(photo % (photos - 1) + 1, static_cast<std::uint8_t>((h >> 8) % 6))};
     if (n % 2 == 0) return {flag(photo, (h >> 4) % 2 ? zmo::Flag::Reject : zmo::Flag::None)};
     return {rate(photo, static_cast<std::uint8_t>(h % 6))};
 }
 
 // Applies commands [from, to) as the engine does: each operation, then the append.
-inline void apply_commands(zc::Catalog& catalog, std::uint64_t from, std::uint64_t to) {
+inline void apply_commands(zc::Catalog& catalog, std::uint64_t from, std::uint64_t to, std::uint64_t photos = 20) {
     for (std::uint64_t n = from; n < to; ++n)
-        for (auto& op : command(n)) ASSERT_TRUE(catalog.apply(op)) << "command " << n;
+        for (auto& op : command(n, photos)) ASSERT_TRUE(catalog.apply(op)) << "command " << n;
 }
 
-inline zc::Catalog state_after(std::uint64_t commands) {
+inline zc::Catalog state_after(std::uint64_t commands, std::uint64_t photos = 20) {
     zc::Catalog c;
-    apply_commands(c, 0, commands);
+    apply_commands(c, 0, commands, photos);
     return c;
 }
 
 // The log text of commands [0, n), one record each, numbered from 1.
-inline std::string log_of(std::uint64_t n) {
+inline std::string log_of(std::uint64_t n, std::uint64_t photos = 20) {
     std::string out;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const Command c = command(i);
+        const Command c = command(i, photos);
         const zop::Op op = c.size() == 1 ? c.front() : zop::Op(zop::Batch{c});
         out += zjn::encode_record(i + 1, op) + "\n";
     }

@@ -131,8 +131,10 @@ TEST(DecodeMemory, EveryDecoderRefusesFromItsHeader) {
     test::TempDir dir;
     constexpr std::uint32_t W = 2400, H = 1600;
     const auto src = dir / "src.ppm";
-    run_checked("convert -seed 5 -size " + std::to_string(W) + "x" + std::to_string(H) + " plasma:fractal -depth 8 " +
-                test::shell_quote(src));
+    // A plasma drawn at a quarter of the size and scaled up: still a textured picture, a
+    // sixteenth of the drawing time. What is refused is the size the header declares.
+    run_checked("convert -seed 5 -size " + std::to_string(W / 4) + "x" + std::to_string(H / 4) + " plasma:fractal -scale " +
+                std::to_string(W) + "x" + std::to_string(H) + " -depth 8 " + test::shell_quote(src));
     const auto png = dir / "src.png";
     run_checked("convert " + test::shell_quote(src) + " " + test::shell_quote(png));
     const auto scans = dir / "scans.txt";
@@ -157,8 +159,9 @@ TEST(DecodeMemory, EveryDecoderRefusesFromItsHeader) {
         {"out.tif", "convert {src} -compress zip {out}", std::nullopt, true},
         {"out.psd", "convert {src} {out}", std::nullopt, true},
         {"out.webp", "cwebp -quiet {png} -o {out}", std::nullopt, true},
-        {"out.jxl", "cjxl {png} {out} 2>/dev/null", std::nullopt, true},
-        {"out.heic", "heif-enc {png} -o {out}", std::nullopt, true},
+        // The encoders' fastest settings: their headers are the same, in seconds less.
+        {"out.jxl", "cjxl -e 1 {png} {out} 2>/dev/null", std::nullopt, true},
+        {"out.heic", "heif-enc -p preset=ultrafast {png} -o {out}", std::nullopt, true},
     };
     // Less than the coefficients of a 4:2:0 file (W x H x 3 bytes) and far less than a full
     // decode, more than a reduced baseline decode.

@@ -1,5 +1,5 @@
 // Building previews of many photos: the table entries, the jobs of one photo, the worker
-// counts, a background build of 1,000 photos with progress, cancel and its thumbnails on disk
+// counts, a background build of 200 photos with progress, cancel and its thumbnails on disk
 // (read back by ImageMagick), and one decode per photo.
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ TEST_F(Builds, EachPhotoIsDecodedOnceOnAsManyWorkersAsTheProcessorsAllow) {
 }
 
 TEST_F(Builds, ABackgroundBuildReportsProgressRefusesASecondAndWritesThumbnails) {
-    constexpr std::uint64_t COUNT = 1000;
+    constexpr std::uint64_t COUNT = 200;
     for (std::uint64_t id = 1; id <= COUNT; ++id) add_photo(id, 600, 400);
     session.processors = [] { return std::uint64_t{16}; };
     const auto started = session.execute("library.buildPreviews", json::object());

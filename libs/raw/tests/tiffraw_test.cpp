@@ -294,10 +294,11 @@ TEST(TiffRawChunks, LosslessJpegEdgeTilesAndFirstFailureInOrder) {
 // Mend: the decoded size is checked against the caller's allowance before anything is
 // allocated, so a tiny file cannot ask for gigabytes.
 TEST(TiffRawMends, DecodedSizeIsBoundedByTheAllowance) {
-    // 2^30 8-bit samples of zeros deflate into about a megabyte.
+    // 2^30 8-bit samples of zeros deflate into about a megabyte (as runs: the same size as the
+    // default strategy's search, in a third of the time).
     const std::vector<std::uint8_t> row(32768, 0);
     z_stream z{};
-    deflateInit(&z, 9);
+    deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_RLE);
     std::vector<std::uint8_t> out(4 << 20);
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
