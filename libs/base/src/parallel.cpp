@@ -100,9 +100,13 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
     FirstException failure;
     std::atomic<bool> stopped{false};
     std::atomic<bool> stopped_by_scope{false};
+    // Set when a piece fails or sees a flag; the others stop at their next index. The loop's
+    // task group is never cancelled: a group cancelled without an exception makes the tbb
+    // algorithms nested in a still running piece (a parallel_invoke in a filter) return
+    // without running their tasks, and that piece then reads results that were never made.
+    std::atomic<bool> halt{false};
     const CancelFlag* const scope = SCOPE_FLAG;
-    // An isolated context: cancelling an enclosing loop never skips our indices, and
-    // cancelling ours reaches only our own pieces.
+    // An isolated context: a failure in an enclosing loop never skips our indices.
     oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
     oneapi::tbb::parallel_for(
         oneapi::tbb::blocked_range<std::size_t>(0, count),
@@ -110,23 +114,22 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
             const PieceScope inherited(scope);
             try {
                 for (std::size_t i = piece.begin(); i != piece.end(); ++i) {
+                    if (halt.load(std::memory_order_relaxed)) return;
                     if (is_cancelled(scope)) {
                         stopped_by_scope.store(true, std::memory_order_relaxed);
-                        context.cancel_group_execution();
+                        halt.store(true, std::memory_order_relaxed);
                         return;
                     }
                     if (is_cancelled(cancel)) {
                         stopped.store(true, std::memory_order_relaxed);
-                        context.cancel_group_execution();
+                        halt.store(true, std::memory_order_relaxed);
                         return;
                     }
-                    // Another piece failed or saw the flag: running pieces stop too.
-                    if (context.is_group_execution_cancelled()) return;
                     fn(body, i);
                 }
             } catch (...) {
                 failure.capture(std::current_exception());
-                context.cancel_group_execution();
+                halt.store(true, std::memory_order_relaxed);
             }
         },
         oneapi::tbb::auto_partitioner(), context);

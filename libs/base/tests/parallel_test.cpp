@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <oneapi/tbb/parallel_invoke.h>
 
 #include "zorva/base/guard.h"
 #include "zorva/base/thread_name.h"
@@ -143,6 +146,68 @@ TEST(Parallel, AThrowStopsTheOtherPiecesAndReachesTheCaller) {
                          }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 1'000'000u);
+}
+
+// Pieces still running when another one stops the loop (a flag seen, a throw) finish what they
+// are in: tbb algorithms nested in them, such as a parallel_invoke inside a filter, run all
+// their tasks, so no piece reads a result that was never made.
+TEST(Parallel, PiecesRunningWhenTheLoopStopsFinishTheirNestedWork) {
+    const std::size_t pieces = std::max<std::size_t>(concurrency(), 2) * 4;
+    for (const bool by_throw : {false, true}) {
+        SCOPED_TRACE(by_throw ? "a throw" : "a flag");
+        CancelFlag cancel{false};
+        std::atomic<std::size_t> started{0};
+        std::atomic<std::size_t> skipped{0};
+        const auto body = [&](std::size_t i) {
+            ++started;
+            if (i == 0) {
+                // Stop once others are surely inside their piece.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (started.load() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (by_throw) throw std::runtime_error("stop");
+                cancel = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bool left = false, right = false;
+            oneapi::tbb::parallel_invoke([&] { left = true; }, [&] { right = true; });
+            if (!left || !right) ++skipped;
+        };
+        if (by_throw) {
+            EXPECT_THROW((void)par_for(pieces, body), std::runtime_error);
+        } else {
+            EXPECT_EQ(par_for(pieces, body, &cancel), Completion::Cancelled);
+        }
+        EXPECT_GT(started.load(), 1u);
+        EXPECT_EQ(skipped.load(), 0u);
+    }
+}
+
+// par_invoke: every callable runs once; a throw reaches the caller after the sibling that was
+// running has made what its nested work makes.
+TEST(Parallel, InvokeRunsEachOnceAndASiblingsThrowLeavesTheOtherWhole) {
+    std::atomic<int> a{0}, b{0}, c{0};
+    par_invoke([&] { ++a; }, [&] { ++b; }, [&] { ++c; });
+    EXPECT_EQ(a.load() * 100 + b.load() * 10 + c.load(), 111);
+
+    std::atomic<bool> started{false};
+    bool made = false;
+    EXPECT_THROW(par_invoke(
+                     [&] {
+                         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                         while (!started && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                         throw std::runtime_error("first");
+                     },
+                     [&] {
+                         started = true;
+                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                         bool left = false, right = false;
+                         par_invoke([&] { left = true; }, [&] { right = true; });
+                         made = left && right;
+                     }),
+                 std::runtime_error);
+    if (started) EXPECT_TRUE(made);
 }
 
 TEST(Parallel, WorkersAreNamedAndCallersKeepTheirNames) {

@@ -1,8 +1,6 @@
 // AV1 coding of AVIF stills through rav1e's C API; the container is our own (avif_file).
 #include "zorva/codecs/encode_avif.h"
 
-#include <oneapi/tbb/parallel_invoke.h>
-
 #include <memory>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "rav1e_handles.h"
 #include "encode_detail.h"
 #include "zorva/base/guard.h"
+#include "zorva/base/parallel.h"
 #include "zorva/codecs/avif_planes.h"
 
 namespace zorva::codecs::encode {
@@ -109,9 +108,9 @@ std::expected<Bytes, Error> sdr_unguarded(const EncodeImage& image, std::uint8_t
     if (!planes.alpha.empty()) alpha_planes = {planes.width, planes.height, planes.alpha, {}, {}, {}, planes.depth};
     std::expected<Coded, Error> coded = std::unexpected(Error::encode("AV1: not run")), coded_alpha = coded;
     // The two images are independent: code them at once on the worker pool.
-    tbb::parallel_invoke([&] { coded = code_still(planes, colour); },
-                         [&] {
-                             if (!planes.alpha.empty()) coded_alpha = code_still(alpha_planes, alpha);
+    zorva::base::par_invoke([&] { coded = code_still(planes, colour); },
+                            [&] {
+                                if (!planes.alpha.empty()) coded_alpha = code_still(alpha_planes, alpha);
                          });
     if (!coded) return std::unexpected(coded.error());
     if (!planes.alpha.empty() && !coded_alpha) return std::unexpected(coded_alpha.error());

@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <oneapi/tbb/parallel_invoke.h>
-
 #include "local/plane_ops.h"
+#include "zorva/base/parallel.h"
 #include "zorva/pipeline/local/filters.h"
 #include "zorva/raster/blur.h"
 #include "zorva/raster/resample.h"
@@ -14,8 +13,8 @@ using raster::gaussian;
 
 GuidedCoeffs guided_coeffs(const Plane& p, float r, float eps) {
     Plane m, c;
-    oneapi::tbb::parallel_invoke([&] { m = gaussian(p, r); },
-                                 [&] { c = gaussian(p.map([](float v) { return v * v; }), r); });
+    zorva::base::par_invoke([&] { m = gaussian(p, r); },
+                            [&] { c = gaussian(p.map([](float v) { return v * v; }), r); });
     const std::size_t w = p.width();
     Plane a = uninitialised_plane(w, p.height());
     Plane b = uninitialised_plane(w, p.height());
@@ -33,7 +32,7 @@ GuidedCoeffs guided_coeffs(const Plane& p, float r, float eps) {
         }
     });
     GuidedCoeffs out;
-    oneapi::tbb::parallel_invoke([&] { out.a = gaussian(a, r); }, [&] { out.b = gaussian(b, r); });
+    zorva::base::par_invoke([&] { out.a = gaussian(a, r); }, [&] { out.b = gaussian(b, r); });
     return out;
 }
 
@@ -72,8 +71,8 @@ Plane guided_fast(const Plane& p, float r, float eps) {
     const Plane s = raster::resize(p, ws, hs, raster::ResampleFilter::Box);
     GuidedCoeffs c = guided_coeffs(s, r / static_cast<float>(k), eps);
     Plane a, b;
-    oneapi::tbb::parallel_invoke([&] { a = raster::resize(c.a, w, h, raster::ResampleFilter::Triangle); },
-                                 [&] { b = raster::resize(c.b, w, h, raster::ResampleFilter::Triangle); });
+    zorva::base::par_invoke([&] { a = raster::resize(c.a, w, h, raster::ResampleFilter::Triangle); },
+                            [&] { b = raster::resize(c.b, w, h, raster::ResampleFilter::Triangle); });
     return guided_apply(p, a, b);
 }
 
@@ -82,8 +81,8 @@ Plane guided_cross(const Plane& guide, const Plane& p, float sigma, float eps) {
     const Plane ip = zip_or_fail(guide, p, [](float i, float v) { return i * v; });
     const Plane ii = guide.map([](float i) { return i * i; });
     Plane mi, mp, cip, cii;
-    oneapi::tbb::parallel_invoke([&] { mi = gaussian(guide, sigma); }, [&] { mp = gaussian(p, sigma); },
-                                 [&] { cip = gaussian(ip, sigma); }, [&] { cii = gaussian(ii, sigma); });
+    zorva::base::par_invoke([&] { mi = gaussian(guide, sigma); }, [&] { mp = gaussian(p, sigma); },
+                            [&] { cip = gaussian(ip, sigma); }, [&] { cii = gaussian(ii, sigma); });
     const std::size_t w = p.width();
     Plane a = uninitialised_plane(w, p.height());
     Plane b = uninitialised_plane(w, p.height());
@@ -101,7 +100,7 @@ Plane guided_cross(const Plane& guide, const Plane& p, float sigma, float eps) {
         }
     });
     Plane ma, mb;
-    oneapi::tbb::parallel_invoke([&] { ma = gaussian(a, sigma); }, [&] { mb = gaussian(b, sigma); });
+    zorva::base::par_invoke([&] { ma = gaussian(a, sigma); }, [&] { mb = gaussian(b, sigma); });
     Plane q = uninitialised_plane(w, p.height());
     const float* g = guide.pixels().data();
     raster::par_rows(q.pixels(), w, [&](std::size_t y, std::span<float> row) {

@@ -1,11 +1,10 @@
 #include "zorva/pipeline/local/prepare.h"
 
-#include <oneapi/tbb/parallel_invoke.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
+#include "zorva/base/parallel.h"
 #include "zorva/pipeline/local/airlight.h"
 #include "zorva/pipeline/local/filters.h"
 #include "zorva/pipeline/local/log_lum.h"
@@ -126,8 +125,8 @@ Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings
         });
     };
     // base ‖ (clarity ‖ (texture ‖ dark)); each branch writes its own slot only.
-    oneapi::tbb::parallel_invoke(build_base, [&] {
-        oneapi::tbb::parallel_invoke(build_clarity, [&] { oneapi::tbb::parallel_invoke(build_texture, build_dark); });
+    zorva::base::par_invoke(build_base, [&] {
+        zorva::base::par_invoke(build_clarity, [&] { zorva::base::par_invoke(build_texture, build_dark); });
     });
     out.base = base ? base : log_l;
     if (dark) {

@@ -11,6 +11,11 @@
 // A throw: no further index starts, and once the running ones end the first exception is
 // rethrown in the caller.
 //
+// Independent pieces of one job run side by side through par_invoke, never through oneTBB's
+// own parallel_invoke: when a sibling throws, that one's task group is cancelled and the
+// algorithms nested in the still running branch return without running their tasks, so the
+// branch goes on with results that were never made.
+//
 // oneTBB's headers stay out of this one: the loops reach the pool through one function.
 
 #include <atomic>
@@ -18,7 +23,9 @@
 #include <cstdint>
 #include <exception>
 #include <span>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace zorva::base {
 
@@ -108,6 +115,18 @@ Completion par_chunks(std::span<T> items, std::size_t chunk, Body&& body, const 
     return par_chunks(
         items.size(), chunk,
         [&](std::size_t begin, std::size_t end) { body(begin, items.subspan(begin, end - begin)); }, cancel);
+}
+
+// Calls each of `fs` once, side by side; returns when all have ended. A throw in one is
+// rethrown once the running ones end; ones not yet started then do not start.
+template <class... Fs>
+void par_invoke(Fs&&... fs) {
+    auto all = std::forward_as_tuple(fs...);
+    (void)par_for(sizeof...(Fs), [&](std::size_t i) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((i == I ? static_cast<void>(std::get<I>(all)()) : static_cast<void>(0)), ...);
+        }(std::index_sequence_for<Fs...>{});
+    });
 }
 
 }  // namespace zorva::base
