@@ -11,6 +11,7 @@ std::atomic<bool> ENABLED{true};
 }  // namespace
 
 void set_enabled(bool on) { ENABLED.store(on, std::memory_order_relaxed); }
+bool enabled() { return ENABLED.load(std::memory_order_relaxed); }
 
 bool ready() { return false; }
 bool available() { return false; }

@@ -21,7 +21,7 @@ std::vector<CommandSpec> build_table() {
              curves::specs,         later::masks,         later::organize,     later::keywords,
              later::manage,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
-             later::query,          later::xmp,           preset_files::specs, prefs::specs,
+             query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,
              later::browse,         later::missing,       recheck::specs,      sync::specs,
              later::metadata,       later::geocode,       later::filters,      later::denoise,

@@ -192,16 +192,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         state.runtime.unsaved_warning = false;
         toast_for(std::string(tr("Library saved")), panels::toast::SHORT_SECONDS);
     }
-    // 13. Focus return: photos edited in another program are read again.
-    if (frame.focused && !state.runtime.had_focus && !state.runtime.external_edits.empty()) {
-        auto reloaded = session.execute("photo.reload", json{{"ids", state.runtime.external_edits}});
-        if (reloaded && reloaded->is_object()) {
-            auto list = reloaded->find("reloaded");
-            if (list != reloaded->end() && list->is_array() && !list->empty())
-                toast_for(std::string(tr("Updated the edits saved in the external editor")),
-                          panels::toast::SHORT_SECONDS);
-        }
-    }
+    // 13. Focus return: the reload of photos edited in another program waits for "photo.reload".
     state.runtime.had_focus = frame.focused;
     // 14. The automatic import's look at its folder.
     auto_import::tick(*this);

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/demo.h"
+#include "zorva/engine/memory.h"
 
 namespace zorva::ui {
 namespace {
@@ -107,6 +108,30 @@ TEST(Frames, WaitingSidecarsAreToldOnceAndConfirmedOnce) {
     app.session.waiting_sidecars.clear();
     gui.frame(app, 0.3);
     EXPECT_EQ(app.state.runtime.toast->text, "Wrote the XMP sidecars that were waiting");
+}
+
+TEST(Frames, TheMemorySettingBecomesTheEngineBudgetWhenItChanges) {
+    namespace memory = engine::memory;
+    const std::uint64_t kept = memory::budget();
+    memory::BUDGET = 512 * memory::MIB;
+    memory::apply(512 * memory::MIB);
+    Gui gui;
+    auto app = demo_app();
+    // Automatic from the start: the budget stays as it is.
+    app.state.settings.memory_mb = 0;
+    gui.frame(app, 0.0);
+    EXPECT_EQ(memory::budget(), 512 * memory::MIB);
+    app.state.settings.memory_mb = 2048;
+    gui.frame(app, 0.1);
+    EXPECT_EQ(memory::budget(), 2048 * memory::MIB);
+    EXPECT_EQ(app.session.media.cache_budget(), 1024 * memory::MIB);
+    EXPECT_EQ(app.session.memory_report().work_limit, memory::work_limit(2048 * memory::MIB));
+    // Back to automatic: the engine's default, in whole MiB.
+    app.state.settings.memory_mb = 0;
+    gui.frame(app, 0.2);
+    EXPECT_EQ(memory::budget(), (memory::default_budget() >> 20) * memory::MIB);
+    memory::BUDGET = kept;
+    memory::apply(kept);
 }
 
 struct CoverCase {

@@ -11,6 +11,8 @@ namespace zorva::gpu {
 
 // Stores the user's GPU rendering preference; it neither creates nor closes a device.
 void set_enabled(bool on);
+// The preference as last stored (on at start).
+bool enabled();
 
 // Whether the one-time GPU set-up has finished.
 bool ready();

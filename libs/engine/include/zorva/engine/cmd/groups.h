@@ -67,6 +67,9 @@ std::vector<CommandSpec> specs();  // the six preview and smart-preview build co
 namespace zorva::engine::cmd::face_detect {
 std::vector<CommandSpec> specs();  // "faces.detect", "faces.gpu"
 }
+namespace zorva::engine::cmd::query {
+std::vector<CommandSpec> specs();  // the 16 query commands: "app.gpu", "library.memory", "app.memoryBudget" built
+}
 namespace zorva::engine::cmd::focus {
 std::vector<CommandSpec> specs();  // "photo.readFocusPoints", "focus.pump"
 }
