@@ -188,8 +188,16 @@ Answer survey_step(ZorvaApp& app, std::int64_t delta) {
     const auto active = app.session.active();
     const std::size_t i = active ? index_in(list, *active).value_or(0) : 0;
     const PhotoId next = list[clamped_step(i, delta, list.size())];
-    app.session.view.active = next;
+    if (active != next) make_active(app, next);
     return json{{"active", next.value}};
+}
+
+void make_active(ZorvaApp& app, PhotoId photo) {
+    auto& session = app.session;
+    json ids = json::array();
+    for (const PhotoId id : session.view.selection)
+        if (session.catalog.find_photo(id)) ids.push_back(id.value);
+    (void)session.execute("library.select", json{{"ids", std::move(ids)}, {"active", photo.value}});
 }
 
 void target_active(ZorvaApp& app, json& params) {

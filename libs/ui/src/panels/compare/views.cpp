@@ -212,7 +212,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
             (void)app.run_typed("library.select", json{{"ids", json::array({photo.value})}});
             app.state.view = ViewMode::Detail;
         } else if (r.clicked()) {
-            app.session.view.active = photo;
+            make_active(app, photo);
         }
         ui.context_menu(r, [&](kit::Ui& menu) { grid::context_menu(app, menu, photo); });
         const auto pointer = ui.ctx().input().pointer();

@@ -307,7 +307,7 @@ TEST(Survey, SelectedPhotosInViewOrderThenHiddenOnesThenTheActiveAlone) {
     EXPECT_EQ(empty.state.view, ViewMode::Survey);
 }
 
-TEST(Survey, AtMost48AndTheStepClampsWithoutACommand) {
+TEST(Survey, AtMost48AndTheStepClampsKeepingTheSelection) {
     ZorvaApp app(testing_support::bar_session(60), Services{});
     auto visible = app.session.visible_cloned();
     ASSERT_EQ(visible.size(), 60u);
@@ -317,7 +317,12 @@ TEST(Survey, AtMost48AndTheStepClampsWithoutACommand) {
     ASSERT_EQ(surveyed.size(), 48u);
     EXPECT_EQ(surveyed.back(), visible[47]);
     const auto selection = selection_of(app);
+    app.session.active_mask = 1;
     EXPECT_EQ(*compare::survey_step(app, -1), (json{{"active", visible[0].value}}));
+    EXPECT_EQ(app.session.active_mask, 1u);  // the active photo stayed
+    EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[1].value}}));
+    EXPECT_EQ(app.session.active_mask, 0u);
+    EXPECT_EQ(app.session.last_photo_left, visible[0]);
     EXPECT_EQ(*compare::survey_step(app, 50), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, -2), (json{{"active", visible[45].value}}));

@@ -197,13 +197,28 @@ TEST(CompareTiles, FailurePillOnlyOnceRetriesStop) {
     EXPECT_FALSE(f.has("compare:renderFailed:1"));
 }
 
+// A mask and a spot chosen on the active photo, which a change of the active photo forgets.
+void choose_mask_and_spot(ZorvaApp& app) {
+    app.session.active_mask = 2;
+    app.session.active_spot = 1;
+}
+
+// What "library.select" does to the photo left and to the chosen mask and spot.
+void expect_left_as_select_leaves(const ZorvaApp& app, PhotoId left) {
+    EXPECT_EQ(app.session.last_photo_left, left);
+    EXPECT_EQ(app.session.active_mask, 0u);
+    EXPECT_FALSE(app.session.active_spot);
+}
+
 TEST(CompareView, ClicksMakeATilesPhotoActiveAndADoubleClickToggles100Percent) {
     Culling f;
     ASSERT_TRUE(f.has("cull:1"));
+    choose_mask_and_spot(f.app);
     const auto left = f.centre("cull:1");
     f.click_at(left.x, left.y);
     EXPECT_EQ(f.app.session.active(), PhotoId{1});
     EXPECT_EQ(f.app.session.view.selection, (std::vector{PhotoId{1}, PhotoId{3}}));
+    expect_left_as_select_leaves(f.app, PhotoId{3});
     f.frame({shell::PointerButton{left.x, left.y, shell::Button::primary, true, {}},
              shell::PointerButton{left.x, left.y, shell::Button::primary, false, {}}});
     EXPECT_EQ(f.app.state.zoom, state::Zoom::with_percent(100));
@@ -255,12 +270,13 @@ TEST(SurveyView, ClicksRemoveButtonAndDoubleClick) {
     f.app.session.view.selection = {PhotoId{2}, PhotoId{5}, PhotoId{6}};
     f.app.session.view.active = PhotoId{2};
     f.frame();
-    // A click makes the photo active without a command.
-    f.sent.clear();
+    // A click makes the photo active as "library.select" does, the selection kept.
+    choose_mask_and_spot(f.app);
     const auto c = f.centre("cull:5");
     f.click_at(c.x, c.y);
     EXPECT_EQ(f.app.session.active(), PhotoId{5});
-    EXPECT_TRUE(f.sent.empty());
+    EXPECT_EQ(f.app.session.view.selection, (std::vector{PhotoId{2}, PhotoId{5}, PhotoId{6}}));
+    expect_left_as_select_leaves(f.app, PhotoId{2});
     // The hovered tile's remove button takes the photo out of the selection.
     f.frame({shell::PointerMoved{c.x, c.y}});
     ASSERT_TRUE(f.has("button:surveyRemove:5"));

@@ -64,6 +64,9 @@ inline constexpr std::size_t SURVEY_MAX = 48;
 std::vector<PhotoId> survey_photos(ZorvaApp& app);
 // The survey's active photo moved `delta` places, clamped; {"active"}, or null when empty.
 Answer survey_step(ZorvaApp& app, std::int64_t delta);
+// Makes `photo` active and keeps the selection, through "library.select" as every change of
+// the active photo goes (the photo left gets its automatic version, the mask and spot go).
+void make_active(ZorvaApp& app, PhotoId photo);
 
 // In Compare and Survey a rating, flag or label command without "ids" reaches the active
 // photo only.
