@@ -8,8 +8,10 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/labels.h"
 #include "zorva/engine/session.h"
+#include "app/follow_ups.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/helpers.h"
+#include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
@@ -93,51 +95,79 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
         // A missing face model (kind 0) would offer its download here once the faces panel exists.
         return std::unexpected(std::move(error));
     }
-    if (id == "crop.aspect" || id == "crop.rotateAspect") {
-        if (id == "crop.aspect" && member(sent, "aspect") == "original") {
-            state.crop_default_aspect = zorva::json::Boxed(json("original"));
-        } else if (auto crop = active_crop(session)) {
-            state.crop_default_aspect =
-                crop->aspect ? zorva::json::Boxed(json::array({crop->aspect->first / 100.0, crop->aspect->second / 100.0}))
-                             : zorva::json::Boxed(json("free"));
-        } else {
-            state.crop_default_aspect.reset();
-        }
-    } else if (id == "mask.adjust") {
-        state.mask_overlay = false;
-    } else if (id == "library.clearPreviews") {
-        toast_for(fmt::format("\u2713 {}", tr("Clear Preview Cache")), panels::toast::SHORT_SECONDS);
-    } else if (id == "library.compact") {
-        toast_for(fmt::format("\u2713 {}", tr("Optimize Library")), panels::toast::SHORT_SECONDS);
-    } else if (id == "develop.autoSync") {
-        toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(session.auto_sync ? "On" : "Off")),
-                  panels::toast::SHORT_SECONDS);
-    } else if (id == "photo.label") {
-        const json& text = member(sent, "label");
-        const auto label = text.is_string() ? catalog::model::parse_color_label(text.get_ref<const std::string&>())
-                                            : std::nullopt;
-        if (label) {
-            auto name = session.catalog.custom_label_name(*label);
-            const std::string shown = name ? *name : std::string(tr(catalog::model::display_name(*label)));
-            toast_for(fmt::format(fmt::runtime(LABEL_TOAST[static_cast<std::size_t>(i18n::language())]), shown),
-                      panels::toast::SHORT_SECONDS);
-            state.runtime.toast->label = static_cast<std::uint8_t>(*label);
-        } else {
-            toast_for(std::string(tr("Color label cleared")), panels::toast::SHORT_SECONDS);
-        }
-    } else if (id == "faces.renamePerson") {
-        const json& to = member(sent, "to");
-        const json& from = member(sent, "from");
-        if (to.is_string() && !to.get_ref<const std::string&>().empty())
-            follow_renamed_person(from.is_string() ? from.get_ref<const std::string&>() : std::string(),
-                                  to.get_ref<const std::string&>());
-    } else if (id == "faces.detect") {
-        state.runtime.status = detect_summary(*result);
-    } else if (id == "library.clearFilter") {
-        state.search.clear();
-    }
+    if (const auto* record = commands::row(id); record && record->after) record->after(*this, sent, *result);
     return std::move(*result);
 }
+
+namespace follow_up {
+
+namespace {
+
+void remember_crop_aspect(ZorvaApp& app) {
+    auto& remembered = app.state.crop_default_aspect;
+    if (auto crop = active_crop(app.session)) {
+        remembered = crop->aspect
+                         ? zorva::json::Boxed(json::array({crop->aspect->first / 100.0, crop->aspect->second / 100.0}))
+                         : zorva::json::Boxed(json("free"));
+    } else {
+        remembered.reset();
+    }
+}
+
+}  // namespace
+
+void crop_aspect(ZorvaApp& app, const json& sent, const json&) {
+    if (member(sent, "aspect") == "original")
+        app.state.crop_default_aspect = zorva::json::Boxed(json("original"));
+    else
+        remember_crop_aspect(app);
+}
+
+void crop_rotate_aspect(ZorvaApp& app, const json&, const json&) { remember_crop_aspect(app); }
+
+void mask_adjust(ZorvaApp& app, const json&, const json&) { app.state.mask_overlay = false; }
+
+void clear_previews(ZorvaApp& app, const json&, const json&) {
+    app.toast_for(fmt::format("\u2713 {}", tr("Clear Preview Cache")), panels::toast::SHORT_SECONDS);
+}
+
+void compact(ZorvaApp& app, const json&, const json&) {
+    app.toast_for(fmt::format("\u2713 {}", tr("Optimize Library")), panels::toast::SHORT_SECONDS);
+}
+
+void auto_sync(ZorvaApp& app, const json&, const json&) {
+    app.toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(app.session.auto_sync ? "On" : "Off")),
+                  panels::toast::SHORT_SECONDS);
+}
+
+void photo_label(ZorvaApp& app, const json& sent, const json&) {
+    const json& text = member(sent, "label");
+    const auto label =
+        text.is_string() ? catalog::model::parse_color_label(text.get_ref<const std::string&>()) : std::nullopt;
+    if (!label) {
+        app.toast_for(std::string(tr("Color label cleared")), panels::toast::SHORT_SECONDS);
+        return;
+    }
+    auto name = app.session.catalog.custom_label_name(*label);
+    const std::string shown = name ? *name : std::string(tr(catalog::model::display_name(*label)));
+    app.toast_for(fmt::format(fmt::runtime(LABEL_TOAST[static_cast<std::size_t>(i18n::language())]), shown),
+                  panels::toast::SHORT_SECONDS);
+    app.state.runtime.toast->label = static_cast<std::uint8_t>(*label);
+}
+
+void rename_person(ZorvaApp& app, const json& sent, const json&) {
+    const json& to = member(sent, "to");
+    const json& from = member(sent, "from");
+    if (to.is_string() && !to.get_ref<const std::string&>().empty())
+        app.follow_renamed_person(from.is_string() ? from.get_ref<const std::string&>() : std::string(),
+                                  to.get_ref<const std::string&>());
+}
+
+void detect_faces(ZorvaApp& app, const json&, const json& answer) { app.state.runtime.status = detect_summary(answer); }
+
+void clear_filter(ZorvaApp& app, const json&, const json&) { app.state.search.clear(); }
+
+}  // namespace follow_up
 
 void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
     if (state.dialog && !std::holds_alternative<state::dialogs::SamModel>(state.dialog->value)) return;

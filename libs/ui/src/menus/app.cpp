@@ -60,44 +60,57 @@ std::expected<json, std::string> open_log_folder(ZorvaApp& app) {
     return reveal(app, *app.services.log_path);
 }
 
-Outcome app_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "library.importLightroom" || id == "library.inspectLightroom")
-        return lightroom_import::command(app, id, params, *app.kit);
-    if (!id.starts_with("app.")) return std::nullopt;
-    const auto name = id.substr(4);
-    if (name == "settings") return settings(app, params);
-    if (name == "quit") {
-        app.state.runtime.quit = true;
-        return answer(nullptr);
-    }
-    if (name == "about") {
-        app.state.dialog = state::Dialog(kinds::About{});
-        return answer(nullptr);
-    }
-    if (name == "shortcuts") {
-        app.state.dialog = state::Dialog(kinds::KeyboardShortcuts{});
-        return answer(nullptr);
-    }
-    if (name == "resetShortcuts") {
-        app.state.settings.keymap.clear();
-        return answer(nullptr);
-    }
-    if (name == "newLibrary") return panels::settings::new_library(app, params);
-    if (name == "openLibrary") return panels::settings::open_library(app, params);
-    if (name == "recentLibraries") return panels::settings::recent_libraries(app, params);
-    if (name == "clearRecentLibraries") return panels::settings::recent_libraries(app, json{{"clear", true}});
-    if (name == "displayProfile") return panels::settings::display_profile(app, params);
-    if (name == "openSamModelFolder") return panels::dialogs::show_model_folder(app);
-    if (name == "slideshowExport") return slideshow_export::start(app, id, params);
-    if (name == "setShortcut") return shortcuts::set_shortcut(app, params);
-    if (name == "showInFinder") return show_in_finder(app);
-    if (name == "openLogFolder") return open_log_folder(app);
-    if (name == "help" || name == "feedback" || name == "website") {
-        // Every one of the three has the site's link; "app.website" is the fallback.
-        const auto link = links::url_of(id).value_or(*links::url_of("app.website"));
-        return links::open(app, link);
-    }
-    return std::nullopt;
+Outcome arm::lightroom_catalog(ZorvaApp& app, std::string_view id, const json& params) {
+    return lightroom_import::command(app, id, params, *app.kit);
+}
+Outcome arm::app_settings(ZorvaApp& app, std::string_view, const json& params) { return settings(app, params); }
+Outcome arm::app_quit(ZorvaApp& app, std::string_view, const json&) {
+    app.state.runtime.quit = true;
+    return answer(nullptr);
+}
+Outcome arm::app_about(ZorvaApp& app, std::string_view, const json&) {
+    app.state.dialog = state::Dialog(kinds::About{});
+    return answer(nullptr);
+}
+Outcome arm::app_shortcuts(ZorvaApp& app, std::string_view, const json&) {
+    app.state.dialog = state::Dialog(kinds::KeyboardShortcuts{});
+    return answer(nullptr);
+}
+Outcome arm::app_reset_shortcuts(ZorvaApp& app, std::string_view, const json&) {
+    app.state.settings.keymap.clear();
+    return answer(nullptr);
+}
+Outcome arm::app_new_library(ZorvaApp& app, std::string_view, const json& params) {
+    return panels::settings::new_library(app, params);
+}
+Outcome arm::app_open_library(ZorvaApp& app, std::string_view, const json& params) {
+    return panels::settings::open_library(app, params);
+}
+Outcome arm::app_recent_libraries(ZorvaApp& app, std::string_view, const json& params) {
+    return panels::settings::recent_libraries(app, params);
+}
+Outcome arm::app_clear_recent_libraries(ZorvaApp& app, std::string_view, const json&) {
+    return panels::settings::recent_libraries(app, json{{"clear", true}});
+}
+Outcome arm::app_display_profile(ZorvaApp& app, std::string_view, const json& params) {
+    return panels::settings::display_profile(app, params);
+}
+Outcome arm::app_open_sam_model_folder(ZorvaApp& app, std::string_view, const json&) {
+    return panels::dialogs::show_model_folder(app);
+}
+Outcome arm::app_slideshow_export(ZorvaApp& app, std::string_view id, const json& params) {
+    return slideshow_export::start(app, id, params);
+}
+Outcome arm::app_set_shortcut(ZorvaApp& app, std::string_view, const json& params) {
+    return shortcuts::set_shortcut(app, params);
+}
+Outcome arm::app_show_in_finder(ZorvaApp& app, std::string_view, const json&) { return show_in_finder(app); }
+Outcome arm::app_open_log_folder(ZorvaApp& app, std::string_view, const json&) { return open_log_folder(app); }
+// "app.help", "app.feedback" and "app.website": each has the site's link, "app.website" the
+// fallback.
+Outcome arm::help_site(ZorvaApp& app, std::string_view id, const json&) {
+    const auto link = links::url_of(id).value_or(*links::url_of("app.website"));
+    return links::open(app, link);
 }
 
 }  // namespace zorva::ui::menus

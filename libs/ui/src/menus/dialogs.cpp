@@ -131,80 +131,103 @@ Outcome face_model(ZorvaApp& app, const json& params) {
     return panels::faces::open_dialog(app, chosen.front());
 }
 
+Outcome new_album(ZorvaApp& app, const json& params, bool folder) {
+    const auto& include = member(params, "includeSelected");
+    return open(app, kinds::NewAlbum{parent_param(params), text_or(params, "name", ""), folder,
+                                     !folder && (include.is_boolean() ? include.get<bool>() : true)});
+}
+
 }  // namespace
 
-Outcome dialog_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (!id.starts_with("dialog.")) return std::nullopt;
-    const auto name = id.substr(7);
-    if (name == "newAlbum" || name == "newFolder") {
-        const bool folder = name == "newFolder";
-        const auto& include = member(params, "includeSelected");
-        return open(app, kinds::NewAlbum{parent_param(params), text_or(params, "name", ""), folder,
-                                         !folder && (include.is_boolean() ? include.get<bool>() : true)});
-    }
-    if (name == "smartAlbum") return open(app, smart_album(app, params));
-    if (name == "newSmartAlbum")
-        return open(app, kinds::CreateSmartAlbum{parent_param(params), text_or(params, "name", "")});
-    if (name == "autoStack") {
-        const auto& gap = member(params, "gap");
-        return open(app, kinds::AutoStack{gap.is_number() ? gap.get<float>() : 60.0f});
-    }
-    if (name == "rename") {
-        const auto start = unsigned_32(member(params, "start")).value_or(1);
-        // The dialog's field is signed; the bits are kept as they are.
-        return open(app, kinds::RenamePhotos{text_or(params, "template", "{name}"), static_cast<std::int32_t>(start)});
-    }
-    if (name == "labelNames") {
-        kinds::LabelNames labels;
-        using catalog::model::ColorLabel;
-        for (auto label :
-             {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
-            labels.names.push_back(app.session.catalog.custom_label_name(label).value_or(""));
-        return open(app, std::move(labels));
-    }
-    if (name == "captureTime") {
-        kinds::CaptureTime time;
-        time.mode = text_or(params, "mode", "set");
-        time.date_time = capture_time_text(app);
-        return open(app, std::move(time));
-    }
-    if (name == "allMetadata") return all_metadata(app, params);
-    if (name == "createPreset") return open(app, state::Dialog::create_preset());
-    if (name == "copySettings") return open(app, kinds::CopySettings{copy_group_names(app)});
-    if (name == "syncSettings") return open(app, kinds::SyncSettings{copy_group_names(app)});
-    if (name == "pasteSettings") return open(app, kinds::PasteSettings{copy_group_names(app)});
-    if (name == "export") return open(app, export_dialog(app));
-    if (name == "print") {
-        app.state.runtime.print_view = {};
-        return open(app, kinds::Print{});
-    }
-    if (name == "contactSheet") return open(app, kinds::ContactSheet{});
-    if (name == "slideshowExport") return open(app, slideshow_export(params));
-    if (name == "mergeHdr") return merge::open(app, "merge.hdr");
-    if (name == "mergePanorama") return merge::open(app, "merge.panorama");
-    if (name == "mergeHdrPanorama") return merge::open(app, "merge.hdrPanorama");
-    if (name == "faceModel") return face_model(app, params);
-    if (name == "cull") return open(app, kinds::Culling{0.0f, true});
-    if (name == "saveMetadataPreset") {
-        panels::dialogs::prompt(app.state, "Save Metadata Preset", "Preset name", "", "metadata.savePreset",
-                                json::object(), "name");
-        return answer(nullptr);
-    }
-    if (name == "saveMaskEffect") {
-        if (app.session.active_mask == 0) return refuse("select a mask first");
-        panels::mask_effects::open_save(app);
-        return answer(nullptr);
-    }
-    if (name == "manageMaskEffects") {
-        panels::mask_effects::open_manage(app);
-        return answer(nullptr);
-    }
-    if (name == "deletePreset") return confirm_delete_preset(app, params);
-    if (name == "deletePermanently") {
-        confirm_delete_permanently(app);
-        return answer(nullptr);
-    }
-    return std::nullopt;
+Outcome arm::dialog_new_album(ZorvaApp& app, std::string_view, const json& params) {
+    return new_album(app, params, false);
+}
+Outcome arm::dialog_new_folder(ZorvaApp& app, std::string_view, const json& params) {
+    return new_album(app, params, true);
+}
+Outcome arm::dialog_smart_album(ZorvaApp& app, std::string_view, const json& params) {
+    return open(app, smart_album(app, params));
+}
+Outcome arm::dialog_new_smart_album(ZorvaApp& app, std::string_view, const json& params) {
+    return open(app, kinds::CreateSmartAlbum{parent_param(params), text_or(params, "name", "")});
+}
+Outcome arm::dialog_auto_stack(ZorvaApp& app, std::string_view, const json& params) {
+    const auto& gap = member(params, "gap");
+    return open(app, kinds::AutoStack{gap.is_number() ? gap.get<float>() : 60.0f});
+}
+Outcome arm::dialog_rename(ZorvaApp& app, std::string_view, const json& params) {
+    const auto start = unsigned_32(member(params, "start")).value_or(1);
+    // The dialog's field is signed; the bits are kept as they are.
+    return open(app, kinds::RenamePhotos{text_or(params, "template", "{name}"), static_cast<std::int32_t>(start)});
+}
+Outcome arm::dialog_label_names(ZorvaApp& app, std::string_view, const json&) {
+    kinds::LabelNames labels;
+    using catalog::model::ColorLabel;
+    for (auto label : {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
+        labels.names.push_back(app.session.catalog.custom_label_name(label).value_or(""));
+    return open(app, std::move(labels));
+}
+Outcome arm::dialog_capture_time(ZorvaApp& app, std::string_view, const json& params) {
+    kinds::CaptureTime time;
+    time.mode = text_or(params, "mode", "set");
+    time.date_time = capture_time_text(app);
+    return open(app, std::move(time));
+}
+Outcome arm::dialog_all_metadata(ZorvaApp& app, std::string_view, const json& params) {
+    return all_metadata(app, params);
+}
+Outcome arm::dialog_create_preset(ZorvaApp& app, std::string_view, const json&) {
+    return open(app, state::Dialog::create_preset());
+}
+Outcome arm::dialog_copy_settings(ZorvaApp& app, std::string_view, const json&) {
+    return open(app, kinds::CopySettings{copy_group_names(app)});
+}
+Outcome arm::dialog_sync_settings(ZorvaApp& app, std::string_view, const json&) {
+    return open(app, kinds::SyncSettings{copy_group_names(app)});
+}
+Outcome arm::dialog_paste_settings(ZorvaApp& app, std::string_view, const json&) {
+    return open(app, kinds::PasteSettings{copy_group_names(app)});
+}
+Outcome arm::dialog_export(ZorvaApp& app, std::string_view, const json&) { return open(app, export_dialog(app)); }
+Outcome arm::dialog_print(ZorvaApp& app, std::string_view, const json&) {
+    app.state.runtime.print_view = {};
+    return open(app, kinds::Print{});
+}
+Outcome arm::dialog_contact_sheet(ZorvaApp& app, std::string_view, const json&) {
+    return open(app, kinds::ContactSheet{});
+}
+Outcome arm::dialog_slideshow_export(ZorvaApp& app, std::string_view, const json& params) {
+    return open(app, slideshow_export(params));
+}
+Outcome arm::dialog_merge_hdr(ZorvaApp& app, std::string_view, const json&) { return merge::open(app, "merge.hdr"); }
+Outcome arm::dialog_merge_panorama(ZorvaApp& app, std::string_view, const json&) {
+    return merge::open(app, "merge.panorama");
+}
+Outcome arm::dialog_merge_hdr_panorama(ZorvaApp& app, std::string_view, const json&) {
+    return merge::open(app, "merge.hdrPanorama");
+}
+Outcome arm::dialog_face_model(ZorvaApp& app, std::string_view, const json& params) { return face_model(app, params); }
+Outcome arm::dialog_cull(ZorvaApp& app, std::string_view, const json&) { return open(app, kinds::Culling{0.0f, true}); }
+Outcome arm::dialog_save_metadata_preset(ZorvaApp& app, std::string_view, const json&) {
+    panels::dialogs::prompt(app.state, "Save Metadata Preset", "Preset name", "", "metadata.savePreset", json::object(),
+                            "name");
+    return answer(nullptr);
+}
+Outcome arm::dialog_save_mask_effect(ZorvaApp& app, std::string_view, const json&) {
+    if (app.session.active_mask == 0) return refuse("select a mask first");
+    panels::mask_effects::open_save(app);
+    return answer(nullptr);
+}
+Outcome arm::dialog_manage_mask_effects(ZorvaApp& app, std::string_view, const json&) {
+    panels::mask_effects::open_manage(app);
+    return answer(nullptr);
+}
+Outcome arm::dialog_delete_preset(ZorvaApp& app, std::string_view, const json& params) {
+    return confirm_delete_preset(app, params);
+}
+Outcome arm::dialog_delete_permanently(ZorvaApp& app, std::string_view, const json&) {
+    confirm_delete_permanently(app);
+    return answer(nullptr);
 }
 
 }  // namespace zorva::ui::menus

@@ -6,6 +6,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/docking/docking.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/model_setup.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/panels/notices/toast.h"
 
@@ -65,21 +66,31 @@ void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
     (void)app.session.end_interaction();
 }
 
+Outcome arm::ui_dock(ZorvaApp& app, std::string_view, const json& params) {
+    return docking::command_impl(app, false, params, false);
+}
+Outcome arm::ui_dock_reset(ZorvaApp& app, std::string_view, const json& params) {
+    return docking::command_impl(app, true, params, false);
+}
+
+Outcome arm::language_switch(ZorvaApp& app, std::string_view id, const json&) {
+    const auto language = language_from_command(id);
+    if (!language) return std::nullopt;
+    app.state.language = *language;
+    i18n::set_language(*language);
+    return json(std::string(language->code()));
+}
+
+// The model set-up answers it (before the dispatcher, when it comes through the typed runner).
+Outcome arm::model_setup_cancel(ZorvaApp& app, std::string_view id, const json& params) {
+    return model_setup::intercept(app, id, params);
+}
+
+// Every id names one row at most, so the rows are one look-up; the families ("section.", then
+// "tool.") only take what no row names.
 Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "ui.dock" || id == "ui.dock.reset")
-        return docking::command_impl(app, id == "ui.dock.reset", params, false);
-    if (auto language = language_from_command(id)) {
-        app.state.language = *language;
-        i18n::set_language(*language);
-        return json(std::string(language->code()));
-    }
-    // Whole ids first; the "section." and "tool." families come last, in the panel and tool
-    // arms.
-    for (const auto arm : {dialog_command, export_command, app_command, help_command, print_command, file_command,
-                           photo_command, editor_command, exchange_command, view_command, zoom_command,
-                           overlay_command, proof_command, sidebar_command, local_command, panel_command,
-                           tool_command})
-        if (auto outcome = arm(app, id, params)) return outcome;
+    if (const auto* record = commands::row(id); record && record->run) return record->run(app, id, params);
+    if (const auto* family = commands::family(id); family && family->run) return family->run(app, id, params);
     return std::nullopt;
 }
 

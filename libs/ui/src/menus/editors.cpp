@@ -251,11 +251,14 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
     return json{{"opened", std::move(opened)}, {"skipped", std::move(skipped)}, {"app", editor}, {"failed", failed}};
 }
 
-Outcome editor_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "photo.editInOstrel") return edit_in(app, params, true);
-    if (id == "photo.editInExternal") return edit_in(app, params, false);
-    if (id == "photo.openOriginalInExternal") return open_original_in(app, params);
-    return std::nullopt;
+Outcome arm::photo_edit_in_ostrel(ZorvaApp& app, std::string_view, const json& params) {
+    return edit_in(app, params, true);
+}
+Outcome arm::photo_edit_in_external(ZorvaApp& app, std::string_view, const json& params) {
+    return edit_in(app, params, false);
+}
+Outcome arm::photo_open_original_in_external(ZorvaApp& app, std::string_view, const json& params) {
+    return open_original_in(app, params);
 }
 
 }  // namespace zorva::ui::menus

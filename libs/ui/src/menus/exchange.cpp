@@ -346,17 +346,26 @@ Outcome export_mask_effects(ZorvaApp& app, const json& params) {
 
 void toast(ZorvaApp& app, std::string text) { app.toast_for(std::move(text), panels::toast::SHORT_SECONDS); }
 
-Outcome exchange_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (!id.starts_with("file.")) return std::nullopt;
-    const auto name = id.substr(5);
-    if (name == "importPresets") return import_presets(app, params);
-    if (name == "exportPresets") return export_presets(app, params);
-    if (name == "importKeywords") return import_keywords(app, params);
-    if (name == "exportKeywords") return export_keywords(app, params);
-    if (name == "importCurvePresets") return import_curve_presets(app, params);
-    if (name == "exportCurvePresets") return export_curve_presets(app, params);
-    if (name == "exportMaskEffects") return export_mask_effects(app, params);
-    return std::nullopt;
+Outcome arm::file_import_presets(ZorvaApp& app, std::string_view, const json& params) {
+    return import_presets(app, params);
+}
+Outcome arm::file_export_presets(ZorvaApp& app, std::string_view, const json& params) {
+    return export_presets(app, params);
+}
+Outcome arm::file_import_keywords(ZorvaApp& app, std::string_view, const json& params) {
+    return import_keywords(app, params);
+}
+Outcome arm::file_export_keywords(ZorvaApp& app, std::string_view, const json& params) {
+    return export_keywords(app, params);
+}
+Outcome arm::file_import_curve_presets(ZorvaApp& app, std::string_view, const json& params) {
+    return import_curve_presets(app, params);
+}
+Outcome arm::file_export_curve_presets(ZorvaApp& app, std::string_view, const json& params) {
+    return export_curve_presets(app, params);
+}
+Outcome arm::file_export_mask_effects(ZorvaApp& app, std::string_view, const json& params) {
+    return export_mask_effects(app, params);
 }
 
 }  // namespace zorva::ui::menus

@@ -8,13 +8,12 @@
 
 namespace zorva::ui::menus {
 
-Outcome export_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params) {
-    if (id == "app.export") return control::export_active(app, params);
-    if (id == "app.exportPrevious") {
-        if (!app.session.last_export) return refuse("nothing exported yet \u2014 use Export\u2026");
-        return control::export_active(app, engine::export_::ExportOptions::known_keys_only(**app.session.last_export));
-    }
-    return std::nullopt;
+Outcome arm::app_export(ZorvaApp& app, std::string_view, const nlohmann::json& params) {
+    return control::export_active(app, params);
+}
+Outcome arm::app_export_previous(ZorvaApp& app, std::string_view, const nlohmann::json&) {
+    if (!app.session.last_export) return refuse("nothing exported yet \u2014 use Export\u2026");
+    return control::export_active(app, engine::export_::ExportOptions::known_keys_only(**app.session.last_export));
 }
 
 }  // namespace zorva::ui::menus

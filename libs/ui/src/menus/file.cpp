@@ -231,18 +231,20 @@ std::expected<json, std::string> import_into_album(ZorvaApp& app, const json& pa
     return scanned;
 }
 
-Outcome file_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "library.browse") return browse(app, params);
-    if (!id.starts_with("file.")) return std::nullopt;
-    const auto name = id.substr(5);
-    if (name == "addPhotos") return add_photos(app, params);
-    if (name == "addFolder") return add_folder(app, params);
-    if (name == "addFromDevice") return add_from_device(app, params);
-    if (name == "importLightroom") return import_lightroom(app, params);
-    if (name == "backupLibrary") return library_copy(app, true);
-    if (name == "restoreLibrary") return library_copy(app, false);
-    if (name == "findMissing") return find_missing(app, params);
-    return std::nullopt;
+// Declined when the UI has nothing to add, so that the engine runs it.
+Outcome arm::library_browse(ZorvaApp& app, std::string_view, const json& params) { return browse(app, params); }
+Outcome arm::file_add_photos(ZorvaApp& app, std::string_view, const json& params) { return add_photos(app, params); }
+Outcome arm::file_add_folder(ZorvaApp& app, std::string_view, const json& params) { return add_folder(app, params); }
+Outcome arm::file_add_from_device(ZorvaApp& app, std::string_view, const json& params) {
+    return add_from_device(app, params);
+}
+Outcome arm::file_import_lightroom(ZorvaApp& app, std::string_view, const json& params) {
+    return import_lightroom(app, params);
+}
+Outcome arm::file_backup_library(ZorvaApp& app, std::string_view, const json&) { return library_copy(app, true); }
+Outcome arm::file_restore_library(ZorvaApp& app, std::string_view, const json&) { return library_copy(app, false); }
+Outcome arm::file_find_missing(ZorvaApp& app, std::string_view, const json& params) {
+    return find_missing(app, params);
 }
 
 }  // namespace zorva::ui::menus

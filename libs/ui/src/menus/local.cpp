@@ -72,11 +72,10 @@ Outcome restore_hidden(ZorvaApp& app, const json& params) {
 
 }  // namespace
 
-Outcome local_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "local.addRoot") return add_root(app, params);
-    if (id == "local.hide") return hide(app, params);
-    if (id == "local.restoreHidden") return restore_hidden(app, params);
-    return std::nullopt;
+Outcome arm::local_add_root(ZorvaApp& app, std::string_view, const json& params) { return add_root(app, params); }
+Outcome arm::local_hide(ZorvaApp& app, std::string_view, const json& params) { return hide(app, params); }
+Outcome arm::local_restore_hidden(ZorvaApp& app, std::string_view, const json& params) {
+    return restore_hidden(app, params);
 }
 
 }  // namespace zorva::ui::menus

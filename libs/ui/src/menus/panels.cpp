@@ -1,5 +1,6 @@
 // The right-hand panel commands ("panel.") and the develop section commands ("section.").
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -71,24 +72,24 @@ Outcome develop_section(ZorvaApp& app, std::string_view id, const json& params) 
 
 }  // namespace
 
-Outcome panel_command(ZorvaApp& app, std::string_view id, const json& params) {
-    for (std::size_t i = 0; i < PANEL_TABS.size(); ++i) {
-        const auto& entry = PANEL_TABS[i];
-        if (entry.id != id) continue;
-        panel(app, entry.tab, PANEL_TITLES[i]);
-        if (entry.tab == RightPanel::Remove && app.state.right == RightPanel::Remove && app.state.tool.empty())
-            app.state.tool = "remove";
-        return answer(nullptr);
-    }
-    if (id == "panel.profiles") return profiles(app);
-    if (id == "panel.presets") return presets(app);
-    if (id == "panel.close") {
-        app.state.right = RightPanel::None;
-        app.state.presets = false;
-        return answer(nullptr);
-    }
-    if (id.starts_with("section.")) return develop_section(app, id, params);
-    return std::nullopt;
+// The nine panels of PANEL_TABS.
+Outcome arm::panel_toggle(ZorvaApp& app, std::string_view id, const json&) {
+    const auto at = std::ranges::find(PANEL_TABS, id, &PanelTab::id);
+    if (at == PANEL_TABS.end()) return std::nullopt;
+    panel(app, at->tab, PANEL_TITLES[static_cast<std::size_t>(at - PANEL_TABS.begin())]);
+    if (at->tab == RightPanel::Remove && app.state.right == RightPanel::Remove && app.state.tool.empty())
+        app.state.tool = "remove";
+    return answer(nullptr);
+}
+Outcome arm::panel_profiles(ZorvaApp& app, std::string_view, const json&) { return profiles(app); }
+Outcome arm::panel_presets(ZorvaApp& app, std::string_view, const json&) { return presets(app); }
+Outcome arm::panel_close(ZorvaApp& app, std::string_view, const json&) {
+    app.state.right = RightPanel::None;
+    app.state.presets = false;
+    return answer(nullptr);
+}
+Outcome arm::section_family(ZorvaApp& app, std::string_view id, const json& params) {
+    return develop_section(app, id, params);
 }
 
 }  // namespace zorva::ui::menus

@@ -136,15 +136,22 @@ std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint
     return text;
 }
 
-Outcome photo_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "photo.locate") return locate(app, params);
-    if (id == "photo.setReference") return set_reference(app, params);
-    if (id == "photo.tagFromTracklog") return tag_from_tracklog(app, params);
-    if (id == "merge.hdrLast") return merge::start_last(app, "merge.hdr");
-    if (id == "merge.panoramaLast") return merge::start_last(app, "merge.panorama");
-    if (id == "merge.hdrPanoramaLast") return merge::start_last(app, "merge.hdrPanorama");
-    if (id == "merge.hdrBatch") return merge::start_batch(app, params);
-    return std::nullopt;
+Outcome arm::photo_locate(ZorvaApp& app, std::string_view, const json& params) { return locate(app, params); }
+Outcome arm::photo_set_reference(ZorvaApp& app, std::string_view, const json& params) {
+    return set_reference(app, params);
+}
+Outcome arm::photo_tag_from_tracklog(ZorvaApp& app, std::string_view, const json& params) {
+    return tag_from_tracklog(app, params);
+}
+Outcome arm::merge_hdr_last(ZorvaApp& app, std::string_view, const json&) { return merge::start_last(app, "merge.hdr"); }
+Outcome arm::merge_panorama_last(ZorvaApp& app, std::string_view, const json&) {
+    return merge::start_last(app, "merge.panorama");
+}
+Outcome arm::merge_hdr_panorama_last(ZorvaApp& app, std::string_view, const json&) {
+    return merge::start_last(app, "merge.hdrPanorama");
+}
+Outcome arm::merge_hdr_batch(ZorvaApp& app, std::string_view, const json& params) {
+    return merge::start_batch(app, params);
 }
 
 }  // namespace zorva::ui::menus

@@ -36,10 +36,9 @@ Outcome pdf_command(ZorvaApp& app, const PdfJob& job, const json& params) {
 
 }  // namespace
 
-Outcome print_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == PRINT.id) return pdf_command(app, PRINT, params);
-    if (id == CONTACT_SHEET.id) return pdf_command(app, CONTACT_SHEET, params);
-    return std::nullopt;
+Outcome arm::app_print(ZorvaApp& app, std::string_view, const json& params) { return pdf_command(app, PRINT, params); }
+Outcome arm::app_contact_sheet(ZorvaApp& app, std::string_view, const json& params) {
+    return pdf_command(app, CONTACT_SHEET, params);
 }
 
 }  // namespace zorva::ui::menus

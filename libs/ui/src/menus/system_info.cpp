@@ -117,21 +117,17 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
     return rows;
 }
 
-Outcome help_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "app.systemInfo") {
-        auto rows = system_info_rows(app);
-        json answered = json::array();
-        for (const auto& [label, value] : rows) answered.push_back({{"label", label}, {"value", value}});
-        const auto& open = member(params, "open");
-        if (!(open.is_boolean() && !open.get<bool>()))
-            app.state.dialog = state::Dialog(state::dialogs::SystemInfo{rows});
-        return answer(std::move(answered));
-    }
-    if (id == "app.whatsNew") {
-        app.state.dialog = state::Dialog(state::dialogs::WhatsNew{});
-        return answer(json{{"text", RELEASE_NOTES}});
-    }
-    return std::nullopt;
+Outcome arm::app_system_info(ZorvaApp& app, std::string_view, const json& params) {
+    auto rows = system_info_rows(app);
+    json answered = json::array();
+    for (const auto& [label, value] : rows) answered.push_back({{"label", label}, {"value", value}});
+    const auto& open = member(params, "open");
+    if (!(open.is_boolean() && !open.get<bool>())) app.state.dialog = state::Dialog(state::dialogs::SystemInfo{rows});
+    return answer(std::move(answered));
+}
+Outcome arm::app_whats_new(ZorvaApp& app, std::string_view, const json&) {
+    app.state.dialog = state::Dialog(state::dialogs::WhatsNew{});
+    return answer(json{{"text", RELEASE_NOTES}});
 }
 
 }  // namespace zorva::ui::menus

@@ -149,15 +149,22 @@ json adjust_brush(ZorvaApp& app, float factor, float step) {
     return {{"size", number(ui.brush_size)}, {"feather", number(ui.brush_feather)}};
 }
 
-Outcome tool_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "tool.done") return done(app);
-    if (id == "tool.keywordPainter") return keyword_painter(app, params);
-    if (id == "brush.larger") return answer(adjust_brush(app, 1.2f, 0));
-    if (id == "brush.smaller") return answer(adjust_brush(app, 0.8333333f, 0));
-    if (id == "brush.featherMore") return answer(adjust_brush(app, 1, 10));
-    if (id == "brush.featherLess") return answer(adjust_brush(app, 1, -10));
-    if (id.starts_with("tool.")) return tool_rule(app, id.substr(5), params);
-    return std::nullopt;
+Outcome arm::tool_done(ZorvaApp& app, std::string_view, const json&) { return done(app); }
+Outcome arm::tool_keyword_painter(ZorvaApp& app, std::string_view, const json& params) {
+    return keyword_painter(app, params);
+}
+Outcome arm::brush_larger(ZorvaApp& app, std::string_view, const json&) { return answer(adjust_brush(app, 1.2f, 0)); }
+Outcome arm::brush_smaller(ZorvaApp& app, std::string_view, const json&) {
+    return answer(adjust_brush(app, 0.8333333f, 0));
+}
+Outcome arm::brush_feather_more(ZorvaApp& app, std::string_view, const json&) {
+    return answer(adjust_brush(app, 1, 10));
+}
+Outcome arm::brush_feather_less(ZorvaApp& app, std::string_view, const json&) {
+    return answer(adjust_brush(app, 1, -10));
+}
+Outcome arm::tool_family(ZorvaApp& app, std::string_view id, const json& params) {
+    return tool_rule(app, id.substr(5), params);
 }
 
 }  // namespace zorva::ui::menus

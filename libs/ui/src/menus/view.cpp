@@ -74,7 +74,7 @@ Outcome reference(ZorvaApp& app) {
     return answer({{"reference", ref->value}, {"active", photo_json(session.active())}});
 }
 
-Outcome compare_set(ZorvaApp& app, const json& params) {
+Outcome set_compared(ZorvaApp& app, const json& params) {
     const json& id = member(params, "id");
     if (!id.is_number_unsigned() && !(id.is_number_integer() && id.get<std::int64_t>() >= 0))
         return refuse("compare.set needs `id`");
@@ -184,71 +184,79 @@ Outcome solo_sections(ZorvaApp& app, std::string_view id, const json& params) {
     return answer({{"soloSections", ui.single_panel}});
 }
 
+Outcome set_view(ZorvaApp& app, ViewMode mode) {
+    app.state.view = mode;
+    return answer(nullptr);
+}
+
 }  // namespace
 
-Outcome view_command(ZorvaApp& app, std::string_view id, const json& params) {
+Outcome arm::view_photo_grid(ZorvaApp& app, std::string_view, const json&) { return set_view(app, ViewMode::PhotoGrid); }
+Outcome arm::view_square_grid(ZorvaApp& app, std::string_view, const json&) {
+    return set_view(app, ViewMode::SquareGrid);
+}
+Outcome arm::view_grid_toggle(ZorvaApp& app, std::string_view, const json&) {
+    return set_view(app, app.state.view == ViewMode::PhotoGrid ? ViewMode::SquareGrid : ViewMode::PhotoGrid);
+}
+Outcome arm::view_detail(ZorvaApp& app, std::string_view, const json&) { return set_view(app, ViewMode::Detail); }
+Outcome arm::view_compare(ZorvaApp& app, std::string_view, const json&) {
+    return outcome_of(panels::compare::enter_compare(app));
+}
+Outcome arm::compare_set(ZorvaApp& app, std::string_view, const json& params) { return set_compared(app, params); }
+Outcome arm::compare_swap(ZorvaApp& app, std::string_view, const json&) { return outcome_of(panels::compare::swap(app)); }
+Outcome arm::compare_make_select(ZorvaApp& app, std::string_view, const json&) {
+    return outcome_of(panels::compare::make_select(app));
+}
+Outcome arm::view_survey(ZorvaApp& app, std::string_view, const json&) {
+    app.state.view = ViewMode::Survey;
+    return answer({{"photos", panels::compare::survey_photos(app).size()}});
+}
+Outcome arm::view_people(ZorvaApp& app, std::string_view, const json&) { return people(app); }
+Outcome arm::view_person(ZorvaApp& app, std::string_view, const json& params) { return person(app, params); }
+Outcome arm::view_reference(ZorvaApp& app, std::string_view, const json&) { return reference(app); }
+Outcome arm::view_back(ZorvaApp& app, std::string_view, const json&) { return back(app); }
+Outcome arm::view_focus_search(ZorvaApp& app, std::string_view, const json&) {
+    app.state.runtime.search_focus_request = true;
+    return answer(nullptr);
+}
+Outcome arm::view_slideshow(ZorvaApp& app, std::string_view, const json& params) { return slideshow(app, params); }
+Outcome arm::slideshow_control(ZorvaApp& app, std::string_view id, const json&) { return slideshow_step(app, id); }
+Outcome arm::view_slideshow_options(ZorvaApp& app, std::string_view, const json&) {
+    app.state.dialog = state::Dialog(state::dialogs::Settings{"slideshow"});
+    return answer(nullptr);
+}
+Outcome arm::view_second_window(ZorvaApp& app, std::string_view, const json& params) {
     auto& ui = app.state;
-    const auto set_view = [&](ViewMode mode) {
-        ui.view = mode;
-        return answer(nullptr);
-    };
-    if (id == "view.photoGrid") return set_view(ViewMode::PhotoGrid);
-    if (id == "view.squareGrid") return set_view(ViewMode::SquareGrid);
-    if (id == "view.gridToggle") return set_view(ui.view == ViewMode::PhotoGrid ? ViewMode::SquareGrid : ViewMode::PhotoGrid);
-    if (id == "view.detail") return set_view(ViewMode::Detail);
-    if (id == "view.compare") return outcome_of(panels::compare::enter_compare(app));
-    if (id == "compare.set") return compare_set(app, params);
-    if (id == "compare.swap") return outcome_of(panels::compare::swap(app));
-    if (id == "compare.makeSelect") return outcome_of(panels::compare::make_select(app));
-    if (id == "view.survey") {
-        ui.view = ViewMode::Survey;
-        return answer({{"photos", panels::compare::survey_photos(app).size()}});
-    }
-    if (id == "view.people") return people(app);
-    if (id == "view.person") return person(app, params);
-    if (id == "view.reference") return reference(app);
-    if (id == "view.back") return back(app);
-    if (id == "view.focusSearch") {
-        ui.runtime.search_focus_request = true;
-        return answer(nullptr);
-    }
-    if (id == "view.slideshow") return slideshow(app, params);
-    if (id == "slideshow.togglePause" || id == "slideshow.next" || id == "slideshow.previous" || id == "slideshow.end")
-        return slideshow_step(app, id);
-    if (id == "view.slideshowOptions") {
-        ui.dialog = state::Dialog(state::dialogs::Settings{"slideshow"});
-        return answer(nullptr);
-    }
-    if (id == "view.secondWindow") {
-        ui.second_window = flag_or_toggle(member(params, "show"), ui.second_window);
-        return answer({{"show", ui.second_window}});
-    }
-    if (id == "view.fullScreenPreview") return full_screen_preview(app);
-    if (id == "view.lightsOut") return lights_out(app, params);
-    if (id == "view.enterFullScreen") {
-        const bool wanted = flag_or_toggle(member(params, "on"), app.window_fullscreen());
-        ui.runtime.window_fullscreen_request = wanted;
-        return answer({{"windowFullscreen", wanted}});
-    }
-    if (id.starts_with("view.filterStars") && id.size() == 17 && id.back() >= '1' && id.back() <= '5')
-        return filter_stars(app, id);
-    if (id == "view.filterBar") return filter_bar(app);
-    if (id == "view.filmstrip") {
-        ui.filmstrip = !ui.filmstrip;
-        return answer(nullptr);
-    }
-    if (id == "view.leftPanel") {
-        ui.left_panel = !ui.left_panel;
-        return answer(nullptr);
-    }
-    if (id == "view.autoAdvance") {
-        ui.auto_advance = !ui.auto_advance;
-        app.toast_for(std::string(ui.auto_advance ? i18n::tr("Auto Advance On") : i18n::tr("Auto Advance Off")),
-                      panels::toast::SHORT_SECONDS);
-        return answer({{"autoAdvance", ui.auto_advance}});
-    }
-    if (id == "view.soloSections") return solo_sections(app, id, params);
-    return std::nullopt;
+    ui.second_window = flag_or_toggle(member(params, "show"), ui.second_window);
+    return answer({{"show", ui.second_window}});
+}
+Outcome arm::view_full_screen_preview(ZorvaApp& app, std::string_view, const json&) { return full_screen_preview(app); }
+Outcome arm::view_lights_out(ZorvaApp& app, std::string_view, const json& params) { return lights_out(app, params); }
+Outcome arm::view_enter_full_screen(ZorvaApp& app, std::string_view, const json& params) {
+    const bool wanted = flag_or_toggle(member(params, "on"), app.window_fullscreen());
+    app.state.runtime.window_fullscreen_request = wanted;
+    return answer({{"windowFullscreen", wanted}});
+}
+// "view.filterStars1" to "view.filterStars5".
+Outcome arm::view_filter_stars(ZorvaApp& app, std::string_view id, const json&) { return filter_stars(app, id); }
+Outcome arm::view_filter_bar(ZorvaApp& app, std::string_view, const json&) { return filter_bar(app); }
+Outcome arm::view_filmstrip(ZorvaApp& app, std::string_view, const json&) {
+    app.state.filmstrip = !app.state.filmstrip;
+    return answer(nullptr);
+}
+Outcome arm::view_left_panel(ZorvaApp& app, std::string_view, const json&) {
+    app.state.left_panel = !app.state.left_panel;
+    return answer(nullptr);
+}
+Outcome arm::view_auto_advance(ZorvaApp& app, std::string_view, const json&) {
+    auto& ui = app.state;
+    ui.auto_advance = !ui.auto_advance;
+    app.toast_for(std::string(ui.auto_advance ? i18n::tr("Auto Advance On") : i18n::tr("Auto Advance Off")),
+                  panels::toast::SHORT_SECONDS);
+    return answer({{"autoAdvance", ui.auto_advance}});
+}
+Outcome arm::view_solo_sections(ZorvaApp& app, std::string_view id, const json& params) {
+    return solo_sections(app, id, params);
 }
 
 }  // namespace zorva::ui::menus

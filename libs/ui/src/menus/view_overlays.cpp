@@ -48,6 +48,17 @@ constexpr std::array<Rgb, 5> OVERLAY_PALETTE{{
 
 std::string hex(const Rgb& c) { return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]); }
 
+Outcome toggled(bool& flag) {
+    flag = !flag;
+    return answer(nullptr);
+}
+
+// {key: flag}, from `parameter` when it is a boolean, else toggled.
+Outcome switched(bool& flag, const json& params, const char* parameter, const char* key) {
+    flag = flag_or_toggle(member(params, parameter), flag);
+    return answer({{key, flag}});
+}
+
 Outcome before_after(ZorvaApp& app, BeforeAfter mode) {
     auto& current = app.state.before_after;
     current = current == mode ? BeforeAfter::Off : mode;
@@ -162,48 +173,62 @@ std::string tool_overlay_toast(state::ToolOverlay mode) {
     return std::string(i18n::tr(TOASTS[static_cast<std::size_t>(static_cast<state::ToolOverlay::Value>(mode))]));
 }
 
-Outcome overlay_command(ZorvaApp& app, std::string_view id, const json& params) {
+Outcome arm::view_before_after(ZorvaApp& app, std::string_view, const json&) {
+    return before_after(app, BeforeAfter::SideBySide);
+}
+Outcome arm::view_before_after_split(ZorvaApp& app, std::string_view, const json&) {
+    return before_after(app, BeforeAfter::Split);
+}
+Outcome arm::view_before_after_top_bottom(ZorvaApp& app, std::string_view, const json&) {
+    return before_after(app, BeforeAfter::TopBottom);
+}
+Outcome arm::view_before_after_split_top_bottom(ZorvaApp& app, std::string_view, const json&) {
+    return before_after(app, BeforeAfter::SplitTopBottom);
+}
+Outcome arm::view_show_original(ZorvaApp& app, std::string_view, const json&) {
+    return before_after(app, BeforeAfter::Original);
+}
+Outcome arm::view_clipping(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state.show_clipping); }
+Outcome arm::view_visualize_hdr(ZorvaApp& app, std::string_view, const json& params) {
+    return switched(app.state.hdr_visualize, params, "on", "on");
+}
+Outcome arm::view_histogram(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state.histogram); }
+Outcome arm::view_mask_overlay(ZorvaApp& app, std::string_view, const json& params) {
+    return switched(app.state.mask_overlay, params, "show", "maskOverlay");
+}
+Outcome arm::view_mask_overlay_all(ZorvaApp& app, std::string_view, const json&) {
     auto& ui = app.state;
-    const auto toggled = [](bool& flag) {
-        flag = !flag;
-        return answer(nullptr);
-    };
-    // {key: flag}, from "show" or "on" when it is a boolean, else toggled.
-    const auto switched = [&](bool& flag, const char* parameter, const char* key) {
-        flag = flag_or_toggle(member(params, parameter), flag);
-        return answer({{key, flag}});
-    };
-    if (id == "view.beforeAfter") return before_after(app, BeforeAfter::SideBySide);
-    if (id == "view.beforeAfterSplit") return before_after(app, BeforeAfter::Split);
-    if (id == "view.beforeAfterTopBottom") return before_after(app, BeforeAfter::TopBottom);
-    if (id == "view.beforeAfterSplitTopBottom") return before_after(app, BeforeAfter::SplitTopBottom);
-    if (id == "view.showOriginal") return before_after(app, BeforeAfter::Original);
-    if (id == "view.clipping") return toggled(ui.show_clipping);
-    if (id == "view.visualizeHdr") return switched(ui.hdr_visualize, "on", "on");
-    if (id == "view.histogram") return toggled(ui.histogram);
-    if (id == "view.maskOverlay") return switched(ui.mask_overlay, "show", "maskOverlay");
-    if (id == "view.maskOverlayAll") {
-        ui.mask_overlay_all = !ui.mask_overlay_all;
-        return answer({{"maskOverlayAll", ui.mask_overlay_all}});
-    }
-    if (id == "view.maskOverlayMode") return mask_overlay_mode(app, params);
-    if (id == "view.maskOverlayColor") return mask_overlay_color(app, params);
-    if (id == "view.maskPins") return switched(ui.mask_pins, "show", "maskPins");
-    if (id == "view.toolOverlay") return tool_overlay(app, params);
-    if (id == "view.visualizeSpots") return visualize_spots(app);
-    if (id == "view.cropOverlay") {
-        ui.crop_overlay = state::next(ui.crop_overlay);
-        return answer({{"overlay", state::text_of(ui.crop_overlay)}});
-    }
-    if (id == "view.cropOverlayOrientation") {
-        ui.crop_overlay_orient = static_cast<std::uint8_t>((ui.crop_overlay_orient + 1) % 4);
-        return answer({{"orientation", ui.crop_overlay_orient}});
-    }
-    if (id == "view.faceBoxes") return switched(ui.face_boxes, "show", "show");
-    if (id == "view.infoOverlay") return info_overlay(app, params);
-    if (id == "view.gridInfo") return grid_info(app, params);
-    if (id == "view.photoCounts") return switched(ui.show_counts, "show", "show");
-    return std::nullopt;
+    ui.mask_overlay_all = !ui.mask_overlay_all;
+    return answer({{"maskOverlayAll", ui.mask_overlay_all}});
+}
+Outcome arm::view_mask_overlay_mode(ZorvaApp& app, std::string_view, const json& params) {
+    return mask_overlay_mode(app, params);
+}
+Outcome arm::view_mask_overlay_color(ZorvaApp& app, std::string_view, const json& params) {
+    return mask_overlay_color(app, params);
+}
+Outcome arm::view_mask_pins(ZorvaApp& app, std::string_view, const json& params) {
+    return switched(app.state.mask_pins, params, "show", "maskPins");
+}
+Outcome arm::view_tool_overlay(ZorvaApp& app, std::string_view, const json& params) { return tool_overlay(app, params); }
+Outcome arm::view_visualize_spots(ZorvaApp& app, std::string_view, const json&) { return visualize_spots(app); }
+Outcome arm::view_crop_overlay(ZorvaApp& app, std::string_view, const json&) {
+    auto& ui = app.state;
+    ui.crop_overlay = state::next(ui.crop_overlay);
+    return answer({{"overlay", state::text_of(ui.crop_overlay)}});
+}
+Outcome arm::view_crop_overlay_orientation(ZorvaApp& app, std::string_view, const json&) {
+    auto& ui = app.state;
+    ui.crop_overlay_orient = static_cast<std::uint8_t>((ui.crop_overlay_orient + 1) % 4);
+    return answer({{"orientation", ui.crop_overlay_orient}});
+}
+Outcome arm::view_face_boxes(ZorvaApp& app, std::string_view, const json& params) {
+    return switched(app.state.face_boxes, params, "show", "show");
+}
+Outcome arm::view_info_overlay(ZorvaApp& app, std::string_view, const json& params) { return info_overlay(app, params); }
+Outcome arm::view_grid_info(ZorvaApp& app, std::string_view, const json& params) { return grid_info(app, params); }
+Outcome arm::view_photo_counts(ZorvaApp& app, std::string_view, const json& params) {
+    return switched(app.state.show_counts, params, "show", "show");
 }
 
 }  // namespace zorva::ui::menus

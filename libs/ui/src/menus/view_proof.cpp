@@ -155,14 +155,18 @@ Outcome layout_amount(ZorvaApp& app, std::string_view id, const json& params, co
 
 }  // namespace
 
-Outcome proof_command(ZorvaApp& app, std::string_view id, const json& params) {
-    auto& image = app.state.layout_image;
-    if (id == "view.softProof") return soft_proof(app, params);
-    if (id == "view.layoutImage") return show_layout_image(app, params);
-    if (id == "view.chooseLayoutImage") return choose_layout_image(app, params);
-    if (id == "view.layoutImageOpacity") return layout_amount(app, id, params, "opacity", image.opacity);
-    if (id == "view.layoutImageMatte") return layout_amount(app, id, params, "matte", image.matte);
-    return std::nullopt;
+Outcome arm::view_soft_proof(ZorvaApp& app, std::string_view, const json& params) { return soft_proof(app, params); }
+Outcome arm::view_layout_image(ZorvaApp& app, std::string_view, const json& params) {
+    return show_layout_image(app, params);
+}
+Outcome arm::view_choose_layout_image(ZorvaApp& app, std::string_view, const json& params) {
+    return choose_layout_image(app, params);
+}
+Outcome arm::view_layout_image_opacity(ZorvaApp& app, std::string_view id, const json& params) {
+    return layout_amount(app, id, params, "opacity", app.state.layout_image.opacity);
+}
+Outcome arm::view_layout_image_matte(ZorvaApp& app, std::string_view id, const json& params) {
+    return layout_amount(app, id, params, "matte", app.state.layout_image.matte);
 }
 
 }  // namespace zorva::ui::menus

@@ -116,16 +116,19 @@ std::expected<json, std::string> theme_command(ZorvaApp& app, const json& params
     return appearance_json(settings);
 }
 
-Outcome sidebar_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id == "view.sidebarSection") return section(app, id, params);
-    if (id == "view.sidebarMoveSection") return move_section(app, id, params);
-    if (id == "view.sidebarReset") {
-        app.state.sidebar = SidebarLayout();
-        return answer({{"sidebar", zorva::json::to_value(app.state.sidebar)}});
-    }
-    if (id == "view.appearance") return appearance_command(app, params);
-    if (id == "view.theme") return theme_command(app, params);
-    return std::nullopt;
+Outcome arm::view_sidebar_section(ZorvaApp& app, std::string_view id, const json& params) {
+    return section(app, id, params);
 }
+Outcome arm::view_sidebar_move_section(ZorvaApp& app, std::string_view id, const json& params) {
+    return move_section(app, id, params);
+}
+Outcome arm::view_sidebar_reset(ZorvaApp& app, std::string_view, const json&) {
+    app.state.sidebar = SidebarLayout();
+    return answer({{"sidebar", zorva::json::to_value(app.state.sidebar)}});
+}
+Outcome arm::view_appearance(ZorvaApp& app, std::string_view, const json& params) {
+    return appearance_command(app, params);
+}
+Outcome arm::view_theme(ZorvaApp& app, std::string_view, const json& params) { return theme_command(app, params); }
 
 }  // namespace zorva::ui::menus

@@ -116,36 +116,44 @@ Outcome thumb_size(ZorvaApp& app, std::string_view id, float step) {
     return answer({{"size", number(ui.thumb_size)}});
 }
 
+Outcome set_zoom(ZorvaApp& app, Zoom zoom) {
+    app.state.zoom = zoom;
+    return answer(nullptr);
+}
+
 }  // namespace
 
-Outcome zoom_command(ZorvaApp& app, std::string_view id, const json& params) {
+Outcome arm::view_zoom_fit(ZorvaApp& app, std::string_view, const json&) { return set_zoom(app, Zoom::fit()); }
+Outcome arm::view_zoom100(ZorvaApp& app, std::string_view, const json&) {
+    return set_zoom(app, Zoom::with_percent(100));
+}
+Outcome arm::view_zoom_in(ZorvaApp& app, std::string_view, const json&) { return set_zoom(app, zoom_in(app.state.zoom)); }
+Outcome arm::view_zoom_out(ZorvaApp& app, std::string_view, const json&) {
+    return set_zoom(app, zoom_out(app.state.zoom));
+}
+Outcome arm::view_zoom_toggle(ZorvaApp& app, std::string_view, const json&) { return zoom_toggle(app); }
+Outcome arm::view_click_zoom(ZorvaApp& app, std::string_view, const json& params) { return click_zoom(app, params); }
+Outcome arm::view_navigate(ZorvaApp& app, std::string_view, const json& params) { return navigate(app, params); }
+Outcome arm::view_zoom_to_focus(ZorvaApp& app, std::string_view, const json& params) {
+    auto& settings = app.state.settings;
+    settings.zoom_to_focus = flag_or_toggle(member(params, "on"), settings.zoom_to_focus);
+    return answer({{"on", settings.zoom_to_focus}});
+}
+Outcome arm::view_focus_point(ZorvaApp& app, std::string_view, const json& params) {
+    auto& settings = app.state.settings;
+    settings.focus_point = flag_or_toggle(member(params, "on"), settings.focus_point);
+    return answer({{"on", settings.focus_point}});
+}
+Outcome arm::view_thumb_size_up(ZorvaApp& app, std::string_view id, const json&) {
+    return thumb_size(app, id, THUMB_STEP);
+}
+Outcome arm::view_thumb_size_down(ZorvaApp& app, std::string_view id, const json&) {
+    return thumb_size(app, id, -THUMB_STEP);
+}
+Outcome arm::view_navigator(ZorvaApp& app, std::string_view, const json&) {
     auto& ui = app.state;
-    const auto set_zoom = [&](Zoom zoom) {
-        ui.zoom = zoom;
-        return answer(nullptr);
-    };
-    if (id == "view.zoomFit") return set_zoom(Zoom::fit());
-    if (id == "view.zoom100") return set_zoom(Zoom::with_percent(100));
-    if (id == "view.zoomIn") return set_zoom(zoom_in(ui.zoom));
-    if (id == "view.zoomOut") return set_zoom(zoom_out(ui.zoom));
-    if (id == "view.zoomToggle") return zoom_toggle(app);
-    if (id == "view.clickZoom") return click_zoom(app, params);
-    if (id == "view.navigate") return navigate(app, params);
-    if (id == "view.zoomToFocus") {
-        ui.settings.zoom_to_focus = flag_or_toggle(member(params, "on"), ui.settings.zoom_to_focus);
-        return answer({{"on", ui.settings.zoom_to_focus}});
-    }
-    if (id == "view.focusPoint") {
-        ui.settings.focus_point = flag_or_toggle(member(params, "on"), ui.settings.focus_point);
-        return answer({{"on", ui.settings.focus_point}});
-    }
-    if (id == "view.thumbSizeUp") return thumb_size(app, id, THUMB_STEP);
-    if (id == "view.thumbSizeDown") return thumb_size(app, id, -THUMB_STEP);
-    if (id == "view.navigator") {
-        ui.navigator = !ui.navigator;
-        return answer({{"navigator", ui.navigator}});
-    }
-    return std::nullopt;
+    ui.navigator = !ui.navigator;
+    return answer({{"navigator", ui.navigator}});
 }
 
 }  // namespace zorva::ui::menus

@@ -1,0 +1,250 @@
+// Every command id the UI can send has a handler, the UI's or the engine's: the ids of the
+// command rows, the menus, the default shortcuts and every id the UI's code names (context
+// menus, bars, panels, dialogs, the frame loop). Ids whose handler another issue brings wait
+// on one list below, each with that issue.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "fixtures/demo_app.h"
+#include "zorva/develop/control_keys.h"
+#include "zorva/engine/cmd/spec.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/menus/menus.h"
+
+namespace zorva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ids the UI sends whose handler is still to come: id -> the issue that brings it and
+// what it is. An id leaves the list when its handler lands.
+const std::map<std::string, std::string, std::less<>> WAITING = {
+    {"photo.flag", "32-1: rating, flags and labels"},
+    {"photo.label", "32-1: rating, flags and labels"},
+    {"photo.pick", "32-1: rating, flags and labels"},
+    {"photo.rate", "32-1: rating, flags and labels"},
+    {"photo.reject", "32-1: rating, flags and labels"},
+    {"photo.unflag", "32-1: rating, flags and labels"},
+    {"photo.rotateLeft", "32-1: turning photos"},
+    {"photo.rotateRight", "32-1: turning photos"},
+    {"photo.delete", "32-1: deleting and restoring photos"},
+    {"photo.deletePermanently", "32-1: deleting and restoring photos"},
+    {"photo.restore", "32-1: deleting and restoring photos"},
+    {"library.refresh", "32-1: the view refreshed and shuffled"},
+    {"library.shuffle", "32-1: the view refreshed and shuffled"},
+    {"album.addPhotos", "32-2: albums"},
+    {"album.create", "32-2: albums"},
+    {"album.createSmart", "32-2: albums"},
+    {"album.removePhotos", "32-2: albums"},
+    {"album.rename", "32-2: albums"},
+    {"album.setCover", "32-2: albums"},
+    {"library.autoImportScan", "32-2: importing and the watched folder"},
+    {"library.import", "32-2: importing and the watched folder"},
+    {"library.removeFolder", "32-2: library folders"},
+    {"photo.setMeta", "32-2: photo info"},
+    {"photo.removeRegion", "32-2: face boxes"},
+    {"photo.setRegion", "32-2: face boxes"},
+    {"label.applySet", "32-3: colour-label names and sets"},
+    {"label.deleteSet", "32-3: colour-label names and sets"},
+    {"label.saveSet", "32-3: colour-label names and sets"},
+    {"label.setNames", "32-3: colour-label names and sets"},
+    {"photo.setCaptureTime", "32-3: capture time"},
+    {"photo.autoTagTracklog", "32-3: track-log geotagging"},
+    {"library.clearPreviews", "32-3: library info and upkeep"},
+    {"library.compact", "32-3: library info and upkeep"},
+    {"library.info", "32-3: library info and upkeep"},
+    {"photo.rename", "32-4: renaming photo files"},
+    {"photo.virtualCopy", "32-5: virtual copies and stacks"},
+    {"stack.auto", "32-5: virtual copies and stacks"},
+    {"stack.group", "32-5: virtual copies and stacks"},
+    {"stack.moveDown", "32-5: virtual copies and stacks"},
+    {"stack.moveUp", "32-5: virtual copies and stacks"},
+    {"stack.remove", "32-5: virtual copies and stacks"},
+    {"stack.setTop", "32-5: virtual copies and stacks"},
+    {"stack.split", "32-5: virtual copies and stacks"},
+    {"stack.toggle", "32-5: virtual copies and stacks"},
+    {"stack.ungroup", "32-5: virtual copies and stacks"},
+    {"photo.reload", "32-5: reload from disk"},
+    {"photo.convertToDng", "32-5: conversion to DNG"},
+    {"photo.editExternal", "32-6: edit copies for an external editor"},
+    {"photo.allMetadata", "33-1: all metadata of a photo"},
+    {"keyword.delete", "33-2: keyword tree and keyword list files"},
+    {"keyword.export", "33-2: keyword tree and keyword list files"},
+    {"keyword.import", "33-2: keyword tree and keyword list files"},
+    {"keyword.merge", "33-2: keyword tree and keyword list files"},
+    {"keyword.rename", "33-2: keyword tree and keyword list files"},
+    {"metadata.applyPreset", "33-2: metadata presets"},
+    {"metadata.deletePreset", "33-2: metadata presets"},
+    {"metadata.savePreset", "33-2: metadata presets"},
+    {"filter.applyPreset", "33-2: filter presets"},
+    {"filter.deletePreset", "33-2: filter presets"},
+    {"filter.savePreset", "33-2: filter presets"},
+    {"library.findSimilar", "33-2: assisted culling"},
+    {"photo.analyze", "33-2: assisted culling"},
+    {"photo.moveToFolder", "34-2: file moves with sidecars"},
+    {"library.findMissing", "34-3: missing photos and relinking"},
+    {"photo.relink", "34-3: missing photos and relinking"},
+    {"library.emptyRecentlyDeleted", "34-3: emptying Recently Deleted"},
+    {"photo.addToLibrary", "34-4: adding browsed photos"},
+    {"merge.hdr", "35-3: merges"},
+    {"merge.hdrPanorama", "35-3: merges"},
+    {"merge.panorama", "35-3: merges"},
+    {"focus.pump", "35-3: the focus-point scan"},
+    {"photo.readFocusPoints", "35-3: the focus-point scan"},
+    {"mask.add", "39-1: mask commands"},
+    {"mask.addComponent", "39-1: mask commands"},
+    {"mask.adjust", "39-1: mask commands"},
+    {"mask.brushStroke", "39-1: mask commands"},
+    {"mask.objectPoint", "39-1: mask commands"},
+    {"mask.refineDetail", "39-1: mask commands"},
+    {"mask.sampleColor", "39-1: mask commands"},
+    {"mask.select", "39-1: mask commands"},
+    {"mask.update", "39-1: mask commands"},
+    {"redeye.add", "39-3: spot and red-eye commands"},
+    {"spot.add", "39-3: spot and red-eye commands"},
+    {"spot.select", "39-3: spot and red-eye commands"},
+    {"spot.update", "39-3: spot and red-eye commands"},
+    {"mask.deleteEffect", "39-4: mask-effect presets"},
+    {"mask.exportEffects", "39-4: mask-effect presets"},
+    {"preset.export", "47-3: preset files in and out"},
+    {"preset.import", "47-3: preset files in and out"},
+    {"library.selectOnlyActive", "30-1: the registry command without its arm yet"},
+    {"faces.detect", "50 (not filed yet): face detection, models and names"},
+    {"faces.enable", "50 (not filed yet): face detection, models and names"},
+    {"faces.models.inspect", "50 (not filed yet): face detection, models and names"},
+    {"faces.models.list", "50 (not filed yet): face detection, models and names"},
+    {"faces.renamePerson", "50 (not filed yet): face detection, models and names"},
+    {"faces.setName", "50 (not filed yet): face detection, models and names"},
+    {"faces.suggest", "50 (not filed yet): face detection, models and names"},
+    {"denoise.models.downloadCancel", "53 (not filed yet): denoise models and runs"},
+    {"denoise.models.downloads", "53 (not filed yet): denoise models and runs"},
+    {"denoise.models.list", "53 (not filed yet): denoise models and runs"},
+    {"denoise.status", "53 (not filed yet): denoise models and runs"},
+    {"denoise.toggle", "53 (not filed yet): denoise models and runs"},
+};
+
+const engine::cmd::CommandSpec* engine_spec(std::string_view id) {
+    for (const auto& spec : engine::cmd::command_specs())
+        if (spec.id == id) return &spec;
+    return nullptr;
+}
+
+bool handled(std::string_view id) {
+    if (const auto* row = commands::row(id); row && row->run) return true;
+    if (const auto* family = commands::family(id); family && family->run) return true;
+    const auto* spec = engine_spec(id);
+    return spec && spec->run;
+}
+
+// The first part of every command id: only literals in such a group are taken for ids.
+std::set<std::string, std::less<>> groups() {
+    std::set<std::string, std::less<>> out;
+    const auto add = [&](std::string_view id) { out.emplace(id.substr(0, id.find('.'))); };
+    for (const auto& spec : engine::cmd::command_specs()) add(spec.id);
+    for (const auto& row : commands::LANGUAGE_COMMANDS) add(row.id);
+    for (const auto& row : commands::UI_COMMANDS) add(row.id);
+    for (const auto& row : commands::ENGINE_PARTS) add(row.id);
+    return out;
+}
+
+// The control channel's own methods live under "ui." and "engine." beside the two dock rows.
+bool control_method(std::string_view id) {
+    return (id.starts_with("ui.") || id.starts_with("engine.")) && !commands::row(id);
+}
+
+bool family_prefix(std::string_view text) {
+    return std::ranges::any_of(commands::FAMILIES, [&](const auto& f) { return f.prefix == text; });
+}
+
+// Every text literal of the UI's code that reads as a command id, with where it is.
+std::map<std::string, std::string> named_in_code() {
+    static const std::regex LITERAL(R"re("([a-z][a-zA-Z0-9]*(?:\.[a-zA-Z0-9]+)+)")re");
+    const auto known = groups();
+    std::map<std::string, std::string> out;
+    for (const auto* folder : {"libs/ui/src", "apps/zorva/src"}) {
+        const fs::path root = fs::path(ZORVA_SOURCE_DIR) / folder;
+        EXPECT_TRUE(fs::is_directory(root)) << root;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string body = text.str();
+            for (std::sregex_iterator it(body.begin(), body.end(), LITERAL), end; it != end; ++it) {
+                const std::string id = (*it)[1];
+                if (!known.contains(id.substr(0, id.find('.'))) || control_method(id) || family_prefix(id) ||
+                    develop::controls::find(id))
+                    continue;
+                out.emplace(id, fs::relative(entry.path(), ZORVA_SOURCE_DIR).string());
+            }
+        }
+    }
+    return out;
+}
+
+// Every id the UI can send, with where it comes from.
+std::map<std::string, std::string> sendable() {
+    auto app = testing_support::demo_app();
+    std::map<std::string, std::string> out = named_in_code();
+    for (const auto& row : commands::LANGUAGE_COMMANDS) out.emplace(row.id, "language commands");
+    for (const auto& row : commands::UI_COMMANDS) out.emplace(row.id, "UI command registry");
+    for (const auto& row : commands::ENGINE_PARTS) out.emplace(row.id, "engine commands the UI takes part in");
+    for (const auto& entry : menus::menu_entries(app)) out.emplace(entry.id, "menu bar");
+    for (const auto& info : app.session.commands())
+        if (info.shortcut) out.emplace(info.id, "default shortcut");
+    return out;
+}
+
+TEST(CommandHandlers, EveryIdTheUiSendsHasOneOrWaitsForItsIssue) {
+    const auto ids = sendable();
+    // The gathering reaches the code's own places.
+    for (const auto* id : {"photo.rate", "library.select", "app.memoryBudget", "view.photoGrid", "stack.group"})
+        EXPECT_TRUE(ids.contains(id)) << id;
+    for (const auto& [id, where] : ids) {
+        const bool waiting = WAITING.contains(id);
+        if (handled(id))
+            EXPECT_FALSE(waiting) << id << " has its handler now: take it off the waiting list";
+        else
+            EXPECT_TRUE(waiting) << id << " (" << where << ") has no handler, the UI's or the engine's";
+    }
+    for (const auto& [id, issue] : WAITING) EXPECT_TRUE(ids.contains(id)) << id << " is sent by nothing any more";
+}
+
+TEST(CommandHandlers, EachIdIsOneRowAndFamiliesTakeOnlyWhatNoRowNames) {
+    std::set<std::string_view> seen;
+    for (const auto& table : {std::span<const commands::UiCommand>(commands::LANGUAGE_COMMANDS),
+                              std::span<const commands::UiCommand>(commands::UI_COMMANDS),
+                              std::span<const commands::UiCommand>(commands::ENGINE_PARTS)})
+        for (const auto& row : table) {
+            EXPECT_TRUE(seen.insert(row.id).second) << row.id;
+            EXPECT_EQ(commands::row(row.id), &row);
+        }
+    // The engine's part-commands are the engine's, and answer nothing in the UI's menus.
+    for (const auto& row : commands::ENGINE_PARTS) {
+        EXPECT_TRUE(engine_spec(row.id)) << row.id;
+        EXPECT_TRUE(row.label.empty() && row.menu.empty() && row.shortcut.empty()) << row.id;
+        EXPECT_FALSE(commands::find(row.id)) << row.id;
+    }
+    EXPECT_FALSE(commands::row("view.nothing"));
+    EXPECT_EQ(commands::family("section.anything")->prefix, "section.");
+    EXPECT_EQ(commands::family("tool.")->prefix, "tool.");
+    EXPECT_EQ(commands::family("merge.hdrLast")->suffix, "Last");
+    EXPECT_FALSE(commands::family("merge.hdrBatch"));
+}
+
+}  // namespace
+}  // namespace zorva::ui
