@@ -211,7 +211,7 @@ std::uint64_t MediaCache::SettingsHashes::hash_of(PhotoId photo, const develop::
 
 SourceRef MediaCache::origin_ref(const catalog::model::Source& origin, std::uint64_t max_side) {
     if (const auto* file = origin.as_file())
-        return {SourceRef::File{.path = file->path, .max_side = max_side, .loader = plain_loader}};
+        return {SourceRef::File{.path = file->path, .max_side = max_side, .loader = plain_loader, .failed = failed_files}};
     const std::uint32_t number = origin.as_demo() ? origin.as_demo()->scene : 0;
     if (!demo_scenes_) demo_scenes_ = scenes::demo_library();
     for (const scenes::Scene& scene : *demo_scenes_)

@@ -64,8 +64,14 @@ std::expected<DecodedSource, std::string> load_file(const SourceRef::File& file)
             }
             loaded = std::move(source);
         }
+    } else if (const auto known = file.loader && file.failed ? file.failed->known(file.path) : std::nullopt) {
+        // Read and failed before, and not changed since.
+        loaded = std::unexpected(*known);
     } else if (file.loader) {
+        const auto stamp = file.failed ? files::FileStamp::of(file.path) : std::nullopt;
         auto got = file.loader->call(file.path, file.max_side);
+        if (file.failed && got) file.failed->forget(file.path);
+        if (file.failed && !got && stamp) file.failed->note(file.path, *stamp, got.error());
         if (!got) {
             loaded = std::unexpected(got.error());
         } else {

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <latch>
 #include <stdexcept>
 #include <thread>
 
 #include "engine_samples.h"
+#include "shared_tools.h"
 #include "zorva/engine/render_keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_compose.h"
@@ -399,6 +401,35 @@ TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
         EXPECT_EQ(session.damage_of(PhotoId{1}), "the file is cut short: part of the picture is missing");
         session.media.clear_sources();
     }
+}
+
+// A file that fails to load fails every job of the photo from then on without being read
+// again (the grid's, the loupe's, a later thumbnail's), until the file changes.
+TEST_F(RenderJobs, AFileThatFailedToLoadIsNotReadAgainUntilItChanges) {
+    const zorva_test::TempDir temp;
+    const auto path = temp / "broken.jpg";
+    std::ofstream(path, std::ios::binary) << "not a picture";
+    auto photo = samples::photo(3);
+    photo.source = zm::Source::file(path.string());
+    samples::add(session, photo);
+    session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [calls = loads](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            ++*calls;
+            return std::unexpected("unrecognised image format");
+        }});
+    const auto fails = [&](ze::RenderResult result) {
+        ASSERT_FALSE(result.rendered);
+        EXPECT_EQ(result.rendered.error(), "unrecognised image format");
+        session.accept(result);
+    };
+    fails(run(session.thumb_job(PhotoId{3}, 256)));
+    fails(run(session.loupe_job(PhotoId{3}, 200, 150, true)));
+    fails(run(session.thumb_job(PhotoId{3}, 512)));
+    EXPECT_EQ(*loads, 1);
+    std::ofstream(path, std::ios::binary | std::ios::app) << " any more";
+    fails(run(session.thumb_job(PhotoId{3}, 256)));
+    fails(run(session.loupe_job(PhotoId{3}, 200, 150, true)));
+    EXPECT_EQ(*loads, 2);
 }
 
 TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {

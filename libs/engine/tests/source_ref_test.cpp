@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "engine_samples.h"
@@ -152,6 +154,61 @@ TEST(LoadSource, FileReferencesFollowTheDenoiseCheck) {
     SourceRef::File none;
     none.path = "/photos/b.jpg";
     EXPECT_EQ(SourceRef{none}.load_source().error(), "no decoder available for /photos/b.jpg");
+}
+
+// A file the loader failed on is answered from the table until the file changes (its size,
+// its times); failures of memory or time, and files that cannot be looked at, are tried again.
+TEST(LoadSource, AFileThatFailedIsReadAgainOnlyOnceItChanges) {
+    const zorva_test::TempDir temp;
+    const auto path = temp / "cut.jpg";
+    const auto write = [&](std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    write("\xFF\xD8 cut");
+    auto calls = std::make_shared<int>(0);
+    auto answer = std::make_shared<std::string>("malformed JPEG: no frame header");
+    SourceRef::File f;
+    f.path = path.string();
+    f.failed = std::make_shared<files::FailedFiles>();
+    f.loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
+        [calls, answer](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            ++*calls;
+            if (!answer->empty()) return std::unexpected(*answer);
+            return files::Loaded{flat(6, 4, 0.1f), {}};
+        }});
+    const auto load = [&] { return SourceRef{f}.load_source(); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(load().error(), "malformed JPEG: no frame header");
+    EXPECT_EQ(*calls, 1);
+
+    write("\xFF\xD8 cut, then more");  // another size
+    EXPECT_FALSE(load());
+    EXPECT_FALSE(load());
+    EXPECT_EQ(*calls, 2);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    EXPECT_FALSE(load());
+    EXPECT_FALSE(load());
+    EXPECT_EQ(*calls, 3);
+
+    // Mended: it loads, and a later failure is read again.
+    write("\xFF\xD8 mended");
+    answer->clear();
+    EXPECT_TRUE(load());
+    EXPECT_TRUE(load());
+    EXPECT_EQ(*calls, 5);
+
+    for (const char* passing : {"limit exceeded: the raw decoder took longer than 1000 ms on this file",
+                                "limit exceeded: out of memory", "/p/cut.jpg: Cannot allocate memory"}) {
+        *answer = passing;
+        const int before = *calls;
+        EXPECT_EQ(load().error(), passing);
+        EXPECT_EQ(load().error(), passing);
+        EXPECT_EQ(*calls, before + 2) << passing;
+    }
+
+    *answer = "malformed JPEG: no frame header";
+    f.path = (temp / "gone.jpg").string();
+    const int before = *calls;
+    EXPECT_FALSE(load());
+    EXPECT_FALSE(load());
+    EXPECT_EQ(*calls, before + 2);
 }
 
 TEST(LoadSource, AFittedCopyIsBoxedDownWithoutItsTwin) {

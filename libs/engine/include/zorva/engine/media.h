@@ -18,6 +18,7 @@
 #include "zorva/engine/availability.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/decoded_source.h"
+#include "zorva/engine/files/failed_files.h"
 #include "zorva/engine/memory_report.h"
 #include "zorva/engine/source_ref.h"
 #include "zorva/preview/lru.h"
@@ -153,6 +154,9 @@ public:
     std::shared_ptr<const files::PairLoader> pair_loader;
     // Whole files, for exports that copy or convert the original.
     std::shared_ptr<const files::FileReader> file_reader;
+    // Files whose loading failed, answered from here until they change; the jobs' workers
+    // share it.
+    std::shared_ptr<files::FailedFiles> failed_files = std::make_shared<files::FailedFiles>();
 
 private:
     struct Entry {

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "zorva/engine/decoded_source.h"
+#include "zorva/engine/files/failed_files.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/scenes/scene.h"
 
@@ -43,6 +44,8 @@ struct SourceRef {
         std::shared_ptr<const files::PairLoader> pair_loader;
         std::uint64_t max_side = files::FULL_SIZE;
         std::shared_ptr<const files::PlainLoader> loader;
+        // The loader's failures on this file, kept until the file changes.
+        std::shared_ptr<files::FailedFiles> failed;
     };
 
     std::variant<Cached, Fitted, Demo, Smart, File> value;
