@@ -68,7 +68,11 @@ bool Renderer::collect(kit::Context&, engine::Session& session) {
 }
 
 void Renderer::fail(const Slot& slot, std::uint64_t key, std::string message, PhotoId photo) {
-    base::log::warn(TARGET, fmt::format("render {}: {}", debug_text(slot), message));
+    // A file that still fails as it did is answered at once each time it is asked for again:
+    // logged once.
+    const auto it = failures.find(slot);
+    if (it == failures.end() || it->second.photo != photo || it->second.message != message)
+        base::log::warn(TARGET, fmt::format("render {}: {}", debug_text(slot), message));
     failures[slot] = RenderFailure{key, std::move(message), failure_epoch, photo};
 }
 

@@ -60,6 +60,14 @@ void failed_pill(kit::Ui& ui, ZorvaApp& app, const catalog::model::Photo& photo,
     ui.on_hover_text(r, error);
 }
 
+void damaged_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, std::string_view damage) {
+    const std::string_view title = tr("Damaged file: only part of the picture could be read");
+    const Rect pill = loupe_pill(ui, clip, anchor, avoid, "loupe:damaged", title, true);
+    const kit::Response r = ui.interact(pill, kit::Id::of("loupe-damaged"), kit::Sense::hover());
+    ui.ctx().register_widget({r.id, kit::Role::Label, std::string(title), std::nullopt, false, true, std::nullopt, pill});
+    ui.on_hover_text(r, damage);
+}
+
 void stand_in_warning(kit::Painter& painter, Rect image, std::string_view message) {
     const Rect band{image.min, {image.max.x, image.min.y + 44}};
     painter.rect_filled(band, 0, Color32{0, 0, 0, 190});

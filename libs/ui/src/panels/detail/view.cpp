@@ -548,6 +548,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         const bool main_waits = app.renderer.requested.contains(Slot::main()) && !app.renderer.retrying(Slot::main());
         const auto failure = app.renderer.failure_of(Slot::main(), id);
         if (substitute && !main_waits && failure) failed_pill(ui, app, *photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
+        else if (source != "none")
+            if (const auto damage = app.session.damage_of(id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
     }
 
     // 21. The preview-only notice.

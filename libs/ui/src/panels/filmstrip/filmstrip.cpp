@@ -188,6 +188,8 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     if (tex && tex->texture) p.image(tex->texture.id(), pic);
     if (state == 2) p.rect_stroke(pic, 0, {1.5f, kit::WHITE});
     if (state == 1) p.rect_stroke(pic, 0, {1.5f, {170, 170, 170, 255}});
+    if (tex) grid::damage_mark(app, ui, id, pic);
+    else grid::failure_mark(app, ui, id, pic);
 
     if (photo && app.state.settings.film_badges) badges(p, c, *photo, pic);
     if (photo) {

@@ -210,15 +210,13 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
             p.rect_filled(pic, 0, {28, 28, 28, 28});
             outline_inside(p, pic, 3, t.accent);
         }
+        damage_mark(app, ui, id, pic);
     } else {
         const Rect hole = square ? area.shrink(20) : area;
         fill_opaque(p, pictures, hole, {38, 38, 38, 255});
         if (state == 2) outline_inside(p, hole, 2, WHITE);
         if (state == 1) outline_inside(p, hole, 2, {170, 170, 170, 255});
-        if (app.renderer.failure_of(render::Slot::thumb(id), id)) {
-            const Galley mark = text("!", 18, true);
-            p.galley(hole.center() - mark.size() * 0.5f, mark, t.text_weak);
-        }
+        failure_mark(app, ui, id, hole);
     }
     if (square && app.state.show_filenames) {
         const Galley line = text(info_line(photo, app.state.grid_info), 10.5f, false);

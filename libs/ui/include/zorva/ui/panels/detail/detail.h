@@ -49,6 +49,9 @@ Rect loupe_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, 
 // The warning pill of a failed render, with the error as its hover text.
 void failed_pill(kit::Ui& ui, ZorvaApp& app, const catalog::model::Photo& photo, Rect clip, Rect anchor,
                  std::optional<Rect> avoid, std::string_view id, std::string_view error);
+// The warning pill over the picture of a file that decoded only in part, with the damage as
+// its hover text.
+void damaged_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, std::string_view damage);
 // The dark band over a substitute picture that says edits can't be shown.
 void stand_in_warning(kit::Painter& painter, Rect image, std::string_view message);
 

@@ -167,6 +167,11 @@ std::string group_count(std::uint64_t n);
 std::string stack_text(std::size_t position, std::size_t count, bool collapsed);
 // The square grid's information line for `grid_info` ("date", "exposure", else the name).
 std::string info_line(const catalog::model::Photo& photo, std::string_view grid_info);
+// The marks of a thumbnail's file, the same in the grid and the filmstrip, each telling its
+// text on hover: "!" amid the hole of a thumbnail that failed, and a "!" badge in the
+// picture's corner while the file is known to be damaged (decoded only in part).
+void failure_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect hole);
+void damage_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect picture);
 // The cell's accessibility label: name, stars, flag and colour label.
 std::string cell_label(const catalog::Catalog& catalog, const catalog::model::Photo& photo);
 // The sticky header's top: the band's top, pushed up by the next header.
