@@ -159,32 +159,36 @@ TEST(ExiftoolPlaces, AnExifDateTakesItsZoneFromTheSameTimeInXmp) {
     }
 }
 
-// Written as TIFF streams of their own: exiftool would not write these forms.
+// Written as TIFF streams of their own: exiftool would not write these forms. IFD0's make and
+// model are empty (a lone NUL) or blank (spaces).
 TEST(ExiftoolPlaces, BlankMakeFallsBackAndTextCoordinatesGiveAPosition) {
     const testing::TempDir dir;
-    tiff::IfdBuilder exif_ifd;
-    exif_ifd.set(271, testing::ascii("Zorvacam")).set(272, testing::ascii("Z 1"));
-    tiff::IfdBuilder gps;
-    gps.set(1, testing::ascii("N"))
-        .set(2, testing::ascii("48 51 18.36"))
-        .set(3, testing::ascii("W"))
-        .set(4, testing::ascii("2,17.67"));
-    tiff::IfdBuilder ifd0;
-    ifd0.set(271, testing::ascii(" ")).set(272, testing::ascii(" "));
-    ifd0.set_child(34665, exif_ifd).set_child(34853, gps);
-    const Bytes file_bytes = testing::jpeg({{0xE1, testing::exif_payload(testing::tiff_stream(ifd0))}});
-    const fs::path file = dir / "places.jpg";
-    testing::write_file(file, file_bytes);
-    const json tags = exiftool_tags(file);
-    const Metadata md = extract(file_bytes);
-    EXPECT_EQ(md.make, tags.value("ExifIFD:Make", ""));
-    EXPECT_EQ(md.make, "Zorvacam");
-    EXPECT_EQ(md.model, tags.value("ExifIFD:Model", ""));
-    ASSERT_TRUE(md.gps);
-    EXPECT_NEAR(md.gps->latitude, tags.value("Composite:GPSLatitude", 0.0), 1e-9);
-    EXPECT_NEAR(md.gps->longitude, tags.value("Composite:GPSLongitude", 0.0), 1e-9);
-    EXPECT_NEAR(md.gps->latitude, 48 + 51 / 60.0 + 18.36 / 3600, 1e-9);
-    EXPECT_NEAR(md.gps->longitude, -(2 + 17.67 / 60), 1e-9);
+    for (const char* blank : {"", " ", "   "}) {
+        SCOPED_TRACE(std::string("IFD0 make '") + blank + "'");
+        tiff::IfdBuilder exif_ifd;
+        exif_ifd.set(271, testing::ascii("Zorvacam")).set(272, testing::ascii("Z 1"));
+        tiff::IfdBuilder gps;
+        gps.set(1, testing::ascii("N"))
+            .set(2, testing::ascii("48 51 18.36"))
+            .set(3, testing::ascii("W"))
+            .set(4, testing::ascii("2,17.67"));
+        tiff::IfdBuilder ifd0;
+        ifd0.set(271, testing::ascii(blank)).set(272, testing::ascii(blank));
+        ifd0.set_child(34665, exif_ifd).set_child(34853, gps);
+        const Bytes file_bytes = testing::jpeg({{0xE1, testing::exif_payload(testing::tiff_stream(ifd0))}});
+        const fs::path file = dir / "places.jpg";
+        testing::write_file(file, file_bytes);
+        const json tags = exiftool_tags(file);
+        const Metadata md = extract(file_bytes);
+        EXPECT_EQ(md.make, tags.value("ExifIFD:Make", ""));
+        EXPECT_EQ(md.make, "Zorvacam");
+        EXPECT_EQ(md.model, tags.value("ExifIFD:Model", ""));
+        ASSERT_TRUE(md.gps);
+        EXPECT_NEAR(md.gps->latitude, tags.value("Composite:GPSLatitude", 0.0), 1e-9);
+        EXPECT_NEAR(md.gps->longitude, tags.value("Composite:GPSLongitude", 0.0), 1e-9);
+        EXPECT_NEAR(md.gps->latitude, 48 + 51 / 60.0 + 18.36 / 3600, 1e-9);
+        EXPECT_NEAR(md.gps->longitude, -(2 + 17.67 / 60), 1e-9);
+    }
 }
 
 }  // namespace
