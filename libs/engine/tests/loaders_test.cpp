@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -222,6 +224,39 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
         EXPECT_LT(peak, std::uint64_t{64} << 20) << "peak growth " << peak << " bytes";
     }
     zorva::base::set_decode_allowance(0);
+    EXPECT_EQ(in_use(), 0u);
+}
+
+// A file refused from its first bytes takes no share of the memory gate: a background load or
+// probe of it answers at once while other work holds the gate, where it used to wait for the
+// gate to empty to charge the whole file's cost (three times 4 GiB) and so hold up every
+// other background load behind it.
+TEST(Loaders, AFileRefusedFromItsFirstBytesDoesNotWaitAtTheMemoryGate) {
+    const zorva_test::TempDir dir;
+    const auto path = (dir / "photo.jpg").string();
+    zorva_test::write_file(path, zorva_test::read_file(fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/exif-org/nikon-e950.jpg"));
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{4} << 30), 0);
+    const auto hooks = files::fs_hooks();
+    const auto pair = files::fs_pair_loader();
+    auto& gate = memory::work_gate();
+    const std::uint64_t limit = gate.usage().second;
+    gate.set_limit(std::uint64_t{1} << 30);
+    std::optional<memory::Permit> held = gate.acquire(1);  // another job's share
+    auto answers = std::async(std::launch::async, [&] {
+        const memory::BackgroundScope background;
+        std::vector<std::string> errors;
+        if (auto l = hooks.loader->call(path, 512); !l) errors.push_back(l.error());
+        if (auto p = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}}); !p) errors.push_back(p.error());
+        if (auto p = hooks.prober->call(path); !p) errors.push_back(p.error());
+        return errors;
+    });
+    const bool at_once = answers.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    held.reset();
+    const auto errors = answers.get();
+    gate.set_limit(limit);
+    EXPECT_TRUE(at_once) << "the refused file waited at the memory gate";
+    ASSERT_EQ(errors.size(), 3u);
+    for (const auto& e : errors) EXPECT_TRUE(e.starts_with(path + ": the file is too large: 4294967296 bytes")) << e;
     EXPECT_EQ(in_use(), 0u);
 }
 

@@ -1,7 +1,5 @@
 #include "zorva/engine/files/fs.h"
 
-#include <sys/stat.h>
-
 #include "picture.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/load.h"
@@ -12,17 +10,17 @@
 namespace zorva::engine::files {
 namespace {
 
-std::uint64_t size_of(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-// Reads the whole file under a permit of `cost` and loads it; the permit goes back and the
-// freed memory is released on every way out.
-template <class Load>
-auto load_file(const std::string& path, std::uint64_t cost, Load&& load) -> decltype(load(std::vector<std::uint8_t>{})) {
-    const memory::Permit permit = detail::gate_permit(cost);
-    auto bytes = read_photo(path);
+// Reads the whole file under a permit of `cost(size)` and loads it; the permit goes back and
+// the freed memory is released on every way out. A file refused from its first bytes takes no
+// permit: it never waits at the gate for memory it does not use.
+template <class Cost, class Load>
+auto load_file(const std::string& path, Cost&& cost, Load&& load) -> decltype(load(std::vector<std::uint8_t>{})) {
+    auto file = OpenFile::open(path);
+    if (!file) return std::unexpected(std::move(file.error()));
+    auto head = admit_photo(*file, path);
+    if (!head) return std::unexpected(std::move(head.error()));
+    const memory::Permit permit = detail::gate_permit(cost(file->size()));
+    auto bytes = read_rest(*file, path, std::move(*head));
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto loaded = load(std::move(*bytes));
     memory::release();
@@ -44,14 +42,17 @@ std::optional<std::string> file_date_of(std::int64_t seconds) {
 FsHooks fs_hooks() {
     FsHooks hooks;
     hooks.loader = std::make_shared<const PlainLoader>(PlainLoader{[](const std::string& path, std::uint64_t max_side) {
-        return load_file(path, load_cost(size_of(path), max_side, false),
-                         [&](std::vector<std::uint8_t> bytes) { return load_vec(std::move(bytes), max_side); });
+        return load_file(
+            path, [&](std::uint64_t size) { return load_cost(size, max_side, false); },
+            [&](std::vector<std::uint8_t> bytes) { return load_vec(std::move(bytes), max_side); });
     }});
     hooks.prober = std::make_shared<const Prober>(Prober{[](const std::string& path) -> std::expected<ProbeInfo, std::string> {
         auto file = OpenFile::open(path);
-        const memory::Permit permit = memory::work_gate().acquire(file ? file->size() : 0);
         if (!file) return std::unexpected(std::move(file.error()));
-        auto bytes = read_photo(*file, path);
+        auto head = admit_photo(*file, path);
+        if (!head) return std::unexpected(std::move(head.error()));
+        const memory::Permit permit = memory::work_gate().acquire(file->size());
+        auto bytes = read_rest(*file, path, std::move(*head));
         if (!bytes) return std::unexpected(std::move(bytes.error()));
         auto info = probe_bytes(path, *bytes);
         if (!info) return info;
@@ -64,9 +65,9 @@ FsHooks fs_hooks() {
 std::shared_ptr<const PairLoader> fs_pair_loader() {
     return std::make_shared<const PairLoader>(
         PairLoader{[](const std::string& path, std::uint64_t max_side, const DenoiseSpec& spec) {
-            return load_file(path, load_cost(size_of(path), max_side, true), [&](std::vector<std::uint8_t> bytes) {
-                return load_vec_pair(std::move(bytes), max_side, spec);
-            });
+            return load_file(
+                path, [&](std::uint64_t size) { return load_cost(size, max_side, true); },
+                [&](std::vector<std::uint8_t> bytes) { return load_vec_pair(std::move(bytes), max_side, spec); });
         }});
 }
 

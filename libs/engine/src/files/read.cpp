@@ -81,7 +81,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::strin
     return f->read_all(path);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path) {
+std::expected<std::vector<std::uint8_t>, std::string> admit_photo(const OpenFile& file, const std::string& path) {
     const std::uint64_t size = file.size();
     if (size == 0) return std::unexpected(std::string(EMPTY_FILE));
     std::vector<std::uint8_t> bytes;
@@ -107,17 +107,30 @@ std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile&
         return std::unexpected(
             fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, *bound));
     }
-    if (*head < bytes.size() || size <= bytes.size()) return bytes;
+    return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_rest(const OpenFile& file, const std::string& path,
+                                                                std::vector<std::uint8_t> head) {
+    const std::uint64_t size = file.size(), read = head.size();
+    // The head ended the file, or the file shrank under it.
+    if (read >= size || read < std::min(size, PHOTO_HEAD)) return head;
     try {
-        bytes.resize(static_cast<std::size_t>(size));
+        head.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return std::unexpected(failed(path, ENOMEM));
     }
     // A file that shrank since it was opened ends the read early.
-    const auto rest = base::read_at(file.fd(), bytes.data() + *head, size - *head, *head);
+    const auto rest = base::read_at(file.fd(), head.data() + read, size - read, read);
     if (!rest) return std::unexpected(failed(path, rest.error()));
-    bytes.resize(*head + *rest);
-    return bytes;
+    head.resize(read + *rest);
+    return head;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path) {
+    auto head = admit_photo(file, path);
+    if (!head) return head;
+    return read_rest(file, path, std::move(*head));
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_photo(const std::string& path) {

@@ -56,5 +56,10 @@ inline constexpr std::uint64_t PHOTO_HEAD = std::uint64_t{1} << 20;
 // ...": a picture the memory allowance can decode needs far less).
 std::expected<std::vector<std::uint8_t>, std::string> read_photo(const std::string& path);
 std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path);
+// read_photo in two steps, for a caller that charges memory for the file once it is admitted:
+// the first bytes with read_photo's refusals, then the whole file from them.
+std::expected<std::vector<std::uint8_t>, std::string> admit_photo(const OpenFile& file, const std::string& path);
+std::expected<std::vector<std::uint8_t>, std::string> read_rest(const OpenFile& file, const std::string& path,
+                                                                std::vector<std::uint8_t> head);
 
 }  // namespace zorva::engine::files
