@@ -41,14 +41,15 @@ std::unique_ptr<Session> library() {
         d.light.contrast = double(id % 50);
         d.color.vibrance = double(id % 30);
         p.develop = zm::SharedSettings(d);
-        (void)s->catalog.apply(zo::AddPhoto{std::move(p)});
-        s->view.selection.push_back(zm::PhotoId{id});
+        (void)s->library.catalog.apply(zo::AddPhoto{std::move(p)});
+        s->library.view.selection.push_back(zm::PhotoId{id});
     }
-    s->view.active = zm::PhotoId{1};
-    auto look = *s->catalog.find_photo(zm::PhotoId{1})->develop;
+    s->library.view.active = zm::PhotoId{1};
+    auto look = *s->library.catalog.find_photo(zm::PhotoId{1})->develop;
     look.light.exposure = 0.7;
     look.grain.amount = 25;
-    s->presets.presets.push_back(model::Preset::from_settings("look", "Look", "Mine", look, model::default_copy()));
+    s->library.presets.presets.push_back(
+        model::Preset::from_settings("look", "Look", "Mine", look, model::default_copy()));
     return s;
 }
 
@@ -56,7 +57,7 @@ std::unique_ptr<Session> library() {
 double peer(const Session& s, const json& patch, double t) {
     return bench::seconds_of(true, [&] {
         for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
-            auto doc = model::apply_partial(*s.catalog.find_photo(zm::PhotoId{id})->develop, patch, t);
+            auto doc = model::apply_partial(*s.library.catalog.find_photo(zm::PhotoId{id})->develop, patch, t);
             if (doc) doc->sanitize();
             benchmark::DoNotOptimize(doc);
         }
@@ -75,7 +76,7 @@ void compare(benchmark::State& state, const char* command, const json& params, a
                 auto r = s->execute(command, params);
                 if (!r) state.SkipWithError(r.error().message().c_str());
             }));
-            s->queued.clear();
+            s->library.queued.clear();
         }
     }
     state.counters["command_ms"] = bench::median(ours) * 1e3;
@@ -84,7 +85,7 @@ void compare(benchmark::State& state, const char* command, const json& params, a
 }
 
 json default_groups_of(const Session& s) {
-    return model::extract_groups(*s.catalog.find_photo(zm::PhotoId{1})->develop, model::default_copy());
+    return model::extract_groups(*s.library.catalog.find_photo(zm::PhotoId{1})->develop, model::default_copy());
 }
 
 void BM_Paste(benchmark::State& state) {
@@ -95,7 +96,7 @@ void BM_Sync(benchmark::State& state) { compare(state, "develop.sync", json::obj
 
 void BM_PresetApply(benchmark::State& state) {
     compare(state, "preset.apply", {{"id", "look"}, {"amount", 50}},
-            [](const Session& s) { return s.presets.presets.back().settings.get(); }, 0.5);
+            [](const Session& s) { return s.library.presets.presets.back().settings.get(); }, 0.5);
 }
 
 BENCHMARK(BM_Paste)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -42,10 +42,10 @@ Session& session() {
             auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file("/Volumes/Photos/2026/" + name), name, "CR3",
                                        6000, 4000, "2026-09-28T09:30:00");
             p.kind = zm::MediaKind::Raw;
-            (void)made->catalog.apply(zo::AddPhoto{std::move(p)});
+            (void)made->library.catalog.apply(zo::AddPhoto{std::move(p)});
         }
-        made->view.active = zm::PhotoId{1};
-        made->view.selection = {zm::PhotoId{1}};
+        made->library.view.active = zm::PhotoId{1};
+        made->library.view.selection = {zm::PhotoId{1}};
         return made;
     }();
     return *s;
@@ -65,7 +65,7 @@ void BM_MoveVersusControlsSet(benchmark::State& state) {
         for (int k = 0; k < 2000; ++k, ++i) {
             const auto params = set_exposure(i);
             move.push_back(seconds_of(true, [&] { benchmark::DoNotOptimize(s.execute("develop.set", params)); }));
-            const auto& doc = *s.catalog.find_photo(zm::PhotoId{1})->develop;
+            const auto& doc = *s.library.catalog.find_photo(zm::PhotoId{1})->develop;
             plain.push_back(seconds_of(true, [&] {
                 auto copy = doc;
                 controls::set(copy, "light.exposure", params["value"].get<double>());
@@ -96,13 +96,13 @@ void BM_CommittedSetVersusJournalAppend(benchmark::State& state) {
     for (auto _ : state) {
         for (int k = 0; k < 100; ++k, ++i) {
             const auto params = set_exposure(i);
-            s.queued.clear();
+            s.library.queued.clear();
             std::vector<zc::Op> record;
             committed.push_back(seconds_of(false, [&] {
                 (void)s.execute("develop.set", params);
-                (void)journal.append(s.queued);
-                record = std::move(s.queued);
-                s.queued.clear();
+                (void)journal.append(s.library.queued);
+                record = std::move(s.library.queued);
+                s.library.queued.clear();
             }));
             alone.push_back(seconds_of(false, [&] { (void)journal.append(record); }));
         }

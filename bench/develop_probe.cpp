@@ -45,13 +45,15 @@ Session& session() {
         auto made = std::make_unique<Session>();
         auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/Volumes/Photos/IMG_0001.JPG"), "IMG_0001.JPG",
                                    "JPG", W, H, "2026-09-28T09:30:00");
-        (void)made->catalog.apply(zo::AddPhoto{std::move(p)});
-        made->view.active = zm::PhotoId{1};
-        made->view.selection = {zm::PhotoId{1}};
+        (void)made->library.catalog.apply(zo::AddPhoto{std::move(p)});
+        made->library.view.active = zm::PhotoId{1};
+        made->library.view.selection = {zm::PhotoId{1}};
         // The sources the commands read: the editor's (the thumbnail level) and the
         // analysis one (the preview level), both as a load leaves them.
-        made->media.insert_source(zm::PhotoId{1}, Level::Thumbnail, {std::nullopt, picture(512, 341), nullptr, std::nullopt});
-        made->media.insert_source(zm::PhotoId{1}, Level::Preview, {std::nullopt, picture(2560, 1707), nullptr, std::nullopt});
+        made->library.sources.insert_source(zm::PhotoId{1}, Level::Thumbnail,
+                                            {std::nullopt, picture(512, 341), nullptr, std::nullopt});
+        made->library.sources.insert_source(zm::PhotoId{1}, Level::Preview,
+                                            {std::nullopt, picture(2560, 1707), nullptr, std::nullopt});
         return made;
     }();
     return *s;
@@ -66,7 +68,7 @@ double seconds_of(auto&& f) { return bench::seconds_of(false, f); }
 double bare_render(Session& s) {
     const auto source = *s.source_now(zm::PhotoId{1}, Level::Thumbnail);
     const auto info = s.source_info(zm::PhotoId{1});
-    const auto settings = s.catalog.find_photo(zm::PhotoId{1})->develop.handle();
+    const auto settings = s.library.catalog.find_photo(zm::PhotoId{1})->develop.handle();
     zorva::pipeline::RenderRequest request;
     request.width = zorva::engine::cmd::color::PROBE_SIDE;
     request.height = zorva::engine::cmd::color::PROBE_SIDE;

@@ -131,7 +131,8 @@ zm::Photo photo_of(ze::Session& session, std::uint64_t id, const fs::path& path)
 }
 
 void add(ze::Session& session, zm::Photo p) {
-    if (!session.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(p)})) throw std::runtime_error("photo refused");
+    if (!session.library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(p)}))
+        throw std::runtime_error("photo refused");
 }
 
 int child_export(const std::vector<fs::path>& inputs, const fs::path& out, const std::string& params) {
@@ -174,7 +175,7 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
     ze::Session session = ze::Session().with_fs();
     add(session, photo_of(session, 1, in));
     const ExportOptions options = ExportOptions::from_json(nlohmann::json::parse(params));
-    const auto* photo = session.catalog.find_photo(zm::PhotoId{1});
+    const auto* photo = session.library.catalog.find_photo(zm::PhotoId{1});
     const auto [w, h] = output_size(*photo, options);
     const RenderTarget t = render_target(options);
     std::FILE* f = std::fopen(report.c_str(), "w");

@@ -148,7 +148,7 @@ engine::Session library() {
                                    "2026-09-28T09:30:00");
         p.meta = info->meta;
         p.captured = fmt::format("2026-09-28T{:02}:{:02}:{:02}", 9 + i / 3600, i / 60 % 60, i % 60);
-        if (!s.catalog.apply(catalog::ops::AddPhoto{std::move(p)})) std::abort();
+        if (!s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)})) std::abort();
     }
     return s;
 }
@@ -235,13 +235,13 @@ std::expected<Frames, std::string> grid_frames() {
         font_builds = builds;
         // Down to the end, then back up, and again: the direction turns when the grid, having
         // moved this way, stops.
-        if (a.grid_scroll != last_offset) {
+        if (a.library_view.grid_scroll != last_offset) {
             moved = true;
         } else if (moved) {
             direction = -direction;
             moved = false;
         }
-        last_offset = a.grid_scroll;
+        last_offset = a.library_view.grid_scroll;
         next.time = static_cast<double>(frame) / 60;
         next.events.push_back(ui::shell::PointerMoved{WIDTH / 2.0f, HEIGHT / 2.0f});
         next.events.push_back(ui::shell::MouseWheel{0, direction * WHEEL_POINTS, {}, std::nullopt});

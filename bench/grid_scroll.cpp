@@ -91,15 +91,15 @@ engine::Session library() {
         p.captured = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:00", 2000 + day / 336, 1 + day / 28 % 12,
                                  1 + day % 28, id / 60 % 24, id % 60);
         p.rating = static_cast<std::uint8_t>(id % 6);
-        (void)s.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
+        (void)s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
     }
     std::uint64_t stack = 1;
     for (std::uint64_t id = 1; id + 1 <= PHOTOS; id += 40)  // 2 of every 40: 5 %
-        (void)s.catalog.apply(
+        (void)s.library.catalog.apply(
             catalog::ops::AddStack{{zm::StackId{stack++}, {zm::PhotoId{id}, zm::PhotoId{id + 1}}, true}});
-    s.view.sort.key = catalog::query::SortKey::CaptureDate;
-    s.view.sort.ascending = true;
-    s.view.sort.group = catalog::dates::GroupBy::Day;
+    s.library.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.library.view.sort.ascending = true;
+    s.library.view.sort.group = catalog::dates::GroupBy::Day;
     return s;
 }
 
@@ -127,7 +127,7 @@ void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::Imag
         tex.key = 1;
         renderer.textures.emplace(slot, std::move(tex));
     }
-    renderer.thumbs[id] = ui::render::ThumbNote{app.session.catalog.photo(id), bucket, 1, false};
+    renderer.thumbs[id] = ui::render::ThumbNote{app.session.library.catalog.photo(id), bucket, 1, false};
 }
 
 // The window every run draws in, with the program's fonts installed on the first frame as it
@@ -234,7 +234,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
         mark = seconds();
         cpu_mark = cpu_seconds();
         if (!bare) {
-            app.grid_scroll = offset;
+            app.library_view.grid_scroll = offset;
             ui::leave_background_to_clear(ui.ctx(), ui::theme::tokens(ui.ctx()).panel);
             grid::show_inner(app, ui);
         } else {
@@ -259,7 +259,7 @@ void BM_grid_scroll(benchmark::State& state) {
     const float thumb = static_cast<float>(state.range(1));
     app.state.view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
     app.state.thumb_size = thumb;
-    app.grid_cache = {};
+    app.library_view.grid_cache = {};
     for (auto _ : state) {
         Run grid_run{app, square, thumb, nullptr, nullptr};
         const Times grid_times = scroll(state, grid_run, false);
@@ -306,8 +306,8 @@ void BM_select_then_frame(benchmark::State& state) {
             }
             if (step == 2) {
                 const auto& visible = app.session.visible();
-                app.session.view.selection = {visible.front()};
-                app.session.view.active = visible.front();
+                app.session.library.view.selection = {visible.front()};
+                app.session.library.view.active = visible.front();
                 start = seconds();
                 if (range) {
                     (void)app.run_typed("library.select", {{"ids", {visible.back().value}}, {"mode", "range"}});
@@ -319,7 +319,7 @@ void BM_select_then_frame(benchmark::State& state) {
             grid::show_inner(app, ui);
         });
         if (!ran) state.SkipWithError(ran.error().c_str());
-        if (app.session.view.selection.size() != app.session.visible().size()) state.SkipWithError("not everything was selected");
+        if (app.session.library.view.selection.size() != app.session.visible().size()) state.SkipWithError("not everything was selected");
         state.counters["command_ms"] = command_ms;
         state.counters["with_frame_ms"] = total_ms;
     }
@@ -332,7 +332,7 @@ namespace film = ui::panels::detail::film;
 Times film_scroll(benchmark::State& state, bool bare, double start) {
     ui::ZorvaApp& app = shared_app();
     app.state.view = ui::state::ViewMode::Detail;
-    app.session.view.active.reset();  // nothing to follow
+    app.session.library.view.active.reset();  // nothing to follow
     app.renderer.textures.clear();
     app.renderer.thumbs.clear();
     const auto [stamp, list] = app.session.visible_shared();
@@ -353,7 +353,7 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
         for (std::size_t i = span.first; i < span.last; ++i) give_thumbnail(app, (*list)[i], pixels, engine::thumb_bucket(256));
         mark = seconds();
         if (!bare) {
-            app.film_scroll = offset;
+            app.library_view.film_scroll = offset;
             ui::panels::detail::filmstrip(app, ui, band);
         } else {
             const auto near = film::cells_near(offset, view, list->size());
@@ -377,7 +377,7 @@ void BM_film_scroll(benchmark::State& state) {
     for (auto _ : state) {
         const Times film_times = film_scroll(state, false, start);
         report(state, film_times, film_scroll(state, true, start));
-        state.counters["laid_out"] = static_cast<double>(shared_app().film_laid_out);
+        state.counters["laid_out"] = static_cast<double>(shared_app().library_view.film_laid_out);
     }
 }
 BENCHMARK(BM_film_scroll)->Arg(0)->Arg(1)->ArgName("near_end")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

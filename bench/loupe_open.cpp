@@ -124,7 +124,7 @@ engine::Session library() {
     if (info->as_shot_wb)
         if (auto wb = zm::finite_pair(info->as_shot_wb->first, info->as_shot_wb->second, "white balance")) p.as_shot_wb = *wb;
     p.develop = zm::SharedSettings(p.camera_defaults());
-    if (!s.catalog.apply(catalog::ops::AddPhoto{std::move(p)})) std::abort();
+    if (!s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)})) std::abort();
     return s;
 }
 
@@ -155,7 +155,7 @@ struct Open {
     }
     // Once a frame from the commands' own on is on screen: what it showed.
     void look(std::size_t frame) {
-        const auto& shown = app.loupe_shown;
+        const auto& shown = app.library_view.loupe_shown;
         if (done || !t0 || frame < frame0 || !shown || shown->photo != PHOTO || shown->source == "none") return;
         const double ms = (seconds() - *t0) * 1e3;
         if (out.source.empty()) {
@@ -174,16 +174,16 @@ void forget_loupe_pictures(ui::ZorvaApp& app) {
     for (const Slot& s : {Slot::main(), Slot::preview(), Slot::before(), Slot::region(), Slot::region_before(),
                           Slot::prefetch(0), Slot::prefetch(1)})
         app.renderer.release(s);
-    app.loupe_shown.reset();
-    app.loupe_plan_hold.reset();
+    app.library_view.loupe_shown.reset();
+    app.library_view.loupe_plan_hold.reset();
 }
 
 std::expected<Opened, std::string> open(Start start) {
     ui::ZorvaApp app(library(), ui::Services{});
     app.state.filmstrip = false;
     app.state.view = start == Start::ColdThumb ? ui::state::ViewMode::PhotoGrid : ui::state::ViewMode::Detail;
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
     enum class Phase { Settle, FirstOpen, Leave, Open, Done } phase = Phase::Settle;
     std::optional<Open> run;
     std::string failed;
@@ -207,8 +207,8 @@ std::expected<Opened, std::string> open(Start start) {
                 if (!run->done) return true;
                 // Away from the photo (no grid, whose thumbnail would be the first picture
                 // then), then open it again.
-                a.session.view.active.reset();
-                a.session.view.selection.clear();
+                a.session.library.view.active.reset();
+                a.session.library.view.selection.clear();
                 forget_loupe_pictures(a);
                 phase = Phase::Leave;
                 since = seconds();
@@ -238,8 +238,8 @@ std::expected<Opened, std::string> open(Start start) {
     if (!failed.empty()) return std::unexpected(failed);
     if (phase != Phase::Done) return std::unexpected(std::string("the window closed before the main render"));
     Opened out = run->out;
-    if (app.loupe_plan_hold)
-        if (auto quick = app.session.quick_view_job(PHOTO, std::max<std::uint64_t>(app.loupe_plan_hold->plan.render, 8), true);
+    if (app.library_view.loupe_plan_hold)
+        if (auto quick = app.session.quick_view_job(PHOTO, std::max<std::uint64_t>(app.library_view.loupe_plan_hold->plan.render, 8), true);
             quick && quick->embedded)
             out.quick_side = quick->embedded->size_hint;
     (void)app.shutdown(std::chrono::seconds(10));

@@ -31,7 +31,7 @@ ze::Session& prepared() {
         auto* s = new ze::Session();
         auto photo = zm::Photo::create(PHOTO, zm::Source::demo(5), "demo-5.jpg", "JPG", 6000, 4000,
                                        "2026-09-28T09:30:00");
-        if (!s->catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
+        if (!s->library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
         auto loupe = s->loupe_job(PHOTO, 512, 512, true);
         ze::RenderResult first = std::move(*loupe).run();
         if (!first.rendered) std::abort();

@@ -57,7 +57,7 @@ ze::Session& prepared() {
                 -> std::expected<ze::files::Loaded, std::string> { return ze::files::Loaded{picture, {}}; }});
         auto photo = zm::Photo::create(PHOTO, zm::Source::file("/bench/24mp.dng"), "24mp.dng", "DNG", WIDTH, HEIGHT,
                                        "2026-09-28T09:30:00");
-        if (!s->catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
+        if (!s->library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
         auto first = std::move(*s->render_job(PHOTO, WIDTH, HEIGHT, false, true)).run();
         if (!first.rendered) std::abort();
         s->accept(first);
@@ -75,7 +75,7 @@ ze::RenderJob full_job(ze::Session& s) {
 
 // A slider's draft: the exposure moved, at the loupe's drag size.
 ze::RenderJob draft_job(ze::Session& s, int step) {
-    auto doc = *s.catalog.find_photo(PHOTO)->develop;
+    auto doc = *s.library.catalog.find_photo(PHOTO)->develop;
     doc.light.exposure = 0.01 * (step % 50 + 1);
     auto job = s.preview_job(PHOTO, DRAFT, DRAFT * HEIGHT / WIDTH, true, doc);
     if (!job) std::abort();

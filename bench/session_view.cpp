@@ -41,8 +41,8 @@ Session& session() {
     static std::unique_ptr<Session> s = [] {
         auto made = std::make_unique<Session>();
         std::mt19937_64 rng(1);
-        for (std::uint64_t id = 1; id <= PHOTOS; ++id) (void)made->catalog.apply(zo::AddPhoto{photo(id, rng)});
-        made->view.filter.rating = 3;  // at least 3; the default sort is newest capture first
+        for (std::uint64_t id = 1; id <= PHOTOS; ++id) (void)made->library.catalog.apply(zo::AddPhoto{photo(id, rng)});
+        made->library.view.filter.rating = 3;  // at least 3; the default sort is newest capture first
         made->visible();
         return made;
     }();
@@ -50,7 +50,7 @@ Session& session() {
 }
 
 void change_one_rating(Session& s, std::mt19937_64& rng) {
-    (void)s.catalog.apply(zo::SetRating{zm::PhotoId{1 + rng() % PHOTOS}, static_cast<std::uint8_t>(rng() % 6)});
+    (void)s.library.catalog.apply(zo::SetRating{zm::PhotoId{1 + rng() % PHOTOS}, static_cast<std::uint8_t>(rng() % 6)});
 }
 
 // The calling thread's processor time: on a shared machine, time slices given to other
@@ -72,11 +72,11 @@ void BM_FullQuery(benchmark::State& state) {
     Session& s = session();
     std::size_t found = 0;
     for (auto _ : state) {
-        auto ids = s.catalog.query(s.view.filter, s.view.sort);
+        auto ids = s.library.catalog.query(s.library.view.filter, s.library.view.sort);
         found = ids.size();
         benchmark::DoNotOptimize(ids);
     }
-    state.counters["photos"] = static_cast<double>(s.catalog.photos().size());
+    state.counters["photos"] = static_cast<double>(s.library.catalog.photos().size());
     state.counters["found"] = static_cast<double>(found);
 }
 
@@ -102,7 +102,9 @@ void BM_VisibleVersusFullQuery(benchmark::State& state) {
     std::vector<double> full, visible;
     for (auto _ : state) {
         for (int i = 0; i < 15; ++i)
-            full.push_back(seconds_of([&] { benchmark::DoNotOptimize(s.catalog.query(s.view.filter, s.view.sort)); }));
+            full.push_back(seconds_of([&] {
+                benchmark::DoNotOptimize(s.library.catalog.query(s.library.view.filter, s.library.view.sort));
+            }));
         for (int i = 0; i < 300; ++i) {
             change_one_rating(s, rng);
             visible.push_back(seconds_of([&] { benchmark::DoNotOptimize(s.visible().data()); }));

@@ -103,7 +103,7 @@ ze::Session session_of(const std::vector<fs::path>& files, const char* format, s
                                        format, w, h, "2026-09-28T09:30:00");
         photo.file_size = fs::file_size(path);
         if (raw) photo.kind = zm::MediaKind::Raw;
-        (void)s.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)});
+        (void)s.library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)});
     }
     return s;
 }
@@ -115,7 +115,7 @@ void ours(benchmark::State& state, const std::vector<fs::path>& files, const cha
     for (auto _ : state) {
         state.PauseTiming();
         s.media.preview_cache()->clear();
-        s.media.clear_sources();
+        s.library.sources.clear_sources();
         std::deque<ze::RenderJob> queue;
         for (std::uint64_t id = 1; id <= files.size(); ++id) queue.push_back(*s.thumb_job(zm::PhotoId{id}, 512));
         std::mutex lock;

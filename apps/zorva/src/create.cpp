@@ -58,7 +58,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         if (auto report = session.open_library(dir, seed)) {
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
             base::log::info(PROGRAM_TARGET, fmt::format("library {}: {} photos, {} log records replayed{} ({:.1f} ms)",
-                                                dir.string(), session.catalog.photos().size(), report->replayed,
+                                                dir.string(), session.library.catalog.photos().size(), report->replayed,
                                                 report->torn_bytes > 0 ? ", torn tail repaired" : "", ms));
         } else {
             base::log::error(PROGRAM_TARGET, fmt::format("can't open library {}: {}", dir.string(), report.error().message()));

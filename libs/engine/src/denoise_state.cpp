@@ -6,7 +6,7 @@
 namespace zorva::engine {
 
 denoise::PhotoState Session::denoise_photo_state(PhotoId photo) const {
-    const auto* record = catalog.find_photo(photo);
+    const auto* record = library.catalog.find_photo(photo);
     if (!record || record->kind != catalog::model::MediaKind::Raw) return {denoise::PhotoState::Kind::notApplicable};
     return {denoise::PhotoState::Kind::idle};
 }

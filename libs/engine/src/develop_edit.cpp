@@ -26,28 +26,28 @@ constexpr const char* PHOTO_OWN[] = {"spots", "red_eye", "version", "process"};
 }  // namespace
 
 std::expected<void, EngineError> Session::begin_interaction(std::string_view label) {
-    if (interaction) {
+    if (library.interaction) {
         if (auto ended = end_interaction(); !ended) return ended;
     }
     const auto id = active();
     if (!id) return std::unexpected(EngineError::Failed{"no active photo"});
-    const auto* photo = catalog.find_photo(*id);
-    interaction = Interaction{std::string(label), photo->develop, *id, photo->edited};
+    const auto* photo = library.catalog.find_photo(*id);
+    library.interaction = Interaction{std::string(label), photo->develop, *id, photo->edited};
     return {};
 }
 
 // Puts the interaction's photo back to its start, outside the journal and the stacks.
 std::expected<void, EngineError> Session::restore_start(const Interaction& open) {
-    auto restored = catalog.apply(ops::SetDevelop{open.photo, open.start, open.label, open.start_edited});
+    auto restored = library.catalog.apply(ops::SetDevelop{open.photo, open.start, open.label, open.start_edited});
     if (!restored) return std::unexpected(std::move(restored.error()));
     return {};
 }
 
 std::expected<void, EngineError> Session::end_interaction() {
-    if (!interaction) return {};
-    const auto open = std::move(*interaction);
-    interaction.reset();
-    const auto* photo = catalog.find_photo(open.photo);
+    if (!library.interaction) return {};
+    const auto open = std::move(*library.interaction);
+    library.interaction.reset();
+    const auto* photo = library.catalog.find_photo(open.photo);
     if (!photo) return {};
     if (photo->develop == open.start) {
         // Nothing to record; the edit time the drag stamped in memory goes back too.
@@ -60,24 +60,25 @@ std::expected<void, EngineError> Session::end_interaction() {
 }
 
 std::expected<void, EngineError> Session::cancel_interaction() {
-    if (!interaction) return {};
-    const auto open = std::move(*interaction);
-    interaction.reset();
+    if (!library.interaction) return {};
+    const auto open = std::move(*library.interaction);
+    library.interaction.reset();
     return restore_start(open);
 }
 
 std::expected<void, EngineError> Session::set_develop(PhotoId id, DevelopSettings settings, std::string_view label) {
     settings.sanitize();
     const auto time = now();
-    if (interaction && interaction->photo == id) {
-        auto applied = catalog.apply(ops::SetDevelop{id, SharedSettings(std::move(settings)), std::string(label), time});
+    if (library.interaction && library.interaction->photo == id) {
+        auto applied =
+            library.catalog.apply(ops::SetDevelop{id, SharedSettings(std::move(settings)), std::string(label), time});
         if (!applied) return std::unexpected(std::move(applied.error()));
         return {};
     }
-    const auto* photo = catalog.find_photo(id);
+    const auto* photo = library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
     std::optional<nlohmann::json> further_delta;
-    if (auto_sync && view.active == id && view.selection.size() >= 2 && !never_synced(label)) {
+    if (auto_sync && library.view.active == id && library.view.selection.size() >= 2 && !never_synced(label)) {
         further_delta = json_delta(photo->develop->to_json(), settings.to_json());
         if (further_delta && further_delta->is_object()) {
             for (const char* key : PHOTO_OWN) further_delta->erase(key);
@@ -97,9 +98,9 @@ std::expected<void, EngineError> Session::set_develop(PhotoId id, DevelopSetting
 
 std::vector<catalog::Op> Session::auto_sync_ops(PhotoId edited, const nlohmann::json& delta, std::string_view label) {
     std::vector<catalog::Op> out;
-    for (PhotoId id : view.selection) {
+    for (PhotoId id : library.view.selection) {
         if (id == edited) continue;
-        const auto* photo = catalog.find_photo(id);
+        const auto* photo = library.catalog.find_photo(id);
         if (!photo) continue;
         auto synced = develop::presets::apply_partial(*photo->develop, delta, 1.0);
         if (!synced || *synced == *photo->develop) continue;
@@ -109,7 +110,7 @@ std::vector<catalog::Op> Session::auto_sync_ops(PhotoId edited, const nlohmann::
 }
 
 std::optional<catalog::Op> Session::develop_op(PhotoId id, DevelopSettings settings, std::string_view label) {
-    if (!catalog.find_photo(id)) return std::nullopt;
+    if (!library.catalog.find_photo(id)) return std::nullopt;
     settings.sanitize();
     const SharedSettings shared(std::move(settings));
     ops::Batch batch;
@@ -119,14 +120,14 @@ std::optional<catalog::Op> Session::develop_op(PhotoId id, DevelopSettings setti
 }
 
 std::optional<SharedSettings> Session::develop_of(PhotoId id) const {
-    const auto* photo = catalog.find_photo(id);
+    const auto* photo = library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     return photo->develop;
 }
 
 void Session::auto_version(PhotoId id) {
-    const auto* photo = catalog.find_photo(id);
-    if (!photo || !photo->is_edited() || interaction) return;
+    const auto* photo = library.catalog.find_photo(id);
+    if (!photo || !photo->is_edited() || library.interaction) return;
     if (!photo->versions.empty() && photo->versions.back().settings == photo->develop) return;
 
     const auto time = now();
@@ -138,7 +139,7 @@ void Session::auto_version(PhotoId id) {
     }
     ops::SetVersions change{id, std::move(versions)};
     catalog::Op op(change);
-    if (catalog.apply(std::move(change))) queued.push_back(std::move(op));
+    if (library.catalog.apply(std::move(change))) library.queued.push_back(std::move(op));
 }
 
 }  // namespace zorva::engine

@@ -58,7 +58,8 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
 
 cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work) {
     const auto active_before = active();
-    const auto queued_before = queued.size();
+    const auto queued_before = library.queued.size();
+    const auto generation = library.generation;
 
     ++depth_;
     auto guarded = guard::catch_panic(fmt::format("`{}`", name), [&] { return work(*this); });
@@ -66,9 +67,12 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
     cmd::Outcome outcome = guarded ? std::move(*guarded) : std::unexpected(EngineError::Failed{std::move(guarded.error())});
     if (depth_ != 0) return outcome;
 
-    // The photo the user left gets its automatic version, whatever the outcome.
-    if (active_before && (!view.active || *view.active != *active_before || !catalog.find_photo(*active_before))) {
-        last_photo_left = active_before;
+    // The photo the user left gets its automatic version, whatever the outcome; a photo of a
+    // library the command closed is none of the open one's.
+    if (library.generation == generation && active_before &&
+        (!library.view.active || *library.view.active != *active_before ||
+         !library.catalog.find_photo(*active_before))) {
+        library.last_photo_left = active_before;
         auto_version(*active_before);
     }
 
@@ -84,9 +88,9 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
 
     // A command that changed the library answers only once its changes are on disk; when
     // they could not be written the user is told, and they stay queued for the next try.
-    if (library) {
+    if (library.storage) {
         auto persisted = persist();
-        if (!persisted && outcome && queued.size() > queued_before &&
+        if (!persisted && outcome && library.queued.size() > queued_before &&
             persisted.error().get_if<EngineError::NotSaved>())
             return std::unexpected(std::move(persisted.error()));
     }

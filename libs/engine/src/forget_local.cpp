@@ -11,10 +11,11 @@ namespace zorva::engine {
 std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(bool dry_run,
                                                                              std::optional<std::uint32_t> days) {
     // The photos the user is looking at stay.
-    std::unordered_set<PhotoId> in_use(view.selection.begin(), view.selection.end());
-    if (view.active) in_use.insert(*view.active);
+    std::unordered_set<PhotoId> in_use(library.view.selection.begin(), library.view.selection.end());
+    if (library.view.active) in_use.insert(*library.view.active);
     const auto keep = [&](const catalog::model::Photo& photo) { return in_use.contains(photo.id); };
-    auto plan = catalog::local::forget_local_plan(catalog, now(), days.value_or(forget_local_days), keep);
+    auto plan =
+        catalog::local::forget_local_plan(library.catalog, now(), days.value_or(library.prefs.forget_local_days), keep);
     if (!plan) return std::unexpected(EngineError::Failed{plan.error().message()});
     if (dry_run) return std::move(*plan);
     for (auto& op : plan->ops()) {

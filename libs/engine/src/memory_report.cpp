@@ -9,7 +9,7 @@ namespace zorva::engine {
 
 memory::MemoryReport Session::memory_report() const {
     memory::MemoryReport r;
-    const auto sources = media.usage();
+    const auto sources = library.sources.usage();
     r.thumb_sources = sources.thumbnails;
     r.preview_sources = sources.previews;
     r.full_source = sources.fulls;

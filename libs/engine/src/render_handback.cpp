@@ -37,7 +37,7 @@ std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint6
                                                           std::uint8_t output_space, std::uint8_t mode) {
     auto job = build_job(id, width, height, false, true, false, 0);
     if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
-    const Photo& photo = *catalog.find_photo(id);
+    const Photo& photo = *library.catalog.find_photo(id);
     if (job->settings->denoise_amount() > 0 && media.pair_loader && exportable_raw(photo)) {
         // No denoise model can be chosen yet: the export says so rather than quietly
         // leaving the noise in.
@@ -45,7 +45,7 @@ std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint6
             return std::unexpected(fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; "
                                                "choose one in Settings, or set Denoise to 0",
                                                photo.file_name));
-        if (!library || !library->persistent)
+        if (!library.storage || !library.storage->persistent)
             return std::unexpected(
                 fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name));
         // No denoise job can be described yet: the export renders without denoise.
@@ -59,7 +59,7 @@ std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint6
 }
 
 std::optional<RenderJob> Session::face_job(PhotoId id, const std::array<double, 4>& face, std::uint64_t size) {
-    const Photo* photo = catalog.find_photo(id);
+    const Photo* photo = library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     const DevelopSettings& own = *photo->develop;
     const geom::Rect r = geom::map_norm_rect(own.orientation, {face[0], face[1], face[2], face[3]});
@@ -111,7 +111,7 @@ std::expected<SizedRender, std::string> Session::sized_render(PhotoId id, std::u
                                                                        std::uint64_t height) {
     auto job = build_job(id, width, height, false, true, false, 0);
     if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
-    const Photo& photo = *catalog.find_photo(id);
+    const Photo& photo = *library.catalog.find_photo(id);
     // Charged as an export of the size the picture will have: the photo's own size fitted
     // into the box, enlarged when the box is larger.
     const auto [native_wd, native_hd] = pipeline::native_output_size(std::max<std::uint32_t>(photo.width, 1),
@@ -143,13 +143,13 @@ std::expected<pipeline::Rendered, std::string> Session::render_now(PhotoId photo
 }
 
 std::expected<std::shared_ptr<const raster::RgbImage>, std::string> Session::source_now(PhotoId id, Level level) {
-    const Photo* photo = catalog.find_photo(id);
+    const Photo* photo = library.catalog.find_photo(id);
     if (!photo) return std::unexpected(std::string(NO_SUCH_PHOTO));
-    auto loaded = media.source_ref_with(*photo, level, true).load_source();
+    auto loaded = media.source_ref_with(library.sources, *photo, level, true).load_source();
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     if (loaded->info) learn_source(id, *loaded->info);
     auto picture = loaded->picture;
-    media.insert_source(id, level, std::move(*loaded));
+    keep_source(id, level, std::move(*loaded));
     return picture;
 }
 
@@ -157,29 +157,42 @@ void Session::accept(RenderResult& result) {
     if (!result.source) return;
     auto source = std::move(*result.source);
     result.source.reset();
+    // Built before another library opened: its photo id names another photo now.
+    if (result.library != library.generation) return;
     if (result.source_key) {
         // The photo's file changed since the job was built: the pixels are not its any more.
-        const Photo* photo = catalog.find_photo(result.photo);
+        const Photo* photo = library.catalog.find_photo(result.photo);
         if (!photo || render_keys::source_key(render_keys::source_text(*photo)) != *result.source_key) return;
     }
     if (source.info) learn_source(result.photo, *source.info);
-    media.insert_source(result.photo, result.level, std::move(source));
+    keep_source(result.photo, result.level, std::move(source));
+}
+
+void Session::keep_source(PhotoId photo, Level level, DecodedSource source) {
+    library.sources.insert_source(photo, level, std::move(source));
+    media.enforce_budget(library.sources);
+}
+
+void Session::set_on_screen(std::optional<PhotoId> photo) {
+    if (photo == library.sources.on_screen()) return;
+    library.sources.set_on_screen(photo);
+    media.enforce_budget(library.sources);
 }
 
 void Session::learn_source(PhotoId id, const pipeline::SourceInfo& info) {
     learn_as_shot_wb(id, info);
-    if (info.damage) damaged[id] = *info.damage;
-    else damaged.erase(id);
+    if (info.damage) library.damaged[id] = *info.damage;
+    else library.damaged.erase(id);
 }
 
 std::optional<std::string> Session::damage_of(PhotoId id) const {
-    const auto it = damaged.find(id);
-    if (it == damaged.end()) return std::nullopt;
+    const auto it = library.damaged.find(id);
+    if (it == library.damaged.end()) return std::nullopt;
     return it->second;
 }
 
 void Session::learn_as_shot_wb(PhotoId id, const pipeline::SourceInfo& info) {
-    const Photo* photo = catalog.find_photo(id);
+    const Photo* photo = library.catalog.find_photo(id);
     if (!photo || !info.raw || info.relative_wb) return;
     if (photo->kind != catalog::model::MediaKind::Raw || photo->preview_only || photo->relative_wb()) return;
     if (!std::isfinite(info.as_shot_temp) || !std::isfinite(info.as_shot_tint)) return;

@@ -188,6 +188,7 @@ RenderResult RenderJob::run() && { return guarded(*this, blank()); }
 RenderResult RenderJob::blank() const {
     RenderResult r;
     r.source_key = source_key;
+    r.library = library;
     r.stamp = stamp;
     r.photo = photo;
     r.key = key;

@@ -42,8 +42,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> likely_preview_size(const
 
 // The parts every builder fills alike.
 RenderJob base_job(const Photo& photo, SettingsHandle settings, SourceRef source, Level level,
-                   const std::shared_ptr<preview::PreviewCache>& previews, pipeline::lut::SharedLutSet luts) {
+                   const std::shared_ptr<preview::PreviewCache>& previews, const LibraryState& library) {
     RenderJob job;
+    job.library = library.generation;
     job.photo = photo.id;
     job.settings = std::move(settings);
     job.source = std::move(source);
@@ -53,19 +54,19 @@ RenderJob base_job(const Photo& photo, SettingsHandle settings, SourceRef source
     job.level = level;
     job.generation = previews->generation();
     job.options.store = true;
-    job.options.luts = std::move(luts);
+    job.options.luts = library.luts;
     return job;
 }
 
 }  // namespace
 
 std::uint64_t Session::look_hash(std::uint64_t settings_hash, const DevelopSettings& settings) const {
-    return render_keys::look_hash(settings_hash, luts->hash_of(settings.profile.id));
+    return render_keys::look_hash(settings_hash, library.luts->hash_of(settings.profile.id));
 }
 
 std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
                                             bool cropped, bool thumb, std::uint64_t size) {
-    const Photo* photo = catalog.find_photo(id);
+    const Photo* photo = library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     SettingsHandle settings = photo->develop.handle();
     if (before) {
@@ -74,13 +75,13 @@ std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std
 
     const std::uint64_t edge = thumb ? std::max(width, height) : long_edge(*photo, *settings, width, height, cropped);
     const Level level = render_keys::level_for(edge);
-    SourceRef source = media.source_ref_with(*photo, level, true);
+    SourceRef source = media.source_ref_with(library.sources, *photo, level, true);
     const std::string text = render_keys::source_text(*photo);
     const std::uint64_t settings_hash =
-        look_hash(before ? settings->hash64() : media.settings_hashes.hash_of(id, settings), *settings);
-    const std::uint64_t salt = media.denoise_salt(id, *settings);
+        look_hash(before ? settings->hash64() : library.sources.settings_hashes.hash_of(id, settings), *settings);
+    const std::uint64_t salt = library.sources.denoise_salt(id, *settings);
 
-    RenderJob job = base_job(*photo, settings, std::move(source), level, media.preview_cache(), luts);
+    RenderJob job = base_job(*photo, settings, std::move(source), level, media.preview_cache(), library);
     if (thumb)
         job.cache = CacheRef{media.preview_cache(), render_keys::thumbnail_key(text, settings_hash, size, salt)};
     job.options.width = width;
@@ -115,7 +116,7 @@ std::optional<RenderJob> Session::preview_job(PhotoId photo, std::uint64_t width
     // Keyed like any job of the photo, so that two photos rendered with equal settings never
     // share a picture.
     job->key = render_keys::job_key({.settings_hash = look_hash(settings.hash64(), settings),
-                                     .denoise_salt = media.denoise_salt(photo, settings),
+                                     .denoise_salt = library.sources.denoise_salt(photo, settings),
                                      .width = width,
                                      .height = height,
                                      .cropped = cropped,
@@ -133,8 +134,9 @@ preview::Hash128 Session::view_key(const Photo& photo, bool cropped) const {
 std::optional<RenderJob> Session::loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped) {
     auto job = build_job(photo, width, height, false, cropped, false, 0);
     if (!job) return std::nullopt;
-    const Photo& record = *catalog.find_photo(photo);
-    const std::uint64_t own = look_hash(media.settings_hashes.hash_of(photo, record.develop.handle()), *record.develop);
+    const Photo& record = *library.catalog.find_photo(photo);
+    const std::uint64_t own =
+        look_hash(library.sources.settings_hashes.hash_of(photo, record.develop.handle()), *record.develop);
     job->deferred_cache = CacheRef{media.preview_cache(), render_keys::view_key(render_keys::source_text(record), own, cropped)};
     return job;
 }
@@ -143,7 +145,7 @@ std::optional<RenderJob> Session::region_job_of(PhotoId id, std::uint64_t width,
                                                 const pipeline::PixelWindow& window, bool cropped, bool before) {
     auto job = build_job(id, width, height, before, cropped, false, 0);
     if (!job) return std::nullopt;
-    const Photo& photo = *catalog.find_photo(id);
+    const Photo& photo = *library.catalog.find_photo(id);
     std::optional<develop::settings::EmbeddedLens> lens;
     if (photo.embedded_lens) lens = **photo.embedded_lens;
     const auto frame = pipeline::geometry::Frame::with_lens(std::max<std::uint32_t>(photo.width, 1),
@@ -177,7 +179,8 @@ preview::Hash128 Session::variant_key(const Photo& photo, const DevelopSettings&
 RenderJob Session::cached_tile_job(const Photo& photo, DevelopSettings settings, std::uint64_t side, Level level) {
     const auto key = variant_key(photo, settings, side);
     RenderJob job = base_job(photo, std::make_shared<const DevelopSettings>(std::move(settings)),
-                             media.source_ref_with(photo, level, true), level, media.preview_cache(), luts);
+                             media.source_ref_with(library.sources, photo, level, true), level, media.preview_cache(),
+                             library);
     job.cache = CacheRef{media.preview_cache(), key};
     job.options.width = job.options.height = side;
     job.options.crop = true;
@@ -186,7 +189,7 @@ RenderJob Session::cached_tile_job(const Photo& photo, DevelopSettings settings,
 }
 
 std::optional<RenderJob> Session::variant_job(PhotoId id, const DevelopSettings& settings, std::uint64_t size) {
-    const Photo* photo = catalog.find_photo(id);
+    const Photo* photo = library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     return cached_tile_job(*photo, settings, std::clamp<std::uint64_t>(size, 16, 512), Level::Thumbnail);
 }
@@ -199,9 +202,10 @@ bool Session::embedded_thumb_is_final(const Photo& photo) const {
 std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_hint, bool cropped) {
     auto thumb = build_job(id, 512, 512, false, true, true, 512);
     if (!thumb) return std::nullopt;
-    const Photo& photo = *catalog.find_photo(id);
+    const Photo& photo = *library.catalog.find_photo(id);
     // The memo holds the hash of the photo's own settings since build_job.
-    const std::uint64_t own = look_hash(media.settings_hashes.hash_of(id, photo.develop.handle()), *photo.develop);
+    const std::uint64_t own =
+        look_hash(library.sources.settings_hashes.hash_of(id, photo.develop.handle()), *photo.develop);
     const std::string text = render_keys::source_text(photo);
     QuickJob quick;
     quick.photo = id;
@@ -217,7 +221,7 @@ std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_h
 }
 
 std::optional<QuickJob> Session::quick_thumb_job(const RenderJob& job) {
-    const Photo* photo = catalog.find_photo(job.photo);
+    const Photo* photo = library.catalog.find_photo(job.photo);
     if (!photo || !embedded_thumb_is_final(*photo)) return std::nullopt;
     QuickJob quick;
     quick.embedded = QuickJob::Embedded{photo->source.as_file()->path, media.preview_loader,

@@ -60,13 +60,13 @@ std::vector<cmd::CommandInfo> Session::commands() const {
 }
 
 std::vector<PhotoId> Session::selected() const {
-    if (!view.selection.empty()) return view.selection;
-    if (view.active) return {*view.active};
+    if (!library.view.selection.empty()) return library.view.selection;
+    if (library.view.active) return {*library.view.active};
     return {};
 }
 
 std::optional<PhotoId> Session::active() const {
-    if (view.active && catalog.find_photo(*view.active)) return view.active;
+    if (library.view.active && library.catalog.find_photo(*library.view.active)) return library.view.active;
     return std::nullopt;
 }
 

@@ -101,9 +101,9 @@ std::expected<catalog::Op, EngineError> Session::apply_catalog(catalog::Op op) {
             },
             member.value);
     });
-    auto inverse = catalog.apply(std::move(op));
+    auto inverse = library.catalog.apply(std::move(op));
     if (!inverse) return std::unexpected(std::move(inverse.error()));
-    for (PhotoId id : media) this->media.forget(id);
+    for (PhotoId id : media) this->library.sources.forget(id);
     for (PhotoId id : content) faces.content_replaced(id);
     return std::move(*inverse);
 }
@@ -114,24 +114,24 @@ std::expected<void, EngineError> Session::commit(std::string_view label, catalog
     catalog::Op kept = op;
     auto inverse = apply_catalog(std::move(op));
     if (!inverse) return std::unexpected(std::move(inverse.error()));
-    queued.push_back(std::move(kept));
-    stacks.undo.push_back({std::move(*inverse), std::string(label), {}, {}, std::nullopt});
-    ++stacks.commit_count;
-    if (stacks.undo.size() > UNDO_LIMIT) {
-        auto& oldest = stacks.undo.front().sidecars;
+    library.queued.push_back(std::move(kept));
+    library.stacks.undo.push_back({std::move(*inverse), std::string(label), {}, {}, std::nullopt});
+    ++library.stacks.commit_count;
+    if (library.stacks.undo.size() > UNDO_LIMIT) {
+        auto& oldest = library.stacks.undo.front().sidecars;
         pending_sidecars.insert(pending_sidecars.end(), oldest.begin(), oldest.end());
-        stacks.undo.erase(stacks.undo.begin());
+        library.stacks.undo.erase(library.stacks.undo.begin());
     }
-    for (auto& dropped : stacks.redo)
+    for (auto& dropped : library.stacks.redo)
         pending_sidecars.insert(pending_sidecars.end(), dropped.sidecars.begin(), dropped.sidecars.end());
-    stacks.redo.clear();
+    library.stacks.redo.clear();
     return {};
 }
 
 std::expected<void, EngineError> Session::commit_with_folder(std::string_view label, catalog::Op op,
                                                              FolderMove folder) {
     if (auto done = commit(label, std::move(op)); !done) return done;
-    stacks.undo.back().folder = std::move(folder);
+    library.stacks.undo.back().folder = std::move(folder);
     return {};
 }
 
@@ -141,9 +141,9 @@ std::expected<void, EngineError> Session::apply_system(catalog::Op op) {
     if (auto storable = catalog::journal::Journal::check_storable(op); !storable)
         return std::unexpected(std::move(storable.error()));
     catalog::Op kept = op;
-    auto inverse = catalog.apply(std::move(op));
+    auto inverse = library.catalog.apply(std::move(op));
     if (!inverse) return std::unexpected(std::move(inverse.error()));
-    queued.push_back(std::move(kept));
+    library.queued.push_back(std::move(kept));
     return {};
 }
 
@@ -160,7 +160,7 @@ std::expected<std::string, EngineError> move_step(Session& session, std::vector<
         return std::unexpected(std::move(done.error()));
     }
     session.show_undone(step);
-    session.queued.push_back(step.inverse);
+    session.library.queued.push_back(step.inverse);
     std::optional<FolderMove> folder;
     if (step.folder) folder = FolderMove{step.folder->to, step.folder->from};
     to.push_back({std::move(*done), step.label, {}, {}, std::move(folder)});
@@ -170,11 +170,11 @@ std::expected<std::string, EngineError> move_step(Session& session, std::vector<
 }  // namespace
 
 std::expected<std::string, EngineError> Session::undo_step() {
-    return move_step(*this, stacks.undo, stacks.redo, "nothing to undo");
+    return move_step(*this, library.stacks.undo, library.stacks.redo, "nothing to undo");
 }
 
 std::expected<std::string, EngineError> Session::redo_step() {
-    return move_step(*this, stacks.redo, stacks.undo, "nothing to redo");
+    return move_step(*this, library.stacks.redo, library.stacks.undo, "nothing to redo");
 }
 
 std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& step) {
@@ -238,26 +238,27 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
 
 void Session::show_undone(const UndoEntry& step) {
     const auto p = single_photo(step.inverse, 0);
-    if (!p || view.active == p) return;
+    if (!p || library.view.active == p) return;
     const auto& list = visible();
     if (std::find(list.begin(), list.end(), *p) == list.end()) return;
-    if (std::find(view.selection.begin(), view.selection.end(), *p) == view.selection.end()) view.selection = {*p};
-    view.active = p;
-    active_mask = 0;
-    active_spot.reset();
+    if (std::find(library.view.selection.begin(), library.view.selection.end(), *p) == library.view.selection.end())
+        library.view.selection = {*p};
+    library.view.active = p;
+    library.active_mask = 0;
+    library.active_spot.reset();
 }
 
 void Session::merge_undo(std::size_t n, std::string_view label) {
-    if (n < 2 || n > stacks.undo.size()) return;
-    const auto first = stacks.undo.end() - static_cast<std::ptrdiff_t>(n);
-    if (std::any_of(first, stacks.undo.end(), [](const UndoEntry& step) {
+    if (n < 2 || n > library.stacks.undo.size()) return;
+    const auto first = library.stacks.undo.end() - static_cast<std::ptrdiff_t>(n);
+    if (std::any_of(first, library.stacks.undo.end(), [](const UndoEntry& step) {
             return step.folder || !step.sidecars.empty() || !step.follow_ops.empty();
         }))
         return;
     ops::Batch batch;
-    for (auto it = stacks.undo.end(); it != first;) batch.ops.push_back(std::move((--it)->inverse));
-    stacks.undo.erase(first, stacks.undo.end());
-    stacks.undo.push_back({catalog::Op(std::move(batch)), std::string(label), {}, {}, std::nullopt});
+    for (auto it = library.stacks.undo.end(); it != first;) batch.ops.push_back(std::move((--it)->inverse));
+    library.stacks.undo.erase(first, library.stacks.undo.end());
+    library.stacks.undo.push_back({catalog::Op(std::move(batch)), std::string(label), {}, {}, std::nullopt});
 }
 
 std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
@@ -265,7 +266,7 @@ std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
     walk_ops(op, [&](const catalog::Op& member) {
         const auto* set = std::get_if<ops::SetFile>(&member.value);
         if (!set) return;
-        const auto* photo = catalog.find_photo(set->id);
+        const auto* photo = library.catalog.find_photo(set->id);
         if (!photo) return;
         auto from = file_path(photo->source);
         auto to = file_path(set->source);
@@ -277,12 +278,12 @@ std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
 std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry&, const rename::MoveError& error) {
     std::vector<catalog::Op> inverses;
     for (const auto& [source, target] : error.stuck) {
-        for (const auto& [id, photo] : catalog.photos()) {
+        for (const auto& [id, photo] : library.catalog.photos()) {
             if (file_path(photo->source) != source) continue;
             catalog::Op op = ops::SetFile{id, file_name_of(target), catalog::model::Source::file(target)};
             catalog::Op kept = op;
             if (auto inverse = apply_catalog(std::move(op))) {
-                queued.push_back(std::move(kept));
+                library.queued.push_back(std::move(kept));
                 inverses.push_back(std::move(*inverse));
             }
             break;
@@ -303,7 +304,7 @@ std::expected<void, EngineError> Session::repair_sidecars_with(rename::FileSyste
         return {};
     };
     if (auto done = repair(pending_sidecars); !done) return done;
-    for (auto* stack : {&stacks.undo, &stacks.redo})
+    for (auto* stack : {&library.stacks.undo, &library.stacks.redo})
         for (auto& step : *stack)
             if (auto done = repair(step.sidecars); !done) return done;
     return {};
@@ -316,11 +317,11 @@ void Session::follow_folder(const std::string& from, const std::string& to) {
             return to + path.substr(from.size());
         return std::nullopt;
     };
-    if (view.browse) {
-        if (auto path = moved(view.browse->path)) view.browse->path = std::move(*path);
+    if (library.view.browse) {
+        if (auto path = moved(library.view.browse->path)) library.view.browse->path = std::move(*path);
     }
-    if (view.library_folder) {
-        if (auto path = moved(*view.library_folder)) view.library_folder = std::move(*path);
+    if (library.view.library_folder) {
+        if (auto path = moved(*library.view.library_folder)) library.view.library_folder = std::move(*path);
     }
 }
 

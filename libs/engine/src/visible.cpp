@@ -64,37 +64,39 @@ void order_newest_import_first(std::vector<PhotoId>& list, const catalog::Catalo
 }  // namespace
 
 Filter Session::view_filter(const view::LibrarySource& source, const Filter& bar) const {
-    auto filter = source.to_filter(bar, catalog);
-    if (source.kind == Kind::LibraryFolder) filter.library_folder = view.library_folder.value_or(".");
+    auto filter = source.to_filter(bar, library.catalog);
+    if (source.kind == Kind::LibraryFolder) filter.library_folder = library.view.library_folder.value_or(".");
     if (source.kind == Kind::Folder) {
-        filter.folder = view.browse ? view.browse->path : std::string();
-        filter.subfolders = view.browse && view.browse->subfolders;
+        filter.folder = library.view.browse ? library.view.browse->path : std::string();
+        filter.subfolders = library.view.browse && library.view.browse->subfolders;
     }
     return filter;
 }
 
 const std::vector<PhotoId>& Session::visible() {
-    const auto& source = view.source;
-    std::string key = view::debug_text(source) + "|" + json::to_text(view.filter) + "|" + json::to_text(view.sort) +
-                      "|" + browse_text(view.browse) + "|" + optional_text(view.library_folder);
-    const auto* album = album_of(catalog, source);
+    const auto& source = library.view.source;
+    std::string key = view::debug_text(source) + "|" + json::to_text(library.view.filter) + "|" +
+                      json::to_text(library.view.sort) + "|" + browse_text(library.view.browse) + "|" +
+                      optional_text(library.view.library_folder);
+    const auto* album = album_of(library.catalog, source);
     const bool smart = source.kind == Kind::Picks || (album && album->smart);
     const std::string hold_key = key + "|" + (album && album->smart ? json::to_text(*album->smart) : std::string());
     if (source.kind == Kind::Missing) {
         if (auto changes = media.availability().background_changes()) key += "|" + std::to_string(*changes);
     }
 
-    const auto stamp = catalog.stamp();
-    if (view.cached && view.cached->stamp == stamp && view.cached->key == key) return *view.cached->list;
+    const auto stamp = library.catalog.stamp();
+    if (library.view.cached && library.view.cached->stamp == stamp && library.view.cached->key == key)
+        return *library.view.cached->list;
 
     const catalog::rules::NowScope now_scope(now());
-    const Filter vf = view_filter(source, view.filter);
-    const bool bar_empty = view.filter == Filter{};
+    const Filter vf = view_filter(source, library.view.filter);
+    const bool bar_empty = library.view.filter == Filter{};
 
     std::optional<Filter> keep;
-    if (view.hold) {
+    if (library.view.hold) {
         if (smart) {
-            keep = view::LibrarySource::of(Kind::All).to_filter(Filter{}, catalog);
+            keep = view::LibrarySource::of(Kind::All).to_filter(Filter{}, library.catalog);
         } else if (!bar_empty) {
             if (source.kind == Kind::RecentlyAdded) {
                 keep = Filter{};
@@ -106,113 +108,117 @@ const std::vector<PhotoId>& Session::visible() {
     }
 
     const bool album_in_own_order = source.kind == Kind::Album && !(album && album->smart) &&
-                                    view.sort.key == catalog::query::SortKey::CaptureDate && bar_empty;
+                                    library.view.sort.key == catalog::query::SortKey::CaptureDate && bar_empty;
     const bool ordered_later = source.kind == Kind::RecentlyAdded || source.kind == Kind::Missing || album_in_own_order;
     const auto time_dependent_albums = [&] {
-        return std::any_of(catalog.albums().begin(), catalog.albums().end(),
+        return std::any_of(library.catalog.albums().begin(), library.catalog.albums().end(),
                            [](const auto& entry) { return entry.second.smart && entry.second.smart->depends_on_now(); });
     };
     const bool full_required =
         ordered_later || vf.depends_on_now() || (!vf.albums_tested().empty() && time_dependent_albums());
 
-    auto snapshot = std::move(view.held);
-    view.held.reset();
+    auto snapshot = std::move(library.view.held);
+    library.view.held.reset();
     if (snapshot && snapshot->key != hold_key) snapshot.reset();
 
     const Filter* keep_filter = keep ? &*keep : nullptr;
     std::optional<std::vector<PhotoId>> list;
     if (snapshot && !full_required) {
-        const auto changed = catalog.touched_since(snapshot->stamp);
+        const auto changed = library.catalog.touched_since(snapshot->stamp);
         if (changed && changed->size() <= FOLLOW_LIMIT) {
             const auto order = [&](const catalog::model::Photo& a, const catalog::model::Photo& b) {
-                return std::weak_ordering(view.sort.order(a, b));
+                return std::weak_ordering(library.view.sort.order(a, b));
             };
-            list = catalog.follow(*snapshot->ids, *changed, vf, order, keep_filter);
-            ++view.followed;
+            list = library.catalog.follow(*snapshot->ids, *changed, vf, order, keep_filter);
+            ++library.view.followed;
         }
     }
     if (!list) {
-        ++view.worked_out;
+        ++library.view.worked_out;
         if (keep && snapshot) {
             const std::unordered_set<PhotoId> held(snapshot->ids->begin(), snapshot->ids->end());
-            list = catalog.query_keeping(vf, view.sort, held, *keep);
+            list = library.catalog.query_keeping(vf, library.view.sort, held, *keep);
         } else {
-            list = catalog.query(vf, view.sort);
+            list = library.catalog.query(vf, library.view.sort);
         }
     }
     // The snapshot and the list shown share one vector unless the source orders its own.
     auto computed = std::make_shared<const std::vector<PhotoId>>(std::move(*list));
-    if (keep || !ordered_later) view.held = HeldSnapshot{hold_key, catalog.stamp(), computed};
+    if (keep || !ordered_later) library.view.held = HeldSnapshot{hold_key, library.catalog.stamp(), computed};
 
     if (computed->empty() && source.kind == Kind::LibraryFolder) {
         std::size_t in_folder = 0;
-        if (view.library_folder) {
+        if (library.view.library_folder) {
             Filter only_folder;
-            only_folder.library_folder = view.library_folder;
-            in_folder = catalog.count(only_folder);
+            only_folder.library_folder = library.view.library_folder;
+            in_folder = library.catalog.count(only_folder);
         }
         if (in_folder == 0) {
-            view.source = view::LibrarySource::of(Kind::All);
-            view.library_folder.reset();
+            library.view.source = view::LibrarySource::of(Kind::All);
+            library.view.library_folder.reset();
             return visible();
         }
     }
 
-    const bool stacked = source.kind != Kind::RecentlyDeleted && !catalog.stacks().empty();
+    const bool stacked = source.kind != Kind::RecentlyDeleted && !library.catalog.stacks().empty();
     const bool newest_first = source.kind == Kind::RecentlyAdded && computed->size() >= 2;
     auto shown = computed;
     if (album_in_own_order || newest_first || source.kind == Kind::Missing || stacked) {
         auto ordered = *computed;
-        if (album_in_own_order && album) order_as_album(ordered, *album, view.sort.ascending);
-        if (newest_first) order_newest_import_first(ordered, catalog);
+        if (album_in_own_order && album) order_as_album(ordered, *album, library.view.sort.ascending);
+        if (newest_first) order_newest_import_first(ordered, library.catalog);
         if (source.kind == Kind::Missing) {
             std::erase_if(ordered, [&](PhotoId id) {
-                const auto* photo = catalog.find_photo(id);
+                const auto* photo = library.catalog.find_photo(id);
                 if (!photo || photo->deleted || photo->local) return true;
                 const auto* file = photo->source.as_file();
                 return !file || media.availability().exists(file->path) != Availability::Answer::no;
             });
         }
-        if (stacked) ordered = catalog.arrange_stacks(ordered);
+        if (stacked) ordered = library.catalog.arrange_stacks(ordered);
         shown = std::make_shared<const std::vector<PhotoId>>(std::move(ordered));
     }
 
-    view.cached = VisibleCache{std::move(shown), VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key)};
-    return *view.cached->list;
+    library.view.cached =
+        VisibleCache{std::move(shown), VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key)};
+    return *library.view.cached->list;
 }
 
 std::vector<PhotoId> Session::visible_cloned() { return visible(); }
 
 std::pair<std::uint64_t, std::shared_ptr<const std::vector<PhotoId>>> Session::visible_shared() {
     visible();
-    return {view.cached->generation, view.cached->list};
+    return {library.view.cached->generation, library.view.cached->list};
 }
 
 const std::vector<PhotoId>& Session::keep_active_in_view() {
     const auto& list = visible();
-    if (view.active && std::find(list.begin(), list.end(), *view.active) != list.end()) return list;
+    if (library.view.active && std::find(list.begin(), list.end(), *library.view.active) != list.end()) return list;
     if (list.empty()) {
-        view.selection.clear();
-        view.active.reset();
+        library.view.selection.clear();
+        library.view.active.reset();
     } else {
-        view.selection = {list.front()};
-        view.active = list.front();
+        library.view.selection = {list.front()};
+        library.view.active = list.front();
     }
     return list;
 }
 
 std::optional<std::size_t> Session::source_total() {
-    const auto& source = view.source;
+    const auto& source = library.view.source;
     if (source.kind == Kind::Missing) return std::nullopt;
-    if (view.filter == Filter{} && !view.hold) {
+    if (library.view.filter == Filter{} && !library.view.hold) {
         visible();
-        if (view.held && view.held->stamp == catalog.stamp()) return view.held->ids->size();
+        if (library.view.held && library.view.held->stamp == library.catalog.stamp())
+            return library.view.held->ids->size();
     }
-    std::string key = view::debug_text(source) + "|" + browse_text(view.browse) + "|" + optional_text(view.library_folder);
-    const auto stamp = catalog.stamp();
-    if (view.total && view.total->key == key && view.total->stamp == stamp) return view.total->count;
-    const auto count = catalog.count(view_filter(source, Filter{}));
-    view.total = SourceTotal{stamp, std::move(key), count};
+    std::string key = view::debug_text(source) + "|" + browse_text(library.view.browse) + "|" +
+                      optional_text(library.view.library_folder);
+    const auto stamp = library.catalog.stamp();
+    if (library.view.total && library.view.total->key == key && library.view.total->stamp == stamp)
+        return library.view.total->count;
+    const auto count = library.catalog.count(view_filter(source, Filter{}));
+    library.view.total = SourceTotal{stamp, std::move(key), count};
     return count;
 }
 

@@ -6,8 +6,8 @@ namespace zorva::engine {
 
 std::shared_ptr<const originals::OriginalGuard> Session::original_guard() const {
     std::optional<std::filesystem::path> folder;
-    if (library && library->persistent) folder = library->folder;
-    return std::make_shared<const originals::OriginalGuard>(catalog, std::move(folder), config::config_dir());
+    if (library.storage && library.storage->persistent) folder = library.storage->folder;
+    return std::make_shared<const originals::OriginalGuard>(library.catalog, std::move(folder), config::config_dir());
 }
 
 std::optional<std::string> Session::check_write_target(std::string_view path) const {

@@ -124,7 +124,7 @@ TEST(PointColorPick, AnswersTheOkLChOfEachPatch) {
         EXPECT_EQ(entry.variance, 0.0);
         EXPECT_EQ(entry.range, 50.0);
         EXPECT_EQ(entry.lum_range, 50.0);
-        EXPECT_EQ(photo.session.stacks.undo.back().label, "Point Color");
+        EXPECT_EQ(photo.session.library.stacks.undo.back().label, "Point Color");
     }
     // The grey patch reads without chroma, up to rounding.
     EXPECT_LT(doc(photo.session, 1).point_colors.at(5).chroma, 2e-3);
@@ -140,9 +140,9 @@ TEST(PointColorPick, EightAtMostAndPointsHeldToThePhoto) {
     EXPECT_NE(left["hue"], right["hue"]);
     for (int i = 4; i < 7; ++i) ok(s, "pointColor.pick", {{"x", 0.3}, {"y", 0.5}});
     EXPECT_EQ(ok(s, "pointColor.pick", {{"x", 0.3}, {"y", 0.5}})["index"], 7);
-    const auto steps = s.stacks.undo.size();
+    const auto steps = s.library.stacks.undo.size();
     EXPECT_EQ(fails(s, "pointColor.pick", {{"x", 0.3}, {"y", 0.5}}), invalid("pointColor.pick", "at most 8 point colours"));
-    EXPECT_EQ(s.stacks.undo.size(), steps);
+    EXPECT_EQ(s.library.stacks.undo.size(), steps);
     EXPECT_EQ(fails(s, "pointColor.pick", {{"y", 0.5}}), invalid("pointColor.pick", "missing number `x`"));
     EXPECT_EQ(fails(s, "pointColor.pick", {{"x", 0.5}}), invalid("pointColor.pick", "missing number `y`"));
     // The stored samples play no part in a new reading.
@@ -167,7 +167,7 @@ TEST(PointColorDelete, RemovesOneAndChecksTheIndex) {
     ASSERT_EQ(doc(s, 1).point_colors.size(), 2u);
     EXPECT_EQ(doc(s, 1).point_colors[0].hue, 20.0);
     EXPECT_EQ(doc(s, 1).point_colors[1].hue, 30.0);
-    EXPECT_EQ(s.stacks.undo.back().label, "Delete Point Color");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Delete Point Color");
     const struct {
         const char* name;
         json params;
@@ -183,7 +183,7 @@ TEST(PointColorDelete, RemovesOneAndChecksTheIndex) {
         EXPECT_EQ(fails(s, "pointColor.delete", c.params), invalid("pointColor.delete", c.error));
     }
     EXPECT_EQ(doc(s, 1).point_colors.size(), 2u);
-    s.view.active.reset();
+    s.library.view.active.reset();
     EXPECT_EQ(handler_error(s, "pointColor.delete", {{"index", 0}}), invalid("pointColor.delete", "no active photo"));
     EXPECT_EQ(handler_error(s, "pointColor.pick", {{"x", 0}, {"y", 0}}), invalid("pointColor.pick", "no active photo"));
 }
@@ -218,7 +218,7 @@ TEST(DevelopTargeted, ColourPathMovesTheBandsUnderTheHue) {
     EXPECT_EQ(ok(s, "develop.targeted", {{"target", "sat"}, {"x", photo[0].x}, {"y", 0.5}, {"delta", 10}}),
               (json{{"mixer.orange.sat", 10.0}}));
     EXPECT_EQ(doc(s, 1).mixer.orange.sat, 10.0);
-    EXPECT_EQ(s.stacks.undo.back().label, "Color Mixer");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Color Mixer");
     // Half-way between orange and yellow: both bands, each by most of the delta.
     const auto both = ok(s, "develop.targeted", {{"target", "sat"}, {"x", photo[1].x}, {"y", 0.5}, {"delta", 10}});
     ASSERT_EQ(both.size(), 2u) << both.dump();
@@ -250,7 +250,7 @@ TEST(DevelopTargeted, BlackAndWhitePhotosMoveTheMix) {
         EXPECT_EQ(ok(s, "develop.targeted", {{"target", "lum"}, {"x", 0.5}, {"y", 0.5}, {"delta", 12}}),
                   (json{{"bw.orange", 12.0}}));
         EXPECT_EQ(doc(s, 1).bw_mix.orange, 12.0);
-        EXPECT_EQ(s.stacks.undo.back().label, "B&W Mix");
+        EXPECT_EQ(s.library.stacks.undo.back().label, "B&W Mix");
     }
 }
 
@@ -270,7 +270,7 @@ TEST(DevelopTargeted, CurvePaths) {
     EXPECT_NEAR(doc(s, 1).curve.red[1].y, red + 0.1, 1e-6);
     EXPECT_EQ(first.size(), 1u);
     EXPECT_EQ(first["curve.red"].size(), 3u);
-    EXPECT_EQ(s.stacks.undo.back().label, "Tone Curve");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Tone Curve");
     // The same spot again moves that point instead of adding one.
     ok(s, "develop.targeted", {{"target", "curve"}, {"channel", "red"}, {"x", photo[0].x}, {"y", 0.5}, {"delta", 25.5}});
     ASSERT_EQ(doc(s, 1).curve.red.size(), 3u);
@@ -307,8 +307,8 @@ TEST(DevelopTargeted, ErrorsLeaveThePhotoAlone) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fails(s, "develop.targeted", c.params), invalid("develop.targeted", c.error));
     }
-    EXPECT_TRUE(s.stacks.undo.empty());
-    s.view.active.reset();
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    s.library.view.active.reset();
     EXPECT_EQ(handler_error(s, "develop.targeted", {{"target", "foo"}, {"x", 0}, {"y", 0}, {"delta", 1}}),
               invalid("develop.targeted", "no active photo"));
 }

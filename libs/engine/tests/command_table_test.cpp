@@ -152,7 +152,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     Session s;
     samples::add(s, samples::photo(1));
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     const struct {
         const char* name;
         const char* id;
@@ -205,7 +205,7 @@ TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
     EXPECT_EQ(zorva::json::to_text(infos[0]),
               R"({"id":"edit.undo","label":"Undo","menu":["Edit"],"shortcut":"Cmd+Z","params":"{}",)"
               R"("enabled":false,"disabled_reason":"nothing to undo"})");
-    s.stacks.undo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{1}, 0}, "Rating"});
+    s.library.stacks.undo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{1}, 0}, "Rating"});
     infos = s.commands();
     EXPECT_EQ(zorva::json::to_text(infos[0]),
               R"({"id":"edit.undo","label":"Undo","menu":["Edit"],"shortcut":"Cmd+Z","params":"{}","enabled":true})");
@@ -241,7 +241,7 @@ TEST(EnabledTests, ReasonsForEachSessionState) {
     EXPECT_EQ(reason(cmd::can_redo), "nothing to redo");
 
     // An active photo the catalog no longer holds: a selection, but no active photo.
-    s.view.active = zm::PhotoId{9};
+    s.library.view.active = zm::PhotoId{9};
     EXPECT_EQ(reason(cmd::has_selection), "ok");
     EXPECT_EQ(reason(cmd::has_active), "no photo selected");
     EXPECT_EQ(reason(cmd::has_clipboard), "no settings copied");
@@ -249,16 +249,16 @@ TEST(EnabledTests, ReasonsForEachSessionState) {
     s.develop_clipboard = nlohmann::json::object();
     EXPECT_EQ(reason(cmd::has_clipboard), "ok");
 
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     EXPECT_EQ(reason(cmd::has_active), "ok");
 
-    s.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{2}};
+    s.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{2}};
     EXPECT_EQ(reason(cmd::has_library_selection),
               "only Local photos: albums hold library photos (Add to My Photos first)");
-    s.view.selection.push_back(zm::PhotoId{1});
+    s.library.view.selection.push_back(zm::PhotoId{1});
     EXPECT_EQ(reason(cmd::has_library_selection), "ok");
 
-    s.stacks.redo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{1}, 0}, "Rating"});
+    s.library.stacks.redo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{1}, 0}, "Rating"});
     EXPECT_EQ(reason(cmd::can_redo), "ok");
 }
 

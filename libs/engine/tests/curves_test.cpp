@@ -131,20 +131,20 @@ TEST(CurveNormalize, Table) {
 TEST(CurveMatching, LinearCurvesMatchTheLinearBuiltIn) {
     for (const auto& master : std::vector<std::vector<zorva::geom::Point>>{{}, {{0, 0}, {1, 1}}, {{0.4, 0.9}}}) {
         auto s = with_curve(master);
-        s.curve_presets.push_back(user("Flat", {}));
+        s.library.prefs.curve_presets.push_back(user("Flat", {}));
         EXPECT_EQ(ok(s, "curve.presets", json::object())["current"], "Linear");
     }
     auto s = with_curve({{0, 0}, {0.25, 0.2000004}, {0.5, 0.5}, {0.75, 0.8}, {1, 1}});
     EXPECT_EQ(ok(s, "curve.presets", json::object())["current"], "Medium Contrast");
     s = with_curve({{0, 0}, {0.25, 0.21}, {1, 1}});
     EXPECT_EQ(ok(s, "curve.presets", json::object())["current"], nullptr);
-    s.view.active.reset();
+    s.library.view.active.reset();
     EXPECT_EQ(ok(s, "curve.presets", json::object())["current"], nullptr);
 }
 
 TEST(CurvePresets, ListHasBuiltInsFirst) {
     auto s = with_curve({});
-    s.curve_presets.push_back(user("Mine", {{0, 0.1}, {1, 1}}));
+    s.library.prefs.curve_presets.push_back(user("Mine", {{0, 0.1}, {1, 1}}));
     const auto presets = ok(s, "curve.presets", json::object())["presets"];
     ASSERT_EQ(presets.size(), 4u);
     EXPECT_EQ(presets[0], json({{"name", "Linear"}, {"master", json::array()}, {"red", json::array()},
@@ -182,7 +182,8 @@ TEST(CurveReset, ChannelWords) {
         d.curve.red = shaped;
         d.curve.split_mid = 40;
         d.curve.refine_saturation = 60;
-        ASSERT_TRUE(s.catalog.apply(zorva::catalog::ops::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(d), "t", "t"}));
+        ASSERT_TRUE(
+            s.library.catalog.apply(zorva::catalog::ops::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(d), "t", "t"}));
         json params = json::object();
         if (!c.channel.is_null()) params["channel"] = c.channel;
         const json word = c.channel.is_string() ? c.channel : json("all");
@@ -197,7 +198,7 @@ TEST(CurveReset, ChannelWords) {
     auto s = with_curve(shaped);
     EXPECT_EQ(fails(s, "curve.reset", {{"channel", "Red"}}),
               invalid("curve.reset", "unknown channel `Red` (one of all, point, parametric, master, red, green, blue)"));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(CurveApply, PresetsSetThePointCurvesOnly) {
@@ -211,7 +212,7 @@ TEST(CurveApply, PresetsSetThePointCurvesOnly) {
     EXPECT_EQ(doc(s, 1).curve.shadows, 20);
 
     EXPECT_EQ(fails(s, "curve.applyPreset", {{"name", " "}}), invalid("curve.applyPreset", "missing `name`"));
-    s.view.active.reset();
+    s.library.view.active.reset();
     // The preset is looked up before the active photo.
     EXPECT_EQ(develop_samples::handler_error(s, "curve.applyPreset", {{"name", "Nope"}}),
               invalid("curve.applyPreset", "no curve preset `Nope`"));
@@ -224,19 +225,19 @@ TEST(CurveSave, ReplacesByNameAndRefusesBuiltInsAndLinearCurves) {
     auto s = with_curve({{0.5, 0.7}, {0.5000001, 0.2}, {-0.2, 1.3}, {1, 1}});
     dir.open(s);
     const auto answer = ok(s, "curve.savePreset", {{"name", " Punch "}});
-    ASSERT_EQ(s.curve_presets.size(), 1u);
-    EXPECT_EQ(s.curve_presets[0].name, "Punch");
-    EXPECT_EQ(s.curve_presets[0].master, (CurvePoints{{0, 1}, {0.5, 0.7}, {1, 1}}));
+    ASSERT_EQ(s.library.prefs.curve_presets.size(), 1u);
+    EXPECT_EQ(s.library.prefs.curve_presets[0].name, "Punch");
+    EXPECT_EQ(s.library.prefs.curve_presets[0].master, (CurvePoints{{0, 1}, {0.5, 0.7}, {1, 1}}));
     EXPECT_EQ(answer["current"], "Punch");
     EXPECT_EQ(answer["presets"].size(), 4u);
     EXPECT_EQ(json::parse(*dir.text("prefs.json"))["curvePresets"],
               json({{{"name", "Punch"}, {"master", {{0.0, 1.0}, {0.5, 0.7}, {1.0, 1.0}}}, {"red", json::array()},
                      {"green", json::array()}, {"blue", json::array()}}}));
 
-    s.curve_presets.push_back(user("Other", {{0, 0.3}, {1, 1}}));
+    s.library.prefs.curve_presets.push_back(user("Other", {{0, 0.3}, {1, 1}}));
     ok(s, "curve.savePreset", {{"name", "PUNCH"}});
-    ASSERT_EQ(s.curve_presets.size(), 2u);
-    EXPECT_EQ(s.curve_presets[0].name, "PUNCH");
+    ASSERT_EQ(s.library.prefs.curve_presets.size(), 2u);
+    EXPECT_EQ(s.library.prefs.curve_presets[0].name, "PUNCH");
 
     for (const char* name : {"linear", "Medium contrast"}) {
         EXPECT_EQ(fails(s, "curve.savePreset", {{"name", name}}),
@@ -245,7 +246,7 @@ TEST(CurveSave, ReplacesByNameAndRefusesBuiltInsAndLinearCurves) {
     auto flat = with_curve({{0.3, 0.3}});
     EXPECT_EQ(fails(flat, "curve.savePreset", {{"name", "x"}}),
               invalid("curve.savePreset", "the point curve is linear: shape it first"));
-    EXPECT_TRUE(flat.curve_presets.empty());
+    EXPECT_TRUE(flat.library.prefs.curve_presets.empty());
 }
 
 TEST(CurveSave, AFailedSaveKeepsTheChangeInMemory) {
@@ -254,15 +255,15 @@ TEST(CurveSave, AFailedSaveKeepsTheChangeInMemory) {
     dir.open(s);
     dir.log->fail_write = [](const std::string&) { return true; };
     EXPECT_EQ(fails(s, "curve.savePreset", {{"name", "Lift"}}), "prefs: disk full");
-    EXPECT_EQ(s.curve_presets.size(), 1u);
+    EXPECT_EQ(s.library.prefs.curve_presets.size(), 1u);
 }
 
 TEST(CurveDelete, RemovesEveryCaseVariantOfUserPresets) {
     auto s = with_curve({});
-    s.curve_presets = {user("Fade", {}), user("Keep", {}), user("FADE", {})};
+    s.library.prefs.curve_presets = {user("Fade", {}), user("Keep", {}), user("FADE", {})};
     EXPECT_EQ(ok(s, "curve.deletePreset", {{"name", "fade"}})["presets"].size(), 4u);
-    ASSERT_EQ(s.curve_presets.size(), 1u);
-    EXPECT_EQ(s.curve_presets[0].name, "Keep");
+    ASSERT_EQ(s.library.prefs.curve_presets.size(), 1u);
+    EXPECT_EQ(s.library.prefs.curve_presets[0].name, "Keep");
     EXPECT_EQ(fails(s, "curve.deletePreset", {{"name", "fade"}}), invalid("curve.deletePreset", "no curve preset `fade`"));
     EXPECT_EQ(fails(s, "curve.deletePreset", {{"name", "LINEAR"}}),
               invalid("curve.deletePreset", "built-in presets can't be deleted"));
@@ -340,7 +341,7 @@ TEST(CurveImport, FilesWrittenByPythonInTheThreeShapes) {
     write_text(dir / "broken.bncurve", "{");
     auto s = with_curve({});
     library.open(s);
-    s.curve_presets.push_back(user("matte", {}));
+    s.library.prefs.curve_presets.push_back(user("matte", {}));
     const auto wrapped = (dir / "wrapped.bncurve").string();
     const auto answer = ok(s, "curve.importPresets",
                            {{"paths", {wrapped, 7, (dir / "bare.bncurve").string(), (dir / "missing.bncurve").string(),
@@ -353,15 +354,15 @@ TEST(CurveImport, FilesWrittenByPythonInTheThreeShapes) {
     EXPECT_TRUE(failed[1][1].get<std::string>().starts_with("not a curve preset file: "));
     EXPECT_EQ(failed[2][1], "not a regular file");
     // "matte" was replaced in its place by the imported "Matte".
-    ASSERT_EQ(s.curve_presets.size(), 3u);
-    EXPECT_EQ(s.curve_presets[0].name, "Matte");
-    EXPECT_EQ(s.curve_presets[0].master, (CurvePoints{{0, 0.15}, {0.5, 0.5}, {1, 0.9}}));
-    EXPECT_EQ(s.curve_presets[1].name, "Fade");
+    ASSERT_EQ(s.library.prefs.curve_presets.size(), 3u);
+    EXPECT_EQ(s.library.prefs.curve_presets[0].name, "Matte");
+    EXPECT_EQ(s.library.prefs.curve_presets[0].master, (CurvePoints{{0, 0.15}, {0.5, 0.5}, {1, 0.9}}));
+    EXPECT_EQ(s.library.prefs.curve_presets[1].name, "Fade");
     EXPECT_EQ(json::parse(*library.text("prefs.json"))["curvePresets"].size(), 3u);
 
     const auto one = ok(s, "curve.importPresets", {{"path", (dir / "one.bncurve").string()}});
     EXPECT_EQ(one["imported"], json({"Strong Contrast (imported)"}));
-    EXPECT_EQ(s.curve_presets.back().name, "Strong Contrast (imported)");
+    EXPECT_EQ(s.library.prefs.curve_presets.back().name, "Strong Contrast (imported)");
 
     EXPECT_EQ(fails(s, "curve.importPresets", {{"paths", {1, 2}}}),
               invalid("curve.importPresets", "missing `path` / `paths`"));
@@ -373,7 +374,7 @@ TEST(CurveImport, FilesWrittenByPythonInTheThreeShapes) {
 TEST(CurveExport, PathsNamesAndRefusals) {
     zorva_test::TempDir dir;
     auto s = with_curve({});
-    s.curve_presets = {user("Fade", {{0, 0.1}, {1, 1}}), user("Crush", {{0.1, 0}, {1, 1}})};
+    s.library.prefs.curve_presets = {user("Fade", {{0, 0.1}, {1, 1}}), user("Crush", {{0.1, 0}, {1, 1}})};
 
     const auto plain = (dir / "sub" / "mine").string();
     EXPECT_EQ(ok(s, "curve.exportPresets", {{"path", plain}}), json({{"path", plain + ".bncurve"}, {"count", 2}}));
@@ -388,17 +389,17 @@ TEST(CurveExport, PathsNamesAndRefusals) {
 
     // Back in, the built-in becomes a user preset of its own.
     ok(s, "curve.importPresets", {{"path", other}});
-    EXPECT_EQ(s.curve_presets.back().name, "Medium Contrast (imported)");
+    EXPECT_EQ(s.library.prefs.curve_presets.back().name, "Medium Contrast (imported)");
 
     EXPECT_EQ(fails(s, "curve.exportPresets", {{"path", "  "}}), invalid("curve.exportPresets", "missing `path`"));
     EXPECT_EQ(fails(s, "curve.exportPresets", {{"path", other}, {"names", {"none"}}}),
               invalid("curve.exportPresets", "no curve presets to export (save one first, or pass names)"));
-    s.curve_presets.clear();
+    s.library.prefs.curve_presets.clear();
     EXPECT_EQ(fails(s, "curve.exportPresets", {{"path", other}}),
               invalid("curve.exportPresets", "no curve presets to export (save one first, or pass names)"));
 
     // An original is never written over.
-    s.curve_presets = {user("Fade", {{0, 0.1}, {1, 1}})};
+    s.library.prefs.curve_presets = {user("Fade", {{0, 0.1}, {1, 1}})};
     const auto original = dir / "photo.jpg";
     write_text(original, "jpeg");
     auto p = samples::photo(2);

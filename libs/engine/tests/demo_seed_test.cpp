@@ -187,37 +187,37 @@ TEST(DemoSeeding, SevenAlbumsWithTheirPhotosInListOrder) {
 
 TEST(DemoSeeding, LeavesUndoAndJournalAsTheyWere) {
     Session session;
-    const auto undo = session.stacks.undo.size();
-    const auto redo = session.stacks.redo.size();
+    const auto undo = session.library.stacks.undo.size();
+    const auto redo = session.library.stacks.redo.size();
     demo::load(session);
-    EXPECT_EQ(session.catalog.photos().size(), 24u);
-    EXPECT_EQ(session.stacks.undo.size(), undo);
-    EXPECT_EQ(session.stacks.redo.size(), redo);
+    EXPECT_EQ(session.library.catalog.photos().size(), 24u);
+    EXPECT_EQ(session.library.stacks.undo.size(), undo);
+    EXPECT_EQ(session.library.stacks.redo.size(), redo);
     EXPECT_TRUE(session.command_journal().empty());
-    EXPECT_TRUE(session.queued.empty());
+    EXPECT_TRUE(session.library.queued.empty());
 }
 
 TEST(DemoSeeding, TheFirstVisiblePhotoBecomesActiveAndAloneSelected) {
     Session session;
-    session.view.filter.rating = 5;  // photos 3, 11 and 19
+    session.library.view.filter.rating = 5;  // photos 3, 11 and 19
     demo::load(session);
     const auto visible = session.visible_cloned();
     ASSERT_EQ(visible.size(), 3u);
-    ASSERT_TRUE(session.view.active.has_value());
-    EXPECT_EQ(session.view.active, visible.front());
-    EXPECT_EQ(session.view.selection, std::vector<PhotoId>{visible.front()});
-    EXPECT_EQ(session.catalog.photo(visible.front())->rating, 5);
+    ASSERT_TRUE(session.library.view.active.has_value());
+    EXPECT_EQ(session.library.view.active, visible.front());
+    EXPECT_EQ(session.library.view.selection, std::vector<PhotoId>{visible.front()});
+    EXPECT_EQ(session.library.catalog.photo(visible.front())->rating, 5);
 }
 
 TEST(DemoSeeding, NothingVisibleLeavesTheViewAsItWas) {
     Session session;
-    session.view.filter.rating = 5;
-    session.view.filter.flag = Flag::Reject;  // no rejected photo has five stars
-    session.view.active = PhotoId{77};
-    session.view.selection = {PhotoId{77}, PhotoId{78}};
+    session.library.view.filter.rating = 5;
+    session.library.view.filter.flag = Flag::Reject;  // no rejected photo has five stars
+    session.library.view.active = PhotoId{77};
+    session.library.view.selection = {PhotoId{77}, PhotoId{78}};
     demo::load(session);
-    EXPECT_EQ(session.catalog.photos().size(), 24u);
+    EXPECT_EQ(session.library.catalog.photos().size(), 24u);
     EXPECT_TRUE(session.visible().empty());
-    EXPECT_EQ(session.view.active, PhotoId{77});
-    EXPECT_EQ(session.view.selection, (std::vector<PhotoId>{PhotoId{77}, PhotoId{78}}));
+    EXPECT_EQ(session.library.view.active, PhotoId{77});
+    EXPECT_EQ(session.library.view.selection, (std::vector<PhotoId>{PhotoId{77}, PhotoId{78}}));
 }

@@ -66,11 +66,11 @@ void open_with_photos(Session& s, const std::filesystem::path& dir, zm::Photo (*
     zo::Batch add;
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
         add.ops.push_back(zo::AddPhoto{make(id)});
-        s.view.selection.push_back(zm::PhotoId{id});
+        s.library.view.selection.push_back(zm::PhotoId{id});
     }
     ASSERT_TRUE(s.apply_system(zc::Op(std::move(add))));
     ASSERT_TRUE(s.persist());
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
 }
 
 TEST(DevelopBatchOnDisk, ThousandPhotosOneStepOneRecordEach) {
@@ -83,10 +83,10 @@ TEST(DevelopBatchOnDisk, ThousandPhotosOneStepOneRecordEach) {
         p.meta.iso = 100 + std::uint32_t(id % 5) * 100;
         return p;
     });
-    auto look = *s.catalog.find_photo(zm::PhotoId{1})->develop;
+    auto look = *s.library.catalog.find_photo(zm::PhotoId{1})->develop;
     look.light.exposure = 1.2;
     look.grain.amount = 30;
-    s.presets.presets.push_back(
+    s.library.presets.presets.push_back(
         zorva::develop::presets::Preset::from_settings("look", "Look", "Mine", look, zorva::develop::presets::default_copy()));
     develop_samples::ok(s, "develop.copy", json::object());
 
@@ -104,13 +104,13 @@ TEST(DevelopBatchOnDisk, ThousandPhotosOneStepOneRecordEach) {
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
-        const auto before = state_of(s.catalog);
-        const auto undo = s.stacks.undo.size();
+        const auto before = state_of(s.library.catalog);
+        const auto undo = s.library.stacks.undo.size();
         const auto seq = last_record(dir.path())["seq"].get<std::uint64_t>();
 
         develop_samples::ok(s, c.id, c.params);
-        const auto after = state_of(s.catalog);
-        EXPECT_EQ(s.stacks.undo.size(), undo + 1);
+        const auto after = state_of(s.library.catalog);
+        EXPECT_EQ(s.library.stacks.undo.size(), undo + 1);
         const auto record = last_record(dir.path());
         EXPECT_EQ(record["seq"], seq + 1);  // one record for the whole command
         ASSERT_EQ(record["op"]["op"], "batch");
@@ -123,17 +123,17 @@ TEST(DevelopBatchOnDisk, ThousandPhotosOneStepOneRecordEach) {
         }
         std::uint64_t stepped = 0;
         for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
-            const auto& history = s.catalog.find_photo(zm::PhotoId{id})->history;
+            const auto& history = s.library.catalog.find_photo(zm::PhotoId{id})->history;
             stepped += !history.empty() && before[id - 1].size() < after[id - 1].size();
         }
         EXPECT_EQ(stepped, c.stepped);
         EXPECT_EQ(on_disk(dir.path()), after);
 
         ASSERT_TRUE(s.execute("edit.undo", json::object()));
-        EXPECT_EQ(state_of(s.catalog), before);
+        EXPECT_EQ(state_of(s.library.catalog), before);
         EXPECT_EQ(on_disk(dir.path()), before);
         ASSERT_TRUE(s.execute("edit.redo", json::object()));
-        EXPECT_EQ(state_of(s.catalog), after);
+        EXPECT_EQ(state_of(s.library.catalog), after);
         EXPECT_EQ(on_disk(dir.path()), after);
     }
 }
@@ -149,17 +149,17 @@ TEST(DevelopBatchOnDisk, AutoSyncCarriesOnlyTheChangedKeysInOneStep) {
         return p;
     });
     develop_samples::ok(s, "develop.autoSync", {{"on", true}});
-    const auto before = state_of(s.catalog);
+    const auto before = state_of(s.library.catalog);
     develop_samples::ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 0.8}});
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
-        const auto& d = *s.catalog.find_photo(zm::PhotoId{id})->develop;
+        const auto& d = *s.library.catalog.find_photo(zm::PhotoId{id})->develop;
         EXPECT_EQ(d.light.exposure, 0.8);
         EXPECT_EQ(d.light.contrast, double(id % 50));
     }
-    EXPECT_EQ(on_disk(dir.path()), state_of(s.catalog));
+    EXPECT_EQ(on_disk(dir.path()), state_of(s.library.catalog));
     ASSERT_TRUE(s.execute("edit.undo", json::object()));
-    EXPECT_EQ(state_of(s.catalog), before);
+    EXPECT_EQ(state_of(s.library.catalog), before);
     EXPECT_EQ(on_disk(dir.path()), before);
 }
 

@@ -35,7 +35,7 @@ Session with_history() {
     auto p = photo(s, 1);
     p.versions = {{"Same", "2026-09-30T12:00:00", p.history[0].settings, false},
                   {"Same", "2026-09-30T12:00:00", p.history[1].settings, false}};
-    EXPECT_TRUE(s.catalog.apply(zo::SetVersions{zm::PhotoId{1}, p.versions}));
+    EXPECT_TRUE(s.library.catalog.apply(zo::SetVersions{zm::PhotoId{1}, p.versions}));
     return s;
 }
 
@@ -63,7 +63,7 @@ TEST(BeforeAfter, SourcesOfTheBeforeSide) {
         EXPECT_EQ(ok(s, "beforeAfter.setBefore", step.params), step.answer);
         EXPECT_EQ(before_exposure(s), step.before);
     }
-    EXPECT_TRUE(s.stacks.undo.size() == 3u);  // the three edits only
+    EXPECT_TRUE(s.library.stacks.undo.size() == 3u);  // the three edits only
 }
 
 TEST(BeforeAfter, Errors) {
@@ -88,7 +88,7 @@ TEST(BeforeAfter, Errors) {
         EXPECT_EQ(before_exposure(s), 3);  // the entry stays
     }
     auto s = with_history();
-    s.view.active.reset();
+    s.library.view.active.reset();
     for (const char* id : {"beforeAfter.setBefore", "beforeAfter.copyAfterToBefore", "beforeAfter.resetBefore"})
         EXPECT_EQ(handler_error(s, id, json::object()), invalid("beforeAfter.setBefore", "no active photo"));
     EXPECT_EQ(handler_error(s, "beforeAfter.swap", json::object()), invalid("beforeAfter.swap", "no active photo"));
@@ -110,11 +110,11 @@ TEST(BeforeAfter, CopyAfterToBeforeKeepsACopy) {
 
 TEST(BeforeAfter, CopyBeforeToAfterWithoutEntryIsTheImportState) {
     auto s = with_history();
-    const auto steps = s.stacks.undo.size();
+    const auto steps = s.library.stacks.undo.size();
     EXPECT_EQ(ok(s, "beforeAfter.copyBeforeToAfter", json::object()), IMPORT);
     EXPECT_EQ(exposure_of(s), 0);
     EXPECT_EQ(photo(s, 1).history.back().label, "Copy Before to After");
-    EXPECT_EQ(s.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(s.library.stacks.undo.size(), steps + 1);
     ASSERT_TRUE(s.undo_step());
     EXPECT_EQ(exposure_of(s), 3);
 }
@@ -129,7 +129,7 @@ TEST(BeforeAfter, SwapTwiceGivesBothSidesBack) {
     EXPECT_EQ(ok(s, "beforeAfter.swap", json::object()), CUSTOM);
     EXPECT_EQ(doc(s, 1), after);
     EXPECT_EQ(before_exposure(s), 0);  // now held as an entry
-    EXPECT_EQ(s.stacks.undo.size(), 5u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 5u);
 }
 
 TEST(BeforeAfter, TheBeforeViewTakesTheCurrentFraming) {
@@ -138,7 +138,7 @@ TEST(BeforeAfter, TheBeforeViewTakesTheCurrentFraming) {
     ok(s, "crop.straighten", {{"angle", 10}});
     auto turned = doc(s, 1);
     turned.orientation = zorva::geom::Orientation::Rotate90;
-    ASSERT_TRUE(s.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(turned), "t", "t"}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(turned), "t", "t"}));
     const auto before = s.before_settings(photo(s, 1));
     EXPECT_EQ(before.crop, doc(s, 1).crop);
     EXPECT_EQ(before.orientation, doc(s, 1).orientation);

@@ -100,12 +100,12 @@ TEST(DevelopEnabled, OutdatedProcessAndHistorySteps) {
     samples::add(s, on_process(samples::photo(1), 1));
     samples::add(s, samples::photo(2));
     EXPECT_EQ(dev::has_outdated_process(s).error(), "no photos selected");
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     EXPECT_TRUE(dev::has_outdated_process(s));
     // The active photo counts only while nothing is selected.
-    s.view.selection = {zm::PhotoId{2}};
+    s.library.view.selection = {zm::PhotoId{2}};
     EXPECT_EQ(dev::has_outdated_process(s).error(), "already on the current process (version 2)");
-    s.view.selection = {zm::PhotoId{9}, zm::PhotoId{1}};
+    s.library.view.selection = {zm::PhotoId{9}, zm::PhotoId{1}};
     EXPECT_TRUE(dev::has_outdated_process(s));
 
     EXPECT_EQ(dev::has_history_before(s).error(), "at the first History step");
@@ -119,7 +119,7 @@ TEST(DevelopEnabled, OutdatedProcessAndHistorySteps) {
     EXPECT_FALSE(dev::has_history_before(s));
     EXPECT_EQ(fails(s, "history.previous", json::object()),
               "command `history.previous` is not available right now: at the first History step");
-    s.view.active = zm::PhotoId{42};
+    s.library.view.active = zm::PhotoId{42};
     EXPECT_FALSE(dev::has_history_before(s));
     EXPECT_FALSE(dev::has_history_after(s));
 }
@@ -237,8 +237,8 @@ TEST(DevelopCommands, ParameterErrors) {
         const auto before = photo(s, 1);
         EXPECT_EQ(fails(s, c.id, c.params), c.message);
         EXPECT_EQ(photo(s, 1), before);
-        EXPECT_TRUE(s.stacks.undo.empty());
-        EXPECT_TRUE(s.queued.empty());
+        EXPECT_TRUE(s.library.stacks.undo.empty());
+        EXPECT_TRUE(s.library.queued.empty());
         EXPECT_TRUE(s.command_journal().empty());
     }
 }
@@ -254,8 +254,8 @@ TEST(DevelopCommands, ReaderTextsArePassedOn) {
 
 TEST(DevelopCommands, NoActivePhotoIsRefusedByTheEnabledTest) {
     auto s = session_of(1);
-    s.view.active.reset();
-    s.view.selection.clear();
+    s.library.view.active.reset();
+    s.library.view.selection.clear();
     for (const char* id : {"develop.set", "develop.adjust", "version.create", "develop.beginInteraction"}) {
         EXPECT_EQ(fails(s, id, {{"ids", {1}}}), fmt::format("command `{}` is not available right now: no photo selected", id));
     }
@@ -270,7 +270,7 @@ TEST(DevelopSet, TemperatureOfAnAsShotPhotoKeepsTheAsShotTint) {
     EXPECT_EQ(doc(s, 1).wb.mode, WbMode::Custom);
     EXPECT_DOUBLE_EQ(doc(s, 1).wb.temp, 5000.0);
     EXPECT_DOUBLE_EQ(doc(s, 1).wb.tint, 7.0);
-    EXPECT_EQ(s.stacks.undo.back().label, controls::find("wb.temp")->label);
+    EXPECT_EQ(s.library.stacks.undo.back().label, controls::find("wb.temp")->label);
 }
 
 TEST(DevelopSet, ClampsLabelsAndTurnsTheCrop) {
@@ -278,10 +278,10 @@ TEST(DevelopSet, ClampsLabelsAndTurnsTheCrop) {
     const auto* exposure = controls::find("light.exposure");
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", exposure->max + 100}});
     EXPECT_EQ(doc(s, 1).light.exposure, exposure->max);
-    EXPECT_EQ(s.stacks.undo.back().label, exposure->label);
+    EXPECT_EQ(s.library.stacks.undo.back().label, exposure->label);
 
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1}, {"values", {{"light.contrast", 10}}}});
-    EXPECT_EQ(s.stacks.undo.back().label, "Edit");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Edit");
     EXPECT_EQ(doc(s, 1).light.exposure, 1.0);
     // A key given twice: the later pair wins.
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 2}, {"values", {{"light.exposure", 0.5}}}});
@@ -297,7 +297,7 @@ TEST(DevelopSet, ClampsLabelsAndTurnsTheCrop) {
     // A small crop that still fits stays.
     auto small = doc(s, 1);
     small.crop.geometry.rect = {0.4, 0.4, 0.6, 0.6};
-    ASSERT_TRUE(s.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(small), "x", std::nullopt}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(small), "x", std::nullopt}));
     ok(s, "develop.set", {{"control", "crop.angle"}, {"value", 5}});
     EXPECT_DOUBLE_EQ(doc(s, 1).crop.geometry.angle, 5.0);
     EXPECT_EQ(doc(s, 1).crop.geometry.rect, small.crop.geometry.rect);
@@ -311,9 +311,9 @@ TEST(DevelopSet, NamedPhotosChangeInOneStep) {
     EXPECT_EQ(doc(s, 7).light.exposure, 1.0);
     EXPECT_EQ(photo(s, 1), active);
     EXPECT_EQ(doc(s, 5).light.exposure, 0.0);
-    ASSERT_EQ(s.stacks.undo.size(), 1u);
-    ASSERT_EQ(s.queued.size(), 1u);
-    EXPECT_EQ(s.queued[0].tag(), "batch");
+    ASSERT_EQ(s.library.stacks.undo.size(), 1u);
+    ASSERT_EQ(s.library.queued.size(), 1u);
+    EXPECT_EQ(s.library.queued[0].tag(), "batch");
     EXPECT_EQ(photo(s, 4).history.back().label, controls::find("light.exposure")->label);
     ASSERT_TRUE(s.undo_step());
     EXPECT_EQ(doc(s, 4).light.exposure, 0.0);
@@ -327,11 +327,11 @@ TEST(DevelopSet, ThousandNamedPhotosAreOneBatchAndOneStep) {
         samples::add(s, samples::photo(id));
         ids.push_back(id);
     }
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     ok(s, "develop.set", {{"values", {{"light.exposure", 1}, {"light.contrast", 5}}}, {"ids", ids}});
-    ASSERT_EQ(s.stacks.undo.size(), 1u);
-    ASSERT_EQ(s.queued.size(), 1u);
-    EXPECT_EQ(s.queued[0].tag(), "batch");
+    ASSERT_EQ(s.library.stacks.undo.size(), 1u);
+    ASSERT_EQ(s.library.queued.size(), 1u);
+    EXPECT_EQ(s.library.queued[0].tag(), "batch");
     EXPECT_EQ(doc(s, 1000).light.contrast, 5.0);
 }
 
@@ -344,16 +344,16 @@ TEST(DevelopAdjust, NudgesFromTheCurrentValue) {
     ok(s, "develop.adjust", {{"control", "light.exposure"}, {"delta", 0.25}});
     ok(s, "develop.adjust", {{"control", "light.exposure"}, {"delta", 0.25}});
     EXPECT_DOUBLE_EQ(doc(s, 1).light.exposure, 0.5);
-    EXPECT_EQ(s.stacks.undo.size(), 3u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 3u);
 }
 
 TEST(DevelopMerge, LabelsAndClamping) {
     auto s = session_of(1);
     ok(s, "develop.merge", {{"settings", {{"light", {{"exposure", 99}}}}}, {"label", ""}});
-    EXPECT_EQ(s.stacks.undo.back().label, "");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "");
     EXPECT_EQ(doc(s, 1).light.exposure, controls::find("light.exposure")->max);
     ok(s, "develop.merge", {{"settings", {{"light", {{"exposure", 1}}}}}, {"label", 5}});
-    EXPECT_EQ(s.stacks.undo.back().label, "Edit");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Edit");
     EXPECT_EQ(doc(s, 1).light.exposure, 1.0);
 }
 
@@ -363,33 +363,33 @@ TEST(DevelopReset, ImportLookOrCameraDefaultsOnTheCurrentProcess) {
     auto looked = samples::photo(2);
     looked.import_look = samples::edited_photo(2, 0.7).develop;
     samples::add(s, looked);
-    s.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+    s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
     ok(s, "develop.reset", json::object());
     EXPECT_EQ(doc(s, 1).process.number, 2u);
     EXPECT_EQ(doc(s, 1).light.exposure, 0.0);
     EXPECT_EQ(doc(s, 2).light.exposure, 0.7);
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_EQ(s.stacks.undo.back().label, "Reset");
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Reset");
 
     // An empty list still makes one step that changes nothing.
-    const auto before = s.catalog.photos();
+    const auto before = s.library.catalog.photos();
     ok(s, "develop.reset", {{"ids", json::array()}});
-    EXPECT_EQ(s.stacks.undo.size(), 2u);
-    EXPECT_EQ(s.catalog.photos(), before);
+    EXPECT_EQ(s.library.stacks.undo.size(), 2u);
+    EXPECT_EQ(s.library.catalog.photos(), before);
 }
 
 TEST(DevelopUpdateProcess, NamedPhotosSkipTheEnabledTest) {
     Session s;
     samples::add(s, on_process(samples::edited_photo(1, 0.3), 1));
     samples::add(s, samples::photo(2));
-    s.view.selection = {zm::PhotoId{2}};
-    s.view.active = zm::PhotoId{2};
+    s.library.view.selection = {zm::PhotoId{2}};
+    s.library.view.active = zm::PhotoId{2};
     EXPECT_EQ(fails(s, "develop.updateProcess", json::object()),
               "command `develop.updateProcess` is not available right now: already on the current process (version 2)");
     EXPECT_EQ(ok(s, "develop.updateProcess", {{"ids", {1, 2}}}), (json{{"changed", 1}, {"process", 2}}));
     EXPECT_EQ(doc(s, 1).process.number, 2u);
     EXPECT_EQ(doc(s, 1).light.exposure, 0.3);
-    EXPECT_EQ(s.stacks.undo.back().label, "Update to Current Process");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Update to Current Process");
     ASSERT_TRUE(s.undo_step());
     EXPECT_EQ(doc(s, 1).process.number, 1u);
 }
@@ -404,7 +404,7 @@ TEST(DevelopSections, ResetSectionControlAndSwitch) {
     ok(s, "develop.set", {{"control", std::string(bw->id)}, {"value", bw->min}});
     ok(s, "develop.resetSection", {{"section", "bwMix"}});
     EXPECT_EQ(controls::get(doc(s, 1), bw->id), bw->default_value);
-    EXPECT_EQ(s.stacks.undo.back().label, "Reset B&W Mixer");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Reset B&W Mixer");
 
     ok(s, "develop.set", {{"control", "wb.temp"}, {"value", 4000}});
     ok(s, "develop.resetControl", {{"control", "wb.temp"}});
@@ -415,7 +415,7 @@ TEST(DevelopSections, ResetSectionControlAndSwitch) {
     EXPECT_EQ(doc(s, 1).disabled_sections, std::vector<std::string>{"detail"});
     ok(s, "develop.sectionEnabled", {{"section", "detail"}, {"enabled", "no"}});
     EXPECT_TRUE(doc(s, 1).disabled_sections.empty());
-    EXPECT_EQ(s.stacks.undo.back().label, "Toggle Section");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Toggle Section");
 }
 
 // ---- versions and history ----
@@ -441,15 +441,15 @@ TEST(DevelopVersions, CreateRenameUpdateRestoreDelete) {
 
     ok(s, "version.restore", {{"index", 0}});
     EXPECT_EQ(doc(s, 1).light.exposure, 0.0);
-    EXPECT_EQ(s.stacks.undo.back().label, "Restore Version 1");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Restore Version 1");
     EXPECT_EQ(photo(s, 1).history.back().label, "Restore Version 1");
 
     EXPECT_EQ(fails(s, "version.delete", {{"index", 3}}), "invalid parameters for `version.delete`: no such version");
     ok(s, "version.delete", {{"index", 0}});
     ASSERT_EQ(photo(s, 1).versions.size(), 2u);
     EXPECT_EQ(photo(s, 1).versions[0].name, "Warm");
-    EXPECT_EQ(s.stacks.undo.back().label, "Delete Version");
-    EXPECT_EQ(s.stacks.undo.size(), 8u);
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Delete Version");
+    EXPECT_EQ(s.library.stacks.undo.size(), 8u);
 }
 
 TEST(DevelopHistory, RestoreMovesTheCursorAndAnEditDropsLaterSteps) {
@@ -460,7 +460,7 @@ TEST(DevelopHistory, RestoreMovesTheCursorAndAnEditDropsLaterSteps) {
     EXPECT_EQ(photo(s, 1).history_cursor, 0u);
     EXPECT_EQ(doc(s, 1).light.exposure, 1.0);
     const auto label = fmt::format("History: {}", controls::find("light.exposure")->label);
-    EXPECT_EQ(s.stacks.undo.back().label, label);
+    EXPECT_EQ(s.library.stacks.undo.back().label, label);
     EXPECT_EQ(photo(s, 1).history.size(), 3u);
     ok(s, "history.next", json::object());
     EXPECT_EQ(photo(s, 1).history_cursor, 1u);
@@ -503,22 +503,22 @@ TEST(DevelopInteraction, DragsEndCancelAndRestart) {
 
     ok(s, "develop.beginInteraction", {{"label", "Exposure drag"}});
     for (int i = 1; i <= 10; ++i) ok(s, "develop.set", {{"control", "light.exposure"}, {"value", i * 0.1}});
-    EXPECT_TRUE(s.stacks.undo.empty());
-    EXPECT_TRUE(s.queued.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    EXPECT_TRUE(s.library.queued.empty());
     ok(s, "develop.endInteraction", json::object());
-    ASSERT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_EQ(s.stacks.undo.back().label, "Exposure drag");
+    ASSERT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Exposure drag");
     ASSERT_EQ(photo(s, 1).history.size(), start.history.size() + 1);
     EXPECT_EQ(photo(s, 1).history.back().label, "Exposure drag");
-    EXPECT_EQ(s.queued.size(), 1u);
+    EXPECT_EQ(s.library.queued.size(), 1u);
 
     // Unchanged at the end: nothing recorded.
     ok(s, "develop.beginInteraction", json::object());
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 0.5}});
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1.0}});
     ok(s, "develop.endInteraction", json::object());
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_EQ(s.queued.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.queued.size(), 1u);
 
     // Cancelled: the photo as before, nothing for the catalog journal.
     const auto before_cancel = photo(s, 1);
@@ -526,17 +526,17 @@ TEST(DevelopInteraction, DragsEndCancelAndRestart) {
     ok(s, "develop.set", {{"control", "light.contrast"}, {"value", 30}});
     ok(s, "develop.cancelInteraction", json::object());
     EXPECT_EQ(photo(s, 1), before_cancel);
-    EXPECT_EQ(s.queued.size(), 1u);
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.queued.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
 
     // A new begin finishes the open drag first, with its own label.
     ok(s, "develop.beginInteraction", {{"label", "First"}});
     ok(s, "develop.set", {{"control", "light.contrast"}, {"value", 20}});
     ok(s, "develop.beginInteraction", {{"label", 3}});
-    ASSERT_TRUE(s.interaction);
-    EXPECT_EQ(s.interaction->label, "Edit");
-    EXPECT_EQ(s.stacks.undo.back().label, "First");
-    EXPECT_EQ(s.stacks.undo.size(), 2u);
+    ASSERT_TRUE(s.library.interaction);
+    EXPECT_EQ(s.library.interaction->label, "Edit");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "First");
+    EXPECT_EQ(s.library.stacks.undo.size(), 2u);
 
     ok(s, "develop.cancelInteraction", json::object());
     EXPECT_EQ(ok(s, "develop.endInteraction", json::object()), json());

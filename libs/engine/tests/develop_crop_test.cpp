@@ -39,8 +39,8 @@ Session photo_of(std::uint32_t w, std::uint32_t h, zorva::geom::Orientation orie
     settings.orientation = orientation;
     p.develop = zm::SharedSettings(settings);
     samples::add(s, std::move(p));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
+    s.library.view.active = zm::PhotoId{1};
+    s.library.view.selection = {zm::PhotoId{1}};
     return s;
 }
 
@@ -80,7 +80,7 @@ TEST(CropSet, RectanglesAnglesAndTheirErrors) {
     auto s = photo_of(6000, 4000);
     EXPECT_EQ(fails(s, "crop.set", {{"rect", {0, 0, 1}}}), invalid("crop.set", "rect needs 4 numbers"));
     EXPECT_EQ(fails(s, "crop.set", {{"rect", {0, 0, 1, 1, 1}}}), invalid("crop.set", "rect needs 4 numbers"));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(CropDrag, HandlesPointsStartAndTheRatioLock) {
@@ -105,7 +105,7 @@ TEST(CropDrag, HandlesPointsStartAndTheRatioLock) {
         SCOPED_TRACE(c.name);
         auto s = photo_of(6000, 4000);
         EXPECT_EQ(fails(s, "crop.drag", c.params), invalid("crop.drag", c.error));
-        EXPECT_TRUE(s.stacks.undo.empty());
+        EXPECT_TRUE(s.library.stacks.undo.empty());
     }
 
     const struct {
@@ -213,7 +213,7 @@ TEST(CropAspect, WordsPairsAndTheirErrors) {
         SCOPED_TRACE(c.name);
         auto s = photo_of(6000, 4000);
         EXPECT_EQ(fails(s, "crop.aspect", {{"aspect", c.aspect}}), invalid("crop.aspect", c.error));
-        EXPECT_TRUE(s.stacks.undo.empty());
+        EXPECT_TRUE(s.library.stacks.undo.empty());
     }
     auto s = photo_of(6000, 4000);
     EXPECT_EQ(fails(s, "crop.aspect", json::object()), invalid("crop.aspect", "missing aspect"));
@@ -264,7 +264,7 @@ TEST(CropRotateAndReset, TurnsTheShapeAndClearsEverything) {
 
 TEST(CropCommands, NeedTheActivePhotoFirst) {
     auto s = photo_of(6000, 4000);
-    s.view.active = zm::PhotoId{7};
+    s.library.view.active = zm::PhotoId{7};
     for (const char* id : {"crop.set", "crop.drag", "crop.straighten", "crop.autoStraighten", "crop.aspect",
                            "crop.rotateAspect", "crop.reset"}) {
         SCOPED_TRACE(id);

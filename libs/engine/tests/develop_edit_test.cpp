@@ -17,7 +17,7 @@ using zorva::develop::settings::DevelopSettings;
 using zorva::engine::json_delta;
 using zorva::engine::Session;
 
-const zm::Photo& photo(const Session& s, std::uint64_t id) { return *s.catalog.find_photo(zm::PhotoId{id}); }
+const zm::Photo& photo(const Session& s, std::uint64_t id) { return *s.library.catalog.find_photo(zm::PhotoId{id}); }
 
 DevelopSettings with_exposure(const Session& s, std::uint64_t id, double exposure) {
     auto doc = *photo(s, id).develop;
@@ -29,8 +29,8 @@ DevelopSettings with_exposure(const Session& s, std::uint64_t id, double exposur
 Session plain_session_of(std::uint64_t n) {
     Session s;
     for (std::uint64_t id = 1; id <= n; ++id) samples::add(s, samples::photo(id));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
+    s.library.view.active = zm::PhotoId{1};
+    s.library.view.selection = {zm::PhotoId{1}};
     return s;
 }
 
@@ -39,16 +39,16 @@ TEST(Interaction, ADragOfAHundredMovesIsOneStep) {
     const auto history = photo(s, 1).history.size();
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     for (int i = 1; i <= 100; ++i) ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, i * 0.01), "Exposure"));
-    EXPECT_TRUE(s.queued.empty());
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.queued.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
     EXPECT_EQ(photo(s, 1).history.size(), history);
 
     ASSERT_TRUE(s.end_interaction());
-    EXPECT_FALSE(s.interaction);
-    ASSERT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_EQ(s.stacks.undo[0].label, "Exposure");
-    ASSERT_EQ(s.queued.size(), 1u);
-    EXPECT_EQ(s.queued[0].tag(), "batch");
+    EXPECT_FALSE(s.library.interaction);
+    ASSERT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo[0].label, "Exposure");
+    ASSERT_EQ(s.library.queued.size(), 1u);
+    EXPECT_EQ(s.library.queued[0].tag(), "batch");
     ASSERT_EQ(photo(s, 1).history.size(), history + 1);
     EXPECT_EQ(photo(s, 1).history.back().label, "Exposure");
     EXPECT_DOUBLE_EQ(photo(s, 1).develop->light.exposure, 1.0);
@@ -66,7 +66,7 @@ TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
         auto start = samples::edited_photo(2, 0.25);
         start.edited = "2026-01-02T03:04:05";
         samples::add(s, start);
-        s.view.active = zm::PhotoId{2};
+        s.library.view.active = zm::PhotoId{2};
         ASSERT_TRUE(s.begin_interaction("Exposure"));
         ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.9), "Exposure"));
         if (cancel) {
@@ -75,9 +75,9 @@ TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
             ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.25), "Exposure"));
             ASSERT_TRUE(s.end_interaction());
         }
-        EXPECT_FALSE(s.interaction) << cancel;
-        EXPECT_TRUE(s.queued.empty()) << cancel;
-        EXPECT_TRUE(s.stacks.undo.empty()) << cancel;
+        EXPECT_FALSE(s.library.interaction) << cancel;
+        EXPECT_TRUE(s.library.queued.empty()) << cancel;
+        EXPECT_TRUE(s.library.stacks.undo.empty()) << cancel;
         EXPECT_EQ(photo(s, 2).develop, start.develop) << cancel;
         EXPECT_EQ(photo(s, 2).history, start.history) << cancel;
         // The edit time the drag stamped in memory goes back with it: the journal never saw it.
@@ -87,22 +87,22 @@ TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
 
 TEST(Interaction, BeginNeedsAnActivePhotoAndEndsTheOneBefore) {
     auto s = plain_session_of(2);
-    s.view.active.reset();
+    s.library.view.active.reset();
     EXPECT_EQ(s.begin_interaction("Exposure").error().message(), "no active photo");
-    s.view.active = zm::PhotoId{7};
+    s.library.view.active = zm::PhotoId{7};
     EXPECT_EQ(s.begin_interaction("Exposure").error().message(), "no active photo");
-    EXPECT_FALSE(s.interaction);
+    EXPECT_FALSE(s.library.interaction);
 
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.5), "Exposure"));
     // Another photo's change during the drag is a step of its own.
     ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.7), "Exposure"));
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     ASSERT_TRUE(s.begin_interaction("Contrast"));
-    EXPECT_EQ(s.stacks.undo.size(), 2u);
-    EXPECT_EQ(s.stacks.undo.back().label, "Exposure");
-    EXPECT_EQ(s.interaction->label, "Contrast");
+    EXPECT_EQ(s.library.stacks.undo.size(), 2u);
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Exposure");
+    EXPECT_EQ(s.library.interaction->label, "Contrast");
 }
 
 TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
@@ -113,15 +113,15 @@ TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.6), "Exposure"));
     ASSERT_TRUE(s.execute("edit.redo", nullptr));
-    EXPECT_TRUE(s.interaction);
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_TRUE(s.library.interaction);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     // The undo first records the open drag (0 to where the photo is now), then takes it back.
     EXPECT_EQ(s.execute("edit.undo", nullptr).value(), (json{{"undone", "Exposure"}}));
-    EXPECT_FALSE(s.interaction);
+    EXPECT_FALSE(s.library.interaction);
     EXPECT_EQ(photo(s, 1).develop->light.exposure, 0.0);
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
-    ASSERT_EQ(s.stacks.redo.size(), 1u);
-    EXPECT_DOUBLE_EQ(std::get<zo::SetDevelop>(std::get<zo::Batch>(s.stacks.redo[0].inverse.value).ops[0].value)
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+    ASSERT_EQ(s.library.stacks.redo.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<zo::SetDevelop>(std::get<zo::Batch>(s.library.stacks.redo[0].inverse.value).ops[0].value)
                          .settings->light.exposure,
                      0.3);
 }
@@ -129,7 +129,7 @@ TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
 TEST(Interaction, NoAutomaticVersionWhileADragIsOpen) {
     auto s = plain_session_of(1);
     samples::add(s, samples::edited_photo(2));
-    s.view.active = zm::PhotoId{2};
+    s.library.view.active = zm::PhotoId{2};
     ASSERT_TRUE(s.begin_interaction("Exposure"));
     s.auto_version(zm::PhotoId{2});
     EXPECT_TRUE(photo(s, 2).versions.empty());
@@ -186,14 +186,14 @@ TEST(AutoSync, CarriesOnlyWhatChangedToTheOtherSelectedPhotos) {
     for (const auto& c : cases) {
         auto s = plain_session_of(4);
         s.auto_sync = true;
-        s.view.selection.clear();
-        for (auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
+        s.library.view.selection.clear();
+        for (auto id : c.selection) s.library.view.selection.push_back(zm::PhotoId{id});
         auto doc = *photo(s, 1).develop;
         c.change(doc);
-        const auto queued = s.queued.size();
+        const auto queued = s.library.queued.size();
         ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, doc, c.label)) << c.name;
-        EXPECT_EQ(s.stacks.undo.size(), 1u) << c.name;
-        EXPECT_EQ(s.queued.size(), queued + 1) << c.name;
+        EXPECT_EQ(s.library.stacks.undo.size(), 1u) << c.name;
+        EXPECT_EQ(s.library.queued.size(), queued + 1) << c.name;
         for (std::uint64_t id = 2; id <= 4; ++id) {
             const bool synced = std::find(c.synced.begin(), c.synced.end(), id) != c.synced.end();
             EXPECT_EQ(photo(s, id).develop->light.exposure, synced ? 0.7 : 0.0) << c.name << " photo " << id;
@@ -209,10 +209,11 @@ TEST(AutoSync, CarriesOnlyWhatChangedToTheOtherSelectedPhotos) {
 TEST(AutoSync, APhotoAlreadyThereGetsNoOperationAndOffOrInactiveSyncsNothing) {
     auto s = plain_session_of(3);
     s.auto_sync = true;
-    s.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
-    ASSERT_TRUE(s.catalog.apply(zo::SetDevelop{zm::PhotoId{3}, zm::SharedSettings(with_exposure(s, 3, 0.7)), "x", std::nullopt}));
+    s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    ASSERT_TRUE(s.library.catalog.apply(
+        zo::SetDevelop{zm::PhotoId{3}, zm::SharedSettings(with_exposure(s, 3, 0.7)), "x", std::nullopt}));
     ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.7), "Exposure"));
-    const auto& batch = std::get<zo::Batch>(s.queued.back().value);
+    const auto& batch = std::get<zo::Batch>(s.library.queued.back().value);
     ASSERT_EQ(batch.ops.size(), 2u);  // the edit and photo 2's, nothing for photo 3
     EXPECT_EQ(photo(s, 3).history.size(), 0u);
 

@@ -45,7 +45,8 @@ RgbImage cast_picture(std::size_t w, std::size_t h) {
 // Photo 1's source in the media cache, as a load would leave it.
 std::shared_ptr<const RgbImage> cache_source(Session& s, RgbImage picture) {
     auto shared = std::make_shared<const RgbImage>(std::move(picture));
-    s.media.insert_source(zm::PhotoId{1}, Level::Preview, zorva::engine::DecodedSource{std::nullopt, shared, nullptr, std::nullopt});
+    s.library.sources.insert_source(zm::PhotoId{1}, Level::Preview,
+                                    zorva::engine::DecodedSource{std::nullopt, shared, nullptr, std::nullopt});
     return shared;
 }
 
@@ -76,7 +77,7 @@ TEST(DevelopWb, ModesPresetsAndOverrides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = session_of(2);
-        s.view.active = zm::PhotoId{c.photo};
+        s.library.view.active = zm::PhotoId{c.photo};
         EXPECT_EQ(ok(s, "develop.wb", c.params), (json{{"temp", c.answer_temp}, {"tint", c.answer_tint}}));
         const auto& wb = doc(s, c.photo).wb;
         EXPECT_EQ(wb.mode, c.mode);
@@ -84,7 +85,7 @@ TEST(DevelopWb, ModesPresetsAndOverrides) {
         EXPECT_DOUBLE_EQ(wb.tint, c.tint);
         // A raw photo is brought onto the kelvin scale; a rendered one stays relative.
         EXPECT_EQ(wb.scale, c.photo == 1 ? WbScale::Kelvin : WbScale::Legacy);
-        EXPECT_EQ(s.stacks.undo.back().label, "White Balance");
+        EXPECT_EQ(s.library.stacks.undo.back().label, "White Balance");
     }
 
     auto s = session_of(1);
@@ -92,19 +93,19 @@ TEST(DevelopWb, ModesPresetsAndOverrides) {
     EXPECT_TRUE(sunset.starts_with(invalid("develop.wb", ""))) << sunset;
     for (const char* name : {"sunset", "asShot", "daylight", "custom"}) EXPECT_NE(sunset.find(name), std::string::npos) << name;
     EXPECT_EQ(fails(s, "develop.wb", {{"mode", nullptr}}).substr(0, 30), invalid("develop.wb", "").substr(0, 30));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
     // The mode is read before the photo is looked for.
-    s.view.active.reset();
+    s.library.view.active.reset();
     EXPECT_EQ(handler_error(s, "develop.wb", {{"mode", "sunset"}}), sunset);
     EXPECT_EQ(handler_error(s, "develop.wb", {{"mode", "daylight"}}), invalid("develop.wb", "no active photo"));
 }
 
 TEST(DevelopWb, AutoTakesTheEstimateOfTheDecodedSource) {
     auto s = session_of(2);
-    s.view.active = zm::PhotoId{2};
+    s.library.view.active = zm::PhotoId{2};
     // Photo 2 is not photo 1: its source is looked for under its own id.
     const auto picture = cast_picture(64, 48);
-    s.media.insert_source(zm::PhotoId{2}, Level::Preview,
+    s.library.sources.insert_source(zm::PhotoId{2}, Level::Preview,
                           zorva::engine::DecodedSource{std::nullopt, std::make_shared<const RgbImage>(picture), nullptr, std::nullopt});
     const auto [temp, tint] = zorva::pipeline::auto_wb(picture, s.source_info(zm::PhotoId{2}));
     EXPECT_EQ(ok(s, "develop.wb", {{"mode", "auto"}}), (json{{"temp", temp}, {"tint", tint}}));
@@ -149,7 +150,7 @@ TEST(DevelopWbPick, CornersReadOnlyInsideAndAnswerTheEstimateOfTheBlock) {
         EXPECT_EQ(answer, (json{{"temp", temp}, {"tint", tint}}));
         EXPECT_EQ(doc(s, 1).wb.mode, WbMode::Custom);
         EXPECT_DOUBLE_EQ(doc(s, 1).wb.temp, temp);
-        EXPECT_EQ(s.stacks.undo.back().label, "White Balance");
+        EXPECT_EQ(s.library.stacks.undo.back().label, "White Balance");
     }
 
     // The position is in the oriented photo: after a quarter turn the picture is H × W.
@@ -202,7 +203,7 @@ TEST(DevelopWbPick, APictureWithoutPixelsIsRefused) {
     const auto before = zorva::json::to_text(doc(s, 1));
     EXPECT_EQ(fails(s, "develop.wbPick", {{"x", 0.5}, {"y", 0.5}}), invalid("develop.wbPick", "the photo has no pixels"));
     EXPECT_EQ(zorva::json::to_text(doc(s, 1)), before);
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(DevelopAuto, ToneAndBwMixFromTheDecodedSource) {
@@ -221,14 +222,14 @@ TEST(DevelopAuto, ToneAndBwMixFromTheDecodedSource) {
     EXPECT_EQ(d.light.blacks, tone.blacks);
     EXPECT_EQ(d.color.vibrance, tone.vibrance);
     EXPECT_EQ(d.color.saturation, tone.saturation);
-    EXPECT_EQ(s.stacks.undo.back().label, "Auto");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Auto");
 
     const auto mix = zorva::pipeline::auto_bw_mix(picture, info, doc(s, 1));
     EXPECT_EQ(ok(s, "develop.autoBwMix", json::object()),
               (json{{"mix", {mix.red, mix.orange, mix.yellow, mix.green, mix.aqua, mix.blue, mix.purple, mix.magenta}}}));
     EXPECT_EQ(doc(s, 1).treatment, zorva::develop::settings::Treatment::Bw);
     EXPECT_EQ(doc(s, 1).bw_mix, mix);
-    EXPECT_EQ(s.stacks.undo.back().label, "Auto B&W Mix");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Auto B&W Mix");
 }
 
 TEST(DevelopAuto, ASourceThatCannotLoadChangesNothing) {
@@ -245,8 +246,8 @@ TEST(DevelopAuto, ASourceThatCannotLoadChangesNothing) {
     const auto message = fails(real, "develop.auto", json::object());
     EXPECT_TRUE(message.starts_with(invalid("develop.auto", ""))) << message;
     EXPECT_GT(message.size(), invalid("develop.auto", "").size());
-    EXPECT_TRUE(s.stacks.undo.empty());
-    EXPECT_TRUE(real.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    EXPECT_TRUE(real.library.stacks.undo.empty());
 }
 
 TEST(CropAutoStraighten, LevelsATiltedHorizon) {
@@ -262,8 +263,8 @@ TEST(CropAutoStraighten, LevelsATiltedHorizon) {
     const double angle = answer["angle"].get<double>();
     EXPECT_NEAR(std::abs(angle), 3.0, 0.2);
     EXPECT_DOUBLE_EQ(doc(s, 1).crop.geometry.angle, std::round(angle * 100) / 100);
-    EXPECT_EQ(s.stacks.undo.back().label, "Straighten");
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Straighten");
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     EXPECT_EQ(s.command_journal().back().command, "crop.autoStraighten");
 
     const auto level = horizon.measure("level", 900, 600);
@@ -276,7 +277,7 @@ TEST(CropAutoStraighten, FlatGreyHasNoLinesAndLeavesNoStep) {
     auto& s = flat.session;
     EXPECT_EQ(ok(s, "crop.autoStraighten", json::object()),
               (json{{"changed", false}, {"reason", "no dominant horizontal or vertical lines"}}));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
     EXPECT_EQ(doc(s, 1).crop.geometry.angle, 0.0);
 }
 
@@ -293,7 +294,7 @@ TEST(GeometryUpright, FullMakesAWarpedGridParallel) {
     ASSERT_TRUE(doc(s, 1).geometry.upright_transform);
     EXPECT_EQ(answer["transform"], zorva::json::to_value(*doc(s, 1).geometry.upright_transform));
     EXPECT_EQ(doc(s, 1).geometry.upright, Upright::Full);
-    EXPECT_EQ(s.stacks.undo.back().label, "Upright");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Upright");
 
     const auto after = grid.measure("parallel", 900, 600);
     ASSERT_EQ(after.count("vertical"), 1u);
@@ -322,7 +323,7 @@ TEST(GeometryUpright, ModesWithoutAnalysisAndBadModes) {
         EXPECT_NE(sideways.find(word), std::string::npos) << word;
     }
     // The mode is read before the photo.
-    s.view.active.reset();
+    s.library.view.active.reset();
     EXPECT_EQ(handler_error(s, "geometry.upright", {{"mode", "sideways"}}), sideways);
     EXPECT_EQ(handler_error(s, "geometry.upright", {{"mode", "off"}}), invalid("geometry.upright", "no active photo"));
 }

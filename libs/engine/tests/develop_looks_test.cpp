@@ -32,7 +32,7 @@ using develop_samples::last_label;
 
 Session without_active() {
     auto s = session_of(1);
-    s.view.active.reset();
+    s.library.view.active.reset();
     return s;
 }
 
@@ -84,12 +84,12 @@ TEST(DevelopProfile, KnownIdsAmountsAndTheRecentList) {
         ok(s, "develop.profile", c.params);
         EXPECT_EQ(doc(s, 1).profile.amount, c.amount);
     }
-    EXPECT_EQ(s.profile_recents, (std::vector<std::string>{"bn.color", "bn.landscape", "bn.mono", "bn.vivid"}));
+    EXPECT_EQ(s.library.profile_recents, (std::vector<std::string>{"bn.color", "bn.landscape", "bn.mono", "bn.vivid"}));
     for (const char* id : {"bn.bw.soft", "bn.cine.teal-amber", "bn.mono"}) ok(s, "develop.profile", {{"id", id}});
-    EXPECT_EQ(s.profile_recents,
+    EXPECT_EQ(s.library.profile_recents,
               (std::vector<std::string>{"bn.mono", "bn.cine.teal-amber", "bn.bw.soft", "bn.color", "bn.landscape"}));
 
-    const auto before = s.stacks.undo.size();
+    const auto before = s.library.stacks.undo.size();
     const struct {
         const char* name;
         json params;
@@ -105,8 +105,8 @@ TEST(DevelopProfile, KnownIdsAmountsAndTheRecentList) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fails(s, "develop.profile", c.params), invalid("develop.profile", c.error));
     }
-    EXPECT_EQ(s.stacks.undo.size(), before);
-    EXPECT_EQ(s.profile_recents.front(), "bn.mono");
+    EXPECT_EQ(s.library.stacks.undo.size(), before);
+    EXPECT_EQ(s.library.profile_recents.front(), "bn.mono");
 }
 
 TEST(DevelopProfile, EveryCarriedLookIsKnown) {
@@ -126,7 +126,7 @@ TEST(DevelopProfile, EveryCarriedLookIsKnown) {
 
 TEST(DevelopProfile, ImportedLutProfilesAreKnownByTheirExactId) {
     auto s = session_of(1);
-    s.lut_profiles.push_back({"lut:teal", "Teal", "Imported", "/luts/teal.cube"});
+    s.library.prefs.lut_profiles.push_back({"lut:teal", "Teal", "Imported", "/luts/teal.cube"});
     EXPECT_EQ(ok(s, "develop.profile", {{"id", "lut:teal"}, {"amount", 80}}), json());
     EXPECT_EQ(doc(s, 1).profile.id, "lut:teal");
     EXPECT_EQ(ok(s, "profile.favorite", {{"id", "lut:teal"}}), (json{{"favorite", true}}));
@@ -152,13 +152,13 @@ TEST(ProfileFavorite, MarksUnmarksAndNeedsNoPhoto) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(ok(s, "profile.favorite", step.params), (json{{"favorite", step.answer}}));
-        EXPECT_EQ(s.profile_favorites, step.list);
+        EXPECT_EQ(s.library.profile_favorites, step.list);
     }
     // Every occurrence goes when unmarked.
-    s.profile_favorites = {"bn.mono", "bn.vivid", "bn.mono"};
+    s.library.profile_favorites = {"bn.mono", "bn.vivid", "bn.mono"};
     ok(s, "profile.favorite", {{"id", "bn.mono"}, {"favorite", false}});
-    EXPECT_EQ(s.profile_favorites, std::vector<std::string>{"bn.vivid"});
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_EQ(s.library.profile_favorites, std::vector<std::string>{"bn.vivid"});
+    EXPECT_TRUE(s.library.stacks.undo.empty());
     EXPECT_EQ(fails(s, "profile.favorite", json::object()), invalid("profile.favorite", "missing id"));
     EXPECT_EQ(fails(s, "profile.favorite", {{"id", "nope"}}), invalid("profile.favorite", "unknown profile `nope`"));
 }
@@ -195,14 +195,14 @@ TEST(DevelopCurve, PointsAreReadHeldSortedAndStored) {
     ok(s, "develop.curve", {{"channel", "blue"}, {"points", json::array()}});
     EXPECT_TRUE(doc(s, 1).curve.blue.empty());
 
-    const auto steps = s.stacks.undo.size();
+    const auto steps = s.library.stacks.undo.size();
     EXPECT_EQ(fails(s, "develop.curve", json::object()), invalid("develop.curve", "missing points"));
     EXPECT_EQ(fails(s, "develop.curve", {{"points", "0,0"}}), invalid("develop.curve", "missing points"));
     EXPECT_EQ(fails(s, "develop.curve", {{"channel", "luma"}, {"points", json::array()}}),
               invalid("develop.curve", "unknown channel `luma`"));
-    EXPECT_EQ(s.stacks.undo.size(), steps);
+    EXPECT_EQ(s.library.stacks.undo.size(), steps);
     // Points are checked before the photo, the channel after it.
-    s.view.active = zm::PhotoId{42};
+    s.library.view.active = zm::PhotoId{42};
     EXPECT_EQ(handler_error(s, "develop.curve", {{"channel", "luma"}, {"points", json::array()}}),
               invalid("develop.curve", "no active photo"));
     EXPECT_EQ(handler_error(s, "develop.curve", {{"channel", "luma"}}), invalid("develop.curve", "missing points"));
@@ -232,11 +232,11 @@ TEST(DevelopHdr, TogglesHeadroomAndLabels) {
         EXPECT_EQ(doc(s, 1).hdr.max_ev, step.max_ev);
         EXPECT_EQ(last_label(s), step.label);
     }
-    const auto steps_before = s.stacks.undo.size();
+    const auto steps_before = s.library.stacks.undo.size();
     for (const json& bad : {json(nullptr), json("3"), json::array()}) {
         EXPECT_EQ(fails(s, "develop.hdr", {{"maxEv", bad}}), invalid("develop.hdr", "`maxEv` must be a number"));
     }
-    EXPECT_EQ(s.stacks.undo.size(), steps_before);
+    EXPECT_EQ(s.library.stacks.undo.size(), steps_before);
     EXPECT_FALSE(doc(s, 1).hdr.enabled);
 }
 

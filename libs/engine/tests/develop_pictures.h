@@ -54,8 +54,8 @@ inline zorva::engine::Session session_with(const std::string& file, std::uint32_
     auto s = zorva::engine::Session().with_fs();
     samples::add(s, zm::Photo::create(zm::PhotoId{1}, zm::Source::file(file), "1.png", "PNG", w, h,
                                       "2026-09-28T09:30:00"));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
+    s.library.view.active = zm::PhotoId{1};
+    s.library.view.selection = {zm::PhotoId{1}};
     return s;
 }
 
@@ -67,8 +67,8 @@ inline zorva::raster::Rgba8Image render(zorva::engine::Session& s, std::uint64_t
     zorva::pipeline::RenderRequest request;
     request.width = w;
     request.height = h;
-    return zorva::pipeline::render(**source, s.source_info(zm::PhotoId{1}), s.catalog.find_photo(zm::PhotoId{1})->develop.handle(),
-                                   request)
+    return zorva::pipeline::render(**source, s.source_info(zm::PhotoId{1}),
+                                   s.library.catalog.find_photo(zm::PhotoId{1})->develop.handle(), request)
         .image;
 }
 

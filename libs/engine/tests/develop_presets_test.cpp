@@ -36,13 +36,13 @@ Preset preset(std::string id, std::string name, json settings, bool builtin = fa
 // user preset "3" that both set the exposure to +1.
 Session with_presets() {
     Session s = edited_session(3);
-    s.presets.presets = {preset("bright", "Bright", {{"light", {{"exposure", 1.0}}}}, true),
+    s.library.presets.presets = {preset("bright", "Bright", {{"light", {{"exposure", 1.0}}}}, true),
                          preset("3", "Three", {{"light", {{"exposure", 1.0}}}})};
     return s;
 }
 
 const Preset* find(const Session& s, std::string_view id) {
-    const auto& list = s.presets.presets;
+    const auto& list = s.library.presets.presets;
     const auto it = std::find_if(list.begin(), list.end(), [&](const Preset& p) { return p.id == id; });
     return it == list.end() ? nullptr : &*it;
 }
@@ -79,7 +79,7 @@ TEST(PresetApply, ThePresetIdIsNeverTakenForAPhoto) {
     EXPECT_DOUBLE_EQ(doc(s, 2).light.exposure, 2.0);
     EXPECT_DOUBLE_EQ(doc(s, 3).light.exposure, 2.0);
     ok(s, "preset.apply", {{"id", "3"}, {"ids", {50}}});
-    EXPECT_EQ(s.stacks.undo.size(), 3u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 3u);
     ASSERT_TRUE(s.undo_step());
     ASSERT_TRUE(s.undo_step());
     EXPECT_DOUBLE_EQ(doc(s, 2).light.exposure, 0.0);
@@ -92,13 +92,15 @@ TEST(PresetApply, Errors) {
     EXPECT_EQ(fails(s, "preset.apply", {{"id", "Bright"}}), invalid("preset.apply", "unknown preset `Bright`"));
     EXPECT_EQ(fails(s, "preset.apply", {{"id", "bright"}, {"ids", {"x"}}}),
               invalid("preset.apply", "`ids` must be photo ids (whole numbers)"));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(PresetCreate, IdsCountFromTheListLength) {
     auto s = with_presets();
-    s.presets.presets.clear();
-    for (int i = 0; i < 41; ++i) s.presets.presets.push_back(preset(i == 5 ? "user.42.my-look" : "p" + std::to_string(i), "P", json::object()));
+    s.library.presets.presets.clear();
+    for (int i = 0; i < 41; ++i)
+        s.library.presets.presets.push_back(
+            preset(i == 5 ? "user.42.my-look" : "p" + std::to_string(i), "P", json::object()));
     EXPECT_EQ(ok(s, "preset.create", {{"name", "My Look"}}), json({{"id", "user.41.my-look"}}));
     // 42 entries now and user.42.my-look is taken.
     EXPECT_EQ(ok(s, "preset.create", {{"name", "My Look"}}), json({{"id", "user.43.my-look"}}));
@@ -111,8 +113,8 @@ TEST(PresetCreate, IdsCountFromTheListLength) {
     EXPECT_FALSE(made->favorite);
     EXPECT_FALSE(made->builtin);
     EXPECT_EQ(find(s, "user.41.my-look")->group, "User Presets");
-    EXPECT_EQ(s.presets.presets.back().id, "user.43.ärger--über");
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_EQ(s.library.presets.presets.back().id, "user.43.ärger--über");
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(PresetCreate, DefaultGroupsLeaveOutCropMasksSpotsRedEye) {
@@ -130,24 +132,25 @@ TEST(PresetCreate, DefaultGroupsLeaveOutCropMasksSpotsRedEye) {
 
 TEST(PresetCreate, Errors) {
     auto s = with_presets();
-    const auto generation = s.presets.generation;
+    const auto generation = s.library.presets.generation;
     EXPECT_EQ(fails(s, "preset.create", json::object()), invalid("preset.create", "missing name"));
     EXPECT_TRUE(fails(s, "preset.create", {{"name", "x"}, {"groups", {"nope"}}})
                     .starts_with(invalid("preset.create", "invalid `groups`: ")));
-    s.view.active.reset();
+    s.library.view.active.reset();
     EXPECT_EQ(handler_error(s, "preset.create", {{"name", "x"}}), invalid("preset.create", "no active photo"));
-    EXPECT_EQ(s.presets.presets.size(), 2u);
-    EXPECT_EQ(s.presets.generation, generation);
+    EXPECT_EQ(s.library.presets.presets.size(), 2u);
+    EXPECT_EQ(s.library.presets.generation, generation);
 }
 
 TEST(PresetUpdate, WithoutGroupsReplacesTheSectionsThePresetSets) {
     auto s = with_presets();
-    s.presets.presets.push_back(
+    s.library.presets.presets.push_back(
         preset("mine", "Mine", {{"light", {{"exposure", 3.0}}}, {"wb", {{"mode", "custom"}}}, {"hdr", {{"enabled", true}}}}));
     auto d = doc(s, 1);
     d.light.exposure = 0.7;
     d.grain.amount = 30;
-    ASSERT_TRUE(s.catalog.apply(zorva::catalog::ops::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(d), "t", "t"}));
+    ASSERT_TRUE(
+        s.library.catalog.apply(zorva::catalog::ops::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(d), "t", "t"}));
 
     EXPECT_EQ(ok(s, "preset.update", {{"id", "mine"}}), nullptr);
     const json& settings = find(s, "mine")->settings;
@@ -161,7 +164,7 @@ TEST(PresetUpdate, WithoutGroupsReplacesTheSectionsThePresetSets) {
 
 TEST(PresetUpdate, NonObjectSettingsBecomeEmpty) {
     auto s = with_presets();
-    s.presets.presets.push_back(preset("odd", "Odd", json::array()));
+    s.library.presets.presets.push_back(preset("odd", "Odd", json::array()));
     ok(s, "preset.update", {{"id", "odd"}});
     EXPECT_EQ(find(s, "odd")->settings, json::object());
 }
@@ -193,43 +196,43 @@ TEST(PresetEdits, ErrorsOfEachCommand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = with_presets();
-        const auto list = s.presets.presets;
+        const auto list = s.library.presets.presets;
         const auto message = fails(s, c.id, c.params);
         if (c.message) {
             EXPECT_EQ(message, invalid(c.id, c.message));
         } else {
             EXPECT_TRUE(message.starts_with(invalid(c.id, "invalid `groups`: "))) << message;
         }
-        EXPECT_EQ(s.presets.presets, list);
+        EXPECT_EQ(s.library.presets.presets, list);
     }
 }
 
 TEST(PresetEdits, RenameMoveDeleteAndFavorite) {
     auto s = with_presets();
-    auto generation = s.presets.generation;
+    auto generation = s.library.presets.generation;
     ok(s, "preset.rename", {{"id", "3"}, {"name", "  Trois "}});
     ok(s, "preset.move", {{"id", "3"}, {"group", " Film "}});
     EXPECT_EQ(find(s, "3")->name, "Trois");
     EXPECT_EQ(find(s, "3")->group, "Film");
-    EXPECT_GT(s.presets.generation, generation);
+    EXPECT_GT(s.library.presets.generation, generation);
 
-    generation = s.presets.generation;
+    generation = s.library.presets.generation;
     ok(s, "preset.favorite", {{"id", "bright"}});
     EXPECT_TRUE(find(s, "bright")->favorite);
     ok(s, "preset.favorite", {{"id", "3"}, {"favorite", true}});
     ok(s, "preset.favorite", {{"id", "3"}, {"favorite", "no"}});
     EXPECT_FALSE(find(s, "3")->favorite);
-    EXPECT_GT(s.presets.generation, generation);
+    EXPECT_GT(s.library.presets.generation, generation);
     // A built-in's mark is written among "favorites"; a user preset's inside its record.
     const auto file = json::parse(zorva::engine::library::presets_json(s));
     EXPECT_EQ(file["favorites"], json({"bright"}));
     EXPECT_EQ(file["user"].size(), 1u);
 
-    s.presets.presets.push_back(preset("4", "Four", json::object()));
+    s.library.presets.presets.push_back(preset("4", "Four", json::object()));
     ok(s, "preset.delete", {{"id", "3"}});
-    ASSERT_EQ(s.presets.presets.size(), 2u);
-    EXPECT_EQ(s.presets.presets[1].id, "4");
-    EXPECT_TRUE(s.stacks.undo.empty());
+    ASSERT_EQ(s.library.presets.presets.size(), 2u);
+    EXPECT_EQ(s.library.presets.presets[1].id, "4");
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(PresetGeneration, NeverRepeatsAcrossThreads) {

@@ -20,7 +20,9 @@ using nlohmann::json;
 using zorva::develop::settings::DevelopSettings;
 using zorva::engine::Session;
 
-inline const zm::Photo& photo(const Session& s, std::uint64_t id) { return *s.catalog.find_photo(zm::PhotoId{id}); }
+inline const zm::Photo& photo(const Session& s, std::uint64_t id) {
+    return *s.library.catalog.find_photo(zm::PhotoId{id});
+}
 inline const DevelopSettings& doc(const Session& s, std::uint64_t id) { return *photo(s, id).develop; }
 
 // A raw photo with a recorded as-shot white, read on the kelvin scale (a DNG: its white
@@ -39,8 +41,8 @@ template <class Make>
 Session session_with(std::uint64_t n, Make make) {
     Session s;
     for (std::uint64_t id = 1; id <= n; ++id) samples::add(s, make(id));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}};
+    s.library.view.active = zm::PhotoId{1};
+    s.library.view.selection = {zm::PhotoId{1}};
     return s;
 }
 
@@ -83,6 +85,6 @@ inline std::string handler_error(Session& s, std::string_view id, const json& pa
 }
 
 // The label of the last step on the undo stack.
-inline std::string last_label(const zorva::engine::Session& s) { return s.stacks.undo.back().label; }
+inline std::string last_label(const zorva::engine::Session& s) { return s.library.stacks.undo.back().label; }
 
 }  // namespace develop_samples

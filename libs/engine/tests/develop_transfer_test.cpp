@@ -36,14 +36,14 @@ Session selected(std::uint64_t n) {
         p.develop = zm::SharedSettings(d);
         return p;
     });
-    for (std::uint64_t id = 2; id <= n; ++id) s.view.selection.push_back(zm::PhotoId{id});
+    for (std::uint64_t id = 2; id <= n; ++id) s.library.view.selection.push_back(zm::PhotoId{id});
     return s;
 }
 
 void set_doc(Session& s, std::uint64_t id, const DevelopSettings& d) {
     auto p = photo(s, id);
     p.develop = zm::SharedSettings(d);
-    ASSERT_TRUE(s.catalog.apply(zo::SetDevelop{zm::PhotoId{id}, p.develop, "test", "t"}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDevelop{zm::PhotoId{id}, p.develop, "test", "t"}));
 }
 
 std::string last_step(const Session& s, std::uint64_t id) { return photo(s, id).history.back().label; }
@@ -68,7 +68,7 @@ TEST(DevelopCopy, DefaultGroupsLeaveOutCropMasksSpotsAndRedEye) {
     const json& clip = *s.develop_clipboard;
     EXPECT_TRUE(clip.contains("light"));
     for (const char* key : {"crop", "orientation", "masks", "spots", "red_eye", "hdr"}) EXPECT_FALSE(clip.contains(key)) << key;
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(DevelopCopy, EmptyGroupsCopyNothingYetPasteStillStepsEveryTarget) {
@@ -79,7 +79,7 @@ TEST(DevelopCopy, EmptyGroupsCopyNothingYetPasteStillStepsEveryTarget) {
     EXPECT_EQ(ok(s, "develop.paste", json::object()), json({{"changed", 3}}));
     EXPECT_EQ(doc(s, 2), before2);
     for (std::uint64_t id : {1, 2, 3}) EXPECT_EQ(last_step(s, id), "Paste Settings");
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
 }
 
 TEST(DevelopCopy, BadGroupsLeaveGroupsAndClipboardAlone) {
@@ -145,7 +145,7 @@ TEST(DevelopPaste, OneUndoStepRestoresEveryTarget) {
     for (std::uint64_t id = 1; id <= 4; ++id) hashes.push_back(doc(s, id).hash64());
     ok(s, "develop.paste", json::object());
     for (std::uint64_t id = 2; id <= 4; ++id) EXPECT_EQ(doc(s, id).light.exposure, 0.1);
-    ASSERT_EQ(s.stacks.undo.size(), 1u);
+    ASSERT_EQ(s.library.stacks.undo.size(), 1u);
     ASSERT_TRUE(s.undo_step());
     for (std::uint64_t id = 1; id <= 4; ++id) {
         EXPECT_EQ(doc(s, id).hash64(), hashes[id - 1]);
@@ -177,24 +177,24 @@ TEST(DevelopPaste, RefusedWhenNothingCanBePasted) {
         SCOPED_TRACE(c.name);
         auto s = selected(2);
         s.develop_clipboard = zorva::json::Boxed(c.clipboard);
-        s.view.selection.clear();
-        for (const auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
-        s.view.active = s.view.selection.front();
+        s.library.view.selection.clear();
+        for (const auto id : c.selection) s.library.view.selection.push_back(zm::PhotoId{id});
+        s.library.view.active = s.library.view.selection.front();
         const auto before = doc(s, 2);
         const auto message = fails(s, "develop.paste", c.params);
         EXPECT_TRUE(message.starts_with(c.error)) << message;
         EXPECT_EQ(doc(s, 2), before);
         EXPECT_TRUE(photo(s, 2).history.empty());
-        EXPECT_TRUE(s.stacks.undo.empty());
+        EXPECT_TRUE(s.library.stacks.undo.empty());
         EXPECT_EQ(*s.develop_clipboard, c.clipboard);
     }
 }
 
 TEST(DevelopSync, RefusedWhenNoneOfTheOthersIsInTheLibrary) {
     auto s = selected(2);
-    s.view.selection = {zm::PhotoId{1}, zm::PhotoId{99}};
+    s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{99}};
     EXPECT_EQ(fails(s, "develop.sync", json::object()), invalid("develop.sync", "no such photo 99"));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 // ---- paste from the previous photo ----
@@ -202,8 +202,8 @@ TEST(DevelopSync, RefusedWhenNoneOfTheOthersIsInTheLibrary) {
 TEST(DevelopPastePrevious, NeedsALivePreviousPhoto) {
     auto s = selected(3);
     EXPECT_EQ(fails(s, "develop.pastePrevious", json::object()), invalid("develop.pastePrevious", "no previous photo"));
-    s.last_photo_left = zm::PhotoId{2};
-    ASSERT_TRUE(s.catalog.apply(zo::SetDeleted{zm::PhotoId{2}, true}));
+    s.library.last_photo_left = zm::PhotoId{2};
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDeleted{zm::PhotoId{2}, true}));
     // The previous-photo test comes before the groups are read.
     EXPECT_EQ(fails(s, "develop.pastePrevious", {{"groups", "x"}}), invalid("develop.pastePrevious", "no previous photo"));
 }
@@ -211,7 +211,7 @@ TEST(DevelopPastePrevious, NeedsALivePreviousPhoto) {
 TEST(DevelopPastePrevious, LeavesThePreviousPhotoOutOfTheTargets) {
     auto s = selected(3);
     ok(s, "develop.copy", {{"groups", {"whiteBalance"}}});
-    s.last_photo_left = zm::PhotoId{3};
+    s.library.last_photo_left = zm::PhotoId{3};
     EXPECT_EQ(ok(s, "develop.pastePrevious", json::object()), json({{"changed", 2}, {"from", 3}}));
     EXPECT_EQ(doc(s, 1).light.exposure, 0.1);  // copy groups hold white balance alone
     EXPECT_EQ(ok(s, "develop.pastePrevious", {{"groups", {"light"}}}), json({{"changed", 2}, {"from", 3}}));
@@ -232,9 +232,9 @@ TEST(DevelopSync, UsesTheSelectionNotIds) {
     EXPECT_TRUE(photo(s, 1).history.empty());
     EXPECT_EQ(last_step(s, 3), "Sync Settings");
 
-    s.view.selection = {zm::PhotoId{1}};
+    s.library.view.selection = {zm::PhotoId{1}};
     EXPECT_EQ(ok(s, "develop.sync", json::object()), json({{"changed", 0}}));
-    EXPECT_EQ(s.stacks.undo.size(), 2u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 2u);
 }
 
 TEST(DevelopSync, DefaultGroupsAreTheDefaultCopyNotTheCopyGroups) {
@@ -263,11 +263,11 @@ TEST(DevelopQuickAdjust, MovesEachPhotoFromItsOwnValueInOneStep) {
     EXPECT_DOUBLE_EQ(doc(s, 1).light.exposure, 0.1);
     EXPECT_DOUBLE_EQ(doc(s, 2).light.exposure, 0.7);
     EXPECT_DOUBLE_EQ(doc(s, 3).light.exposure, 0.8);
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     // Only unknown photos: nothing to commit.
     EXPECT_EQ(ok(s, "develop.quickAdjust", {{"control", "light.exposure"}, {"delta", 1}, {"ids", {42}}}),
               json({{"changed", 0}}));
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
 }
 
 TEST(DevelopQuickAdjust, ParameterErrorsInOrder) {
@@ -287,7 +287,7 @@ TEST(DevelopQuickAdjust, ParameterErrorsInOrder) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fails(s, "develop.quickAdjust", c.params), invalid("develop.quickAdjust", c.message));
     }
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 // ---- total exposure ----
@@ -342,20 +342,20 @@ TEST(DevelopMatchExposure, SetsEachTargetToTheActivesTotal) {
     samples::add(s, exposed(3, "1/250 s", 4.0f, 100));
     samples::add(s, exposed(4, "30", 1.4f, 6400));
     samples::add(s, exposed(5, "1/0", 4.0f, 100));
-    s.view.active = zm::PhotoId{1};
-    s.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5}};
+    s.library.view.active = zm::PhotoId{1};
+    s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5}};
     EXPECT_EQ(ok(s, "develop.matchExposure", json::object()), json({{"changed", 2}, {"skipped", {3, 5}}}));
     EXPECT_DOUBLE_EQ(doc(s, 2).light.exposure, -0.5);
     EXPECT_DOUBLE_EQ(doc(s, 4).light.exposure, -5);  // clamped
     EXPECT_DOUBLE_EQ(doc(s, 1).light.exposure, 0.5);
     EXPECT_EQ(last_step(s, 2), "Match Total Exposures");
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
 
     // Nothing to change: no step.
     EXPECT_EQ(ok(s, "develop.matchExposure", {{"ids", {3, 77}}}), json({{"changed", 0}, {"skipped", {3, 77}}}));
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
 
-    s.view.active = zm::PhotoId{3};
+    s.library.view.active = zm::PhotoId{3};
     EXPECT_EQ(fails(s, "develop.matchExposure", json::object()),
               invalid("develop.matchExposure", "the active photo has no shutter / aperture / ISO"));
 }
@@ -370,7 +370,7 @@ TEST(DevelopAutoSync, BooleanSetsAnythingElseToggles) {
     } steps[] = {{json::object(), true}, {{{"on", "yes"}}, false}, {{{"on", true}}, true}, {{{"on", true}}, true},
                  {{{"on", nullptr}}, false}, {{{"on", false}}, false}};
     for (const auto& step : steps) EXPECT_EQ(ok(s, "develop.autoSync", step.params), json({{"on", step.on}}));
-    EXPECT_TRUE(s.stacks.undo.empty());
+    EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 
 TEST(DevelopAutoSync, ASetCarriesOnlyTheChangedKeysToTheSelection) {
@@ -379,7 +379,7 @@ TEST(DevelopAutoSync, ASetCarriesOnlyTheChangedKeysToTheSelection) {
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1.5}});
     for (std::uint64_t id : {1, 2, 3}) EXPECT_DOUBLE_EQ(doc(s, id).light.exposure, 1.5);
     EXPECT_DOUBLE_EQ(doc(s, 3).light.contrast, 3);  // not changed on the active photo
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
     ASSERT_TRUE(s.undo_step());
     EXPECT_DOUBLE_EQ(doc(s, 3).light.exposure, 0.3);
 }

@@ -51,9 +51,9 @@ std::vector<PhotoState> state_of(const zc::Catalog& catalog) {
 
 // What the library's stores do after each command: the queued changes in one append.
 void persist(Session& s, zj::Journal& journal) {
-    if (s.queued.empty()) return;
-    ASSERT_TRUE(journal.append(s.queued));
-    s.queued.clear();
+    if (s.library.queued.empty()) return;
+    ASSERT_TRUE(journal.append(s.library.queued));
+    s.library.queued.clear();
 }
 
 zj::Opened open_library(const std::filesystem::path& dir) {
@@ -93,10 +93,10 @@ public:
             }
             samples::add(s_, std::move(p));
         }
-        s_.view.active = zm::PhotoId{ACTIVE};
-        s_.view.selection = {zm::PhotoId{ACTIVE}};
+        s_.library.view.active = zm::PhotoId{ACTIVE};
+        s_.library.view.selection = {zm::PhotoId{ACTIVE}};
         for (std::uint64_t id = 2; id <= PHOTOS; ++id) {
-            if (pick(8) == 0) s_.view.selection.push_back(zm::PhotoId{id});
+            if (pick(8) == 0) s_.library.view.selection.push_back(zm::PhotoId{id});
         }
         s_.auto_sync = auto_sync;
     }
@@ -110,11 +110,11 @@ public:
     void step(zj::Journal* journal = nullptr) {
         const auto [id, params] = random_command();
         const auto expected = steps_expected(id, params);
-        const auto before = s_.stacks.undo.size();
+        const auto before = s_.library.stacks.undo.size();
         const auto r = s_.execute(id, params);
         if (r) ++succeeded_;
         if (r && expected == 0 && !id.ends_with("Interaction")) ++drag_moves_;
-        const auto made = s_.stacks.undo.size() - before;
+        const auto made = s_.library.stacks.undo.size() - before;
         SCOPED_TRACE(fmt::format("{} {}", id, params.dump()));
         EXPECT_EQ(made, r ? expected : 0u) << (r ? std::string() : r.error().message());
         if (journal) persist(s_, *journal);
@@ -160,13 +160,13 @@ private:
 
     // An open drag whose photo changed: ending it makes one step.
     std::uint64_t drag_to_record() const {
-        if (!s_.interaction) return 0;
-        const auto* p = s_.catalog.find_photo(s_.interaction->photo);
-        return p && !(p->develop == s_.interaction->start) ? 1 : 0;
+        if (!s_.library.interaction) return 0;
+        const auto* p = s_.library.catalog.find_photo(s_.library.interaction->photo);
+        return p && !(p->develop == s_.library.interaction->start) ? 1 : 0;
     }
 
     std::uint64_t steps_expected(const std::string& id, const json& params) const {
-        const bool in_drag = s_.interaction && s_.interaction->photo == zm::PhotoId{ACTIVE};
+        const bool in_drag = s_.library.interaction && s_.library.interaction->photo == zm::PhotoId{ACTIVE};
         const bool named = params.contains("ids");
         if (id == "develop.beginInteraction" || id == "develop.endInteraction") return drag_to_record();
         if (id == "develop.cancelInteraction") return 0;
@@ -188,20 +188,20 @@ TEST(DevelopWalk, EveryStepCountedAndEverythingUndoneAndRedone) {
         SCOPED_TRACE(fmt::format("seed {} auto sync {}", seed, auto_sync));
         DevelopWalk walk(seed, auto_sync);
         auto& s = walk.session();
-        const auto start = state_of(s.catalog);
+        const auto start = state_of(s.library.catalog);
         for (int i = 0; i < 150; ++i) walk.step();
         // The walk must do real work: most commands succeed, some inside drags.
         EXPECT_GT(walk.succeeded(), 75u);
         drag_moves += walk.drag_moves();
         ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
-        const auto end = state_of(s.catalog);
-        const auto steps = s.stacks.undo.size();
+        const auto end = state_of(s.library.catalog);
+        const auto steps = s.library.stacks.undo.size();
 
         for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.undo_step());
         EXPECT_FALSE(s.undo_step());
-        EXPECT_TRUE(state_of(s.catalog) == start);
+        EXPECT_TRUE(state_of(s.library.catalog) == start);
         for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(s.redo_step());
-        EXPECT_TRUE(state_of(s.catalog) == end);
+        EXPECT_TRUE(state_of(s.library.catalog) == end);
     }
     EXPECT_GT(drag_moves, 12u);
 }
@@ -209,16 +209,16 @@ TEST(DevelopWalk, EveryStepCountedAndEverythingUndoneAndRedone) {
 TEST(DevelopWalk, ADragOfTwoHundredMovesIsOneStepOneHistoryStepOneRecord) {
     DevelopWalk walk(7, false);
     auto& s = walk.session();
-    const auto history = s.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size();
+    const auto history = s.library.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size();
     ASSERT_TRUE(s.execute("develop.beginInteraction", {{"label", "Exposure"}}));
     for (int i = 1; i <= 200; ++i) {
         ASSERT_TRUE(s.execute("develop.set", {{"control", "light.exposure"}, {"value", i * 0.01}}));
     }
-    EXPECT_TRUE(s.queued.empty());
+    EXPECT_TRUE(s.library.queued.empty());
     ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_EQ(s.queued.size(), 1u);
-    EXPECT_EQ(s.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size(), history + 1);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.queued.size(), 1u);
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{ACTIVE})->history.size(), history + 1);
 }
 
 TEST(DevelopWalkOnDisk, ReopeningGivesTheCatalogInMemory) {
@@ -228,14 +228,14 @@ TEST(DevelopWalkOnDisk, ReopeningGivesTheCatalogInMemory) {
         DevelopWalk walk(seed, seed % 2 == 0);
         auto& s = walk.session();
         auto library = open_library(temp.path());
-        ASSERT_TRUE(library.journal.snapshot(s.catalog));
+        ASSERT_TRUE(library.journal.snapshot(s.library.catalog));
         for (int i = 0; i < 100; ++i) walk.step(&library.journal);
         ASSERT_TRUE(s.execute("develop.endInteraction", json::object()));
         persist(s, library.journal);
-        EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.catalog));
+        EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.library.catalog));
 
         while (s.undo_step()) persist(s, library.journal);
-        EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.catalog));
+        EXPECT_TRUE(same_photos(open_library(temp.path()).catalog, s.library.catalog));
     }
 }
 
@@ -244,7 +244,7 @@ TEST(DevelopDragOnDisk, ACancelledDragLeavesTheLogAsItWas) {
     DevelopWalk walk(5, false);
     auto& s = walk.session();
     auto library = open_library(temp.path());
-    ASSERT_TRUE(library.journal.snapshot(s.catalog));
+    ASSERT_TRUE(library.journal.snapshot(s.library.catalog));
     ASSERT_TRUE(s.execute("develop.set", {{"control", "light.exposure"}, {"value", 0.5}}));
     persist(s, library.journal);
     const auto log = bytes_of(temp / "catalog.log");
@@ -266,10 +266,10 @@ TEST(DevelopDragOnDisk, AProcessKilledInADragReopensWithTheSettingsFromBefore) {
         DevelopWalk walk(9, false);
         auto& s = walk.session();
         auto library = open_library(temp.path());
-        (void)library.journal.snapshot(s.catalog);
+        (void)library.journal.snapshot(s.library.catalog);
         (void)s.execute("develop.set", {{"control", "light.exposure"}, {"value", 0.75}});
         persist(s, library.journal);
-        return s.catalog.find_photo(zm::PhotoId{ACTIVE})->develop;
+        return s.library.catalog.find_photo(zm::PhotoId{ACTIVE})->develop;
     }();
 
     int ready[2];
@@ -280,13 +280,13 @@ TEST(DevelopDragOnDisk, AProcessKilledInADragReopensWithTheSettingsFromBefore) {
         ::close(ready[0]);
         Session s;
         auto library = open_library(temp.path());
-        s.catalog = std::move(library.catalog);
-        s.view.active = zm::PhotoId{ACTIVE};
+        s.library.catalog = std::move(library.catalog);
+        s.library.view.active = zm::PhotoId{ACTIVE};
         (void)s.execute("develop.beginInteraction", {{"label", "Exposure"}});
         for (int i = 1; i <= 100; ++i) {
             (void)s.execute("develop.set", {{"control", "light.exposure"}, {"value", -i * 0.01}});
-            if (!s.queued.empty()) (void)library.journal.append(s.queued);
-            s.queued.clear();
+            if (!s.library.queued.empty()) (void)library.journal.append(s.library.queued);
+            s.library.queued.clear();
         }
         (void)!::write(ready[1], "x", 1);
         for (;;) ::pause();

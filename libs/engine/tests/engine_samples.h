@@ -32,7 +32,7 @@ inline zm::Photo edited_photo(std::uint64_t id, double exposure = 1.0) {
 }
 
 inline void add(zorva::engine::Session& s, zm::Photo p) {
-    if (!s.catalog.apply(zo::AddPhoto{std::move(p)})) throw std::runtime_error("photo refused");
+    if (!s.library.catalog.apply(zo::AddPhoto{std::move(p)})) throw std::runtime_error("photo refused");
 }
 
 // Sets an environment variable for the life of the object, then puts the old value back.

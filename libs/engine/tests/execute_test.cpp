@@ -24,7 +24,7 @@ cmd::Outcome echo(Session&, const json& params) { return params; }
 cmd::Outcome fail(Session&, const json&) { return std::unexpected(EngineError::Failed{"no luck"}); }
 cmd::Outcome bad_params(Session&, const json&) { return std::unexpected(cmd::bad("", "missing number `x`")); }
 cmd::Outcome panics(Session& s, const json&) {
-    s.view.selection = {zm::PhotoId{1}};  // what a handler changed before panicking stays
+    s.library.view.selection = {zm::PhotoId{1}};  // what a handler changed before panicking stays
     throw std::runtime_error("boom");
 }
 cmd::Outcome panics_oddly(Session&, const json&) { throw 42; }
@@ -36,9 +36,9 @@ cmd::Outcome skip_sidecars(Session& s, const json&) {
 // Makes the photo "to" active (none when absent); fails afterwards when asked.
 cmd::Outcome go(Session& s, const json& params) {
     if (const auto* to = cmd::param(params, "to"); to && to->is_number())
-        s.view.active = zm::PhotoId{to->get<std::uint64_t>()};
+        s.library.view.active = zm::PhotoId{to->get<std::uint64_t>()};
     else
-        s.view.active.reset();
+        s.library.view.active.reset();
     if (params.value("fail", false)) return std::unexpected(EngineError::Failed{"failed after moving"});
     return nullptr;
 }
@@ -134,7 +134,7 @@ TEST(Execute, PanicBecomesAFailureAndTheSessionCarriesOn) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), EngineError(EngineError::Failed{"`t.panic` failed unexpectedly: boom"}));
     EXPECT_EQ(s.nesting_depth(), 0u);
-    EXPECT_EQ(s.view.selection, std::vector{zm::PhotoId{1}});
+    EXPECT_EQ(s.library.view.selection, std::vector{zm::PhotoId{1}});
     EXPECT_TRUE(s.command_journal().empty());
     EXPECT_EQ(run(s, "t.depth"), json(1));
 
@@ -213,7 +213,7 @@ TEST(Execute, SkipSidecarFlagLastsOneOutermostCommand) {
 // ---- the photo the user leaves ----
 
 std::size_t automatic_versions(const Session& s, std::uint64_t id) {
-    const auto& versions = s.catalog.find_photo(zm::PhotoId{id})->versions;
+    const auto& versions = s.library.catalog.find_photo(zm::PhotoId{id})->versions;
     return static_cast<std::size_t>(std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; }));
 }
 
@@ -221,52 +221,52 @@ TEST(AutoVersion, LeavingAnEditedPhotoKeepsOneVersion) {
     Session s;
     samples::add(s, samples::edited_photo(1));
     samples::add(s, samples::photo(2));
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
 
     ASSERT_TRUE(run(s, "t.go", json{{"to", 2}}));
-    EXPECT_EQ(s.last_photo_left, zm::PhotoId{1});
-    const auto& versions = s.catalog.find_photo(zm::PhotoId{1})->versions;
+    EXPECT_EQ(s.library.last_photo_left, zm::PhotoId{1});
+    const auto& versions = s.library.catalog.find_photo(zm::PhotoId{1})->versions;
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].created, "2026-09-30T12:00:00");
     EXPECT_EQ(versions[0].name, zorva::catalog::dates::display_time("2026-09-30T12:00:00"));
     EXPECT_TRUE(versions[0].automatic);
-    EXPECT_EQ(versions[0].settings, s.catalog.find_photo(zm::PhotoId{1})->develop);
-    ASSERT_EQ(s.queued.size(), 1u);
-    EXPECT_EQ(s.queued[0].tag(), "setVersions");
+    EXPECT_EQ(versions[0].settings, s.library.catalog.find_photo(zm::PhotoId{1})->develop);
+    ASSERT_EQ(s.library.queued.size(), 1u);
+    EXPECT_EQ(s.library.queued[0].tag(), "setVersions");
 
     // Back and away again with nothing changed: the newest version already holds it.
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     ASSERT_TRUE(run(s, "t.go"));
     EXPECT_EQ(automatic_versions(s, 1), 1u);
-    EXPECT_EQ(s.queued.size(), 1u);
+    EXPECT_EQ(s.library.queued.size(), 1u);
 
     // An unedited photo gets none.
-    s.view.active = zm::PhotoId{2};
+    s.library.view.active = zm::PhotoId{2};
     ASSERT_TRUE(run(s, "t.go", json{{"to", 1}}));
-    EXPECT_EQ(s.last_photo_left, zm::PhotoId{2});
-    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{2})->versions.empty());
+    EXPECT_EQ(s.library.last_photo_left, zm::PhotoId{2});
+    EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{2})->versions.empty());
 }
 
 TEST(AutoVersion, AFailingCommandThatMovesAwayCountsOnceAndNestedMovesCountOnce) {
     Session s;
     samples::add(s, samples::edited_photo(1));
     samples::add(s, samples::photo(2));
-    s.view.active = zm::PhotoId{1};
+    s.library.view.active = zm::PhotoId{1};
     EXPECT_FALSE(run(s, "t.go", json{{"to", 2}, {"fail", true}}));
     EXPECT_EQ(automatic_versions(s, 1), 1u);
 
     auto edited = samples::edited_photo(3);
     samples::add(s, edited);
-    s.view.active = zm::PhotoId{3};
+    s.library.view.active = zm::PhotoId{3};
     ASSERT_TRUE(run(s, "t.nested", json{{"inner", "t.go"}, {"innerParams", {{"to", 2}}}}));
     EXPECT_EQ(automatic_versions(s, 3), 1u);
-    EXPECT_EQ(s.last_photo_left, zm::PhotoId{3});
+    EXPECT_EQ(s.library.last_photo_left, zm::PhotoId{3});
 
     // Staying on the same photo leaves nothing.
-    s.view.active = zm::PhotoId{1};
-    s.last_photo_left.reset();
+    s.library.view.active = zm::PhotoId{1};
+    s.library.last_photo_left.reset();
     ASSERT_TRUE(run(s, "t.go", json{{"to", 1}}));
-    EXPECT_EQ(s.last_photo_left, std::nullopt);
+    EXPECT_EQ(s.library.last_photo_left, std::nullopt);
 }
 
 TEST(AutoVersion, AtMost20AutomaticVersionsAndTheUsersOwnStay) {
@@ -275,13 +275,14 @@ TEST(AutoVersion, AtMost20AutomaticVersionsAndTheUsersOwnStay) {
     first.versions.push_back({"Mine", "2026-01-01T00:00:00", first.develop, false});
     samples::add(s, first);
     for (int i = 1; i <= 22; ++i) {
-        auto doc = *s.catalog.find_photo(zm::PhotoId{1})->develop;
+        auto doc = *s.library.catalog.find_photo(zm::PhotoId{1})->develop;
         doc.light.exposure = 0.5 + i * 0.1;
-        ASSERT_TRUE(s.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc), "Exposure", std::nullopt}));
-        s.view.active = zm::PhotoId{1};
+        ASSERT_TRUE(
+            s.library.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc), "Exposure", std::nullopt}));
+        s.library.view.active = zm::PhotoId{1};
         ASSERT_TRUE(run(s, "t.go"));
     }
-    const auto& versions = s.catalog.find_photo(zm::PhotoId{1})->versions;
+    const auto& versions = s.library.catalog.find_photo(zm::PhotoId{1})->versions;
     EXPECT_EQ(automatic_versions(s, 1), 20u);
     ASSERT_EQ(versions.size(), 21u);
     EXPECT_EQ(versions[0].name, "Mine");
@@ -294,22 +295,22 @@ TEST(AutoVersion, AtMost20AutomaticVersionsAndTheUsersOwnStay) {
 TEST(UndoCommands, StepsMoveBetweenTheStacks) {
     Session s;
     samples::add(s, samples::photo(1));
-    ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{1}, 4}));
-    s.stacks.undo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{1}, 0}, "Rating"});
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{1}, 4}));
+    s.library.stacks.undo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{1}, 0}, "Rating"});
 
     EXPECT_EQ(s.execute("edit.undo", nullptr), (json{{"undone", "Rating"}}));
-    EXPECT_EQ(s.catalog.find_photo(zm::PhotoId{1})->rating, 0u);
-    EXPECT_TRUE(s.stacks.undo.empty());
-    ASSERT_EQ(s.stacks.redo.size(), 1u);
-    EXPECT_EQ(s.stacks.redo[0].inverse, zo::Op(zo::SetRating{zm::PhotoId{1}, 4}));
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->rating, 0u);
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    ASSERT_EQ(s.library.stacks.redo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.redo[0].inverse, zo::Op(zo::SetRating{zm::PhotoId{1}, 4}));
 
     EXPECT_EQ(s.execute("edit.redo", nullptr), (json{{"redone", "Rating"}}));
-    EXPECT_EQ(s.catalog.find_photo(zm::PhotoId{1})->rating, 4u);
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_TRUE(s.stacks.redo.empty());
-    ASSERT_EQ(s.queued.size(), 2u);
-    EXPECT_EQ(s.queued[0], zo::Op(zo::SetRating{zm::PhotoId{1}, 0}));
-    EXPECT_EQ(s.queued[1], zo::Op(zo::SetRating{zm::PhotoId{1}, 4}));
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->rating, 4u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_TRUE(s.library.stacks.redo.empty());
+    ASSERT_EQ(s.library.queued.size(), 2u);
+    EXPECT_EQ(s.library.queued[0], zo::Op(zo::SetRating{zm::PhotoId{1}, 0}));
+    EXPECT_EQ(s.library.queued[1], zo::Op(zo::SetRating{zm::PhotoId{1}, 4}));
     EXPECT_EQ(s.command_journal().size(), 2u);
     EXPECT_EQ(s.execute("edit.redo", nullptr).error().message(),
               "command `edit.redo` is not available right now: nothing to redo");
@@ -317,14 +318,14 @@ TEST(UndoCommands, StepsMoveBetweenTheStacks) {
 
 TEST(UndoCommands, ARefusedStepStaysOnTop) {
     Session s;
-    s.stacks.undo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{5}, 0}, "Rating"});
+    s.library.stacks.undo.push_back(UndoEntry{zo::SetRating{zm::PhotoId{5}, 0}, "Rating"});
     const auto r = s.execute("edit.undo", nullptr);
     EXPECT_EQ(r.error().message(), "no such photo PhotoId(5)");
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_TRUE(s.stacks.redo.empty());
-    EXPECT_TRUE(s.queued.empty());
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_TRUE(s.library.stacks.redo.empty());
+    EXPECT_TRUE(s.library.queued.empty());
     EXPECT_EQ(s.undo_step().error(), EngineError(zorva::catalog::CatalogError::no_such_photo({5})));
-    s.stacks.undo.clear();
+    s.library.stacks.undo.clear();
     EXPECT_EQ(s.undo_step().error(), EngineError(EngineError::Failed{"nothing to undo"}));
 }
 

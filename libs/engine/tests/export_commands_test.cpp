@@ -54,7 +54,8 @@ TEST(ExportCommands, PresetsListBuiltInsFirst) {
 
 TEST(ExportCommands, SaveAndDeletePresetCases) {
     ze::Session s;
-    s.last_export = zorva::json::Boxed(json{{"format", "png"}, {"dir", "/out"}, {"ids", {1, 2}}, {"path", "/x.png"}});
+    s.library.prefs.last_export =
+        zorva::json::Boxed(json{{"format", "png"}, {"dir", "/out"}, {"ids", {1, 2}}, {"path", "/x.png"}});
     const std::string SAVE = "export.savePreset", DEL = "export.deletePreset";
     const Case saves[] = {
         {"no_name", R"({})", json{{"error", invalid(SAVE, "missing `name`")}}},

@@ -97,7 +97,7 @@ struct Formats : testing::Test {
     static zorva::pipeline::Rendered reference(std::uint64_t id, const ExportOptions& given, std::uint64_t w,
                                                std::uint64_t h) {
         ExportOptions options = given;
-        if (!session->catalog.find_photo(PhotoId{id})->develop->hdr.enabled) options.hdr = false;
+        if (!session->library.catalog.find_photo(PhotoId{id})->develop->hdr.enabled) options.hdr = false;
         const RenderTarget t = render_target(options);
         auto job = session->export_job(PhotoId{id}, w, h, static_cast<std::uint8_t>(t.space),
                                        static_cast<std::uint8_t>(t.kind));
@@ -332,7 +332,7 @@ TEST_F(Formats, OriginalIsByteIdenticalWithItsSidecar) {
                                  {GPS, HEIC});
     for (const auto& [id, written] : paths) {
         const fs::path& file = written.path;
-        const auto* photo = session->catalog.find_photo(PhotoId{id});
+        const auto* photo = session->library.catalog.find_photo(PhotoId{id});
         EXPECT_EQ(zorva_test::read_file(file), zorva_test::read_file(photo->source.as_file()->path));
         const fs::path xmp = fs::path(file).replace_extension("xmp");
         ASSERT_TRUE(fs::exists(xmp)) << xmp;

@@ -124,7 +124,7 @@ class Expansion : public testing::TestWithParam<ExpandCase> {};
 
 TEST_P(Expansion, ExpandsTheNamedPreset) {
     Session s;
-    s.export_presets = GetParam().user;
+    s.library.prefs.export_presets = GetParam().user;
     const auto out = s.export_params(params(GetParam().params));
     if (GetParam().fails) {
         ASSERT_FALSE(out);
@@ -146,7 +146,7 @@ TEST(ExportPresets, UserPresetSavedAndListedAfterReopening) {
     {
         Session s;
         ASSERT_TRUE(s.open_library(folder, false));
-        s.export_presets.push_back(web);
+        s.library.prefs.export_presets.push_back(web);
         ASSERT_TRUE(s.save_prefs());
         listed = s.all_export_presets();
         ASSERT_TRUE(s.close_library());
@@ -171,7 +171,7 @@ TEST(ExportPresets, HandEditedNameDifferingInCaseFromABuiltIn) {
     dir.put("prefs.json", R"j({"exportPresets": [{"name": "jpeg (SMALL)", "params": {"format": "png"}}]})j");
     Session s;
     dir.open(s);
-    EXPECT_EQ(s.library->warnings, std::vector<std::string>{});
+    EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
     EXPECT_EQ(names(s.all_export_presets()), (std::vector<std::string>{"JPEG (Small) (built-in)",
                                                                        "JPEG (Large) (built-in)",
                                                                        "Original + Settings (built-in)",
@@ -186,9 +186,10 @@ TEST(ExportPresets, PresetWithoutParamsMakesPrefsUnreadable) {
     dir.put("prefs.json", R"({"exportPresets": [{"name": "Web"}], "cacheMb": 7})");
     Session s;
     dir.open(s);
-    ASSERT_EQ(s.library->warnings.size(), 1u);
-    EXPECT_NE(s.library->warnings[0].find("missing field `params`"), std::string::npos) << s.library->warnings[0];
-    EXPECT_TRUE(s.export_presets.empty());
+    ASSERT_EQ(s.library.storage->warnings.size(), 1u);
+    EXPECT_NE(s.library.storage->warnings[0].find("missing field `params`"), std::string::npos)
+        << s.library.storage->warnings[0];
+    EXPECT_TRUE(s.library.prefs.export_presets.empty());
 }
 
 TEST(ExportPresets, NameMatching) {

@@ -54,7 +54,7 @@ TEST_F(Request, PhotoChoice) {
         const char* params;
         std::expected<std::vector<PhotoId>, std::string> ids;
     };
-    s.view.selection = ids_of({4, 9, 2});
+    s.library.view.selection = ids_of({4, 9, 2});
     const Case cases[] = {
         {"ids_filtered", R"({"ids":[5,"6",-1,2.5,7]})", ids_of({5, 7})},
         {"ids_none_left", R"({"ids":["6"]})", std::unexpected("no photo selected")},
@@ -73,12 +73,12 @@ TEST_F(Request, PhotoChoice) {
         if (id != PhotoId{3}) expected.push_back(id);
     expected.push_back(PhotoId{9});
     EXPECT_EQ(rq::target_ids(s, json::object()), expected);
-    s.view.selection = ids_of({4, 9, 3});
+    s.library.view.selection = ids_of({4, 9, 3});
     EXPECT_EQ(rq::target_ids(s, json::object()).value().back(), PhotoId{9});
-    s.view.selection.clear();
-    s.view.active = PhotoId{3};
+    s.library.view.selection.clear();
+    s.library.view.active = PhotoId{3};
     EXPECT_EQ(rq::target_ids(s, json::object()), ids_of({3}));
-    s.view.active = PhotoId{99};
+    s.library.view.active = PhotoId{99};
     EXPECT_EQ(rq::target_ids(s, json::object()), std::unexpected(std::string("no photo selected")));
 }
 
@@ -91,7 +91,7 @@ TEST_F(Request, FormatFromThePathAndTheFolderRules) {
         std::optional<std::string> file;
     };
     const std::string fallback = "/home/someone/Pictures/Kelvara Zorva Exports";
-    s.last_export = zorva::json::Boxed(json{{"dir", "/last"}});
+    s.library.prefs.last_export = zorva::json::Boxed(json{{"dir", "/last"}});
     const Case cases[] = {
         {"tif_path", R"({"id":2,"path":"/o/x.tif"})", ExportFormat::Tiff, "/last", "/o/x.tif"},
         {"format_wins", R"({"id":2,"path":"/o/x.tif","format":"png"})", ExportFormat::Png, "/last", "/o/x.tif"},
@@ -109,7 +109,7 @@ TEST_F(Request, FormatFromThePathAndTheFolderRules) {
         EXPECT_EQ(r->destination.folder, c.folder);
         EXPECT_EQ(r->destination.file, c.file);
     }
-    s.last_export.reset();
+    s.library.prefs.last_export.reset();
     EXPECT_EQ(resolve(R"({"id":2})")->destination.folder, fallback);
     {
         samples::EnvVar none("HOME", std::nullopt);
@@ -129,7 +129,8 @@ TEST_F(Request, FormatFromThePathAndTheFolderRules) {
 // with a default in its place: the key named, a close one suggested for an unknown key.
 TEST_F(Request, RefusesWhatItCannotHonour) {
     const std::string bad = "invalid parameters for `app.export`: ";
-    s.export_presets.push_back(ExportPreset{"Typed by hand", samples::params(R"({"quality": 500, "format": "png"})")});
+    s.library.prefs.export_presets.push_back(
+        ExportPreset{"Typed by hand", samples::params(R"({"quality": 500, "format": "png"})")});
     struct Case {
         const char* name;
         const char* params;
@@ -173,8 +174,8 @@ TEST_F(Request, RememberedWithoutItsPhotosAndWithTheFolderUsed) {
     const auto r = resolve(R"j({"ids":[2],"preset":"JPEG (Small)","dir":"/out","path":"/out/x.jpg"})j");
     ASSERT_TRUE(r) << r.error();
     r->remember(s);
-    ASSERT_TRUE(s.last_export);
-    const json& last = **s.last_export;
+    ASSERT_TRUE(s.library.prefs.last_export);
+    const json& last = **s.library.prefs.last_export;
     EXPECT_FALSE(last.contains("preset"));
     EXPECT_FALSE(last.contains("ids"));
     EXPECT_FALSE(last.contains("path"));
@@ -260,7 +261,7 @@ TEST(ExportRequestRoad, DemoPhotosWithEveryConflictRule) {
     EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator()), count);
 
     // The last export's folder is used again.
-    EXPECT_EQ((**s.last_export).at("dir"), d.string());
+    EXPECT_EQ((**s.library.prefs.last_export).at("dir"), d.string());
     const auto again = rq::ExportRequest::resolve(s, json{{"id", 1}});
     EXPECT_EQ(again->destination.folder, d.string());
 }

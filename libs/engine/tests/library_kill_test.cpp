@@ -83,13 +83,13 @@ Outcome run(Session& s, const Change& c) {
             });
         case Kind::Title:
             return s.run_command("metadata.set", nlohmann::json{{"title", c.value}}, [&](Session& x) {
-                auto meta = x.catalog.find_photo(id)->meta;
+                auto meta = x.library.catalog.find_photo(id)->meta;
                 meta.title = "title " + std::to_string(c.value);
                 return done(x.commit("Title", samples::zo::SetMeta{id, std::move(meta)}));
             });
         case Kind::Exposure:
             return s.run_command("develop.set", nlohmann::json{{"exposure", c.value}}, [&](Session& x) {
-                auto doc = *x.catalog.find_photo(id)->develop;
+                auto doc = *x.library.catalog.find_photo(id)->develop;
                 doc.light.exposure = c.value * 0.25 - 0.5;
                 return done(x.set_develop(id, std::move(doc), "Exposure"));
             });
@@ -103,7 +103,7 @@ Model read_back(const fs::path& folder) {
     EXPECT_TRUE(opened) << opened.error().message();
     Model out;
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
-        const auto* p = s.catalog.find_photo(PhotoId{id});
+        const auto* p = s.library.catalog.find_photo(PhotoId{id});
         if (!p) continue;
         out[id] = {p->rating, static_cast<int>(p->flag), p->meta.title, p->develop->light.exposure};
     }

@@ -13,7 +13,7 @@
 #include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/engine/library/folder.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/session.h"
 
@@ -81,7 +81,7 @@ TEST(OpenLibrary, AnotherProcessHoldsIt) {
     ASSERT_FALSE(opened);
     ASSERT_TRUE(opened.error().get_if<EngineError::Message>()) << opened.error().message();
     EXPECT_EQ(opened.error().message(), text);
-    EXPECT_FALSE(s.library);
+    EXPECT_FALSE(s.library.storage);
     const auto checked = s.check_library(folder);
     ASSERT_FALSE(checked);
     ASSERT_TRUE(checked.error().get_if<EngineError::Message>());
@@ -91,7 +91,7 @@ TEST(OpenLibrary, AnotherProcessHoldsIt) {
     child.kill_now();
     const auto reopened = s.open_library(folder, false);
     ASSERT_TRUE(reopened) << reopened.error().message();
-    EXPECT_TRUE(s.library->lock && s.library->lock->locked());
+    EXPECT_TRUE(s.library.storage->lock && s.library.storage->lock->locked());
     EXPECT_FALSE(lock_free(folder));
 }
 
@@ -106,7 +106,7 @@ TEST(OpenLibrary, ReopeningTheOpenLibraryReusesItsLock) {
     ASSERT_TRUE(s.check_library(tmp / "link"));
     const auto again = s.open_library(tmp / "link" / "catalog.snap", false);
     ASSERT_TRUE(again) << again.error().message();
-    EXPECT_TRUE(s.catalog.find_photo(samples::zm::PhotoId{1}));
+    EXPECT_TRUE(s.library.catalog.find_photo(samples::zm::PhotoId{1}));
     EXPECT_FALSE(lock_free(folder));
 
     // A reopen that fails leaves the library open, with its lock.
@@ -116,11 +116,11 @@ TEST(OpenLibrary, ReopeningTheOpenLibraryReusesItsLock) {
     const auto failed = s.open_library(folder, false);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code(), EngineError::Code::Catalog);
-    ASSERT_TRUE(s.library);
-    ASSERT_TRUE(s.library->lock);
-    EXPECT_TRUE(s.library->lock->locked());
+    ASSERT_TRUE(s.library.storage);
+    ASSERT_TRUE(s.library.storage->lock);
+    EXPECT_TRUE(s.library.storage->lock->locked());
     EXPECT_FALSE(lock_free(folder));
-    EXPECT_TRUE(s.catalog.find_photo(samples::zm::PhotoId{1}));
+    EXPECT_TRUE(s.library.catalog.find_photo(samples::zm::PhotoId{1}));
     fs::remove(folder / "catalog.snap");
     fs::rename(tmp / "snap.kept", folder / "catalog.snap");
 
@@ -154,7 +154,7 @@ TEST(OpenLibrary, PathsItRefusesOrMakes) {
     EXPECT_TRUE(opened->new_library);
     EXPECT_TRUE(fs::is_directory(fresh));
     EXPECT_TRUE(library::is_library(fresh));
-    EXPECT_EQ(s.library->folder, fresh);
+    EXPECT_EQ(s.library.storage->folder, fresh);
     ASSERT_TRUE(s.loaded_report());
 
     // A folder that cannot be made.
@@ -162,7 +162,7 @@ TEST(OpenLibrary, PathsItRefusesOrMakes) {
     const auto blocked = s.open_library(tmp / "plain/Library", false);
     ASSERT_FALSE(blocked);
     EXPECT_THAT(blocked.error().message(), HasSubstr("can't open library " + (tmp / "plain/Library").string() + ": "));
-    EXPECT_EQ(s.library->folder, fresh);
+    EXPECT_EQ(s.library.storage->folder, fresh);
 }
 
 TEST(OpenLibrary, UnlockableFolderWarnsOnce) {
@@ -171,8 +171,8 @@ TEST(OpenLibrary, UnlockableFolderWarnsOnce) {
     fs::create_directories(folder / "catalog.lock");  // a folder where the lock file goes
     Session s;
     ASSERT_TRUE(s.open_library(folder, false));
-    ASSERT_TRUE(s.library->lock);
-    EXPECT_FALSE(s.library->lock->locked());
+    ASSERT_TRUE(s.library.storage->lock);
+    EXPECT_FALSE(s.library.storage->lock->locked());
     const auto first = s.take_library_warnings();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0], library::LOCK_WARNING);
@@ -191,8 +191,8 @@ TEST(OpenLibrary, SeedsOnlyANewLibrary) {
     {
         Session s;
         ASSERT_TRUE(s.open_library(tmp / "Demo", true));
-        EXPECT_EQ(photos_in(s.catalog), 24u);
-        opened.emplace(s.catalog);
+        EXPECT_EQ(photos_in(s.library.catalog), 24u);
+        opened.emplace(s.library.catalog);
     }
     // The seeded photos are in the snapshot written at once, with nothing in the log; an existing
     // library is never seeded again.
@@ -201,11 +201,11 @@ TEST(OpenLibrary, SeedsOnlyANewLibrary) {
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->new_library);
     EXPECT_EQ(report->replayed, 0u);
-    EXPECT_EQ(photos_in(s.catalog), 24u);
-    EXPECT_TRUE(s.catalog == *opened);
+    EXPECT_EQ(photos_in(s.library.catalog), 24u);
+    EXPECT_TRUE(s.library.catalog == *opened);
 
     ASSERT_TRUE(s.open_library(tmp / "Empty", false));
-    EXPECT_EQ(photos_in(s.catalog), 0u);
+    EXPECT_EQ(photos_in(s.library.catalog), 0u);
 }
 
 }  // namespace
@@ -220,15 +220,15 @@ TEST(OpenLibrary, SettingsFilesReadAtOpeningAndViewWrittenAtClosing) {
         Session s;
         ASSERT_TRUE(s.open_library(folder, false));
         ASSERT_TRUE(samples::add_photos(s, 3));
-        s.view.selection = {samples::zm::PhotoId{2}};
-        s.view.active = samples::zm::PhotoId{2};
+        s.library.view.selection = {samples::zm::PhotoId{2}};
+        s.library.view.active = samples::zm::PhotoId{2};
         ASSERT_TRUE(s.close_library());
         EXPECT_TRUE(fs::exists(folder / "view.json"));
     }
     std::ofstream(folder / "prefs.json") << "{\"cacheMb\": \"lots\"}";
     Session s;
     ASSERT_TRUE(s.open_library(folder, false));
-    EXPECT_EQ(s.view.active, samples::zm::PhotoId{2});
+    EXPECT_EQ(s.library.view.active, samples::zm::PhotoId{2});
     const auto warnings = s.take_library_warnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_THAT(warnings[0], HasSubstr("prefs.json is damaged"));
@@ -279,14 +279,14 @@ TEST(SwitchLibrary, NeverIntoTheSettingsFolderNorInsideALibrary) {
         const auto switched = s.switch_library(row.folder);
         ASSERT_FALSE(switched);
         EXPECT_THAT(switched.error().message(), HasSubstr(row.refusal));
-        EXPECT_EQ(s.library->folder, tmp / "second");
+        EXPECT_EQ(s.library.storage->folder, tmp / "second");
         EXPECT_FALSE(library::is_library(row.folder));
     }
     // The library itself, and a free folder beside it, are libraries to switch to.
     ASSERT_TRUE(s.check_library(lib));
     const auto fresh = s.switch_library(tmp / "other" / "Library");
     ASSERT_TRUE(fresh) << fresh.error().message();
-    EXPECT_EQ(s.library->folder, tmp / "other" / "Library");
+    EXPECT_EQ(s.library.storage->folder, tmp / "other" / "Library");
 }
 
 TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {
@@ -303,9 +303,9 @@ TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {
     ASSERT_FALSE(switched);
     EXPECT_THAT(switched.error().message(), HasSubstr("can't open the library " + (tmp / "broken").string()));
     EXPECT_THAT(switched.error().message(), HasSubstr((tmp / "mine").string() + " is open again"));
-    ASSERT_TRUE(s.library);
-    EXPECT_EQ(s.library->folder, tmp / "mine");
-    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{1}));
+    ASSERT_TRUE(s.library.storage);
+    EXPECT_EQ(s.library.storage->folder, tmp / "mine");
+    EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{1}));
     EXPECT_EQ(zorva_test::read_text(tmp / "broken" / "catalog.snap"), "{ not json");
     // Opened again, it keeps what is changed next.
     samples::add(s, samples::photo(2));
@@ -313,7 +313,7 @@ TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {
     ASSERT_TRUE(s.close_library());
     s = Session();
     ASSERT_TRUE(s.open_library(tmp / "mine", false));
-    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{2}));
+    EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{2}));
 }
 
 }  // namespace switching

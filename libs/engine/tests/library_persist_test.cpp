@@ -9,7 +9,7 @@
 #include "in_child.h"
 #include "library_stores.h"
 #include "zorva/base/log_capture.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/session.h"
 
@@ -60,9 +60,9 @@ struct Fixture {
         ASSERT_TRUE(done) << done.error().message();
     }
     std::uint8_t rating_in(const Session& x, std::uint64_t id) const {
-        return x.catalog.find_photo(samples::zm::PhotoId{id})->rating;
+        return x.library.catalog.find_photo(samples::zm::PhotoId{id})->rating;
     }
-    const zorva::catalog::journal::Journal& journal() const { return *s.library->journal; }
+    const zorva::catalog::journal::Journal& journal() const { return *s.library.storage->journal; }
 };
 
 TEST(Persist, FailedAppendIsHeldAndRetriedAfterTwoSeconds) {
@@ -82,7 +82,7 @@ TEST(Persist, FailedAppendIsHeldAndRetriedAfterTwoSeconds) {
     const auto unsaved = f.s.unsaved();
     ASSERT_TRUE(unsaved);
     EXPECT_EQ(unsaved->first, 1u);
-    EXPECT_EQ(f.s.library->last_error, unsaved->second);
+    EXPECT_EQ(f.s.library.storage->last_error, unsaved->second);
 
     // A command that queues nothing retries at once, and its own result stands.
     const int tried = f.files->appends;
@@ -111,9 +111,9 @@ TEST(Persist, FailedAppendIsHeldAndRetriedAfterTwoSeconds) {
     *f.now += std::chrono::seconds(2);
     f.s.persist_if_dirty();
     EXPECT_FALSE(f.s.unsaved());
-    EXPECT_TRUE(f.s.queued.empty());
-    EXPECT_EQ(f.s.library->last_error, std::nullopt);
-    EXPECT_EQ(f.s.library->retry_at, std::nullopt);
+    EXPECT_TRUE(f.s.library.queued.empty());
+    EXPECT_EQ(f.s.library.storage->last_error, std::nullopt);
+    EXPECT_EQ(f.s.library.storage->retry_at, std::nullopt);
     EXPECT_THAT(log.lines(), Contains(HasSubstr("library: queued changes written to disk")));
 
     const auto other = f.reopened();
@@ -131,8 +131,8 @@ TEST(Persist, ClosingSavesWhatTheAppendCouldNot) {
     ASSERT_TRUE(closed) << closed.error().message();
     EXPECT_THAT(log.lines(), Contains(HasSubstr("library: 1 queued change(s) saved in the closing snapshot")));
     EXPECT_FALSE(f.s.unsaved());
-    EXPECT_TRUE(f.s.queued.empty());
-    EXPECT_EQ(f.s.library->last_error, std::nullopt);
+    EXPECT_TRUE(f.s.library.queued.empty());
+    EXPECT_EQ(f.s.library.storage->last_error, std::nullopt);
     f.files->fail_append = false;
     EXPECT_EQ(f.rating_in(f.reopened(), 1), 5);
 }
@@ -143,15 +143,15 @@ TEST(Persist, ClosingWithBothWritesFailingSaysBoth) {
     f.files->fail_append = true;
     f.files->fail_snapshot = true;
     ASSERT_FALSE(f.rate(1, 5));
-    const auto token = f.s.library_token;
+    const auto token = f.s.library.token;
     const auto closed = f.s.close_library();
     ASSERT_FALSE(closed);
     const auto* not_saved = closed.error().get_if<EngineError::NotSaved>();
     ASSERT_TRUE(not_saved) << closed.error().message();
     EXPECT_THAT(not_saved->message, HasSubstr(std::string(DISK_FULL) + "; snapshot: "));
     EXPECT_THAT(not_saved->message, HasSubstr("the snapshot can't be written"));
-    EXPECT_EQ(f.s.library_token, token);  // not closed
-    EXPECT_EQ(f.s.queued.size(), 1u);     // still held
+    EXPECT_EQ(f.s.library.token, token);  // not closed
+    EXPECT_EQ(f.s.library.queued.size(), 1u);     // still held
 
     // A snapshot failing alone is the catalog's error.
     f.files->fail_append = false;
@@ -161,13 +161,13 @@ TEST(Persist, ClosingWithBothWritesFailingSaysBoth) {
     EXPECT_EQ(again.error().code(), EngineError::Code::Catalog);
     f.files->fail_snapshot = false;
     ASSERT_TRUE(f.s.close_library());
-    EXPECT_NE(f.s.library_token, token);
+    EXPECT_NE(f.s.library.token, token);
 }
 
 TEST(Persist, SnapshotStartsAtTwoThousandRecordsOutsideInteractions) {
     Fixture f;
     f.add_photos(1);
-    f.s.view.active = samples::zm::PhotoId{1};
+    f.s.library.view.active = samples::zm::PhotoId{1};
     ASSERT_TRUE(f.s.compact_library());
     const int snapshots = f.files->snapshots;
     for (int i = 0; i < 1999; ++i) ASSERT_TRUE(f.rate(1, static_cast<std::uint8_t>(i % 6)));
@@ -201,8 +201,8 @@ TEST(Persist, FailedSnapshotWaitsTwoThousandMoreRecords) {
     zorva::base::log::Capture log;
     for (int i = 0; i < 2000; ++i) ASSERT_TRUE(f.rate(1, static_cast<std::uint8_t>(i % 6)));
     const int tried = f.files->snapshots;
-    ASSERT_TRUE(f.s.library->last_error);
-    EXPECT_THAT(*f.s.library->last_error, HasSubstr("compaction: "));
+    ASSERT_TRUE(f.s.library.storage->last_error);
+    EXPECT_THAT(*f.s.library.storage->last_error, HasSubstr("compaction: "));
     EXPECT_THAT(log.lines(), Contains(HasSubstr("library: compaction: ")));
     EXPECT_EQ(f.journal().retry_at(), 4000u);
 
@@ -225,7 +225,7 @@ TEST(OpenStores, EachLoadNumbersItsChangesApart) {
         ASSERT_TRUE(s.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
                                                          std::make_unique<MemStore>(files), false},
                                   false, std::nullopt));
-        EXPECT_EQ(s.catalog.op_count(), (first + i + 1) * 4294967296u);
+        EXPECT_EQ(s.library.catalog.op_count(), (first + i + 1) * 4294967296u);
     }
     const auto out = zorva_test::in_child([](std::string& out) {
         library::LOADS.store(0);  // as in a process that loaded nothing yet
@@ -236,7 +236,7 @@ TEST(OpenStores, EachLoadNumbersItsChangesApart) {
                                                       std::make_unique<MemStore>(files), false},
                                false, std::nullopt))
                 return;
-            out += std::to_string(s.catalog.op_count()) + " ";
+            out += std::to_string(s.library.catalog.op_count()) + " ";
         }
     });
     EXPECT_EQ(out, "4294967296 8589934592 ");
@@ -247,7 +247,7 @@ TEST(OpenStores, UnreadableJournalLeavesTheOpenLibrary) {
     f.add_photos(1);
     ASSERT_TRUE(f.rate(1, 2));
     const auto generation = f.s.library_generation();
-    const auto token = f.s.library_token;
+    const auto token = f.s.library.token;
 
     auto bad = std::make_shared<MemFiles>();
     bad->files["catalog.snap"] = "not a snapshot";
@@ -256,9 +256,9 @@ TEST(OpenStores, UnreadableJournalLeavesTheOpenLibrary) {
         false, std::nullopt);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().code(), EngineError::Code::Catalog);
-    EXPECT_EQ(f.s.library->folder, "/memory");
+    EXPECT_EQ(f.s.library.storage->folder, "/memory");
     EXPECT_EQ(f.s.library_generation(), generation);
-    EXPECT_EQ(f.s.library_token, token);
+    EXPECT_EQ(f.s.library.token, token);
     EXPECT_EQ(f.rating_in(f.s, 1), 2);
 }
 
@@ -267,9 +267,9 @@ TEST(OpenStores, UnreadableJournalLeavesTheOpenLibrary) {
 TEST(OpenStores, FailedSeededSnapshotSwitchesNothing) {
     Fixture f;
     f.add_photos(2);
-    f.s.stacks.undo.clear();
+    f.s.library.stacks.undo.clear();
     ASSERT_TRUE(f.rate(1, 2));
-    ASSERT_EQ(f.s.stacks.undo.size(), 1u);
+    ASSERT_EQ(f.s.library.stacks.undo.size(), 1u);
 
     // The new library's first snapshot is written whole; the seeded one is streamed.
     struct FailSeededSnapshot : MemStore {
@@ -288,8 +288,8 @@ TEST(OpenStores, FailedSeededSnapshotSwitchesNothing) {
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().code(), EngineError::Code::Catalog);
     EXPECT_THAT(opened.error().message(), HasSubstr("no room for it"));
-    EXPECT_EQ(f.s.library->folder, "/memory");
-    EXPECT_EQ(f.s.stacks.undo.size(), 1u);
+    EXPECT_EQ(f.s.library.storage->folder, "/memory");
+    EXPECT_EQ(f.s.library.stacks.undo.size(), 1u);
 
     ASSERT_TRUE(f.rate(2, 4));
     const auto other = f.reopened();
@@ -317,8 +317,8 @@ TEST(OpenStores, PreviousLibrarysWaitingChangesAreKept) {
     ASSERT_FALSE(refused);
     ASSERT_TRUE(refused.error().get_if<EngineError::NotSaved>()) << refused.error().message();
     EXPECT_THAT(refused.error().message(), HasSubstr(std::string(DISK_FULL) + "; snapshot: "));
-    EXPECT_EQ(f.s.library->folder, "/memory");
-    EXPECT_EQ(f.s.queued.size(), 1u);
+    EXPECT_EQ(f.s.library.storage->folder, "/memory");
+    EXPECT_EQ(f.s.library.queued.size(), 1u);
     EXPECT_TRUE(next->files.empty());
 
     // The append still fails, the snapshot works now: the switch goes through and the
@@ -326,8 +326,8 @@ TEST(OpenStores, PreviousLibrarysWaitingChangesAreKept) {
     f.files->fail_snapshot = false;
     zorva::base::log::Capture log;
     ASSERT_TRUE(switch_to());
-    EXPECT_EQ(f.s.library->folder, "/next");
-    EXPECT_TRUE(f.s.queued.empty());
+    EXPECT_EQ(f.s.library.storage->folder, "/next");
+    EXPECT_TRUE(f.s.library.queued.empty());
     EXPECT_THAT(log.lines(), Contains(HasSubstr("library: 1 queued change(s) saved in the closing snapshot")));
     f.files->fail_append = false;
     EXPECT_EQ(f.rating_in(f.reopened(), 1), 3);
@@ -336,18 +336,18 @@ TEST(OpenStores, PreviousLibrarysWaitingChangesAreKept) {
 TEST(OpenStores, OpenInteractionEndsAsOneStepBeforeTheSwitch) {
     Fixture f;
     f.add_photos(1);
-    f.s.view.active = samples::zm::PhotoId{1};
+    f.s.library.view.active = samples::zm::PhotoId{1};
     ASSERT_TRUE(f.s.begin_interaction("Exposure"));
-    auto doc = *f.s.catalog.find_photo(samples::zm::PhotoId{1})->develop;
+    auto doc = *f.s.library.catalog.find_photo(samples::zm::PhotoId{1})->develop;
     doc.light.exposure = 1.5;
     ASSERT_TRUE(f.s.set_develop(samples::zm::PhotoId{1}, doc, "Exposure"));
     auto next = std::make_shared<MemFiles>();
     ASSERT_TRUE(f.s.open_stores(
         library::LibraryStores{"/next", std::make_unique<MemStore>(next), std::make_unique<MemStore>(next), false},
         false, std::nullopt));
-    EXPECT_FALSE(f.s.interaction);
+    EXPECT_FALSE(f.s.library.interaction);
     const auto other = f.reopened();
-    EXPECT_EQ(other.catalog.find_photo(samples::zm::PhotoId{1})->develop->light.exposure, 1.5);
+    EXPECT_EQ(other.library.catalog.find_photo(samples::zm::PhotoId{1})->develop->light.exposure, 1.5);
 }
 
 TEST(Library, ReportAndWarningsWithoutALibrary) {

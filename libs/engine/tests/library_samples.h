@@ -78,7 +78,7 @@ public:
     void open(zorva::engine::Session& s, bool persistent = true) const {
         auto store = std::make_unique<LoggingStore>(path(), log);
         auto read = zorva::engine::library::read_settings(s, *store, persistent, [] { return OPENED_AT; });
-        zorva::engine::library::Library library;
+        zorva::engine::library::Storage library;
         library.folder = path();
         library.settings_store = std::move(store);
         library.persistent = persistent;
@@ -86,7 +86,7 @@ public:
         library.saved_view = std::move(read.saved_view);
         library.warnings = std::move(read.warnings);
         library.keep_unwritten = std::move(read.keep_unwritten);
-        s.library = std::move(library);
+        s.library.storage = std::move(library);
     }
 
     std::shared_ptr<StoreLog> log = std::make_shared<StoreLog>();

@@ -33,15 +33,15 @@ Session rated_session_of(std::uint64_t n) {
         p.rating = static_cast<std::uint8_t>(id % 6);
         samples::add(s, std::move(p));
     }
-    s.view.sort.key = zq::SortKey::FileName;
-    s.view.sort.ascending = true;
+    s.library.view.sort.key = zq::SortKey::FileName;
+    s.library.view.sort.ascending = true;
     return s;
 }
 
 void select(Session& s, std::vector<std::uint64_t> list, std::optional<std::uint64_t> active) {
-    s.view.selection.clear();
-    for (auto id : list) s.view.selection.push_back(zm::PhotoId{id});
-    s.view.active = active ? std::optional(zm::PhotoId{*active}) : std::nullopt;
+    s.library.view.selection.clear();
+    for (auto id : list) s.library.view.selection.push_back(zm::PhotoId{id});
+    s.library.view.active = active ? std::optional(zm::PhotoId{*active}) : std::nullopt;
 }
 
 struct Want {
@@ -50,8 +50,8 @@ struct Want {
 };
 
 void expect_selection(const Session& s, const Want& want) {
-    EXPECT_EQ(ids(s.view.selection), want.selection);
-    EXPECT_EQ(s.view.active ? std::optional(s.view.active->value) : std::nullopt, want.active);
+    EXPECT_EQ(ids(s.library.view.selection), want.selection);
+    EXPECT_EQ(s.library.view.active ? std::optional(s.library.view.active->value) : std::nullopt, want.active);
 }
 
 TEST(LibrarySelect, Modes) {
@@ -92,17 +92,17 @@ TEST(LibrarySelect, Modes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Session s = rated_session_of(7);
-        s.view.filter.only = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5},
+        s.library.view.filter.only = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5},
                               zm::PhotoId{6}};  // photo 7 is filtered out
         select(s, c.before, c.active);
-        s.active_mask = 3;
-        s.active_spot = 1;
+        s.library.active_mask = 3;
+        s.library.active_spot = 1;
         const auto r = s.execute("library.select", c.params);
         ASSERT_TRUE(r) << r.error().message();
         EXPECT_EQ(*r, c.result);
         expect_selection(s, c.after);
-        EXPECT_EQ(s.active_mask, 0u);
-        EXPECT_FALSE(s.active_spot);
+        EXPECT_EQ(s.library.active_mask, 0u);
+        EXPECT_FALSE(s.library.active_spot);
     }
 }
 
@@ -115,13 +115,13 @@ TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), "invalid parameters for `library.select`: no such photo 99");
         expect_selection(s, {{1}, 1});
-        EXPECT_TRUE(s.interaction);
+        EXPECT_TRUE(s.library.interaction);
     }
     // An unknown mode is found after the interaction has ended.
     const auto r = s.execute("library.select", {{"ids", {2}}, {"mode", "extend"}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "invalid parameters for `library.select`: unknown mode `extend`");
-    EXPECT_FALSE(s.interaction);
+    EXPECT_FALSE(s.library.interaction);
     expect_selection(s, {{1}, 1});
 }
 
@@ -141,12 +141,12 @@ TEST(LibrarySelect, SelectAll) {
         SCOPED_TRACE(c.name);
         Session s = rated_session_of(c.photos);
         select(s, {}, c.active);
-        s.active_mask = 2;
+        s.library.active_mask = 2;
         const auto r = s.execute("library.selectAll", json::object());
         ASSERT_TRUE(r);
         EXPECT_EQ(*r, (json{{"selected", c.after.selection.size()}}));
         expect_selection(s, c.after);
-        EXPECT_EQ(s.active_mask, 2u);
+        EXPECT_EQ(s.library.active_mask, 2u);
     }
 }
 
@@ -177,23 +177,23 @@ TEST(LibraryStep, NextPreviousDownUp) {
         Session s = rated_session_of(5);
         select(s, {1, 2, 3, 4, 5}, c.active);
         if (c.active && *c.active <= 5) ASSERT_TRUE(s.begin_interaction("Exposure"));
-        s.active_spot = 0;
+        s.library.active_spot = 0;
         const auto r = s.execute(c.command, c.params);
         ASSERT_TRUE(r) << r.error().message();
         EXPECT_EQ(*r, (json{{"active", c.to}}));
         expect_selection(s, {{c.to}, c.to});
-        EXPECT_FALSE(s.interaction);
-        EXPECT_FALSE(s.active_spot);
+        EXPECT_FALSE(s.library.interaction);
+        EXPECT_FALSE(s.library.active_spot);
     }
     // An empty view: nothing changes, an open interaction stays open.
     Session s = rated_session_of(2);
     select(s, {1}, 1);
     ASSERT_TRUE(s.begin_interaction("Exposure"));
-    s.view.filter.rating = 5;
+    s.library.view.filter.rating = 5;
     const auto r = s.execute("library.next", json::object());
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->is_null());
-    EXPECT_TRUE(s.interaction);
+    EXPECT_TRUE(s.library.interaction);
     expect_selection(s, {{1}, 1});
 }
 
@@ -202,44 +202,44 @@ TEST(LibraryFilter, MergesClearsAndRefuses) {
     auto r = s.execute("library.filter", {{"rating", 3}, {"text", "p"}});
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, (json{{"count", 3}}));
-    EXPECT_EQ(s.view.filter.text, "p");
+    EXPECT_EQ(s.library.view.filter.text, "p");
     // null clears one term and keeps the others.
     r = s.execute("library.filter", {{"rating", nullptr}});
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, (json{{"count", 6}}));
-    EXPECT_EQ(s.view.filter.rating, 0);
-    EXPECT_EQ(s.view.filter.text, "p");
+    EXPECT_EQ(s.library.view.filter.rating, 0);
+    EXPECT_EQ(s.library.view.filter.text, "p");
     // A blank library folder is dropped.
     r = s.execute("library.filter", {{"libraryFolder", "  "}});
     ASSERT_TRUE(r);
-    EXPECT_FALSE(s.view.filter.library_folder);
+    EXPECT_FALSE(s.library.view.filter.library_folder);
     // A value the reader refuses: its message, nothing changed.
-    const auto before = s.view.filter;
+    const auto before = s.library.view.filter;
     r = s.execute("library.filter", {{"ratingOp", 3}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
               "invalid parameters for `library.filter`: invalid type: integer `3`, expected string or map");
-    EXPECT_EQ(s.view.filter, before);
+    EXPECT_EQ(s.library.view.filter, before);
     // A folder while a library folder is the source.
-    s.view.source.kind = Kind::LibraryFolder;
+    s.library.view.source.kind = Kind::LibraryFolder;
     r = s.execute("library.filter", {{"libraryFolder", "/x"}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "invalid parameters for `library.filter`: a folder is already shown "
                                    "(library.source): show another source first");
-    EXPECT_EQ(s.view.filter, before);
-    s.view.source.kind = Kind::All;
+    EXPECT_EQ(s.library.view.filter, before);
+    s.library.view.source.kind = Kind::All;
     // Clearing keeps the source and the sort.
-    s.view.filter.rating = 5;
+    s.library.view.filter.rating = 5;
     r = s.execute("library.clearFilter", json::object());
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (json{{"count", 6}}));
-    EXPECT_EQ(s.view.filter, zq::Filter{});
-    EXPECT_EQ(s.view.sort.key, zq::SortKey::FileName);
+    EXPECT_EQ(s.library.view.filter, zq::Filter{});
+    EXPECT_EQ(s.library.view.sort.key, zq::SortKey::FileName);
 }
 
 TEST(LibrarySort, PartsChangeAlone) {
     Session s = rated_session_of(2);
-    s.view.sort = {zq::SortKey::CaptureDate, false, zorva::catalog::dates::GroupBy::Month, 11};
+    s.library.view.sort = {zq::SortKey::CaptureDate, false, zorva::catalog::dates::GroupBy::Month, 11};
     const struct {
         const char* name;
         json params;
@@ -255,20 +255,20 @@ TEST(LibrarySort, PartsChangeAlone) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        const auto before = s.view.sort;
+        const auto before = s.library.view.sort;
         const auto r = s.execute("library.sort", step.params);
         if (step.error) {
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error().message(), "invalid parameters for `library.sort`: " + *step.error);
-            EXPECT_EQ(s.view.sort, before);
+            EXPECT_EQ(s.library.view.sort, before);
         } else {
             ASSERT_TRUE(r) << r.error().message();
             EXPECT_TRUE(r->is_null());
         }
     }
-    EXPECT_EQ(s.view.sort.group, zorva::catalog::dates::GroupBy::None);
-    EXPECT_TRUE(s.view.sort.ascending);
-    EXPECT_EQ(s.view.sort.seed, 11u);
+    EXPECT_EQ(s.library.view.sort.group, zorva::catalog::dates::GroupBy::None);
+    EXPECT_TRUE(s.library.view.sort.ascending);
+    EXPECT_EQ(s.library.view.sort.seed, 11u);
     // A null or unknown key: the reader's message.
     for (const json& key : {json(nullptr), json("name")}) {
         const auto r = s.execute("library.sort", {{"key", key}});
@@ -277,28 +277,28 @@ TEST(LibrarySort, PartsChangeAlone) {
     }
     // Random from a date sort draws a new seed; random again keeps it; a given seed is stored.
     ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}}));
-    EXPECT_EQ(s.view.sort.key, zq::SortKey::Random);
-    const std::uint64_t drawn = s.view.sort.seed;
+    EXPECT_EQ(s.library.view.sort.key, zq::SortKey::Random);
+    const std::uint64_t drawn = s.library.view.sort.seed;
     EXPECT_NE(drawn, 11u);
     EXPECT_LE(drawn, (std::uint64_t{1} << 53) - 1);
     ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}}));
-    EXPECT_EQ(s.view.sort.seed, drawn);
+    EXPECT_EQ(s.library.view.sort.seed, drawn);
     ASSERT_TRUE(s.execute("library.sort", {{"key", "rating"}, {"seed", 7}}));
     ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}, {"seed", 9}}));
-    EXPECT_EQ(s.view.sort.seed, 9u);
+    EXPECT_EQ(s.library.view.sort.seed, 9u);
     ASSERT_TRUE(s.execute("library.sort", {{"key", "random"}, {"seed", nullptr}}));
-    EXPECT_EQ(s.view.sort.seed, 9u);
+    EXPECT_EQ(s.library.view.sort.seed, 9u);
 }
 
 // The seed drawn for a shuffle: SplitMix64 over the clock text's bytes, folded with the old
 // seed, within 53 bits; two draws in the same second differ by their old seeds.
 TEST(LibrarySort, ShuffleSeedDerivation) {
     Session a = rated_session_of(1), b = rated_session_of(1);
-    a.view.sort.seed = 0;
-    b.view.sort.seed = 1;
+    a.library.view.sort.seed = 0;
+    b.library.view.sort.seed = 1;
     ASSERT_TRUE(a.execute("library.sort", {{"key", "random"}}));
     ASSERT_TRUE(b.execute("library.sort", {{"key", "random"}}));
-    EXPECT_NE(a.view.sort.seed, b.view.sort.seed);
+    EXPECT_NE(a.library.view.sort.seed, b.library.view.sort.seed);
     // Worked by hand over the fixed clock "2026-09-30T12:00:00" with the old seed 0.
     const auto mix = [](std::uint64_t x) {
         std::uint64_t z = x + 0x9E3779B97F4A7C15ull;
@@ -308,7 +308,7 @@ TEST(LibrarySort, ShuffleSeedDerivation) {
     };
     std::uint64_t g = 0;
     for (unsigned char c : std::string(Session::FIXED_TIME)) g = mix(g ^ c);
-    EXPECT_EQ(a.view.sort.seed, (g ^ mix(1)) & ((std::uint64_t{1} << 53) - 1));
+    EXPECT_EQ(a.library.view.sort.seed, (g ^ mix(1)) & ((std::uint64_t{1} << 53) - 1));
 }
 
 TEST(LibraryCommands, TableEntries) {

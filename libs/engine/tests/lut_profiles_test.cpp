@@ -87,8 +87,8 @@ TEST(LutImport, FilesWrittenByPython) {
     const auto profiles = library / "Profiles";
     EXPECT_EQ(names_in(profiles), (std::set<std::string>{"imported-identity-17.cube", "imported-identity-17-2.cube"}));
     EXPECT_EQ(read_text(profiles / "imported-identity-17.cube"), read_text(files / "identity.cube"));
-    ASSERT_NE(s.luts->table("lut:imported-identity-17-2"), nullptr);
-    EXPECT_EQ(s.luts->table("lut:imported-identity-17-2")->size, 17u);
+    ASSERT_NE(s.library.luts->table("lut:imported-identity-17-2"), nullptr);
+    EXPECT_EQ(s.library.luts->table("lut:imported-identity-17-2")->size, 17u);
 
     const auto stored = json::parse(*library.text("prefs.json"))["lutProfiles"];
     ASSERT_EQ(stored.size(), 2u);
@@ -230,10 +230,10 @@ TEST(LutImport, AFailedCopyStopsButKeepsWhatCameBefore) {
     const auto message = fails(s, "profile.import", {{"paths", paths}});
     EXPECT_TRUE(message.starts_with(invalid("profile.import", (library / "Profiles" / "imported-c.cube").string() + ": ")))
         << message;
-    ASSERT_EQ(s.lut_profiles.size(), 2u);
-    EXPECT_NE(s.luts->table("lut:imported-b"), nullptr);
-    EXPECT_EQ(s.luts->table("lut:imported-c"), nullptr);
-    EXPECT_EQ(s.luts->table("lut:imported-d"), nullptr);
+    ASSERT_EQ(s.library.prefs.lut_profiles.size(), 2u);
+    EXPECT_NE(s.library.luts->table("lut:imported-b"), nullptr);
+    EXPECT_EQ(s.library.luts->table("lut:imported-c"), nullptr);
+    EXPECT_EQ(s.library.luts->table("lut:imported-d"), nullptr);
     EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a", "lut:imported-b"}));
     expect_listed_files_exist(library);
 }
@@ -249,7 +249,7 @@ TEST(LutImport, AFailedSaveKeepsTheCopies) {
     library.log->fail_write = [](const std::string& name) { return name == "prefs.json"; };
     EXPECT_EQ(fails(s, "profile.import", {{"paths", {(dir / "a.cube").string()}}}), "prefs: disk full");
     EXPECT_TRUE(fs::is_regular_file(library / "Profiles" / "imported-a.cube"));
-    EXPECT_NE(s.luts->table("lut:imported-a"), nullptr);
+    EXPECT_NE(s.library.luts->table("lut:imported-a"), nullptr);
     library.log->fail_write = [](const std::string&) { return false; };
     ASSERT_TRUE(s.save_prefs());
     EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a"}));
@@ -263,8 +263,8 @@ TEST(LutImport, WithoutALibraryFolderCopiesStayPrivate) {
     write_text(dir / "solo.cube", SMALL_CUBE);
     Session s;
     const auto answer = ok(s, "profile.import", {{"paths", {(dir / "solo.cube").string()}}});
-    ASSERT_EQ(s.lut_profiles.size(), 1u);
-    const fs::path copy = s.lut_profiles[0].file;
+    ASSERT_EQ(s.library.prefs.lut_profiles.size(), 1u);
+    const fs::path copy = s.library.prefs.lut_profiles[0].file;
     EXPECT_EQ(copy.filename(), "imported-solo.cube");
     EXPECT_EQ(read_text(copy), SMALL_CUBE);
     struct stat folder {};
@@ -275,9 +275,9 @@ TEST(LutImport, WithoutALibraryFolderCopiesStayPrivate) {
     // Imported again after a deletion, the copy takes the same name again.
     EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", "lut:imported-solo"}}), json({{"deleted", "lut:imported-solo"}}));
     EXPECT_TRUE(fs::exists(copy));  // left alone
-    EXPECT_EQ(s.luts->table("lut:imported-solo"), nullptr);
+    EXPECT_EQ(s.library.luts->table("lut:imported-solo"), nullptr);
     ok(s, "profile.import", {{"paths", {(dir / "solo.cube").string()}}});
-    EXPECT_EQ(s.lut_profiles[0].file, copy.string());
+    EXPECT_EQ(s.library.prefs.lut_profiles[0].file, copy.string());
 }
 
 // ---- deletion ----
@@ -307,19 +307,20 @@ TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
     };
     Session s;
     library.open(s);
-    for (const auto& c : cases) s.lut_profiles.push_back({c.id, c.id, "G", c.file.string()});
+    for (const auto& c : cases) s.library.prefs.lut_profiles.push_back({c.id, c.id, "G", c.file.string()});
     write_text(profiles / "own2.cube", SMALL_CUBE);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        s.luts = std::make_shared<const lut::LutSet>(s.luts->with(c.id, *lut::Lut3d::parse_cube(SMALL_CUBE)));
+        s.library.luts =
+            std::make_shared<const lut::LutSet>(s.library.luts->with(c.id, *lut::Lut3d::parse_cube(SMALL_CUBE)));
         EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", c.id}}), json({{"deleted", c.id}}));
-        EXPECT_EQ(s.luts->table(c.id), nullptr);
+        EXPECT_EQ(s.library.luts->table(c.id), nullptr);
         if (!c.survivor.empty()) EXPECT_TRUE(fs::exists(c.survivor));
     }
     EXPECT_FALSE(fs::exists(profiles / "own.cube"));
     EXPECT_TRUE(fs::exists(profiles / "own2.cube"));  // reached through ".."
     EXPECT_TRUE(fs::is_symlink(profiles / "link.cube"));
-    EXPECT_TRUE(s.lut_profiles.empty());
+    EXPECT_TRUE(s.library.prefs.lut_profiles.empty());
     EXPECT_EQ(json::parse(*library.text("prefs.json"))["lutProfiles"], json::array());
 }
 
@@ -336,14 +337,14 @@ TEST(LutDelete, AFailedSaveLeavesTheFile) {
     EXPECT_EQ(fails(s, "profile.deleteImported", {{"id", "lut:imported-a"}}), "prefs: disk full");
     EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a"}));
     expect_listed_files_exist(library);
-    EXPECT_TRUE(s.lut_profiles.empty());
-    EXPECT_EQ(s.luts->table("lut:imported-a"), nullptr);
+    EXPECT_TRUE(s.library.prefs.lut_profiles.empty());
+    EXPECT_EQ(s.library.luts->table("lut:imported-a"), nullptr);
 
     // Opened again, the library has it back; now it goes.
     library.log->fail_write = [](const std::string&) { return false; };
     Session reopened;
     library.open(reopened);
-    ASSERT_NE(reopened.luts->table("lut:imported-a"), nullptr);
+    ASSERT_NE(reopened.library.luts->table("lut:imported-a"), nullptr);
     ok(reopened, "profile.deleteImported", {{"id", "lut:imported-a"}});
     EXPECT_TRUE(listed_ids(library).empty());
     EXPECT_FALSE(fs::exists(library / "Profiles" / "imported-a.cube"));
@@ -351,11 +352,11 @@ TEST(LutDelete, AFailedSaveLeavesTheFile) {
 
 TEST(LutDelete, Errors) {
     Session s;
-    s.lut_profiles.push_back({"lut:teal", "Teal", "G", "/nowhere/teal.cube"});
+    s.library.prefs.lut_profiles.push_back({"lut:teal", "Teal", "G", "/nowhere/teal.cube"});
     EXPECT_EQ(fails(s, "profile.deleteImported", json::object()), invalid("profile.deleteImported", "missing id"));
     EXPECT_EQ(fails(s, "profile.deleteImported", {{"id", "lut:Teal"}}),
               invalid("profile.deleteImported", "no imported profile `lut:Teal`"));
-    EXPECT_EQ(s.lut_profiles.size(), 1u);
+    EXPECT_EQ(s.library.prefs.lut_profiles.size(), 1u);
 }
 
 // ---- rendering ----
@@ -383,7 +384,7 @@ TEST(LutImport, AReimportedNameRendersItsNewTable) {
 
     write_text(dir / "look.cube", SMALL_CUBE);
     ok(s, "profile.import", {{"paths", {(dir / "look.cube").string()}}});
-    auto doc = *s.catalog.find_photo(zorva::catalog::model::PhotoId{1})->develop;
+    auto doc = *s.library.catalog.find_photo(zorva::catalog::model::PhotoId{1})->develop;
     doc.profile.id = "lut:imported-look";
     ASSERT_TRUE(s.set_develop(zorva::catalog::model::PhotoId{1}, doc, "Profile"));
     EXPECT_EQ(thumbnail(), plain);  // the identity table
@@ -412,10 +413,11 @@ TEST(LutRegisterAll, ReadableProfilesAreRegisteredOthersStayListed) {
                                   .dump());
     Session s;
     library.open(s);
-    ASSERT_EQ(s.lut_profiles.size(), 4u);
-    EXPECT_NE(s.luts->table("lut:reg-good"), nullptr);
-    for (const char* id : {"lut:reg-bad", "lut:reg-fifo", "lut:reg-gone"}) EXPECT_EQ(s.luts->table(id), nullptr) << id;
-    EXPECT_EQ(s.luts->size(), 1u);
+    ASSERT_EQ(s.library.prefs.lut_profiles.size(), 4u);
+    EXPECT_NE(s.library.luts->table("lut:reg-good"), nullptr);
+    for (const char* id : {"lut:reg-bad", "lut:reg-fifo", "lut:reg-gone"})
+        EXPECT_EQ(s.library.luts->table(id), nullptr) << id;
+    EXPECT_EQ(s.library.luts->size(), 1u);
 }
 
 // ---- the shared pieces ----

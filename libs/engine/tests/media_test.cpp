@@ -18,7 +18,8 @@ TEST(MediaCache, StartsWithAMemoryOnlyPreviewCache) {
     EXPECT_EQ(cache->disk(), nullptr);
     EXPECT_EQ(cache->generation(), 0u);
     EXPECT_EQ(media.cache_budget(), memory::budget() / 2);
-    EXPECT_FALSE(media.smart_previews_dir);
+    EXPECT_EQ(media.thumbnail_bytes(), std::min(memory::budget() / 2, zorva::engine::SourceCache::THUMBNAIL_CAP));
+    EXPECT_FALSE(zorva::engine::SourceCache{}.smart_previews_dir);
 }
 
 TEST(MediaCache, AttachingADiskCacheRetiresTheOneJobsStillHold) {
@@ -53,6 +54,7 @@ namespace {
 using zorva::catalog::model::PhotoId;
 using zorva::engine::DecodedSource;
 using zorva::engine::Level;
+using zorva::engine::SourceCache;
 using zorva::raster::RgbImage;
 
 constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
@@ -72,12 +74,28 @@ void put_rendered(MediaCache& media, std::uint64_t key, std::size_t side) {
 }
 
 // Which of photos 1..n are cached at `level`.
-std::vector<std::uint64_t> held(const MediaCache& media, Level level, std::uint64_t n = 40) {
+std::vector<std::uint64_t> held(const SourceCache& sources, Level level, std::uint64_t n = 40) {
     std::vector<std::uint64_t> out;
     for (std::uint64_t id = 1; id <= n; ++id)
-        if (media.has_source(PhotoId{id}, level)) out.push_back(id);
+        if (sources.has_source(PhotoId{id}, level)) out.push_back(id);
     return out;
 }
+
+// A library's sources beside the media cache, filled as the session fills them: each source
+// within its level's capacity, then the budget over both.
+struct Caches {
+    MediaCache media;
+    SourceCache sources{media.thumbnail_bytes()};
+
+    void insert(std::uint64_t id, Level level, DecodedSource source) {
+        sources.insert_source(PhotoId{id}, level, std::move(source));
+        media.enforce_budget(sources);
+    }
+    void on_screen(std::optional<PhotoId> photo) {
+        sources.set_on_screen(photo);
+        media.enforce_budget(sources);
+    }
+};
 
 TEST(DecodedSource, CostCountsPicturesTwinAndLocalTone) {
     EXPECT_EQ(source_of(300, 200).cost(), cost_of(300, 200));
@@ -130,137 +148,125 @@ TEST(DecodedSource, InfoOrTakesTheRecordsWhiteBalanceRulesAndFullSide) {
     EXPECT_EQ(source_of(4, 4).info_or(record).camera_tone, std::nullopt);
 }
 
-TEST(MediaCache, LevelCapacities) {
-    MediaCache media;
+TEST(Sources, LevelCapacities) {
+    Caches c;
     // Preview capacity 0 keeps 4.
-    for (std::uint64_t id = 1; id <= 5; ++id) media.insert_source(PhotoId{id}, Level::Preview, source_of(8, 8));
-    EXPECT_EQ(held(media, Level::Preview), (std::vector<std::uint64_t>{2, 3, 4, 5}));
+    for (std::uint64_t id = 1; id <= 5; ++id) c.insert(id, Level::Preview, source_of(8, 8));
+    EXPECT_EQ(held(c.sources, Level::Preview), (std::vector<std::uint64_t>{2, 3, 4, 5}));
     // Inserting a photo again leaves one entry, the newer one.
-    media.insert_source(PhotoId{2}, Level::Preview, source_of(9, 9));
-    EXPECT_EQ(media.usage().previews.count, 4u);
-    EXPECT_EQ(media.get_source(PhotoId{2}, Level::Preview)->picture->width(), 9u);
-    media.set_preview_capacity(2);
-    media.insert_source(PhotoId{6}, Level::Preview, source_of(8, 8));
+    c.insert(2, Level::Preview, source_of(9, 9));
+    EXPECT_EQ(c.sources.usage().previews.count, 4u);
+    EXPECT_EQ(c.sources.get_source(PhotoId{2}, Level::Preview)->picture->width(), 9u);
+    c.sources.set_preview_capacity(2);
+    c.insert(6, Level::Preview, source_of(8, 8));
     // Photo 2 was used last, so 3 and 4 went.
-    EXPECT_EQ(held(media, Level::Preview), (std::vector<std::uint64_t>{2, 6}));
+    EXPECT_EQ(held(c.sources, Level::Preview), (std::vector<std::uint64_t>{2, 6}));
 
-    media.insert_source(PhotoId{1}, Level::Full, source_of(8, 8));
-    media.insert_source(PhotoId{2}, Level::Full, source_of(8, 8));
-    EXPECT_EQ(held(media, Level::Full), (std::vector<std::uint64_t>{2}));
-    media.set_full_capacity(3);
-    media.insert_source(PhotoId{3}, Level::Full, source_of(8, 8));
-    media.insert_source(PhotoId{4}, Level::Full, source_of(8, 8));
-    EXPECT_EQ(held(media, Level::Full), (std::vector<std::uint64_t>{2, 3, 4}));
+    c.insert(1, Level::Full, source_of(8, 8));
+    c.insert(2, Level::Full, source_of(8, 8));
+    EXPECT_EQ(held(c.sources, Level::Full), (std::vector<std::uint64_t>{2}));
+    c.sources.set_full_capacity(3);
+    c.insert(3, Level::Full, source_of(8, 8));
+    c.insert(4, Level::Full, source_of(8, 8));
+    EXPECT_EQ(held(c.sources, Level::Full), (std::vector<std::uint64_t>{2, 3, 4}));
     // Asking whether a source is there does not make it recent; getting it does.
-    EXPECT_TRUE(media.has_source(PhotoId{2}, Level::Full));
-    ASSERT_TRUE(media.get_source(PhotoId{3}, Level::Full));
-    media.set_full_capacity(0);
-    EXPECT_EQ(held(media, Level::Full), (std::vector<std::uint64_t>{3}));
+    EXPECT_TRUE(c.sources.has_source(PhotoId{2}, Level::Full));
+    ASSERT_TRUE(c.sources.get_source(PhotoId{3}, Level::Full));
+    c.sources.set_full_capacity(0);
+    EXPECT_EQ(held(c.sources, Level::Full), (std::vector<std::uint64_t>{3}));
 }
 
-TEST(MediaCache, ThumbnailsGoOldestFirstAndTheBudgetBindsEvenALoneOne) {
-    MediaCache media;
-    media.set_memory_budget(64 * MIB);  // thumbnails: 32 MiB, like the cache budget
-    media.insert_source(PhotoId{1}, Level::Thumbnail, source_of(1000, 1000));
-    media.insert_source(PhotoId{2}, Level::Thumbnail, source_of(1000, 1000));
-    EXPECT_EQ(held(media, Level::Thumbnail), (std::vector<std::uint64_t>{1, 2}));
-    ASSERT_TRUE(media.get_source(PhotoId{1}, Level::Thumbnail));
-    media.insert_source(PhotoId{3}, Level::Thumbnail, source_of(1000, 1000));
-    EXPECT_EQ(held(media, Level::Thumbnail), (std::vector<std::uint64_t>{1, 3}));
-    EXPECT_EQ(media.usage().thumbnails.bytes, 2 * cost_of(1000, 1000));
+TEST(Sources, ThumbnailsGoOldestFirstAndTheBudgetBindsEvenALoneOne) {
+    Caches c;
+    c.media.set_memory_budget(64 * MIB, c.sources);  // thumbnails: 32 MiB, like the cache budget
+    c.insert(1, Level::Thumbnail, source_of(1000, 1000));
+    c.insert(2, Level::Thumbnail, source_of(1000, 1000));
+    EXPECT_EQ(held(c.sources, Level::Thumbnail), (std::vector<std::uint64_t>{1, 2}));
+    ASSERT_TRUE(c.sources.get_source(PhotoId{1}, Level::Thumbnail));
+    c.insert(3, Level::Thumbnail, source_of(1000, 1000));
+    EXPECT_EQ(held(c.sources, Level::Thumbnail), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_EQ(c.sources.usage().thumbnails.bytes, 2 * cost_of(1000, 1000));
     // 36 MB: the thumbnail capacity keeps it alone, the cache budget (the same 32 MiB here)
     // has only it to evict.
-    media.insert_source(PhotoId{4}, Level::Thumbnail, source_of(3000, 1000));
-    EXPECT_EQ(held(media, Level::Thumbnail), std::vector<std::uint64_t>{});
-    EXPECT_EQ(media.usage().thumbnails.bytes, 0u);
+    c.insert(4, Level::Thumbnail, source_of(3000, 1000));
+    EXPECT_EQ(held(c.sources, Level::Thumbnail), std::vector<std::uint64_t>{});
+    EXPECT_EQ(c.sources.usage().thumbnails.bytes, 0u);
     // A miss is empty.
-    EXPECT_FALSE(media.get_source(PhotoId{1}, Level::Thumbnail));
-    EXPECT_FALSE(media.get_source(PhotoId{3}, Level::Preview));
+    EXPECT_FALSE(c.sources.get_source(PhotoId{1}, Level::Thumbnail));
+    EXPECT_FALSE(c.sources.get_source(PhotoId{3}, Level::Preview));
 }
 
-TEST(MediaCache, BudgetEvictsAcrossTheStoresByRecency) {
-    MediaCache media;
-    media.set_memory_budget(64 * MIB);  // cache budget 32 MiB, preview cache 8 MiB
-    ASSERT_EQ(media.cache_budget(), 32 * MIB);
-    const auto& rendered = *media.preview_cache();
+TEST(Sources, TheBudgetEvictsAcrossTheStoresAndThePreviewCacheByRecency) {
+    Caches c;
+    c.media.set_memory_budget(64 * MIB, c.sources);  // cache budget 32 MiB, preview cache 8 MiB
+    ASSERT_EQ(c.media.cache_budget(), 32 * MIB);
+    const auto& rendered = *c.media.preview_cache();
 
-    media.insert_source(PhotoId{1}, Level::Thumbnail, source_of(500, 500));  // 3.0 MB
-    put_rendered(media, 7, 1000);                                           // 4.0 MB
-    media.insert_source(PhotoId{10}, Level::Full, source_of(1000, 1000));   // 12.0 MB
-    media.insert_source(PhotoId{20}, Level::Preview, source_of(1000, 1000));
-    EXPECT_EQ(held(media, Level::Thumbnail), (std::vector<std::uint64_t>{1}));
+    c.insert(1, Level::Thumbnail, source_of(500, 500));  // 3.0 MB
+    put_rendered(c.media, 7, 1000);                                           // 4.0 MB
+    c.insert(10, Level::Full, source_of(1000, 1000));   // 12.0 MB
+    c.insert(20, Level::Preview, source_of(1000, 1000));
+    EXPECT_EQ(held(c.sources, Level::Thumbnail), (std::vector<std::uint64_t>{1}));
 
     // 34 MB: the oldest of all, the thumbnail, goes.
-    media.insert_source(PhotoId{2}, Level::Thumbnail, source_of(500, 500));
-    EXPECT_EQ(held(media, Level::Thumbnail), (std::vector<std::uint64_t>{2}));
+    c.insert(2, Level::Thumbnail, source_of(500, 500));
+    EXPECT_EQ(held(c.sources, Level::Thumbnail), (std::vector<std::uint64_t>{2}));
     EXPECT_EQ(rendered.mem_usage().first, 1u);
 
     // 43 MB: the rendered picture, then the full go; the older preview, newer than both, stays.
-    media.insert_source(PhotoId{21}, Level::Preview, source_of(1000, 1000));
+    c.insert(21, Level::Preview, source_of(1000, 1000));
     EXPECT_EQ(rendered.mem_usage().first, 0u);
-    EXPECT_EQ(held(media, Level::Full), std::vector<std::uint64_t>{});
-    EXPECT_EQ(held(media, Level::Preview), (std::vector<std::uint64_t>{20, 21}));
-    EXPECT_EQ(held(media, Level::Thumbnail), (std::vector<std::uint64_t>{2}));
+    EXPECT_EQ(held(c.sources, Level::Full), std::vector<std::uint64_t>{});
+    EXPECT_EQ(held(c.sources, Level::Preview), (std::vector<std::uint64_t>{20, 21}));
+    EXPECT_EQ(held(c.sources, Level::Thumbnail), (std::vector<std::uint64_t>{2}));
 
-    const auto use = media.usage();
+    const auto use = c.sources.usage();
     EXPECT_EQ(use.thumbnails.bytes, cost_of(500, 500));
     EXPECT_EQ(use.previews.count, 2u);
     EXPECT_EQ(use.previews.bytes, 2 * cost_of(1000, 1000));
     EXPECT_EQ(use.fulls.count, 0u);
 }
 
-TEST(MediaCache, TheNewestPreviewAndTheOnScreenFullsSurvive) {
-    MediaCache media;
-    media.set_memory_budget(64 * MIB);
-    media.set_on_screen(PhotoId{10});
-    media.insert_source(PhotoId{10}, Level::Full, source_of(2000, 2000));  // 48 MB, not counted
-    media.insert_source(PhotoId{20}, Level::Preview, source_of(3000, 1000));  // 36 MB alone
-    EXPECT_EQ(held(media, Level::Full), (std::vector<std::uint64_t>{10}));
-    EXPECT_EQ(held(media, Level::Preview), (std::vector<std::uint64_t>{20}));
+TEST(Sources, TheNewestPreviewAndTheOnScreenFullsSurvive) {
+    Caches c;
+    c.media.set_memory_budget(64 * MIB, c.sources);
+    c.on_screen(PhotoId{10});
+    c.insert(10, Level::Full, source_of(2000, 2000));  // 48 MB, not counted
+    c.insert(20, Level::Preview, source_of(3000, 1000));  // 36 MB alone
+    EXPECT_EQ(held(c.sources, Level::Full), (std::vector<std::uint64_t>{10}));
+    EXPECT_EQ(held(c.sources, Level::Preview), (std::vector<std::uint64_t>{20}));
 
     // Another preview: the older one goes, the newest stays although still over budget.
-    media.insert_source(PhotoId{21}, Level::Preview, source_of(3000, 1000));
-    EXPECT_EQ(held(media, Level::Preview), (std::vector<std::uint64_t>{21}));
-    EXPECT_EQ(held(media, Level::Full), (std::vector<std::uint64_t>{10}));
+    c.insert(21, Level::Preview, source_of(3000, 1000));
+    EXPECT_EQ(held(c.sources, Level::Preview), (std::vector<std::uint64_t>{21}));
+    EXPECT_EQ(held(c.sources, Level::Full), (std::vector<std::uint64_t>{10}));
 
     // Off screen, the full counts and goes.
-    media.set_on_screen(std::nullopt);
-    EXPECT_EQ(held(media, Level::Full), std::vector<std::uint64_t>{});
-    EXPECT_EQ(held(media, Level::Preview), (std::vector<std::uint64_t>{21}));
+    c.on_screen(std::nullopt);
+    EXPECT_EQ(held(c.sources, Level::Full), std::vector<std::uint64_t>{});
+    EXPECT_EQ(held(c.sources, Level::Preview), (std::vector<std::uint64_t>{21}));
 }
 
-TEST(MediaCache, ForgetAndClearDropSources) {
-    MediaCache media;
+TEST(Sources, ForgetDropsAPhotoAtEveryLevel) {
+    Caches c;
     for (const Level level : {Level::Thumbnail, Level::Preview, Level::Full}) {
-        media.insert_source(PhotoId{1}, level, source_of(10, 10));
-        media.insert_source(PhotoId{2}, level, source_of(20, 20));
+        c.insert(1, level, source_of(10, 10));
+        c.insert(2, level, source_of(20, 20));
     }
-    media.set_full_capacity(2);
-    media.insert_source(PhotoId{1}, Level::Full, source_of(10, 10));
-    put_rendered(media, 1, 16);
-    media.settings_hashes.order.push_back(PhotoId{1});
-    media.settings_hashes.by_photo[PhotoId{1}] = {};
+    c.sources.set_full_capacity(2);
+    c.insert(1, Level::Full, source_of(10, 10));
+    put_rendered(c.media, 1, 16);
 
-    media.forget(PhotoId{1});
+    c.sources.forget(PhotoId{1});
     for (const Level level : {Level::Thumbnail, Level::Preview, Level::Full})
-        EXPECT_EQ(held(media, level), (std::vector<std::uint64_t>{2}));
-    auto use = media.usage();
+        EXPECT_EQ(held(c.sources, level), (std::vector<std::uint64_t>{2}));
+    const auto use = c.sources.usage();
     EXPECT_EQ(use.thumbnails.count, 1u);
     EXPECT_EQ(use.thumbnails.bytes, cost_of(20, 20));
     EXPECT_EQ(use.previews.bytes, cost_of(20, 20));
     EXPECT_EQ(use.fulls.bytes, cost_of(20, 20));
-
-    media.clear_sources();
-    use = media.usage();
-    EXPECT_EQ(use.thumbnails.count + use.previews.count + use.fulls.count, 0u);
-    EXPECT_EQ(use.thumbnails.bytes, 0u);
-    EXPECT_TRUE(media.settings_hashes.order.empty());
-    EXPECT_TRUE(media.settings_hashes.by_photo.empty());
     // The rendered pictures stay.
-    EXPECT_EQ(media.preview_cache()->mem_usage().first, 1u);
-    // And the thumbnails work on afterwards.
-    media.insert_source(PhotoId{3}, Level::Thumbnail, source_of(10, 10));
-    EXPECT_EQ(held(media, Level::Thumbnail), (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(c.media.preview_cache()->mem_usage().first, 1u);
 }
 
 }  // namespace

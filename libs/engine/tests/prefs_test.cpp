@@ -198,7 +198,7 @@ std::string saved_again(const std::string& text) {
     dir.put("prefs.json", text);
     Session s;
     dir.open(s);
-    EXPECT_EQ(s.library->warnings, std::vector<std::string>{});
+    EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
     EXPECT_TRUE(s.save_prefs());
     return dir.text("prefs.json").value_or("(none)");
 }
@@ -210,7 +210,7 @@ TEST(PrefsFile, DefaultsAreWrittenInTheFileForm) {
     EXPECT_EQ(dir.text("prefs.json"), std::nullopt);  // opening writes nothing
     ASSERT_TRUE(s.save_prefs());
     EXPECT_EQ(dir.text("prefs.json"), DEFAULT_PREFS);
-    EXPECT_EQ(s.library->warnings, std::vector<std::string>{});
+    EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
 }
 
 TEST(PrefsFile, AFullyFilledFileReadsBackToTheSameBytes) {
@@ -220,15 +220,15 @@ TEST(PrefsFile, AFullyFilledFileReadsBackToTheSameBytes) {
     dir.put("prefs.json", FULL_PREFS);
     Session s;
     dir.open(s);
-    EXPECT_TRUE(s.auto_xmp);
-    EXPECT_EQ(s.sidecar_naming, zorva::engine::SidecarNaming::Full);
-    EXPECT_EQ(s.cache_mb, 512u);
-    EXPECT_EQ(s.forget_local_days, 0u);
-    EXPECT_TRUE(s.view.hold);
-    EXPECT_EQ(s.keyword_set, "Trips");
-    EXPECT_EQ(s.lut_profiles.at(0).id, "lut-film");
-    EXPECT_EQ(s.media.smart_previews_dir, std::filesystem::path("/elsewhere/Smart Previews"));
-    EXPECT_EQ(s.slideshow_playback.fade_color, (std::array<std::uint8_t, 3>{255, 0, 16}));
+    EXPECT_TRUE(s.library.prefs.auto_xmp);
+    EXPECT_EQ(s.library.prefs.sidecar_naming, zorva::engine::SidecarNaming::Full);
+    EXPECT_EQ(s.library.prefs.cache_mb, 512u);
+    EXPECT_EQ(s.library.prefs.forget_local_days, 0u);
+    EXPECT_TRUE(s.library.view.hold);
+    EXPECT_EQ(s.library.prefs.keyword_set, "Trips");
+    EXPECT_EQ(s.library.prefs.lut_profiles.at(0).id, "lut-film");
+    EXPECT_EQ(s.library.sources.smart_previews_dir, std::filesystem::path("/elsewhere/Smart Previews"));
+    EXPECT_EQ(s.library.prefs.slideshow_playback.fade_color, (std::array<std::uint8_t, 3>{255, 0, 16}));
 }
 
 TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
@@ -315,17 +315,17 @@ TEST(PrefsFile, DamagedFilesAreSetAsideAndTheDefaultsUsed) {
         LibraryDir dir;
         dir.put("prefs.json", c.text);
         Session s;
-        s.view.hold = true;
+        s.library.view.hold = true;
         dir.open(s);
-        EXPECT_FALSE(s.view.hold);  // the defaults
-        EXPECT_EQ(s.forget_local_days, 30u);
-        ASSERT_EQ(s.library->warnings.size(), 1u);
-        const std::string& w = s.library->warnings[0];
+        EXPECT_FALSE(s.library.view.hold);  // the defaults
+        EXPECT_EQ(s.library.prefs.forget_local_days, 30u);
+        ASSERT_EQ(s.library.storage->warnings.size(), 1u);
+        const std::string& w = s.library.storage->warnings[0];
         EXPECT_TRUE(w.starts_with("prefs.json is damaged (" + c.reason)) << w;
         EXPECT_TRUE(w.ends_with("). It was kept as prefs.json.corrupt-1766000000, and the defaults are used.")) << w;
         EXPECT_EQ(dir.text("prefs.json.corrupt-1766000000"), c.text);
         EXPECT_EQ(dir.text("prefs.json"), c.text);  // left where it was
-        EXPECT_EQ(s.library->keep_unwritten, std::vector<std::string>{});
+        EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{});
         ASSERT_TRUE(s.save_prefs());  // the next save replaces it
         EXPECT_EQ(dir.text("prefs.json"), DEFAULT_PREFS);
     }
@@ -336,15 +336,15 @@ TEST(PrefsFile, AFileThatCannotBeReadIsNeverOverwritten) {
     std::filesystem::create_directory(dir / "prefs.json");  // reading fails, even as root
     Session s;
     dir.open(s);
-    ASSERT_EQ(s.library->warnings.size(), 1u);
-    const std::string& w = s.library->warnings[0];
+    ASSERT_EQ(s.library.storage->warnings.size(), 1u);
+    const std::string& w = s.library.storage->warnings[0];
     EXPECT_TRUE(w.starts_with("prefs.json couldn't be read (")) << w;
     EXPECT_TRUE(w.ends_with("). Kelvara Zorva uses the defaults for now and won't overwrite the file; reopen the "
                             "library to try again."))
         << w;
-    EXPECT_EQ(s.library->keep_unwritten, std::vector<std::string>{"prefs.json"});
+    EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{"prefs.json"});
 
-    s.keyword_set = "kept in memory";
+    s.library.prefs.keyword_set = "kept in memory";
     for (int i = 0; i < 2; ++i) {
         const auto saved = s.save_prefs();
         ASSERT_FALSE(saved);
@@ -352,7 +352,7 @@ TEST(PrefsFile, AFileThatCannotBeReadIsNeverOverwritten) {
                   "prefs: prefs.json couldn't be read when the library opened, so it isn't overwritten; reopen the "
                   "library to save preferences");
     }
-    EXPECT_EQ(s.keyword_set, "kept in memory");
+    EXPECT_EQ(s.library.prefs.keyword_set, "kept in memory");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "prefs.json"));
     EXPECT_EQ(dir.writes("prefs.json"), 0);
 
@@ -360,7 +360,7 @@ TEST(PrefsFile, AFileThatCannotBeReadIsNeverOverwritten) {
     std::filesystem::remove(dir / "prefs.json");
     Session again;
     dir.open(again);
-    again.keyword_set = "kept in memory";
+    again.library.prefs.keyword_set = "kept in memory";
     ASSERT_TRUE(again.save_prefs());
     EXPECT_NE(dir.text("prefs.json")->find("\"keywordSet\": \"kept in memory\""), std::string::npos);
 }
@@ -371,13 +371,13 @@ TEST(PrefsFile, ADamagedFileThatCannotBeSetAsideIsProtected) {
     dir.log->fail_write = [](const std::string& name) { return name.starts_with("prefs.json.corrupt-"); };
     Session s;
     dir.open(s);
-    ASSERT_EQ(s.library->warnings.size(), 1u);
-    const std::string& w = s.library->warnings[0];
+    ASSERT_EQ(s.library.storage->warnings.size(), 1u);
+    const std::string& w = s.library.storage->warnings[0];
     EXPECT_TRUE(w.starts_with("prefs.json is damaged (")) << w;
     EXPECT_TRUE(w.ends_with(") and couldn't be set aside (disk full). Kelvara Zorva uses the defaults and won't "
                             "overwrite the file."))
         << w;
-    EXPECT_EQ(s.library->keep_unwritten, std::vector<std::string>{"prefs.json"});
+    EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{"prefs.json"});
     EXPECT_FALSE(s.save_prefs());
     EXPECT_EQ(dir.text("prefs.json"), "{");
 }
@@ -388,20 +388,20 @@ TEST(PrefsFile, AFailedWriteKeepsTheFileAndTheValues) {
     Session s;
     dir.open(s);
     dir.log->fail_write = [](const std::string&) { return true; };
-    s.keyword_set = "new";
+    s.library.prefs.keyword_set = "new";
     const auto saved = s.save_prefs();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), zorva::engine::EngineError(zorva::engine::EngineError::Failed{"prefs: disk full"}));
-    EXPECT_EQ(s.keyword_set, "new");
+    EXPECT_EQ(s.library.prefs.keyword_set, "new");
     EXPECT_EQ(dir.text("prefs.json"), R"({"keywordSet": "old"})");
 }
 
 TEST(PrefsFile, WithoutALibraryEverySaveSucceedsAndWritesNothing) {
     Session s;
-    s.keyword_set = "x";
+    s.library.prefs.keyword_set = "x";
     EXPECT_TRUE(s.save_prefs());
     EXPECT_TRUE(s.set_cache_mb(300));
-    EXPECT_EQ(s.cache_mb, 300u);
+    EXPECT_EQ(s.library.prefs.cache_mb, 300u);
 }
 
 TEST(PrefsFile, TheSmartPreviewFolderIsKeptOnlyForALibraryOnDisk) {
@@ -422,10 +422,10 @@ TEST(PrefsFile, TheSmartPreviewFolderIsKeptOnlyForALibraryOnDisk) {
         LibraryDir dir;
         dir.put("prefs.json", R"({"smartPreviewsDir": ")" + c.value + "\"}");
         Session s;
-        s.media.smart_previews_dir.reset();
+        s.library.sources.smart_previews_dir.reset();
         dir.open(s, c.persistent);
-        EXPECT_EQ(s.media.smart_previews_dir, c.used);
-        EXPECT_EQ(s.smart_previews_dir.has_value(), c.kept);
+        EXPECT_EQ(s.library.sources.smart_previews_dir, c.used);
+        EXPECT_EQ(s.library.prefs.smart_previews_dir.has_value(), c.kept);
         EXPECT_EQ(library::prefs_of(s).smart_previews_dir == c.value, c.kept);
     }
 }
@@ -457,10 +457,11 @@ TEST(SettingsLoad, WarningsComeInTheOrderOfTheFiles) {
     EXPECT_NE(lines[0].find("zorva_engine::library: library: prefs.json is damaged: "), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("zorva_engine::library: library: presets.json is damaged: "), std::string::npos)
         << lines[1];
-    ASSERT_EQ(s.library->warnings.size(), 3u);
-    EXPECT_TRUE(s.library->warnings[0].starts_with("prefs.json is damaged")) << s.library->warnings[0];
-    EXPECT_TRUE(s.library->warnings[1].starts_with("presets.json is damaged")) << s.library->warnings[1];
-    EXPECT_TRUE(s.library->warnings[2].starts_with("view.json is damaged")) << s.library->warnings[2];
+    ASSERT_EQ(s.library.storage->warnings.size(), 3u);
+    EXPECT_TRUE(s.library.storage->warnings[0].starts_with("prefs.json is damaged")) << s.library.storage->warnings[0];
+    EXPECT_TRUE(s.library.storage->warnings[1].starts_with("presets.json is damaged"))
+        << s.library.storage->warnings[1];
+    EXPECT_TRUE(s.library.storage->warnings[2].starts_with("view.json is damaged")) << s.library.storage->warnings[2];
     EXPECT_EQ(dir.text("presets.json.corrupt-1766000000"), "");
 }
 
@@ -468,8 +469,8 @@ TEST(SettingsLoad, AMissingFileGivesNoWarning) {
     LibraryDir dir;
     Session s;
     dir.open(s);
-    EXPECT_EQ(s.library->warnings, std::vector<std::string>{});
-    EXPECT_EQ(s.library->keep_unwritten, std::vector<std::string>{});
+    EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
+    EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -24,13 +24,14 @@ Preset preset(std::string id, bool builtin = false, bool favorite = false) {
 // own list would.
 Session with_builtins() {
     Session s;
-    s.presets.presets = {preset("bw", true), preset("warm", true)};
+    s.library.presets.presets = {preset("bw", true), preset("warm", true)};
     return s;
 }
 
 std::vector<std::string> ids(const Session& s) {
     std::vector<std::string> out;
-    for (const auto& p : s.presets.presets) out.push_back(p.id + (p.favorite ? "*" : "") + (p.builtin ? "" : "+"));
+    for (const auto& p : s.library.presets.presets)
+        out.push_back(p.id + (p.favorite ? "*" : "") + (p.builtin ? "" : "+"));
     return out;
 }
 
@@ -52,10 +53,10 @@ TEST(PresetsFile, DefaultsAndAFilledListInTheFileForm) {
   "profileFavorites": [],
   "profileRecent": []
 })");
-    s.presets.presets[1].favorite = true;
-    s.presets.presets.push_back(preset("mine"));
-    s.profile_favorites = {"l1"};
-    s.profile_recents = {"l2", "l1"};
+    s.library.presets.presets[1].favorite = true;
+    s.library.presets.presets.push_back(preset("mine"));
+    s.library.profile_favorites = {"l1"};
+    s.library.profile_recents = {"l2", "l1"};
     EXPECT_EQ(library::presets_json(s), R"({
   "user": [
     {
@@ -97,16 +98,16 @@ TEST(PresetsFile, LoadingKeepsBuiltInsFirstAndTheFirstOfEachId) {
         "profileRecent": ["l1", "gone", "l2", "l3", "l4", "l5", "l6", "l7"]
     })");
     Session s = with_builtins();
-    s.presets.presets[0].favorite = true;         // of a library opened before
-    s.presets.presets.push_back(preset("older"));  // ditto
+    s.library.presets.presets[0].favorite = true;         // of a library opened before
+    s.library.presets.presets.push_back(preset("older"));  // ditto
     dir.open(s);
     EXPECT_EQ(ids(s), (std::vector<std::string>{"bw", "warm*", "a*+", "b+"}));
-    EXPECT_EQ(s.presets.presets[2].name, "first a");
-    EXPECT_EQ(s.profile_favorites, (std::vector<std::string>{"l3", "l1"}));
-    EXPECT_EQ(s.profile_recents, (std::vector<std::string>{"l1", "l2", "l3", "l4", "l5"}));
+    EXPECT_EQ(s.library.presets.presets[2].name, "first a");
+    EXPECT_EQ(s.library.profile_favorites, (std::vector<std::string>{"l3", "l1"}));
+    EXPECT_EQ(s.library.profile_recents, (std::vector<std::string>{"l1", "l2", "l3", "l4", "l5"}));
 
     // Changed once, the file is written without what was dropped.
-    s.profile_favorites.push_back("l7");
+    s.library.profile_favorites.push_back("l7");
     library::save_presets(s);
     const std::string written = dir.text("presets.json").value();
     EXPECT_EQ(written.find("nothing-like-it"), std::string::npos);
@@ -127,14 +128,14 @@ TEST(PresetsFile, WithoutAFileOnlyBuiltInsWithoutFavourites) {
         LibraryDir dir;
         if (text != "(none)") dir.put("presets.json", text);
         Session s = with_builtins();
-        s.presets.presets[1].favorite = true;
-        s.presets.presets.push_back(preset("older"));
-        s.profile_favorites = {"x"};
-        s.profile_recents = {"y"};
+        s.library.presets.presets[1].favorite = true;
+        s.library.presets.presets.push_back(preset("older"));
+        s.library.profile_favorites = {"x"};
+        s.library.profile_recents = {"y"};
         dir.open(s);
         EXPECT_EQ(ids(s), (std::vector<std::string>{"bw", "warm"})) << text;
-        EXPECT_TRUE(s.profile_favorites.empty());
-        EXPECT_TRUE(s.profile_recents.empty());
+        EXPECT_TRUE(s.library.profile_favorites.empty());
+        EXPECT_TRUE(s.library.profile_recents.empty());
     }
 }
 
@@ -145,21 +146,21 @@ TEST(PresetsFile, WrittenAtMostOncePerChange) {
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), 0);  // nothing changed since opening
 
-    s.presets.presets.push_back(preset("mine"));
-    s.presets.generation = zorva::engine::presets::take_preset_generation();
+    s.library.presets.presets.push_back(preset("mine"));
+    s.library.presets.generation = zorva::engine::presets::take_preset_generation();
     library::save_presets(s);
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), 1);
 
     // A change and its reversal: new generations, the same bytes as those written.
-    s.presets.presets[0].favorite = true;
-    s.presets.generation = zorva::engine::presets::take_preset_generation();
-    s.presets.presets[0].favorite = false;
-    s.presets.generation = zorva::engine::presets::take_preset_generation();
+    s.library.presets.presets[0].favorite = true;
+    s.library.presets.generation = zorva::engine::presets::take_preset_generation();
+    s.library.presets.presets[0].favorite = false;
+    s.library.presets.generation = zorva::engine::presets::take_preset_generation();
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), 1);
 
-    s.profile_recents = {"p"};
+    s.library.profile_recents = {"p"};
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), 2);
 }
@@ -169,10 +170,10 @@ TEST(PresetsFile, AChangeAndItsReversalWriteOnceWhenNothingWasWrittenYet) {
     dir.put("presets.json", R"({"favorites": ["bw"]})");
     Session s = with_builtins();
     dir.open(s);
-    s.presets.presets[0].favorite = false;
-    s.presets.generation = zorva::engine::presets::take_preset_generation();
-    s.presets.presets[0].favorite = true;
-    s.presets.generation = zorva::engine::presets::take_preset_generation();
+    s.library.presets.presets[0].favorite = false;
+    s.library.presets.generation = zorva::engine::presets::take_preset_generation();
+    s.library.presets.presets[0].favorite = true;
+    s.library.presets.generation = zorva::engine::presets::take_preset_generation();
     library::save_presets(s);
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), 1);
@@ -183,7 +184,7 @@ TEST(PresetsFile, AFailedWriteIsTriedAgainAtTheNextPersist) {
     Session s = with_builtins();
     dir.open(s);
     dir.log->fail_write = [](const std::string&) { return true; };
-    s.profile_favorites = {"x"};
+    s.library.profile_favorites = {"x"};
     library::save_presets(s);
     EXPECT_EQ(dir.text("presets.json"), std::nullopt);
     dir.log->fail_write = [](const std::string&) { return false; };
@@ -196,10 +197,10 @@ TEST(PresetsFile, AProtectedFileStaysUntouched) {
     std::filesystem::create_directory(dir / "presets.json");
     Session s = with_builtins();
     dir.open(s);
-    EXPECT_EQ(s.library->keep_unwritten, std::vector<std::string>{"presets.json"});
+    EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{"presets.json"});
     for (int i = 0; i < 3; ++i) {
-        s.presets.presets.push_back(preset("p" + std::to_string(i)));
-        s.presets.generation = zorva::engine::presets::take_preset_generation();
+        s.library.presets.presets.push_back(preset("p" + std::to_string(i)));
+        s.library.presets.generation = zorva::engine::presets::take_preset_generation();
         library::save_presets(s);
     }
     EXPECT_EQ(dir.writes("presets.json"), 0);

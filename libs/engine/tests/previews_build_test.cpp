@@ -142,7 +142,7 @@ TEST_F(Builds, EachPhotoIsDecodedOnceOnAsManyWorkersAsTheProcessorsAllow) {
         }});
     for (const auto& [processors, helpers] : {std::pair{2u, 0u}, std::pair{4u, 0u}, std::pair{16u, 3u}}) {
         session.media.preview_cache()->clear();
-        session.media.clear_sources();
+        session.library.sources.clear_sources();
         seen->loads.clear();
         seen->threads.clear();
         session.processors = [p = processors] { return std::uint64_t{p}; };

@@ -106,7 +106,7 @@ protected:
         const auto path = path_of(id, ".nef");
         zorva_test::write_file(path, small_dng(w, h));
         commit_photo(id, path, "NEF", w, h, true);
-        ASSERT_TRUE(session.catalog.find_photo(zorva::catalog::model::PhotoId{id})->fitted_look());
+        ASSERT_TRUE(session.library.catalog.find_photo(zorva::catalog::model::PhotoId{id})->fitted_look());
     }
 
     // The build's row goes when its thread drops it, just after the build is marked finished.

@@ -44,7 +44,7 @@ double psnr(const zorva::raster::Rgba8Image& a, const zorva::raster::Rgba8Image&
 struct SmartPreviews : samples::PreviewLibrary {
     std::filesystem::path smart_dir() const { return folder / "Smart Previews"; }
     std::filesystem::path file_of(std::uint64_t id) const {
-        return smart::sharded_file_path(smart_dir(), *session.catalog.find_photo(PhotoId{id}));
+        return smart::sharded_file_path(smart_dir(), *session.library.catalog.find_photo(PhotoId{id}));
     }
     json run(json params = json::object()) {
         auto out = session.execute("library.smartPreviews", std::move(params));
@@ -75,7 +75,7 @@ struct SmartPreviews : samples::PreviewLibrary {
         ASSERT_TRUE(smart::is_stale(path));
     }
     void forget_pictures() {
-        session.media.clear_sources();
+        session.library.sources.clear_sources();
         session.media.preview_cache()->clear();
     }
     json wait_for_build() {
@@ -219,8 +219,8 @@ TEST_F(SmartPreviews, BackgroundRunsShareTheBuildSlot) {
     // A folder that cannot be used fails the whole run: as the build's error in the
     // background, as the command's error in the foreground.
     const auto gone = temp / "gone" / "Smart Previews";
-    session.smart_previews_dir = gone;
-    session.media.smart_previews_dir = gone;
+    session.library.prefs.smart_previews_dir = gone;
+    session.library.sources.smart_previews_dir = gone;
     const std::string text = gone.string() + " is not available \u2014 reconnect the drive or choose another folder";
     run({{"background", true}});
     done = wait_for_build();
@@ -341,11 +341,11 @@ TEST_F(Location, MovingLeavingAndDiscardingThePreviewsOfTheOldFolder) {
 TEST_F(Location, AFailedSaveOfThePreferencesKeepsBothSettings) {
     auto log = std::make_shared<samples::StoreLog>();
     log->fail_write = [](const std::string&) { return true; };
-    session.library->settings_store = std::make_unique<samples::LoggingStore>(folder, log);
+    session.library.storage->settings_store = std::make_unique<samples::LoggingStore>(folder, log);
     const auto elsewhere = temp / "Elsewhere";
     EXPECT_NE(refused({{"path", elsewhere.string()}}).find("disk full"), std::string::npos);
-    EXPECT_FALSE(session.smart_previews_dir);
-    EXPECT_EQ(session.media.smart_previews_dir, smart_dir());
+    EXPECT_FALSE(session.library.prefs.smart_previews_dir);
+    EXPECT_EQ(session.library.sources.smart_previews_dir, smart_dir());
     EXPECT_EQ(where(json::object())["custom"], false);
 }
 

@@ -54,7 +54,7 @@ struct Handback : testing::Test {
         samples::add(session, samples::photo(2));
     }
 
-    const zm::Photo& photo(std::uint64_t id) { return *session.catalog.find_photo(PhotoId{id}); }
+    const zm::Photo& photo(std::uint64_t id) { return *session.library.catalog.find_photo(PhotoId{id}); }
 };
 
 // ---- face tiles ----
@@ -92,7 +92,8 @@ TEST_P(FaceTiles, CropASquareAroundTheFace) {
     EXPECT_NEAR(r.x1, c.crop[2], 1e-9);
     EXPECT_NEAR(r.y1, c.crop[3], 1e-9);
     ASSERT_TRUE(job->cache);
-    EXPECT_EQ(job->cache->key, session.variant_key(*session.catalog.find_photo(PhotoId{1}), *job->settings, c.tile));
+    EXPECT_EQ(job->cache->key,
+              session.variant_key(*session.library.catalog.find_photo(PhotoId{1}), *job->settings, c.tile));
     EXPECT_EQ(job->key, job->cache->key.words[0] ^ job->cache->key.words[1]);
     EXPECT_FALSE(job->cut);  // not a raw at its defaults
 }
@@ -195,22 +196,22 @@ TEST_F(Handback, AcceptKeepsTheSourceAndLearnsTheAsShotWhiteOnce) {
     auto result = std::move(*session.thumb_job(PhotoId{1}, 128)).run();
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     ASSERT_TRUE(result.source);
-    const auto commits = session.queued.size();
+    const auto commits = session.library.queued.size();
     session.accept(result);
     EXPECT_FALSE(result.source);
-    EXPECT_TRUE(session.media.has_source(PhotoId{1}, Level::Thumbnail));
+    EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Thumbnail));
     ASSERT_TRUE(photo(1).as_shot_wb);
     EXPECT_EQ(photo(1).as_shot_wb->first.get(), 5000.0);
     EXPECT_EQ(photo(1).as_shot_wb->second.get(), 10.0);
-    EXPECT_EQ(session.queued.size(), commits + 1);
-    EXPECT_TRUE(session.stacks.undo.empty());
+    EXPECT_EQ(session.library.queued.size(), commits + 1);
+    EXPECT_TRUE(session.library.stacks.undo.empty());
 
     // The same white again: nothing more is recorded.
-    session.media.forget(PhotoId{1});
+    session.library.sources.forget(PhotoId{1});
     auto again = std::move(*session.render_job(PhotoId{1}, 1000, 700, false, true)).run();
     session.accept(again);
-    EXPECT_EQ(session.queued.size(), commits + 1);
-    EXPECT_TRUE(session.media.has_source(PhotoId{1}, Level::Preview));
+    EXPECT_EQ(session.library.queued.size(), commits + 1);
+    EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Preview));
 }
 
 TEST_F(Handback, AcceptDropsTheSourceOfAPhotoWhoseFileChanged) {
@@ -219,7 +220,7 @@ TEST_F(Handback, AcceptDropsTheSourceOfAPhotoWhoseFileChanged) {
     // Relinked to another file meanwhile.
     ASSERT_TRUE(session.apply_system(zorva::catalog::ops::Relink{PhotoId{2}, "2.jpg", zm::Source::file("/elsewhere/2.jpg"), std::nullopt}));
     session.accept(result);
-    EXPECT_FALSE(session.media.has_source(PhotoId{2}, Level::Thumbnail));
+    EXPECT_FALSE(session.library.sources.has_source(PhotoId{2}, Level::Thumbnail));
 }
 
 TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
@@ -271,6 +272,7 @@ TEST_F(Handback, SizedRenderIsChargedForTheSizeItMakes) {
 TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
     EXPECT_FALSE(session.damage_of(PhotoId{2}));
     ze::RenderResult result;
+    result.library = session.library_generation();  // as a job built now carries it
     result.photo = PhotoId{2};
     result.level = Level::Thumbnail;
     zorva::pipeline::SourceInfo cut;
@@ -300,13 +302,13 @@ TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
 TEST_F(Handback, RenderNowAndSourceNowCacheWhatTheyLoad) {
     const auto rendered = session.render_now(PhotoId{2}, 300, 200);
     ASSERT_TRUE(rendered) << rendered.error();
-    EXPECT_TRUE(session.media.has_source(PhotoId{2}, Level::Thumbnail));
+    EXPECT_TRUE(session.library.sources.has_source(PhotoId{2}, Level::Thumbnail));
     EXPECT_EQ(session.render_now(PhotoId{42}, 300, 200).error(), "no such photo");
 
     const auto picture = session.source_now(PhotoId{1}, Level::Preview);
     ASSERT_TRUE(picture);
     EXPECT_EQ((*picture)->width(), 120u);
-    EXPECT_TRUE(session.media.has_source(PhotoId{1}, Level::Preview));
+    EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Preview));
     EXPECT_TRUE(photo(1).as_shot_wb);
     EXPECT_EQ(session.source_now(PhotoId{42}, Level::Full).error(), "no such photo");
 

@@ -85,21 +85,21 @@ TEST_F(RenderJobs, VariantSizesAreClampedTo16Through512) {
     EXPECT_EQ(session.variant_job(PhotoId{1}, doc, 5000)->options.height, 512u);
     const auto job = session.variant_job(PhotoId{1}, doc, 200);
     ASSERT_TRUE(job->cache);
-    EXPECT_EQ(job->cache->key, session.variant_key(*session.catalog.find_photo(PhotoId{1}), doc, 200));
+    EXPECT_EQ(job->cache->key, session.variant_key(*session.library.catalog.find_photo(PhotoId{1}), doc, 200));
     EXPECT_EQ(job->key, job->cache->key.words[0] ^ job->cache->key.words[1]);
 }
 
 // ---- the settings-hash memo ----
 
 TEST_F(RenderJobs, SettingsHashIsRememberedUntilTheSettingsObjectChanges) {
-    auto& memo = session.media.settings_hashes;
+    auto& memo = session.library.sources.settings_hashes;
     const auto first = session.render_job(PhotoId{1}, 300, 200, false, true);
     ASSERT_EQ(memo.by_photo.size(), 1u);
     const auto held = memo.by_photo.at(PhotoId{1}).settings.lock();
-    EXPECT_EQ(held, session.catalog.find_photo(PhotoId{1})->develop.handle());
+    EXPECT_EQ(held, session.library.catalog.find_photo(PhotoId{1})->develop.handle());
     EXPECT_EQ(session.render_job(PhotoId{1}, 300, 200, false, true)->key, first->key);
 
-    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.light.exposure = 0.5;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Exposure"));
     const auto edited = session.render_job(PhotoId{1}, 300, 200, false, true);
@@ -109,7 +109,7 @@ TEST_F(RenderJobs, SettingsHashIsRememberedUntilTheSettingsObjectChanges) {
 }
 
 TEST(SettingsHashes, KeepAt1024PhotosDroppingTheFirst) {
-    ze::MediaCache::SettingsHashes memo;
+    ze::SourceCache::SettingsHashes memo;
     const auto doc = std::make_shared<const zorva::develop::settings::DevelopSettings>();
     for (std::uint64_t id = 1; id <= 1024; ++id) memo.hash_of(PhotoId{id}, doc);
     EXPECT_EQ(memo.by_photo.size(), 1024u);
@@ -126,7 +126,7 @@ TEST(SettingsHashes, KeepAt1024PhotosDroppingTheFirst) {
 }
 
 TEST(SettingsHashes, AFreedSettingsObjectNeverAnswers) {
-    ze::MediaCache::SettingsHashes memo;
+    ze::SourceCache::SettingsHashes memo;
     auto a = std::make_shared<zorva::develop::settings::DevelopSettings>();
     const auto hash_a = memo.hash_of(PhotoId{1}, a);
     a.reset();
@@ -165,16 +165,16 @@ TEST_F(RenderJobs, LoupeJobsOfOnePhotoShareOneViewKeyAtAnySize) {
 
 TEST_F(RenderJobs, ThumbnailKeyTakesTheDenoiseSaltOnlyWhenInUse) {
     const auto plain = session.thumb_job(PhotoId{1}, 256);
-    session.media.denoise_index.specs[PhotoId{1}] = files::DenoiseSpec{"/d/1.bnd", "key-1", {}};
+    session.library.sources.denoise_index.specs[PhotoId{1}] = files::DenoiseSpec{"/d/1.bnd", "key-1", {}};
     // Denoise 0: no salt, the same key.
     EXPECT_EQ(session.thumb_job(PhotoId{1}, 256)->cache->key, plain->cache->key);
-    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.enhance.denoise = 50;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
-    const std::uint64_t salt = session.media.denoise_salt(PhotoId{1}, doc);
+    const std::uint64_t salt = session.library.sources.denoise_salt(PhotoId{1}, doc);
     EXPECT_EQ(salt & 1, 1u);
     const auto salted = session.thumb_job(PhotoId{1}, 256);
-    const auto text = ze::render_keys::source_text(*session.catalog.find_photo(PhotoId{1}));
+    const auto text = ze::render_keys::source_text(*session.library.catalog.find_photo(PhotoId{1}));
     EXPECT_EQ(salted->cache->key, ze::render_keys::thumbnail_key(text, doc.hash64(), 256, salt));
     EXPECT_NE(salted->cache->key, ze::render_keys::thumbnail_key(text, doc.hash64(), 256, 0));
 }
@@ -234,7 +234,7 @@ TEST_F(RenderJobs, OverlaySetterFoldsItsKeyAndDropsTheDeferredCache) {
 }
 
 TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
-    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.grading.shadows = {.hue = 200, .sat = 40, .lum = 0};
     doc.grading.highlights = {.hue = 40, .sat = 30, .lum = 10};
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Grading"));
@@ -252,7 +252,7 @@ TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
     EXPECT_EQ(job.settings->grading.shadows, zorva::develop::settings::Wheel{});
     EXPECT_EQ(job.settings->grading.highlights, zorva::develop::settings::Wheel{});
     // The photo's own settings are untouched.
-    EXPECT_EQ(session.catalog.find_photo(PhotoId{1})->develop->grading.shadows.sat, 40);
+    EXPECT_EQ(session.library.catalog.find_photo(PhotoId{1})->develop->grading.shadows.sat, 40);
 }
 
 TEST_F(RenderJobs, DisplayIsRefusedByJobsThatKeepSrgb) {
@@ -328,14 +328,15 @@ zp::lut::Lut3d corner_table(float (*f)(float)) {
 // moves, the thumbnail renders again instead of coming from the cache, and a job built before
 // keeps the table it was built with.
 TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
-    auto doc = *session.catalog.find_photo(PhotoId{1})->develop;
+    auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.profile.id = "lut:look";
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Profile"));
     const auto set_table = [&](float (*f)(float)) {
-        session.luts = std::make_shared<const zp::lut::LutSet>(session.luts->with("lut:look", corner_table(f)));
+        session.library.luts =
+            std::make_shared<const zp::lut::LutSet>(session.library.luts->with("lut:look", corner_table(f)));
     };
     set_table([](float v) { return v; });
-    const auto& photo = *session.catalog.find_photo(PhotoId{1});
+    const auto& photo = *session.library.catalog.find_photo(PhotoId{1});
     const auto keys = [&] {
         return std::tuple{session.thumb_job(PhotoId{1}, 128)->key, session.thumb_job(PhotoId{1}, 128)->cache->key,
                           session.view_key(photo, true), session.variant_key(photo, doc, 64),
@@ -396,10 +397,10 @@ TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
         auto loupe = run(session.loupe_job(PhotoId{1}, 200, 150, true));
         ASSERT_TRUE(loupe.rendered) << loupe.rendered.error();
         EXPECT_EQ(*loads, 2 * showing);
-        EXPECT_FALSE(session.media.preview_cache()->get(session.view_key(*session.catalog.find_photo(PhotoId{1}), true)));
+        EXPECT_FALSE(session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
         session.accept(loupe);
         EXPECT_EQ(session.damage_of(PhotoId{1}), "the file is cut short: part of the picture is missing");
-        session.media.clear_sources();
+        session.library.sources.clear_sources();
     }
 }
 
@@ -437,7 +438,7 @@ TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     EXPECT_EQ(result.gpu_error, "GPU rendering is not available");
     const auto stored =
-        session.media.preview_cache()->get(session.view_key(*session.catalog.find_photo(PhotoId{1}), true));
+        session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, result.rendered->image);
 }
@@ -532,8 +533,8 @@ TEST_F(RenderJobs, QuickViewOfARawAtItsDefaultsReadsTheEmbeddedPreview) {
     raw.kind = zm::MediaKind::Raw;
     raw.develop = zm::SharedSettings(raw.camera_defaults());
     samples::add(session, raw);
-    EXPECT_TRUE(session.embedded_thumb_is_final(*session.catalog.find_photo(PhotoId{5})));
-    EXPECT_FALSE(session.embedded_thumb_is_final(*session.catalog.find_photo(PhotoId{1})));
+    EXPECT_TRUE(session.embedded_thumb_is_final(*session.library.catalog.find_photo(PhotoId{5})));
+    EXPECT_FALSE(session.embedded_thumb_is_final(*session.library.catalog.find_photo(PhotoId{1})));
 
     auto uncropped = session.quick_view_job(PhotoId{5}, 0, false);
     ASSERT_TRUE(uncropped && uncropped->embedded);
@@ -680,7 +681,7 @@ TEST_F(RenderJobs, AJobToldToStopAnswersWhyAndCachesNothing) {
                 return files::Loaded{grey_image(96, 64), {}};
             }});
         samples::add(fresh, samples::photo(1));
-        const zm::Photo& photo = *fresh.catalog.find_photo(PhotoId{1});
+        const zm::Photo& photo = *fresh.library.catalog.find_photo(PhotoId{1});
         auto job = c.thumb ? fresh.thumb_job(PhotoId{1}, 128) : fresh.loupe_job(PhotoId{1}, 200, 150, true);
         ASSERT_TRUE(job);
         auto stages = std::make_shared<zp::StageCache>(2);
@@ -742,7 +743,8 @@ TEST_F(RenderJobs, ASupersededRenderAnswersCancelledAndItsWorkerTakesTheNextJob)
     const auto second = worker.next();
     EXPECT_EQ(second.photo, PhotoId{2});
     EXPECT_TRUE(second.rendered) << second.rendered.error();
-    EXPECT_FALSE(session.media.preview_cache()->get(session.view_key(*session.catalog.find_photo(PhotoId{1}), true)));
+    EXPECT_FALSE(
+        session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
 }
 
 // Closing the program stops the renders that run: the pool's stop does not wait for them to

@@ -16,15 +16,15 @@ TEST(Session, NewSessionsTakeTheNextGenerations) {
     Session first;
     Session second;
     EXPECT_EQ(second.library_generation(), first.library_generation() + 1);
-    EXPECT_EQ(second.presets.generation, first.presets.generation + 1);
+    EXPECT_EQ(second.library.presets.generation, first.library.presets.generation + 1);
 }
 
 TEST(Session, StartsWithNoLibraryAndNothingToDo) {
     Session s;
-    EXPECT_EQ(s.catalog.photos().size(), 0u);
+    EXPECT_EQ(s.library.catalog.photos().size(), 0u);
     EXPECT_EQ(s.active(), std::nullopt);
     EXPECT_EQ(s.nesting_depth(), 0u);
-    EXPECT_EQ(s.forget_local_days, 30u);
+    EXPECT_EQ(s.library.prefs.forget_local_days, 30u);
     EXPECT_EQ(s.copy_groups, zorva::develop::presets::default_copy());
     EXPECT_EQ(s.now(), "2026-09-30T12:00:00");
 
@@ -72,10 +72,10 @@ TEST(Session, ModelFoldersComeFromTheSettingsFolder) {
 TEST(Session, SelectedIsTheSelectionElseTheActivePhoto) {
     Session s;
     EXPECT_TRUE(s.selected().empty());
-    s.view.active = zm::PhotoId{4};
+    s.library.view.active = zm::PhotoId{4};
     EXPECT_EQ(s.selected(), std::vector{zm::PhotoId{4}});
     EXPECT_EQ(s.active(), std::nullopt);  // the catalog doesn't hold it
-    s.view.selection = {zm::PhotoId{2}, zm::PhotoId{1}};
+    s.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{1}};
     EXPECT_EQ(s.selected(), (std::vector{zm::PhotoId{2}, zm::PhotoId{1}}));
 }
 

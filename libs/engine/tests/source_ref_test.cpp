@@ -314,6 +314,7 @@ TEST(SmartPreview, AnUnreadableFileFallsBackToAValidSmartPreview) {
 
 struct Choosing : testing::Test {
     ze::MediaCache media;
+    ze::SourceCache sources;
     zm::Photo photo = samples::photo(1);
     std::set<std::string> present;  // what the availability check finds
 
@@ -324,76 +325,81 @@ struct Choosing : testing::Test {
 };
 
 TEST_F(Choosing, CachedSourcesComeFirstAndThumbnailsAreCutFromPreviews) {
-    EXPECT_TRUE(std::holds_alternative<SourceRef::File>(media.source_ref_with(photo, Level::Preview, true).value));
+    EXPECT_TRUE(
+        std::holds_alternative<SourceRef::File>(media.source_ref_with(sources, photo, Level::Preview, true).value));
     DecodedSource preview;
     preview.picture = shared(flat(2000, 1000, 0.3f));
-    media.insert_source(PhotoId{1}, Level::Preview, preview);
-    EXPECT_TRUE(media.source_ref_with(photo, Level::Preview, true).is_plain_cached());
-    const auto thumb = media.source_ref_with(photo, Level::Thumbnail, true);
+    sources.insert_source(PhotoId{1}, Level::Preview, preview);
+    EXPECT_TRUE(media.source_ref_with(sources, photo, Level::Preview, true).is_plain_cached());
+    const auto thumb = media.source_ref_with(sources, photo, Level::Thumbnail, true);
     ASSERT_TRUE(std::holds_alternative<SourceRef::Fitted>(thumb.value));
     EXPECT_EQ(std::get<SourceRef::Fitted>(thumb.value).max_side, 512u);
     // Not when the photo has a denoised picture, nor when the cache may not be used.
-    media.denoise_index.specs[PhotoId{1}] = {"/d/1", "k", {}};
-    EXPECT_TRUE(std::holds_alternative<SourceRef::File>(media.source_ref_with(photo, Level::Thumbnail, true).value));
-    const auto fresh = media.source_ref_with(photo, Level::Preview, false);
+    sources.denoise_index.specs[PhotoId{1}] = {"/d/1", "k", {}};
+    EXPECT_TRUE(
+        std::holds_alternative<SourceRef::File>(media.source_ref_with(sources, photo, Level::Thumbnail, true).value));
+    const auto fresh = media.source_ref_with(sources, photo, Level::Preview, false);
     ASSERT_TRUE(std::holds_alternative<SourceRef::File>(fresh.value));
     EXPECT_EQ(std::get<SourceRef::File>(fresh.value).max_side, 2560u);
     // Without a pair loader no spec is attached.
     EXPECT_FALSE(std::get<SourceRef::File>(fresh.value).spec);
     media.pair_loader = std::make_shared<const files::PairLoader>();
-    const auto paired = media.source_ref_with(photo, Level::Full, false);
+    const auto paired = media.source_ref_with(sources, photo, Level::Full, false);
     EXPECT_EQ(std::get<SourceRef::File>(paired.value).spec->key, "k");
     EXPECT_EQ(std::get<SourceRef::File>(paired.value).max_side, files::FULL_SIZE);
 }
 
 TEST_F(Choosing, AnOfflinePhotoLoadsFromItsSmartPreviewInEitherLayout) {
-    media.smart_previews_dir = "/lib/Smart Previews";
-    const auto sharded = ze::smart::sharded_file_path(*media.smart_previews_dir, photo).string();
-    const auto flat_path = ze::smart::flat_file_path(*media.smart_previews_dir, photo).string();
+    sources.smart_previews_dir = "/lib/Smart Previews";
+    const auto sharded = ze::smart::sharded_file_path(*sources.smart_previews_dir, photo).string();
+    const auto flat_path = ze::smart::flat_file_path(*sources.smart_previews_dir, photo).string();
     EXPECT_EQ(std::filesystem::path(sharded).filename().string().size(), 37u);
     EXPECT_EQ(std::filesystem::path(sharded).parent_path().filename().string(),
               std::filesystem::path(sharded).filename().string().substr(0, 2));
 
     // Online: the file, with the (flat, as nothing is there) smart preview to fall back on.
     present = {"/p/1.jpg"};
-    auto online = media.source_ref_with(photo, Level::Preview, true);
+    auto online = media.source_ref_with(sources, photo, Level::Preview, true);
     EXPECT_EQ(std::get<SourceRef::File>(online.value).smart_path, flat_path);
     // Offline with only the older flat file.
     present = {flat_path};
-    auto offline = media.source_ref_with(photo, Level::Preview, true);
+    auto offline = media.source_ref_with(sources, photo, Level::Preview, true);
     ASSERT_TRUE(std::holds_alternative<SourceRef::Smart>(offline.value));
     EXPECT_EQ(std::get<SourceRef::Smart>(offline.value).path, flat_path);
     present = {flat_path, sharded};
-    EXPECT_EQ(std::get<SourceRef::Smart>(media.source_ref_with(photo, Level::Preview, true).value).path, sharded);
+    EXPECT_EQ(std::get<SourceRef::Smart>(media.source_ref_with(sources, photo, Level::Preview, true).value).path,
+              sharded);
     // Offline without any smart preview: the file, which will fail to load.
     present = {};
-    EXPECT_TRUE(std::holds_alternative<SourceRef::File>(media.source_ref_with(photo, Level::Preview, true).value));
+    EXPECT_TRUE(
+        std::holds_alternative<SourceRef::File>(media.source_ref_with(sources, photo, Level::Preview, true).value));
 }
 
 TEST_F(Choosing, DemoScenesArePaintedAtTheLevelsSide) {
     auto demo = zm::Photo::create(PhotoId{2}, zm::Source::demo(4), "d.jpg", "JPG", 6000, 4000, "2026-09-28T09:30:00");
-    const auto full = media.source_ref_with(demo, Level::Full, true);
+    const auto full = media.source_ref_with(sources, demo, Level::Full, true);
     ASSERT_TRUE(std::holds_alternative<SourceRef::Demo>(full.value));
     EXPECT_EQ(std::get<SourceRef::Demo>(full.value).max_side, 6000u);
     EXPECT_EQ(std::get<SourceRef::Demo>(full.value).scene.number, 4u);
-    EXPECT_EQ(std::get<SourceRef::Demo>(media.source_ref_with(demo, Level::Preview, true).value).max_side, 2560u);
+    EXPECT_EQ(std::get<SourceRef::Demo>(media.source_ref_with(sources, demo, Level::Preview, true).value).max_side,
+              2560u);
     const auto unknown = media.origin_ref(zm::Source::demo(99), 512);
     EXPECT_EQ(unknown.load_source().error(), "no decoder available for demo:99");
 }
 
 TEST(DenoiseSalt, OnlyForAPhotoWithADenoisedPictureInUse) {
-    ze::MediaCache media;
+    ze::SourceCache sources;
     zorva::develop::settings::DevelopSettings doc;
-    EXPECT_EQ(media.denoise_salt(PhotoId{1}, doc), 0u);
-    media.denoise_index.specs[PhotoId{1}] = {"/d/1", "k1", {}};
-    media.denoise_index.specs[PhotoId{3}] = {"/d/3", "k3", {}};
-    EXPECT_EQ(media.denoise_salt(PhotoId{1}, doc), 0u);
+    EXPECT_EQ(sources.denoise_salt(PhotoId{1}, doc), 0u);
+    sources.denoise_index.specs[PhotoId{1}] = {"/d/1", "k1", {}};
+    sources.denoise_index.specs[PhotoId{3}] = {"/d/3", "k3", {}};
+    EXPECT_EQ(sources.denoise_salt(PhotoId{1}, doc), 0u);
     doc.enhance.denoise = 30;
-    const auto salt = media.denoise_salt(PhotoId{1}, doc);
+    const auto salt = sources.denoise_salt(PhotoId{1}, doc);
     EXPECT_EQ(salt & 1, 1u);
-    EXPECT_NE(media.denoise_salt(PhotoId{3}, doc), salt);
-    EXPECT_EQ(media.denoise_salt(PhotoId{2}, doc), 0u);
-    EXPECT_EQ(media.denoise_index.ids(), (std::vector<PhotoId>{PhotoId{1}, PhotoId{3}}));
+    EXPECT_NE(sources.denoise_salt(PhotoId{3}, doc), salt);
+    EXPECT_EQ(sources.denoise_salt(PhotoId{2}, doc), 0u);
+    EXPECT_EQ(sources.denoise_index.ids(), (std::vector<PhotoId>{PhotoId{1}, PhotoId{3}}));
 }
 
 }  // namespace

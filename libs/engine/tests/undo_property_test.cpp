@@ -72,18 +72,18 @@ private:
 
     // A refused commit (a photo that is gone) must change nothing.
     void commit(const char* label, zo::Op op) {
-        const auto undo = s_.stacks.undo.size();
-        const auto queued = s_.queued.size();
-        const auto count = s_.stacks.commit_count;
+        const auto undo = s_.library.stacks.undo.size();
+        const auto queued = s_.library.queued.size();
+        const auto count = s_.library.stacks.commit_count;
         if (s_.commit(label, std::move(op))) return;
-        ASSERT_EQ(s_.stacks.undo.size(), undo);
-        ASSERT_EQ(s_.queued.size(), queued);
-        ASSERT_EQ(s_.stacks.commit_count, count);
+        ASSERT_EQ(s_.library.stacks.undo.size(), undo);
+        ASSERT_EQ(s_.library.queued.size(), queued);
+        ASSERT_EQ(s_.library.stacks.commit_count, count);
     }
 
     void develop() {
         const auto id = photo();
-        const auto* p = s_.catalog.find_photo(id);
+        const auto* p = s_.library.catalog.find_photo(id);
         if (!p) return;
         auto doc = *p->develop;
         doc.light.exposure = 0.05 * pick(40);
@@ -93,11 +93,11 @@ private:
     // A drag on the active photo, ended or cancelled.
     void drag() {
         const auto id = photo();
-        if (!s_.catalog.find_photo(id)) return;
-        s_.view.active = id;
+        if (!s_.library.catalog.find_photo(id)) return;
+        s_.library.view.active = id;
         ASSERT_TRUE(s_.begin_interaction("Contrast"));
         for (int i = 0, n = pick(5); i < n; ++i) {
-            auto doc = *s_.catalog.find_photo(id)->develop;
+            auto doc = *s_.library.catalog.find_photo(id)->develop;
             doc.light.contrast = pick(3) == 0 ? doc.light.contrast : static_cast<double>(pick(100) - 50);
             ASSERT_TRUE(s_.set_develop(id, std::move(doc), "Contrast"));
         }
@@ -127,23 +127,23 @@ TEST(UndoProperty, UndoAllGivesTheStartRedoAllTheEndReplayTheCurrent) {
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         Walk walk(seed);
         auto& s = walk.session();
-        const Catalog start = s.catalog;
+        const Catalog start = s.library.catalog;
         for (int i = 0; i < 300; ++i) {
             walk.step();
             ASSERT_FALSE(testing::Test::HasFatalFailure()) << "seed " << seed << " step " << i;
-            ASSERT_FALSE(s.interaction);
+            ASSERT_FALSE(s.library.interaction);
         }
-        const Catalog end_before_undo = s.catalog;
-        const auto redo_before = s.stacks.redo.size();
+        const Catalog end_before_undo = s.library.catalog;
+        const auto redo_before = s.library.stacks.redo.size();
 
-        while (!s.stacks.undo.empty()) ASSERT_TRUE(s.undo_step()) << "seed " << seed;
-        EXPECT_TRUE(s.catalog == with_counters_of(start, s.catalog)) << "seed " << seed;
-        while (s.stacks.redo.size() > redo_before) ASSERT_TRUE(s.redo_step()) << "seed " << seed;
-        EXPECT_TRUE(s.catalog == end_before_undo) << "seed " << seed;
+        while (!s.library.stacks.undo.empty()) ASSERT_TRUE(s.undo_step()) << "seed " << seed;
+        EXPECT_TRUE(s.library.catalog == with_counters_of(start, s.library.catalog)) << "seed " << seed;
+        while (s.library.stacks.redo.size() > redo_before) ASSERT_TRUE(s.redo_step()) << "seed " << seed;
+        EXPECT_TRUE(s.library.catalog == end_before_undo) << "seed " << seed;
 
         Catalog replayed = start;
-        for (const auto& op : s.queued) ASSERT_TRUE(replayed.apply(op)) << "seed " << seed << " " << op.tag();
-        EXPECT_TRUE(replayed == s.catalog) << "seed " << seed;
+        for (const auto& op : s.library.queued) ASSERT_TRUE(replayed.apply(op)) << "seed " << seed << " " << op.tag();
+        EXPECT_TRUE(replayed == s.library.catalog) << "seed " << seed;
     }
 }
 

@@ -44,22 +44,24 @@ std::string not_storable() {
     return r.error().message();
 }
 
-std::uint8_t rating_of(const Session& s, std::uint64_t id) { return s.catalog.find_photo(zm::PhotoId{id})->rating; }
+std::uint8_t rating_of(const Session& s, std::uint64_t id) {
+    return s.library.catalog.find_photo(zm::PhotoId{id})->rating;
+}
 
 TEST(Commit, OneStepQueuedAndCountedRedoEmptied) {
     auto s = with_photos({1});
     ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
     ASSERT_TRUE(s.commit("Rating", rating(1, 4)));
     ASSERT_EQ(s.undo_step().value(), "Rating");
-    ASSERT_EQ(s.stacks.redo.size(), 1u);
-    const auto queued_before = s.queued.size();
+    ASSERT_EQ(s.library.stacks.redo.size(), 1u);
+    const auto queued_before = s.library.queued.size();
     // A commit that changes nothing visible still empties the redo stack.
     ASSERT_TRUE(s.commit("Rating", rating(1, 3)));
-    EXPECT_TRUE(s.stacks.redo.empty());
-    EXPECT_EQ(s.stacks.undo.size(), 2u);
-    EXPECT_EQ(s.stacks.commit_count, 3u);
-    EXPECT_EQ(s.queued.size(), queued_before + 1);
-    EXPECT_EQ(s.queued.back(), rating(1, 3));
+    EXPECT_TRUE(s.library.stacks.redo.empty());
+    EXPECT_EQ(s.library.stacks.undo.size(), 2u);
+    EXPECT_EQ(s.library.stacks.commit_count, 3u);
+    EXPECT_EQ(s.library.queued.size(), queued_before + 1);
+    EXPECT_EQ(s.library.queued.back(), rating(1, 3));
 }
 
 TEST(Commit, RefusedChangesNeitherStackQueueNorCount) {
@@ -68,10 +70,10 @@ TEST(Commit, RefusedChangesNeitherStackQueueNorCount) {
     ASSERT_TRUE(s.undo_step());
     ASSERT_TRUE(s.commit("Rating", rating(1, 2)));
     ASSERT_TRUE(s.undo_step());
-    const auto undo = s.stacks.undo.size();
-    const auto redo = s.stacks.redo.size();
-    const auto queued = s.queued;
-    const auto count = s.stacks.commit_count;
+    const auto undo = s.library.stacks.undo.size();
+    const auto redo = s.library.stacks.redo.size();
+    const auto queued = s.library.queued;
+    const auto count = s.library.stacks.commit_count;
 
     auto not_finite = samples::photo(1).develop;
     auto doc = *not_finite;
@@ -91,30 +93,30 @@ TEST(Commit, RefusedChangesNeitherStackQueueNorCount) {
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().message(), c.message) << c.name;
         EXPECT_EQ(r.error().code(), EngineError::Code::Catalog) << c.name;
-        EXPECT_EQ(s.stacks.undo.size(), undo) << c.name;
-        EXPECT_EQ(s.stacks.redo.size(), redo) << c.name;
-        EXPECT_EQ(s.queued, queued) << c.name;
-        EXPECT_EQ(s.stacks.commit_count, count) << c.name;
+        EXPECT_EQ(s.library.stacks.undo.size(), undo) << c.name;
+        EXPECT_EQ(s.library.stacks.redo.size(), redo) << c.name;
+        EXPECT_EQ(s.library.queued, queued) << c.name;
+        EXPECT_EQ(s.library.stacks.commit_count, count) << c.name;
     }
-    EXPECT_TRUE(s.catalog.find_photo(zm::PhotoId{1})->develop->light.exposure == 0.0);
+    EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{1})->develop->light.exposure == 0.0);
 }
 
 TEST(Commit, ThousandAndFirstDropsTheOldestKeepingItsSidecarMoves) {
     auto s = with_photos({1});
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(s.commit("Step " + std::to_string(i), rating(1, i % 6)));
-    s.stacks.undo.front().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
-    ASSERT_EQ(s.stacks.undo.size(), 1000u);
+    s.library.stacks.undo.front().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+    ASSERT_EQ(s.library.stacks.undo.size(), 1000u);
     ASSERT_TRUE(s.commit("Step 1000", rating(1, 2)));
-    EXPECT_EQ(s.stacks.undo.size(), 1000u);
-    EXPECT_EQ(s.stacks.undo.front().label, "Step 1");
-    EXPECT_EQ(s.stacks.undo.back().label, "Step 1000");
+    EXPECT_EQ(s.library.stacks.undo.size(), 1000u);
+    EXPECT_EQ(s.library.stacks.undo.front().label, "Step 1");
+    EXPECT_EQ(s.library.stacks.undo.back().label, "Step 1000");
     EXPECT_EQ(s.pending_sidecars, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
-    EXPECT_EQ(s.stacks.commit_count, 1001u);
+    EXPECT_EQ(s.library.stacks.commit_count, 1001u);
     // Steps going back from the redo stack are not capped again.
     ASSERT_TRUE(s.undo_step());
     ASSERT_TRUE(s.redo_step());
-    EXPECT_EQ(s.stacks.undo.size(), 1000u);
-    EXPECT_EQ(s.stacks.commit_count, 1001u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1000u);
+    EXPECT_EQ(s.library.stacks.commit_count, 1001u);
 }
 
 TEST(Commit, DiscardedRedoStepsHandOverTheirSidecarMoves) {
@@ -123,8 +125,8 @@ TEST(Commit, DiscardedRedoStepsHandOverTheirSidecarMoves) {
     ASSERT_TRUE(s.commit("B", rating(1, 2)));
     ASSERT_TRUE(s.undo_step());
     ASSERT_TRUE(s.undo_step());
-    s.stacks.redo[0].sidecars = {{"a", "b"}};
-    s.stacks.redo[1].sidecars = {{"c", "d"}};
+    s.library.stacks.redo[0].sidecars = {{"a", "b"}};
+    s.library.stacks.redo[1].sidecars = {{"c", "d"}};
     ASSERT_TRUE(s.commit("C", rating(1, 3)));
     EXPECT_EQ(s.pending_sidecars, (std::vector<rename::SidecarMove>{{"a", "b"}, {"c", "d"}}));
 }
@@ -132,9 +134,9 @@ TEST(Commit, DiscardedRedoStepsHandOverTheirSidecarMoves) {
 TEST(Commit, WithFolderCarriesTheFolderChangeOnlyWhenItSucceeds) {
     auto s = with_photos({1});
     ASSERT_TRUE(s.commit_with_folder("Rename Folder", rating(1, 2), FolderMove{"/b", "/a"}));
-    EXPECT_EQ(s.stacks.undo.back().folder, (FolderMove{"/b", "/a"}));
+    EXPECT_EQ(s.library.stacks.undo.back().folder, (FolderMove{"/b", "/a"}));
     ASSERT_FALSE(s.commit_with_folder("Rename Folder", rating(7, 2), FolderMove{"/c", "/b"}));
-    EXPECT_EQ(s.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo.size(), 1u);
 }
 
 TEST(ApplySystem, QueuesWithoutAStepAndRefusesWhatCannotBeStored) {
@@ -142,21 +144,21 @@ TEST(ApplySystem, QueuesWithoutAStepAndRefusesWhatCannotBeStored) {
     ASSERT_TRUE(s.commit("A", rating(1, 1)));
     ASSERT_TRUE(s.undo_step());
     ASSERT_TRUE(s.apply_system(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}}));
-    EXPECT_EQ(s.queued.back(), (zo::Op(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}})));
-    EXPECT_TRUE(s.stacks.undo.empty());
-    EXPECT_EQ(s.stacks.redo.size(), 1u);
-    EXPECT_EQ(s.stacks.commit_count, 1u);
+    EXPECT_EQ(s.library.queued.back(), (zo::Op(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{5200.0, 3.0}})));
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    EXPECT_EQ(s.library.stacks.redo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.commit_count, 1u);
 
     // A finding that would not read back is never queued: the next opening replays the log.
-    const auto queued = s.queued.size();
-    const auto op_count = s.catalog.op_count();
+    const auto queued = s.library.queued.size();
+    const auto op_count = s.library.catalog.op_count();
     auto r = s.apply_system(zo::SetAsShotWb{zm::PhotoId{1}, std::pair{std::numeric_limits<double>::infinity(), 0.0}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), not_storable());
-    EXPECT_EQ(s.queued.size(), queued);
-    EXPECT_EQ(s.catalog.op_count(), op_count);
+    EXPECT_EQ(s.library.queued.size(), queued);
+    EXPECT_EQ(s.library.catalog.op_count(), op_count);
     EXPECT_FALSE(s.apply_system(rating(5, 1)));
-    EXPECT_EQ(s.queued.size(), queued);
+    EXPECT_EQ(s.library.queued.size(), queued);
 }
 
 TEST(UndoRedo, EmptyStacksAndTheJournalHoldingBothWays) {
@@ -168,7 +170,7 @@ TEST(UndoRedo, EmptyStacksAndTheJournalHoldingBothWays) {
     EXPECT_EQ(rating_of(s, 1), 0);
     ASSERT_EQ(s.redo_step().value(), "Rating");
     EXPECT_EQ(rating_of(s, 1), 4);
-    EXPECT_EQ(s.queued, (std::vector<zo::Op>{rating(1, 4), rating(1, 0), rating(1, 4)}));
+    EXPECT_EQ(s.library.queued, (std::vector<zo::Op>{rating(1, 4), rating(1, 0), rating(1, 4)}));
 }
 
 TEST(MergeUndo, FoldsNewestFirstAndRefusesWhatItMayNot) {
@@ -176,7 +178,7 @@ TEST(MergeUndo, FoldsNewestFirstAndRefusesWhatItMayNot) {
     ASSERT_TRUE(s.commit("A", rating(1, 1)));
     ASSERT_TRUE(s.commit("B", rating(2, 2)));
     ASSERT_TRUE(s.commit("C", rating(1, 3)));
-    const auto stacks_before = s.stacks.undo.size();
+    const auto stacks_before = s.library.stacks.undo.size();
 
     struct Refusal {
         const char* name;
@@ -187,30 +189,30 @@ TEST(MergeUndo, FoldsNewestFirstAndRefusesWhatItMayNot) {
         {"One", 1, [](Session&) {}},
         {"Zero", 0, [](Session&) {}},
         {"MoreThanTheStack", 4, [](Session&) {}},
-        {"ReachesAFolderChange", 2, [](Session& x) { x.stacks.undo[1].folder = FolderMove{"/a", "/b"}; }},
-        {"ReachesSidecarMoves", 3, [](Session& x) { x.stacks.undo[0].sidecars = {{"/a.xmp", "/b.xmp"}}; }},
-        {"ReachesFollowOps", 2, [](Session& x) { x.stacks.undo[2].follow_ops = {rating(1, 0)}; }},
+        {"ReachesAFolderChange", 2, [](Session& x) { x.library.stacks.undo[1].folder = FolderMove{"/a", "/b"}; }},
+        {"ReachesSidecarMoves", 3, [](Session& x) { x.library.stacks.undo[0].sidecars = {{"/a.xmp", "/b.xmp"}}; }},
+        {"ReachesFollowOps", 2, [](Session& x) { x.library.stacks.undo[2].follow_ops = {rating(1, 0)}; }},
     };
     for (const auto& r : refusals) {
-        auto copy = s.stacks;
+        auto copy = s.library.stacks;
         r.prepare(s);
-        const auto prepared = s.stacks.undo;
+        const auto prepared = s.library.stacks.undo;
         s.merge_undo(r.n, "Merged");
-        EXPECT_EQ(s.stacks.undo.size(), stacks_before) << r.name;
-        EXPECT_EQ(s.stacks.undo.back().label, prepared.back().label) << r.name;
-        s.stacks = copy;
+        EXPECT_EQ(s.library.stacks.undo.size(), stacks_before) << r.name;
+        EXPECT_EQ(s.library.stacks.undo.back().label, prepared.back().label) << r.name;
+        s.library.stacks = copy;
     }
 
     ASSERT_TRUE(s.commit("D", rating(2, 4)));
     ASSERT_TRUE(s.undo_step());
-    const auto queued = s.queued.size();
+    const auto queued = s.library.queued.size();
     s.merge_undo(3, "Synchronize");
-    ASSERT_EQ(s.stacks.undo.size(), 1u);
-    EXPECT_EQ(s.stacks.undo[0].label, "Synchronize");
-    EXPECT_EQ(s.stacks.undo[0].inverse, zo::Op(zo::Batch{{rating(1, 1), rating(2, 0), rating(1, 0)}}));
-    EXPECT_EQ(s.stacks.redo.size(), 1u);
-    EXPECT_EQ(s.queued.size(), queued);
-    EXPECT_EQ(s.stacks.commit_count, 4u);
+    ASSERT_EQ(s.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(s.library.stacks.undo[0].label, "Synchronize");
+    EXPECT_EQ(s.library.stacks.undo[0].inverse, zo::Op(zo::Batch{{rating(1, 1), rating(2, 0), rating(1, 0)}}));
+    EXPECT_EQ(s.library.stacks.redo.size(), 1u);
+    EXPECT_EQ(s.library.queued.size(), queued);
+    EXPECT_EQ(s.library.stacks.commit_count, 4u);
     ASSERT_EQ(s.undo_step().value(), "Synchronize");
     EXPECT_EQ(rating_of(s, 1), 0);
     EXPECT_EQ(rating_of(s, 2), 0);
@@ -263,22 +265,23 @@ TEST(ShowUndone, BringsTheUndonePhotoIntoView) {
     };
     for (const auto& c : cases) {
         auto s = with_photos({1, 2, 3, 4});
-        s.view.source = zorva::engine::view::LibrarySource::of(zorva::engine::view::LibrarySource::Kind::Picks);
-        for (auto id : {1, 2, 3}) ASSERT_TRUE(s.catalog.apply(zo::SetFlag{zm::PhotoId{std::uint64_t(id)}, zm::Flag::Pick}));
+        s.library.view.source = zorva::engine::view::LibrarySource::of(zorva::engine::view::LibrarySource::Kind::Picks);
+        for (auto id : {1, 2, 3})
+            ASSERT_TRUE(s.library.catalog.apply(zo::SetFlag{zm::PhotoId{std::uint64_t(id)}, zm::Flag::Pick}));
         ASSERT_TRUE(s.commit("Change", c.change)) << c.name;
-        s.view.selection.clear();
-        for (auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
-        s.view.active = zm::PhotoId{*c.active};
-        s.active_mask = 3;
-        s.active_spot = 2;
+        s.library.view.selection.clear();
+        for (auto id : c.selection) s.library.view.selection.push_back(zm::PhotoId{id});
+        s.library.view.active = zm::PhotoId{*c.active};
+        s.library.active_mask = 3;
+        s.library.active_spot = 2;
         ASSERT_TRUE(s.undo_step()) << c.name;
         std::vector<std::uint64_t> selection;
-        for (auto id : s.view.selection) selection.push_back(id.value);
+        for (auto id : s.library.view.selection) selection.push_back(id.value);
         EXPECT_EQ(selection, c.want_selection) << c.name;
-        EXPECT_EQ(s.view.active->value, *c.want_active) << c.name;
+        EXPECT_EQ(s.library.view.active->value, *c.want_active) << c.name;
         const bool moved = c.want_active != c.active;
-        EXPECT_EQ(s.active_mask, moved ? 0u : 3u) << c.name;
-        EXPECT_EQ(s.active_spot.has_value(), !moved) << c.name;
+        EXPECT_EQ(s.library.active_mask, moved ? 0u : 3u) << c.name;
+        EXPECT_EQ(s.library.active_spot.has_value(), !moved) << c.name;
     }
 }
 
@@ -336,10 +339,10 @@ struct FileCase {
         zo::Batch batch;
         batch.ops.push_back(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file(std::move(to))});
         for (auto& op : more) batch.ops.push_back(std::move(op));
-        s.stacks.undo.push_back(UndoEntry{zo::Op(std::move(batch)), "Move Photos"});
+        s.library.stacks.undo.push_back(UndoEntry{zo::Op(std::move(batch)), "Move Photos"});
     }
     std::string path_of(std::uint64_t id) const {
-        return s.catalog.find_photo(zm::PhotoId{id})->source.as_file()->path;
+        return s.library.catalog.find_photo(zm::PhotoId{id})->source.as_file()->path;
     }
 };
 
@@ -363,7 +366,7 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
     const Case cases[] = {
         {"SidecarNoLongerMatches",
          [](FileCase& f) {
-             f.s.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+             f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
              f.disk->refuse_validate = "/p/1.xmp is no longer there";
          },
          "can't move the files back: /p/1.xmp is no longer there"},
@@ -375,13 +378,13 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
          "can't move the files back: disk full"},
         {"StepSidecarsCannotBeCompleted",
          [](FileCase& f) {
-             f.s.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+             f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
              f.disk->fail_repair = "read-only volume";
          },
          "can't move the files back: read-only volume"},
         {"FolderChangeFails",
          [](FileCase& f) {
-             f.s.stacks.undo.back().folder = FolderMove{"/p", "/q"};
+             f.s.library.stacks.undo.back().folder = FolderMove{"/p", "/q"};
              f.disk->fail_folder = "/q already exists";
          },
          "can't move the folder back: /q already exists"},
@@ -398,13 +401,13 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
         const bool refused = std::string(c.name).starts_with("CatalogRefuses");
         f.push_move("/q/1.jpg", refused ? std::vector<zo::Op>{rating(9, 1)} : std::vector<zo::Op>{});
         c.prepare(f);
-        const auto label = f.s.stacks.undo.back().label;
+        const auto label = f.s.library.stacks.undo.back().label;
         auto r = f.s.undo_step();
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().message(), c.message) << c.name;
-        ASSERT_EQ(f.s.stacks.undo.size(), 1u) << c.name;
-        EXPECT_EQ(f.s.stacks.undo.back().label, label) << c.name;
-        EXPECT_TRUE(f.s.stacks.redo.empty()) << c.name;
+        ASSERT_EQ(f.s.library.stacks.undo.size(), 1u) << c.name;
+        EXPECT_EQ(f.s.library.stacks.undo.back().label, label) << c.name;
+        EXPECT_TRUE(f.s.library.stacks.redo.empty()) << c.name;
         EXPECT_EQ(f.path_of(1), "/p/1.jpg") << c.name;
     }
 }
@@ -412,7 +415,7 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
 TEST(UndoWithFiles, RefusedCatalogPutsTheMovedFilesBackAndTheFolderToo) {
     FileCase f;
     f.push_move("/q/1.jpg", {rating(9, 1)});
-    f.s.stacks.undo.back().folder = FolderMove{"", "/q"};
+    f.s.library.stacks.undo.back().folder = FolderMove{"", "/q"};
     ASSERT_FALSE(f.s.undo_step());
     ASSERT_EQ(f.disk->move_calls.size(), 2u);
     EXPECT_EQ(f.disk->move_calls[1], (std::vector<rename::FileMove>{{"/q/1.jpg", "/p/1.jpg"}}));
@@ -424,7 +427,7 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
     FileCase f;
     zo::Batch two{{zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")},
                    zo::SetFile{zm::PhotoId{2}, "2.jpg", zm::Source::file("/q/2.jpg")}}};
-    f.s.stacks.undo.push_back(UndoEntry{zo::Op(two), "Move Photos"});
+    f.s.library.stacks.undo.push_back(UndoEntry{zo::Op(two), "Move Photos"});
     // Photo 1's file went over and could not come back; photo 2's never moved.
     f.disk->fail_moves[0] = rename::MoveError{"can't move /p/2.jpg to /q/2.jpg: busy",
                                           {{"/p/1.jpg", "/q/1.jpg"}},
@@ -436,8 +439,8 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
               "can't move the files back: can't move /p/2.jpg to /q/2.jpg: busy; 1 file stays at its new place");
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.path_of(2), "/p/2.jpg");
-    EXPECT_EQ(f.s.queued.back(), (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")})));
-    const auto& step = f.s.stacks.undo.back();
+    EXPECT_EQ(f.s.library.queued.back(), (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")})));
+    const auto& step = f.s.library.stacks.undo.back();
     EXPECT_EQ(step.sidecars, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
     ASSERT_EQ(step.follow_ops.size(), 1u);
     EXPECT_EQ(step.follow_ops[0], (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/p/1.jpg")})));
@@ -455,17 +458,17 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
 
 TEST(UndoWithFiles, FolderChangeSwapsAtEachMoveBetweenTheStacks) {
     FileCase f;
-    f.s.stacks.undo.push_back(UndoEntry{rating(1, 0), "Rename Folder", {}, {}, FolderMove{"/lib/B", "/lib/A"}});
-    f.s.view.browse = zorva::engine::view::Browse{"/lib/B/day", true};
+    f.s.library.stacks.undo.push_back(UndoEntry{rating(1, 0), "Rename Folder", {}, {}, FolderMove{"/lib/B", "/lib/A"}});
+    f.s.library.view.browse = zorva::engine::view::Browse{"/lib/B/day", true};
     f.disk->folders = {"/lib/B"};
     ASSERT_TRUE(f.s.undo_step());
     EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib/A"}));
-    EXPECT_EQ(f.s.stacks.redo.back().folder, (FolderMove{"/lib/A", "/lib/B"}));
-    EXPECT_EQ(f.s.view.browse->path, "/lib/A/day");
+    EXPECT_EQ(f.s.library.stacks.redo.back().folder, (FolderMove{"/lib/A", "/lib/B"}));
+    EXPECT_EQ(f.s.library.view.browse->path, "/lib/A/day");
     ASSERT_TRUE(f.s.redo_step());
     EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib/B"}));
-    EXPECT_EQ(f.s.stacks.undo.back().folder, (FolderMove{"/lib/B", "/lib/A"}));
-    EXPECT_EQ(f.s.view.browse->path, "/lib/B/day");
+    EXPECT_EQ(f.s.library.stacks.undo.back().folder, (FolderMove{"/lib/B", "/lib/A"}));
+    EXPECT_EQ(f.s.library.view.browse->path, "/lib/B/day");
 }
 
 }  // namespace

@@ -82,17 +82,17 @@ TEST(ViewFile, AFullViewReadsBackToTheSameBytes) {
     dir.put("view.json", full);
     Session s = with_photos(3);
     dir.open(s);
-    EXPECT_EQ(s.library->warnings, std::vector<std::string>{});
-    EXPECT_EQ(s.view.source.kind, Kind::LibraryFolder);
-    EXPECT_EQ(s.view.library_folder, "/p");
-    EXPECT_EQ(raw(s.view.selection), (std::vector<std::uint64_t>{3, 1}));
+    EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
+    EXPECT_EQ(s.library.view.source.kind, Kind::LibraryFolder);
+    EXPECT_EQ(s.library.view.library_folder, "/p");
+    EXPECT_EQ(raw(s.library.view.selection), (std::vector<std::uint64_t>{3, 1}));
     EXPECT_EQ(s.view_json(), full);
 
     // Restored as it was: closing writes nothing; a change writes once.
     s.save_view();
     EXPECT_EQ(dir.writes("view.json"), 0);
-    s.view.selection = {PhotoId{2}};
-    s.view.active = PhotoId{2};
+    s.library.view.selection = {PhotoId{2}};
+    s.library.view.active = PhotoId{2};
     s.save_view();
     s.save_view();
     EXPECT_EQ(dir.writes("view.json"), 1);
@@ -135,11 +135,11 @@ TEST(ViewFile, WhatFallsAwayOnTheWayIn) {
         dir.put("view.json", c.file);
         Session s = with_photos(4);
         dir.open(s);
-        EXPECT_EQ(s.library->warnings, std::vector<std::string>{});
-        EXPECT_EQ(s.view.source.kind, c.kind);
-        EXPECT_EQ(s.view.library_folder, c.library_folder);
-        EXPECT_EQ(raw(s.view.selection), c.selection);
-        EXPECT_EQ(s.view.active ? std::optional(s.view.active->value) : std::nullopt, c.active);
+        EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
+        EXPECT_EQ(s.library.view.source.kind, c.kind);
+        EXPECT_EQ(s.library.view.library_folder, c.library_folder);
+        EXPECT_EQ(raw(s.library.view.selection), c.selection);
+        EXPECT_EQ(s.library.view.active ? std::optional(s.library.view.active->value) : std::nullopt, c.active);
         // What is written is the view as restored; with another source no folder goes with it.
         EXPECT_EQ(s.view_json().find("\"library_folder\": \"/p\"") != std::string::npos,
                   c.kind == Kind::LibraryFolder);
@@ -154,16 +154,17 @@ TEST(ViewFile, ADamagedFileOpensOnAllPhotosAndStaysUntilTheViewChanges) {
         dir.put("view.json", bad);
         Session s = with_photos(2);
         dir.open(s);
-        ASSERT_EQ(s.library->warnings.size(), 1u);
-        EXPECT_TRUE(s.library->warnings[0].starts_with("view.json is damaged (")) << s.library->warnings[0];
+        ASSERT_EQ(s.library.storage->warnings.size(), 1u);
+        EXPECT_TRUE(s.library.storage->warnings[0].starts_with("view.json is damaged ("))
+            << s.library.storage->warnings[0];
         EXPECT_EQ(dir.text("view.json.corrupt-1766000000"), bad);
-        EXPECT_EQ(s.view.source.kind, Kind::All);
-        EXPECT_EQ(raw(s.view.selection), (std::vector<std::uint64_t>{2}));
+        EXPECT_EQ(s.library.view.source.kind, Kind::All);
+        EXPECT_EQ(raw(s.library.view.selection), (std::vector<std::uint64_t>{2}));
 
         s.save_view();  // the restored view unchanged: the damaged file stays
         EXPECT_EQ(dir.text("view.json"), bad);
-        s.view.selection = {PhotoId{1}};
-        s.view.active = PhotoId{1};
+        s.library.view.selection = {PhotoId{1}};
+        s.library.view.active = PhotoId{1};
         s.save_view();
         EXPECT_NE(dir.text("view.json")->find("\"active\": 1"), std::string::npos);
     }
@@ -172,22 +173,22 @@ TEST(ViewFile, ADamagedFileOpensOnAllPhotosAndStaysUntilTheViewChanges) {
     dir.put("view.json", "\"view\"");
     zorva::base::log::Capture log;
     dir.open(s);
-    EXPECT_NE(s.library->warnings.at(0).find("expected struct ViewFile"), std::string::npos);
+    EXPECT_NE(s.library.storage->warnings.at(0).find("expected struct ViewFile"), std::string::npos);
 }
 
 TEST(ViewFile, NoFileAndNoChangeWritesNothing) {
     LibraryDir dir;
     Session s = with_photos(3);
     dir.open(s);
-    EXPECT_EQ(raw(s.view.selection), (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(raw(s.library.view.selection), (std::vector<std::uint64_t>{3}));
     s.save_view();
     EXPECT_EQ(dir.text("view.json"), std::nullopt);
 
     Session empty;
     LibraryDir other;
     other.open(empty);
-    EXPECT_TRUE(empty.view.selection.empty());
-    EXPECT_FALSE(empty.view.active);
+    EXPECT_TRUE(empty.library.view.selection.empty());
+    EXPECT_FALSE(empty.library.view.active);
     empty.save_view();
     EXPECT_EQ(other.text("view.json"), std::nullopt);
 }
@@ -197,8 +198,8 @@ TEST(ViewFile, AProtectedOrFailingFileIsNotWritten) {
     std::filesystem::create_directory(dir / "view.json");
     Session s = with_photos(2);
     dir.open(s);
-    EXPECT_EQ(s.library->keep_unwritten, std::vector<std::string>{"view.json"});
-    s.view.selection = {PhotoId{1}};
+    EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{"view.json"});
+    s.library.view.selection = {PhotoId{1}};
     s.save_view();
     EXPECT_EQ(dir.writes("view.json"), 0);
 
@@ -206,7 +207,7 @@ TEST(ViewFile, AProtectedOrFailingFileIsNotWritten) {
     Session t = with_photos(2);
     failing.open(t);
     failing.log->fail_write = [](const std::string&) { return true; };
-    t.view.selection = {PhotoId{1}};
+    t.library.view.selection = {PhotoId{1}};
     zorva::base::log::Capture log;
     t.save_view();
     ASSERT_EQ(log.lines().size(), 1u);
@@ -218,7 +219,7 @@ TEST(ViewFile, AProtectedOrFailingFileIsNotWritten) {
 
 TEST(ViewFile, WithoutALibraryNothingIsWritten) {
     Session s = with_photos(1);
-    s.view.selection = {PhotoId{1}};
+    s.library.view.selection = {PhotoId{1}};
     s.save_view();  // an in-memory session keeps no files
 }
 

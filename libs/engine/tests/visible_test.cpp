@@ -54,14 +54,14 @@ Session library_of(std::uint64_t n) {
 
 // The list recomputed by a full query from the held photos the computation started with.
 std::vector<zm::PhotoId> full_recomputation(Session& s, std::optional<zorva::engine::HeldSnapshot> before) {
-    const auto incremental_cache = s.view.cached;
-    auto after = s.view.held;
-    s.view.cached.reset();
-    s.view.held = std::move(before);
-    if (s.view.held) s.view.held->stamp = {};  // a stamp of no catalog: the change log cannot answer
+    const auto incremental_cache = s.library.view.cached;
+    auto after = s.library.view.held;
+    s.library.view.cached.reset();
+    s.library.view.held = std::move(before);
+    if (s.library.view.held) s.library.view.held->stamp = {};  // a stamp of no catalog: the change log cannot answer
     auto full = s.visible_cloned();
-    s.view.cached = incremental_cache;
-    s.view.held = std::move(after);
+    s.library.view.cached = incremental_cache;
+    s.library.view.held = std::move(after);
     return full;
 }
 
@@ -82,15 +82,15 @@ TEST(Visible, IncrementalListEqualsAFullQueryAfterRandomEdits) {
                 zm::Album plain{zm::AlbumId{1}, "Trip", std::nullopt, false, {}, std::nullopt, std::nullopt, false, std::nullopt};
                 for (std::uint64_t id = 60; id > 0; id -= 3) plain.photos.push_back(zm::PhotoId{id});
                 zm::Album smart{zm::AlbumId{2}, "Best", std::nullopt, false, {}, std::nullopt, rated, false, std::nullopt};
-                ASSERT_TRUE(s.catalog.apply(zo::AddAlbum{plain}));
-                ASSERT_TRUE(s.catalog.apply(zo::AddAlbum{smart}));
+                ASSERT_TRUE(s.library.catalog.apply(zo::AddAlbum{plain}));
+                ASSERT_TRUE(s.library.catalog.apply(zo::AddAlbum{smart}));
                 s.media.availability() = Availability([](std::string_view path) { return path.find("/lib/b/") == std::string_view::npos; });
-                s.view.source = source;
-                s.view.hold = hold;
-                if (bar) s.view.filter = rated;
-                s.view.browse = Browse{"/lib/a", false};
-                s.view.library_folder = "/lib/b";
-                s.view.sort.key = zq::SortKey::CaptureDate;
+                s.library.view.source = source;
+                s.library.view.hold = hold;
+                if (bar) s.library.view.filter = rated;
+                s.library.view.browse = Browse{"/lib/a", false};
+                s.library.view.library_folder = "/lib/b";
+                s.library.view.sort.key = zq::SortKey::CaptureDate;
 
                 std::mt19937 rng(1234);
                 std::uint64_t next = 61;
@@ -119,11 +119,11 @@ TEST(Visible, IncrementalListEqualsAFullQueryAfterRandomEdits) {
                         }
                         default: op = zo::SetLabel{pid, zm::ColorLabel::Red}; break;
                     }
-                    (void)s.catalog.apply(std::move(op));  // removing a missing photo is refused: fine
-                    const auto before = s.view.held;
+                    (void)s.library.catalog.apply(std::move(op));  // removing a missing photo is refused: fine
+                    const auto before = s.library.view.held;
                     const auto incremental = s.visible_cloned();
                     ASSERT_EQ(ids(incremental), ids(full_recomputation(s, before))) << name << " step " << step;
-                    if (s.view.source != source) break;  // an emptied library folder fell back to All Photos
+                    if (s.library.view.source != source) break;  // an emptied library folder fell back to All Photos
                 }
             }
         }
@@ -136,46 +136,47 @@ TEST(Visible, SameListAndGenerationUntilTheCatalogChanges) {
     const auto [gen2, list2] = s.visible_shared();
     EXPECT_EQ(gen1, gen2);
     EXPECT_EQ(list1, list2);
-    ASSERT_TRUE(s.catalog.apply(zo::SetLabel{zm::PhotoId{1}, zm::ColorLabel::Red}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetLabel{zm::PhotoId{1}, zm::ColorLabel::Red}));
     const auto [gen3, list3] = s.visible_shared();
     EXPECT_GT(gen3, gen2);
     EXPECT_EQ(*list3, *list1);
     // Another library's catalog at the same count is never taken for this one.
     Session other = library_of(5);
-    std::swap(s.catalog, other.catalog);
+    std::swap(s.library.catalog, other.library.catalog);
     EXPECT_GT(s.visible_shared().first, gen3);
 }
 
 TEST(Visible, HeldPhotosStayUntilTheViewChanges) {
     auto s = library_of(4);
-    for (std::uint64_t id = 1; id <= 4; ++id) ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{id}, 4}));
-    s.view.filter.rating = 3;
-    s.view.hold = true;
+    for (std::uint64_t id = 1; id <= 4; ++id) ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{id}, 4}));
+    s.library.view.filter.rating = 3;
+    s.library.view.hold = true;
     ASSERT_EQ(s.visible().size(), 4u);
-    ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{2}, 1}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{2}, 1}));
     EXPECT_EQ(s.visible().size(), 4u);
-    s.view.sort.ascending = !s.view.sort.ascending;
+    s.library.view.sort.ascending = !s.library.view.sort.ascending;
     EXPECT_EQ(s.visible().size(), 3u);
 
-    ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{3}, 1}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{3}, 1}));
     EXPECT_EQ(s.visible().size(), 3u);
-    s.view.forget_lists();  // what the refresh command does
+    s.library.view.forget_lists();  // what the refresh command does
     EXPECT_EQ(s.visible().size(), 2u);
 
     // A deleted photo leaves at once: it is no longer one of the source's.
-    ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{4}, 1}));
-    ASSERT_TRUE(s.catalog.apply(zo::SetDeleted{zm::PhotoId{4}, true}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{4}, 1}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDeleted{zm::PhotoId{4}, true}));
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{1}));
 }
 
 TEST(Visible, PicksHeldOnlyWithHoldOn) {
     for (const bool hold : {true, false}) {
         auto s = library_of(3);
-        for (std::uint64_t id = 1; id <= 3; ++id) ASSERT_TRUE(s.catalog.apply(zo::SetFlag{zm::PhotoId{id}, zm::Flag::Pick}));
-        s.view.source = LibrarySource::of(Kind::Picks);
-        s.view.hold = hold;
+        for (std::uint64_t id = 1; id <= 3; ++id)
+            ASSERT_TRUE(s.library.catalog.apply(zo::SetFlag{zm::PhotoId{id}, zm::Flag::Pick}));
+        s.library.view.source = LibrarySource::of(Kind::Picks);
+        s.library.view.hold = hold;
         ASSERT_EQ(s.visible().size(), 3u);
-        ASSERT_TRUE(s.catalog.apply(zo::SetFlag{zm::PhotoId{2}, zm::Flag::None}));
+        ASSERT_TRUE(s.library.catalog.apply(zo::SetFlag{zm::PhotoId{2}, zm::Flag::None}));
         EXPECT_EQ(s.visible().size(), hold ? 3u : 2u) << hold;
     }
 }
@@ -184,20 +185,20 @@ TEST(Visible, AlbumInCaptureOrderKeepsTheAlbumsOwnOrder) {
     auto s = library_of(5);
     zm::Album album{zm::AlbumId{1}, "Trip", std::nullopt, false,
                     {zm::PhotoId{4}, zm::PhotoId{2}, zm::PhotoId{5}, zm::PhotoId{2}}, std::nullopt, std::nullopt, false, std::nullopt};
-    ASSERT_TRUE(s.catalog.apply(zo::AddAlbum{album}));
-    s.view.source = LibrarySource::of_album(zm::AlbumId{1});
-    s.view.sort.key = zq::SortKey::CaptureDate;
-    s.view.sort.ascending = true;
+    ASSERT_TRUE(s.library.catalog.apply(zo::AddAlbum{album}));
+    s.library.view.source = LibrarySource::of_album(zm::AlbumId{1});
+    s.library.view.sort.key = zq::SortKey::CaptureDate;
+    s.library.view.sort.ascending = true;
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{4, 2, 5}));
-    s.view.sort.ascending = false;
+    s.library.view.sort.ascending = false;
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{5, 2, 4}));
     // Any filter-bar criterion or another key: the normal sort.
-    s.view.filter.rating_op = zq::RatingOp::AtMost;
-    s.view.filter.rating = 5;
+    s.library.view.filter.rating_op = zq::RatingOp::AtMost;
+    s.library.view.filter.rating = 5;
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{5, 4, 2}));
-    s.view.filter = {};
-    s.view.sort.key = zq::SortKey::FileName;
-    s.view.sort.ascending = true;
+    s.library.view.filter = {};
+    s.library.view.sort.key = zq::SortKey::FileName;
+    s.library.view.sort.ascending = true;
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{2, 4, 5}));
 }
 
@@ -208,10 +209,10 @@ TEST(Visible, RecentlyAddedNewestImportFirstThenNameThenId) {
     samples::add(s, photo_at(3, "/y/a.jpg", "2024-01-01T00:00:00", "2024-06-01T08:00:00"));
     samples::add(s, photo_at(4, "/z/B.jpg", "2024-01-01T00:00:00", "2024-06-01T08:00:00"));
     samples::add(s, photo_at(5, "/x/old.jpg", "2024-01-01T00:00:00", "2024-04-01T08:00:00"));
-    s.view.source = LibrarySource::of(Kind::RecentlyAdded);
+    s.library.view.source = LibrarySource::of(Kind::RecentlyAdded);
     for (const bool ascending : {true, false}) {
-        s.view.sort.ascending = ascending;
-        s.view.sort.key = zq::SortKey::Rating;
+        s.library.view.sort.ascending = ascending;
+        s.library.view.sort.key = zq::SortKey::Rating;
         EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{2, 3, 1, 4})) << ascending;
     }
 }
@@ -221,8 +222,8 @@ TEST(Visible, MissingListsOnlyWhatIsKnownToBeAbsent) {
     auto local = photo_at(5, "/lib/b/5.jpg", "2024-01-01T00:00:00", "2024-06-01T08:00:00");
     local.local = true;
     samples::add(s, local);
-    ASSERT_TRUE(s.catalog.apply(zo::SetDeleted{zm::PhotoId{4}, true}));
-    s.view.source = LibrarySource::of(Kind::Missing);
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDeleted{zm::PhotoId{4}, true}));
+    s.library.view.source = LibrarySource::of(Kind::Missing);
 
     // Checked on the spot: the photos in /lib/b are gone, except the deleted and the local one.
     s.media.availability() = Availability([](std::string_view path) { return !path.starts_with("/lib/b/"); });
@@ -250,22 +251,22 @@ TEST(Visible, MissingListsOnlyWhatIsKnownToBeAbsent) {
 
 TEST(Visible, LibraryFolderFallsBackToAllPhotosOnlyWhenTheFolderIsEmpty) {
     auto s = library_of(4);
-    s.view.source = LibrarySource::of(Kind::LibraryFolder);
-    s.view.library_folder = "/lib/a";
+    s.library.view.source = LibrarySource::of(Kind::LibraryFolder);
+    s.library.view.library_folder = "/lib/a";
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{3, 1}));
-    s.view.filter.rating = 5;  // only the bar empties it: the view stays
+    s.library.view.filter.rating = 5;  // only the bar empties it: the view stays
     EXPECT_TRUE(s.visible().empty());
-    EXPECT_EQ(s.view.source, LibrarySource::of(Kind::LibraryFolder));
+    EXPECT_EQ(s.library.view.source, LibrarySource::of(Kind::LibraryFolder));
 
-    s.view.filter = {};
-    s.view.library_folder = "/lib/none";
+    s.library.view.filter = {};
+    s.library.view.library_folder = "/lib/none";
     EXPECT_EQ(s.visible().size(), 4u);
-    EXPECT_EQ(s.view.source, LibrarySource::of(Kind::All));
-    EXPECT_EQ(s.view.library_folder, std::nullopt);
+    EXPECT_EQ(s.library.view.source, LibrarySource::of(Kind::All));
+    EXPECT_EQ(s.library.view.library_folder, std::nullopt);
 
-    s.view.source = LibrarySource::of(Kind::LibraryFolder);  // no folder set
+    s.library.view.source = LibrarySource::of(Kind::LibraryFolder);  // no folder set
     EXPECT_EQ(s.visible().size(), 4u);
-    EXPECT_EQ(s.view.source, LibrarySource::of(Kind::All));
+    EXPECT_EQ(s.library.view.source, LibrarySource::of(Kind::All));
 }
 
 TEST(Visible, ViewFilterAddsTheFoldersOfTheView) {
@@ -275,8 +276,8 @@ TEST(Visible, ViewFilterAddsTheFoldersOfTheView) {
     auto folder = s.view_filter(LibrarySource::of(Kind::Folder), {});
     EXPECT_EQ(folder.folder, "");
     EXPECT_FALSE(folder.subfolders);
-    s.view.browse = Browse{"/card/DCIM", true};
-    s.view.library_folder = "/lib/a";
+    s.library.view.browse = Browse{"/card/DCIM", true};
+    s.library.view.library_folder = "/lib/a";
     folder = s.view_filter(LibrarySource::of(Kind::Folder), {});
     EXPECT_EQ(folder.folder, "/card/DCIM");
     EXPECT_TRUE(folder.subfolders);
@@ -286,32 +287,32 @@ TEST(Visible, ViewFilterAddsTheFoldersOfTheView) {
 
 TEST(Visible, KeepActiveInViewAndSourceTotal) {
     auto s = library_of(4);
-    s.view.sort.key = zq::SortKey::FileName;
-    s.view.sort.ascending = true;
-    s.view.active = zm::PhotoId{3};
-    s.view.selection = {zm::PhotoId{3}, zm::PhotoId{2}};
+    s.library.view.sort.key = zq::SortKey::FileName;
+    s.library.view.sort.ascending = true;
+    s.library.view.active = zm::PhotoId{3};
+    s.library.view.selection = {zm::PhotoId{3}, zm::PhotoId{2}};
     s.keep_active_in_view();
-    EXPECT_EQ(s.view.active, zm::PhotoId{3});
-    EXPECT_EQ(s.view.selection.size(), 2u);
-    s.view.filter.rating = 1;
-    ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{2}, 1}));
-    ASSERT_TRUE(s.catalog.apply(zo::SetRating{zm::PhotoId{4}, 1}));
+    EXPECT_EQ(s.library.view.active, zm::PhotoId{3});
+    EXPECT_EQ(s.library.view.selection.size(), 2u);
+    s.library.view.filter.rating = 1;
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{2}, 1}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetRating{zm::PhotoId{4}, 1}));
     s.keep_active_in_view();
-    EXPECT_EQ(s.view.active, zm::PhotoId{2});
-    EXPECT_EQ(ids(s.view.selection), (std::vector<std::uint64_t>{2}));
+    EXPECT_EQ(s.library.view.active, zm::PhotoId{2});
+    EXPECT_EQ(ids(s.library.view.selection), (std::vector<std::uint64_t>{2}));
     EXPECT_EQ(s.source_total(), 4u);
-    s.view.filter.rating = 5;
+    s.library.view.filter.rating = 5;
     s.keep_active_in_view();
-    EXPECT_EQ(s.view.active, std::nullopt);
-    EXPECT_TRUE(s.view.selection.empty());
+    EXPECT_EQ(s.library.view.active, std::nullopt);
+    EXPECT_TRUE(s.library.view.selection.empty());
 
-    s.view.filter = {};
+    s.library.view.filter = {};
     EXPECT_EQ(s.source_total(), 4u);
-    s.view.hold = true;
-    s.view.source = LibrarySource::of(Kind::Folder);
-    s.view.browse = Browse{"/lib/b", false};
+    s.library.view.hold = true;
+    s.library.view.source = LibrarySource::of(Kind::Folder);
+    s.library.view.browse = Browse{"/lib/b", false};
     EXPECT_EQ(s.source_total(), 2u);
-    ASSERT_TRUE(s.catalog.apply(zo::RemovePhoto{zm::PhotoId{2}}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::RemovePhoto{zm::PhotoId{2}}));
     EXPECT_EQ(s.source_total(), 1u);
 }
 
@@ -334,8 +335,8 @@ TEST(Targets, FromParametersSelectionOrActivePhoto) {
     };
     for (const auto& c : cases) {
         Session s;
-        for (auto id : c.selection) s.view.selection.push_back(zm::PhotoId{id});
-        if (c.active) s.view.active = zm::PhotoId{*c.active};
+        for (auto id : c.selection) s.library.view.selection.push_back(zm::PhotoId{id});
+        if (c.active) s.library.view.active = zm::PhotoId{*c.active};
         auto got = s.targets(json::parse(c.params));
         ASSERT_TRUE(got) << c.name << ": " << got.error().message();
         EXPECT_EQ(ids(*got), c.want) << c.name;
@@ -358,9 +359,9 @@ TEST(Targets, FromParametersSelectionOrActivePhoto) {
 TEST(Selected, SelectionElseActiveElseNothing) {
     Session s;
     EXPECT_TRUE(s.selected().empty());
-    s.view.active = zm::PhotoId{4};
+    s.library.view.active = zm::PhotoId{4};
     EXPECT_EQ(ids(s.selected()), (std::vector<std::uint64_t>{4}));
-    s.view.selection = {zm::PhotoId{2}, zm::PhotoId{4}};
+    s.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{4}};
     EXPECT_EQ(ids(s.selected()), (std::vector<std::uint64_t>{2, 4}));
     EXPECT_EQ(s.active(), std::nullopt);  // the catalog has no photo 4
 }

@@ -186,7 +186,7 @@ TEST(WriteTargets, EveryWriterKeepsOutOfTheLibraryAndSettingsFolders) {
     ASSERT_TRUE(s.close_library());
     s = Session();
     ASSERT_TRUE(again.open_library(lib, false)) << "library no longer opens";
-    EXPECT_TRUE(again.catalog.find_photo(zm::PhotoId{1}));
+    EXPECT_TRUE(again.library.catalog.find_photo(zm::PhotoId{1}));
 }
 
 TEST(WriteTargets, ExactPathsAreRegularFilesWithPlainNamesAndKeepTheirMode) {

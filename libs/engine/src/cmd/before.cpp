@@ -22,7 +22,7 @@ constexpr std::span<const std::string_view> BEFORE_AFTER_MENU = BEFORE_AFTER_MEN
 std::expected<const Photo*, EngineError> active_record(const Session& session, std::string_view command) {
     const auto id = session.active();
     if (!id) return std::unexpected(bad(command, "no active photo"));
-    const auto* photo = session.catalog.find_photo(*id);
+    const auto* photo = session.library.catalog.find_photo(*id);
     if (!photo) return std::unexpected(bad(command, "no photo"));
     return photo;
 }
@@ -86,7 +86,7 @@ std::vector<CommandSpec> specs() {
 
 nlohmann::json state(const Session& session) {
     const auto id = session.active();
-    const bool custom = id && session.before_map.contains(*id);
+    const bool custom = id && session.library.before_map.contains(*id);
     return {{"before", custom ? "custom" : "import"}};
 }
 
@@ -97,9 +97,9 @@ Outcome set_before(Session& session, const nlohmann::json& params) {
     auto settings = chosen(**photo, source, params);
     if (!settings) return std::unexpected(std::move(settings.error()));
     if (*settings) {
-        session.before_map.insert_or_assign((*photo)->id, std::move(**settings));
+        session.library.before_map.insert_or_assign((*photo)->id, std::move(**settings));
     } else {
-        session.before_map.erase((*photo)->id);
+        session.library.before_map.erase((*photo)->id);
     }
     return state(session);
 }
@@ -110,13 +110,13 @@ Outcome before_to_after(Session& session, bool swap) {
     if (!photo) return std::unexpected(photo.error());
     const auto id = (*photo)->id;
     const SharedSettings after = (*photo)->develop;
-    const auto entry = session.before_map.find(id);
-    auto before = entry != session.before_map.end() ? *entry->second : (*photo)->import_defaults();
+    const auto entry = session.library.before_map.find(id);
+    auto before = entry != session.library.before_map.end() ? *entry->second : (*photo)->import_defaults();
     if (auto done = session.set_develop(id, std::move(before), swap ? "Swap Before and After" : "Copy Before to After");
         !done) {
         return std::unexpected(std::move(done.error()));
     }
-    if (swap) session.before_map.insert_or_assign(id, after);
+    if (swap) session.library.before_map.insert_or_assign(id, after);
     return state(session);
 }
 
@@ -125,8 +125,8 @@ Outcome before_to_after(Session& session, bool swap) {
 namespace zorva::engine {
 
 develop::settings::DevelopSettings Session::before_settings(const catalog::model::Photo& photo) const {
-    const auto entry = before_map.find(photo.id);
-    auto base = entry != before_map.end() ? *entry->second : photo.import_defaults();
+    const auto entry = library.before_map.find(photo.id);
+    auto base = entry != library.before_map.end() ? *entry->second : photo.import_defaults();
     // Both sides show the same framing.
     base.crop = photo.develop->crop;
     base.orientation = photo.develop->orientation;

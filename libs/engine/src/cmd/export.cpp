@@ -43,13 +43,14 @@ Outcome save(Session& session, const nlohmann::json& params) {
     } else if (params.is_object() && params.contains("params")) {
         return std::unexpected(bad(SAVE, "`params` must be an object of app.export params"));
     } else {
-        if (!session.last_export) return std::unexpected(bad(SAVE, "no `params` and no previous export to save"));
-        stored = **session.last_export;
+        if (!session.library.prefs.last_export)
+            return std::unexpected(bad(SAVE, "no `params` and no previous export to save"));
+        stored = **session.library.prefs.last_export;
     }
     if (stored.is_object())
         for (const char* key : {"path", "ids", "dir", "preset"}) stored.erase(key);
     if (auto valid = ex::ExportOptions::validate(SAVE, stored); !valid) return std::unexpected(valid.error());
-    auto& user = session.export_presets;
+    auto& user = session.library.prefs.export_presets;
     const auto found = std::find_if(user.begin(), user.end(),
                                     [&](const ex::ExportPreset& p) { return ex::preset_name_matches(p.name, name); });
     if (found != user.end())
@@ -63,7 +64,7 @@ Outcome save(Session& session, const nlohmann::json& params) {
 Outcome remove(Session& session, const nlohmann::json& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(DELETE, "missing `name`"));
-    auto& user = session.export_presets;
+    auto& user = session.library.prefs.export_presets;
     const auto before = user.size();
     std::erase_if(user, [&](const ex::ExportPreset& p) { return ex::preset_name_matches(p.name, *name); });
     if (user.size() == before) return std::unexpected(bad(DELETE, fmt::format("no user export preset `{}`", *name)));

@@ -29,13 +29,13 @@ std::vector<PhotoId> ids_of(const Json& params) {
 }
 
 std::expected<void, EngineError> must_exist(const Session& s, PhotoId id) {
-    if (s.catalog.find_photo(id)) return {};
+    if (s.library.catalog.find_photo(id)) return {};
     return std::unexpected(bad(SELECT, fmt::format("no such photo {}", id.value)));
 }
 
 void forget_mask_and_spot(Session& s) {
-    s.active_mask = 0;
-    s.active_spot.reset();
+    s.library.active_mask = 0;
+    s.library.active_spot.reset();
 }
 
 void add_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
@@ -68,7 +68,7 @@ Outcome select(Session& s, const Json& params) {
     }
     if (auto ended = s.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
     const auto mode = str_param(params, "mode").value_or("replace");
-    view::Selection sel{s.view.selection, s.view.active};
+    view::Selection sel{s.library.view.selection, s.library.view.active};
     if (mode == "replace") {
         sel.ids = ids;
         sel.active = active ? active : ids.empty() ? std::nullopt : std::optional(ids.front());
@@ -81,26 +81,26 @@ Outcome select(Session& s, const Json& params) {
     } else {
         return std::unexpected(bad(SELECT, fmt::format("unknown mode `{}`", mode)));
     }
-    s.view.selection = std::move(sel.ids);
-    s.view.active = sel.active;
+    s.library.view.selection = std::move(sel.ids);
+    s.library.view.active = sel.active;
     forget_mask_and_spot(s);
-    return Json{{"selected", s.view.selection.size()}};
+    return Json{{"selected", s.library.view.selection.size()}};
 }
 
 Outcome select_all(Session& s, const Json&) {
     const auto& visible = s.visible();
-    s.view.selection = visible;
-    if (!s.view.active || std::find(visible.begin(), visible.end(), *s.view.active) == visible.end())
-        s.view.active = visible.empty() ? std::nullopt : std::optional(visible.front());
-    return Json{{"selected", s.view.selection.size()}};
+    s.library.view.selection = visible;
+    if (!s.library.view.active || std::find(visible.begin(), visible.end(), *s.library.view.active) == visible.end())
+        s.library.view.active = visible.empty() ? std::nullopt : std::optional(visible.front());
+    return Json{{"selected", s.library.view.selection.size()}};
 }
 
 Outcome step(Session& s, std::int64_t delta) {
     const std::vector<PhotoId> visible = s.visible_cloned();
     if (visible.empty()) return Json(nullptr);
     std::size_t target = 0;
-    if (s.view.active) {
-        const auto at = std::find(visible.begin(), visible.end(), *s.view.active);
+    if (s.library.view.active) {
+        const auto at = std::find(visible.begin(), visible.end(), *s.library.view.active);
         if (at != visible.end()) {
             const auto i = static_cast<std::int64_t>(at - visible.begin());
             target = static_cast<std::size_t>(std::clamp<std::int64_t>(
@@ -108,8 +108,8 @@ Outcome step(Session& s, std::int64_t delta) {
         }
     }
     if (auto ended = s.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
-    s.view.selection = {visible[target]};
-    s.view.active = visible[target];
+    s.library.view.selection = {visible[target]};
+    s.library.view.active = visible[target];
     forget_mask_and_spot(s);
     return Json{{"active", visible[target].value}};
 }

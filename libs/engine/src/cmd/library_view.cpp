@@ -52,33 +52,33 @@ std::expected<Filter, EngineError> merge_filter(const Filter& base, const Json& 
 }
 
 Outcome filter(Session& s, const Json& params) {
-    auto merged = merge_filter(s.view.filter, params, FILTER);
+    auto merged = merge_filter(s.library.view.filter, params, FILTER);
     if (!merged) return std::unexpected(std::move(merged.error()));
     if (merged->library_folder && base::trim_white(*merged->library_folder).empty()) {
         merged->library_folder.reset();
-    } else if (merged->library_folder && s.view.source.kind == view::LibrarySource::Kind::LibraryFolder) {
+    } else if (merged->library_folder && s.library.view.source.kind == view::LibrarySource::Kind::LibraryFolder) {
         return std::unexpected(bad(FILTER, "a folder is already shown (library.source): show another source first"));
     }
     const Json* rules = param(params, "ruleSet");
     if (rules && !rules->is_null() && merged->rule_set) {
-        const auto problems = merged->rule_set->check(catalog::query::CatalogReader(s.catalog));
+        const auto problems = merged->rule_set->check(catalog::query::CatalogReader(s.library.catalog));
         if (!problems.empty()) {
             std::string text;
             for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p.to_string();
             return std::unexpected(bad(FILTER, std::move(text)));
         }
     }
-    s.view.filter = std::move(*merged);
+    s.library.view.filter = std::move(*merged);
     return count_of(s);
 }
 
 Outcome clear_filter(Session& s, const Json&) {
-    s.view.filter = Filter{};
+    s.library.view.filter = Filter{};
     return count_of(s);
 }
 
 Outcome sort(Session& s, const Json& params) {
-    catalog::query::Sort next = s.view.sort;
+    catalog::query::Sort next = s.library.view.sort;
     if (const Json* key = param(params, "key")) {
         auto read = zorva::json::from_value<catalog::query::SortKey>(*key);
         if (!read) return std::unexpected(bad(SORT, read.error().message()));
@@ -100,9 +100,9 @@ Outcome sort(Session& s, const Json& params) {
     if (const Json* ascending = param(params, "ascending"); ascending && ascending->is_boolean())
         next.ascending = ascending->get<bool>();
     if (next.key == catalog::query::SortKey::Random && !seed_given &&
-        s.view.sort.key != catalog::query::SortKey::Random)
-        next.seed = next_seed(s.now(), s.view.sort.seed);
-    s.view.sort = next;
+        s.library.view.sort.key != catalog::query::SortKey::Random)
+        next.seed = next_seed(s.now(), s.library.view.sort.seed);
+    s.library.view.sort = next;
     return Json(nullptr);
 }
 

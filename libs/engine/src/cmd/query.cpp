@@ -43,7 +43,7 @@ Outcome memory_budget(Session& s, const Json& params) {
                                     static_cast<std::uint64_t>(MIN_MB) * memory::MIB);
         memory::BUDGET.store(bytes);
         memory::apply(bytes);
-        s.media.set_memory_budget(bytes);
+        s.media.set_memory_budget(bytes, s.library.sources);
     }
     return memory_usage(s, params);
 }

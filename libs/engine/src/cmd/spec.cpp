@@ -69,7 +69,7 @@ Enabled has_active(const Session& s) {
 }
 
 Enabled has_selection(const Session& s) {
-    if (!s.view.selection.empty() || s.view.active) return {};
+    if (!s.library.view.selection.empty() || s.library.view.active) return {};
     return reason("no photos selected");
 }
 
@@ -83,7 +83,7 @@ Enabled has_library_selection(const Session& s) {
     if (auto selection = has_selection(s); !selection) return selection;
     const auto photos = s.selected();
     const bool any_in_library = std::any_of(photos.begin(), photos.end(), [&](PhotoId id) {
-        const auto* photo = s.catalog.find_photo(id);
+        const auto* photo = s.library.catalog.find_photo(id);
         return !photo || !photo->local;
     });
     if (any_in_library) return {};
@@ -91,12 +91,12 @@ Enabled has_library_selection(const Session& s) {
 }
 
 Enabled can_undo(const Session& s) {
-    if (!s.stacks.undo.empty()) return {};
+    if (!s.library.stacks.undo.empty()) return {};
     return reason("nothing to undo");
 }
 
 Enabled can_redo(const Session& s) {
-    if (!s.stacks.redo.empty()) return {};
+    if (!s.library.stacks.redo.empty()) return {};
     return reason("nothing to redo");
 }
 

@@ -20,13 +20,13 @@ std::string path_key(std::string_view path) {
 }  // namespace
 
 Enabled has_deleted(const Session& session) {
-    const auto& photos = session.catalog.photos();
+    const auto& photos = session.library.catalog.photos();
     if (std::any_of(photos.begin(), photos.end(), [](const auto& entry) { return entry.second->deleted; })) return {};
     return std::unexpected(std::string("Recently Deleted is empty"));
 }
 
 Summary summary(const Session& session) {
-    const auto& photos = session.catalog.photos();
+    const auto& photos = session.library.catalog.photos();
     std::unordered_set<std::string> kept;
     for (const auto& [id, photo] : photos)
         if (const auto* file = photo->source.as_file(); file && !photo->deleted) kept.insert(path_key(file->path));

@@ -138,12 +138,12 @@ void seed_catalog(catalog::Catalog& catalog) {
 }
 
 void load(Session& session) {
-    seed_catalog(session.catalog);
+    seed_catalog(session.library.catalog);
     const std::vector<PhotoId>& visible = session.visible();
     if (visible.empty()) return;
     const PhotoId first = visible.front();
-    session.view.active = first;
-    session.view.selection = {first};
+    session.library.view.active = first;
+    session.library.view.selection = {first};
 }
 
 }  // namespace zorva::engine::demo

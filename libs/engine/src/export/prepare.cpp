@@ -163,7 +163,7 @@ std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out
 std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& given,
                                                            std::uint64_t position,
                                                            std::shared_ptr<const originals::OriginalGuard> guard) {
-    const catalog::model::Photo* found = session.catalog.find_photo(id);
+    const catalog::model::Photo* found = session.library.catalog.find_photo(id);
     if (!found) return std::unexpected(std::string("no such photo"));
     const catalog::model::Photo& photo = *found;
 
@@ -193,7 +193,7 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
         SourceWork work;
         work.path = file->path;
         work.reader = session.media.file_reader;
-        work.xmp = sidecar::sidecar_packet_with(photo, session.catalog, options.remove_location);
+        work.xmp = sidecar::sidecar_packet_with(photo, session.library.catalog, options.remove_location);
         work.file_name = photo.file_name;
         if (options.resize) {
             const auto [w, h] = apply(*options.resize, static_cast<double>(native_w), static_cast<double>(native_h));
@@ -222,7 +222,7 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
             photo.file_name, out_w, out_h,
             std::round(static_cast<double>(out_w) * static_cast<double>(out_h) / 1e6), MEGAPIXEL_LIMIT));
 
-    auto metadata = export_metadata(photo, session.catalog, options);
+    auto metadata = export_metadata(photo, session.library.catalog, options);
     const RenderTarget target = render_target(options);
     auto main = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(target.space),
                                    static_cast<std::uint8_t>(target.kind));

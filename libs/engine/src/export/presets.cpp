@@ -34,7 +34,7 @@ bool preset_name_matches(std::string_view stored, std::string_view wanted) {
 std::vector<export_::ListedPreset> Session::all_export_presets() const {
     std::vector<export_::ListedPreset> out;
     for (auto& preset : export_::builtin_presets()) out.push_back({std::move(preset), true});
-    for (const auto& preset : export_presets) out.push_back({preset, false});
+    for (const auto& preset : library.prefs.export_presets) out.push_back({preset, false});
     return out;
 }
 

@@ -55,7 +55,7 @@ std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, co
         if (const auto it = params.find("id"); it != params.end())
             if (auto n = whole(*it)) return std::vector{PhotoId{*n}};
     }
-    const std::vector<PhotoId> selection = session.view.selection;
+    const std::vector<PhotoId> selection = session.library.view.selection;
     if (!selection.empty()) {
         std::vector<PhotoId> ids;
         const std::vector<PhotoId> shown = session.visible();
@@ -66,8 +66,8 @@ std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, co
         if (ids.empty()) return std::unexpected(none);
         return ids;
     }
-    if (session.view.active && session.catalog.find_photo(*session.view.active))
-        return std::vector{*session.view.active};
+    if (session.library.view.active && session.library.catalog.find_photo(*session.library.view.active))
+        return std::vector{*session.library.view.active};
     return std::unexpected(none);
 }
 
@@ -100,7 +100,8 @@ std::expected<ExportRequest, std::string> ExportRequest::resolve(Session& sessio
     if (const auto dir = text_at(*params, "dir")) {
         request.destination.folder = dir->empty() ? default_export_dir() : std::string(*dir);
     } else {
-        const auto last = session.last_export ? text_at(**session.last_export, "dir") : std::nullopt;
+        const auto last =
+            session.library.prefs.last_export ? text_at(**session.library.prefs.last_export, "dir") : std::nullopt;
         request.destination.folder = last && !last->empty() ? std::string(*last) : default_export_dir();
     }
     request.params = std::move(*params);
@@ -115,7 +116,7 @@ void ExportRequest::remember(Session& session) const {
         kept.erase("path");
         kept["dir"] = destination.folder;
     }
-    session.last_export = json::Boxed(std::move(kept));
+    session.library.prefs.last_export = json::Boxed(std::move(kept));
     (void)session.save_prefs();  // a failed save keeps the last export in memory
 }
 

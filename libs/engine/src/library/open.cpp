@@ -9,7 +9,7 @@
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/library/folder.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
@@ -73,7 +73,8 @@ std::expected<fs::path, EngineError> Session::check_library(const fs::path& path
     fs::directory_iterator listing(*folder, ec);
     if (ec) return std::unexpected(EngineError::Failed{fmt::format("can't open library {}: {}", folder->string(), ec.message())});
 
-    const bool open_here = library && library->persistent && library::same_dir(library->folder, *folder);
+    const bool open_here =
+        library.storage && library.storage->persistent && library::same_dir(library.storage->folder, *folder);
     if (open_here || !library::is_library(*folder)) return folder;
     // Taken and let go at once: only to learn whether another program holds it.
     if (auto lock = catalog::lock::LibraryLock::acquire(*folder, library::program_name()); !lock)
@@ -96,9 +97,9 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     // this very process holding it.
     std::optional<catalog::lock::LibraryLock> lock;
     bool lent = false;
-    if (library && library->lock && library::same_dir(library->folder, *folder)) {
-        lock = std::move(library->lock);
-        library->lock.reset();
+    if (library.storage && library.storage->lock && library::same_dir(library.storage->folder, *folder)) {
+        lock = std::move(library.storage->lock);
+        library.storage->lock.reset();
         lent = true;
     } else {
         auto acquired = catalog::lock::LibraryLock::acquire(*folder, library::program_name());
@@ -107,7 +108,7 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     }
 
     if (auto opened = open_stores(std::move(stores), seed_demo, std::move(lock)); !opened) {
-        if (lent && library && lock) library->lock = std::move(lock);
+        if (lent && library.storage && lock) library.storage->lock = std::move(lock);
         return std::unexpected(std::move(opened.error()));
     }
     return loaded_report();
@@ -118,7 +119,7 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::switch_library
     auto folder = check_library(path);
     if (!folder) return std::unexpected(std::move(folder.error()));
     std::optional<fs::path> previous;
-    if (library && library->persistent) previous = library->folder;
+    if (library.storage && library.storage->persistent) previous = library.storage->folder;
     if (auto closed = close_library(); !closed) return std::unexpected(std::move(closed.error()));
     auto opened = open_library(*folder, false);
     if (opened || !previous) return opened;

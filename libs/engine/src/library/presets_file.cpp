@@ -6,7 +6,7 @@
 #include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/base/siphash.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
@@ -31,7 +31,7 @@ std::vector<std::string> known_profiles(const Session& s, std::vector<std::strin
 
 bool is_known_profile(const Session& s, std::string_view id) {
     if (presets::profile(id)) return true;
-    return std::any_of(s.lut_profiles.begin(), s.lut_profiles.end(),
+    return std::any_of(s.library.prefs.lut_profiles.begin(), s.library.prefs.lut_profiles.end(),
                        [&](const LutProfile& lut) { return lut.id == id; });
 }
 
@@ -39,15 +39,15 @@ json::Result<PresetsFile> presets_from_text(std::string_view bytes) { return jso
 
 std::string presets_json(const Session& s) {
     PresetsFile file;
-    for (const auto& p : s.presets.presets) {
+    for (const auto& p : s.library.presets.presets) {
         if (!p.builtin) {
             file.user.push_back(p);
         } else if (p.favorite) {
             file.favorites.push_back(p.id);
         }
     }
-    file.profile_favorites = s.profile_favorites;
-    file.profile_recent = s.profile_recents;
+    file.profile_favorites = s.library.profile_favorites;
+    file.profile_recent = s.library.profile_recents;
     return json::to_pretty_text(file);
 }
 
@@ -59,16 +59,16 @@ std::uint64_t bytes_hash(std::string_view bytes) {
 }
 
 void load_presets(Session& s, std::optional<PresetsFile> file) {
-    auto& list = s.presets.presets;
+    auto& list = s.library.presets.presets;
     std::erase_if(list, [](const develop::presets::Preset& p) { return !p.builtin; });
     for (auto& p : list) p.favorite = false;
-    s.presets.generation = presets::take_preset_generation();
-    s.profile_favorites.clear();
-    s.profile_recents.clear();
+    s.library.presets.generation = presets::take_preset_generation();
+    s.library.profile_favorites.clear();
+    s.library.profile_recents.clear();
     if (!file) return;
 
     for (auto& p : list) p.favorite = contains(file->favorites, p.id);
-    s.presets.generation = presets::take_preset_generation();
+    s.library.presets.generation = presets::take_preset_generation();
     for (auto& p : file->user) {
         const bool taken = std::any_of(list.begin(), list.end(), [&](const auto& q) { return q.id == p.id; });
         if (taken) continue;
@@ -76,16 +76,16 @@ void load_presets(Session& s, std::optional<PresetsFile> file) {
         // taken for built-in would be left out of the next write and lost.
         p.builtin = false;
         list.push_back(std::move(p));
-        s.presets.generation = presets::take_preset_generation();
+        s.library.presets.generation = presets::take_preset_generation();
     }
-    s.profile_favorites = known_profiles(s, std::move(file->profile_favorites));
-    s.profile_recents = known_profiles(s, std::move(file->profile_recent));
-    if (s.profile_recents.size() > PROFILE_RECENT_LIMIT) s.profile_recents.resize(PROFILE_RECENT_LIMIT);
+    s.library.profile_favorites = known_profiles(s, std::move(file->profile_favorites));
+    s.library.profile_recents = known_profiles(s, std::move(file->profile_recent));
+    if (s.library.profile_recents.size() > PROFILE_RECENT_LIMIT) s.library.profile_recents.resize(PROFILE_RECENT_LIMIT);
 }
 
 void save_presets(Session& s) {
-    if (!s.library || !s.library->presets_saved.differs(s)) return;
-    Library& library = *s.library;
+    if (!s.library.storage || !s.library.storage->presets_saved.differs(s)) return;
+    Storage& library = *s.library.storage;
     if (library.protects(PRESETS_FILE)) return;
     const std::string bytes = presets_json(s);
     const std::uint64_t hash = bytes_hash(bytes);
@@ -100,12 +100,12 @@ void save_presets(Session& s) {
 }
 
 PresetsSaved PresetsSaved::of(const Session& s, std::uint64_t hash) {
-    return {s.profile_favorites, s.profile_recents, s.presets.generation, hash};
+    return {s.library.profile_favorites, s.library.profile_recents, s.library.presets.generation, hash};
 }
 
 bool PresetsSaved::differs(const Session& s) const {
-    return generation != s.presets.generation || profile_favorites != s.profile_favorites ||
-           profile_recents != s.profile_recents;
+    return generation != s.library.presets.generation || profile_favorites != s.library.profile_favorites ||
+           profile_recents != s.library.profile_recents;
 }
 
 }  // namespace zorva::engine::library
@@ -113,9 +113,10 @@ bool PresetsSaved::differs(const Session& s) const {
 namespace zorva::engine {
 
 void Session::note_profile_used(std::string_view id) {
-    std::erase(profile_recents, id);
-    profile_recents.insert(profile_recents.begin(), std::string(id));
-    if (profile_recents.size() > library::PROFILE_RECENT_LIMIT) profile_recents.resize(library::PROFILE_RECENT_LIMIT);
+    std::erase(library.profile_recents, id);
+    library.profile_recents.insert(library.profile_recents.begin(), std::string(id));
+    if (library.profile_recents.size() > library::PROFILE_RECENT_LIMIT)
+        library.profile_recents.resize(library::PROFILE_RECENT_LIMIT);
 }
 
 }  // namespace zorva::engine

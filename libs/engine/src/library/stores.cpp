@@ -10,7 +10,7 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
 #include "zorva/engine/demo.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/library/settings.h"
 #include "zorva/engine/cmd/previews.h"
@@ -45,7 +45,7 @@ namespace library {
 
 std::atomic<std::uint64_t> LOADS{0};
 
-void poll_compaction(Library& library) {
+void poll_compaction(Storage& library) {
     if (!library.journal) return;
     if (auto polled = library.journal->poll(); !polled) {
         const auto& error = polled.error().message();
@@ -57,15 +57,15 @@ void poll_compaction(Library& library) {
 }  // namespace library
 
 std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::optional<EngineError> append_failure) {
-    auto& journal = *library->journal;
+    auto& journal = *library.storage->journal;
     const auto before = journal.seq();
-    auto snapshot = journal.snapshot_with_unlogged(catalog, count);
+    auto snapshot = journal.snapshot_with_unlogged(library.catalog, count);
     if (count > 0 && journal.seq() == before + count) {
         base::log::info(LIBRARY_LOG, fmt::format("library: {} queued change(s) saved in the closing snapshot", count));
-        queued.clear();
-        library->unsaved_error.reset();
-        library->retry_at.reset();
-        library->last_error.reset();
+        library.queued.clear();
+        library.storage->unsaved_error.reset();
+        library.storage->retry_at.reset();
+        library.storage->last_error.reset();
     }
     if (snapshot) return {};
     const auto* not_saved = append_failure ? append_failure->get_if<EngineError::NotSaved>() : nullptr;
@@ -77,19 +77,19 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
 }
 
 std::expected<void, EngineError> Session::settle_library() {
-    if (!library || !library->journal) return {};
+    if (!library.storage || !library.storage->journal) return {};
     const auto wait = [&] {
-        if (auto waited = library->journal->wait(); !waited)
+        if (auto waited = library.storage->journal->wait(); !waited)
             log_error(fmt::format("library: {}", waited.error().message()));
     };
     wait();
     (void)end_interaction();
-    if (queued.empty()) return {};
+    if (library.queued.empty()) return {};
     auto persisted = persist();
     // The persist may have started a snapshot; none may run while the folder is read again.
     wait();
     if (persisted) return {};
-    return save_unlogged(queued.size(), std::move(persisted.error()));
+    return save_unlogged(library.queued.size(), std::move(persisted.error()));
 }
 
 std::expected<void, EngineError> Session::open_stores(library::LibraryStores stores, bool seed_demo,
@@ -110,33 +110,23 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
             return std::unexpected(std::move(written.error()));
     }
 
-    // The switch.
+    // The switch. The sidecar moves of the old library's undo and redo steps stay to be
+    // completed; everything else of it goes with it, in one piece.
+    for (auto* steps : {&library.stacks.undo, &library.stacks.redo})
+        for (auto& step : *steps)
+            for (auto& move : step.sidecars) pending_sidecars.push_back(std::move(move));
     denoise.library_changed();
     faces.library_changed();
-    media.smart_previews_dir =
-        stores.persistent ? std::optional(stores.folder / "Smart Previews") : std::optional<std::filesystem::path>();
-    catalog = std::move(opened->catalog);
-    view.forget_lists();
-    library_generation_ = LIBRARY_GEN.fetch_add(1, std::memory_order_relaxed);
-
-    for (auto* steps : {&stacks.undo, &stacks.redo}) {
-        for (auto& step : *steps) {
-            for (auto& move : step.sidecars) pending_sidecars.push_back(std::move(move));
-        }
-        steps->clear();
-    }
-    interaction.reset();
-    queued.clear();
-    view.selection.clear();
-    view.active.reset();
-    view.source = view::LibrarySource{};
-    view.library_folder.reset();
+    LibraryState next;
+    next.catalog = std::move(opened->catalog);
+    next.sources.set_thumbnail_bytes(media.thumbnail_bytes());
+    if (stores.persistent) next.sources.smart_previews_dir = stores.folder / "Smart Previews";
+    library = std::move(next);
 
     auto settings = library::read_settings(*this, *stores.settings_store, stores.persistent);
 
-    // (No decoded sources are cached per photo yet; the preview cache is replaced below.)
     if (stores.persistent) {
-        media.attach_disk_cache(stores.folder / "thumbs", thumbnail_cache_bytes(cache_mb));
+        media.attach_disk_cache(stores.folder / "thumbs", thumbnail_cache_bytes(library.prefs.cache_mb));
         start_tidying_if_needed(activity, media.preview_cache());
     }
 
@@ -144,7 +134,7 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     if (lock && !lock->locked()) warnings.emplace_back(library::LOCK_WARNING);
     for (auto& w : settings.warnings) warnings.push_back(std::move(w));
 
-    library::Library installed;
+    library::Storage installed;
     installed.folder = std::move(stores.folder);
     installed.settings_store = std::move(stores.settings_store);
     installed.persistent = stores.persistent;
@@ -155,31 +145,30 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     installed.load_report = std::move(opened->report);
     installed.journal.emplace(std::move(opened->journal));
     installed.lock = std::move(lock);
-    library = std::move(installed);
+    library.storage = std::move(installed);
 
-    if (forget_local_days != 0) {
-        auto forgot = forget_local(false, forget_local_days);
+    if (library.prefs.forget_local_days != 0) {
+        auto forgot = forget_local(false, library.prefs.forget_local_days);
         if (forgot && !forgot->forget.empty()) {
             compact_soon();
         } else if (auto persisted = persist(); !persisted) {
             log_error(fmt::format("library: {}", persisted.error().message()));
         }
-        if (forgot && library) library->forgot_local = std::move(*forgot);
+        if (forgot && library.storage) library.storage->forgot_local = std::move(*forgot);
     }
 
-    if (library->persistent)
+    if (library.storage->persistent)
         if (auto refresh = cmd::previews::refresh_stale_smart_previews(*this)) refresh->detach();
-    library_token = std::make_shared<const LibraryToken>();
     return {};
 }
 
 std::expected<void, EngineError> Session::persist() {
-    if (!library || !library->journal) return {};
-    auto& lib = *library;
-    if (!queued.empty()) {
-        if (auto appended = lib.journal->append(queued); !appended) {
+    if (!library.storage || !library.storage->journal) return {};
+    auto& lib = *library.storage;
+    if (!library.queued.empty()) {
+        if (auto appended = lib.journal->append(library.queued); !appended) {
             auto message = appended.error().message();
-            log_error(fmt::format("library: {} change(s) not written to disk: {}", queued.size(), message));
+            log_error(fmt::format("library: {} change(s) not written to disk: {}", library.queued.size(), message));
             lib.last_error = message;
             lib.unsaved_error = message;
             lib.retry_at = instant_() + library::RETRY_AFTER;
@@ -189,11 +178,11 @@ std::expected<void, EngineError> Session::persist() {
         lib.unsaved_error.reset();
         lib.retry_at.reset();
         lib.last_error.reset();
-        queued.clear();
+        library.queued.clear();
     }
     library::poll_compaction(lib);
-    if (lib.journal->snapshot_due() && !interaction) {
-        if (auto started = lib.journal->snapshot_in_background(catalog); !started) {
+    if (lib.journal->snapshot_due() && !library.interaction) {
+        if (auto started = lib.journal->snapshot_in_background(library.catalog); !started) {
             const auto& error = started.error().message();
             log_error(fmt::format("library: compaction: {}", error));
             lib.last_error = fmt::format("compaction: {}", error);
@@ -204,9 +193,9 @@ std::expected<void, EngineError> Session::persist() {
 }
 
 void Session::persist_if_dirty() {
-    if (!library) return;
-    if ((library->retry_at && instant_() < *library->retry_at) || queued.empty()) {
-        library::poll_compaction(*library);
+    if (!library.storage) return;
+    if ((library.storage->retry_at && instant_() < *library.storage->retry_at) || library.queued.empty()) {
+        library::poll_compaction(*library.storage);
         return;
     }
     (void)persist();
@@ -217,42 +206,43 @@ void Session::compact_soon() {
         log_error(fmt::format("library: {}", persisted.error().message()));
         return;
     }
-    if (interaction || !library || !library->journal) return;
-    if (auto started = library->journal->snapshot_in_background(catalog); !started) {
+    if (library.interaction || !library.storage || !library.storage->journal) return;
+    if (auto started = library.storage->journal->snapshot_in_background(library.catalog); !started) {
         const auto& error = started.error().message();
         log_error(fmt::format("library: compaction: {}", error));
-        library->last_error = fmt::format("compaction: {}", error);
+        library.storage->last_error = fmt::format("compaction: {}", error);
     }
 }
 
 std::expected<void, EngineError> Session::compact_library() {
     if (auto persisted = persist(); !persisted) return persisted;
-    if (interaction) return std::unexpected(EngineError::Failed{"can't compact during an interaction"});
-    if (!library || !library->journal) return {};
-    if (auto written = library->journal->snapshot(catalog); !written) return std::unexpected(std::move(written.error()));
+    if (library.interaction) return std::unexpected(EngineError::Failed{"can't compact during an interaction"});
+    if (!library.storage || !library.storage->journal) return {};
+    if (auto written = library.storage->journal->snapshot(library.catalog); !written)
+        return std::unexpected(std::move(written.error()));
     return {};
 }
 
 std::expected<void, EngineError> Session::close_library() {
-    if (!library || !library->journal) return {};
+    if (!library.storage || !library.storage->journal) return {};
     (void)end_interaction();
     auto persisted = persist();
-    const std::size_t unlogged = persisted ? 0 : queued.size();
+    const std::size_t unlogged = persisted ? 0 : library.queued.size();
     save_view();
     auto saved = save_unlogged(unlogged, persisted ? std::nullopt : std::optional(std::move(persisted.error())));
     if (!saved) return saved;
-    library_token = std::make_shared<const LibraryToken>();
+    library.token = std::make_shared<const LibraryToken>();
     return {};
 }
 
 std::expected<catalog::journal::LoadReport, EngineError> Session::loaded_report() const {
-    if (!library) return std::unexpected(EngineError::Failed{"library closed while opening"});
-    return library->load_report;
+    if (!library.storage) return std::unexpected(EngineError::Failed{"library closed while opening"});
+    return library.storage->load_report;
 }
 
 std::vector<std::string> Session::take_library_warnings() {
-    if (!library) return {};
-    auto& lib = *library;
+    if (!library.storage) return {};
+    auto& lib = *library.storage;
     std::vector<std::string> out(lib.warnings.begin() + static_cast<std::ptrdiff_t>(lib.warnings_taken),
                                  lib.warnings.end());
     lib.warnings_taken = lib.warnings.size();
@@ -260,8 +250,8 @@ std::vector<std::string> Session::take_library_warnings() {
 }
 
 std::optional<std::pair<std::size_t, std::string>> Session::unsaved() const {
-    if (!library || !library->unsaved_error || queued.empty()) return std::nullopt;
-    return std::pair{queued.size(), *library->unsaved_error};
+    if (!library.storage || !library.storage->unsaved_error || library.queued.empty()) return std::nullopt;
+    return std::pair{library.queued.size(), *library.storage->unsaved_error};
 }
 
 }  // namespace zorva::engine

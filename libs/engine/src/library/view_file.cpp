@@ -14,7 +14,7 @@ json::Result<ViewFile> view_from_text(std::string_view bytes) { return json::fro
 
 void restore_view(Session& s, std::optional<ViewFile> file) {
     using Kind = view::LibrarySource::Kind;
-    auto& v = s.view;
+    auto& v = s.library.view;
     if (file) {
         v.source = file->source;
         v.browse = std::move(file->browse);
@@ -24,7 +24,7 @@ void restore_view(Session& s, std::optional<ViewFile> file) {
         if (v.source.kind == Kind::LibraryFolder) {
             catalog::query::Filter holding;
             holding.library_folder = v.library_folder;
-            if (!v.library_folder || s.catalog.query(holding, catalog::query::Sort{}).empty()) {
+            if (!v.library_folder || s.library.catalog.query(holding, catalog::query::Sort{}).empty()) {
                 v.source = view::LibrarySource::of(Kind::All);
                 v.library_folder.reset();
             }
@@ -32,9 +32,9 @@ void restore_view(Session& s, std::optional<ViewFile> file) {
         v.sort = file->sort;
         v.selection.clear();
         for (const auto id : file->selection.ids)
-            if (s.catalog.photo(id)) v.selection.push_back(id);
+            if (s.library.catalog.photo(id)) v.selection.push_back(id);
         v.active.reset();
-        if (const auto active = file->selection.active; active && s.catalog.photo(*active)) v.active = active;
+        if (const auto active = file->selection.active; active && s.library.catalog.photo(*active)) v.active = active;
     }
     if (!v.active) {
         v.forget_lists();
@@ -50,25 +50,26 @@ void restore_view(Session& s, std::optional<ViewFile> file) {
 
 std::string Session::view_json() const {
     library::ViewFile file;
-    file.source = view.source;
-    file.browse = view.browse;
-    if (view.source.kind == view::LibrarySource::Kind::LibraryFolder) file.library_folder = view.library_folder;
-    file.sort = view.sort;
-    file.selection = {view.selection, view.active};
+    file.source = library.view.source;
+    file.browse = library.view.browse;
+    if (library.view.source.kind == view::LibrarySource::Kind::LibraryFolder)
+        file.library_folder = library.view.library_folder;
+    file.sort = library.view.sort;
+    file.selection = {library.view.selection, library.view.active};
     return json::to_pretty_text(file);
 }
 
 void Session::save_view() {
-    if (!library) return;
+    if (!library.storage) return;
     std::string bytes = view_json();
-    if (bytes == library->saved_view || library->protects(library::VIEW_FILE)) return;
-    if (auto written = library->settings_store->write_atomic(library::VIEW_FILE, bytes); !written) {
+    if (bytes == library.storage->saved_view || library.storage->protects(library::VIEW_FILE)) return;
+    if (auto written = library.storage->settings_store->write_atomic(library::VIEW_FILE, bytes); !written) {
         constexpr std::string_view TARGET = "zorva_engine::library";
         if (base::log::enabled(base::log::Level::error, TARGET))
             base::log::error(TARGET, "library: view: " + written.error().message());
         return;
     }
-    library->saved_view = std::move(bytes);
+    library.storage->saved_view = std::move(bytes);
 }
 
 }  // namespace zorva::engine

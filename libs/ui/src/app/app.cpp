@@ -52,8 +52,8 @@ std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nl
 }
 
 std::string ZorvaApp::window_title() const {
-    if (session.library && session.library->persistent)
-        if (auto name = panels::settings::library_name(session.library->folder.string()))
+    if (session.library.storage && session.library.storage->persistent)
+        if (auto name = panels::settings::library_name(session.library.storage->folder.string()))
             return "Kelvara Zorva \u2014 " + *name;
     return "Kelvara Zorva";
 }

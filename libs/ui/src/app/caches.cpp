@@ -217,8 +217,8 @@ Caches::Shared<AlbumProblems> Caches::smart_album_problems(const Catalog& catalo
 }
 
 Caches::Shared<std::vector<catalog::query::Person>> Caches::people(const engine::Session& session) {
-    const Catalog& catalog = session.catalog;
-    auto filter = session.view_filter(session.view.source, session.view.filter);
+    const Catalog& catalog = session.library.catalog;
+    auto filter = session.view_filter(session.library.view.source, session.library.view.filter);
     filter.person.reset();
     auto& entry = entries_->people;
     if (entry.value && entry.stamp == catalog.stamp() && entry.filter == filter) return entry.value;

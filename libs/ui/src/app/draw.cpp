@@ -74,15 +74,15 @@ void ZorvaApp::ui(shell::Frame& frame) {
     if (std::exchange(state.runtime.quit, false) && panels::notices::may_close(*this)) shell::close();
     if (!title_generation || *title_generation != session.library_generation()) {
         title_generation = session.library_generation();
-        if (session.library && session.library->persistent)
-            panels::settings::remember_library(state.settings.recent_libraries, session.library->folder.string());
+        if (session.library.storage && session.library.storage->persistent)
+            panels::settings::remember_library(state.settings.recent_libraries, session.library.storage->folder.string());
         shell::set_title(window_title());
     }
     // An object selection's detail pass once its time has come (the segmenter that could be
     // busy is not built yet).
-    if (const auto refine = state.runtime.pending_refine) {
+    if (const auto refine = state.runtime.library.pending_refine) {
         if (input_time_ >= refine->time) {
-            state.runtime.pending_refine.reset();
+            state.runtime.library.pending_refine.reset();
             if (auto done = run_typed("mask.refineDetail", {{"id", refine->mask}}); !done)
                 base::log::warn("zorva_ui", "detail pass: " + done.error().message);
         } else {
@@ -105,7 +105,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
     perf.update_ms = perf.frame_ms + perf.logic_ms;
     perf.max_update_ms = std::max(perf.max_update_ms, perf.update_ms);
     // The panels set it again while the pointer still rests on a profile or preset.
-    hover_preview.reset();
+    library_view.hover_preview.reset();
 }
 
 void ZorvaApp::draw(shell::Frame& frame) {
@@ -247,7 +247,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     ImGui::SameLine();
     if (ImGui::Button(tr("Redo").data())) (void)run("edit.redo", nlohmann::json::object());
     record("edit.redo");
-    if (!library_problem) ImGui::Text("%s %zu", tr("Photos:").data(), session.catalog.photos().size());
+    if (!library_problem) ImGui::Text("%s %zu", tr("Photos:").data(), session.library.catalog.photos().size());
     kit::note_drawn(state.runtime.status);
     if (!state.runtime.status.empty()) ImGui::TextWrapped("%s", state.runtime.status.c_str());
     ImGui::EndGroup();

@@ -119,7 +119,7 @@ void ZorvaApp::logic(shell::Frame& frame) {
     i18n::set_language(state.language);
     const double started = wall_ms();
     input_time_ = frame.time;
-    if (library_problem && session.library) library_problem.reset();
+    if (library_problem && session.library.storage) library_problem.reset();
     frame_work(frame, started);
     perf.logic_ms = wall_ms() - started;
 }
@@ -197,7 +197,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // 14. The automatic import's look at its folder.
     auto_import::tick(*this);
     // 15. Sidecars waiting to be written.
-    const std::size_t waiting = session.waiting_sidecars.size();
+    const std::size_t waiting = session.library.waiting_sidecars.size();
     if (waiting > 0) {
         shell::request_repaint_after(10.0);
         if (state.runtime.sidecars_reported == 0) toast_for(sidecars_text(waiting), 8.0);

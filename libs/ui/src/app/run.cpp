@@ -148,7 +148,7 @@ void photo_label(ZorvaApp& app, const json& sent, const json&) {
         app.toast_for(std::string(tr("Color label cleared")), panels::toast::SHORT_SECONDS);
         return;
     }
-    auto name = app.session.catalog.custom_label_name(*label);
+    auto name = app.session.library.catalog.custom_label_name(*label);
     const std::string shown = name ? *name : std::string(tr(catalog::model::display_name(*label)));
     app.toast_for(fmt::format(fmt::runtime(LABEL_TOAST[static_cast<std::size_t>(i18n::language())]), shown),
                   panels::toast::SHORT_SECONDS);
@@ -184,7 +184,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspec
     if (!state.crop_default_aspect) return std::nullopt;
     const json& remembered = *state.crop_default_aspect;
     if (remembered == "original") {
-        const auto photo = session.catalog.photo(*active);
+        const auto photo = session.library.catalog.photo(*active);
         if (!photo) return std::nullopt;
         // Quarter-turned orientations show the picture on its side.
         if (static_cast<unsigned>(photo->develop->orientation) >= 4) return std::pair{photo->height, photo->width};
@@ -203,7 +203,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspec
 }
 
 void ZorvaApp::begin_crop() {
-    if (!session.interaction) return;
+    if (!session.library.interaction) return;
     auto crop = active_crop(session);
     if (!crop || crop_in_use(*crop)) return;
     if (!state.crop_default_aspect || state.crop_default_aspect->get() == "free") return;
@@ -217,9 +217,9 @@ void ZorvaApp::begin_crop() {
 void ZorvaApp::follow_renamed_person(std::string_view from, std::string_view to) {
     const auto same = [&](std::string_view name) { return same_person_name(name, from); };
     auto& rt = state.runtime;
-    if (rt.shown_person && same(*rt.shown_person)) rt.shown_person = std::string(to);
-    if (rt.last_person && same(*rt.last_person)) rt.last_person = std::string(to);
-    if (rt.return_to_person && same(rt.return_to_person->first)) rt.return_to_person->first = std::string(to);
+    if (rt.library.shown_person && same(*rt.library.shown_person)) rt.library.shown_person = std::string(to);
+    if (rt.library.last_person && same(*rt.library.last_person)) rt.library.last_person = std::string(to);
+    if (rt.library.return_to_person && same(rt.library.return_to_person->first)) rt.library.return_to_person->first = std::string(to);
 }
 
 }  // namespace zorva::ui

@@ -42,8 +42,8 @@ json perf(ZorvaApp& app) {
     for (const auto& [slot, _] : r.requested) pending.push_back(render::debug_text(slot));
     const bool gpu = gpu::ready() && gpu::available();
     // The merge dialog's jobs are not there yet.
-    return {{"viewFollowed", app.session.view.followed},
-            {"viewWorkedOut", app.session.view.worked_out},
+    return {{"viewFollowed", app.session.library.view.followed},
+            {"viewWorkedOut", app.session.library.view.worked_out},
             {"frameMs", finite(p.frame_ms)},
             {"logicMs", finite(p.logic_ms)},
             {"updateMs", finite(p.update_ms)},
@@ -84,15 +84,15 @@ json region_view(const ZorvaApp& app, const std::optional<region::RegionView>& v
 }
 
 json loupe(const ZorvaApp& app) {
-    if (!app.loupe_shown) return nullptr;
-    const auto photo = app.loupe_shown->photo;
+    if (!app.library_view.loupe_shown) return nullptr;
+    const auto photo = app.library_view.loupe_shown->photo;
     const auto failed = app.renderer.failure_of(render::Slot::main(), photo);
     return {{"photo", photo.value},
-            {"source", app.loupe_shown->source},
+            {"source", app.library_view.loupe_shown->source},
             {"pending", app.renderer.requested.contains(render::Slot::main())},
             {"failed", failed ? json(*failed) : json(nullptr)},
-            {"region", region_view(app, app.loupe_regions[0], render::Slot::region())},
-            {"regionBefore", region_view(app, app.loupe_regions[1], render::Slot::region_before())}};
+            {"region", region_view(app, app.library_view.loupe_regions[0], render::Slot::region())},
+            {"regionBefore", region_view(app, app.library_view.loupe_regions[1], render::Slot::region_before())}};
 }
 
 }  // namespace
@@ -122,18 +122,18 @@ json inspect(ZorvaApp& app) {
     out["canvasRect"] = optional_rect(app.canvas_rect);
     out["imageRect"] = optional_rect(app.image_rect);
     // Each view's offset once it has laid photos out.
-    out["scroll"] = {{"grid", app.grid_cache.layout ? finite(app.grid_scroll) : json(nullptr)},
-                     {"filmstrip", app.film_scroll ? finite(*app.film_scroll) : json(nullptr)}};
+    out["scroll"] = {{"grid", app.library_view.grid_cache.layout ? finite(app.library_view.grid_scroll) : json(nullptr)},
+                     {"filmstrip", app.library_view.film_scroll ? finite(*app.library_view.film_scroll) : json(nullptr)}};
     const auto active = app.session.active();
     out["active"] = active ? json(active->value) : json(nullptr);
     json selection = json::array();
-    for (const auto id : app.session.view.selection) selection.push_back(id.value);
+    for (const auto id : app.session.library.view.selection) selection.push_back(id.value);
     out["selection"] = std::move(selection);
-    out["activeMask"] = app.session.active_mask == 0 ? json(nullptr) : json(app.session.active_mask);
+    out["activeMask"] = app.session.library.active_mask == 0 ? json(nullptr) : json(app.session.library.active_mask);
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
     out["loupe"] = loupe(app);
-    out["hoverPreview"] = app.hover_preview ? json(app.hover_preview->label) : json(nullptr);
+    out["hoverPreview"] = app.library_view.hover_preview ? json(app.library_view.hover_preview->label) : json(nullptr);
     out["status"] = app.state.runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
     out["notices"] = app.notices;

@@ -36,9 +36,9 @@ std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_vie
     if (auto refusal = app.session.check_write_target(path)) return refusal;
     // The channel writes pictures, never into the library's own files or the settings.
     const fs::path parent = real(fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path());
-    if (app.session.library && app.session.library->persistent && within(parent, real(app.session.library->folder)))
+    if (app.session.library.storage && app.session.library.storage->persistent && within(parent, real(app.session.library.storage->folder)))
         return fmt::format("{}: {} is inside the library folder {}; choose another folder", method, path,
-                           app.session.library->folder.string());
+                           app.session.library.storage->folder.string());
     if (auto settings = engine::config::config_dir(); settings && within(parent, real(*settings)))
         return fmt::format("{}: {} is inside the settings folder {}; choose another folder", method, path,
                            settings->string());

@@ -49,7 +49,7 @@ Outcome settings(ZorvaApp& app, const json& params) {
 std::expected<json, std::string> show_in_finder(ZorvaApp& app) {
     const auto active = app.session.active();
     if (!active) return std::unexpected(std::string("no photo selected"));
-    const auto photo = app.session.catalog.photo(*active);
+    const auto photo = app.session.library.catalog.photo(*active);
     const auto* file = photo ? photo->source.as_file() : nullptr;
     if (!file) return std::unexpected(std::string("this photo has no file (demo scene)"));
     return reveal(app, file->path);

@@ -63,11 +63,11 @@ std::optional<Found> by_name(const Records& records, std::string_view name, Name
 
 std::optional<Found> find_named(const engine::Session& session, std::string_view kind, const std::string& name) {
     const auto held_name = [](const auto& record) { return text_member(record.value.get(), "name"); };
-    if (kind == "export") return by_name(session.export_presets, name, [](const auto& p) { return p.name; });
-    if (kind == "metadata") return by_name(session.metadata_presets, name, held_name);
-    if (kind == "labelSet") return by_name(session.label_sets, name, held_name);
+    if (kind == "export") return by_name(session.library.prefs.export_presets, name, [](const auto& p) { return p.name; });
+    if (kind == "metadata") return by_name(session.library.prefs.metadata_presets, name, held_name);
+    if (kind == "labelSet") return by_name(session.library.prefs.label_sets, name, held_name);
     // Profiles go by their id, letter case included.
-    for (const auto& profile : session.lut_profiles)
+    for (const auto& profile : session.library.prefs.lut_profiles)
         if (profile.id == name) return Found{profile.name, json{{"id", name}}};
     return std::nullopt;
 }
@@ -107,8 +107,8 @@ std::string removed_from_album_text(i18n::Locale language, std::uint64_t count, 
 }
 
 bool delete_in_album(ZorvaApp& app) {
-    const auto id = app.session.view.source.album_id();
-    const auto* album = id ? app.session.catalog.album(*id) : nullptr;
+    const auto id = app.session.library.view.source.album_id();
+    const auto* album = id ? app.session.library.catalog.album(*id) : nullptr;
     if (!album) return false;
     if (album->smart) {
         app.toast_for(std::string(i18n::tr("Smart albums update automatically: change their rules, or use Photo ▸ Delete Photo")),
@@ -164,7 +164,7 @@ std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::
 }
 
 void confirm_delete_permanently(ZorvaApp& app) {
-    const auto ids = deleted_selection(app.session.view.selection, app.session.catalog);
+    const auto ids = deleted_selection(app.session.library.view.selection, app.session.library.catalog);
     if (ids.empty()) return;
     const std::string message =
         ids.size() == 1 ? std::string(i18n::tr("Remove this photo from the library permanently?"))

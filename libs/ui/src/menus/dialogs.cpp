@@ -58,7 +58,7 @@ kinds::Texts copy_group_names(const ZorvaApp& app) {
 std::string capture_time_text(const ZorvaApp& app) {
     const auto active = app.session.active();
     if (!active) return {};
-    const auto photo = app.session.catalog.photo(*active);
+    const auto photo = app.session.library.catalog.photo(*active);
     if (!photo) return {};
     std::string text = photo->captured.value_or(photo->imported);
     for (auto& c : text)
@@ -73,7 +73,7 @@ state::Dialog smart_album(const ZorvaApp& app, const json& params) {
     const auto& id = member(params, "id");
     const catalog::model::Album* album = nullptr;
     if (id.is_number_unsigned() || (id.is_number_integer() && id.get<std::int64_t>() >= 0))
-        album = app.session.catalog.album(catalog::model::AlbumId{id.get<std::uint64_t>()});
+        album = app.session.library.catalog.album(catalog::model::AlbumId{id.get<std::uint64_t>()});
     if (album && album->smart) {
         catalog::rules::RuleSet rules;
         if (album->smart->rule_set) {
@@ -92,14 +92,14 @@ Outcome all_metadata(ZorvaApp& app, const json& params) {
     if (!metadata) return refuse(CommandError::from_engine(metadata.error()).message);
     std::string heading;
     if (const auto active = app.session.active())
-        if (const auto* photo = app.session.catalog.find_photo(*active)) heading = photo->file_name;
+        if (const auto* photo = app.session.library.catalog.find_photo(*active)) heading = photo->file_name;
     return open(app, kinds::AllMetadata{std::move(heading), "", std::move(*metadata)});
 }
 
 // The remembered export settings as the dialog starts from them; they stay as they were.
 kinds::Export export_dialog(const ZorvaApp& app) {
     using engine::export_::ExportOptions;
-    const json remembered = app.session.last_export ? app.session.last_export->get() : json(nullptr);
+    const json remembered = app.session.library.prefs.last_export ? app.session.library.prefs.last_export->get() : json(nullptr);
     kinds::Export dialog;
     const auto& dir = member(remembered, "dir");
     dialog.folder = dir.is_string() ? dir.get<std::string>() : engine::export_::request::default_export_dir();
@@ -164,7 +164,7 @@ Outcome arm::dialog_label_names(ZorvaApp& app, std::string_view, const json&) {
     kinds::LabelNames labels;
     using catalog::model::ColorLabel;
     for (auto label : {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
-        labels.names.push_back(app.session.catalog.custom_label_name(label).value_or(""));
+        labels.names.push_back(app.session.library.catalog.custom_label_name(label).value_or(""));
     return open(app, std::move(labels));
 }
 Outcome arm::dialog_capture_time(ZorvaApp& app, std::string_view, const json& params) {
@@ -214,7 +214,7 @@ Outcome arm::dialog_save_metadata_preset(ZorvaApp& app, std::string_view, const 
     return answer(nullptr);
 }
 Outcome arm::dialog_save_mask_effect(ZorvaApp& app, std::string_view, const json&) {
-    if (app.session.active_mask == 0) return refuse("select a mask first");
+    if (app.session.library.active_mask == 0) return refuse("select a mask first");
     panels::mask_effects::open_save(app);
     return answer(nullptr);
 }

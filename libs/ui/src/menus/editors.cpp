@@ -149,7 +149,7 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
     for (const auto& copy : copies) {
         // The copies stay in the library whatever happens below; reloading them on focus
         // shows what the editor saved.
-        if (copy.id) app.state.runtime.external_edits.push_back(*copy.id);
+        if (copy.id) app.state.runtime.library.external_edits.push_back(*copy.id);
         auto path = engine::open_path::openable(copy.path, "");
         if (!path) {
             failure = std::move(path.error());
@@ -192,7 +192,7 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
         const auto skip = [&](std::string reason) {
             skipped.push_back(json{{"id", id.value}, {"reason", std::move(reason)}});
         };
-        const auto photo = app.session.catalog.photo(id);
+        const auto photo = app.session.library.catalog.photo(id);
         if (!photo) {
             skip("no such photo");
             continue;

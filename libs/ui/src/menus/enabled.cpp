@@ -21,7 +21,7 @@ using state::ViewMode;
 std::optional<std::string> active_file(ZorvaApp& app) {
     const auto active = app.session.active();
     if (!active) return std::nullopt;
-    const auto photo = app.session.catalog.photo(*active);
+    const auto photo = app.session.library.catalog.photo(*active);
     if (!photo) return std::nullopt;
     if (const auto* file = photo->source.as_file()) return file->path;
     return std::nullopt;
@@ -43,7 +43,7 @@ bool when::grid_view(ZorvaApp& app) {
 }
 bool when::no_slideshow_export(ZorvaApp& app) { return app.session.slideshow_export == nullptr; }
 bool when::comparing(ZorvaApp& app) { return app.state.view == ViewMode::Compare; }
-bool when::several_photos(ZorvaApp& app) { return app.session.catalog.photos().size() > 1; }
+bool when::several_photos(ZorvaApp& app) { return app.session.library.catalog.photos().size() > 1; }
 bool when::slideshow_playing(ZorvaApp& app) { return app.state.slideshow.has_value(); }
 bool when::photo_or_full_screen(ZorvaApp& app) { return photo_active(app) || app.state.fullscreen; }
 bool when::library_switchable(ZorvaApp& app) {
@@ -58,13 +58,13 @@ bool when::active_file_revealable(ZorvaApp& app) {
 bool when::log_folder_revealable(ZorvaApp& app) {
     return static_cast<bool>(app.services.reveal) && app.services.log_path.has_value();
 }
-bool when::previous_export(ZorvaApp& app) { return photo_active(app) && app.session.last_export.has_value(); }
+bool when::previous_export(ZorvaApp& app) { return photo_active(app) && app.session.library.prefs.last_export.has_value(); }
 bool when::user_presets(ZorvaApp& app) {
-    return std::ranges::any_of(app.session.presets.presets, [](const auto& preset) { return !preset.builtin; });
+    return std::ranges::any_of(app.session.library.presets.presets, [](const auto& preset) { return !preset.builtin; });
 }
 bool when::backup_service(ZorvaApp& app) { return static_cast<bool>(app.services.backup_library); }
 bool when::restore_service(ZorvaApp& app) { return static_cast<bool>(app.services.restore_library); }
-bool when::syncable(ZorvaApp& app) { return photo_active(app) && app.session.view.selection.size() > 1; }
+bool when::syncable(ZorvaApp& app) { return photo_active(app) && app.session.library.view.selection.size() > 1; }
 bool when::pasteable(ZorvaApp& app) { return photo_active(app) && app.session.develop_clipboard.has_value(); }
 bool when::editor_available(ZorvaApp& app) { return photo_active(app) && static_cast<bool>(app.services.open_with); }
 bool when::original_openable(ZorvaApp& app) {
@@ -78,11 +78,11 @@ bool when::sam_folder_openable(ZorvaApp& app) {
 bool when::tracklog_choosable(ZorvaApp& app) {
     return photo_active(app) && static_cast<bool>(app.services.pick_tracklog);
 }
-bool when::mask_selected(ZorvaApp& app) { return photo_active(app) && app.session.active_mask != 0; }
-bool when::mask_effects_exist(ZorvaApp& app) { return !app.session.mask_effects.empty(); }
-bool when::curve_presets_exist(ZorvaApp& app) { return !app.session.curve_presets.empty(); }
+bool when::mask_selected(ZorvaApp& app) { return photo_active(app) && app.session.library.active_mask != 0; }
+bool when::mask_effects_exist(ZorvaApp& app) { return !app.session.library.prefs.mask_effects.empty(); }
+bool when::curve_presets_exist(ZorvaApp& app) { return !app.session.library.prefs.curve_presets.empty(); }
 bool when::deleted_selected(ZorvaApp& app) {
-    return !deleted_selection(app.session.view.selection, app.session.catalog).empty();
+    return !deleted_selection(app.session.library.view.selection, app.session.library.catalog).empty();
 }
 bool when::recent_libraries(ZorvaApp& app) { return !app.state.settings.recent_libraries.empty(); }
 bool when::mergeable(ZorvaApp& app) { return app.session.selected().size() >= 2 && !BATCH_MERGE_RUNNING; }

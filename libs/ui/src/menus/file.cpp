@@ -164,19 +164,19 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
                               pick::fallback_of(app.services.pick_library_folder));
     if (!folder) return answer(nullptr);
     if (app.tasks.is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
-    auto candidates = engine::missing::find_candidates(app.session.catalog);
+    auto candidates = engine::missing::find_candidates(app.session.library.catalog);
     if (within)
         std::erase_if(candidates, [&](const auto& c) { return !catalog::query::folder_within(c.folder, *within); });
     auto& runtime = app.state.runtime;
-    runtime.find_missing_last.reset();
-    runtime.find_missing_outcome.reset();
+    runtime.library.find_missing_last.reset();
+    runtime.library.find_missing_outcome.reset();
     if (auto started = tasks::start_find_missing(app, std::move(candidates), std::move(*folder)); !started)
         return refuse(std::move(started.error()));
     if (!waits) return answer(json{{"background", true}});
     // Asked to wait: the UI thread blocks until the search ends or the time runs out.
     if (!tasks::wait_for(app, *app.kit, tasks::FIND_MISSING, *timeout))
         return refuse("Find Missing Photos: search timed out (search continues in the background)");
-    auto outcome = std::exchange(runtime.find_missing_outcome, std::nullopt);
+    auto outcome = std::exchange(runtime.library.find_missing_outcome, std::nullopt);
     if (!outcome) return refuse("Find Missing Photos: worker terminated unexpectedly");
     if (!*outcome) return refuse(std::move(outcome->error()));
     return answer(outcome->value().get());

@@ -134,10 +134,10 @@ nlohmann::json MenuNode::to_json() const {
 bool host_supports(ZorvaApp& app, std::string_view id) {
     auto& session = app.session;
     const auto any_deleted = [&] {
-        auto targets = session.view.selection;
+        auto targets = session.library.view.selection;
         if (auto active = session.active()) targets.push_back(*active);
         return std::ranges::any_of(targets, [&](auto photo) {
-            const auto* record = session.catalog.find_photo(photo);
+            const auto* record = session.library.catalog.find_photo(photo);
             return record && record->deleted;
         });
     };
@@ -145,11 +145,11 @@ bool host_supports(ZorvaApp& app, std::string_view id) {
     if (id == "photo.delete") return !any_deleted();
     if (id == "photo.restore" || id == "photo.deletePermanently") return any_deleted();
     if (id == "album.removePhotos") {
-        const auto album_id = session.view.source.album_id();
-        const auto* album = album_id ? session.catalog.album(*album_id) : nullptr;
+        const auto album_id = session.library.view.source.album_id();
+        const auto* album = album_id ? session.library.catalog.album(*album_id) : nullptr;
         return album && !album->folder && !album->smart && !any_deleted();
     }
-    if (id == "library.emptyRecentlyDeleted") return session.view.source.kind == Kind::RecentlyDeleted;
+    if (id == "library.emptyRecentlyDeleted") return session.library.view.source.kind == Kind::RecentlyDeleted;
     // The platform services of this program carry no library back-up or restore.
     if (id == "file.backupLibrary" || id == "file.restoreLibrary") return false;
     return true;

@@ -99,7 +99,7 @@ Outcome locate(ZorvaApp& app, const json& params) {
 Outcome set_reference(ZorvaApp& app, const json& params) {
     const auto given = unsigned_param(params, "id");
     const auto reference = given ? std::optional(catalog::model::PhotoId{*given}) : app.session.active();
-    app.state.runtime.reference = reference;
+    app.state.runtime.library.reference = reference;
     return answer(json{{"reference", reference ? json(reference->value) : json(nullptr)}});
 }
 

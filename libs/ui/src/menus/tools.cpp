@@ -103,10 +103,10 @@ Outcome keyword_painter(ZorvaApp& app, const json& params) {
     const std::string keyword(given.is_string() ? base::trim_white(given.get_ref<const std::string&>()) : "");
     auto& ui = app.state;
     if (keyword.empty()) {
-        ui.runtime.keyword_painter.reset();
+        ui.runtime.library.keyword_painter.reset();
         return answer({{"keyword", nullptr}});
     }
-    ui.runtime.keyword_painter = keyword;
+    ui.runtime.library.keyword_painter = keyword;
     if (ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid) ui.view = ViewMode::PhotoGrid;
     const auto pattern = PAINTING_TOAST[static_cast<std::size_t>(i18n::language())];
     app.toast_for(fmt::format(fmt::runtime(pattern), keyword), panels::toast::SHORT_SECONDS);
@@ -136,7 +136,7 @@ json adjust_brush(ZorvaApp& app, float factor, float step) {
     if (ui.right == RightPanel::Remove) {
         ui.remove_size = std::clamp(ui.remove_size * factor, 0.001f, 0.25f);
         ui.remove_feather = std::clamp(ui.remove_feather + step, 0.0f, 100.0f);
-        if (app.session.active_spot) {
+        if (app.session.library.active_spot) {
             json update = json::object();
             if (factor != 1.0f) update["size"] = number(ui.remove_size);
             if (step != 0.0f) update["feather"] = number(ui.remove_feather);

@@ -36,10 +36,10 @@ Outcome outcome_of(std::expected<json, std::string> done) {
 
 Outcome people(ZorvaApp& app) {
     auto& rt = app.state.runtime;
-    if (auto shown = std::exchange(rt.shown_person, std::nullopt)) rt.last_person = std::move(shown);
-    rt.return_to_person.reset();
+    if (auto shown = std::exchange(rt.library.shown_person, std::nullopt)) rt.library.last_person = std::move(shown);
+    rt.library.return_to_person.reset();
     app.state.view = ViewMode::People;
-    return answer({{"people", catalog::query::people(app.session.catalog).size()}});
+    return answer({{"people", catalog::query::people(app.session.library.catalog).size()}});
 }
 
 Outcome person(ZorvaApp& app, const json& params) {
@@ -47,8 +47,8 @@ Outcome person(ZorvaApp& app, const json& params) {
     const std::string trimmed = name.is_string() ? std::string(base::trim_white(name.get_ref<const std::string&>())) : "";
     if (trimmed.empty()) return refuse("view.person: missing `name`");
     app.state.view = ViewMode::People;
-    app.state.runtime.return_to_person.reset();
-    app.state.runtime.shown_person = trimmed;
+    app.state.runtime.library.return_to_person.reset();
+    app.state.runtime.library.shown_person = trimmed;
     return answer({{"person", trimmed}});
 }
 
@@ -56,10 +56,10 @@ Outcome reference(ZorvaApp& app) {
     auto& session = app.session;
     const auto visible = session.visible_cloned();
     const auto active = session.active();
-    std::optional<PhotoId> ref = app.state.runtime.reference;
-    if (!ref || !session.catalog.photo(*ref)) ref = active;
+    std::optional<PhotoId> ref = app.state.runtime.library.reference;
+    if (!ref || !session.library.catalog.photo(*ref)) ref = active;
     if (!ref) return refuse("select a photo to use as the reference");
-    app.state.runtime.reference = ref;
+    app.state.runtime.library.reference = ref;
     // The two sides differ: the photo after the reference becomes the selection, or the one
     // before it when the reference is last.
     if (!active || *active == *ref) {
@@ -91,8 +91,8 @@ Outcome back(ZorvaApp& app) {
         ui.dialog.reset();
     } else if (ui.lights_out != LightsOut::On) {
         ui.lights_out = LightsOut::On;
-    } else if (rt.keyword_painter) {
-        rt.keyword_painter.reset();
+    } else if (rt.library.keyword_painter) {
+        rt.library.keyword_painter.reset();
     } else if (ui.fullscreen) {
         panels::slideshow::end(app);  // leaves full screen with the show
     } else if (!ui.tool.empty()) {
@@ -100,14 +100,14 @@ Outcome back(ZorvaApp& app) {
     } else if (ui.right == state::RightPanel::Crop && ui.view == ViewMode::Detail) {
         panel(app, state::RightPanel::Crop, "Crop, Rotate, Geometry");
     } else if (ui.view == ViewMode::People) {
-        rt.shown_person.reset();
+        rt.library.shown_person.reset();
     } else if (ui.view == ViewMode::Compare || ui.view == ViewMode::Survey) {
         ui.view = ViewMode::Detail;
     } else if (ui.view == ViewMode::Detail) {
-        const auto back_to = std::exchange(rt.return_to_person, std::nullopt);
+        const auto back_to = std::exchange(rt.library.return_to_person, std::nullopt);
         if (back_to && app.session.active() == PhotoId{back_to->second}) {
             ui.view = ViewMode::People;
-            rt.shown_person = back_to->first;
+            rt.library.shown_person = back_to->first;
         } else {
             ui.view = ViewMode::PhotoGrid;
         }
@@ -161,7 +161,7 @@ Outcome lights_out(ZorvaApp& app, const json& params) {
 
 Outcome filter_stars(ZorvaApp& app, std::string_view id) {
     const auto n = static_cast<std::uint8_t>(id.back() - '0');
-    const auto& filter = app.session.view.filter;
+    const auto& filter = app.session.library.view.filter;
     const bool already = filter.rating_op == catalog::query::RatingOp::AtLeast && filter.rating == n;
     auto done = app.run_typed("library.filter", json{{"rating", already ? 0 : n}, {"ratingOp", "atLeast"}});
     if (!done) return refuse(std::move(done.error().message));

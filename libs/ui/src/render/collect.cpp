@@ -33,7 +33,7 @@ bool Renderer::poll(kit::Context& ctx, engine::Session& session) {
     cache_link = std::weak_ptr<preview::PreviewCache>(cache);
     cache_generation = generation;
 
-    failure_epoch = session.catalog.op_count();
+    failure_epoch = session.library.catalog.op_count();
     ++polls;
     gates_after_frame.clear();
     std::erase_if(quick_gates, [](const auto& entry) { return entry.second->is_open(); });

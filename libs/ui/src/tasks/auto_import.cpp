@@ -24,7 +24,7 @@ constexpr double EVERY = 3.0;  // seconds of input time
 }  // namespace
 
 void tick(ZorvaApp& app) {
-    const auto& folder = app.session.auto_import_folder;
+    const auto& folder = app.session.library.auto_import_folder;
     if (!folder) return;
     shell::request_repaint_after(EVERY);
     auto& last = app.state.runtime.last_auto_import;

@@ -13,7 +13,7 @@ namespace zorva::ui::tasks {
 
 std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string folder) {
     // The candidates are read here; the thread gets its own copy and the folder.
-    return start_find_missing(app, engine::missing::find_candidates(app.session.catalog), std::move(folder));
+    return start_find_missing(app, engine::missing::find_candidates(app.session.library.catalog), std::move(folder));
 }
 
 std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::vector<engine::missing::Candidate> candidates,
@@ -33,7 +33,7 @@ std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::vector<e
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan) {
     auto failed = [&app](std::string text) {
         app.toast_for(text, panels::toast::SHORT_SECONDS);
-        app.state.runtime.find_missing_outcome = std::unexpected(std::move(text));
+        app.state.runtime.library.find_missing_outcome = std::unexpected(std::move(text));
     };
     if (!plan) return failed(std::move(plan.error()));
     auto result = app.run_typed("library.findMissing", std::move(*plan));
@@ -49,8 +49,8 @@ void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string>
             missing = it->get<std::size_t>();
     app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")),
                   panels::toast::SHORT_SECONDS);
-    app.state.runtime.find_missing_last = zorva::json::Boxed(v);
-    app.state.runtime.find_missing_outcome = zorva::json::Boxed(std::move(*result));
+    app.state.runtime.library.find_missing_last = zorva::json::Boxed(v);
+    app.state.runtime.library.find_missing_outcome = zorva::json::Boxed(std::move(*result));
 }
 
 }  // namespace zorva::ui::tasks

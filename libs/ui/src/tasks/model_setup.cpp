@@ -129,14 +129,14 @@ Engine Engine::of_session() {
 }
 
 std::expected<Request, std::string> Request::capture(ZorvaApp& app, PhotoId photo) {
-    const auto* record = app.session.catalog.find_photo(photo);
+    const auto* record = app.session.library.catalog.find_photo(photo);
     if (!record || record->deleted) return std::unexpected(std::string("the requested photo is no longer available"));
     return Request{record->source, app.session.library_generation(), photo};
 }
 
 bool still_valid(ZorvaApp& app, const Request& request) {
     if (request.library_generation != app.session.library_generation()) return false;
-    const auto* record = app.session.catalog.find_photo(request.photo);
+    const auto* record = app.session.library.catalog.find_photo(request.photo);
     return record && !record->deleted && record->source == request.source;
 }
 
@@ -180,7 +180,7 @@ void pump(ZorvaApp& app) {
             return;
         }
     }
-    if (session.interaction) {
+    if (session.library.interaction) {
         shell::request_repaint_after(CHECK_EVERY);
         return;
     }

@@ -30,7 +30,7 @@ void tick(ZorvaApp& app) {
     if (mark == generation) return;
     mark = generation;
     if (!app.session.files) return;
-    auto list = stale(app.session.catalog, false);
+    auto list = stale(app.session.library.catalog, false);
     if (list.empty()) return;
     // Probing is not built yet: the listed photos come back with nothing cleared.
     auto started = tasks::spawn(

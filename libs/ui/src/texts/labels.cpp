@@ -191,9 +191,9 @@ std::string source_label(const engine::view::LibrarySource& source, const catalo
 
 std::string source_title(const engine::Session& session) {
     using Kind = engine::view::LibrarySource::Kind;
-    if (session.view.source.kind == Kind::LibraryFolder && session.view.library_folder)
-        return catalog::folders::folder_label(*session.view.library_folder);
-    return source_label(session.view.source, session.catalog);
+    if (session.library.view.source.kind == Kind::LibraryFolder && session.library.view.library_folder)
+        return catalog::folders::folder_label(*session.library.view.library_folder);
+    return source_label(session.library.view.source, session.library.catalog);
 }
 
 std::string color_label(const catalog::Catalog& catalog, catalog::model::ColorLabel label) {

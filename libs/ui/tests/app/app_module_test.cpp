@@ -174,13 +174,13 @@ TEST(Links, OpenedThroughThePlatform) {
 TEST(People, RenamedNamesFollow) {
     auto app = demo_app();
     auto& rt = app.state.runtime;
-    rt.shown_person = " ANNA ";
-    rt.last_person = "Bob";
-    rt.return_to_person = std::pair<std::string, std::uint64_t>{"anna", 7};
+    rt.library.shown_person = " ANNA ";
+    rt.library.last_person = "Bob";
+    rt.library.return_to_person = std::pair<std::string, std::uint64_t>{"anna", 7};
     app.follow_renamed_person("Anna", "Anne");
-    EXPECT_EQ(rt.shown_person, "Anne");
-    EXPECT_EQ(rt.last_person, "Bob");
-    EXPECT_EQ(rt.return_to_person, (std::pair<std::string, std::uint64_t>{"Anne", 7}));
+    EXPECT_EQ(rt.library.shown_person, "Anne");
+    EXPECT_EQ(rt.library.last_person, "Bob");
+    EXPECT_EQ(rt.library.return_to_person, (std::pair<std::string, std::uint64_t>{"Anne", 7}));
 }
 
 TEST(Libraries, NameAndRecentList) {

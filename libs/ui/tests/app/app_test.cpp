@@ -30,7 +30,7 @@ using testing_support::demo_app;
 
 std::vector<catalog::PhotoId> photo_ids(ZorvaApp& app) {
     std::vector<catalog::PhotoId> ids;
-    for (const auto& [id, photo] : app.session.catalog.photos()) ids.push_back(id);
+    for (const auto& [id, photo] : app.session.library.catalog.photos()) ids.push_back(id);
     return ids;
 }
 
@@ -141,7 +141,7 @@ TEST(RunTyped, RunAnswersOnlyTheMessage) {
 TEST(RunTyped, CropAspectRemembersTheAspectTheCropStores) {
     auto app = demo_app();
     const auto ids = photo_ids(app);
-    app.session.view.active = ids[0];
+    app.session.library.view.active = ids[0];
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "2x3"}}));
     EXPECT_EQ(app.state.crop_default_aspect->get(), json::parse("[2.0,3.0]"));
     ASSERT_TRUE(app.run_typed("crop.rotateAspect", json::object()));
@@ -155,7 +155,7 @@ TEST(RunTyped, CropAspectRemembersTheAspectTheCropStores) {
 TEST(RunTyped, ToggleOnAnUntouchedCropMeansFree) {
     auto app = demo_app();
     const auto ids = photo_ids(app);
-    app.session.view.active = ids[0];
+    app.session.library.view.active = ids[0];
     app.state.crop_default_aspect = zorva::json::Boxed(json::parse("[3, 2]"));
     ASSERT_EQ(app.crop_tool_aspect(), (std::pair<std::uint32_t, std::uint32_t>{300, 200}));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "toggle"}}));
@@ -170,7 +170,7 @@ TEST(RunTyped, ToggleOnAnUntouchedCropMeansFree) {
 TEST(RunTyped, NoActivePhotoLeavesTheCropAspectUnset) {
     auto app = demo_app();
     app.state.crop_default_aspect = zorva::json::Boxed(json("original"));
-    app.session.view.active.reset();
+    app.session.library.view.active.reset();
     // crop.rotateAspect needs an active photo: it fails and nothing follows.
     EXPECT_FALSE(app.run_typed("crop.rotateAspect", json::object()));
     EXPECT_EQ(app.state.crop_default_aspect->get(), json("original"));
@@ -190,11 +190,11 @@ TEST_P(ToolAspect, FromTheRememberedDefault) {
     const auto& c = GetParam();
     auto app = demo_app();
     const auto ids = photo_ids(app);
-    app.session.view.active = ids[0];
+    app.session.library.view.active = ids[0];
     if (!c.remembered.empty()) app.state.crop_default_aspect = zorva::json::Boxed(json::parse(c.remembered));
     auto expected = c.aspect;
     if (c.remembered == "\"original\"") {
-        const auto photo = app.session.catalog.photo(ids[0]);
+        const auto photo = app.session.library.catalog.photo(ids[0]);
         expected = std::pair{photo->width, photo->height};
     }
     EXPECT_EQ(app.crop_tool_aspect(), expected);
@@ -224,17 +224,17 @@ class Enabled : public testing::TestWithParam<EnabledCase> {};
 TEST_P(Enabled, ByTheTable) {
     const auto& c = GetParam();
     auto app = demo_app();
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
     if (c.set_up) c.set_up(app);
     EXPECT_EQ(menus::ui_enabled(app, c.id), c.enabled);
 }
 
-void activate(ZorvaApp& app) { app.session.view.active = photo_ids(app)[0]; }
+void activate(ZorvaApp& app) { app.session.library.view.active = photo_ids(app)[0]; }
 void select_two(ZorvaApp& app) {
     const auto ids = photo_ids(app);
-    app.session.view.selection = {ids[0], ids[1]};
-    app.session.view.active = ids[0];
+    app.session.library.view.selection = {ids[0], ids[1]};
+    app.session.library.view.active = ids[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MenuEntries, LanguagesThenUiCommandsThenTheEngine) {
     auto app = demo_app();
-    app.session.view.active.reset();
+    app.session.library.view.active.reset();
     app.state.settings.keymap = {{"view.detail", ""}, {"view.compare", "Shift+"}, {"view.survey", "Cmd+Shift+N"}};
     const auto entries = menus::menu_entries(app);
     ASSERT_GT(entries.size(), 14u);

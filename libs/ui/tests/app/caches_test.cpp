@@ -143,7 +143,7 @@ struct Frame {
     std::vector<std::string> typed = {"sea"};
 
     void run() {
-        const auto& c = session.catalog;
+        const auto& c = session.library.catalog;
         caches.date_groups(c);
         caches.folder_tree(c);
         caches.keyword_tree(c);
@@ -171,11 +171,11 @@ protected:
     Frame frame{session, caches};
 
     void SetUp() override {
-        fill(session.catalog);
+        fill(session.library.catalog);
         frame.run();
         views->take();
     }
-    void apply(zc::Op op) { ASSERT_TRUE(session.catalog.apply(std::move(op))); }
+    void apply(zc::Op op) { ASSERT_TRUE(session.library.catalog.apply(std::move(op))); }
 };
 
 // Recomputed after any operation: those keyed on the exact stamp or hashing it.
@@ -193,7 +193,7 @@ class Edits : public CachesTest, public testing::WithParamInterface<EditCase> {}
 
 TEST_P(Edits, RecomputeOnlyWhatTheyCanChange) {
     const auto& c = GetParam();
-    apply(c.edit(session.catalog));
+    apply(c.edit(session.library.catalog));
     frame.run();
     std::vector<std::string> expected = EVERY_OPERATION;
     expected.insert(expected.end(), c.aspect_tested.begin(), c.aspect_tested.end());
@@ -202,7 +202,7 @@ TEST_P(Edits, RecomputeOnlyWhatTheyCanChange) {
     EXPECT_EQ(views->take(), expected);
     // The dialogs' count is recounted too.
     int counted = 0;
-    caches.dialog_count(session.catalog, "renameKeyword|travel", [&counted] { return std::uint64_t(++counted); });
+    caches.dialog_count(session.library.catalog, "renameKeyword|travel", [&counted] { return std::uint64_t(++counted); });
     EXPECT_EQ(counted, 0);  // the frame above already recounted it for this stamp
     // Nothing further in a frame without changes.
     frame.run();
@@ -254,16 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CachesTest, AHandedOutValueStaysAsItWasAfterAnEdit) {
-    const auto before = caches.counts(session.catalog);
-    const auto held = caches.date_groups(session.catalog);
+    const auto before = caches.counts(session.library.catalog);
+    const auto held = caches.date_groups(session.library.catalog);
     const auto groups = *held;
     apply(zo::SetCaptured{zm::PhotoId{2}, "2019-05-05T05:05:05"});
     apply(zo::SetFlag{zm::PhotoId{2}, zm::Flag::Pick});
-    const auto after = caches.date_groups(session.catalog);
+    const auto after = caches.date_groups(session.library.catalog);
     EXPECT_NE(after, held);
     EXPECT_EQ(*held, groups);
     EXPECT_NE(*after, groups);
-    EXPECT_EQ(caches.counts(session.catalog).picks, before.picks + 1);
+    EXPECT_EQ(caches.counts(session.library.catalog).picks, before.picks + 1);
 }
 
 TEST_F(CachesTest, TheCountsLeaveOutLocalPhotosAndCountTheDeletedApart) {
@@ -271,37 +271,37 @@ TEST_F(CachesTest, TheCountsLeaveOutLocalPhotosAndCountTheDeletedApart) {
     apply(zo::SetFlag{zm::PhotoId{4}, zm::Flag::Pick});
     apply(zo::SetLocal{zm::PhotoId{5}, true});
     apply(zo::SetFlag{zm::PhotoId{3}, zm::Flag::Pick});  // a deleted pick is no pick
-    EXPECT_EQ(caches.counts(session.catalog), (Counts{4, 1, 1}));
+    EXPECT_EQ(caches.counts(session.library.catalog), (Counts{4, 1, 1}));
 }
 
 TEST_F(CachesTest, AnotherLibraryWithTheSameOperationCountRecomputesEverything) {
-    const auto old_groups = caches.date_groups(session.catalog);
-    const auto old_counts = caches.album_counts(session.catalog, NOW);
+    const auto old_groups = caches.date_groups(session.library.catalog);
+    const auto old_counts = caches.album_counts(session.library.catalog, NOW);
     zc::Catalog other;
     fill(other, true);
-    ASSERT_EQ(other.op_count(), session.catalog.op_count());
-    ASSERT_EQ(*other.aspects_since(session.catalog.op_count()), zc::Aspects{});  // its log says "nothing since"
-    session.catalog = std::move(other);
+    ASSERT_EQ(other.op_count(), session.library.catalog.op_count());
+    ASSERT_EQ(*other.aspects_since(session.library.catalog.op_count()), zc::Aspects{});  // its log says "nothing since"
+    session.library.catalog = std::move(other);
     frame.run();
     std::vector<std::string> expected = EVERY_OPERATION;
     expected.insert(expected.end(), ALL_ASPECTS.begin(), ALL_ASPECTS.end());
     expected.push_back("tallyUpdate");
     std::ranges::sort(expected);
     EXPECT_EQ(views->take(), expected);
-    EXPECT_NE(*caches.date_groups(session.catalog), *old_groups);
+    EXPECT_NE(*caches.date_groups(session.library.catalog), *old_groups);
     // The tally could not follow a log of another catalog: it counted this one.
-    const auto counts = caches.album_counts(session.catalog, NOW);
+    const auto counts = caches.album_counts(session.library.catalog, NOW);
     EXPECT_EQ(*counts, *old_counts);  // one rated photo in each
     EXPECT_NE(counts, old_counts);
     int counted = 0;
-    caches.dialog_count(session.catalog, "renameKeyword|travel", [&counted] { return std::uint64_t(++counted); });
+    caches.dialog_count(session.library.catalog, "renameKeyword|travel", [&counted] { return std::uint64_t(++counted); });
     EXPECT_EQ(counted, 0);
 }
 
 TEST_F(CachesTest, DialogCountsShareOneSlot) {
     int counted = 0;
     const auto count = [&counted] { return std::uint64_t(++counted); };
-    const auto& c = session.catalog;
+    const auto& c = session.library.catalog;
     EXPECT_EQ(caches.dialog_count(c, "renameKeyword|travel", count), 1u);  // kept from the frame
     EXPECT_EQ(caches.dialog_count(c, "smartAlbum|{}|", count), 1u);
     EXPECT_EQ(caches.dialog_count(c, "renameKeyword|travel", count), 2u);
@@ -314,9 +314,9 @@ TEST_F(CachesTest, DialogCountsShareOneSlot) {
 TEST_F(CachesTest, PeopleLeaveOutThePersonOfTheViewsFilter) {
     const auto all = caches.people(session);
     ASSERT_EQ(all->size(), 2u);
-    session.view.filter.person = "Ana";
+    session.library.view.filter.person = "Ana";
     EXPECT_EQ(caches.people(session), all);  // the same filter once the person is cleared
-    session.view.filter.camera = "Fuji X-T4";
+    session.library.view.filter.camera = "Fuji X-T4";
     EXPECT_EQ(views->take(), std::vector<std::string>{});
     EXPECT_TRUE(caches.people(session)->empty());
     EXPECT_EQ(views->take(), std::vector<std::string>{"people"});
@@ -331,7 +331,7 @@ zm::Album recent(std::uint64_t id) {
 }
 
 TEST_F(CachesTest, AlbumCountsFollowTheClockOnlyWithARelativeDateAlbum) {
-    const auto& c = session.catalog;
+    const auto& c = session.library.catalog;
     caches.album_counts(c, "2026-03-01T10:07:00");
     caches.album_counts(c, "2027-11-11T11:11:11");
     EXPECT_EQ(views->take(), std::vector<std::string>{});  // no smart album reads the clock
@@ -351,7 +351,7 @@ TEST_F(CachesTest, AlbumCountsFollowTheClockOnlyWithARelativeDateAlbum) {
 }
 
 TEST_F(CachesTest, TheRulesViewFollowsTheLanguageAndFindsARuleOnItself) {
-    const auto& c = session.catalog;
+    const auto& c = session.library.catalog;
     // Album 3 tests album 2, which is being edited.
     zc::query::Filter tests_good;
     tests_good.rule_set =
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CachesTest, FilterValuesOfTheLibrary) {
-    const auto values = caches.filter_values(session.catalog);
+    const auto values = caches.filter_values(session.library.catalog);
     EXPECT_EQ(values->cameras, (std::vector<std::string>{"canon R5", "Canon R5", "Fuji X-T4", "Nikon Z6"}));
     EXPECT_EQ(values->lenses, (std::vector<std::string>{"Lens 0", "Lens 1"}));
     EXPECT_EQ(values->keywords, (std::vector<std::string>{"hills", "sea", "travel|spain"}));

@@ -56,7 +56,7 @@ TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
                                                 [hold](engine::RenderJob&&) { return hold->wait(); },
                                                 [hold](engine::QuickJob&&) { return hold->wait(); }});
         std::vector<catalog::PhotoId> ids;
-        for (const auto& [id, photo] : app->session.catalog.photos()) ids.push_back(id);
+        for (const auto& [id, photo] : app->session.library.catalog.photos()) ids.push_back(id);
         for (std::size_t i = 0; i < 4; ++i)
             app->renderer.request(render::Slot::thumb(ids[i]), *app->session.thumb_job(ids[i], 256), 1);
         {
@@ -98,14 +98,14 @@ TEST(Frames, WaitingSidecarsAreToldOnceAndConfirmedOnce) {
     auto app = demo_app();
     gui.frame(app, 0.0);
     // Sidecars waiting to be written: told once with their number, confirmed once when written.
-    app.session.waiting_sidecars = {catalog::PhotoId{1}, catalog::PhotoId{2}};
+    app.session.library.waiting_sidecars = {catalog::PhotoId{1}, catalog::PhotoId{2}};
     gui.frame(app, 0.1);
     EXPECT_EQ(app.state.runtime.toast->text,
               "The XMP sidecars of 2 photos couldn't be written (is their folder offline?). Kelvara Zorva keeps trying.");
     app.state.runtime.toast.reset();
     gui.frame(app, 0.2);
     EXPECT_FALSE(app.state.runtime.toast);
-    app.session.waiting_sidecars.clear();
+    app.session.library.waiting_sidecars.clear();
     gui.frame(app, 0.3);
     EXPECT_EQ(app.state.runtime.toast->text, "Wrote the XMP sidecars that were waiting");
 }

@@ -265,7 +265,7 @@ TEST(PictureTargets, APathOverAPhotosOriginalIsRefusedAndNothingQueuedOrRendered
     auto photo = catalog::model::Photo::create(catalog::PhotoId{1}, catalog::model::Source::file((home / "IMG_9.JPG").string()),
                                                "IMG_9.JPG", "JPEG", 10, 10, "2026-01-01T00:00:00");
     ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(photo)}));
-    session.view.active = catalog::PhotoId{1};
+    session.library.view.active = catalog::PhotoId{1};
     ZorvaApp app(std::move(session), Services{});
     bool written = false;
     app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>(4, 0); };

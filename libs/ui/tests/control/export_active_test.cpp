@@ -93,19 +93,19 @@ void background_writer(ZorvaApp& app) {
     app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
 }
 void only_two(ZorvaApp& app) {
-    app.session.view.selection.clear();
-    app.session.view.active = catalog::model::PhotoId{2};
+    app.session.library.view.selection.clear();
+    app.session.library.view.active = catalog::model::PhotoId{2};
 }
 void no_writers(ZorvaApp& app) { app.services.write_file = {}; }
 void no_photo(ZorvaApp& app) {
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
 }
 std::function<void(ZorvaApp&)> failing(std::string step) {
     return [step](ZorvaApp&) { exports.fails = step; };
 }
 std::function<void(ZorvaApp&)> remembered(std::string last) {
-    return [last](ZorvaApp& app) { app.session.last_export = zorva::json::Boxed(json::parse(last)); };
+    return [last](ZorvaApp& app) { app.session.library.prefs.last_export = zorva::json::Boxed(json::parse(last)); };
 }
 // The exporter's steps, the folder it was given, and the previous export afterwards (none:
 // there is none).
@@ -118,10 +118,10 @@ std::function<void(ZorvaApp&)> expect(std::vector<std::string> steps, std::optio
             EXPECT_EQ(exports.destination->folder, *folder);
         }
         if (last) {
-            ASSERT_TRUE(app.session.last_export);
-            EXPECT_EQ(**app.session.last_export, json::parse(*last));
+            ASSERT_TRUE(app.session.library.prefs.last_export);
+            EXPECT_EQ(**app.session.library.prefs.last_export, json::parse(*last));
         } else {
-            EXPECT_FALSE(app.session.last_export) << (**app.session.last_export).dump();
+            EXPECT_FALSE(app.session.library.prefs.last_export) << (**app.session.library.prefs.last_export).dump();
         }
     };
 }

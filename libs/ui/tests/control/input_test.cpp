@@ -77,7 +77,7 @@ TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
     // A text id is no id: the active photo is rendered.
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 96}, {"id", "5"}}), reply);
     // Another photo by id, and size 0 as 1.
-    const auto other = std::next(app.session.catalog.photos().begin())->first;
+    const auto other = std::next(app.session.library.catalog.photos().begin())->first;
     const json small = reply_of(app, "ui.render", json{{"size", 0}, {"id", other.value}});
     ASSERT_EQ(small["ok"], true) << small.dump();
     EXPECT_EQ(std::max(small["result"]["width"].get<std::uint64_t>(), small["result"]["height"].get<std::uint64_t>()), 1u);
@@ -118,8 +118,8 @@ TEST(Render, RefusalsSayWhyAndRenderNothing) {
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 800.0}}), (json{{"ok", false}, {"error", size_text + "800.0"}}));
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", "big"}}), (json{{"ok", false}, {"error", size_text + "\"big\""}}));
     EXPECT_EQ(reply_of(app, "ui.render", json{{"id", 999999}}), json::parse(R"({"ok":false,"error":"no such photo"})"));
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
     EXPECT_EQ(reply_of(app, "ui.render", json::object()), json::parse(R"({"ok":false,"error":"no photo"})"));
     EXPECT_TRUE(files.written.empty());
     EXPECT_EQ(files.encoded, 0u);
@@ -157,8 +157,8 @@ TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
     const LibraryHome home;
     engine::Session session;
     ASSERT_TRUE(session.open_library(home / "library", true).has_value());
-    ASSERT_FALSE(session.catalog.photos().empty());
-    session.view.active = session.catalog.photos().begin()->first;
+    ASSERT_FALSE(session.library.catalog.photos().empty());
+    session.library.view.active = session.library.catalog.photos().begin()->first;
     ZorvaApp app(std::move(session), Services{});
     Files files;
     record_files(app, files);

@@ -65,8 +65,8 @@ void expect_sorted_everywhere(const std::string& text) {
 
 TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     auto app = demo_app();
-    app.session.view.selection.clear();
-    app.session.view.active.reset();
+    app.session.library.view.selection.clear();
+    app.session.library.view.active.reset();
     app.notices = {"first", "second"};
     app.widget_registry = {{"edit.undo", 1, 2, 3, 4}};
     const json reply = reply_of(app, "ui.inspect");
@@ -95,12 +95,12 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
 
 TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     auto app = demo_app();
-    const auto& photos = app.session.catalog.photos();
+    const auto& photos = app.session.library.catalog.photos();
     ASSERT_GE(photos.size(), 3u);
     std::vector<catalog::PhotoId> ids;
     for (const auto& [id, photo] : photos) ids.push_back(id);
-    app.session.view.selection = {ids[2], ids[0]};
-    app.session.view.active = ids[2];
+    app.session.library.view.selection = {ids[2], ids[0]};
+    app.session.library.view.active = ids[2];
     app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
     app.library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
     app.last_copied = "copied text";
@@ -122,16 +122,16 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
 TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     using render::Slot;
     auto app = demo_app();
-    const auto& photos = app.session.catalog.photos();
+    const auto& photos = app.session.library.catalog.photos();
     const auto first = photos.begin()->first, second = std::next(photos.begin())->first;
     app.renderer.requested[Slot::main()] = {11, 1};
     app.renderer.requested[Slot::thumb(first)] = {12, 3};
     app.renderer.last_ms = 42.5;
     app.renderer.taken = 9;
-    app.loupe_shown = LoupeShown{first, "thumb"};
-    app.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
+    app.library_view.loupe_shown = LoupeShown{first, "thumb"};
+    app.library_view.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
     app.renderer.failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
-    app.hover_preview = HoverPreview{{}, "Profile: Vivid"};
+    app.library_view.hover_preview = HoverPreview{{}, "Profile: Vivid"};
     json got = reply_of(app, "ui.inspect")["result"];
     const json& perf = got["perf"];
     EXPECT_EQ(perf["rendersInFlight"], 2);

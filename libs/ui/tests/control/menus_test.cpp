@@ -139,8 +139,8 @@ TEST(Menus, TidyDropsEmptySubmenusAndStraySeparators) {
 
 TEST(Menus, DeletedTargetsShowRestoreInsteadOfDelete) {
     auto app = demo_app();
-    const auto first = app.session.catalog.photos().begin()->first;
-    app.session.view.selection = {first};
+    const auto first = app.session.library.catalog.photos().begin()->first;
+    app.session.library.view.selection = {first};
     EXPECT_TRUE(menubar::host_supports(app, "photo.delete"));
     EXPECT_FALSE(menubar::host_supports(app, "photo.restore"));
     EXPECT_FALSE(menubar::host_supports(app, "library.emptyRecentlyDeleted"));

@@ -42,12 +42,12 @@ zm::PhotoId active(ZorvaApp& app) {
 }
 
 void captured(ZorvaApp& app, std::string text) {
-    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetCaptured{active(app), std::move(text)}));
+    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetCaptured{active(app), std::move(text)}));
 }
 
 void no_active_photo(ZorvaApp& app) {
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
 }
 
 kinds::RenamePhotos rename(std::string pattern, std::int32_t start) { return {std::move(pattern), start}; }
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogCommands, testing::Values(
                 opens(rename("{name}", 1))},
     CommandCase{"label_names_in_label_order", "dialog.labelNames", "{}", "{}", "null", "", "{}",
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keep"}));
-                    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Purple, "Print"}));
+                    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keep"}));
+                    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Purple, "Print"}));
                 },
                 opens(kinds::LabelNames{{"", "", "Keep", "", "Print"}, ""})},
     CommandCase{"capture_time_to_the_second", "dialog.captureTime", "{}", "{}", "null", "", "{}",
@@ -157,7 +157,7 @@ std::function<void(ZorvaApp&)> both(std::function<void(ZorvaApp&)> a, std::funct
 }
 
 void on_disk(ZorvaApp& app) {
-    ASSERT_TRUE(app.session.catalog.apply(
+    ASSERT_TRUE(app.session.library.catalog.apply(
         catalog::ops::SetFile{active(app), "IMG_1.dng", zm::Source::file("/photos/IMG_1.dng")}));
 }
 

@@ -82,7 +82,7 @@ void with_files(ZorvaApp& app) {
     const std::pair<std::uint64_t, std::string> files[] = {
         {1, "c.jpg"}, {2, "locked.jpg"}, {3, "missing.jpg"}, {5, "d.jpg"}};
     for (const auto& [id, name] : files)
-        ASSERT_TRUE(app.session.catalog.apply(
+        ASSERT_TRUE(app.session.library.catalog.apply(
             catalog::ops::SetFile{zm::PhotoId{id}, name, zm::Source::file(script.dir + "/" + name)}));
 }
 
@@ -107,7 +107,7 @@ std::function<void(ZorvaApp&)> expect(Expect e) {
         } else {
             EXPECT_FALSE(script.sent) << script.sent->dump();
         }
-        EXPECT_EQ(app.state.runtime.external_edits, e.edits);
+        EXPECT_EQ(app.state.runtime.library.external_edits, e.edits);
         auto batches = e.batches;
         for (auto& batch : batches)
             for (auto& path : batch) path = in_dir(path);

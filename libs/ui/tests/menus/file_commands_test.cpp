@@ -60,8 +60,8 @@ std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::option
 void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
 
 void no_active_photo(ZorvaApp& app) {
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
 }
 
 class FileCommands : public testing::TestWithParam<CommandCase> {};
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
     CommandCase{"backup_through_the_platform", "file.backupLibrary", "{}", "{}", R"({"photos": 24})", "", "{}",
                 [](ZorvaApp& app) {
                     app.services.backup_library = [](engine::Session& session) -> std::expected<json, std::string> {
-                        return json{{"photos", session.catalog.photos().size()}};
+                        return json{{"photos", session.library.catalog.photos().size()}};
                     };
                 }},
     CommandCase{"restore_failing_on_the_platform", "file.restoreLibrary", "{}", "{}", "", "the backup is damaged", "{}",
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                 "{}", R"({"background": true})", "", "{}",
                 [](ZorvaApp& app) {
                     hold_tasks(app);
-                    app.state.runtime.find_missing_last = zorva::json::Boxed(json{{"missing", 3}});
-                    app.state.runtime.find_missing_outcome = std::unexpected(std::string("old"));
+                    app.state.runtime.library.find_missing_last = zorva::json::Boxed(json{{"missing", 3}});
+                    app.state.runtime.library.find_missing_outcome = std::unexpected(std::string("old"));
                 },
                 [](ZorvaApp& app) {
                     EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING));
-                    EXPECT_FALSE(app.state.runtime.find_missing_last) << "a new search forgets the last result";
-                    EXPECT_FALSE(app.state.runtime.find_missing_outcome);
+                    EXPECT_FALSE(app.state.runtime.library.find_missing_last) << "a new search forgets the last result";
+                    EXPECT_FALSE(app.state.runtime.library.find_missing_outcome);
                 }},
     CommandCase{"a_thread_that_cannot_start", "file.findMissing", R"({"folder": "/backup"})", "{}", "",
                 "Find Missing Photos: could not start: " +
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                 "{}", "", "finding missing photos is not available yet", "{}", {},
                 [](ZorvaApp& app) {
                     EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
-                    EXPECT_FALSE(app.state.runtime.find_missing_outcome) << "the waiting outcome is taken";
+                    EXPECT_FALSE(app.state.runtime.library.find_missing_outcome) << "the waiting outcome is taken";
                 },
                 "finding missing photos is not available yet"}),
     testing_support::case_name);
@@ -213,20 +213,20 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                     };
                 }},
     CommandCase{"reference_by_id", "photo.setReference", R"({"id": 12})", "{}", R"({"reference": 12})", "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.reference, catalog::model::PhotoId{12}); }},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reference, catalog::model::PhotoId{12}); }},
     CommandCase{"reference_id_as_text_takes_the_active_photo", "photo.setReference", R"({"id": "12"})", "{}", "?", "",
                 "{}", {},
                 [](ZorvaApp& app) {
                     ASSERT_TRUE(app.session.active());
-                    EXPECT_EQ(app.state.runtime.reference, app.session.active());
+                    EXPECT_EQ(app.state.runtime.library.reference, app.session.active());
                 }},
     CommandCase{"reference_without_an_active_photo", "photo.setReference", "{}", "{}", R"({"reference": null})", "",
                 "{}",
                 [](ZorvaApp& app) {
                     no_active_photo(app);
-                    app.state.runtime.reference = catalog::model::PhotoId{3};
+                    app.state.runtime.library.reference = catalog::model::PhotoId{3};
                 },
-                [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.reference); }},
+                [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.reference); }},
     CommandCase{"tracklog_without_offset_asks_the_time_zone", "photo.tagFromTracklog",
                 R"({"path": "/gps/day.gpx", "offset": 2, "ids": [1]})", "{}", "null", "", "{}",
                 [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED)); },
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                 }},
     CommandCase{"hdr_again_needs_two_photos", "merge.hdrLast", "{}", "{}", "", "select at least 2 photos to merge"},
     CommandCase{"panorama_again_is_not_built", "merge.panoramaLast", "{}", "{}", "", "Panorama Merge is not available yet",
-                "{}", [](ZorvaApp& app) { app.session.view.selection = app.session.visible_cloned(); }},
+                "{}", [](ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }},
     CommandCase{"hdr_panorama_again_needs_two_photos", "merge.hdrPanoramaLast", "{}", "{}", "",
                 "select at least 2 photos to merge"},
     CommandCase{"hdr_batch_is_not_built", "merge.hdrBatch", R"({"ids": [1, 2, 3]})", "{}", "",

@@ -23,6 +23,7 @@
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/runtime.h"
 
 namespace zorva::ui {
 namespace {
@@ -240,10 +241,10 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     auto opened = app.run_typed("app.openLibrary", json{{"path", first}});
     ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_EQ(*opened, (json{{"path", first}}));
-    ASSERT_TRUE(app.session.library);
-    EXPECT_EQ(app.session.library->folder, fs::path(first));
+    ASSERT_TRUE(app.session.library.storage);
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(first));
     EXPECT_EQ(app.state.settings.library_path, first) << "the next start opens it";
-    EXPECT_TRUE(app.session.catalog.photos().empty()) << "the demo photos are gone";
+    EXPECT_TRUE(app.session.library.catalog.photos().empty()) << "the demo photos are gone";
 
     // Another holder of the second library: the first stays open, and so does the dialog.
     auto acquired = catalog::lock::LibraryLock::acquire(second, "zorva-test");
@@ -254,7 +255,7 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     auto refused = app.run_typed("app.openLibrary", json{{"path", second}});
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message.starts_with("This library is already open in ")) << refused.error().message;
-    EXPECT_EQ(app.session.library->folder, fs::path(first));
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(first));
     EXPECT_EQ(app.state.to_value(), ui_before);
     about_stays_open(app);
 
@@ -262,7 +263,43 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     holder.reset();
     auto again = app.run_typed("app.openLibrary", json{{"path", second}});
     ASSERT_TRUE(again) << again.error().message;
-    EXPECT_EQ(app.session.library->folder, fs::path(second));
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(second));
+}
+
+// Photo ids start at 1 in every catalog: what the views and the runtime kept of the photos of
+// the library left (the Reference and Compare photos, the hidden wheels, the loupe's last photo,
+// the scroll offsets) goes whole when another opens, and stays when the switch is refused.
+TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
+    auto app = demo_app();
+    const auto first = written_library("kept-first");
+    const auto second = written_library("kept-second");
+    ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", first}}));
+    const auto remember = [&] {
+        auto& kept = app.state.runtime.library;
+        kept.reference = catalog::model::PhotoId{1};
+        kept.compare = std::pair{catalog::model::PhotoId{1}, catalog::model::PhotoId{2}};
+        kept.hidden_grading = state::HiddenGrading{1, {true, false, false}};
+        kept.external_edits = {1};
+        kept.face_editor = state::FaceEditor{"Ann", 1, 0, false};
+        app.library_view.loupe_shown = LoupeShown{catalog::model::PhotoId{1}, "render"};
+        app.library_view.grid_scroll = 480;
+        app.library_view.film_scroll = 120;
+    };
+    remember();
+
+    auto acquired = catalog::lock::LibraryLock::acquire(second, "zorva-test");
+    ASSERT_TRUE(acquired && acquired->locked());
+    std::optional<catalog::lock::LibraryLock> holder(std::move(*acquired));
+    ASSERT_FALSE(app.run_typed("app.openLibrary", json{{"path", second}}));
+    EXPECT_TRUE(app.state.runtime.library.reference) << "a refused switch changes nothing";
+    EXPECT_EQ(app.library_view.grid_scroll, 480);
+
+    holder.reset();
+    ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", second}}));
+    EXPECT_TRUE(app.state.runtime.library == state::LibraryRuntime{});
+    EXPECT_FALSE(app.library_view.loupe_shown);
+    EXPECT_EQ(app.library_view.grid_scroll, 0);
+    EXPECT_FALSE(app.library_view.film_scroll);
 }
 
 struct FolderPicker {
@@ -298,14 +335,14 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     picker->answers[0].send({});
     pick::poll(app, *app.kit);
     EXPECT_TRUE(app.picks.empty());
-    EXPECT_FALSE(app.session.library);
+    EXPECT_FALSE(app.session.library.storage);
 
     ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));
     ASSERT_EQ(picker->answers.size(), 2u);
     picker->answers[1].send({folder});
     pick::poll(app, *app.kit);
-    ASSERT_TRUE(app.session.library);
-    EXPECT_EQ(app.session.library->folder, fs::path(folder));
+    ASSERT_TRUE(app.session.library.storage);
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(folder));
     EXPECT_FALSE(app.state.runtime.toast);
 
     // An error after the pick shows as a toast.
@@ -316,7 +353,7 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     pick::poll(app, *app.kit);
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text, in_scratch("plain") + " is a file; a library is a folder");
-    EXPECT_EQ(app.session.library->folder, fs::path(folder));
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(folder));
 }
 
 TEST(NewLibrary, MadeInAFreeFolderOfTheChosenParent) {
@@ -338,8 +375,8 @@ TEST(NewLibrary, MadeInAFreeFolderOfTheChosenParent) {
     picker->answers[0].send({parent});
     pick::poll(app, *app.kit);
     EXPECT_FALSE(app.state.runtime.toast) << app.state.runtime.toast->text;
-    ASSERT_TRUE(app.session.library);
-    EXPECT_EQ(app.session.library->folder, fs::path(parent) / "Trips 2") << "Trips is taken";
+    ASSERT_TRUE(app.session.library.storage);
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(parent) / "Trips 2") << "Trips is taken";
     EXPECT_TRUE(fs::exists(fs::path(parent) / "Trips 2" / "catalog.lock"));
 
     auto again = app.run_typed("app.newLibrary", json{{"name", "Trips"}, {"parent", parent}});

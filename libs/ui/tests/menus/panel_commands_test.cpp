@@ -28,7 +28,7 @@ TEST_P(PanelCommands, AnswerAndChangeOnlyTheirState) {
 }
 
 const auto paint_keyword = [](std::optional<std::string> keyword) {
-    return [keyword](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.keyword_painter, keyword); };
+    return [keyword](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.keyword_painter, keyword); };
 };
 
 // clang-format off
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, PanelCommands, testing::Values(
                 R"({"view": "squareGrid"})", R"({"keyword": "Sky"})", "", "{}", {}, paint_keyword("Sky"),
                 "Painting \u201cSky\u201d: click photos to add or remove it \u00b7 Esc stops"},
     CommandCase{"keyword_painter_stops", "tool.keywordPainter", R"({"keyword": "  "})", "{}", R"({"keyword": null})", "",
-                "{}", [](ZorvaApp& app) { app.state.runtime.keyword_painter = "Sky"; }, paint_keyword(std::nullopt)},
+                "{}", [](ZorvaApp& app) { app.state.runtime.library.keyword_painter = "Sky"; }, paint_keyword(std::nullopt)},
     CommandCase{"keyword_painter_without_a_keyword", "tool.keywordPainter", R"({"keyword": 4})", "{}",
                 R"({"keyword": null})", "", "{}", {}, paint_keyword(std::nullopt)}),
     testing_support::case_name);
@@ -154,7 +154,7 @@ TEST(BrushSteps, ASelectedSpotFollowsTheChangedValueOnly) {
     app.state.right = state::RightPanel::Remove;
     ASSERT_TRUE(app.run_typed("brush.larger", json::object()));
     EXPECT_TRUE(sent.empty()) << "no spot selected";
-    app.session.active_spot = 0;
+    app.session.library.active_spot = 0;
     const auto brush = app.state.brush_size;
     ASSERT_TRUE(app.run_typed("brush.larger", json::object())) << "the spot command's error is dropped";
     ASSERT_TRUE(app.run_typed("brush.featherMore", json::object()));

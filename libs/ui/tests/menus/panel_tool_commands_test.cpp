@@ -90,7 +90,7 @@ TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
     auto app = demo_app();
     auto ran = record(app);
     app.state.view = state::ViewMode::PhotoGrid;
-    app.fresh_gradient = FreshGradient{};
+    app.library_view.fresh_gradient = FreshGradient{};
     auto before = app.state.to_value();
     auto refused = app.run_typed("tool.radial", json::object());
     ASSERT_FALSE(refused);
@@ -98,7 +98,7 @@ TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
     EXPECT_EQ(ran->ids, std::vector<std::string>{"tool.radial"}) << "the engine directly, not the typed runner";
     before.merge_patch(json{{"right", "masking"}, {"view", "detail"}, {"tool", "radial"}});
     EXPECT_EQ(app.state.to_value(), before);
-    EXPECT_TRUE(app.fresh_gradient) << "kept until a gradient is added";
+    EXPECT_TRUE(app.library_view.fresh_gradient) << "kept until a gradient is added";
     ASSERT_FALSE(app.run_typed("tool.linear", json::object()));
     EXPECT_EQ(app.state.tool, "linear");
 }
@@ -117,22 +117,22 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
     settings.masks.push_back(mask);
     ASSERT_TRUE(app.session.set_develop(*active, settings, "Masks"));
 
-    app.session.active_mask = 7;
+    app.session.library.active_mask = 7;
     panels::detail::mark_fresh_gradient(app);
-    ASSERT_TRUE(app.fresh_gradient);
-    EXPECT_EQ(app.fresh_gradient->mask, 7u);
-    EXPECT_EQ(app.fresh_gradient->component, 1u);
-    EXPECT_EQ(app.fresh_gradient->shape, linear.shape);
+    ASSERT_TRUE(app.library_view.fresh_gradient);
+    EXPECT_EQ(app.library_view.fresh_gradient->mask, 7u);
+    EXPECT_EQ(app.library_view.fresh_gradient->component, 1u);
+    EXPECT_EQ(app.library_view.fresh_gradient->shape, linear.shape);
 
     // A mask ending in a brush, or no mask selected: none.
     settings.masks.back().components = {linear, brush};
     ASSERT_TRUE(app.session.set_develop(*active, settings, "Masks"));
     panels::detail::mark_fresh_gradient(app);
-    EXPECT_FALSE(app.fresh_gradient);
-    app.fresh_gradient = FreshGradient{};
-    app.session.active_mask = 0;
+    EXPECT_FALSE(app.library_view.fresh_gradient);
+    app.library_view.fresh_gradient = FreshGradient{};
+    app.session.library.active_mask = 0;
     panels::detail::mark_fresh_gradient(app);
-    EXPECT_FALSE(app.fresh_gradient);
+    EXPECT_FALSE(app.library_view.fresh_gradient);
 }
 
 TEST(GuidedUpright, RunsTheUprightCommandOnlyWhenTheModeIsNotGuidedYet) {

@@ -55,16 +55,16 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"survey_of_the_active_photo", "view.survey", "{}", "{}", R"({"photos": 1})", "", R"({"view": "survey"})"},
     CommandCase{"people_remembers_the_person_shown", "view.people", "{}", "{}", "?", "", R"({"view": "people"})",
                 [](ZorvaApp& app) {
-                    app.state.runtime.shown_person = "Ann";
-                    app.state.runtime.return_to_person = {{"Ann", 3}};
+                    app.state.runtime.library.shown_person = "Ann";
+                    app.state.runtime.library.return_to_person = {{"Ann", 3}};
                 },
                 [](ZorvaApp& app) {
-                    EXPECT_FALSE(app.state.runtime.shown_person);
-                    EXPECT_EQ(app.state.runtime.last_person, "Ann");
-                    EXPECT_FALSE(app.state.runtime.return_to_person);
+                    EXPECT_FALSE(app.state.runtime.library.shown_person);
+                    EXPECT_EQ(app.state.runtime.library.last_person, "Ann");
+                    EXPECT_FALSE(app.state.runtime.library.return_to_person);
                 }},
     CommandCase{"person_trimmed", "view.person", R"({"name": " \u00a0Ann Lee\t"})", "{}", R"({"person": "Ann Lee"})", "",
-                R"({"view": "people"})", {}, [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.shown_person, "Ann Lee"); }},
+                R"({"view": "people"})", {}, [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.shown_person, "Ann Lee"); }},
     CommandCase{"person_blank", "view.person", R"({"name": "  "})", "{}", "", "view.person: missing `name`"},
     CommandCase{"person_not_a_text", "view.person", R"({"name": 5})", "{}", "", "view.person: missing `name`"},
     CommandCase{"person_missing", "view.person", "{}", "{}", "", "view.person: missing `name`"},

@@ -30,7 +30,7 @@ TEST(ViewBack, EachPressUndoesOneLayerInItsOrder) {
     ui.right = state::RightPanel::Crop;
     ui.tool = "crop";
     ui.fullscreen = true;
-    ui.runtime.keyword_painter = "Sky";
+    ui.runtime.library.keyword_painter = "Sky";
     ui.lights_out = state::LightsOut::Dim;
     ui.dialog = state::Dialog(state::dialogs::About{});
     const auto back = [&] { ASSERT_EQ(app.run_typed("view.back", json::object()), json(nullptr)); };
@@ -40,9 +40,9 @@ TEST(ViewBack, EachPressUndoesOneLayerInItsOrder) {
     EXPECT_EQ(ui.lights_out, state::LightsOut::Dim) << "a dialog open: only it closes";
     back();
     EXPECT_EQ(ui.lights_out, state::LightsOut::On);
-    EXPECT_TRUE(ui.runtime.keyword_painter);
+    EXPECT_TRUE(ui.runtime.library.keyword_painter);
     back();
-    EXPECT_FALSE(ui.runtime.keyword_painter);
+    EXPECT_FALSE(ui.runtime.library.keyword_painter);
     EXPECT_TRUE(ui.fullscreen);
     back();
     EXPECT_FALSE(ui.fullscreen);
@@ -92,22 +92,22 @@ TEST(ViewBack, TheLoupeOpenedFromAPersonGoesBackToThatPersonWhileItsPhotoIsActiv
     const auto active = app.session.active();
     ASSERT_TRUE(active);
     app.state.view = state::ViewMode::Detail;
-    app.state.runtime.return_to_person = {{"Ann", active->value}};
+    app.state.runtime.library.return_to_person = {{"Ann", active->value}};
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
     EXPECT_EQ(app.state.view, state::ViewMode::People);
-    EXPECT_EQ(app.state.runtime.shown_person, "Ann");
-    EXPECT_FALSE(app.state.runtime.return_to_person);
+    EXPECT_EQ(app.state.runtime.library.shown_person, "Ann");
+    EXPECT_FALSE(app.state.runtime.library.return_to_person);
     // From one person's photos back to everyone.
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
-    EXPECT_FALSE(app.state.runtime.shown_person);
+    EXPECT_FALSE(app.state.runtime.library.shown_person);
     EXPECT_EQ(app.state.view, state::ViewMode::People);
 
     // Another photo active meanwhile: the grid.
     app.state.view = state::ViewMode::Detail;
-    app.state.runtime.return_to_person = {{"Ann", active->value + 1000}};
+    app.state.runtime.library.return_to_person = {{"Ann", active->value + 1000}};
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
     EXPECT_EQ(app.state.view, state::ViewMode::PhotoGrid);
-    EXPECT_FALSE(app.state.runtime.shown_person);
+    EXPECT_FALSE(app.state.runtime.library.shown_person);
 }
 
 // ---- the registry and the arms agree ----
@@ -201,7 +201,7 @@ TEST(ViewReference, TheActivePhotoBecomesTheReferenceAndTheNextOneTheOtherSide) 
     ASSERT_TRUE(answered) << answered.error().message;
     EXPECT_EQ(*answered, (json{{"reference", visible[0].value}, {"active", visible[1].value}}));
     EXPECT_EQ(app.state.view, state::ViewMode::Reference);
-    EXPECT_EQ(app.state.runtime.reference, visible[0]);
+    EXPECT_EQ(app.state.runtime.library.reference, visible[0]);
 
     // The reference stays while it exists; another active photo keeps its selection.
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible[2].value})}}));
@@ -209,13 +209,13 @@ TEST(ViewReference, TheActivePhotoBecomesTheReferenceAndTheNextOneTheOtherSide) 
     EXPECT_EQ(*answered, (json{{"reference", visible[0].value}, {"active", visible[2].value}}));
 
     // The last photo as the reference: the one before it.
-    app.state.runtime.reference.reset();
+    app.state.runtime.library.reference.reset();
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible.back().value})}}));
     answered = app.run_typed("view.reference", json::object());
     EXPECT_EQ(*answered, (json{{"reference", visible.back().value}, {"active", visible[visible.size() - 2].value}}));
 
     // A reference the catalog no longer holds gives way to the active photo.
-    app.state.runtime.reference = catalog::model::PhotoId{987654};
+    app.state.runtime.library.reference = catalog::model::PhotoId{987654};
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible[1].value})}}));
     answered = app.run_typed("view.reference", json::object());
     EXPECT_EQ((*answered)["reference"], visible[1].value);
@@ -227,16 +227,16 @@ TEST(ViewReference, OneVisiblePhotoChangesNoSelectionAndNoPhotoFails) {
     auto app = ZorvaApp(std::move(session), Services{});
     const auto first = app.session.visible_cloned().front();
     // Only the first photo in view.
-    const auto photo = app.session.catalog.photo(first);
+    const auto photo = app.session.library.catalog.photo(first);
     ASSERT_TRUE(photo);
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({first.value})}}));
     ASSERT_TRUE(app.run_typed("library.filter", json{{"text", photo->file_name}}));
     ASSERT_EQ(app.session.visible_cloned(), std::vector{first});
-    const auto selection = app.session.view.selection;
+    const auto selection = app.session.library.view.selection;
     auto answered = app.run_typed("view.reference", json::object());
     ASSERT_TRUE(answered) << answered.error().message;
     EXPECT_EQ(*answered, (json{{"reference", first.value}, {"active", first.value}}));
-    EXPECT_EQ(app.session.view.selection, selection);
+    EXPECT_EQ(app.session.library.view.selection, selection);
 
     auto empty = ZorvaApp(engine::Session{}, Services{});
     const auto before = empty.state.to_value();
@@ -244,7 +244,7 @@ TEST(ViewReference, OneVisiblePhotoChangesNoSelectionAndNoPhotoFails) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "select a photo to use as the reference");
     EXPECT_EQ(empty.state.to_value(), before);
-    EXPECT_FALSE(empty.state.runtime.reference);
+    EXPECT_FALSE(empty.state.runtime.library.reference);
 }
 
 // ---- the rating filter through the engine ----
@@ -265,7 +265,7 @@ TEST(ViewFilterStars, SendsTheRatingOrSwitchesItOff) {
                                        json{{"rating", 3}, {"ratingOp", "exactly"}},
                                        json{{"rating", 3}, {"ratingOp", "atLeast"}},
                                        json{{"rating", 5}, {"ratingOp", "atLeast"}}}));
-    EXPECT_EQ(app.session.view.filter.rating, 5);
+    EXPECT_EQ(app.session.library.view.filter.rating, 5);
     // Ids past the five are no UI command: the engine answers them.
     auto other = app.run_typed("view.filterStars6", json::object());
     ASSERT_FALSE(other);

@@ -377,7 +377,7 @@ TEST(RenderBridge, AFailedKeyWaitsForTheNextCatalogOperation) {
     h.r.poll(h.ctx, h.session);
     h.r.request(s, job(5), 60);
     EXPECT_FALSE(h.r.requested.contains(s)) << "the same epoch";
-    h.session.catalog.set_op_count(h.session.catalog.op_count() + 1);
+    h.session.library.catalog.set_op_count(h.session.library.catalog.op_count() + 1);
     h.r.poll(h.ctx, h.session);
     h.r.request(s, job(5), 60);
     EXPECT_TRUE(h.r.requested.contains(s));

@@ -215,14 +215,14 @@ catalog::PhotoPtr add_photo(engine::Session& session, std::uint64_t id) {
     auto photo = catalog::model::Photo::create(catalog::PhotoId{id}, catalog::model::Source::demo(1), "p.jpg", "JPEG", 10,
                                                10, "2026-01-01T00:00:00");
     EXPECT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(photo)}));
-    return session.catalog.photo(catalog::PhotoId{id});
+    return session.library.catalog.photo(catalog::PhotoId{id});
 }
 
 TEST(RenderMemory, AThumbnailNoteGoesStaleWhenThePhotoIsEdited) {
     Harness h;
     h.latches->let_all();
     const auto photo = add_photo(h.session, 1);
-    h.r.remember_thumb(h.session.catalog, photo, 256, 70, false);
+    h.r.remember_thumb(h.session.library.catalog, photo, 256, 70, false);
     h.r.request(Slot::thumb(PhotoId{1}), job(70, 1), 10);
     EXPECT_TRUE(h.r.thumb_current(photo, 256, 10)) << "on its way";
     EXPECT_FALSE(h.r.thumb_current(photo, 384, 10)) << "another bucket";
@@ -230,7 +230,7 @@ TEST(RenderMemory, AThumbnailNoteGoesStaleWhenThePhotoIsEdited) {
     EXPECT_TRUE(h.r.thumb_current(photo, 256, 10)) << "shown";
     // With the note holding the record, the catalog copies it on write.
     ASSERT_TRUE(h.session.apply_system(catalog::ops::SetRating{PhotoId{1}, 3}));
-    const auto edited = h.session.catalog.photo(PhotoId{1});
+    const auto edited = h.session.library.catalog.photo(PhotoId{1});
     EXPECT_NE(edited, photo);
     EXPECT_EQ(photo->rating, 0) << "the noted record never changes";
     EXPECT_FALSE(h.r.thumb_current(edited, 256, 10));
@@ -240,14 +240,14 @@ TEST(RenderMemory, QuickNotesTellPendingAndFinalEmbeddedThumbnails) {
     Harness h;
     const auto photo = add_photo(h.session, 2);
     h.hold_worker();
-    h.r.remember_thumb(h.session.catalog, photo, 128, 80, true);
+    h.r.remember_thumb(h.session.library.catalog, photo, 128, 80, true);
     EXPECT_FALSE(h.r.thumb_quick_pending(photo, 128));
     h.r.request_quick(Slot::thumb_quick(PhotoId{2}), quick_job(80, 2), 11);
     EXPECT_TRUE(h.r.thumb_quick_pending(photo, 128));
     EXPECT_TRUE(h.r.thumb_current(photo, 128, 10)) << "the quick one is on its way";
 
     const auto other = add_photo(h.session, 3);
-    h.r.remember_embedded_thumb(h.session.catalog, other, 128, 90);
+    h.r.remember_embedded_thumb(h.session.library.catalog, other, 128, 90);
     EXPECT_TRUE(h.r.thumb_quick_is_final(other, 128, 11) == false) << "neither shown nor asked for";
     h.r.request_quick(Slot::thumb_quick(PhotoId{3}), quick_job(90, 3), 11);
     EXPECT_TRUE(h.r.thumb_quick_is_final(other, 128, 11));
@@ -258,18 +258,18 @@ TEST(RenderMemory, The1025thNoteRemovesNotesOfRecordsTheCatalogDropped) {
     Harness h;
     for (std::uint64_t id = 1; id <= 1024; ++id) {
         const auto photo = add_photo(h.session, id);
-        h.r.remember_thumb(h.session.catalog, photo, 128, id, false);
+        h.r.remember_thumb(h.session.library.catalog, photo, 128, id, false);
     }
     ASSERT_TRUE(h.session.apply_system(catalog::ops::SetRating{PhotoId{10}, 2}));
     ASSERT_TRUE(h.session.apply_system(catalog::ops::SetRating{PhotoId{20}, 2}));
-    h.r.remember_thumb(h.session.catalog, add_photo(h.session, 1025), 128, 1025, false);
+    h.r.remember_thumb(h.session.library.catalog, add_photo(h.session, 1025), 128, 1025, false);
     EXPECT_EQ(h.r.thumbs.size(), 1023u);
     EXPECT_FALSE(h.r.thumbs.contains(PhotoId{10}));
     EXPECT_FALSE(h.r.thumbs.contains(PhotoId{20}));
     EXPECT_TRUE(h.r.thumbs.contains(PhotoId{1025}));
     // None dropped: one note goes, whichever comes first.
-    h.r.remember_thumb(h.session.catalog, add_photo(h.session, 1026), 128, 1026, false);
-    h.r.remember_thumb(h.session.catalog, add_photo(h.session, 1027), 128, 1027, false);
+    h.r.remember_thumb(h.session.library.catalog, add_photo(h.session, 1026), 128, 1026, false);
+    h.r.remember_thumb(h.session.library.catalog, add_photo(h.session, 1027), 128, 1027, false);
     EXPECT_EQ(h.r.thumbs.size(), 1024u);
     EXPECT_FALSE(h.r.thumbs.contains(PhotoId{1}));
 }

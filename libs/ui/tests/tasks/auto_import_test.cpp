@@ -34,7 +34,7 @@ struct Watched {
             return answer;
         };
         std::ofstream(folder / "new.jpg") << "jpeg";
-        app.session.auto_import_folder = folder.path();
+        app.session.library.auto_import_folder = folder.path();
     }
     void at(double time) {
         shell::Frame frame;
@@ -58,7 +58,7 @@ TEST(AutoImport, LooksAtItsFolderEveryThreeSecondsWithoutAnActivityEntry) {
     w.at(3.1);
     EXPECT_EQ(w.scans.size(), 2u);
     // Without a folder, nothing.
-    w.app.session.auto_import_folder.reset();
+    w.app.session.library.auto_import_folder.reset();
     w.at(10.0);
     w.at(10.1);
     EXPECT_EQ(w.scans.size(), 2u);

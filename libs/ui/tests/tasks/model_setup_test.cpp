@@ -173,21 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
              false, HELD},
         Case{"AnotherLibraryGenerationWithTheSamePhotoId",
              [](Held& h) {
-                 auto old = std::move(h.app.session.catalog);
+                 auto old = std::move(h.app.session.library.catalog);
                  h.app.session = engine::Session();
-                 h.app.session.catalog = std::move(old);  // the same photos, another opening
+                 h.app.session.library.catalog = std::move(old);  // the same photos, another opening
                  h.at(3.0);
              },
              false, CHANGED},
         Case{"ThePhotoDeleted",
              [](Held& h) {
-                 ASSERT_TRUE(h.app.session.catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{PHOTO}, true}));
+                 ASSERT_TRUE(h.app.session.library.catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{PHOTO}, true}));
                  h.at(3.0);
              },
              false, CHANGED},
         Case{"ThePhotoPointedAtAnotherFile",
              [](Held& h) {
-                 ASSERT_TRUE(h.app.session.catalog.apply(
+                 ASSERT_TRUE(h.app.session.library.catalog.apply(
                      catalog::ops::SetFile{zm::PhotoId{PHOTO}, "other.dng", zm::Source::file("/elsewhere/other.dng")}));
                  h.at(3.0);
              },
@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModelSetup, WithoutAnActivePhotoItAsksForOne) {
     Held h;
-    h.app.session.view.selection.clear();
-    h.app.session.view.active.reset();
+    h.app.session.library.view.selection.clear();
+    h.app.session.library.view.active.reset();
     auto answer = h.toggle();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, "select a raw photo");

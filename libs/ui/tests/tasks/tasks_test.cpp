@@ -182,9 +182,9 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsThatThePlanIsNotThereYet) {
     EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text, "finding missing photos is not available yet");
-    ASSERT_TRUE(app.state.runtime.find_missing_outcome);
-    EXPECT_FALSE(*app.state.runtime.find_missing_outcome);
-    EXPECT_FALSE(app.state.runtime.find_missing_last);
+    ASSERT_TRUE(app.state.runtime.library.find_missing_outcome);
+    EXPECT_FALSE(*app.state.runtime.library.find_missing_outcome);
+    EXPECT_FALSE(app.state.runtime.library.find_missing_last);
 }
 
 TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
@@ -196,8 +196,8 @@ TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text,
               "Found 3 missing photos; 4 still missing (1 with several look-alike files: use Locate)");
-    EXPECT_EQ(static_cast<const nlohmann::json&>(*app.state.runtime.find_missing_last), answer);
-    ASSERT_TRUE(app.state.runtime.find_missing_outcome && *app.state.runtime.find_missing_outcome);
+    EXPECT_EQ(static_cast<const nlohmann::json&>(*app.state.runtime.library.find_missing_last), answer);
+    ASSERT_TRUE(app.state.runtime.library.find_missing_outcome && *app.state.runtime.library.find_missing_outcome);
     // An answer of other shapes counts nothing it cannot read.
     app.session.stand_ins["library.findMissing"] = [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
         return nlohmann::json{{"found", 2}, {"missing", -1}};

@@ -390,12 +390,12 @@ TEST(Sources, LabelsAndTitles) {
     }
 
     engine::Session session;
-    session.view.source = LibrarySource::of(Kind::LibraryFolder);
-    session.view.library_folder = "/Photos/2024/Rome";
+    session.library.view.source = LibrarySource::of(Kind::LibraryFolder);
+    session.library.view.library_folder = "/Photos/2024/Rome";
     EXPECT_EQ(source_title(session), "2024/Rome");
-    session.view.library_folder.reset();
+    session.library.view.library_folder.reset();
     EXPECT_EQ(source_title(session), "Folder");
-    session.view.source = LibrarySource::of(Kind::Picks);
+    session.library.view.source = LibrarySource::of(Kind::Picks);
     EXPECT_EQ(source_title(session), "Picks");
 }
 

@@ -85,8 +85,8 @@ raster::Rgba8Image frames(const std::function<void()>& ready, const std::functio
 }
 
 void rate(engine::Session& s, std::uint64_t id, std::uint8_t stars, zm::Flag flag) {
-    (void)s.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, stars});
-    (void)s.catalog.apply(catalog::ops::SetFlag{zm::PhotoId{id}, flag});
+    (void)s.library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, stars});
+    (void)s.library.catalog.apply(catalog::ops::SetFlag{zm::PhotoId{id}, flag});
 }
 
 TEST(CompareWindow, CompareWithARejectedCandidate) {
@@ -97,9 +97,9 @@ TEST(CompareWindow, CompareWithARejectedCandidate) {
     auto& app = held.app;
     app.state.view = ViewMode::Compare;
     app.state.filmstrip = false;
-    app.state.runtime.compare = {{zm::PhotoId{1}, zm::PhotoId{3}}};
-    app.session.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
-    app.session.view.active = zm::PhotoId{3};
+    app.state.runtime.library.compare = {{zm::PhotoId{1}, zm::PhotoId{3}}};
+    app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
+    app.session.library.view.active = zm::PhotoId{3};
     const auto image = frames([&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{1}}, {Slot::compare(1), zm::PhotoId{3}}}); },
                               [&](kit::Ui& ui) { compare::show_compare(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
@@ -115,8 +115,8 @@ TEST(CompareWindow, SurveyOfSeven) {
     auto& app = held.app;
     app.state.view = ViewMode::Survey;
     app.state.filmstrip = false;
-    for (std::uint64_t id = 1; id <= 7; ++id) app.session.view.selection.push_back(zm::PhotoId{id});
-    app.session.view.active = zm::PhotoId{5};
+    for (std::uint64_t id = 1; id <= 7; ++id) app.session.library.view.selection.push_back(zm::PhotoId{id});
+    app.session.library.view.active = zm::PhotoId{5};
     const auto image = frames(
                               [&] {
                                   std::vector<std::pair<Slot, zm::PhotoId>> tiles;
@@ -133,9 +133,9 @@ TEST(CompareWindow, Reference) {
     auto& app = held.app;
     app.state.view = ViewMode::Reference;
     app.state.filmstrip = false;
-    app.state.runtime.reference = zm::PhotoId{2};
-    app.session.view.selection = {zm::PhotoId{3}};
-    app.session.view.active = zm::PhotoId{3};
+    app.state.runtime.library.reference = zm::PhotoId{2};
+    app.session.library.view.selection = {zm::PhotoId{3}};
+    app.session.library.view.active = zm::PhotoId{3};
     const auto image = frames([&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{2}}, {Slot::compare(1), zm::PhotoId{3}}}); },
                               [&](kit::Ui& ui) { compare::show_reference(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
@@ -164,8 +164,8 @@ TEST(CompareWindow, TheSurveyCountsPastFortyEight) {
     auto& app = held.app;
     app.state.view = ViewMode::Survey;
     app.state.filmstrip = false;
-    for (std::uint64_t id = 1; id <= 49; ++id) app.session.view.selection.push_back(zm::PhotoId{id});
-    app.session.view.active = zm::PhotoId{1};
+    for (std::uint64_t id = 1; id <= 49; ++id) app.session.library.view.selection.push_back(zm::PhotoId{id});
+    app.session.library.view.active = zm::PhotoId{1};
     const auto image = frames([] {}, [&](kit::Ui& ui) { compare::show_survey(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
     // Right-aligned 16 points from the right, 10 below the top.
@@ -205,8 +205,8 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
         app.state.view = ViewMode::Compare;
         app.state.filmstrip = false;
         app.state.zoom = state::Zoom::with_percent(100);
-        app.state.runtime.compare = {{zm::PhotoId{1}, zm::PhotoId{2}}};
-        app.session.view.active = zm::PhotoId{2};
+        app.state.runtime.library.compare = {{zm::PhotoId{1}, zm::PhotoId{2}}};
+        app.session.library.view.active = zm::PhotoId{2};
         std::vector<widgets::Registry> registries;
         int step = 0;
         auto shots = ui::testing::run_with_fonts(
@@ -215,14 +215,14 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
                 if (step == 1) {
                     place(app, Slot::compare(0), zm::PhotoId{1}, picture(64, 43, {128, 128, 128, 255}, {128, 128, 128, 255}));
                     // The region texture under the key the tile recorded for its window.
-                    ASSERT_TRUE(app.compare_regions[0]);
-                    const auto window = *app.compare_regions[0];
+                    ASSERT_TRUE(app.library_view.compare_regions[0]);
+                    const auto window = *app.library_view.compare_regions[0];
                     place(app, Slot::compare_region(0), zm::PhotoId{1}, picture(32, 32, {255, 0, 0, 255}, {255, 0, 0, 255}),
                           window.key);
                     if (edited) {
-                        auto settings = *app.session.catalog.photo(zm::PhotoId{1})->develop;
+                        auto settings = *app.session.library.catalog.photo(zm::PhotoId{1})->develop;
                         settings.light.exposure = 1;
-                        (void)app.session.catalog.apply(
+                        (void)app.session.library.catalog.apply(
                             catalog::ops::SetDevelop{zm::PhotoId{1}, catalog::model::SharedSettings(std::move(settings)), "Exposure", std::nullopt});
                     }
                 }

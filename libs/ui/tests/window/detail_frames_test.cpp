@@ -74,8 +74,8 @@ TEST(LoupeFrames, ThePictureOfEachBeforeAfterMode) {
                                                  : std::vector<shell::Event>{};
             },
             [&](Loupe& v) {
-                ASSERT_TRUE(v.app->loupe_shown) << c.name;
-                EXPECT_EQ(v.app->loupe_shown->source, "render") << c.name;
+                ASSERT_TRUE(v.app->library_view.loupe_shown) << c.name;
+                EXPECT_EQ(v.app->library_view.loupe_shown->source, "render") << c.name;
                 const auto shot = v.shot();
                 for (const auto& p : c.probes) {
                     const Color32 got = at(shot, p.point(v));
@@ -236,7 +236,7 @@ TEST(LoupeFrames, InformationOverlayAndFilterPillAreas) {
         {"exposure_with_camera_three_lines", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Exposure; },
          "canvas:infoOverlay", lines(3)},
         {"overlay_off", [](ZorvaApp&) {}, "canvas:infoOverlay", {}, false},
-        {"short_filter", [](ZorvaApp& a) { a.session.view.filter.rating = 3; }, "loupe:filters",
+        {"short_filter", [](ZorvaApp& a) { a.session.library.view.filter.rating = 3; }, "loupe:filters",
          [](const Loupe& l, Rect r) {
              EXPECT_EQ(r.min, (l.canvas().min + Vec2{3, 3}));
              EXPECT_FLOAT_EQ(r.height(), 20);
@@ -244,7 +244,7 @@ TEST(LoupeFrames, InformationOverlayAndFilterPillAreas) {
          }},
         {"many_chips_capped_at_the_canvas",
          [](ZorvaApp& a) {
-             auto& f = a.session.view.filter;
+             auto& f = a.session.library.view.filter;
              f.rating = 3;
              f.camera = "An Extraordinarily Long Camera Model Name That Goes On";
              f.lens = "A Lens With An Equally Long And Descriptive Marketing Name";
@@ -254,7 +254,7 @@ TEST(LoupeFrames, InformationOverlayAndFilterPillAreas) {
          "loupe:filters", [](const Loupe& l, Rect r) { EXPECT_FLOAT_EQ(r.width(), l.canvas().width() - 6); }},
         {"no_filter_pill_in_fullscreen",
          [](ZorvaApp& a) {
-             a.session.view.filter.rating = 3;
+             a.session.library.view.filter.rating = 3;
              a.state.fullscreen = true;
          },
          "loupe:filters", {}, false},
@@ -322,8 +322,8 @@ TEST(LoupeFrames, CursorsByToolAndZoom) {
 TEST(LoupeFrames, TheEmptyLoupe) {
     // Photos, none active: the message, no empty-library screen.
     Loupe with_photos;
-    with_photos.app->session.view.active.reset();
-    with_photos.app->session.view.selection.clear();
+    with_photos.app->session.library.view.active.reset();
+    with_photos.app->session.library.view.selection.clear();
     with_photos.run(3, [](ZorvaApp&) {}, {}, [](Loupe& l) {
         EXPECT_FALSE(l.registered("canvas:image"));
         for (const auto& action : empty_library::actions()) EXPECT_FALSE(l.registered(action.id)) << action.id;
@@ -343,10 +343,10 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
         8, [](ZorvaApp& a) { a.renderer.textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
         [&](std::size_t) {
             // The first frame the loupe drew.
-            if (!looked && l.app->loupe_shown) {
+            if (!looked && l.app->library_view.loupe_shown) {
                 looked = true;
-                EXPECT_EQ(l.app->loupe_shown->source, "thumb");
-                EXPECT_EQ(l.app->loupe_shown->photo, PHOTO);
+                EXPECT_EQ(l.app->library_view.loupe_shown->source, "thumb");
+                EXPECT_EQ(l.app->library_view.loupe_shown->photo, PHOTO);
                 EXPECT_TRUE(near(at(l.shot(), l.image().center()), THUMB));
                 // The quick picture and the main render were asked for in that frame.
                 EXPECT_EQ(l.app->renderer.requested.at(Slot::preview()).priority, 110u);

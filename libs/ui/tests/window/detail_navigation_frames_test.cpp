@@ -85,7 +85,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
                     EXPECT_TRUE(r.failure_of(Slot::main(), PHOTO)) << c.name << ": the failure did not come back";
                     failed = look(l);
                     // A change to the library tries the same job again (and it fails again later).
-                    EXPECT_TRUE(l.app->session.catalog.apply(catalog::ops::SetRating{PHOTO, 3}));
+                    EXPECT_TRUE(l.app->session.library.catalog.apply(catalog::ops::SetRating{PHOTO, 3}));
                 }
                 if (frame == 21) {
                     EXPECT_TRUE(r.retrying(Slot::main())) << c.name;
@@ -93,7 +93,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
                 }
                 return std::vector<shell::Event>{};
             },
-            [&](Loupe& v) { EXPECT_EQ(v.app->loupe_shown->source, "cached") << c.name; });
+            [&](Loupe& v) { EXPECT_EQ(v.app->library_view.loupe_shown->source, "cached") << c.name; });
         EXPECT_TRUE(failed.band && failed.failed_pill && failed.titled && !failed.rendering_pill) << c.name;
         // While the same job is tried again: the pill stays (a retry is not rendering), the
         // band waits for the answer.
@@ -118,7 +118,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         auto result = std::move(*visit).run();
         ASSERT_TRUE(result.rendered) << result.rendered.error();
         session.accept(result);
-        session.media.clear_sources();
+        session.library.sources.clear_sources();
     }
     // Decodes are counted and wait until the test lets them go.
     struct Gate {
@@ -159,14 +159,14 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         if (now - started > 60) return false;
         auto& r = a.renderer;
         if (!quick_priority && r.requested.contains(Slot::preview())) quick_priority = r.requested.at(Slot::preview()).priority;
-        if (a.loupe_shown && first.empty()) first = a.loupe_shown->source;
+        if (a.library_view.loupe_shown && first.empty()) first = a.library_view.loupe_shown->source;
         if (arrived_with.empty() && r.textures.contains(Slot::preview())) {
             // Taken in the last frame's logic: that frame drew it.
-            arrived_with = a.loupe_shown ? a.loupe_shown->source : "none";
+            arrived_with = a.library_view.loupe_shown ? a.library_view.loupe_shown->source : "none";
             EXPECT_EQ(r.textures.at(Slot::preview()).quick, engine::FROM_CACHE);
             let_go();
         }
-        if (a.loupe_shown && a.loupe_shown->source == "render") {
+        if (a.library_view.loupe_shown && a.library_view.loupe_shown->source == "render") {
             replaced = true;
             return false;
         }
@@ -356,11 +356,11 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
                 a.renderer.textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
             },
             [&](std::size_t) {
-                l.app->hover_preview = HoverPreview{develop::settings::DevelopSettings{}, "Vivid"};
+                l.app->library_view.hover_preview = HoverPreview{develop::settings::DevelopSettings{}, "Vivid"};
                 return std::vector<shell::Event>{};
             },
             [](Loupe& v) {
-                EXPECT_EQ(v.app->loupe_shown->source, "hover");
+                EXPECT_EQ(v.app->library_view.loupe_shown->source, "hover");
                 EXPECT_EQ(v.app->renderer.requested.at(Slot::hover()).priority, 105u);
             });
     }
@@ -380,7 +380,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
         Loupe l;
         Sent sent;
         sent.watch(*l.app);
-        l.app->session.view.filter.rating = 3;
+        l.app->session.library.view.filter.rating = 3;
         std::optional<Rect> pill;
         l.run(
             6, [](ZorvaApp& a) { after_and_before(a); },

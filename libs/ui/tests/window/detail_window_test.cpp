@@ -75,8 +75,8 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
                                 600, 400, "2026-01-01T00:00:00");
         p.develop = catalog::model::SharedSettings(s);
         ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
-        session.view.active = PhotoId{1};
-        session.view.selection = {PhotoId{1}};
+        session.library.view.active = PhotoId{1};
+        session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
         app.fonts = testing_support::app_fonts();
         app.renderer = render::Renderer::with_worker_threads(2);
@@ -108,7 +108,7 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         const geom::Rect at = geom::map_norm_rect(c.orientation, {sx, sy, sx, sy});
         const Rect image = Rect::from_min_size({app.image_rect->x, app.image_rect->y},
                                                {app.image_rect->width, app.image_rect->height});
-        const auto record = app.session.catalog.photo(PhotoId{1});
+        const auto record = app.session.library.catalog.photo(PhotoId{1});
         const Pos2 want = CanvasMap::make(frame_of(*record, *record->develop, true), image).screen(at.x0, at.y0);
 
         double sum = 0, cx = 0, cy = 0;
@@ -160,8 +160,8 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     p.captured = "2025-06-14T09:41:27";
     p.meta.focus = meta::focus::FocusPoint{{0.62, 0.4, 0.7, 0.5}, std::nullopt, std::nullopt, std::nullopt};
     ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
-    session.view.active = PhotoId{1};
-    session.view.selection = {PhotoId{1}};
+    session.library.view.active = PhotoId{1};
+    session.library.view.selection = {PhotoId{1}};
     auto hold = std::make_shared<testing_support::Hold>();
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
@@ -226,7 +226,7 @@ TEST(LoupeWindow, ScreenshotsMatchTheirReferences) {
     using BA = state::BeforeAfter;
     // The after picture in black and white, so that before and after tell apart.
     const auto black_and_white = [](ZorvaApp& a) {
-        auto s = *a.session.catalog.photo(PhotoId{1})->develop;
+        auto s = *a.session.library.catalog.photo(PhotoId{1})->develop;
         s.treatment = develop::settings::Treatment::Bw;
         EXPECT_TRUE(a.session.apply_system(catalog::ops::SetDevelop{PhotoId{1}, catalog::model::SharedSettings(s)}));
     };

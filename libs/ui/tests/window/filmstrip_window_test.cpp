@@ -46,14 +46,14 @@ engine::Session library() {
             p.develop = zm::SharedSettings(d);
         }
         if (id == 10) p.rating = 0;  // unrated, unflagged, unedited: no badge strip
-        (void)s.catalog.apply(catalog::ops::AddPhoto{p});
+        (void)s.library.catalog.apply(catalog::ops::AddPhoto{p});
     }
-    (void)s.catalog.apply(catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{4}, zm::PhotoId{5}}, false}});
-    (void)s.catalog.apply(catalog::ops::AddStack{{zm::StackId{2}, {zm::PhotoId{8}, zm::PhotoId{9}}, true}});
-    s.view.sort.key = catalog::query::SortKey::CaptureDate;
-    s.view.sort.ascending = true;
-    s.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{5}};
-    s.view.active = zm::PhotoId{3};
+    (void)s.library.catalog.apply(catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{4}, zm::PhotoId{5}}, false}});
+    (void)s.library.catalog.apply(catalog::ops::AddStack{{zm::StackId{2}, {zm::PhotoId{8}, zm::PhotoId{9}}, true}});
+    s.library.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.library.view.sort.ascending = true;
+    s.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{5}};
+    s.library.view.active = zm::PhotoId{3};
     return s;
 }
 

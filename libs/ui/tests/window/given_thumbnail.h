@@ -17,7 +17,7 @@ inline void give_thumbnail(ZorvaApp& app, catalog::model::PhotoId id, raster::Rg
     tex.photo = id;
     tex.key = 1;
     app.renderer.textures[render::Slot::thumb(id)] = std::move(tex);
-    app.renderer.thumbs[id] = render::ThumbNote{app.session.catalog.photo(id), engine::thumb_bucket(256), 1, false};
+    app.renderer.thumbs[id] = render::ThumbNote{app.session.library.catalog.photo(id), engine::thumb_bucket(256), 1, false};
 }
 
 }  // namespace zorva::ui::testing_support

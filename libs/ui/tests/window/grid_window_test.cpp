@@ -37,13 +37,13 @@ engine::Session library() {
         p.captured = fmt::format("2026-03-{:02}T10:{:02}:00", 1 + (id - 1) / 13, id % 60);
         p.rating = static_cast<std::uint8_t>(id % 4);
         if (id % 7 == 2) p.label = static_cast<zm::ColorLabel>(id % 5);
-        (void)s.catalog.apply(catalog::ops::AddPhoto{p});
+        (void)s.library.catalog.apply(catalog::ops::AddPhoto{p});
     }
-    s.view.sort.key = catalog::query::SortKey::CaptureDate;
-    s.view.sort.ascending = true;
-    s.view.sort.group = catalog::dates::GroupBy::Day;
-    s.view.selection = {zm::PhotoId{30}, zm::PhotoId{31}, zm::PhotoId{44}};
-    s.view.active = zm::PhotoId{31};
+    s.library.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.library.view.sort.ascending = true;
+    s.library.view.sort.group = catalog::dates::GroupBy::Day;
+    s.library.view.selection = {zm::PhotoId{30}, zm::PhotoId{31}, zm::PhotoId{44}};
+    s.library.view.active = zm::PhotoId{31};
     return s;
 }
 
@@ -82,7 +82,7 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
                     for (std::uint64_t id = 1; id <= 80; ++id)
                         if (id != 33) give_ramp(app, zm::PhotoId{id});  // 33: not there yet
                 // Into the third day, its header and rows cut by the top.
-                app.grid_scroll = 275.5;
+                app.library_view.grid_scroll = 275.5;
                 if (step == 3) leave_background_to_clear(ui.ctx(), BACKGROUND);
                 grid::show_inner(app, ui);
                 if (step == 3) cleared = background_left_to_clear(ui.ctx());

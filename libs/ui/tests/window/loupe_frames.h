@@ -54,9 +54,9 @@ inline engine::Session one_photo(std::string path = "/nowhere/card.png", const s
     p.meta.camera = "Bench Camera";
     p.meta.iso = 200;
     if (tweak) tweak(p);
-    (void)s.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
-    s.view.active = PHOTO;
-    s.view.selection = {PHOTO};
+    (void)s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
+    s.library.view.active = PHOTO;
+    s.library.view.selection = {PHOTO};
     return s;
 }
 

@@ -56,7 +56,7 @@ struct LoupeShot {
 // The loupe's mapping in a window of `area`, as its frames will lay it out (fit, no filmstrip).
 inline panels::detail::CanvasMap loupe_map(const ZorvaApp& app, kit::Rect area) {
     using namespace panels::detail;
-    const auto photo = app.session.catalog.photo(catalog::model::PhotoId{1});
+    const auto photo = app.session.library.catalog.photo(catalog::model::PhotoId{1});
     const bool crop_mode = app.state.right == state::RightPanel::Crop;
     const auto frame = frame_of(*photo, *photo->develop, !crop_mode);
     const OutputSize out = output_size(frame);
@@ -82,8 +82,8 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
                                 "2026-01-01T00:00:00");
         p.develop = catalog::model::SharedSettings(settings);
         ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)})) << c.name;
-        session.view.active = PhotoId{1};
-        session.view.selection = {PhotoId{1}};
+        session.library.view.active = PhotoId{1};
+        session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
         app.fonts = testing_support::app_fonts();
         app.renderer = render::Renderer::with_worker_threads(2);

@@ -28,7 +28,7 @@ using develop::settings::MaskShape;
 using testing_support::LoupeShot;
 
 void edit(ZorvaApp& app, const std::function<void(develop::settings::DevelopSettings&)>& change) {
-    auto s = *app.session.catalog.photo(PhotoId{1})->develop;
+    auto s = *app.session.library.catalog.photo(PhotoId{1})->develop;
     change(s);
     (void)app.session.set_develop(PhotoId{1}, s, "Test");
 }
@@ -75,7 +75,7 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                                                  MaskShape{MaskShape::Object{{{0.4, 0.7}, {0.45, 0.72}}, {{0.5, 0.66}}, std::nullopt, {}, 0}}}),
                                         mask(2, {MaskShape{MaskShape::Brush{{stroke}}}})};
                          });
-                         a.session.active_mask = 1;
+                         a.session.library.active_mask = 1;
                      }});
     shots.push_back({"remove_selected_source",
                      [](ZorvaApp& a) {
@@ -91,7 +91,7 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                              painted.points = {{0.6, 0.6}, {0.65, 0.62}, {0.7, 0.6}};
                              s.spots = {one, painted};
                          });
-                         a.session.active_spot = 0;
+                         a.session.library.active_spot = 0;
                      },
                      [](const CanvasMap& m) {
                          const Pos2 at = m.screen(0.82, 0.78);
@@ -100,7 +100,7 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
     shots.push_back({"face_boxes_editor",
                      [](ZorvaApp& a) {
                          a.state.right = state::RightPanel::Edit;
-                         const auto photo = *a.session.catalog.photo(PhotoId{1});
+                         const auto photo = *a.session.library.catalog.photo(PhotoId{1});
                          auto meta = photo.meta;
                          meta.regions = {{{0.3, 0.25, 0.42, 0.45}, meta::RegionKind::face(), std::nullopt, std::nullopt},
                                          {{0.6, 0.3, 0.72, 0.5}, meta::RegionKind::face(), "Bo", std::nullopt},
@@ -109,8 +109,8 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                          a.faces.reading.active = true;
                          const auto hints = std::make_shared<const faces::Hints>(
                              faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.41f}}, faces::Candidate{"Ann", 0.875f}}}});
-                         a.faces.hints = faces::HintsCache{PhotoId{1}, a.session.catalog.stamp(), 0, hints};
-                         a.state.runtime.face_editor = state::FaceEditor{"Ann", 1, 0, true};
+                         a.faces.hints = faces::HintsCache{PhotoId{1}, a.session.library.catalog.stamp(), 0, hints};
+                         a.state.runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
                      },
                      [](const CanvasMap& m) {
                          const Pos2 at = m.screen(0.36, 0.35);
@@ -153,14 +153,14 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
                                            "2026-01-01T00:00:00");
     p.meta.regions = {{{0.3, 0.25, 0.42, 0.45}, meta::RegionKind::face(), std::nullopt, std::nullopt}};
     ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{std::move(p)}));
-    session.view.active = PhotoId{1};
-    session.view.selection = {PhotoId{1}};
+    session.library.view.active = PhotoId{1};
+    session.library.view.selection = {PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
     app.state.filmstrip = false;
     app.state.navigator = false;
     app.state.right = state::RightPanel::Edit;
-    app.state.runtime.face_editor = state::FaceEditor{"Ann", 1, 0, true};
+    app.state.runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
     std::vector<std::pair<std::string, nlohmann::json>> sent;
     app.on_command = [&](std::string_view id, const nlohmann::json& params) { sent.emplace_back(std::string(id), params); };
 
@@ -177,14 +177,14 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
     std::optional<std::string> typed;
     const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
         show(app, ui);
-        if (step == 2 && app.state.runtime.face_editor) typed = app.state.runtime.face_editor->text;
+        if (step == 2 && app.state.runtime.library.face_editor) typed = app.state.runtime.library.face_editor->text;
     });
     ASSERT_TRUE(frames) << frames.error();
     EXPECT_EQ(typed, "  Anna B  ") << "the whole prefilled name was selected, so typing replaced it";
     const auto named = std::find_if(sent.begin(), sent.end(), [](const auto& s) { return s.first == "faces.setName"; });
     ASSERT_NE(named, sent.end());
     EXPECT_EQ(named->second, nlohmann::json({{"id", 1}, {"index", 0}, {"name", "Anna B"}}));
-    EXPECT_FALSE(app.state.runtime.face_editor);
+    EXPECT_FALSE(app.state.runtime.library.face_editor);
 }
 
 }  // namespace

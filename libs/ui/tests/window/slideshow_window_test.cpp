@@ -164,7 +164,7 @@ raster::Rgba8Image second_body(HeldApp& held, const std::function<void()>& ready
 
 TEST(SecondWindowContent, ThePhotoAndNoPhoto) {
     HeldApp held(testing_support::photo_library(2, {1800, 1200}));
-    held.app.session.view.active = zm::PhotoId{2};
+    held.app.session.library.view.active = zm::PhotoId{2};
     const auto image = second_body(held, [&] {
         place(held.app, Slot::second(), zm::PhotoId{2}, picture(160, 240, {40, 200, 90, 255}, {250, 250, 250, 255}));
     });
@@ -355,7 +355,7 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
                 handled = 1;
             }
             if (phase == 3 && handled < 3) {
-                a.session.view.active = zm::PhotoId{1};
+                a.session.library.view.active = zm::PhotoId{1};
                 raster::PixelVec<raster::Rgba8> px(64 * 64, raster::Rgba8{240, 130, 20, 255});
                 place(a, Slot::main(), zm::PhotoId{1}, raster::Rgba8Image(64, 64, std::move(px)));
                 a.state.second_window = true;

@@ -54,6 +54,8 @@ struct CacheRef {
 
 struct RenderResult {
     std::optional<preview::Hash128> source_key;
+    // The library generation of its job: what another library's job loaded is not kept.
+    std::uint64_t library = 0;
     // The display the picture was finished for; none while it is sRGB.
     std::optional<std::uint64_t> displayed;
     std::expected<pipeline::Rendered, std::string> rendered;
@@ -95,6 +97,8 @@ struct RenderJob {
     // The photo's source key when the job was built: a result whose photo has another file
     // by now is not kept.
     std::optional<preview::Hash128> source_key;
+    // The library generation it was built in (photo ids are each library's own).
+    std::uint64_t library = 0;
     // Known before loading; merged with what loading finds.
     pipeline::SourceInfo info;
     pipeline::RenderRequest options;

@@ -4,6 +4,9 @@
 // thread and no other thread touches it. Workers get self-contained jobs built from its
 // shared parts (the activity list, caches, cancel flags), never the session itself.
 //
+// What belongs to the open library is one object, `library` (library/state.h), which
+// opening another library replaces whole; the rest outlasts any library.
+//
 // Every command reaches it through `execute`, which runs the command under the panic
 // guard and, once per user action, does what must follow a change of the library.
 
@@ -39,7 +42,8 @@
 #include "zorva/engine/error.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/faces.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/state.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/media.h"
 #include "zorva/engine/memory_report.h"
@@ -90,56 +94,13 @@ struct ExportRequest;
 using catalog::AlbumId;
 using catalog::PhotoId;
 
-// Process-wide, starting at 1: a new session and every successful library opening take
-// its next value.
-extern std::atomic<std::uint64_t> LIBRARY_GEN;
-
-// Shared by long jobs: while theirs is the session's token, the library they started on
-// is still open.
-struct LibraryToken {};
-
 // One recorded command: its id and the parameters it ran with.
 struct JournalEntry {
     std::string command;
     json::Boxed params;
 };
 
-// What the browser shows.
-struct View {
-    view::LibrarySource source;
-    catalog::query::Filter filter;  // the filter bar
-    std::vector<PhotoId> selection;  // in selection order
-    std::optional<view::Browse> browse;
-    std::optional<std::string> library_folder;
-    std::optional<PhotoId> active;
-    catalog::query::Sort sort;
-    bool hold = false;  // photos that stop matching after an edit stay until the view changes
-
-    // Kept between computations of the visible list.
-    std::optional<VisibleCache> cached;
-    std::optional<HeldSnapshot> held;
-    std::optional<SourceTotal> total;
-    // How often the visible list followed the catalog's changes, and how often it was worked
-    // out again with a full query.
-    std::uint64_t followed = 0, worked_out = 0;
-
-    // The next visible list starts afresh (hold switched, refresh, another library).
-    void forget_lists() {
-        cached.reset();
-        held.reset();
-    }
-};
-
-struct UndoStacks {
-    std::vector<UndoEntry> undo;  // oldest first
-    std::vector<UndoEntry> redo;  // the most recently undone step last
-    std::uint64_t commit_count = 0;
-};
-
 class Session {
-    // First, so that a new session takes its library generation before anything else.
-    std::uint64_t library_generation_ = LIBRARY_GEN.fetch_add(1, std::memory_order_relaxed);
-
 public:
     using Clock = std::function<std::string()>;
     using Work = std::move_only_function<cmd::Outcome(Session&)>;
@@ -250,6 +211,9 @@ public:
     // Takes the result's decoded source into the media cache, unless the photo's file
     // changed since the job was built; learns a raw's as-shot white.
     void accept(RenderResult& result);
+    // The photo whose full-size sources are kept outside the cache budget (the loupe's);
+    // the budget is enforced again when it changes.
+    void set_on_screen(std::optional<PhotoId> photo);
     // Records the white a raw's file reports, once, without an undo step.
     void learn_as_shot_wb(PhotoId photo, const pipeline::SourceInfo& info);
     // What a loaded source tells of its photo: the as-shot white, the file's damage.
@@ -424,53 +388,25 @@ public:
 
     // ---- reading ----
     std::string now() const { return clock_(); }
-    std::uint64_t library_generation() const { return library_generation_; }
+    std::uint64_t library_generation() const { return library.generation; }
     std::uint32_t nesting_depth() const { return depth_; }
     const std::deque<JournalEntry>& command_journal() const { return journal_; }
 
-    // ---- the session's parts ----
-    catalog::Catalog catalog;
-    View view;
-    UndoStacks stacks;
-    std::set<PhotoId> waiting_sidecars;  // automatic sidecar writes that failed, for a retry
+    // ---- the open library ----
+    // Everything that belongs to the library being worked on; opening another library
+    // replaces it whole.
+    LibraryState library;
+
+    // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
     std::optional<std::filesystem::path> face_models_dir;
     faces_index::FacesState faces;
     std::optional<json::Boxed> develop_clipboard;
     std::vector<develop::presets::SettingsGroup> copy_groups;
-    presets::PresetList presets{{}, presets::take_preset_generation()};
-    std::vector<std::string> profile_favorites;
-    std::vector<std::string> profile_recents;
-    std::vector<catalog::Op> queued;  // applied, not yet in the journal file
     std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
     std::unique_ptr<rename::FileSystem> files = std::make_unique<rename::RealFs>();
-    std::optional<Interaction> interaction;
     MediaCache media;
-    // The damage of photos whose files decoded only in part, from their latest loads.
-    std::map<PhotoId, std::string> damaged;
     segment::Segmenter segmenter;
-    std::shared_ptr<const LibraryToken> library_token = std::make_shared<const LibraryToken>();
-    std::optional<json::Boxed> last_export;
-    std::map<std::string, json::Boxed> last_merge;
-    std::vector<export_::ExportPreset> export_presets;  // the user's, in stored order
-    std::vector<PrintTemplate> print_templates;
-    std::vector<MetadataPreset> metadata_presets;
-    std::vector<FilterPreset> filter_presets;
-    std::vector<CurvePreset> curve_presets;
-    std::vector<MaskEffect> mask_effects;
-    std::map<std::string, std::string> mask_tool_effects;  // mask tool → effect name
-    std::vector<LabelSet> label_sets;
-    std::vector<LutProfile> lut_profiles;
-    // The tables of `lut_profiles` that could be read; every render job carries it.
-    pipeline::lut::SharedLutSet luts = std::make_shared<const pipeline::lut::LutSet>();
-    std::vector<KeywordSet> keyword_sets;
-    import::ImportDefaults import_defaults;
-    std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
-    std::optional<library::Library> library;  // none until a library opens
-    std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
-    std::optional<std::string> keyword_set;
-    std::vector<std::string> recent_keywords;
-    std::map<PhotoId, catalog::model::SharedSettings> before_map;  // the chosen before side, this session only
     Activity activity;
     // The runner of the Photos import script; none on this platform, where Apple Photos is
     // not connected.
@@ -482,24 +418,14 @@ public:
     std::shared_ptr<cmd::previews::PreviewBuild> preview_build;
     // How many processors the preview builds plan their workers for; unset: the system's.
     std::function<std::uint64_t()> processors;
-    slide_overlay::OverlaySettings slide_overlays;
-    slide_title::TitleSettings slide_titles;
     std::optional<std::filesystem::path> slideshow_templates_dir;
-
-    std::optional<PhotoId> last_photo_left;
-    std::optional<std::size_t> active_spot;
-    std::uint32_t active_mask = 0;
-    SlideSettings slide_layout;
-    PlaybackSettings slideshow_playback;
-    std::uint32_t cache_mb = 0;  // thumbnail cache size; 0 is the default
-    std::uint32_t forget_local_days = 30;
-    bool auto_xmp = false;
-    SidecarNaming sidecar_naming = SidecarNaming::Stem;
     bool auto_sync = false;
     bool desktop = false;  // set by the desktop program's start-up, which answers on its UI thread
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:
+    // Caches a decoded source of the open library's, within the cache budget.
+    void keep_source(PhotoId photo, Level level, DecodedSource source);
     // The settings hash with the content of the LUT profile the settings name.
     std::uint64_t look_hash(std::uint64_t settings_hash, const develop::settings::DevelopSettings& settings) const;
     // A square, cropped, memory-cached job of other settings, keyed by the variant key.

@@ -62,7 +62,7 @@ std::expected<std::pair<double, double>, EngineError> point(const nlohmann::json
 }
 
 const DevelopSettings& current(const Session& session, PhotoId photo) {
-    return *session.catalog.find_photo(photo)->develop;
+    return *session.library.catalog.find_photo(photo)->develop;
 }
 
 Outcome store(Session& session, PhotoId photo, DevelopSettings doc, std::string_view label, nlohmann::json answer) {

@@ -32,13 +32,13 @@ std::expected<std::array<float, 3>, EngineError> probe(Session& session, std::st
     const auto source = session.source_now(*photo, Level::Thumbnail);
     if (!source) return std::unexpected(bad(command, source.error()));
     const auto info = session.source_info(*photo);
-    auto settings = std::make_shared<DevelopSettings>(*session.catalog.find_photo(*photo)->develop);
+    auto settings = std::make_shared<DevelopSettings>(*session.library.catalog.find_photo(*photo)->develop);
     neutralise(*settings);
 
     pipeline::RenderRequest request;
     request.width = PROBE_SIDE;
     request.height = PROBE_SIDE;
-    request.luts = session.luts;
+    request.luts = session.library.luts;
     const auto plan = pipeline::plan(**source, info, settings, request);
     const auto rendered = pipeline::render(**source, info, settings, request);
     const auto& image = rendered.image;

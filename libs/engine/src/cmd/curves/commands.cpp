@@ -35,7 +35,7 @@ std::expected<std::pair<PhotoId, DevelopSettings>, EngineError> active_settings(
                                                                                std::string_view command) {
     const auto id = session.active();
     if (!id) return std::unexpected(bad(command, "no active photo"));
-    return std::pair{*id, *session.catalog.find_photo(*id)->develop};
+    return std::pair{*id, *session.library.catalog.find_photo(*id)->develop};
 }
 
 Outcome stored_then(std::expected<void, EngineError> done, nlohmann::json answer) {
@@ -45,7 +45,7 @@ Outcome stored_then(std::expected<void, EngineError> done, nlohmann::json answer
 
 // Replaces the first user preset of the same name in its place, else appends.
 void put(Session& session, CurvePreset preset) {
-    auto& list = session.curve_presets;
+    auto& list = session.library.prefs.curve_presets;
     const auto it = std::find_if(list.begin(), list.end(), [&](const CurvePreset& p) { return same_name(p.name, preset.name); });
     if (it != list.end()) {
         *it = std::move(preset);
@@ -137,8 +137,8 @@ Outcome delete_preset(Session& session, const nlohmann::json& params) {
     const auto name = name_param(params, ID);
     if (!name) return std::unexpected(name.error());
     if (is_builtin_name(*name)) return std::unexpected(bad(ID, "built-in presets can't be deleted"));
-    const auto removed =
-        std::erase_if(session.curve_presets, [&](const CurvePreset& p) { return same_name(p.name, *name); });
+    const auto removed = std::erase_if(session.library.prefs.curve_presets,
+                                       [&](const CurvePreset& p) { return same_name(p.name, *name); });
     if (removed == 0) return std::unexpected(bad(ID, fmt::format("no curve preset `{}`", *name)));
     auto saved = session.save_prefs();
     return stored_then(std::move(saved), list(session));
@@ -198,7 +198,7 @@ Outcome export_presets(Session& session, const nlohmann::json& params) {
             if (named) chosen.push_back(preset);
         }
     } else {
-        chosen = session.curve_presets;
+        chosen = session.library.prefs.curve_presets;
     }
     if (chosen.empty()) return std::unexpected(bad(ID, "no curve presets to export (save one first, or pass names)"));
     if (auto refused = session.check_output_target(path)) return std::unexpected(bad(ID, std::move(*refused)));
@@ -211,7 +211,7 @@ Outcome export_presets(Session& session, const nlohmann::json& params) {
 
 std::vector<CurvePreset> all_presets(const Session& session) {
     auto all = builtin_presets();
-    all.insert(all.end(), session.curve_presets.begin(), session.curve_presets.end());
+    all.insert(all.end(), session.library.prefs.curve_presets.begin(), session.library.prefs.curve_presets.end());
     return all;
 }
 
@@ -225,7 +225,8 @@ std::optional<std::string> matching_preset(const Session& session, const ToneCur
 nlohmann::json list(const Session& session) {
     nlohmann::json current;
     if (const auto id = session.active()) {
-        if (auto name = matching_preset(session, session.catalog.find_photo(*id)->develop->curve)) current = *name;
+        if (auto name = matching_preset(session, session.library.catalog.find_photo(*id)->develop->curve))
+            current = *name;
     }
     return {{"presets", json::to_value(all_presets(session))}, {"current", std::move(current)}};
 }

@@ -23,7 +23,7 @@ bool whole_from_zero(const nlohmann::json& value) {
 std::optional<std::pair<std::size_t, std::size_t>> current_step(const Session& session) {
     const auto id = session.active();
     if (!id) return std::nullopt;
-    const auto* photo = session.catalog.find_photo(*id);
+    const auto* photo = session.library.catalog.find_photo(*id);
     const auto index = photo->history_index();
     if (!index) return std::nullopt;
     return std::pair{*index, photo->history.size()};
@@ -42,11 +42,11 @@ Outcome stored(std::expected<void, EngineError> result) {
 }
 
 Enabled has_outdated_process(const Session& session) {
-    std::vector<PhotoId> candidates = session.view.selection;
-    if (candidates.empty() && session.view.active) candidates.push_back(*session.view.active);
+    std::vector<PhotoId> candidates = session.library.view.selection;
+    if (candidates.empty() && session.library.view.active) candidates.push_back(*session.library.view.active);
     if (candidates.empty()) return reason("no photos selected");
     for (const PhotoId id : candidates) {
-        const auto* photo = session.catalog.find_photo(id);
+        const auto* photo = session.library.catalog.find_photo(id);
         if (photo && photo->develop->process.number < CURRENT) return {};
     }
     return reason(fmt::format("already on the current process (version {})", CURRENT));
@@ -79,7 +79,8 @@ std::expected<std::vector<PhotoId>, EngineError> named_photos(const Session& ses
     std::vector<PhotoId> out;
     out.reserve(values.size());
     for (const auto& value : values) {
-        const bool held = whole_from_zero(value) && session.catalog.find_photo(PhotoId{value.get<std::uint64_t>()});
+        const bool held =
+            whole_from_zero(value) && session.library.catalog.find_photo(PhotoId{value.get<std::uint64_t>()});
         if (!held) return std::unexpected(bad(command, fmt::format("no such photo {}", value.dump())));
         out.push_back(PhotoId{value.get<std::uint64_t>()});
     }
@@ -124,7 +125,7 @@ void refit_crop(DevelopSettings& doc, const geom::crop::CropGeometry& before, co
 Outcome edit_checked(Session& session, std::string_view command, const CheckedChange& change) {
     const auto id = active_photo(session, command);
     if (!id) return std::unexpected(id.error());
-    const auto& photo = *session.catalog.find_photo(*id);
+    const auto& photo = *session.library.catalog.find_photo(*id);
     auto settings = *photo.develop;
     auto label = change(settings, photo);
     if (!label) return std::unexpected(std::move(label.error()));
@@ -134,7 +135,7 @@ Outcome edit_checked(Session& session, std::string_view command, const CheckedCh
 Outcome edit(Session& session, std::string_view command, std::string_view label, Change change) {
     const auto id = active_photo(session, command);
     if (!id) return std::unexpected(id.error());
-    auto settings = *session.catalog.find_photo(*id)->develop;
+    auto settings = *session.library.catalog.find_photo(*id)->develop;
     change(settings);
     return stored(session.set_develop(*id, std::move(settings), label));
 }

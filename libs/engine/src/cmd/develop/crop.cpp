@@ -199,7 +199,7 @@ Outcome crop_auto_straighten(Session& session, const nlohmann::json&) {
     const auto source = session.source_now(*photo, ANALYSIS_SOURCE);
     if (!source) return std::unexpected(bad(ID, source.error()));
     const auto info = session.source_info(*photo);
-    const auto& settings = *session.catalog.find_photo(*photo)->develop;
+    const auto& settings = *session.library.catalog.find_photo(*photo)->develop;
     const auto level = pipeline::upright::level_degrees(**source, info.lens, settings);
     if (!level) return nlohmann::json{{"changed", false}, {"reason", "no dominant horizontal or vertical lines"}};
     const double angle = std::clamp(*level, -MAX_ANGLE, MAX_ANGLE);

@@ -28,7 +28,7 @@ std::expected<std::pair<PhotoId, Source>, EngineError> decoded(Session& session,
 }
 
 const DevelopSettings& settings_of(const Session& session, PhotoId photo) {
-    return *session.catalog.find_photo(photo)->develop;
+    return *session.library.catalog.find_photo(photo)->develop;
 }
 
 // Stores the white balance after bringing the document onto the source's scale.

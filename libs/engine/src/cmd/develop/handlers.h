@@ -122,7 +122,7 @@ std::expected<std::size_t, EngineError> commit_each(Session& session, const std:
                                                     std::string_view label, bool commit_empty, Make make) {
     catalog::ops::Batch batch;
     for (const PhotoId id : ids) {
-        const auto* photo = session.catalog.find_photo(id);
+        const auto* photo = session.library.catalog.find_photo(id);
         if (!photo) continue;
         std::optional<DevelopSettings> doc = make(*photo);
         if (!doc) continue;

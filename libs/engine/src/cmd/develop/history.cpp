@@ -17,7 +17,7 @@ using catalog::model::Version;
 std::expected<const Photo*, EngineError> active_record(const Session& session, std::string_view command) {
     const auto id = active_photo(session, command);
     if (!id) return std::unexpected(id.error());
-    return session.catalog.find_photo(*id);
+    return session.library.catalog.find_photo(*id);
 }
 
 // The position "index" names in the photo's version list.
@@ -105,7 +105,7 @@ Outcome history_clear(Session& session, const nlohmann::json&) {
 }
 
 Outcome go_to_history_step(Session& session, std::string_view command, PhotoId id, std::uint64_t index) {
-    const auto* photo = session.catalog.find_photo(id);
+    const auto* photo = session.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(bad(command, "no photo"));
     if (index >= photo->history.size()) return std::unexpected(bad(command, "no such step"));
     const auto& step = photo->history[index];

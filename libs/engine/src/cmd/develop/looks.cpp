@@ -79,7 +79,7 @@ Outcome profile(Session& session, const nlohmann::json& params) {
 Outcome profile_favorite(Session& session, const nlohmann::json& params) {
     const auto id = known_profile(session, "profile.favorite", params);
     if (!id) return std::unexpected(id.error());
-    auto& list = session.profile_favorites;
+    auto& list = session.library.profile_favorites;
     const bool listed = std::ranges::find(list, *id) != list.end();
     const bool wanted = flag(params, "favorite").value_or(!listed);
     if (wanted && !listed) list.push_back(*id);
@@ -105,7 +105,7 @@ Outcome hdr(Session& session, const nlohmann::json& params) {
     constexpr std::string_view ID = "develop.hdr";
     const auto photo = active_photo(session, ID);
     if (!photo) return std::unexpected(photo.error());
-    auto doc = *session.catalog.find_photo(*photo)->develop;
+    auto doc = *session.library.catalog.find_photo(*photo)->develop;
     const bool on = flag(params, "enabled").value_or(!doc.hdr.enabled);
     std::optional<double> max_ev;
     if (const auto* value = param(params, "maxEv")) {
@@ -119,7 +119,7 @@ Outcome hdr(Session& session, const nlohmann::json& params) {
     if (auto done = session.set_develop(*photo, std::move(doc), on ? "HDR On" : "HDR Off"); !done) {
         return std::unexpected(std::move(done.error()));
     }
-    return nlohmann::json{{"enabled", on}, {"maxEv", session.catalog.find_photo(*photo)->develop->hdr.max_ev}};
+    return nlohmann::json{{"enabled", on}, {"maxEv", session.library.catalog.find_photo(*photo)->develop->hdr.max_ev}};
 }
 
 }  // namespace zorva::engine::cmd::develop

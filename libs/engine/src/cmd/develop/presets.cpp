@@ -18,10 +18,10 @@ using model::Preset;
 
 constexpr std::string_view USER_GROUP = "User Presets";
 
-void renew(Session& session) { session.presets.generation = presets::take_preset_generation(); }
+void renew(Session& session) { session.library.presets.generation = presets::take_preset_generation(); }
 
 Preset* find(Session& session, std::string_view id) {
-    auto& list = session.presets.presets;
+    auto& list = session.library.presets.presets;
     const auto it = std::find_if(list.begin(), list.end(), [&](const Preset& p) { return p.id == id; });
     return it == list.end() ? nullptr : &*it;
 }
@@ -45,7 +45,7 @@ std::expected<std::string, EngineError> trimmed_param(const nlohmann::json& para
 std::string new_id(Session& session, std::string_view name) {
     std::string slug = base::to_lower(name);
     std::replace(slug.begin(), slug.end(), ' ', '-');
-    for (std::size_t n = session.presets.presets.size();; ++n) {
+    for (std::size_t n = session.library.presets.presets.size();; ++n) {
         auto id = fmt::format("user.{}.{}", n, slug);
         if (!find(session, id)) return id;
     }
@@ -97,8 +97,8 @@ Outcome preset_create(Session& session, const nlohmann::json& params) {
     if (!groups) return std::unexpected(std::move(groups.error()));
     auto id = new_id(session, *name);
     renew(session);
-    session.presets.presets.push_back(Preset::from_settings(id, std::string(*name), std::string(group),
-                                                            *session.catalog.find_photo(*photo)->develop,
+    session.library.presets.presets.push_back(Preset::from_settings(id, std::string(*name), std::string(group),
+                                                            *session.library.catalog.find_photo(*photo)->develop,
                                                             groups->value_or(model::default_copy())));
     return nlohmann::json{{"id", std::move(id)}};
 }
@@ -107,7 +107,7 @@ Outcome preset_update(Session& session, const nlohmann::json& params) {
     constexpr std::string_view ID = "preset.update";
     const auto photo = active_photo(session, ID);
     if (!photo) return std::unexpected(photo.error());
-    const auto& settings = *session.catalog.find_photo(*photo)->develop;
+    const auto& settings = *session.library.catalog.find_photo(*photo)->develop;
     const nlohmann::json document = settings.to_json();
     auto groups = groups_param(params, ID);
     if (!groups) return std::unexpected(std::move(groups.error()));
@@ -134,7 +134,7 @@ Outcome preset_delete(Session& session, const nlohmann::json& params) {
     if (!preset) return std::unexpected(bad(ID, "unknown preset"));
     if (preset->builtin) return std::unexpected(bad(ID, "built-in presets can't be deleted"));
     renew(session);
-    auto& list = session.presets.presets;
+    auto& list = session.library.presets.presets;
     list.erase(list.begin() + (preset - list.data()));
     return nullptr;
 }

@@ -55,7 +55,7 @@ Outcome paste_onto(Session& session, std::string_view command, const std::vector
                    const nlohmann::json& patch, std::string_view label, nlohmann::json answer) {
     std::vector<DevelopSettings> docs;
     for (const PhotoId id : targets) {
-        const auto* photo = session.catalog.find_photo(id);
+        const auto* photo = session.library.catalog.find_photo(id);
         if (!photo) continue;
         auto doc = presets::apply_partial(*photo->develop, patch, 1.0);
         if (!doc) return std::unexpected(bad(command, doc.error().message()));
@@ -102,14 +102,15 @@ Outcome copy(Session& session, const nlohmann::json& params) {
     auto groups = groups_param(params, ID);
     if (!groups) return std::unexpected(std::move(groups.error()));
     if (*groups) session.copy_groups = std::move(**groups);
-    session.develop_clipboard = presets::extract_groups(*session.catalog.find_photo(*id)->develop, session.copy_groups);
+    session.develop_clipboard =
+        presets::extract_groups(*session.library.catalog.find_photo(*id)->develop, session.copy_groups);
     return nlohmann::json{{"groups", group_names(session.copy_groups)}};
 }
 
 Outcome paste_previous(Session& session, const nlohmann::json& params) {
     constexpr std::string_view ID = "develop.pastePrevious";
-    const auto previous = session.last_photo_left;
-    const auto* from = previous ? session.catalog.find_photo(*previous) : nullptr;
+    const auto previous = session.library.last_photo_left;
+    const auto* from = previous ? session.library.catalog.find_photo(*previous) : nullptr;
     if (!from || from->deleted) return std::unexpected(bad(ID, "no previous photo"));
     auto groups = groups_param(params, ID);
     if (!groups) return std::unexpected(std::move(groups.error()));
@@ -147,9 +148,9 @@ Outcome sync(Session& session, const nlohmann::json& params) {
     if (!id) return std::unexpected(id.error());
     auto groups = groups_param(params, ID);
     if (!groups) return std::unexpected(std::move(groups.error()));
-    const auto patch = presets::extract_groups(*session.catalog.find_photo(*id)->develop,
+    const auto patch = presets::extract_groups(*session.library.catalog.find_photo(*id)->develop,
                                                groups_or(std::move(*groups), presets::default_copy()));
-    auto targets = session.view.selection;
+    auto targets = session.library.view.selection;
     std::erase(targets, *id);
     return paste_onto(session, ID, targets, patch, "Sync Settings", nlohmann::json::object());
 }
@@ -178,7 +179,7 @@ Outcome match_exposure(Session& session, const nlohmann::json& params) {
     constexpr std::string_view ID = "develop.matchExposure";
     const auto id = active_photo(session, ID);
     if (!id) return std::unexpected(id.error());
-    const auto& active = *session.catalog.find_photo(*id);
+    const auto& active = *session.library.catalog.find_photo(*id);
     const auto total = total_exposure(active.meta);
     if (!total) return std::unexpected(bad(ID, "the active photo has no shutter / aperture / ISO"));
     const double goal = *total + active.develop->light.exposure;
@@ -187,7 +188,7 @@ Outcome match_exposure(Session& session, const nlohmann::json& params) {
     std::erase(*targets, *id);
     nlohmann::json skipped = nlohmann::json::array();
     for (const PhotoId target : *targets) {
-        const auto* photo = session.catalog.find_photo(target);
+        const auto* photo = session.library.catalog.find_photo(target);
         if (!photo || !total_exposure(photo->meta)) skipped.push_back(target.value);
     }
     auto done = commit_each(session, *targets, "Match Total Exposures", false,

@@ -35,7 +35,7 @@ Outcome upright(Session& session, const nlohmann::json& params) {
     const auto mode = *read;
     const auto photo = active_photo(session, ID);
     if (!photo) return std::unexpected(photo.error());
-    auto doc = *session.catalog.find_photo(*photo)->develop;
+    auto doc = *session.library.catalog.find_photo(*photo)->develop;
     std::optional<geom::homography::Homography> transform;
     if (zorva::develop::settings::is_automatic(mode)) {
         const auto source = session.source_now(*photo, ANALYSIS_SOURCE);
@@ -48,7 +48,7 @@ Outcome upright(Session& session, const nlohmann::json& params) {
     if (auto done = session.set_develop(*photo, std::move(doc), "Upright"); !done) {
         return std::unexpected(std::move(done.error()));
     }
-    const auto& kept = session.catalog.find_photo(*photo)->develop->geometry.upright_transform;
+    const auto& kept = session.library.catalog.find_photo(*photo)->develop->geometry.upright_transform;
     return nlohmann::json{{"mode", json::to_value(mode)},
                           {"transform", kept ? json::to_value(*kept) : nlohmann::json()}};
 }

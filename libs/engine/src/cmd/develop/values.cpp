@@ -78,7 +78,7 @@ Outcome edit_control(Session& session, std::string_view command, std::string_vie
                      const controls::ControlSpec& spec, Write write) {
     const auto id = active_photo(session, command);
     if (!id) return std::unexpected(id.error());
-    const auto& photo = *session.catalog.find_photo(*id);
+    const auto& photo = *session.library.catalog.find_photo(*id);
     return edit(session, command, spec.label, [&](DevelopSettings& doc) {
         const auto before = doc.crop.geometry;
         write(doc, photo);
@@ -117,8 +117,9 @@ Outcome set(Session& session, const nlohmann::json& params) {
         if (!done) return std::unexpected(std::move(done.error()));
         return nullptr;
     }
-    return edit(session, "develop.set", label,
-                [&](DevelopSettings& doc) { apply_pairs(doc, *pairs, session, *session.catalog.find_photo(*session.active())); });
+    return edit(session, "develop.set", label, [&](DevelopSettings& doc) {
+        apply_pairs(doc, *pairs, session, *session.library.catalog.find_photo(*session.active()));
+    });
 }
 
 Outcome adjust(Session& session, const nlohmann::json& params) {
@@ -130,7 +131,7 @@ Outcome adjust(Session& session, const nlohmann::json& params) {
     const auto& [key, spec] = *control;
     const auto id = active_photo(session, ID);
     if (!id) return std::unexpected(id.error());
-    const auto& photo = *session.catalog.find_photo(*id);
+    const auto& photo = *session.library.catalog.find_photo(*id);
     return edit(session, ID, spec->label,
                 [&](DevelopSettings& doc) { nudge(doc, key, *spec, *delta, session, photo); });
 }
@@ -142,7 +143,7 @@ Outcome merge(Session& session, const nlohmann::json& params) {
     const auto label = str_param(params, "label").value_or("Edit");
     const auto id = active_photo(session, ID);
     if (!id) return std::unexpected(id.error());
-    auto doc = session.catalog.find_photo(*id)->develop->merged(*partial);
+    auto doc = session.library.catalog.find_photo(*id)->develop->merged(*partial);
     if (!doc) return std::unexpected(bad(ID, doc.error().message()));
     controls::clamp_all(*doc);
     return stored(session.set_develop(*id, std::move(*doc), label));
@@ -176,7 +177,7 @@ Outcome update_process(Session& session, const nlohmann::json& params) {
         auto named = named_photos(session, ID, params);
         if (!named) return std::unexpected(std::move(named.error()));
         const bool any = std::any_of(named->begin(), named->end(),
-                                     [&](PhotoId id) { return outdated(*session.catalog.find_photo(id)); });
+                                     [&](PhotoId id) { return outdated(*session.library.catalog.find_photo(id)); });
         if (!any) {
             return std::unexpected(EngineError::Unavailable{
                 std::string(ID), fmt::format("already on the current process (version {})", CURRENT)});

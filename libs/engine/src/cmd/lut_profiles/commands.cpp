@@ -32,12 +32,12 @@ constexpr std::string_view LOG_TARGET = "zorva_engine::develop";
 
 // The library's "Profiles" folder when the library has a folder on disk.
 std::optional<fs::path> profiles_folder(const Session& session) {
-    if (!session.library || !session.library->persistent) return std::nullopt;
-    return session.library->folder / PROFILES_FOLDER;
+    if (!session.library.storage || !session.library.storage->persistent) return std::nullopt;
+    return session.library.storage->folder / PROFILES_FOLDER;
 }
 
 bool taken(const Session& session, std::string_view id) {
-    return std::any_of(session.lut_profiles.begin(), session.lut_profiles.end(),
+    return std::any_of(session.library.prefs.lut_profiles.begin(), session.library.prefs.lut_profiles.end(),
                        [&](const LutProfile& p) { return p.id == id; });
 }
 
@@ -84,12 +84,12 @@ bool own_copy(const fs::path& profiles, const std::string& file) {
 Outcome delete_imported(Session& session, const nlohmann::json& params) {
     const auto id = str_param(params, "id");
     if (!id) return std::unexpected(bad(DELETE, "missing id"));
-    auto& list = session.lut_profiles;
+    auto& list = session.library.prefs.lut_profiles;
     const auto it = std::find_if(list.begin(), list.end(), [&](const LutProfile& p) { return p.id == *id; });
     if (it == list.end()) return std::unexpected(bad(DELETE, fmt::format("no imported profile `{}`", *id)));
     const LutProfile removed = std::move(*it);
     list.erase(it);
-    session.luts = std::make_shared<const lut::LutSet>(session.luts->without(removed.id));
+    session.library.luts = std::make_shared<const lut::LutSet>(session.library.luts->without(removed.id));
     // prefs.json goes first: while it still names the file, the file stays.
     if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     if (const auto folder = profiles_folder(session); folder && own_copy(*folder, removed.file)) {
@@ -121,7 +121,7 @@ Outcome import(Session& session, const nlohmann::json& params) {
     auto failed = nlohmann::json::array();
     for (auto& [stem, message] : gathered.failed) failed.push_back({stem, message});
     auto imported = nlohmann::json::array();
-    auto luts = *session.luts;
+    auto luts = *session.library.luts;
     std::optional<EngineError> stopped;
     for (auto& item : gathered.items) {
         auto table = lut::Lut3d::parse_cube(item.text);
@@ -141,9 +141,9 @@ Outcome import(Session& session, const nlohmann::json& params) {
         }
         luts = luts.with(id, std::move(*table));
         imported.push_back({{"id", id}, {"name", name}, {"group", group}});
-        session.lut_profiles.push_back({std::move(id), name, group, copy->string()});
+        session.library.prefs.lut_profiles.push_back({std::move(id), name, group, copy->string()});
     }
-    session.luts = std::make_shared<const lut::LutSet>(std::move(luts));
+    session.library.luts = std::make_shared<const lut::LutSet>(std::move(luts));
     // What was copied and listed before a copy failed is saved too: its files are there.
     auto saved = session.save_prefs();
     if (stopped) {
@@ -157,13 +157,13 @@ Outcome import(Session& session, const nlohmann::json& params) {
 
 void register_all(Session& session) {
     lut::LutSet luts;
-    for (const auto& profile : session.lut_profiles) {
+    for (const auto& profile : session.library.prefs.lut_profiles) {
         const auto text = fsx::read_regular(profile.file, CUBE_CAP);
         if (!text) continue;
         auto table = lut::Lut3d::parse_cube(*text);
         if (table) luts = luts.with(profile.id, std::move(*table));
     }
-    session.luts = std::make_shared<const lut::LutSet>(std::move(luts));
+    session.library.luts = std::make_shared<const lut::LutSet>(std::move(luts));
 }
 
 std::vector<CommandSpec> specs() {

@@ -85,7 +85,7 @@ std::size_t worker_count(std::uint64_t processors, std::uint64_t total, bool ful
 }
 
 std::vector<RenderJob> jobs_for(Session& session, PhotoId photo, bool standard, std::uint64_t edge) {
-    const auto* record = session.catalog.find_photo(photo);
+    const auto* record = session.library.catalog.find_photo(photo);
     if (!record) return {};
     const std::uint64_t long_side = std::max(record->width, record->height);
     const std::uint64_t box = standard ? std::min(std::max<std::uint64_t>(long_side, 1), edge) : long_side;
@@ -166,7 +166,7 @@ Outcome build(Session& session, const nlohmann::json& params) {
         return std::unexpected(bad(BUILD, "a preview build is already running"));
 
     std::vector<PhotoId> photos;
-    if (param(params, "ids") || param(params, "id") || !session.view.selection.empty()) {
+    if (param(params, "ids") || param(params, "id") || !session.library.view.selection.empty()) {
         auto targets = session.targets(params);
         if (!targets) return std::unexpected(std::move(targets.error()));
         photos = std::move(*targets);

@@ -25,15 +25,15 @@ nlohmann::json text_or_null(const std::optional<std::filesystem::path>& path) {
 
 // "Smart Previews" in the library folder; none without a library on disk.
 std::optional<std::filesystem::path> default_folder(const Session& session) {
-    if (!session.library || !session.library->persistent) return std::nullopt;
-    return session.library->folder / "Smart Previews";
+    if (!session.library.storage || !session.library.storage->persistent) return std::nullopt;
+    return session.library.storage->folder / "Smart Previews";
 }
 
 }  // namespace
 
 nlohmann::json location_json(const Session& session) {
-    const auto& current = session.media.smart_previews_dir;
-    const bool custom = session.smart_previews_dir.has_value();
+    const auto& current = session.library.sources.smart_previews_dir;
+    const bool custom = session.library.prefs.smart_previews_dir.has_value();
     std::error_code ec;
     const bool there = current && std::filesystem::is_directory(*current, ec);
     const auto [count, bytes] = current ? smart::stats(*current) : std::pair<std::uint64_t, std::uint64_t>{0, 0};
@@ -44,7 +44,7 @@ nlohmann::json location_json(const Session& session) {
 }
 
 Outcome smart_location(Session& session, const nlohmann::json& params) {
-    if (!session.media.smart_previews_dir) return std::unexpected(bad(LOCATION, std::string(NEEDS_DISK)));
+    if (!session.library.sources.smart_previews_dir) return std::unexpected(bad(LOCATION, std::string(NEEDS_DISK)));
     const bool reset = flag(params, "reset");
     std::optional<std::string> path;
     if (const auto text = str_param(params, "path"); text && !base::trim(*text).empty())
@@ -61,7 +61,7 @@ Outcome smart_location(Session& session, const nlohmann::json& params) {
         if (target != *default_dir) custom = target;
     }
 
-    const std::filesystem::path current = *session.media.smart_previews_dir;
+    const std::filesystem::path current = *session.library.sources.smart_previews_dir;
     if (target == current) return location_json(session);
     if (auto writable = smart::check_writable(target); !writable)
         return std::unexpected(bad(LOCATION, std::move(writable.error())));
@@ -79,11 +79,11 @@ Outcome smart_location(Session& session, const nlohmann::json& params) {
                                                          held, base::to_valid_utf8(current.native()))));
     }
 
-    auto old_custom = std::exchange(session.smart_previews_dir, custom);
-    auto old_folder = std::exchange(session.media.smart_previews_dir, target);
+    auto old_custom = std::exchange(session.library.prefs.smart_previews_dir, custom);
+    auto old_folder = std::exchange(session.library.sources.smart_previews_dir, target);
     if (auto saved = session.save_prefs(); !saved) {
-        session.smart_previews_dir = std::move(old_custom);
-        session.media.smart_previews_dir = std::move(old_folder);
+        session.library.prefs.smart_previews_dir = std::move(old_custom);
+        session.library.sources.smart_previews_dir = std::move(old_folder);
         return std::unexpected(std::move(saved.error()));
     }
     const auto moved = smart::migrate(current, target, existing);

@@ -133,7 +133,7 @@ std::expected<SmartCounts, std::string> smart_run(const std::filesystem::path& f
 }
 
 Outcome smart(Session& session, const nlohmann::json& params) {
-    const auto folder = session.media.smart_previews_dir;
+    const auto folder = session.library.sources.smart_previews_dir;
     if (!folder) return std::unexpected(bad(SMART, std::string(NEEDS_DISK)));
     const bool discard = flag(params, "discard");
     const bool background = flag(params, "background");
@@ -141,7 +141,7 @@ Outcome smart(Session& session, const nlohmann::json& params) {
         return std::unexpected(bad(SMART, "a preview build is already running"));
 
     std::vector<PhotoId> photos;
-    if (param(params, "ids") || !session.view.selection.empty()) {
+    if (param(params, "ids") || !session.library.view.selection.empty()) {
         auto targets = session.targets(params);
         if (!targets) return std::unexpected(std::move(targets.error()));
         photos = std::move(*targets);
@@ -150,13 +150,14 @@ Outcome smart(Session& session, const nlohmann::json& params) {
     }
     std::vector<SmartItem> items;
     for (const PhotoId id : photos) {
-        const auto* photo = session.catalog.find_photo(id);
+        const auto* photo = session.library.catalog.find_photo(id);
         if (!photo || !photo->source.as_file()) continue;
         SmartItem item{id, smart::sharded_file_path(*folder, *photo), std::nullopt, photo->fitted_look()};
-        if (!discard) item.source = session.media.source_ref_with(*photo, Level::Preview, true);
+        if (!discard)
+            item.source = session.media.source_ref_with(session.library.sources, *photo, Level::Preview, true);
         items.push_back(std::move(item));
     }
-    const bool test_writable = session.smart_previews_dir.has_value();
+    const bool test_writable = session.library.prefs.smart_previews_dir.has_value();
 
     if (!background) {
         auto counts = smart_run(*folder, test_writable, discard, std::move(items), nullptr, std::nullopt);
@@ -192,8 +193,8 @@ Outcome smart(Session& session, const nlohmann::json& params) {
 }
 
 bool has_smart_preview(const Session& session, PhotoId photo) {
-    const auto* record = session.catalog.find_photo(photo);
-    const auto& folder = session.media.smart_previews_dir;
+    const auto* record = session.library.catalog.find_photo(photo);
+    const auto& folder = session.library.sources.smart_previews_dir;
     if (!record || !folder) return false;
     return smart::is_valid(smart::existing_file_path(*folder, smart::sharded_file_path(*folder, *record)));
 }
@@ -204,7 +205,7 @@ Outcome status(Session& session, const nlohmann::json& params) {
     if (targets->empty()) return std::unexpected(bad(STATUS, "no photo"));
     const PhotoId photo = targets->front();
     bool online = true;
-    if (const auto* record = session.catalog.find_photo(photo))
+    if (const auto* record = session.library.catalog.find_photo(photo))
         if (const auto* file = record->source.as_file()) {
             std::error_code ec;
             (void)std::filesystem::status(file->path, ec);
@@ -214,16 +215,16 @@ Outcome status(Session& session, const nlohmann::json& params) {
 }
 
 std::optional<std::jthread> refresh_stale_smart_previews(Session& session) {
-    const auto& folder = session.media.smart_previews_dir;
+    const auto& folder = session.library.sources.smart_previews_dir;
     std::error_code ec;
     if (!folder || !std::filesystem::is_directory(*folder, ec) || smart::look_checked(*folder)) return std::nullopt;
     std::vector<SmartItem> items;
-    for (const auto& [id, photo] : session.catalog.photos()) {
+    for (const auto& [id, photo] : session.library.catalog.photos()) {
         if (!photo->source.as_file() || !photo->fitted_look()) continue;
         items.push_back({id, smart::sharded_file_path(*folder, *photo),
                          session.media.origin_ref(photo->source, MediaCache::PREVIEW_SIDE), true});
     }
-    const bool test_writable = session.smart_previews_dir.has_value();
+    const bool test_writable = session.library.prefs.smart_previews_dir.has_value();
     try {
         return base::spawn_named("bn-smart-look", [folder = *folder, items = std::move(items), test_writable]() mutable {
             const memory::BackgroundScope background;

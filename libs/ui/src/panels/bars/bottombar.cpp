@@ -165,8 +165,8 @@ void thumb_slider(ZorvaApp& app, RightToLeft& row) {
 
 // The active photo's record, if any.
 const zm::Photo* active_photo(const ZorvaApp& app) {
-    const auto& active = app.session.view.active;
-    return active ? app.session.catalog.find_photo(*active) : nullptr;
+    const auto& active = app.session.library.view.active;
+    return active ? app.session.library.catalog.find_photo(*active) : nullptr;
 }
 
 void run_on_target(ZorvaApp& app, std::string_view command, json params) {
@@ -414,7 +414,7 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
     static constexpr std::array<std::string_view, 5> GROUP_NAMES = {"auto", "day", "month", "year", "none"};
     static constexpr std::array<GroupBy, 5> GROUPS = {GroupBy::Auto, GroupBy::Day, GroupBy::Month, GroupBy::Year,
                                                       GroupBy::None};
-    const catalog::query::Sort sort = app.session.view.sort;
+    const catalog::query::Sort sort = app.session.library.view.sort;
     const bool random = sort.key == SortKey::Random;
     kit::Context& ctx = menu.ctx();
     const auto entry = [&](std::string_view label, bool selected, std::string name) {
@@ -427,7 +427,7 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
         if (entry(tr(KEY_LABELS[i]), sort.key == static_cast<SortKey>(i), fmt::format("menu:sort-{}", KEY_NAMES[i])))
             (void)app.run_typed("library.sort", {{"key", KEY_NAMES[i]}});
     if (random && entry(tr("Reshuffle"), false, "menu:sortReshuffle")) (void)app.run_typed("library.shuffle", json::object());
-    if (app.session.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
+    if (app.session.library.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
         (void)app.run_typed("library.refresh", json::object());
     widgets::menu_separator(menu);
     menu.scope([&](kit::Ui& order) {

@@ -109,12 +109,12 @@ void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterCh
     ui.painter().rect_filled(row, 0, t.panel_dark);
     widgets::register_widget(ctx, "filterchips", row);
 
-    const auto& filter = app.session.view.filter;
+    const auto& filter = app.session.library.view.filter;
     std::vector<std::string> labels;
     std::vector<Galley> texts;
     std::vector<float> widths;
     for (const auto& c : chips) {
-        labels.push_back(display_label(c, filter, app.session.catalog));
+        labels.push_back(display_label(c, filter, app.session.library.catalog));
         texts.push_back(Galley::layout(labels.back(), chip_font()));
         widths.push_back(texts.back().size().x + TEXT_PAD + CROSS_ROOM);
     }

@@ -139,7 +139,7 @@ struct Bar {
             const std::string word(zorva::json::Codec<ColorLabel>::name_of(label));
             const kit::Response resp = row.interact(r, kit::Id::of("filter-label").with(word), kit::Sense::click_only());
             const bool selected = std::ranges::find(set, label) != set.end();
-            const std::string tip = label_tooltip(i18n::color_label(app.session.catalog, label));
+            const std::string tip = label_tooltip(i18n::color_label(app.session.library.catalog, label));
             widgets::announce_selected(row.ctx(), resp, tip, selected);
             widgets::register_widget(row.ctx(), "filter:label-" + word, r);
             toggle_back(row.painter(), t, r, 5, selected, resp.hovered());
@@ -150,7 +150,7 @@ struct Bar {
     }
 
     void value_pickers(kit::Ui& row) {
-        const std::shared_ptr<const FilterValues> values = app.caches.filter_values(app.session.catalog);
+        const std::shared_ptr<const FilterValues> values = app.caches.filter_values(app.session.library.catalog);
         struct Term {
             std::string_view key, caption;
             const std::optional<std::string>& current;
@@ -188,7 +188,7 @@ struct Bar {
         if (r.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
         row.popup_below(popup, r, [&](kit::Ui& menu) {
             std::size_t shown = 0;
-            for (const auto& preset : app.session.filter_presets) {
+            for (const auto& preset : app.session.library.prefs.filter_presets) {
                 const json& value = preset.value;
                 if (!value.is_object() || !value.contains("name") || !value["name"].is_string()) continue;
                 const std::string name = value["name"].get<std::string>();
@@ -297,7 +297,7 @@ namespace {
 
 void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area) {
     kit::Context& ctx = ui.ctx();
-    const catalog::query::Filter filter = app.session.view.filter;
+    const catalog::query::Filter filter = app.session.library.view.filter;
     Bar bar{app, filter, theme::tokens(ctx), std::nullopt};
     const float width = area.width();
     ui.painter().rect_filled(area, 0, bar.t.panel);

@@ -117,8 +117,8 @@ struct Bar {
         widgets::register_widget(ctx, "icon:filter", r);
         widgets::announce(ctx, resp, tr("Filters"));
         const auto& session = app.session;
-        const std::size_t chips = engine::view::filter_chips(session.view.filter, session.catalog).size();
-        const bool lit = !(session.view.filter == catalog::query::Filter{}) || app.state.filter_bar;
+        const std::size_t chips = engine::view::filter_chips(session.library.view.filter, session.library.catalog).size();
+        const bool lit = !(session.library.view.filter == catalog::query::Filter{}) || app.state.filter_bar;
         icons::paint_with(ui.painter(), r.shrink(6), icons::Icon::Filter, lit ? t.accent : resp.hovered() ? t.text : t.icon);
         if (chips > 0) badge(ui.painter(), {r.max.x - 3, r.min.y + 8}, 7, t.accent, fmt::format("{}", chips), t.panel_dark);
         ui.on_hover_text(resp, filter_hover(chips));

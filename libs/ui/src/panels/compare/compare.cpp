@@ -26,7 +26,7 @@ using state::ViewMode;
 constexpr std::string_view NOTHING = "nothing to compare";
 
 bool usable(const ZorvaApp& app, PhotoId id) {
-    const auto* photo = app.session.catalog.find_photo(id);
+    const auto* photo = app.session.library.catalog.find_photo(id);
     return photo && !photo->deleted;
 }
 
@@ -51,7 +51,7 @@ std::optional<Pair> default_pair(ZorvaApp& app) {
     const auto active = session.active();
     if (visible.empty() && !active) return std::nullopt;
     const PhotoId select = active.value_or(visible.front());
-    for (const PhotoId id : session.view.selection)
+    for (const PhotoId id : session.library.view.selection)
         if (id != select) return Pair{select, id};
     const auto i = index_in(visible, select);
     if (!i || visible.size() < 2) return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<Pair> default_pair(ZorvaApp& app) {
 }  // namespace
 
 std::optional<Pair> compare_pair(ZorvaApp& app) {
-    auto& stored = app.state.runtime.compare;
+    auto& stored = app.state.runtime.library.compare;
     if (stored) {
         const auto [select, candidate] = *stored;
         if (select != candidate && usable(app, select) && usable(app, candidate)) return Pair{select, candidate};
@@ -73,14 +73,14 @@ std::optional<Pair> compare_pair(ZorvaApp& app) {
 }
 
 void select_pair(ZorvaApp& app, PhotoId select, PhotoId candidate, std::optional<PhotoId> active) {
-    app.state.runtime.compare = {select, candidate};
+    app.state.runtime.library.compare = {select, candidate};
     json params{{"ids", json::array({select.value, candidate.value})}};
     params["active"] = active ? json(active->value) : json(nullptr);
     (void)app.session.execute("library.select", std::move(params));
 }
 
 Answer enter_compare(ZorvaApp& app) {
-    app.state.runtime.compare.reset();
+    app.state.runtime.library.compare.reset();
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string("Compare needs at least two photos"));
     app.state.view = ViewMode::Compare;
@@ -146,8 +146,8 @@ Answer select_with_modifier(ZorvaApp& app, PhotoId photo, bool extend) {
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string(NOTHING));
     auto& session = app.session;
-    const std::optional<PhotoId> before = session.view.active;
-    engine::view::Selection copy{session.view.selection, before};
+    const std::optional<PhotoId> before = session.library.view.active;
+    engine::view::Selection copy{session.library.view.selection, before};
     if (extend) {
         engine::view::extend_to(copy, session.visible_cloned(), photo);
     } else {
@@ -165,7 +165,7 @@ Answer select_with_modifier(ZorvaApp& app, PhotoId photo, bool extend) {
 
 std::vector<PhotoId> survey_photos(ZorvaApp& app) {
     auto& session = app.session;
-    const auto& selection = session.view.selection;
+    const auto& selection = session.library.view.selection;
     std::vector<PhotoId> out;
     if (!selection.empty()) {
         const std::unordered_set<PhotoId> chosen(selection.begin(), selection.end());
@@ -173,7 +173,7 @@ std::vector<PhotoId> survey_photos(ZorvaApp& app) {
             if (chosen.contains(id)) out.push_back(id);
         const std::unordered_set<PhotoId> shown(out.begin(), out.end());
         for (const PhotoId id : selection)
-            if (!shown.contains(id) && session.catalog.find_photo(id)) out.push_back(id);
+            if (!shown.contains(id) && session.library.catalog.find_photo(id)) out.push_back(id);
     }
     if (out.empty()) {
         if (const auto active = session.active()) out.push_back(*active);
@@ -195,8 +195,8 @@ Answer survey_step(ZorvaApp& app, std::int64_t delta) {
 void make_active(ZorvaApp& app, PhotoId photo) {
     auto& session = app.session;
     json ids = json::array();
-    for (const PhotoId id : session.view.selection)
-        if (session.catalog.find_photo(id)) ids.push_back(id.value);
+    for (const PhotoId id : session.library.view.selection)
+        if (session.library.catalog.find_photo(id)) ids.push_back(id.value);
     (void)session.execute("library.select", json{{"ids", std::move(ids)}, {"active", photo.value}});
 }
 
@@ -220,21 +220,21 @@ void advance(ZorvaApp& app) {
 
 void prepare(ZorvaApp& app) {
     const ViewMode mode = app.state.view;
-    auto& media = app.session.media;
-    media.set_on_screen(mode == ViewMode::Detail ? app.session.active() : std::nullopt);
+    app.session.set_on_screen(mode == ViewMode::Detail ? app.session.active() : std::nullopt);
+    auto& sources = app.session.library.sources;
     if (mode != ViewMode::Detail) {
-        app.loupe_regions = {};
-        app.loupe_region_views.clear();
+        app.library_view.loupe_regions = {};
+        app.library_view.loupe_region_views.clear();
         app.renderer.release(render::Slot::region());
         app.renderer.release(render::Slot::region_before());
         if (mode == ViewMode::Compare || mode == ViewMode::Reference) {
-            media.set_full_capacity(2);
+            sources.set_full_capacity(2);
             return;
         }
     }
-    media.set_full_capacity(1);
-    app.compare_regions = {};
-    app.compare_region_views.clear();
+    sources.set_full_capacity(1);
+    app.library_view.compare_regions = {};
+    app.library_view.compare_region_views.clear();
     for (std::uint8_t k = 0; k < 2; ++k) {
         const auto slot = render::Slot::compare_region(k);
         if (app.renderer.textures.contains(slot) || app.renderer.requested.contains(slot)) app.renderer.release(slot);

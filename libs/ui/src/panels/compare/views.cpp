@@ -168,9 +168,9 @@ void show_compare(ZorvaApp& app, kit::Ui& ui) {
 
 void show_reference(ZorvaApp& app, kit::Ui& ui) {
     const Rect area = view_area(app, ui);
-    const auto reference = app.state.runtime.reference;
+    const auto reference = app.state.runtime.library.reference;
     const auto active = app.session.active();
-    if (!reference || !app.session.catalog.photo(*reference) || !active) {
+    if (!reference || !app.session.library.catalog.photo(*reference) || !active) {
         empty_message::show(ui, area, EMPTY[4], EMPTY[5]);
         return;
     }
@@ -181,7 +181,7 @@ void show_reference(ZorvaApp& app, kit::Ui& ui) {
     app.image_rect = image_of(right);
     ui.context_menu(left, [&](kit::Ui& menu) {
         if (menu.selectable(false, tr("Clear Reference")).clicked()) {
-            app.state.runtime.reference.reset();
+            app.state.runtime.library.reference.reset();
             app.state.view = ViewMode::Detail;
         }
     });
@@ -218,7 +218,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
         const auto pointer = ui.ctx().input().pointer();
         if (n != 1 && pointer && tile.contains(*pointer) && ui.layer_hovered()) remove_button(app, ui, photo, r.rect);
     }
-    const std::size_t selected = app.session.view.selection.size();
+    const std::size_t selected = app.session.library.view.selection.size();
     if (selected > SURVEY_MAX) {
         const kit::Galley g = kit::Galley::layout(showing_text(n, selected), {.size = 12});
         ui.painter().galley({area.max.x - 16 - g.size().x, area.min.y + 10}, g,

@@ -129,7 +129,7 @@ std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view t
 }
 
 void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo) {
-    const auto& selection = app.session.view.selection;
+    const auto& selection = app.session.library.view.selection;
     if (std::ranges::find(selection, photo) != selection.end()) return;
     (void)runner.run(Route::Typed, "library.select", {{"ids", {photo.value}}});
 }

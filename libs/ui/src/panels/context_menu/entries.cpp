@@ -72,7 +72,7 @@ json id_list(std::span<const PhotoId> ids) {
 }
 
 std::vector<Entry> recently_deleted(ZorvaApp& app) {
-    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.view.selection, app.session.catalog);
+    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.library.view.selection, app.session.library.catalog);
     const std::string restore = deleted.size() < 2
                                     ? std::string(tr("Restore"))
                                     : fmt::format(fmt::runtime(count_labels().restore), fmt::arg("n", deleted.size()));
@@ -101,7 +101,7 @@ std::vector<Entry> flags() {
 }
 
 Entry add_to_album(ZorvaApp& app) {
-    const auto& catalog = app.session.catalog;
+    const auto& catalog = app.session.library.catalog;
     const std::vector<PhotoId> targets = app.session.selected();
     const bool only_local = !targets.empty() && std::ranges::all_of(targets, [&](PhotoId id) {
         const auto* p = catalog.find_photo(id);
@@ -127,8 +127,8 @@ Entry add_to_album(ZorvaApp& app) {
 }
 
 std::vector<Entry> stack(ZorvaApp& app, PhotoId photo) {
-    const bool in_stack = app.session.catalog.stack_of(photo).has_value();
-    return {run(tr("Group into Stack"), "stack.group", app.session.view.selection.size() > 1),
+    const bool in_stack = app.session.library.catalog.stack_of(photo).has_value();
+    return {run(tr("Group into Stack"), "stack.group", app.session.library.view.selection.size() > 1),
             run(tr("Ungroup Stack"), "stack.ungroup", in_stack),
             run(tr("Remove from Stack"), "stack.remove", in_stack),
             run(tr("Set as Top of Stack"), "stack.setTop", in_stack),
@@ -153,12 +153,12 @@ std::vector<Entry> export_entries(std::span<const engine::export_::ListedPreset>
 }
 
 std::vector<Entry> delete_entries(ZorvaApp& app) {
-    const auto& catalog = app.session.catalog;
+    const auto& catalog = app.session.library.catalog;
     const auto deleted = [&](PhotoId id) {
         const auto* p = catalog.find_photo(id);
         return p && p->deleted;
     };
-    const auto& view = app.session.view;
+    const auto& view = app.session.library.view;
     if (std::ranges::any_of(view.selection, deleted) || (view.active && deleted(*view.active)))
         return {run(tr("Restore"), "photo.restore"), button(tr("Delete Permanently…"), Action(ConfirmDeletePermanently{}))};
     const std::size_t n = view.selection.size();
@@ -175,8 +175,8 @@ std::vector<Entry> entries(ZorvaApp& app, PhotoId photo) {
 
 std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine::export_::ListedPreset> presets) {
     auto& session = app.session;
-    const auto& catalog = session.catalog;
-    if (session.view.source.kind == Kind::RecentlyDeleted) return recently_deleted(app);
+    const auto& catalog = session.library.catalog;
+    if (session.library.view.source.kind == Kind::RecentlyDeleted) return recently_deleted(app);
     const auto ui_enabled = [&](std::string_view id) { return menus::ui_enabled(app, id); };
     const json id_of_photo{{"id", photo.value}};
     const bool pasteable = session.develop_clipboard.has_value();
@@ -198,7 +198,7 @@ std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine:
     labels.kind = Entry::Kind::LabelMenu;
     out.push_back(std::move(labels));
     out.push_back(add_to_album(app));
-    if (const auto album_id = session.view.source.album_id()) {
+    if (const auto album_id = session.library.view.source.album_id()) {
         const auto* album = catalog.album(*album_id);
         if (album && !album->folder && !album->smart) {
             out.push_back(run(tr("Remove from Album"), "album.removePhotos", true, {{"id", album_id->value}}));

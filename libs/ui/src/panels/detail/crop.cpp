@@ -105,13 +105,13 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     if (st.tool == "straighten") return straighten_overlay(app, ui, response, false);
     if (st.tool == "guidedUpright") return upright_guide_editor(app, ui, response, map, frame, settings);
     const bool command = ctx.input().modifiers().command;
-    const bool line_held = app.gesture && std::holds_alternative<gesture::Straighten>(*app.gesture);
+    const bool line_held = app.library_view.gesture && std::holds_alternative<gesture::Straighten>(*app.library_view.gesture);
     if ((response.drag_started() && command) || line_held) return straighten_overlay(app, ui, response, true);
 
     // A drag whose release was lost (never reported, no button down) ends without a command.
-    const bool crop_gesture = app.gesture && (std::holds_alternative<gesture::CropDrag>(*app.gesture) ||
-                                              std::holds_alternative<gesture::CropRotate>(*app.gesture));
-    if (crop_gesture && !response.drag_stopped() && !ctx.input().any_down()) app.gesture.reset();
+    const bool crop_gesture = app.library_view.gesture && (std::holds_alternative<gesture::CropDrag>(*app.library_view.gesture) ||
+                                              std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture));
+    if (crop_gesture && !response.drag_stopped() && !ctx.input().any_down()) app.library_view.gesture.reset();
 
     const double W = frame.ow, H = frame.oh;
     const geom::Rect& rect = settings.crop.geometry.rect;
@@ -169,9 +169,9 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
 
     // 7–8. The pointer's shape: a handle's, the move, else the rotate pointer of our own.
     const auto pointer = ctx.input().pointer();
-    const bool rotating = app.gesture && std::holds_alternative<gesture::CropRotate>(*app.gesture);
+    const bool rotating = app.library_view.gesture && std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture);
     if ((response.hovered() || rotating) && pointer && !(command && !rotating)) {
-        const auto* drag = app.gesture ? std::get_if<gesture::CropDrag>(&*app.gesture) : nullptr;
+        const auto* drag = app.library_view.gesture ? std::get_if<gesture::CropDrag>(&*app.library_view.gesture) : nullptr;
         const auto near = rotating ? std::nullopt : crop_handle_at(handles, *pointer);
         const bool within = inside(straight(*pointer, angle), rect);
         if (drag) {
@@ -204,20 +204,20 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
             const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
             const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
             if (const auto grip = crop_handle_at(handles, *press)) {
-                app.gesture = gesture::CropDrag{start_rect, start.angle, *grip};
+                app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, *grip};
             } else if (inside(straight(*press, start.angle), start.rect)) {
-                app.gesture = gesture::CropDrag{start_rect, start.angle, 8};
+                app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, 8};
             } else {
                 const Pos2 c = map.screen(0.5, 0.5);
-                app.gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
+                app.library_view.gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
             }
         }
     }
 
     // 11. Each dragged frame sends the whole move since the press.
     std::optional<double> sent_angle;
-    if (const auto at = interaction_pos(ctx, response); response.dragged() && at && app.gesture) {
-        if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.gesture)) {
+    if (const auto at = interaction_pos(ctx, response); response.dragged() && at && app.library_view.gesture) {
+        if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.library_view.gesture)) {
             const geom::Point to = straight(*at, drag->start_angle);
             const auto origin = ctx.input().press_origin(kit::Button::primary);
             const geom::Point from = origin ? straight(*origin, drag->start_angle) : to;
@@ -226,7 +226,7 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
                                               {"to", pair(to)},
                                               {"start", rect_json(rect_of(drag->start))},
                                               {"keepRatio", ctx.input().modifiers().shift}});
-        } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.gesture)) {
+        } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.library_view.gesture)) {
             const Pos2 c = map.screen(0.5, 0.5);
             const double a = std::atan2(at->y - c.y, at->x - c.x);
             const double turned = turn->start_angle + (a - turn->pointer_angle) * 180 / std::numbers::pi;
@@ -237,12 +237,12 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
 
     // 12. The drag ends: one undo step.
     if (response.drag_stopped()) {
-        app.gesture.reset();
+        app.library_view.gesture.reset();
         (void)app.run_typed("develop.endInteraction", json::object());
     }
 
     // 13. The angle while turning.
-    if (app.gesture && std::holds_alternative<gesture::CropRotate>(*app.gesture) && pointer)
+    if (app.library_view.gesture && std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture) && pointer)
         angle_readout(ctx, *pointer, response.rect, sent_angle.value_or(angle));
 }
 

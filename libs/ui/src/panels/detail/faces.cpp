@@ -118,7 +118,7 @@ Rect resized_region(Rect box, std::uint8_t handle, Pos2 to) {
 void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,
                 const catalog::model::Photo& photo) {
     kit::Context& ctx = ui.ctx();
-    auto& editor = app.state.runtime.face_editor;
+    auto& editor = app.state.runtime.library.face_editor;
     const auto& regions = photo.meta.regions;
     // 1. The field belongs to one photo and one of its regions.
     if (editor && (editor->photo != photo.id.value || editor->index >= regions.size())) editor.reset();
@@ -126,7 +126,7 @@ void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasM
     std::shared_ptr<const std::vector<std::string>> names;
     faces::Setup setup = faces::Setup::Ready;
     if (editor) {
-        names = app.caches.person_names(app.session.catalog);
+        names = app.caches.person_names(app.session.library.catalog);
         setup = faces::setup(app, ctx);
     }
     // 2. The box being resized.
@@ -252,10 +252,10 @@ void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasM
                                                 {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
     } else if (const auto* name = std::get_if<Name>(&action)) {
         (void)app.run_typed("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
-        app.state.runtime.face_editor.reset();
+        app.state.runtime.library.face_editor.reset();
         faces::take_step(app, ctx, setup);
     } else if (std::holds_alternative<SetUpStep>(action)) {
-        app.state.runtime.face_editor.reset();
+        app.state.runtime.library.face_editor.reset();
         faces::take_step(app, ctx, setup);
     } else if (const auto* remove = std::get_if<Remove>(&action)) {
         (void)app.run_typed("photo.removeRegion", {{"id", id}, {"index", remove->index}});

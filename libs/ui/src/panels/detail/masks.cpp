@@ -49,7 +49,7 @@ constexpr std::uint8_t SEGMENTATION_MODEL = 1;
 double to_radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 std::optional<std::uint32_t> selected_mask(const ZorvaApp& app) {
-    return app.session.active_mask == 0 ? std::nullopt : std::optional(app.session.active_mask);
+    return app.session.library.active_mask == 0 ? std::nullopt : std::optional(app.session.library.active_mask);
 }
 
 // The translated word a keyboard handle's label ends with.
@@ -99,7 +99,7 @@ std::vector<MaskHandle> draw_marks(ZorvaApp& app, kit::Context& ctx, kit::Painte
                                    const CanvasMap& map, std::span<const Mask> masks) {
     const auto& st = app.state;
     const auto selected = selected_mask(app);
-    const bool painting = app.gesture && std::holds_alternative<gesture::MaskStroke>(*app.gesture);
+    const bool painting = app.library_view.gesture && std::holds_alternative<gesture::MaskStroke>(*app.library_view.gesture);
     const bool pins_visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
     const bool live = pins_live(app, response, map.rect);
     const MaskAspect k = mask_aspect(map);
@@ -223,15 +223,15 @@ void brush(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::R
     if (at && (response.drag_started() || response.dragged() || response.clicked())) {
         const NormPoint p = map.norm(at->x, at->y);
         const std::optional<float> force = st.brush_pressure ? pen_force(ctx) : std::nullopt;
-        auto* stroke = app.gesture ? std::get_if<gesture::MaskStroke>(&*app.gesture) : nullptr;
+        auto* stroke = app.library_view.gesture ? std::get_if<gesture::MaskStroke>(&*app.library_view.gesture) : nullptr;
         if (!stroke) {
-            app.gesture = gesture::MaskStroke{{p}, force ? std::vector<float>{*force} : std::vector<float>{}};
+            app.library_view.gesture = gesture::MaskStroke{{p}, force ? std::vector<float>{*force} : std::vector<float>{}};
         } else if (stroke->points.back() != p) {
             record_pressure(stroke->pressures, stroke->points.size(), force);
             stroke->points.push_back(p);
         }
     }
-    if (const auto* stroke = app.gesture ? std::get_if<gesture::MaskStroke>(&*app.gesture) : nullptr) {
+    if (const auto* stroke = app.library_view.gesture ? std::get_if<gesture::MaskStroke>(&*app.library_view.gesture) : nullptr) {
         std::vector<Pos2> points;
         for (const auto& [x, y] : stroke->points) points.push_back(map.screen(x, y));
         const float opacity = st.mask_overlay && st.mask_overlay_opacity > 0 ? st.mask_overlay_opacity / 100 : 110.0f / 255;
@@ -243,13 +243,13 @@ void brush(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::R
                                       .cap = 1.0f,
                                       .opacity = std::min(opacity, 1.0f),
                                       .colour = st.mask_overlay_color};
-        brush_live::paint(app.live_stroke, painter, look, points, stroke->pressures);
+        brush_live::paint(app.library_view.live_stroke, painter, look, points, stroke->pressures);
     } else {
-        app.live_stroke.reset();
+        app.library_view.live_stroke.reset();
     }
     if (response.drag_stopped() || response.clicked()) {
-        const auto taken = std::exchange(app.gesture, std::nullopt);
-        app.live_stroke.reset();
+        const auto taken = std::exchange(app.library_view.gesture, std::nullopt);
+        app.library_view.live_stroke.reset();
         const auto* stroke = taken ? std::get_if<gesture::MaskStroke>(&*taken) : nullptr;
         if (!stroke) return;
         json points = json::array();
@@ -280,12 +280,12 @@ void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response
         }
         return;
     }
-    if (const auto mask = selected_mask(app)) app.state.runtime.pending_refine = state::PendingRefine{ctx.input().time() + 1, *mask};
+    if (const auto mask = selected_mask(app)) app.state.runtime.library.pending_refine = state::PendingRefine{ctx.input().time() + 1, *mask};
 }
 
 // The gradient just added, when it is still the selected mask's and unchanged.
 std::optional<FreshGradient> fresh_of(ZorvaApp& app, std::span<const Mask> masks) {
-    auto fresh = std::exchange(app.fresh_gradient, std::nullopt);
+    auto fresh = std::exchange(app.library_view.fresh_gradient, std::nullopt);
     if (!fresh || selected_mask(app) != fresh->mask) return std::nullopt;
     const MaskShape* now = shape_at(masks, fresh->mask, fresh->component);
     if (!now || !(*now == fresh->shape)) return std::nullopt;
@@ -337,11 +337,11 @@ void handle_editing(ZorvaApp& app, kit::Context& ctx, const kit::Response& respo
             if (auto target = drag_target(app, masks, handles, map, *press)) {
                 select(app, target->mask);
                 (void)app.run_typed("develop.beginInteraction", {{"label", "Edit Mask"}});
-                app.gesture = std::move(*target);
+                app.library_view.gesture = std::move(*target);
             }
         }
     }
-    const auto* drag = app.gesture ? std::get_if<gesture::ShapeDrag>(&*app.gesture) : nullptr;
+    const auto* drag = app.library_view.gesture ? std::get_if<gesture::ShapeDrag>(&*app.library_view.gesture) : nullptr;
     if (!drag) return;
     const auto at = interaction_pos(ctx, response);
     const auto origin = ctx.input().press_origin(kit::Button::primary);
@@ -352,7 +352,7 @@ void handle_editing(ZorvaApp& app, kit::Context& ctx, const kit::Response& respo
         (void)app.run_typed("mask.update", update(drag->mask, drag->component, moved));
     }
     if (response.drag_stopped()) {
-        app.gesture.reset();
+        app.library_view.gesture.reset();
         (void)app.run_typed("develop.endInteraction", json::object());
     }
 }

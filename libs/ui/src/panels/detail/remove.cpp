@@ -34,7 +34,7 @@ using ToolOverlay = state::ToolOverlay;
 kit::Id placement_key() { return kit::Id::of("bn-spot-placement"); }
 
 std::optional<std::size_t> selected_spot(const ZorvaApp& app, std::size_t count) {
-    const auto s = app.session.active_spot;
+    const auto s = app.session.library.active_spot;
     return s && *s < count ? s : std::nullopt;
 }
 
@@ -135,7 +135,7 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
     const float L = std::max(map.rect.width(), map.rect.height());
     const float R = st.remove_size * L;
     const auto selected = selected_spot(app, spots.size());
-    const bool painting = app.gesture && std::holds_alternative<gesture::SpotStroke>(*app.gesture);
+    const bool painting = app.library_view.gesture && std::holds_alternative<gesture::SpotStroke>(*app.library_view.gesture);
     // While a stroke is painted under "auto" the marks are laid out but not seen.
     const bool visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
     const bool live = pins_live(app, response, map.rect);
@@ -200,11 +200,11 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
         if (const auto on = hit(press)) {
             if (selected != on->spot) (void)app.run_typed("spot.select", {{"index", on->spot}});
             (void)app.run_typed("develop.beginInteraction", {{"label", "Edit Spot"}});
-            app.gesture = gesture::SpotPin{on->spot, on->source};
+            app.library_view.gesture = gesture::SpotPin{on->spot, on->source};
         }
     }
     // 4.3. Each frame of it sends the move since the last.
-    if (const auto* pin = app.gesture ? std::get_if<gesture::SpotPin>(&*app.gesture) : nullptr) {
+    if (const auto* pin = app.library_view.gesture ? std::get_if<gesture::SpotPin>(&*app.library_view.gesture) : nullptr) {
         const std::size_t index = pin->spot;
         const bool source = pin->source;
         const auto at = interaction_pos(ctx, response);
@@ -215,7 +215,7 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
             if (x1 != x0 || y1 != y0) (void)app.run_typed("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
         }
         if (response.drag_stopped()) {
-            app.gesture.reset();
+            app.library_view.gesture.reset();
             (void)app.run_typed("develop.endInteraction", json::object());
         }
         return;
@@ -231,19 +231,19 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
     const auto at = interaction_pos(ctx, response);
     if (at && (simulated || response.drag_started() || response.dragged() || primary_click)) {
         const NormPoint point = map.norm(at->x, at->y);
-        auto* stroke = app.gesture ? std::get_if<gesture::SpotStroke>(&*app.gesture) : nullptr;
+        auto* stroke = app.library_view.gesture ? std::get_if<gesture::SpotStroke>(&*app.library_view.gesture) : nullptr;
         if (stroke) {
             stroke->points.push_back(point);
         } else {
-            app.gesture = gesture::SpotStroke{{point}};
+            app.library_view.gesture = gesture::SpotStroke{{point}};
         }
     }
-    if (const auto* stroke = app.gesture ? std::get_if<gesture::SpotStroke>(&*app.gesture) : nullptr)
+    if (const auto* stroke = app.library_view.gesture ? std::get_if<gesture::SpotStroke>(&*app.library_view.gesture) : nullptr)
         for (const auto& [x, y] : stroke->points) painter.circle_filled(map.screen(x, y), R, {60, 60, 60, 60});
 
     // 4.7. The stroke ends: one spot with every point.
     if (simulated || response.drag_stopped() || primary_click) {
-        const auto taken = std::exchange(app.gesture, std::nullopt);
+        const auto taken = std::exchange(app.library_view.gesture, std::nullopt);
         if (const auto* stroke = taken ? std::get_if<gesture::SpotStroke>(&*taken) : nullptr)
             (void)app.run_typed("spot.add", new_spot(st, stroke->points));
     }

@@ -56,7 +56,7 @@ std::uint64_t preview_cap(const state::AppSettings& settings) {
 }
 
 std::uint32_t hidden_bits(const state::UiState& state, PhotoId photo) {
-    const auto& h = state.runtime.hidden_grading;
+    const auto& h = state.runtime.library.hidden_grading;
     if (!h || h->photo != photo.value) return 0;
     return (h->hidden[0] ? engine::HIDE_SHADOWS : 0) | (h->hidden[1] ? engine::HIDE_MIDTONES : 0) |
            (h->hidden[2] ? engine::HIDE_HIGHLIGHTS : 0);
@@ -131,13 +131,13 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     auto& session = app.session;
     auto& r = app.renderer;
     const auto& st = app.state;
-    const auto record = session.catalog.photo(f.photo);
+    const auto record = session.library.catalog.photo(f.photo);
     if (!record) return out;
     const auto& settings = *record->develop;
     const bool apply_crop = !f.crop_mode;
     const std::uint64_t settings_hash = settings.hash64();
     const vis::Overlay overlay = overlay_of(
-        st, settings, session.active_mask ? std::optional<std::uint32_t>(session.active_mask) : std::nullopt);
+        st, settings, session.library.active_mask ? std::optional<std::uint32_t>(session.library.active_mask) : std::nullopt);
     const bool regions_ok = allows_regions(overlay);
     const std::uint64_t limit = texture_limit(r);
     const render::Tex* main_tex = texture_of(r, Slot::main(), f.photo);
@@ -145,7 +145,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
 
     // 1–2. The slider drag and its render scale.
     std::optional<region::DragKey> drag;
-    if (session.interaction) drag = region::DragKey{session.interaction->photo, session.interaction->label};
+    if (session.library.interaction) drag = region::DragKey{session.library.interaction->photo, session.library.interaction->label};
     const bool gpu = drag && gpu::handles(false, st.soft_proof, overlay_kind(overlay)) && gpu::ready() && gpu::available();
     const auto scale = app.drag_scale.scale(drag, gpu, main_tex ? std::optional(main_tex->key) : std::nullopt);
     const bool dragging = scale.has_value();
@@ -161,8 +161,8 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
         .region_allowed = regions_ok,
     };
     region::Plan plan = region::plan(st.settings, inputs);
-    if (plan.kind == region::PlanKind::Region && app.loupe_region_refused &&
-        *app.loupe_region_refused == region::RegionRefused{f.photo, settings_hash, plan.full}) {
+    if (plan.kind == region::PlanKind::Region && app.library_view.loupe_region_refused &&
+        *app.library_view.loupe_region_refused == region::RegionRefused{f.photo, settings_hash, plan.full}) {
         inputs.region_allowed = false;
         plan = region::plan(st.settings, inputs);
     }
@@ -173,7 +173,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     }
 
     // 6. The plan held while the user zooms and pans.
-    auto& hold = app.loupe_plan_hold;
+    auto& hold = app.library_view.loupe_plan_hold;
     if (hold && hold->photo == f.photo) {
         bool held = true;
         if (f.navigated) {
@@ -219,10 +219,10 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     const double before_side = static_cast<double>(
         std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), 2560}));
     const auto [bw, bh] = sized(before_side, f.aspect);
-    if (app.hover_preview && !dragging) {
-        if (auto job = session.preview_job(f.photo, bw, bh, apply_crop, app.hover_preview->settings)) {
+    if (app.library_view.hover_preview && !dragging) {
+        if (auto job = session.preview_job(f.photo, bw, bh, apply_crop, app.library_view.hover_preview->settings)) {
             r.request(Slot::hover(), std::move(*job), 105);
-            out.hover_label = app.hover_preview->label;
+            out.hover_label = app.library_view.hover_preview->label;
         }
     }
 
@@ -237,7 +237,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                 at != visible.begin() ? std::optional(*(at - 1)) : std::nullopt};
             for (std::uint8_t k = 0; k < 2; ++k) {
                 if (!neighbours[k]) continue;
-                const auto other = session.catalog.photo(*neighbours[k]);
+                const auto other = session.library.catalog.photo(*neighbours[k]);
                 if (!other) continue;
                 const OutputSize size = output_size(frame_of(*other, *other->develop, apply_crop));
                 const double aspect = aspect_of(size);
@@ -286,7 +286,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                                 : std::max(fw, fh) < 2561 ? engine::Level::Preview
                                                           : engine::Level::Full;
     const auto reuse = [&](const WindowView& view) {
-        const auto& last = app.loupe_regions[view.before ? 1 : 0];
+        const auto& last = app.library_view.loupe_regions[view.before ? 1 : 0];
         if (last && last->photo == f.photo) out.regions.emplace_back(view, *last);
     };
     for (const auto& view : views) {
@@ -300,41 +300,41 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                                       (view.clip.max.x - view.target.min.x) * fpp, (view.clip.max.y - view.target.min.y) * fpp};
         const auto window = region::window_for(fw, fh, visible, largest);
         if (!window) continue;
-        if (queued(r, view.slot) && !session.media.has_source(f.photo, level)) {
+        if (queued(r, view.slot) && !session.library.sources.has_source(f.photo, level)) {
             reuse(view);
             continue;
         }
         auto job = session.region_job_of(f.photo, fw, fh, {window->x, window->y, window->width, window->height},
                                          apply_crop, view.before);
         if (!job) {
-            app.loupe_region_refused = region::RegionRefused{f.photo, settings_hash, full_side};
+            app.library_view.loupe_region_refused = region::RegionRefused{f.photo, settings_hash, full_side};
             continue;
         }
         if (dragging) as_draft(*job);
         engine::RenderJob ready =
             view.before ? std::move(*job)
                         : std::move(*job).with_overlay(overlay).with_hidden_grading(hidden_bits(st, f.photo)).with_proof(proof);
-        std::erase_if(app.loupe_region_views, [&](const auto& entry) {
+        std::erase_if(app.library_view.loupe_region_views, [&](const auto& entry) {
             const auto& v = entry.second;
             return v.before == view.before &&
                    (v.photo != f.photo || v.full_width != fw || v.full_height != fh || (!dragging && v.view_key != view_key));
         });
         const region::RegionView rv{f.photo, ready.key, fw, fh, *window, view_key, view.before};
-        app.loupe_region_views[{view.before, ready.key}] = rv;
+        app.library_view.loupe_region_views[{view.before, ready.key}] = rv;
         r.request(view.slot, std::move(ready), 99);
         out.regions.emplace_back(view, rv);
     }
 
     // 16. Sides without a view this frame let go of their region.
     for (const bool before : {false, true}) {
-        auto& last = app.loupe_regions[before ? 1 : 0];
+        auto& last = app.library_view.loupe_regions[before ? 1 : 0];
         const auto it = std::find_if(out.regions.begin(), out.regions.end(),
                                      [&](const auto& pair) { return pair.first.before == before; });
         if (it != out.regions.end()) {
             last = it->second;
         } else {
             last.reset();
-            std::erase_if(app.loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
+            std::erase_if(app.library_view.loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
             r.release(before ? Slot::region_before() : Slot::region());
         }
     }
@@ -346,8 +346,8 @@ std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& reque
     for (const auto& [view, pair] : requested.regions) {
         const render::Tex* tex = texture_of(app.renderer, view.slot, active);
         if (!tex) continue;
-        const auto it = app.loupe_region_views.find({view.before, tex->key});
-        if (it == app.loupe_region_views.end()) continue;
+        const auto it = app.library_view.loupe_region_views.find({view.before, tex->key});
+        if (it == app.library_view.loupe_region_views.end()) continue;
         const auto& rv = it->second;
         if (rv.photo != active || rv.full_width != pair.full_width || rv.full_height != pair.full_height) continue;
         if (!requested.dragging && rv.view_key != pair.view_key) continue;

@@ -73,10 +73,10 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
             (void)app.run_typed("develop.beginInteraction", {{"label", "Targeted Adjustment"}});
-            app.gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
+            app.library_view.gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
         }
     }
-    auto* held = app.gesture ? std::get_if<gesture::Targeted>(&*app.gesture) : nullptr;
+    auto* held = app.library_view.gesture ? std::get_if<gesture::Targeted>(&*app.library_view.gesture) : nullptr;
     if (held && response.dragged()) {
         held->accum += response.drag_delta().y * -0.5f;
         const float steps = std::trunc(held->accum);
@@ -88,7 +88,7 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
         }
     }
     if (response.drag_stopped() && held) {
-        app.gesture.reset();
+        app.library_view.gesture.reset();
         (void)app.run_typed("develop.endInteraction", json::object());
     }
 }
@@ -132,16 +132,16 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     if (response.hovered()) ctx.set_cursor(kit::CursorIcon::Crosshair);
 
     if (response.drag_started()) {
-        if (const auto press = press_point(ctx, response)) app.gesture = gesture::RedEye{norm_of(maps.at(press), *press)};
+        if (const auto press = press_point(ctx, response)) app.library_view.gesture = gesture::RedEye{norm_of(maps.at(press), *press)};
     }
-    const auto* drawing = app.gesture ? std::get_if<gesture::RedEye>(&*app.gesture) : nullptr;
+    const auto* drawing = app.library_view.gesture ? std::get_if<gesture::RedEye>(&*app.library_view.gesture) : nullptr;
     if (drawing && pointer) {
         const Pos2 a = map.screen(drawing->start.first, drawing->start.second);
         const Pos2 mid{(a.x + pointer->x) / 2, (a.y + pointer->y) / 2};
         if (response.dragged())
             ellipse(painter, mid, std::abs(pointer->x - a.x) / 2, std::abs(pointer->y - a.y) / 2, {1, WHITE});
         if (response.drag_stopped()) {
-            app.gesture.reset();
+            app.library_view.gesture.reset();
             const double rx = std::abs(pointer->x - a.x) / 2.0 / unit, ry = std::abs(pointer->y - a.y) / 2.0 / unit;
             if (rx > 0.002 && ry > 0.002) {
                 const auto [x, y] = norm_of(map, mid);
@@ -150,7 +150,7 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
             }
         }
     } else if (drawing && response.drag_stopped()) {
-        app.gesture.reset();
+        app.library_view.gesture.reset();
     }
 
     // A click selects the first spot it lands in; a tiny spot counts as 4 points across.

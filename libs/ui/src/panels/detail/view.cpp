@@ -153,11 +153,11 @@ struct FilterPill {
     Rect rect;
 };
 std::optional<FilterPill> filter_pill_of(ZorvaApp& app, Rect canvas) {
-    const auto chips = engine::view::filter_chips(app.session.view.filter, app.session.catalog);
+    const auto chips = engine::view::filter_chips(app.session.library.view.filter, app.session.library.catalog);
     if (chips.empty()) return std::nullopt;
     std::string joined;
     for (const auto& chip : chips)
-        joined += (joined.empty() ? "" : "  ·  ") + chips::display_label(chip, app.session.view.filter, app.session.catalog);
+        joined += (joined.empty() ? "" : "  ·  ") + chips::display_label(chip, app.session.library.view.filter, app.session.library.catalog);
     FilterPill pill{std::string(tr("Filtered: ")) + joined, {}};
     const kit::Galley g = kit::Galley::layout(pill.text, {.size = 12});
     pill.rect = Rect::from_min_size(canvas.min + Vec2{3, 3}, {std::min(g.size().x + 40, std::max(canvas.width() - 6, 60.0f)), 20});
@@ -272,8 +272,8 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
 bool pins_live(const ZorvaApp& app, const kit::Response& response, Rect rect) {
     const auto pointer = app.kit->input().pointer();
     if (response.hovered() && pointer && rect.contains(*pointer)) return true;
-    if (app.gesture && (std::holds_alternative<gesture::SpotPin>(*app.gesture) ||
-                        std::holds_alternative<gesture::ShapeDrag>(*app.gesture)))
+    if (app.library_view.gesture && (std::holds_alternative<gesture::SpotPin>(*app.library_view.gesture) ||
+                        std::holds_alternative<gesture::ShapeDrag>(*app.library_view.gesture)))
         return true;
     return canvas_keys::has_focus(*app.kit);
 }
@@ -295,7 +295,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
 
     const auto active = app.session.active();
-    const auto photo = active ? app.session.catalog.photo(*active) : nullptr;
+    const auto photo = active ? app.session.library.catalog.photo(*active) : nullptr;
     if (!photo) {
         if (panels::empty_library::shown(app.session)) {
             panels::empty_library::show(app, ui, canvas);
@@ -409,7 +409,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         left_text(painter, label_at(pane, drawn), tr("After"), 12, faint_colour(ctx));
     }
 
-    app.loupe_shown = LoupeShown{id, source};
+    app.library_view.loupe_shown = LoupeShown{id, source};
 
     // 6. The split modes.
     const bool split = mode == BA::Split || mode == BA::SplitTopBottom;

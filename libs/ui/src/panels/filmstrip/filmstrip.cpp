@@ -161,7 +161,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
           const grid::GridCache::StackIndex& stacks) {
     kit::Context& ctx = ui.ctx();
     const Rect r = at.rect;
-    const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
+    const catalog::model::Photo* photo = app.session.library.catalog.find_photo(id);
     const kit::Response response = ui.interact(r, kit::Id::of("film").with(id.value), kit::Sense::click_only());
     const int state = grid::state_of(app, id);
     ctx.register_widget({response.id, kit::Role::Selectable, photo ? photo->file_name : std::string(), std::nullopt,
@@ -194,7 +194,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     if (photo && app.state.settings.film_badges) badges(p, c, *photo, pic);
     if (photo) {
         if (const auto s = stacks.find(id); s != stacks.end())
-            if (const auto* stack = app.session.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);
+            if (const auto* stack = app.session.library.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);
     }
 
     if (response.clicked() || response.activated()) click(app, id, response.modifiers());
@@ -230,21 +230,21 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
     const auto [stamp, list] = s.visible_shared();
     const std::span<const PhotoId> visible = *list;
     if (visible.empty()) {
-        const std::string shown(i18n::tr(EMPTY[s.view.filter == catalog::query::Filter{} ? 0 : 1]));
+        const std::string shown(i18n::tr(EMPTY[s.library.view.filter == catalog::query::Filter{} ? 0 : 1]));
         const Galley g = text(shown, 12.5f, false);
         const Rect at = Rect::from_center_size(area.center(), g.size());
         ui.painter().galley(at.min, g, c.text_faint);
         ctx.register_widget({kit::Id::of("film-empty"), kit::Role::Label, shown, std::nullopt, false, true, std::nullopt, at});
-        app.film_laid_out = 0;
+        app.library_view.film_laid_out = 0;
         return;
     }
 
     const Rect child{{band.min.x, band.min.y + FILTER_ROW}, {band.max.x, band.max.y - 4}};
     widgets::register_widget(ctx, "filmstrip", child);
-    const bool follow = grid::follow_active(ctx, kit::Id::of("film-follow-active"), s.view.active, s.view.source);
+    const bool follow = grid::follow_active(ctx, kit::Id::of("film-follow-active"), s.library.view.active, s.library.view.source);
     const double view = std::max(child.width(), 0.0f);
     const double content = static_cast<double>(visible.size()) * CELL_WIDTH;
-    double offset = app.film_scroll.value_or(0);
+    double offset = app.library_view.film_scroll.value_or(0);
     const kit::Vec2 wheel = grid::wheel_step(ui, kit::Id::of("film-wheel"), child, true, child.width());
     offset -= wheel.x;
     // A trackpad's swipe of either axis moves the strip sideways by its points.
@@ -252,8 +252,8 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         const kit::Vec2 d = ctx.input().consume_scroll();
         offset -= d.x + d.y;
     }
-    if (follow && s.view.active) {
-        if (const auto at = std::find(visible.begin(), visible.end(), *s.view.active); at != visible.end())
+    if (follow && s.library.view.active) {
+        if (const auto at = std::find(visible.begin(), visible.end(), *s.library.view.active); at != visible.end())
             offset = follow_offset(offset, view, static_cast<std::size_t>(at - visible.begin()), visible.size());
     }
     offset = clamped_offset(offset, view, visible.size());
@@ -264,7 +264,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         const auto stacks = grid::stack_index(app, stamp);
         const float ppp = pixels_per_point();
         std::set<PhotoId> nearby;
-        if (s.view.active) nearby.insert(*s.view.active);
+        if (s.library.view.active) nearby.insert(*s.library.view.active);
         ui.child_at(child, kit::Direction::LeftToRight, [&](kit::Ui& inner) {
             inner.painter() = inner.painter().with_clip_rect(child);
             const CellSpan span = cells_near(offset, view, visible.size());
@@ -282,8 +282,8 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         // Under the loupe the strip alone asks for thumbnails; the culling views keep their own.
         if (app.state.view == state::ViewMode::Detail) app.renderer.evict_thumbs(nearby, 600);
     }
-    app.film_scroll = clamped_offset(offset, view, visible.size());
-    app.film_laid_out = laid_out;
+    app.library_view.film_scroll = clamped_offset(offset, view, visible.size());
+    app.library_view.film_laid_out = laid_out;
 }
 
 }  // namespace zorva::ui::panels::detail

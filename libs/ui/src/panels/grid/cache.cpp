@@ -40,10 +40,10 @@ struct WheelMark {};
 
 class AppThumbs final : public ThumbPort {
 public:
-    AppThumbs(ZorvaApp& app, PhotoId photo) : app_(app), photo_(photo), record_(app.session.catalog.photo(photo)) {}
+    AppThumbs(ZorvaApp& app, PhotoId photo) : app_(app), photo_(photo), record_(app.session.library.catalog.photo(photo)) {}
 
     bool dragging_with_texture() override {
-        const auto& open = app_.session.interaction;
+        const auto& open = app_.session.library.interaction;
         return open && open->photo == photo_ && app_.renderer.thumb(photo_);
     }
     bool current(std::uint64_t bucket, std::uint32_t priority) override {
@@ -69,9 +69,9 @@ public:
     bool embedded_final() override { return app_.session.embedded_thumb_is_final(*record_); }
     void remember(std::uint64_t bucket, std::uint64_t key, bool quick, bool embedded_final) override {
         if (embedded_final) {
-            app_.renderer.remember_embedded_thumb(app_.session.catalog, record_, bucket, key);
+            app_.renderer.remember_embedded_thumb(app_.session.library.catalog, record_, bucket, key);
         } else {
-            app_.renderer.remember_thumb(app_.session.catalog, record_, bucket, key, quick);
+            app_.renderer.remember_thumb(app_.session.library.catalog, record_, bucket, key, quick);
         }
     }
     void request_quick(std::uint32_t priority) override {
@@ -93,7 +93,7 @@ private:
 
 LayoutKey layout_key(const ZorvaApp& app, float width) {
     LayoutKey k;
-    const auto& view = app.session.view;
+    const auto& view = app.session.library.view;
     if (view.source.kind == Kind::RecentlyDeleted) k.key = std::nullopt;
     else if (view.source.kind == Kind::RecentlyAdded) k.key = catalog::query::SortKey::ImportDate;
     else k.key = view.sort.key;
@@ -108,10 +108,10 @@ LayoutKey layout_key(const ZorvaApp& app, float width) {
 
 const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
                                                       std::span<const PhotoId> visible, const LayoutKey& key) {
-    auto& entry = app.grid_cache.date_runs;
+    auto& entry = app.library_view.grid_cache.date_runs;
     if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity) {
         GridCache::DateRuns fresh{stamp, key.key, key.granularity, {}};
-        if (key.key) fresh.runs = catalog::dates::date_runs(app.session.catalog, visible, *key.key, key.granularity);
+        if (key.key) fresh.runs = catalog::dates::date_runs(app.session.library.catalog, visible, *key.key, key.granularity);
         entry = std::move(fresh);
     }
     return entry->runs;
@@ -120,11 +120,11 @@ const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64
 std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
                                             const LayoutKey& key) {
     const auto& runs = date_runs(app, stamp, visible, key);
-    auto& entry = app.grid_cache.layout;
+    auto& entry = app.library_view.grid_cache.layout;
     const std::uint32_t wb = std::bit_cast<std::uint32_t>(key.width), tb = std::bit_cast<std::uint32_t>(key.thumb);
     if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity ||
         entry->width_bits != wb || entry->thumb_bits != tb || entry->square != key.square) {
-        const auto aspects_list = aspects(app.session.catalog, visible, key.square);
+        const auto aspects_list = aspects(app.session.library.catalog, visible, key.square);
         const auto groups = groups_of(runs);
         entry = GridCache::Layout{stamp, key.key, key.granularity, wb, tb, key.square,
                                   std::make_shared<const GridLayout>(
@@ -134,44 +134,44 @@ std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, 
 }
 
 std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp) {
-    auto& entry = app.grid_cache.stack_index;
+    auto& entry = app.library_view.grid_cache.stack_index;
     if (!entry || !same_stamp(entry->stamp, stamp))
-        entry = GridCache::Stacks{stamp, std::make_shared<const GridCache::StackIndex>(app.session.catalog.stack_index())};
+        entry = GridCache::Stacks{stamp, std::make_shared<const GridCache::StackIndex>(app.session.library.catalog.stack_index())};
     return entry->index;
 }
 
 std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible) {
-    auto& entry = app.grid_cache.local_count;
+    auto& entry = app.library_view.grid_cache.local_count;
     if (!entry || !same_stamp(entry->stamp, stamp)) {
         std::size_t n = 0;
         for (const PhotoId id : visible)
-            if (const auto* p = app.session.catalog.find_photo(id); p && p->local) ++n;
+            if (const auto* p = app.session.library.catalog.find_photo(id); p && p->local) ++n;
         entry = GridCache::LocalCount{stamp, n};
     }
     return entry->value;
 }
 
 void sync_selection(ZorvaApp& app) {
-    auto& sel = app.grid_cache.selected;
-    if (sel.ids == app.session.view.selection) return;
-    sel.ids = app.session.view.selection;
+    auto& sel = app.library_view.grid_cache.selected;
+    if (sel.ids == app.session.library.view.selection) return;
+    sel.ids = app.session.library.view.selection;
     sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end(), sel.ids.size());
 }
 
 int state_of(const ZorvaApp& app, PhotoId photo) {
-    if (app.session.view.active == photo) return 2;
-    return app.grid_cache.selected.set.contains(photo) ? 1 : 0;
+    if (app.session.library.view.active == photo) return 2;
+    return app.library_view.grid_cache.selected.set.contains(photo) ? 1 : 0;
 }
 
 std::optional<std::size_t> row_distance(ZorvaApp& app, bool down) {
     if (app.state.view != state::ViewMode::PhotoGrid && app.state.view != state::ViewMode::SquareGrid)
         return std::nullopt;
-    const auto active = app.session.view.active;
+    const auto active = app.session.library.view.active;
     if (!active) return std::nullopt;
     const auto [stamp, list] = app.session.visible_shared();
     const auto at = std::find(list->begin(), list->end(), *active);
     if (at == list->end()) return std::nullopt;
-    const auto& entry = app.grid_cache.layout;
+    const auto& entry = app.library_view.grid_cache.layout;
     if (!entry || entry->stamp != stamp) return std::nullopt;
     const auto index = static_cast<std::size_t>(at - list->begin());
     const auto neighbour = vertical_neighbor(*entry->layout, index, down);

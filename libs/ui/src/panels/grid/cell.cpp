@@ -143,7 +143,7 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
     const PhotoId id = photo.id;
     // Made only for a command: most frames the pointer does nothing here.
     const auto ids = [&] { return nlohmann::json::array({id.value}); };
-    if (const auto& keyword = app.state.runtime.keyword_painter) {
+    if (const auto& keyword = app.state.runtime.library.keyword_painter) {
         if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Crosshair);
         if (r.clicked() || r.activated()) {
             const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
@@ -162,8 +162,8 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
     }
     if (r.drag_started()) {
         if (state == 0) (void)app.run_typed("library.select", {{"ids", ids()}});
-        app.state.runtime.dragged.clear();
-        for (const PhotoId p : app.session.view.selection) app.state.runtime.dragged.push_back(p.value);
+        app.state.runtime.library.dragged.clear();
+        for (const PhotoId p : app.session.library.view.selection) app.state.runtime.library.dragged.push_back(p.value);
     }
 }
 
@@ -236,7 +236,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
 
 bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
           CellPixels pixels) {
-    const catalog::model::Photo* photo = app.session.catalog.find_photo(id);
+    const catalog::model::Photo* photo = app.session.library.catalog.find_photo(id);
     if (!photo) return false;
     kit::Context& ctx = ui.ctx();
     const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
@@ -244,7 +244,7 @@ bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     const char* end = fmt::format_to(digits, "{}", id.value);
     widgets::register_widget(ctx, "thumb:", std::string_view(digits, static_cast<std::size_t>(end - digits)), r);
     const int state = state_of(app, id);
-    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.catalog, *photo), std::nullopt,
+    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.library.catalog, *photo), std::nullopt,
                          state != 0, true, std::nullopt, r});
     const Rect area = image_area(r, square);
     request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
@@ -270,7 +270,7 @@ void drag_hint(kit::Context& ctx, std::string text) {
 }
 
 void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state.runtime.dragged;
+    auto& dragged = app.state.runtime.library.dragged;
     if (dragged.empty()) return;
     const kit::Input& input = ctx.input();
     const bool released = std::any_of(input.pointer_events().begin(), input.pointer_events().end(),
@@ -310,7 +310,7 @@ Rect badge_box(const Galley& label, Rect cell, bool square) {
 
 std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack,
                                                std::size_t position, Rect r, bool square) {
-    const auto* record = app.session.catalog.stack(stack);
+    const auto* record = app.session.library.catalog.stack(stack);
     if (!record) return std::nullopt;
     return ui.interact(badge_box(badge_text(position, *record), r, square), kit::Id::of("stack-badge").with(id.value),
                        kit::Sense::click_only());
@@ -318,7 +318,7 @@ std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, Photo
 
 void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square,
                  const kit::Response& response) {
-    const auto* record = app.session.catalog.stack(stack);
+    const auto* record = app.session.library.catalog.stack(stack);
     if (!record) return;
     const bool collapsed = record->collapsed;
     const Galley label = badge_text(position, *record);

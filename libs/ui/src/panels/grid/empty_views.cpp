@@ -35,7 +35,7 @@ void paint_centred(kit::Painter& painter, const Galley& g, float cx, float top, 
 
 // Whether the catalog holds a photo of the library's own: neither deleted nor Local.
 bool has_own_photo(const engine::Session& session) {
-    const auto& photos = session.catalog.photos();
+    const auto& photos = session.library.catalog.photos();
     return std::any_of(photos.begin(), photos.end(),
                        [](const auto& entry) { return !entry.second->deleted && !entry.second->local; });
 }
@@ -148,7 +148,7 @@ std::string empty_library::hint(const std::map<std::string, std::string>& keymap
 
 bool empty_library::shown(const engine::Session& session) {
     using Kind = engine::view::LibrarySource::Kind;
-    const Kind kind = session.view.source.kind;
+    const Kind kind = session.library.view.source.kind;
     return kind != Kind::RecentlyDeleted && kind != Kind::Folder && !has_own_photo(session);
 }
 

@@ -51,7 +51,7 @@ NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.
 // Recently Deleted's buttons, laid out from the right end of `area`: "Empty…", then, for a
 // selection holding deleted photos, "Delete Permanently…" and "Restore".
 void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
-    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.view.selection, app.session.catalog);
+    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.library.view.selection, app.session.library.catalog);
     struct Action {
         std::string_view key, label;
     };
@@ -88,10 +88,10 @@ void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_
     const auto [row, response] = ui.allocate_at_least_width(TITLE_HEIGHT, kit::Sense::hover());
     (void)response;
     ui.painter().rect_filled(row, 0, t.panel_dark);
-    const auto& view = app.session.view;
+    const auto& view = app.session.library.view;
     const std::string title = view.source.kind == Kind::LibraryFolder && view.library_folder
                                   ? catalog::folders::folder_label(*view.library_folder)
-                                  : i18n::source_label(view.source, app.session.catalog);
+                                  : i18n::source_label(view.source, app.session.library.catalog);
     const Galley count_g = text(count, 12.5f, false);
     const Rect count_rect = Rect::from_min_size({row.max.x - 20 - count_g.size().x, row.center().y - count_g.size().y / 2},
                                                 count_g.size());
@@ -155,7 +155,7 @@ void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, Rect area) 
 void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::size_t locals,
                    std::span<const PhotoId> visible) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const engine::view::Browse browse = *app.session.view.browse;
+    const engine::view::Browse browse = *app.session.library.view.browse;
     const Rect box = ui.frame({.margin = kit::Margin{16, 16, 6, 6}, .rounding = 0, .fill = t.panel_dark}, [&](kit::Ui& f) {
         const float avail = f.available_width();
         f.allocate_space({avail, 0});  // the frame spans the whole width
@@ -186,7 +186,7 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
             if (widgets::text_button(row, "addToLibrary", add, false).clicked()) {
                 nlohmann::json ids = nlohmann::json::array();
                 for (const PhotoId id : visible)
-                    if (const auto* p = app.session.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
+                    if (const auto* p = app.session.library.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
                 const std::size_t n = ids.size();
                 if (auto done = app.run_typed("photo.addToLibrary", {{"ids", std::move(ids)}}))
                     app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"),
@@ -213,12 +213,12 @@ void scroll_bar(ZorvaApp& app, kit::Ui& ui, Rect area, double content) {
     const Rect track{{area.max.x - SCROLL_BAR, area.min.y}, area.max};
     const double thumb_h = std::max(view * view / content, 24.0);
     const double travel = view - thumb_h;
-    const double at = travel * app.grid_scroll / (content - view);
+    const double at = travel * app.library_view.grid_scroll / (content - view);
     const Rect thumb{{track.min.x + 1, area.min.y + static_cast<float>(at)},
                      {track.max.x - 1, area.min.y + static_cast<float>(at + thumb_h)}};
     const kit::Response r = ui.interact(track, kit::Id::of("grid-scroll").with("bar"), kit::Sense::drag_only());
     ui.painter().rect_filled(thumb, 3, r.dragged() || r.hovered() ? t.text_weak : t.track);
-    if (r.dragged() && travel > 0) app.grid_scroll += r.drag_delta().y * (content - view) / travel;
+    if (r.dragged() && travel > 0) app.library_view.grid_scroll += r.drag_delta().y * (content - view) / travel;
 }
 
 struct Band {
@@ -237,8 +237,8 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     const double content = layout->height + 12;
     const double view = area.height();
     std::optional<CellRect> target;
-    const auto active = app.session.view.active;
-    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session.view.source) && active) {
+    const auto active = app.session.library.view.active;
+    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session.library.view.source) && active) {
         const auto at = std::find(visible.begin(), visible.end(), *active);
         if (at != visible.end() && static_cast<std::size_t>(at - visible.begin()) < layout->cells.size()) {
             const CellRect c = layout->cells[static_cast<std::size_t>(at - visible.begin())];
@@ -247,7 +247,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     }
     widgets::register_widget(ctx, "grid:scroll", area);
     const kit::Vec2 wheel = wheel_step(ui, kit::Id::of("grid-wheel"), area, false, area.height());
-    double& offset = app.grid_scroll;
+    double& offset = app.library_view.grid_scroll;
     offset -= wheel.y;
     // Point-measured scrolling (a trackpad) over the grid moves it by its points.
     if (const auto pointer = ctx.input().pointer(); pointer && area.contains(*pointer) && ui.layer_hovered())
@@ -332,7 +332,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         if (pinned) group_header(app, inner, runs[pinned->group], visible, pinned->rect, true, pinned->sensed);
         scroll_bar(app, inner, area, content);
     });
-    app.grid_visited = visited;
+    app.library_view.grid_visited = visited;
     app.renderer.evict_thumbs(nearby, 600);
 }
 
@@ -390,8 +390,8 @@ EmptyView empty_view(engine::Session& s, bool filtered) {
         return {std::string(TEXTS[0]),
                 fmt::format("{} photos in {} are hidden by the filters above", *total, i18n::source_title(s))};
     }
-    if (!(s.view.filter == catalog::query::Filter{})) return texts(2);
-    if (s.view.source.kind == Kind::Folder) return texts(4);
+    if (!(s.library.view.filter == catalog::query::Filter{})) return texts(2);
+    if (s.library.view.source.kind == Kind::Folder) return texts(4);
     if (empty_library::shown(s)) return {.library = true};
     return texts(6);
 }
@@ -409,14 +409,14 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     const Rect whole = ui.max_rect();
     auto& s = app.session;
     const auto [stamp, list] = s.visible_shared();
-    const auto chips = engine::view::filter_chips(s.view.filter, s.catalog);
+    const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
     const bool filtered = !chips.empty();
-    const std::string count = count_text(list->size(), s.source_total(), filtered, s.view.selection.size());
+    const std::string count = count_text(list->size(), s.source_total(), filtered, s.library.view.selection.size());
     ui.set_spacing({0, 0});
-    if (s.view.source.kind == Kind::Folder && s.view.browse) {
+    if (s.library.view.source.kind == Kind::Folder && s.library.view.browse) {
         folder_header(app, ui, count, local_count(app, stamp, *list), *list);
     } else {
-        title_row(app, ui, count, s.view.source.kind == Kind::RecentlyDeleted && !list->empty());
+        title_row(app, ui, count, s.library.view.source.kind == Kind::RecentlyDeleted && !list->empty());
     }
     chips::show(app, ui, chips);
     if (app.state.filter_bar) filterbar::show(app, ui);

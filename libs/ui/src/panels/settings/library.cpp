@@ -33,18 +33,20 @@ const json& member(const json& params, std::string_view key) {
 }
 
 std::expected<json, std::string> switch_to(ZorvaApp& app, const std::string& path) {
-    // Checked first, so a folder that cannot be opened leaves the open library untouched.
-    auto folder = app.session.check_library(path);
-    if (!folder) return std::unexpected(folder.error().message());
-    if (auto closed = app.session.close_library(); !closed)
-        return std::unexpected(closed.error().message());
-    auto opened = app.session.open_library(*folder, false);
+    const auto before = app.session.library_generation();
+    auto opened = app.session.switch_library(path);
+    if (app.session.library_generation() != before) {
+        // Another library is open (perhaps the one left, opened again after a failure): what
+        // the views kept of the photos goes whole, since ids start at 1 in every catalog.
+        app.renderer.forget_all();
+        app.library_view = {};
+        app.state.runtime.library = {};
+    }
     if (!opened) return std::unexpected(opened.error().message());
-    app.renderer.forget_all();
-    const std::string shown = app.session.library ? app.session.library->folder.string() : folder->string();
+    const std::string shown = app.session.library.storage ? app.session.library.storage->folder.string() : path;
     app.state.settings.library_path = shown;
     empty_library::open_on_empty_library(app.session, app.state);
-    base::log::info("zorva_ui", fmt::format("library {}: {} photos", shown, app.session.catalog.photos().size()));
+    base::log::info("zorva_ui", fmt::format("library {}: {} photos", shown, app.session.library.catalog.photos().size()));
     return json{{"path", shown}};
 }
 

@@ -123,7 +123,7 @@ void request_slides(ZorvaApp& app, Rect screen, float ppp, double now) {
             continue;
         }
         const PhotoId photo = std::get<PhotoId>(w.item.value);
-        const auto record = session.catalog.photo(photo);
+        const auto record = session.library.catalog.photo(photo);
         if (!record) {
             unrenderable.push_back(w.item);
             continue;

@@ -38,7 +38,7 @@ std::optional<std::uint64_t> whole_number(const json& value) {
 
 // A screen's duration when the library's title settings put it in the show.
 std::optional<double> screen_seconds(const engine::Session& session, Title screen, double slide_seconds) {
-    const auto timing = engine::slide_title::screen_timing(session.slide_titles, screen);
+    const auto timing = engine::slide_title::screen_timing(session.library.prefs.slide_titles, screen);
     if (!timing.enabled) return std::nullopt;
     return timing.duration.value_or(slide_seconds);
 }
@@ -51,7 +51,7 @@ json item_json(const Item& item) {
 // The library follows the show; a photo gone from the catalog is passed over without asking
 // for it (the selection would only fail).
 void select(ZorvaApp& app, PhotoId photo) {
-    if (app.session.active() == photo || !app.session.catalog.photo(photo)) return;
+    if (app.session.active() == photo || !app.session.library.catalog.photo(photo)) return;
     (void)app.run_typed("library.select", json{{"ids", json::array({photo.value})}});
 }
 
@@ -90,7 +90,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
         return std::unexpected(fmt::format("view.slideshow: `seed` must be a whole number, not {}", seed_value.dump()));
     }
     auto& session = app.session;
-    const auto settings = session.slideshow_playback.merged(params);
+    const auto settings = session.library.prefs.slideshow_playback.merged(params);
     if (!settings) return std::unexpected("view.slideshow: " + settings.error());
     auto made = Playback::create(session.visible_cloned(), session.active(), *settings, seed, now);
     if (!made) return std::unexpected("no photos to show");
@@ -140,7 +140,7 @@ bool ready(const ZorvaApp& app, const Item& item) {
     const auto* photo = std::get_if<PhotoId>(&item.value);
     if (const auto it = r.textures.find(slot); it != r.textures.end() && (!photo || it->second.photo == *photo))
         return true;
-    if (photo && !app.session.catalog.photo(*photo)) return true;
+    if (photo && !app.session.library.catalog.photo(*photo)) return true;
     if (r.failures.contains(slot)) return true;
     const auto& run = app.state.slideshow;
     return run && std::find(run->unrenderable.begin(), run->unrenderable.end(), item) != run->unrenderable.end();

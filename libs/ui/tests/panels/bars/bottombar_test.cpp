@@ -33,8 +33,8 @@ std::unique_ptr<BarsFixture> bottom_bar(float inner, ViewMode view, float height
             p.flag = zm::Flag::Pick;
         }
     });
-    s.view.selection = {zm::PhotoId{2}};
-    s.view.active = zm::PhotoId{2};
+    s.library.view.selection = {zm::PhotoId{2}};
+    s.library.view.active = zm::PhotoId{2};
     auto f = std::make_unique<BarsFixture>(std::move(s), inner + 24, height);
     f->app.state.view = view;
     settle(*f);
@@ -235,7 +235,7 @@ TEST(BottomBarControls, ClickZoomReadsItsRatioAndSendsIt) {
 
 TEST(BottomBarControls, SortMenuByKeyAndHold) {
     auto f = bottom_bar(1000, ViewMode::PhotoGrid);
-    f->app.session.view.sort.key = catalog::query::SortKey::Random;
+    f->app.session.library.view.sort.key = catalog::query::SortKey::Random;
     f->click("icon:sort");
     f->frame();
     ASSERT_TRUE(f->has("menu:sortReshuffle"));
@@ -251,8 +251,8 @@ TEST(BottomBarControls, SortMenuByKeyAndHold) {
     f->click("menu:sortAscending");
     EXPECT_TRUE(f->sent_of("library.sort").empty()) << "disabled while random";
 
-    f->app.session.view.sort = {};
-    f->app.session.view.hold = true;
+    f->app.session.library.view.sort = {};
+    f->app.session.library.view.hold = true;
     f->frame();
     f->frame();
     if (!f->has("menu:sortAscending")) {
@@ -285,8 +285,8 @@ TEST(BottomBarControls, CopyAndPasteToastOnlyAfterSuccess) {
     EXPECT_EQ(f->app.state.runtime.toast->text, "Settings pasted");
 
     // No active photo: the button ignores clicks; stars and flags still send, without ids.
-    f->app.session.view.active.reset();
-    f->app.session.view.selection.clear();
+    f->app.session.library.view.active.reset();
+    f->app.session.library.view.selection.clear();
     f->sent.clear();
     f->frame();
     f->click("button:copySettings");
@@ -315,22 +315,22 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAndNoToast) {
         f->click("button:copySettings");
         ASSERT_TRUE(f->app.session.develop_clipboard) << f->app.state.runtime.status;
         if (c.clipboard) f->app.session.develop_clipboard = zorva::json::Boxed(*c.clipboard);
-        f->app.session.view.selection = c.selection;
+        f->app.session.library.view.selection = c.selection;
         f->app.state.runtime.toast.reset();
-        const auto steps = f->app.session.stacks.undo.size();
+        const auto steps = f->app.session.library.stacks.undo.size();
         f->frame();
         ASSERT_EQ(f->info("button:copySettings")->label, "Paste Edit Settings");
         f->click("button:copySettings");
         ASSERT_EQ(f->sent_of("develop.paste").size(), 1u);
         EXPECT_FALSE(f->app.state.runtime.toast) << f->app.state.runtime.toast->text;
         EXPECT_EQ(f->app.state.runtime.status, c.error);
-        EXPECT_EQ(f->app.session.stacks.undo.size(), steps);
+        EXPECT_EQ(f->app.session.library.stacks.undo.size(), steps);
     }
 }
 
 TEST(BottomBarControls, RatingAndFlagsTargetTheActivePhotoInCompare) {
     auto f = bottom_bar(1000, ViewMode::Compare);
-    f->app.session.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
+    f->app.session.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
     f->frame();
     f->click("star:bottom:4");
     EXPECT_EQ(f->sent_of("photo.rate"), (std::vector{Sent{"photo.rate", {{"rating", 4}, {"ids", {2}}}}}));
@@ -348,7 +348,7 @@ TEST(BottomBarControls, TheFlagsReportTheirStateAndUnflagIsSelectedForAccessibil
     EXPECT_TRUE(f->info("flag:pick")->selected);
     EXPECT_FALSE(f->info("flag:unflag")->selected);
     EXPECT_EQ(f->info("flag:pick")->label, "Pick");
-    f->app.session.view.active = zm::PhotoId{1};
+    f->app.session.library.view.active = zm::PhotoId{1};
     f->frame();
     f->frame();
     EXPECT_TRUE(f->info("flag:unflag")->selected);

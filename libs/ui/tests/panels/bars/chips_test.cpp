@@ -114,21 +114,21 @@ TEST(ChipsRoundTrip, EachTermGivesOneChipWhoseRemovalRestoresTheDefault) {
         SCOPED_TRACE(term.name);
         engine::Session s;
         ASSERT_TRUE(s.execute("library.filter", term.params)) << term.params.dump();
-        EXPECT_EQ(changed_keys(s.view.filter), term.keys);
-        const auto chips = engine::view::filter_chips(s.view.filter, s.catalog);
+        EXPECT_EQ(changed_keys(s.library.view.filter), term.keys);
+        const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
         ASSERT_EQ(chips.size(), 1u);
         ASSERT_TRUE(s.execute("library.filter", *chips[0].clear));
-        EXPECT_TRUE(s.view.filter == Filter{}) << zorva::json::to_value(s.view.filter).dump();
+        EXPECT_TRUE(s.library.view.filter == Filter{}) << zorva::json::to_value(s.library.view.filter).dump();
     }
 }
 
 TEST(ChipsRoundTrip, AllTypesAndTheComparisonAloneMakeNoChip) {
     engine::Session s;
     ASSERT_TRUE(s.execute("library.filter", panels::filterbar::type_options(Filter{})[0].params));
-    EXPECT_TRUE(engine::view::filter_chips(s.view.filter, s.catalog).empty());
+    EXPECT_TRUE(engine::view::filter_chips(s.library.view.filter, s.library.catalog).empty());
     ASSERT_TRUE(s.execute("library.filter", panels::filterbar::rating_op_options(Filter{})[1].params));
-    EXPECT_TRUE(engine::view::filter_chips(s.view.filter, s.catalog).empty());
-    EXPECT_FALSE(s.view.filter == Filter{}) << "a comparison alone is still a setting";
+    EXPECT_TRUE(engine::view::filter_chips(s.library.view.filter, s.library.catalog).empty());
+    EXPECT_FALSE(s.library.view.filter == Filter{}) << "a comparison alone is still a setting";
 }
 
 TEST(ChipsRoundTrip, RemovingEveryChipInAnyOrderEndsAtTheDefault) {
@@ -146,13 +146,13 @@ TEST(ChipsRoundTrip, RemovingEveryChipInAnyOrderEndsAtTheDefault) {
             applied.push_back(t.name);
         }
         SCOPED_TRACE(::testing::PrintToString(applied));
-        EXPECT_EQ(engine::view::filter_chips(s.view.filter, s.catalog).size(), applied.size());
+        EXPECT_EQ(engine::view::filter_chips(s.library.view.filter, s.library.catalog).size(), applied.size());
         for (;;) {
-            const auto chips = engine::view::filter_chips(s.view.filter, s.catalog);
+            const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
             if (chips.empty()) break;
             ASSERT_TRUE(s.execute("library.filter", *chips[random() % chips.size()].clear));
         }
-        ASSERT_TRUE(s.view.filter == Filter{}) << zorva::json::to_value(s.view.filter).dump();
+        ASSERT_TRUE(s.library.view.filter == Filter{}) << zorva::json::to_value(s.library.view.filter).dump();
     }
 }
 
@@ -238,20 +238,20 @@ TEST(ChipTexts, EveryFormUnderAGermanCatalogue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Session s;
-        s.catalog = catalog;
+        s.library.catalog = catalog;
         ASSERT_TRUE(s.execute("library.filter", c.params));
-        const auto chips = engine::view::filter_chips(s.view.filter, s.catalog);
+        const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
         ASSERT_EQ(chips.size(), 1u);
-        EXPECT_EQ(panels::chips::display_label(chips[0], s.view.filter, s.catalog), c.expected);
+        EXPECT_EQ(panels::chips::display_label(chips[0], s.library.view.filter, s.library.catalog), c.expected);
     }
     engine::Session s;
     ASSERT_TRUE(s.execute("library.filter", {{"ruleSet", rules_json()}}));
-    const auto chips = engine::view::filter_chips(s.view.filter, s.catalog);
+    const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
     ASSERT_EQ(chips.size(), 1u);
-    EXPECT_EQ(panels::chips::display_label(chips[0], s.view.filter, s.catalog),
-              "Regeln: " + i18n::rules_label::describe(*s.view.filter.rule_set, s.catalog));
+    EXPECT_EQ(panels::chips::display_label(chips[0], s.library.view.filter, s.library.catalog),
+              "Regeln: " + i18n::rules_label::describe(*s.library.view.filter.rule_set, s.library.catalog));
     InLanguage english(Locale::English);
-    EXPECT_EQ(panels::chips::display_label(chips[0], s.view.filter, s.catalog), chips[0].caption);
+    EXPECT_EQ(panels::chips::display_label(chips[0], s.library.view.filter, s.library.catalog), chips[0].caption);
 }
 
 // A library whose filter shows `chips` chips, drawn `width` points wide.
@@ -279,7 +279,7 @@ TEST(ChipsRow, RemovingTheSearchChipEmptiesTheSearchField) {
     EXPECT_EQ(f.sent, (std::vector<testing_support::Sent>{{"library.filter", {{"text", ""}}}}));
     EXPECT_EQ(f.app.state.search, "");
     f.frame();
-    EXPECT_EQ(f.app.session.view.filter.text, "");
+    EXPECT_EQ(f.app.session.library.view.filter.text, "");
     f.sent.clear();
     f.app.state.search = "kept until Clear all";
     f.click("button:chipsClearAll");
@@ -300,7 +300,7 @@ TEST(ChipsRow, OverflowMenuHoldsTheHiddenChips) {
     ASSERT_NE(f.labelled(panels::chips::more_text(6 - drawn)), nullptr);
     f.click("button:chipsMore");
     f.frame();
-    const auto chips = engine::view::filter_chips(f.app.session.view.filter, f.app.session.catalog);
+    const auto chips = engine::view::filter_chips(f.app.session.library.view.filter, f.app.session.library.catalog);
     const std::string last = chips.back().caption + "  \u2715";
     ASSERT_NE(f.labelled(last), nullptr) << "the hidden chips are in the menu";
     ASSERT_NE(kit::installed_fonts(), nullptr);

@@ -147,7 +147,7 @@ TEST(FilterBarClicks, SendPartialFiltersAndShowThemTheNextFrame) {
     f.click("filter:star4");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"library.filter", {{"rating", 4}}}}));
     f.frame();
-    EXPECT_EQ(f.app.session.view.filter.rating, 4);
+    EXPECT_EQ(f.app.session.library.view.filter.rating, 4);
     f.sent.clear();
     f.click("filter:reject");
     f.frame();
@@ -221,7 +221,7 @@ TEST(FilterBarPresets, ListApplyAndSave) {
     for (const char* name : {"Picks of 2024", "Raw only"}) {
         engine::FilterPreset p;
         p.value = json{{"name", name}, {"filter", {{"rating", 4}}}};
-        f.app.session.filter_presets.push_back(p);
+        f.app.session.library.prefs.filter_presets.push_back(p);
     }
     ASSERT_TRUE(f.app.session.execute("library.filter", {{"rating", 2}}));
     f.frame();

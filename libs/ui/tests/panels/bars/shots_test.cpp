@@ -75,9 +75,9 @@ TEST(BarsShots, ContextMenuInRecentlyDeleted) {
         tweak(p);
         p.deleted = true;
     });
-    s.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
-    s.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
-    s.view.active = zm::PhotoId{3};
+    s.library.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
+    s.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
+    s.library.view.active = zm::PhotoId{3};
     BarsFixture f(std::move(s), 1000, 500);
     settle(f);
     open_menu_on(f, "thumb:3");

@@ -93,7 +93,7 @@ TEST(TitleBarSearch, FiltersOncePerChangedFrameNeverOnFocusAlone) {
     EXPECT_EQ(f.sent_of("library.filter"), (std::vector<Sent>{{"library.filter", {{"text", "s"}}},
                                                               {"library.filter", {{"text", "sea"}}}}));
     EXPECT_EQ(f.app.state.search, "sea");
-    EXPECT_EQ(f.app.session.view.filter.text, "sea");
+    EXPECT_EQ(f.app.session.library.view.filter.text, "sea");
 }
 
 TEST(TitleBarSearch, TheFocusRequestIsTakenOnce) {

@@ -42,7 +42,7 @@ void mark_deleted(ZorvaApp& app, PhotoId id) {
     ASSERT_TRUE(app.session.apply_catalog(catalog::ops::SetDeleted{id, true}));
 }
 
-std::vector<PhotoId> selection_of(const ZorvaApp& app) { return app.session.view.selection; }
+std::vector<PhotoId> selection_of(const ZorvaApp& app) { return app.session.library.view.selection; }
 
 // ---- the default pair ----
 
@@ -87,15 +87,15 @@ TEST(ComparePair, OneVisiblePhotoRefusesAndKeepsTheView) {
     auto app = demo_app();
     const auto first = app.session.visible_cloned().front();
     select(app, {first}, first);
-    show_only(app, app.session.catalog.photo(first)->file_name);
+    show_only(app, app.session.library.catalog.photo(first)->file_name);
     app.state.view = ViewMode::Detail;
-    app.state.runtime.compare = {{first, app.session.visible_cloned().front()}};
+    app.state.runtime.library.compare = {{first, app.session.visible_cloned().front()}};
     auto refused = app.run_typed("view.compare", json::object());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Compare needs at least two photos");
     EXPECT_EQ(app.state.view, ViewMode::Detail);
     // A failed entry leaves the stored pair cleared.
-    EXPECT_FALSE(app.state.runtime.compare);
+    EXPECT_FALSE(app.state.runtime.library.compare);
 
     auto empty = ZorvaApp(engine::Session{}, Services{});
     EXPECT_EQ(compare::enter_compare(empty).error(), "Compare needs at least two photos");
@@ -117,10 +117,10 @@ TEST(ComparePair, AStoredPairHoldsUntilOneOfItsPhotosGoes) {
     const auto fresh = compare::compare_pair(app);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(*fresh, (Pair{visible[2], visible[3]}));
-    EXPECT_EQ(app.state.runtime.compare, (std::pair{visible[2], visible[3]}));
+    EXPECT_EQ(app.state.runtime.library.compare, (std::pair{visible[2], visible[3]}));
 
     // A pair of one photo twice is no pair.
-    app.state.runtime.compare = {{visible[4], visible[4]}};
+    app.state.runtime.library.compare = {{visible[4], visible[4]}};
     EXPECT_EQ(compare::compare_pair(app), (Pair{visible[2], visible[3]}));
 }
 
@@ -161,7 +161,7 @@ TEST_F(PairFixture, MakeSelectTakesTheNextPhotoOrTheOneBeforeAtTheEnd) {
 
     // Only the candidate in view: no other photo to take.
     enter(0, 3);
-    show_only(app, app.session.catalog.photo(visible[3])->file_name);
+    show_only(app, app.session.library.catalog.photo(visible[3])->file_name);
     EXPECT_EQ(compare::make_select(app).error(), "no next photo");
     EXPECT_EQ(pair(), (Pair{visible[0], visible[3]}));
 }
@@ -253,7 +253,7 @@ TEST(CompareSteps, NoOtherVisiblePhotoAnswersNull) {
     auto app = demo_app();
     const auto visible = app.session.visible_cloned();
     compare::select_pair(app, visible[0], visible[1], visible[1]);
-    show_only(app, app.session.catalog.photo(visible[0])->file_name);
+    show_only(app, app.session.library.catalog.photo(visible[0])->file_name);
     EXPECT_EQ(*compare::compare_step(app, 1), json(nullptr));
 }
 
@@ -293,8 +293,8 @@ TEST(Survey, SelectedPhotosInViewOrderThenHiddenOnesThenTheActiveAlone) {
     select(app, {visible[5], visible[2], visible[7]}, visible[5]);
     EXPECT_EQ(compare::survey_photos(app), (std::vector{visible[2], visible[5], visible[7]}));
     // Hidden by the filter, still surveyed after the visible ones; an id the catalog lacks is not.
-    show_only(app, app.session.catalog.photo(visible[7])->file_name);
-    app.session.view.selection.push_back(PhotoId{987654});
+    show_only(app, app.session.library.catalog.photo(visible[7])->file_name);
+    app.session.library.view.selection.push_back(PhotoId{987654});
     EXPECT_EQ(compare::survey_photos(app), (std::vector{visible[7], visible[5], visible[2]}));
     // Nothing selected: the active photo alone.
     auto other = demo_app();
@@ -317,12 +317,12 @@ TEST(Survey, AtMost48AndTheStepClampsKeepingTheSelection) {
     ASSERT_EQ(surveyed.size(), 48u);
     EXPECT_EQ(surveyed.back(), visible[47]);
     const auto selection = selection_of(app);
-    app.session.active_mask = 1;
+    app.session.library.active_mask = 1;
     EXPECT_EQ(*compare::survey_step(app, -1), (json{{"active", visible[0].value}}));
-    EXPECT_EQ(app.session.active_mask, 1u);  // the active photo stayed
+    EXPECT_EQ(app.session.library.active_mask, 1u);  // the active photo stayed
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[1].value}}));
-    EXPECT_EQ(app.session.active_mask, 0u);
-    EXPECT_EQ(app.session.last_photo_left, visible[0]);
+    EXPECT_EQ(app.session.library.active_mask, 0u);
+    EXPECT_EQ(app.session.library.last_photo_left, visible[0]);
     EXPECT_EQ(*compare::survey_step(app, 50), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, -2), (json{{"active", visible[45].value}}));
@@ -430,9 +430,9 @@ engine::DecodedSource small_source() {
 }
 
 std::size_t fulls_kept(ZorvaApp& app, const std::vector<PhotoId>& photos) {
-    for (const auto id : photos) app.session.media.insert_source(id, engine::Level::Full, small_source());
+    for (const auto id : photos) app.session.library.sources.insert_source(id, engine::Level::Full, small_source());
     return static_cast<std::size_t>(std::ranges::count_if(
-        photos, [&](PhotoId id) { return app.session.media.has_source(id, engine::Level::Full); }));
+        photos, [&](PhotoId id) { return app.session.library.sources.has_source(id, engine::Level::Full); }));
 }
 
 TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
@@ -450,19 +450,19 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
                           Case{ViewMode::PhotoGrid, 1, false, false, false}}) {
         SCOPED_TRACE(state::text_of(c.view));
         app.state.view = c.view;
-        app.loupe_regions[0] = view;
-        app.loupe_region_views[{false, 7}] = view;
-        app.compare_regions[1] = view;
-        app.compare_region_views[{1, 7}] = view;
+        app.library_view.loupe_regions[0] = view;
+        app.library_view.loupe_region_views[{false, 7}] = view;
+        app.library_view.compare_regions[1] = view;
+        app.library_view.compare_region_views[{1, 7}] = view;
         app.renderer.textures[render::Slot::region()] = render::Tex{};
         app.renderer.textures[render::Slot::compare_region(1)] = render::Tex{};
         compare::prepare(app);
-        EXPECT_EQ(app.session.media.on_screen(), c.on_screen ? app.session.active() : std::nullopt);
+        EXPECT_EQ(app.session.library.sources.on_screen(), c.on_screen ? app.session.active() : std::nullopt);
         EXPECT_EQ(fulls_kept(app, three), c.fulls);
-        EXPECT_EQ(app.loupe_regions[0].has_value(), c.loupe_regions_kept);
-        EXPECT_EQ(app.loupe_region_views.empty(), !c.loupe_regions_kept);
-        EXPECT_EQ(app.compare_regions[1].has_value(), c.compare_regions_kept);
-        EXPECT_EQ(app.compare_region_views.empty(), !c.compare_regions_kept);
+        EXPECT_EQ(app.library_view.loupe_regions[0].has_value(), c.loupe_regions_kept);
+        EXPECT_EQ(app.library_view.loupe_region_views.empty(), !c.loupe_regions_kept);
+        EXPECT_EQ(app.library_view.compare_regions[1].has_value(), c.compare_regions_kept);
+        EXPECT_EQ(app.library_view.compare_region_views.empty(), !c.compare_regions_kept);
         // The slots of the regions let go are released.
         EXPECT_EQ(app.renderer.textures.contains(render::Slot::region()), c.loupe_regions_kept);
         EXPECT_EQ(app.renderer.textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);

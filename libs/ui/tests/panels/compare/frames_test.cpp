@@ -35,9 +35,9 @@ struct Culling : testing_support::BarsFixture {
         app.renderer.max_texture_side = [] { return std::optional<std::size_t>(16384); };
         app.state.filmstrip = false;
         app.state.view = view;
-        app.session.view.selection = {PhotoId{1}, PhotoId{3}};
-        app.session.view.active = PhotoId{3};
-        app.state.runtime.compare = {{PhotoId{1}, PhotoId{3}}};
+        app.session.library.view.selection = {PhotoId{1}, PhotoId{3}};
+        app.session.library.view.active = PhotoId{3};
+        app.state.runtime.library.compare = {{PhotoId{1}, PhotoId{3}}};
         frame();
     }
     ~Culling() {
@@ -68,7 +68,7 @@ TEST(CompareTiles, MainThumbnailAndRegionRequestsByZoom) {
     EXPECT_EQ(f.priority(Slot::thumb(PhotoId{3})), 30u);
     // Fitted, the main render is sharp enough: no region.
     EXPECT_FALSE(f.priority(Slot::compare_region(0)));
-    EXPECT_FALSE(f.app.compare_regions[0]);
+    EXPECT_FALSE(f.app.library_view.compare_regions[0]);
     EXPECT_TRUE(f.has("cull:1"));
     EXPECT_TRUE(f.has("cull:3"));
 
@@ -77,82 +77,82 @@ TEST(CompareTiles, MainThumbnailAndRegionRequestsByZoom) {
     f.frame();
     for (std::uint8_t k = 0; k < 2; ++k) {
         EXPECT_EQ(f.priority(Slot::compare_region(k)), 58u) << int(k);
-        ASSERT_TRUE(f.app.compare_regions[k]) << int(k);
-        EXPECT_EQ(f.app.compare_regions[k]->full_width, 6000u);
-        EXPECT_LE(f.app.compare_regions[k]->window.width, 6144u);
+        ASSERT_TRUE(f.app.library_view.compare_regions[k]) << int(k);
+        EXPECT_EQ(f.app.library_view.compare_regions[k]->full_width, 6000u);
+        EXPECT_LE(f.app.library_view.compare_regions[k]->window.width, 6144u);
     }
-    EXPECT_EQ(f.app.compare_regions[0]->photo, PhotoId{1});
-    EXPECT_EQ(f.app.compare_region_views.size(), 2u);
+    EXPECT_EQ(f.app.library_view.compare_regions[0]->photo, PhotoId{1});
+    EXPECT_EQ(f.app.library_view.compare_region_views.size(), 2u);
     // The main render follows the zoom but stays within 2560 pixels.
     EXPECT_LE(f.held->first(1).front().first, 2560u);
 
     // Back to fit: the regions go.
     f.app.state.zoom = state::Zoom::fit();
     f.frame();
-    EXPECT_FALSE(f.app.compare_regions[0]);
+    EXPECT_FALSE(f.app.library_view.compare_regions[0]);
     EXPECT_FALSE(f.priority(Slot::compare_region(0)));
-    EXPECT_TRUE(f.app.compare_region_views.empty());
+    EXPECT_TRUE(f.app.library_view.compare_region_views.empty());
 }
 
 TEST(CompareTiles, RegionsWaitAQuarterSecondAfterAGesture) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(80);
     f.frame();
-    ASSERT_TRUE(f.app.compare_regions[0]);
-    const auto before = *f.app.compare_regions[0];
+    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
+    const auto before = *f.app.library_view.compare_regions[0];
     // A pinch zooms both tiles; the old windows stay while the gesture holds.
     f.pinch("cull:1", 1.5f);
     ASSERT_EQ(f.app.state.zoom.kind, state::Zoom::Kind::Percent);
     EXPECT_GT(f.app.state.zoom.percent, 80);
-    EXPECT_EQ(f.app.compare_regions[0], before);
+    EXPECT_EQ(f.app.library_view.compare_regions[0], before);
     f.wait(0.2);
     f.frame();
-    EXPECT_EQ(f.app.compare_regions[0], before);
+    EXPECT_EQ(f.app.library_view.compare_regions[0], before);
     // 0.25 s after the last step a window of the new size is asked for.
     f.wait(0.1);
     f.frame();
-    ASSERT_TRUE(f.app.compare_regions[0]);
-    EXPECT_GT(f.app.compare_regions[0]->full_width, before.full_width);
+    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
+    EXPECT_GT(f.app.library_view.compare_regions[0]->full_width, before.full_width);
 }
 
 TEST(CompareTiles, APanKeepsTheRegionUntilItRests) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(100);
     f.frame();
-    ASSERT_TRUE(f.app.compare_regions[0]);
-    const auto before = *f.app.compare_regions[0];
+    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
+    const auto before = *f.app.library_view.compare_regions[0];
     const auto c = f.centre("cull:1");
     f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
     for (int k = 1; k <= 8; ++k) f.frame({shell::PointerMoved{c.x + 40.0f * static_cast<float>(k), c.y}});
     f.frame({shell::PointerButton{c.x + 320, c.y, shell::Button::primary, false, {}}});
     // Dragging right shows more of the left: both tiles pan together, their windows wait.
     EXPECT_LT(f.app.state.pan[0], 0.5f);
-    EXPECT_EQ(f.app.compare_regions[0], before);
+    EXPECT_EQ(f.app.library_view.compare_regions[0], before);
     f.wait(0.3);
     f.frame();
-    ASSERT_TRUE(f.app.compare_regions[0]);
-    EXPECT_LT(f.app.compare_regions[0]->window.x, before.window.x);
-    ASSERT_TRUE(f.app.compare_regions[1]);
-    EXPECT_LT(f.app.compare_regions[1]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
+    EXPECT_LT(f.app.library_view.compare_regions[0]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.library_view.compare_regions[1]);
+    EXPECT_LT(f.app.library_view.compare_regions[1]->window.x, before.window.x);
 }
 
 TEST(CompareTiles, TheActiveTileKeepsItsRegionDuringAnEdit) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(80);
     f.frame();
-    ASSERT_TRUE(f.app.compare_regions[1]);
-    const auto kept = *f.app.compare_regions[1];
+    ASSERT_TRUE(f.app.library_view.compare_regions[1]);
+    const auto kept = *f.app.library_view.compare_regions[1];
     ASSERT_TRUE(f.app.session.begin_interaction("Exposure"));
     f.app.state.zoom = state::Zoom::with_percent(100);
     f.frame();
     // The active photo (3, right) keeps its window; the select's follows the zoom.
-    EXPECT_EQ(f.app.compare_regions[1], kept);
-    ASSERT_TRUE(f.app.compare_regions[0]);
-    EXPECT_EQ(f.app.compare_regions[0]->full_width, 6000u);
+    EXPECT_EQ(f.app.library_view.compare_regions[1], kept);
+    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
+    EXPECT_EQ(f.app.library_view.compare_regions[0]->full_width, 6000u);
     ASSERT_TRUE(f.app.session.end_interaction());
     f.frame();
-    ASSERT_TRUE(f.app.compare_regions[1]);
-    EXPECT_EQ(f.app.compare_regions[1]->full_width, 6000u);
+    ASSERT_TRUE(f.app.library_view.compare_regions[1]);
+    EXPECT_EQ(f.app.library_view.compare_regions[1]->full_width, 6000u);
 }
 
 TEST(CompareTiles, RenderingPillAfterHalfASecondOfTheSameJobs) {
@@ -166,7 +166,7 @@ TEST(CompareTiles, RenderingPillAfterHalfASecondOfTheSameJobs) {
     EXPECT_TRUE(f.has("compare:rendering:0"));
     EXPECT_TRUE(f.has("compare:rendering:1"));
     // Another photo in a tile starts its wait again.
-    f.app.state.runtime.compare = {{PhotoId{2}, PhotoId{3}}};
+    f.app.state.runtime.library.compare = {{PhotoId{2}, PhotoId{3}}};
     f.frame();
     EXPECT_FALSE(f.has("compare:rendering:0"));
     EXPECT_TRUE(f.has("compare:rendering:1"));
@@ -199,15 +199,15 @@ TEST(CompareTiles, FailurePillOnlyOnceRetriesStop) {
 
 // A mask and a spot chosen on the active photo, which a change of the active photo forgets.
 void choose_mask_and_spot(ZorvaApp& app) {
-    app.session.active_mask = 2;
-    app.session.active_spot = 1;
+    app.session.library.active_mask = 2;
+    app.session.library.active_spot = 1;
 }
 
 // What "library.select" does to the photo left and to the chosen mask and spot.
 void expect_left_as_select_leaves(const ZorvaApp& app, PhotoId left) {
-    EXPECT_EQ(app.session.last_photo_left, left);
-    EXPECT_EQ(app.session.active_mask, 0u);
-    EXPECT_FALSE(app.session.active_spot);
+    EXPECT_EQ(app.session.library.last_photo_left, left);
+    EXPECT_EQ(app.session.library.active_mask, 0u);
+    EXPECT_FALSE(app.session.library.active_spot);
 }
 
 TEST(CompareView, ClicksMakeATilesPhotoActiveAndADoubleClickToggles100Percent) {
@@ -217,7 +217,7 @@ TEST(CompareView, ClicksMakeATilesPhotoActiveAndADoubleClickToggles100Percent) {
     const auto left = f.centre("cull:1");
     f.click_at(left.x, left.y);
     EXPECT_EQ(f.app.session.active(), PhotoId{1});
-    EXPECT_EQ(f.app.session.view.selection, (std::vector{PhotoId{1}, PhotoId{3}}));
+    EXPECT_EQ(f.app.session.library.view.selection, (std::vector{PhotoId{1}, PhotoId{3}}));
     expect_left_as_select_leaves(f.app, PhotoId{3});
     f.frame({shell::PointerButton{left.x, left.y, shell::Button::primary, true, {}},
              shell::PointerButton{left.x, left.y, shell::Button::primary, false, {}}});
@@ -230,13 +230,13 @@ TEST(CompareView, ClicksMakeATilesPhotoActiveAndADoubleClickToggles100Percent) {
 TEST(ReferenceView, TheReferenceLeftAndTheActivePhotoRightOnlyWithBoth) {
     // A reference without an active photo is no reference view either.
     Culling c;
-    c.app.state.runtime.reference = PhotoId{1};
-    c.app.session.view.active.reset();
+    c.app.state.runtime.library.reference = PhotoId{1};
+    c.app.session.library.view.active.reset();
     c.app.state.view = ViewMode::Reference;
     c.frame();
     EXPECT_FALSE(c.has("cull:1"));
     // With both: the reference left, the active photo right.
-    c.app.session.view.active = PhotoId{4};
+    c.app.session.library.view.active = PhotoId{4};
     c.frame();
     EXPECT_TRUE(c.has("cull:1"));
     EXPECT_TRUE(c.has("cull:4"));
@@ -247,8 +247,8 @@ TEST(SurveyView, TilesInTheBestGridWithTheCountPastFortyEight) {
     Culling f(49, ViewMode::Survey);
     std::vector<PhotoId> all;
     for (std::uint64_t id = 1; id <= 49; ++id) all.push_back(PhotoId{id});
-    f.app.session.view.selection = all;
-    f.app.session.view.active = PhotoId{1};
+    f.app.session.library.view.selection = all;
+    f.app.session.library.view.active = PhotoId{1};
     f.frame();
     std::size_t tiles = 0;
     for (std::uint64_t id = 1; id <= 49; ++id) tiles += f.has("cull:" + std::to_string(id)) ? 1 : 0;
@@ -267,15 +267,15 @@ TEST(SurveyView, TilesInTheBestGridWithTheCountPastFortyEight) {
 
 TEST(SurveyView, ClicksRemoveButtonAndDoubleClick) {
     Culling f(7, ViewMode::Survey);
-    f.app.session.view.selection = {PhotoId{2}, PhotoId{5}, PhotoId{6}};
-    f.app.session.view.active = PhotoId{2};
+    f.app.session.library.view.selection = {PhotoId{2}, PhotoId{5}, PhotoId{6}};
+    f.app.session.library.view.active = PhotoId{2};
     f.frame();
     // A click makes the photo active as "library.select" does, the selection kept.
     choose_mask_and_spot(f.app);
     const auto c = f.centre("cull:5");
     f.click_at(c.x, c.y);
     EXPECT_EQ(f.app.session.active(), PhotoId{5});
-    EXPECT_EQ(f.app.session.view.selection, (std::vector{PhotoId{2}, PhotoId{5}, PhotoId{6}}));
+    EXPECT_EQ(f.app.session.library.view.selection, (std::vector{PhotoId{2}, PhotoId{5}, PhotoId{6}}));
     expect_left_as_select_leaves(f.app, PhotoId{2});
     // The hovered tile's remove button takes the photo out of the selection.
     f.frame({shell::PointerMoved{c.x, c.y}});
@@ -283,7 +283,7 @@ TEST(SurveyView, ClicksRemoveButtonAndDoubleClick) {
     EXPECT_FALSE(f.has("button:surveyRemove:6"));
     f.click("button:surveyRemove:5");
     EXPECT_EQ(f.sent.back(), (testing_support::Sent{"library.select", {{"ids", {5}}, {"mode", "toggle"}}}));
-    EXPECT_EQ(f.app.session.view.selection, (std::vector{PhotoId{2}, PhotoId{6}}));
+    EXPECT_EQ(f.app.session.library.view.selection, (std::vector{PhotoId{2}, PhotoId{6}}));
     // A double click opens the loupe on that photo alone.
     f.frame();
     const auto d = f.centre("cull:6");
@@ -292,14 +292,14 @@ TEST(SurveyView, ClicksRemoveButtonAndDoubleClick) {
     f.frame({shell::PointerButton{d.x, d.y, shell::Button::primary, true, {}},
              shell::PointerButton{d.x, d.y, shell::Button::primary, false, {}}});
     EXPECT_EQ(f.app.state.view, ViewMode::Detail);
-    EXPECT_EQ(f.app.session.view.selection, (std::vector{PhotoId{6}}));
+    EXPECT_EQ(f.app.session.library.view.selection, (std::vector{PhotoId{6}}));
     EXPECT_EQ(f.app.session.active(), PhotoId{6});
 }
 
 TEST(SurveyView, TheActivePhotoAloneHasNoRemoveButton) {
     Culling f(3, ViewMode::Survey);
-    f.app.session.view.selection.clear();
-    f.app.session.view.active = PhotoId{2};
+    f.app.session.library.view.selection.clear();
+    f.app.session.library.view.active = PhotoId{2};
     f.frame();
     ASSERT_TRUE(f.has("cull:2"));
     EXPECT_FALSE(f.has("cull:1"));

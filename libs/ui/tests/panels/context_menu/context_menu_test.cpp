@@ -79,18 +79,18 @@ struct Menu {
               auto s = testing_support::bar_session(6, tweak);
               if (albums) {
                   for (auto a : {album(1, "Trips"), album(2, "Best", false, true), album(3, "Years", true)})
-                      EXPECT_TRUE(s.catalog.apply(catalog::ops::AddAlbum{a}));
+                      EXPECT_TRUE(s.library.catalog.apply(catalog::ops::AddAlbum{a}));
                   zm::Album quick = album(4, "Quick Collection");
                   quick.quick = true;
-                  EXPECT_TRUE(s.catalog.apply(catalog::ops::AddAlbum{quick}));
+                  EXPECT_TRUE(s.library.catalog.apply(catalog::ops::AddAlbum{quick}));
               }
               return ZorvaApp(std::move(s), Services{});
           }()) {}
 
     void select(std::vector<std::uint64_t> ids) {
-        app.session.view.selection.clear();
-        for (auto id : ids) app.session.view.selection.push_back(zm::PhotoId{id});
-        app.session.view.active = ids.empty() ? std::nullopt : std::optional(zm::PhotoId{ids.back()});
+        app.session.library.view.selection.clear();
+        for (auto id : ids) app.session.library.view.selection.push_back(zm::PhotoId{id});
+        app.session.library.view.active = ids.empty() ? std::nullopt : std::optional(zm::PhotoId{ids.back()});
     }
     std::vector<std::string> lines(std::uint64_t photo, std::span<const engine::export_::ListedPreset> list) {
         std::vector<std::string> out;
@@ -190,20 +190,20 @@ TEST(PhotoMenu, RegularSourceOnePhotoNothingCopiedNoStack) {
 TEST(PhotoMenu, AlbumSources) {
     Menu m;
     m.select({3});
-    m.app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{1});
+    m.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{1});
     auto lines = m.lines(3);
     EXPECT_EQ(line_of(lines, "Remove from Album"), "Remove from Album = album.removePhotos {\"id\":1}");
     EXPECT_EQ(line_of(lines, "Set as Album Cover"), "Set as Album Cover = album.setCover {\"id\":1,\"photo\":3}");
     const auto before_rename = std::find(lines.begin(), lines.end(), "Rename… = dialog.rename {}");
     ASSERT_NE(before_rename, lines.end());
     EXPECT_EQ(*(before_rename - 1), "Set as Album Cover = album.setCover {\"id\":1,\"photo\":3}");
-    m.app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{4});
+    m.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{4});
     EXPECT_TRUE(line_of(m.lines(3), "Remove from Album")) << "the Quick Collection is a regular album";
     for (const auto& source : {engine::view::LibrarySource::of_album(zm::AlbumId{2}),
                                engine::view::LibrarySource::of_album(zm::AlbumId{3}),
                                engine::view::LibrarySource::of_album(zm::AlbumId{99}),
                                engine::view::LibrarySource::of(Kind::Folder)}) {
-        m.app.session.view.source = source;
+        m.app.session.library.view.source = source;
         lines = m.lines(3);
         EXPECT_FALSE(line_of(lines, "Remove from Album")) << engine::view::debug_text(source);
         EXPECT_FALSE(line_of(lines, "Set as Album Cover")) << engine::view::debug_text(source);
@@ -212,7 +212,7 @@ TEST(PhotoMenu, AlbumSources) {
 
 TEST(PhotoMenu, RecentlyDeleted) {
     Menu one([](zm::Photo& p) { p.deleted = p.id.value % 2 == 0; });
-    one.app.session.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
+    one.app.session.library.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
     one.select({4});
     EXPECT_EQ(one.lines(4), (std::vector<std::string>{
                                 "Restore #gridMenu:restore = photo.restore {\"ids\":[4]}",
@@ -251,14 +251,14 @@ TEST(PhotoMenu, DeletedPhotosInARegularSource) {
     m.select({4, 6});
     EXPECT_EQ(m.lines(4).back(),
               "Delete 2 Photos #button:contextDelete #button:contextDeletePhoto = menu bar photo.delete {}");
-    m.app.session.view.selection.clear();
-    m.app.session.view.active = zm::PhotoId{5};
+    m.app.session.library.view.selection.clear();
+    m.app.session.library.view.active = zm::PhotoId{5};
     EXPECT_EQ(m.lines(5).back(), "Delete Permanently… = confirm permanent delete") << "a deleted active photo";
 }
 
 TEST(PhotoMenu, StackMergeCopiedAndPresets) {
     Menu m;
-    ASSERT_TRUE(m.app.session.catalog.apply(
+    ASSERT_TRUE(m.app.session.library.catalog.apply(
         catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{2}, zm::PhotoId{3}}, false}}));
     m.select({3, 5});
     m.app.session.develop_clipboard = json::object();
@@ -469,8 +469,8 @@ struct Labels {
 TEST(LabelMenu, NamesSelectionAndChoices) {
     Labels l;
     EXPECT_TRUE(l.selected().empty()) << "no active photo: nothing selected";
-    ASSERT_TRUE(l.m.app.session.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keepers"}));
-    ASSERT_TRUE(l.m.app.session.catalog.apply(catalog::ops::SetLabel{zm::PhotoId{2}, zm::ColorLabel::Green}));
+    ASSERT_TRUE(l.m.app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keepers"}));
+    ASSERT_TRUE(l.m.app.session.library.catalog.apply(catalog::ops::SetLabel{zm::PhotoId{2}, zm::ColorLabel::Green}));
     l.m.select({2});
     l.frame();
     EXPECT_EQ(l.selected(), (std::vector<std::string>{"Keepers"}));

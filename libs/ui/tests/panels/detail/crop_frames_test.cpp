@@ -37,7 +37,7 @@ TEST(CropFrames, DrawsItsHandlesAndKeyboardTwins) {
     EXPECT_FALSE(f.widget("cropHandle:8")) << "the box has no drawn handle";
     for (int i = 0; i < 9; ++i) EXPECT_TRUE(f.widget("canvasHandle:crop:" + std::to_string(i))) << i;
     // The corner handles sit on the turned crop's corners.
-    pipeline::geometry::Frame frame = frame_of(*f.app.session.catalog.photo(catalog::model::PhotoId{1}), f.settings(), false);
+    pipeline::geometry::Frame frame = frame_of(*f.app.session.library.catalog.photo(catalog::model::PhotoId{1}), f.settings(), false);
     frame.crop = f.settings().crop.geometry;
     const auto q = frame.crop_quad_norm();
     for (int i = 0; i < 4; ++i) {
@@ -118,21 +118,21 @@ TEST(CropFrames, APressPicksAHandleTheBoxOrTurning) {
         const Pos2 at = c.press(f);
         f.press(at);
         f.move(offset(at, 10, 4));
-        ASSERT_TRUE(f.app.gesture) << c.name;
+        ASSERT_TRUE(f.app.library_view.gesture) << c.name;
         if (c.handle) {
-            const auto* drag = std::get_if<gesture::CropDrag>(&*f.app.gesture);
+            const auto* drag = std::get_if<gesture::CropDrag>(&*f.app.library_view.gesture);
             ASSERT_TRUE(drag) << c.name;
             EXPECT_EQ(drag->handle, *c.handle) << c.name;
             const auto sent = f.sent_as("crop.drag");
             ASSERT_FALSE(sent.empty()) << c.name;
             EXPECT_EQ(sent.back().params["handle"], *c.handle) << c.name;
         } else {
-            EXPECT_TRUE(std::holds_alternative<gesture::CropRotate>(*f.app.gesture)) << c.name;
+            EXPECT_TRUE(std::holds_alternative<gesture::CropRotate>(*f.app.library_view.gesture)) << c.name;
             EXPECT_TRUE(f.sent_as("crop.drag").empty()) << c.name;
         }
         EXPECT_EQ(f.ids().front(), "develop.beginInteraction") << c.name;
         f.release(offset(at, 10, 4));
-        EXPECT_FALSE(f.app.gesture) << c.name;
+        EXPECT_FALSE(f.app.library_view.gesture) << c.name;
         EXPECT_EQ(f.ids().back(), "develop.endInteraction") << c.name;
     }
 }
@@ -188,10 +188,10 @@ TEST(CropFrames, ShiftSwitchesTheRatioLockMidDragAndTheStartStays) {
 
 TEST(CropFrames, ADragIsOneUndoStep) {
     LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
-    const std::size_t steps = f.app.session.stacks.undo.size();
+    const std::size_t steps = f.app.session.library.stacks.undo.size();
     const Pos2 at = f.centre_of("cropHandle:7");
     f.drag(at, offset(at, 60, 0), {}, 4);
-    EXPECT_EQ(f.app.session.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(f.app.session.library.stacks.undo.size(), steps + 1);
     EXPECT_GT(f.settings().crop.geometry.rect.x0, 0.15) << "the left edge moved right";
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x1, 0.9);
     ASSERT_TRUE(f.app.session.undo_step());
@@ -202,12 +202,12 @@ TEST(CropFrames, ALostReleaseDropsTheDragWithoutACommand) {
     for (const bool turning : {false, true}) {
         LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
         if (turning) {
-            f.app.gesture = gesture::CropRotate{0, 0, {10, 10}};
+            f.app.library_view.gesture = gesture::CropRotate{0, 0, {10, 10}};
         } else {
-            f.app.gesture = gesture::CropDrag{{0.1, 0.1, 0.9, 0.9}, 0, 2};
+            f.app.library_view.gesture = gesture::CropDrag{{0.1, 0.1, 0.9, 0.9}, 0, 2};
         }
         f.move(f.screen(0.5, 0.5));
-        EXPECT_FALSE(f.app.gesture) << turning;
+        EXPECT_FALSE(f.app.library_view.gesture) << turning;
         EXPECT_TRUE(f.sent.empty()) << turning;
     }
 }
@@ -216,9 +216,9 @@ TEST(CropFrames, AStraightenLineWhoseReleaseWasLostLetsTheCropBoxBack) {
     for (const char* tool : {"", "straighten"}) {
         LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
         f.app.state.tool = tool;
-        f.app.gesture = gesture::Straighten{{300, 300}};
+        f.app.library_view.gesture = gesture::Straighten{{300, 300}};
         f.move(f.screen(0.5, 0.5));
-        EXPECT_FALSE(f.app.gesture) << tool;
+        EXPECT_FALSE(f.app.library_view.gesture) << tool;
         EXPECT_TRUE(f.sent.empty()) << tool;
         f.frame();
         EXPECT_EQ(f.widget("cropHandle:0").has_value(), std::string(tool).empty()) << tool;
@@ -254,10 +254,10 @@ TEST(CropFrames, AFailingBeginStartsNothingAndLeavesItsMessage) {
     for (const char* handle : {"cropHandle:0", "cropHandle:5"}) {
         const Pos2 at = f.centre_of(handle);
         f.drag(at, offset(at, 30, 30));
-        EXPECT_FALSE(f.app.gesture) << handle;
+        EXPECT_FALSE(f.app.library_view.gesture) << handle;
         EXPECT_EQ(f.app.state.runtime.status, "the photo is being saved") << handle;
         EXPECT_TRUE(f.sent_as("crop.drag").empty()) << handle;
-        EXPECT_FALSE(f.app.session.interaction) << handle;
+        EXPECT_FALSE(f.app.session.library.interaction) << handle;
     }
     // A nudge too: the other handles are not asked this frame.
     f.app.kit->request_focus(kit::Id::of("bn-canvas-handle").with("crop:3"));
@@ -285,16 +285,16 @@ TEST(CropFrames, TabReachesTheHandlesAndEachArrowIsOneUndoStep) {
     f.key(GLFW_KEY_TAB, with_shift());
     ASSERT_EQ(f.app.kit->focused(), first);
 
-    const std::size_t steps = f.app.session.stacks.undo.size();
+    const std::size_t steps = f.app.session.library.stacks.undo.size();
     f.key(GLFW_KEY_RIGHT);
-    EXPECT_EQ(f.app.session.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(f.app.session.library.stacks.undo.size(), steps + 1);
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"develop.beginInteraction", "crop.drag", "develop.endInteraction"}));
     EXPECT_EQ(f.sent[1].params["keepRatio"], false);
     EXPECT_EQ(f.sent[1].params["start"], json({0.1, 0.1, 0.9, 0.9}));
     // Half a hundredth of the shown width to the right: the left edge moves by 0.005.
     EXPECT_NEAR(f.settings().crop.geometry.rect.x0, 0.105, 1e-6);
     f.key(GLFW_KEY_DOWN, with_shift());
-    EXPECT_EQ(f.app.session.stacks.undo.size(), steps + 2);
+    EXPECT_EQ(f.app.session.library.stacks.undo.size(), steps + 2);
     EXPECT_NEAR(f.settings().crop.geometry.rect.y0, 0.15, 1e-6);
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x1, 0.9);
     // The box moves whole.
@@ -324,7 +324,7 @@ TEST(CropFrames, TheCommandModifierDrawsAStraightenLineAndTheToolStays) {
                      std::round(-std::atan2(20.0, 200.0) * 180 / std::numbers::pi * 100) / 100);
     EXPECT_EQ(f.app.state.tool, "");
     EXPECT_EQ(f.app.state.right, state::RightPanel::Crop);
-    EXPECT_FALSE(f.app.gesture);
+    EXPECT_FALSE(f.app.library_view.gesture);
     f.frame();
     EXPECT_TRUE(f.widget("cropHandle:0")) << "the crop box is back";
 }
@@ -361,7 +361,7 @@ TEST(StraightenFrames, TheLineLevelsOrPlumbs) {
             EXPECT_TRUE(sent.empty()) << c.name;
         }
         EXPECT_EQ(f.app.state.tool, "") << c.name << ": back to the crop box";
-        EXPECT_FALSE(f.app.gesture) << c.name;
+        EXPECT_FALSE(f.app.library_view.gesture) << c.name;
     }
 }
 
@@ -413,7 +413,7 @@ TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
     LoupeFrames f(settings);
     f.app.state.tool = "guidedUpright";
     f.frame();
-    const auto photo = f.app.session.catalog.photo(catalog::model::PhotoId{1});
+    const auto photo = f.app.session.library.catalog.photo(catalog::model::PhotoId{1});
     const auto frame = frame_of(*photo, f.settings(), false);
     for (std::size_t i = 0; i < 4; ++i) {
         const auto w = f.widget("uprightGuide:" + std::to_string(i));

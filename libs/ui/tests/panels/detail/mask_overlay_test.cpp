@@ -53,7 +53,7 @@ Mask mask(std::uint32_t id, std::vector<MaskShape> shapes, std::string name = ""
 struct MaskFrames : LoupeFrames {
     MaskFrames(std::vector<Mask> masks, std::uint32_t selected, std::uint32_t w = 600, std::uint32_t h = 400)
         : LoupeFrames(settings_with(std::move(masks)), state::RightPanel::Masking, w, h) {
-        app.session.active_mask = selected;
+        app.session.library.active_mask = selected;
         app.state.tool_overlay = state::ToolOverlay::Always;
         frame();
         sent.clear();
@@ -102,7 +102,7 @@ TEST(MaskOverlay, EachShapeRegistersItsHandlesAndPins) {
     EXPECT_TRUE(f.widget("maskHandle:3:0:0"));
     // Nothing selected: no gradient handles.
     f.app.state.mask_pins = true;
-    f.app.session.active_mask = 0;
+    f.app.session.library.active_mask = 0;
     f.frame();
     EXPECT_FALSE(f.widget("maskHandle:3:0:0"));
     EXPECT_TRUE(f.widget("maskPin:3:0"));
@@ -266,9 +266,9 @@ TEST(MaskOverlay, ABrushStrokeSendsItsPointsAndPressuresBackFilled) {
     f.frame({shell::PointerMoved{a.x + 80, a.y}});                             // none: the last again
     f.frame({shell::PointerMoved{a.x + 80, a.y}, shell::Touch{a.x + 80, a.y, 0.2f}});  // same point: not recorded
     f.frame({shell::PointerMoved{a.x + 100, a.y}, shell::Touch{a.x + 100, a.y, 0.4f}});
-    ASSERT_TRUE(f.app.live_stroke) << "the live stroke is painted while dragging";
+    ASSERT_TRUE(f.app.library_view.live_stroke) << "the live stroke is painted while dragging";
     f.release({a.x + 100, a.y});
-    EXPECT_FALSE(f.app.live_stroke);
+    EXPECT_FALSE(f.app.library_view.live_stroke);
     const auto strokes = f.sent_as("mask.brushStroke");
     ASSERT_EQ(strokes.size(), 1u);
     const json& p = strokes[0].params;
@@ -361,10 +361,10 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         }
         EXPECT_EQ(f.app.state.runtime.toast ? std::optional(f.app.state.runtime.toast->text) : std::nullopt, c.toast) << c.name;
         if (c.toast) EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9);
-        ASSERT_EQ(f.app.state.runtime.pending_refine.has_value(), c.refine) << c.name;
+        ASSERT_EQ(f.app.state.runtime.library.pending_refine.has_value(), c.refine) << c.name;
         if (!c.refine) continue;
-        EXPECT_EQ(f.app.state.runtime.pending_refine->mask, 5u);
-        EXPECT_NEAR(f.app.state.runtime.pending_refine->time, f.app.input_time() + 1, 1e-9);
+        EXPECT_EQ(f.app.state.runtime.library.pending_refine->mask, 5u);
+        EXPECT_NEAR(f.app.state.runtime.library.pending_refine->time, f.app.input_time() + 1, 1e-9);
         // The detail pass goes once its second has passed.
         f.sent.clear();
         f.frame();
@@ -373,7 +373,7 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         f.frame();
         ASSERT_EQ(f.sent_as("mask.refineDetail").size(), 1u);
         EXPECT_EQ(f.sent_as("mask.refineDetail")[0].params, json({{"id", 5}}));
-        EXPECT_FALSE(f.app.state.runtime.pending_refine);
+        EXPECT_FALSE(f.app.state.runtime.library.pending_refine);
     }
 }
 
@@ -434,11 +434,11 @@ TEST(MaskOverlay, DraggingAHandleOrTheGradientIsOneInteraction) {
 
 TEST(MaskOverlay, AFreshGradientIsDrawnOutByTheFirstDrag) {
     MaskFrames f({mask(1, {radial({0.5, 0.5}, 0.1, 0.1)})}, 1);
-    f.app.fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.1, 0.1)};
+    f.app.library_view.fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.1, 0.1)};
     const Pos2 a = f.screen(0.2, 0.3);
     f.move(a);
     f.drag(a, {a.x + 90, a.y + 30}, alt());
-    EXPECT_FALSE(f.app.fresh_gradient) << "taken by the drag";
+    EXPECT_FALSE(f.app.library_view.fresh_gradient) << "taken by the drag";
     const auto last = std::get<MaskShape::Radial>(sent_shape(f.sent_as("mask.update").back().params).value);
     EXPECT_NEAR(last.center.x, 0.2, 1e-6);
     EXPECT_NEAR(last.center.y, 0.3, 1e-6);
@@ -447,11 +447,11 @@ TEST(MaskOverlay, AFreshGradientIsDrawnOutByTheFirstDrag) {
 
     // A fresh gradient of another mask, or one changed since, is dropped: the drag hits nothing.
     MaskFrames g({mask(1, {radial({0.5, 0.5}, 0.1, 0.1)})}, 1);
-    g.app.fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.2, 0.1)};
+    g.app.library_view.fresh_gradient = FreshGradient{0, 1, radial({0.5, 0.5}, 0.2, 0.1)};
     const Pos2 b = g.screen(0.05, 0.05);
     g.move(b);
     g.drag(b, {b.x + 40, b.y + 40});
-    EXPECT_FALSE(g.app.fresh_gradient);
+    EXPECT_FALSE(g.app.library_view.fresh_gradient);
     EXPECT_TRUE(g.sent_as("mask.update").empty());
 }
 

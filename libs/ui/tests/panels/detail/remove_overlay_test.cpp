@@ -74,7 +74,7 @@ TEST(RemoveOverlay, ToolOverlayDecidesWhichPinsShow) {
     };
     for (const auto& c : cases) {
         auto f = with_spots({spot({{0.2, 0.3}}), spot({{0.7, 0.6}}, 0.02, geom::Point{0.1, -0.05}), spot({})});
-        f.app.session.active_spot = 1;
+        f.app.session.library.active_spot = 1;
         f.app.state.tool_overlay = c.mode;
         f.frame();
         if (c.hovered) f.move(f.screen(0.5, 0.9));
@@ -115,7 +115,7 @@ TEST(RemoveOverlay, AClickAddsARoundSpotWithTheToolsMode) {
         EXPECT_FLOAT_EQ(p["size"].get<float>(), 0.03f);
         EXPECT_FLOAT_EQ(p["feather"].get<float>(), 25);
         EXPECT_FLOAT_EQ(p["opacity"].get<float>(), 80);
-        EXPECT_FALSE(f.app.gesture);
+        EXPECT_FALSE(f.app.library_view.gesture);
         EXPECT_EQ(f.app.state.zoom, state::Zoom::fit());
     }
 }
@@ -151,7 +151,7 @@ TEST(RemoveOverlay, ADragPaintsOneSpotWithEveryRecordedPointAndHidesThePinsMeanw
 TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
     for (const bool source : {false, true}) {
         auto f = with_spots({spot({{0.3, 0.3}}, 0.02, geom::Point{0.2, 0.1}), spot({{0.7, 0.7}})});
-        f.app.session.active_spot = source ? std::optional<std::size_t>(0) : std::nullopt;
+        f.app.session.library.active_spot = source ? std::optional<std::size_t>(0) : std::nullopt;
         f.app.state.tool_overlay = ToolOverlay::Always;
         f.frame();
         const Pos2 from = f.centre_of(source ? "spotSource:0" : "spotPin:0");
@@ -182,7 +182,7 @@ TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
         EXPECT_NEAR(dx, x1 - x0, 1e-6) << source;
         EXPECT_NEAR(dy, y1 - y0, 1e-6) << source;
         EXPECT_TRUE(f.sent_as("spot.add").empty());
-        EXPECT_FALSE(f.app.gesture);
+        EXPECT_FALSE(f.app.library_view.gesture);
     }
 }
 
@@ -201,7 +201,7 @@ kit::Id handle_id(std::string_view id) { return kit::Id::of("bn-canvas-handle").
 
 TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
     auto f = with_spots({spot({{0.3, 0.3}}, 0.025, geom::Point{0.1, 0.2}), spot({{0.7, 0.7}})});
-    f.app.session.active_spot = 0;
+    f.app.session.library.active_spot = 0;
     f.app.state.tool_overlay = ToolOverlay::Always;
     f.frame();
     const kit::WidgetInfo* source = f.app.kit->widget("Spot 1 source");

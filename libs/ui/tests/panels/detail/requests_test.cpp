@@ -87,7 +87,7 @@ struct Loupe {
         app.renderer.max_texture_side = [] { return std::optional<std::size_t>(16384); };
         // A landscape 6000 × 4000 photo without a crop.
         for (const auto id : app.session.visible_cloned()) {
-            const auto p = app.session.catalog.photo(id);
+            const auto p = app.session.library.catalog.photo(id);
             const auto size = output_size(frame_of(*p, *p->develop, true));
             if (size == OutputSize{6000, 4000}) {
                 photo = id;
@@ -95,8 +95,8 @@ struct Loupe {
             }
         }
         EXPECT_NE(photo.value, 0u) << "no uncropped landscape demo photo";
-        app.session.view.active = photo;
-        app.session.view.selection = {photo};
+        app.session.library.view.active = photo;
+        app.session.library.view.selection = {photo};
     }
     ~Loupe() { gate->let_all(); }
     Loupe(const Loupe&) = delete;
@@ -104,7 +104,7 @@ struct Loupe {
     // One frame's requests on a 1500 × 1000 canvas at `zoom`.
     Requested frame(Zoom zoom, double now, bool navigated = false, bool backslash = false, Rect canvas = {{0, 0}, {1500, 1000}}) {
         app.state.zoom = zoom;
-        const auto p = app.session.catalog.photo(photo);
+        const auto p = app.session.library.catalog.photo(photo);
         const OutputSize out = output_size(frame_of(*p, *p->develop, true));
         const auto lay = layout(canvas, false, true, false, app.state.before_after);
         const Rect target = fit_rect(lay.panes.back(), zoom, out.width, aspect_of(out), 1, app.state.pan[0], app.state.pan[1]);
@@ -194,9 +194,9 @@ TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
     ASSERT_TRUE(l.asked(Slot::region()));
     EXPECT_EQ(l.priority(Slot::region()), 99u);
     EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, rv.key);
-    ASSERT_TRUE(l.app.loupe_regions[0]);
-    EXPECT_EQ(*l.app.loupe_regions[0], rv);
-    EXPECT_TRUE(l.app.loupe_region_views.contains({false, rv.key}));
+    ASSERT_TRUE(l.app.library_view.loupe_regions[0]);
+    EXPECT_EQ(*l.app.library_view.loupe_regions[0], rv);
+    EXPECT_TRUE(l.app.library_view.loupe_region_views.contains({false, rv.key}));
 }
 
 TEST(LoupeRequests, PreviewLimitZeroCapsTheBaseAndAWideCanvasGetsARegionAtFit) {
@@ -221,8 +221,8 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
     EXPECT_TRUE(r.regions.empty());
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
     EXPECT_FALSE(l.asked(Slot::region()));
-    EXPECT_FALSE(l.app.loupe_regions[0]);
-    EXPECT_TRUE(l.app.loupe_region_views.empty());
+    EXPECT_FALSE(l.app.library_view.loupe_regions[0]);
+    EXPECT_TRUE(l.app.library_view.loupe_region_views.empty());
     // Its job, queued or running, never becomes a texture.
     l.drain();
     EXPECT_FALSE(l.app.renderer.textures.contains(Slot::region()));
@@ -230,13 +230,13 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
 
 TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
     Loupe l;
-    const auto p = l.app.session.catalog.photo(l.photo);
-    l.app.loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
+    const auto p = l.app.session.library.catalog.photo(l.photo);
+    l.app.library_view.loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
     const auto r = l.frame(Zoom::with_percent(100), 0);
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
     EXPECT_FALSE(l.asked(Slot::region()));
     // Another full side is asked again.
-    l.app.loupe_region_refused->full = 3000;
+    l.app.library_view.loupe_region_refused->full = 3000;
     EXPECT_EQ(l.frame(Zoom::with_percent(100), 1).plan.kind, region::PlanKind::Region);
 }
 
@@ -329,7 +329,7 @@ TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
     EXPECT_TRUE(r.dragging);
     const auto dragged = l.app.renderer.requested.at(Slot::main()).key;
     // The job of the drag's size, its key XORed with the salt before the options fold in.
-    const auto p = l.app.session.catalog.photo(l.photo);
+    const auto p = l.app.session.library.catalog.photo(l.photo);
     const OutputSize out = output_size(frame_of(*p, *p->develop, true));
     const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(out));
     auto expected = l.app.session.loupe_job(l.photo, w, h, true);
@@ -575,7 +575,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     Loupe l;
     develop::settings::DevelopSettings look;
     look.treatment = develop::settings::Treatment::Bw;
-    l.app.hover_preview = HoverPreview{look, "Black & White"};
+    l.app.library_view.hover_preview = HoverPreview{look, "Black & White"};
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_TRUE(l.asked(Slot::hover()));
     EXPECT_EQ(l.priority(Slot::hover()), 105u);
@@ -584,7 +584,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     EXPECT_TRUE(r.regions.empty()) << "no region under a hover preview";
     // During a slider drag the hover preview waits.
     Loupe dragging;
-    dragging.app.hover_preview = HoverPreview{look, "Black & White"};
+    dragging.app.library_view.hover_preview = HoverPreview{look, "Black & White"};
     ASSERT_TRUE(dragging.app.session.begin_interaction("Exposure"));
     EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
     EXPECT_FALSE(dragging.asked(Slot::hover()));
@@ -598,7 +598,7 @@ TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
     ASSERT_EQ(first.regions.size(), 1u);
     const auto asked = l.app.renderer.requested.at(Slot::region()).key;
     // Panned far enough for another window while the source is still being decoded.
-    ASSERT_FALSE(l.app.session.media.has_source(l.photo, engine::Level::Full));
+    ASSERT_FALSE(l.app.session.library.sources.has_source(l.photo, engine::Level::Full));
     l.app.state.pan = {0.3f, 0.35f};
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
@@ -624,7 +624,7 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     // At 100 % one full-size pixel is one point: the window drawn at its own size.
     EXPECT_NEAR(draws[0].rect.width(), static_cast<float>(rv.window.width), 1e-2);
     // A texture of other settings is not drawn.
-    auto edited = *l.app.session.catalog.photo(l.photo)->develop;
+    auto edited = *l.app.session.library.catalog.photo(l.photo)->develop;
     edited.light.exposure = 1;
     ASSERT_TRUE(l.app.session.apply_system(catalog::ops::SetDevelop{l.photo, catalog::model::SharedSettings(edited)}));
     const auto after = l.frame(Zoom::with_percent(100), 1);
@@ -636,9 +636,9 @@ TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
     Loupe plain;
     plain.frame(Zoom::fit(), 0);
     Loupe hidden;
-    hidden.app.state.runtime.hidden_grading = state::HiddenGrading{hidden.photo.value, {true, false, true}};
+    hidden.app.state.runtime.library.hidden_grading = state::HiddenGrading{hidden.photo.value, {true, false, true}};
     const auto r = hidden.frame(Zoom::fit(), 0);
-    const auto p = hidden.app.session.catalog.photo(hidden.photo);
+    const auto p = hidden.app.session.library.catalog.photo(hidden.photo);
     const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(output_size(frame_of(*p, *p->develop, true))));
     auto expected = hidden.app.session.loupe_job(hidden.photo, w, h, true);
     ASSERT_TRUE(expected);
@@ -647,7 +647,7 @@ TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
                   .with_hidden_grading(engine::HIDE_SHADOWS | engine::HIDE_HIGHLIGHTS).key);
     // Another photo's hidden wheels change nothing.
     Loupe other;
-    other.app.state.runtime.hidden_grading = state::HiddenGrading{other.photo.value + 1, {true, true, true}};
+    other.app.state.runtime.library.hidden_grading = state::HiddenGrading{other.photo.value + 1, {true, true, true}};
     other.frame(Zoom::fit(), 0);
     EXPECT_EQ(main_key(other), main_key(plain));
     // Soft proofing: another main job and, at 100 %, another region view key.

@@ -79,7 +79,7 @@ kinds::SmartAlbum new_smart(std::optional<std::uint64_t> parent, std::string nam
 // ---- the remembered export ----
 
 Prepare exported(json settings) {
-    return [settings](ZorvaApp& app) { app.session.last_export = zorva::json::Boxed(settings); };
+    return [settings](ZorvaApp& app) { app.session.library.prefs.last_export = zorva::json::Boxed(settings); };
 }
 
 kinds::Export export_of(const json& settings, std::string folder) {
@@ -93,10 +93,10 @@ std::function<void(ZorvaApp&)> export_opens(kinds::Export expected, json remembe
     return [expected, remembered](ZorvaApp& app) {
         opens(expected)(app);
         if (remembered.is_null()) {
-            EXPECT_FALSE(app.session.last_export);
+            EXPECT_FALSE(app.session.library.prefs.last_export);
         } else {
-            ASSERT_TRUE(app.session.last_export);
-            EXPECT_EQ(app.session.last_export->get(), remembered) << "the remembered export stays";
+            ASSERT_TRUE(app.session.library.prefs.last_export);
+            EXPECT_EQ(app.session.library.prefs.last_export->get(), remembered) << "the remembered export stays";
         }
     };
 }
@@ -138,11 +138,11 @@ kinds::SlideshowExport slideshow(engine::slideshow_export::Format format) {
 void select_two(ZorvaApp& app) {
     const auto& visible = app.session.visible();
     ASSERT_GE(visible.size(), 2u);
-    app.session.view.selection = {visible[0], visible[1]};
+    app.session.library.view.selection = {visible[0], visible[1]};
 }
 
 void select_one(ZorvaApp& app) {
-    app.session.view.selection = {app.session.visible().front()};
+    app.session.library.view.selection = {app.session.visible().front()};
 }
 
 kinds::Merge merge(merge::MergeDialog::Kind kind) { return {merge::MergeDialog{kind}}; }
@@ -151,7 +151,7 @@ kinds::Merge merge(merge::MergeDialog::Kind kind) { return {merge::MergeDialog{k
 
 Prepare mask_selected(std::string tool) {
     return [tool](ZorvaApp& app) {
-        app.session.active_mask = 3;
+        app.session.library.active_mask = 3;
         app.state.tool = tool;
     };
 }
@@ -173,10 +173,10 @@ Held held(std::string name) {
 }
 
 void named_entries(ZorvaApp& app) {
-    app.session.export_presets.push_back({"My Look", zorva::json::Boxed(json{{"format", "jpeg"}})});
-    app.session.metadata_presets.push_back(held<engine::MetadataPreset>("Studio"));
-    app.session.label_sets.push_back(held<engine::LabelSet>("Review"));
-    app.session.lut_profiles.push_back({"lut:film", "Film Look", "Imported", "/lib/Profiles/film.cube"});
+    app.session.library.prefs.export_presets.push_back({"My Look", zorva::json::Boxed(json{{"format", "jpeg"}})});
+    app.session.library.prefs.metadata_presets.push_back(held<engine::MetadataPreset>("Studio"));
+    app.session.library.prefs.label_sets.push_back(held<engine::LabelSet>("Review"));
+    app.session.library.prefs.lut_profiles.push_back({"lut:film", "Film Look", "Imported", "/lib/Profiles/film.cube"});
 }
 
 kinds::Confirm delete_asked(std::string title, std::string message, std::string command, json params) {
@@ -326,13 +326,13 @@ TEST(DeletePermanently, AsksOnlyForPhotosInRecentlyDeleted) {
     const auto& visible = app.session.visible();
     ASSERT_GE(visible.size(), 3u);
     const auto first = visible[0], second = visible[1], kept = visible[2];
-    app.session.view.selection = {kept};
+    app.session.library.view.selection = {kept};
     ASSERT_TRUE(app.run_typed("dialog.deletePermanently", json::object()));
     EXPECT_FALSE(app.state.dialog) << "none of the selected photos is deleted";
 
-    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetDeleted{first, true}));
-    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetDeleted{second, true}));
-    app.session.view.selection = {second, kept, first};
+    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetDeleted{first, true}));
+    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetDeleted{second, true}));
+    app.session.library.view.selection = {second, kept, first};
     auto asked = app.run_typed("dialog.deletePermanently", json::object());
     ASSERT_TRUE(asked) << asked.error().message;
     EXPECT_EQ(*asked, json(nullptr));

@@ -54,13 +54,13 @@ TEST(AllMetadata, OpensWithTheEnginesAnswerForTheActivePhoto) {
     EXPECT_EQ(*opened, json(nullptr));
     ASSERT_EQ(asked->params.size(), 1u);
     EXPECT_EQ(asked->params[0], params) << "handed on unchanged";
-    const auto* active = app.session.catalog.find_photo(*app.session.active());
+    const auto* active = app.session.library.catalog.find_photo(*app.session.active());
     ASSERT_TRUE(active);
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::AllMetadata{active->file_name, "", fields}));
 
-    app.session.view.active.reset();
-    app.session.view.selection.clear();
+    app.session.library.view.active.reset();
+    app.session.library.view.selection.clear();
     ASSERT_TRUE(app.run_typed("dialog.allMetadata", json::object()));
     EXPECT_EQ(app.state.dialog->as<kinds::AllMetadata>()->heading, "") << "no active photo, no file name";
 }
@@ -175,12 +175,12 @@ TEST_P(DeleteKey, InAnAlbumTakesPhotosOutOfIt) {
     i18n::set_language(i18n::Locale::English);
     auto app = demo_app();
     add_album(app, 901, "Trip", c.smart ? std::optional(catalog::query::Filter{}) : std::nullopt);
-    if (c.in_album) app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{901});
+    if (c.in_album) app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{901});
     if (c.selected) {
-        app.session.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+        app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
     } else {
-        app.session.view.selection.clear();
-        app.session.view.active.reset();
+        app.session.library.view.selection.clear();
+        app.session.library.view.active.reset();
     }
     auto asked = std::make_shared<Asked>();
     stand_in(app, "album.removePhotos", asked, c.removed);
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeleteKey, AsksFirstWithTheNumberOfPhotos) {
     auto app = demo_app();
     app.state.settings.ask_before_delete = false;
-    app.session.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     EXPECT_FALSE(menus::confirm_delete(app)) << "not asked when the setting is off";
     EXPECT_FALSE(app.state.dialog);
 
@@ -227,13 +227,13 @@ TEST(DeleteKey, AsksFirstWithTheNumberOfPhotos) {
     EXPECT_TRUE(menus::confirm_delete(app));
     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::DeletePhotos{3}));
 
-    app.session.view.selection.clear();
+    app.session.library.view.selection.clear();
     ASSERT_TRUE(app.session.active());
     EXPECT_TRUE(menus::confirm_delete(app));
     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::DeletePhotos{1})) << "the active photo alone";
 
     app.state.dialog.reset();
-    app.session.view.active.reset();
+    app.session.library.view.active.reset();
     EXPECT_FALSE(menus::confirm_delete(app));
     EXPECT_FALSE(app.state.dialog);
 }

@@ -181,14 +181,14 @@ TEST(FaceHints, ReadFromTheEngineAnswerEntryByEntry) {
 
 TEST(FaceHints, NoneWhileTheScanIsInactiveAndKeptForOnePhotoStampAndIndexedCount) {
     ZorvaApp app = testing_support::demo_app();
-    const auto photo = app.session.catalog.photos().begin()->first;
+    const auto photo = app.session.library.catalog.photos().begin()->first;
     EXPECT_FALSE(hints_for(app, photo));
     EXPECT_FALSE(app.faces.hints) << "nothing asked";
 
     app.faces.reading.active = true;
     app.faces.reading.indexed_faces = 12;
     const auto kept = std::make_shared<const Hints>(Hints{{0, Hint{{}, Candidate{"Ann", 0.9f}}}});
-    app.faces.hints = HintsCache{photo, app.session.catalog.stamp(), 12, kept};
+    app.faces.hints = HintsCache{photo, app.session.library.catalog.stamp(), 12, kept};
     EXPECT_EQ(hints_for(app, photo), kept) << "the same answer again, not asked";
     // More faces indexed: asked again; the engine has no answer yet, so none, and the old entry stays.
     app.faces.reading.indexed_faces = 13;

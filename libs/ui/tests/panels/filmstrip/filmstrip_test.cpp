@@ -45,8 +45,8 @@ struct Strip {
               Services{}) {
         app.state.view = view;
         if (photos > 0) {
-            app.session.view.active = zm::PhotoId{1};
-            app.session.view.selection = {zm::PhotoId{1}};
+            app.session.library.view.active = zm::PhotoId{1};
+            app.session.library.view.selection = {zm::PhotoId{1}};
         }
         app.on_command = [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
         app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
@@ -81,7 +81,7 @@ struct Strip {
             if (w.label == label) return &w;
         return nullptr;
     }
-    bool selected(std::uint64_t id) const { return std::ranges::count(app.session.view.selection, zm::PhotoId{id}) > 0; }
+    bool selected(std::uint64_t id) const { return std::ranges::count(app.session.library.view.selection, zm::PhotoId{id}) > 0; }
 };
 
 shell::Modifiers mods(bool command, bool shift) {
@@ -180,9 +180,9 @@ TEST(FilmstripFrames, ClicksInCompare) {
 
     // Shift extends and Command toggles the compared selection; neither sets a side.
     s.sent.clear();
-    s.app.session.view.active = zm::PhotoId{2};
-    s.app.session.view.selection = {zm::PhotoId{2}};
-    s.app.state.runtime.compare = {{zm::PhotoId{2}, zm::PhotoId{3}}};
+    s.app.session.library.view.active = zm::PhotoId{2};
+    s.app.session.library.view.selection = {zm::PhotoId{2}};
+    s.app.state.runtime.library.compare = {{zm::PhotoId{2}, zm::PhotoId{3}}};
     s.click(4, mods(false, true));
     EXPECT_TRUE(s.sent_of("compare.set").empty());
     for (const std::uint64_t id : {2, 3, 4}) EXPECT_TRUE(s.selected(id)) << id << " in the extended range";
@@ -206,28 +206,28 @@ TEST(FilmstripFrames, SecondaryClickOpensThePhotoMenu) {
 // The strip scrolls only when the active cell is not wholly shown, and then centres it.
 TEST(FilmstripFrames, FollowsTheActivePhoto) {
     Strip s(60);
-    EXPECT_EQ(s.app.film_scroll, 0.0);
+    EXPECT_EQ(s.app.library_view.film_scroll, 0.0);
     const kit::Rect view = s.gui.find("filmstrip")->rect;
     ASSERT_EQ(view.width(), 1000);
     ASSERT_TRUE(s.app.session.execute("library.next", json::object()));
     s.frame();
-    ASSERT_EQ(s.app.session.view.active, zm::PhotoId{2});
-    EXPECT_EQ(s.app.film_scroll, 0.0) << "wholly in view";
-    s.app.session.view.active = zm::PhotoId{8};  // 840 … 960
+    ASSERT_EQ(s.app.session.library.view.active, zm::PhotoId{2});
+    EXPECT_EQ(s.app.library_view.film_scroll, 0.0) << "wholly in view";
+    s.app.session.library.view.active = zm::PhotoId{8};  // 840 … 960
     s.frame();
-    EXPECT_EQ(s.app.film_scroll, 0.0) << "wholly in view";
-    s.app.session.view.active = zm::PhotoId{9};  // 960 … 1080, cut at the right
+    EXPECT_EQ(s.app.library_view.film_scroll, 0.0) << "wholly in view";
+    s.app.session.library.view.active = zm::PhotoId{9};  // 960 … 1080, cut at the right
     s.frame();
-    EXPECT_DOUBLE_EQ(*s.app.film_scroll, 960 + 60 - 500);
+    EXPECT_DOUBLE_EQ(*s.app.library_view.film_scroll, 960 + 60 - 500);
     EXPECT_NEAR(s.cell(9).rect.center().x, view.center().x, 1.0 / 64);
-    s.app.session.view.active = zm::PhotoId{30};
+    s.app.session.library.view.active = zm::PhotoId{30};
     s.frame();
-    EXPECT_DOUBLE_EQ(*s.app.film_scroll, 29 * 120 + 60 - 500);
+    EXPECT_DOUBLE_EQ(*s.app.library_view.film_scroll, 29 * 120 + 60 - 500);
     // Scrolled away by hand, the strip stays until the active photo changes.
-    s.app.film_scroll = 0;
+    s.app.library_view.film_scroll = 0;
     s.frame();
     s.frame();
-    EXPECT_EQ(s.app.film_scroll, 0.0);
+    EXPECT_EQ(s.app.library_view.film_scroll, 0.0);
 }
 
 // A notched wheel moves the strip a third of its width per line, a trackpad's swipe of
@@ -251,7 +251,7 @@ TEST(FilmstripFrames, WheelAndTrackpadScrollSideways) {
         const kit::Rect r = s.gui.find("filmstrip")->rect;
         s.frame({shell::PointerMoved{r.center().x, r.center().y}});
         s.frame({c.wheel});
-        EXPECT_NEAR(*s.app.film_scroll, c.thirds * r.width() / 3 + c.points, 1e-3);
+        EXPECT_NEAR(*s.app.library_view.film_scroll, c.thirds * r.width() / 3 + c.points, 1e-3);
     }
 }
 
@@ -308,16 +308,16 @@ TEST(FilmstripFrames, AHundredThousandPhotos) {
     Strip s(100'000);
     const kit::Rect view = s.gui.find("filmstrip")->rect;
     const auto near = [&] {
-        const auto span = film::cells_near(*s.app.film_scroll, view.width(), 100'000);
+        const auto span = film::cells_near(*s.app.library_view.film_scroll, view.width(), 100'000);
         return span.last - span.first;
     };
-    EXPECT_EQ(s.app.film_laid_out, near());
-    EXPECT_LE(s.app.film_laid_out, static_cast<std::size_t>((view.width() + 2 * 480) / 120) + 2);
+    EXPECT_EQ(s.app.library_view.film_laid_out, near());
+    EXPECT_LE(s.app.library_view.film_laid_out, static_cast<std::size_t>((view.width() + 2 * 480) / 120) + 2);
 
-    s.app.session.view.active = zm::PhotoId{100'000};
+    s.app.session.library.view.active = zm::PhotoId{100'000};
     s.frame();
-    EXPECT_DOUBLE_EQ(*s.app.film_scroll, 100'000.0 * 120 - view.width());
-    EXPECT_EQ(s.app.film_laid_out, near());
+    EXPECT_DOUBLE_EQ(*s.app.library_view.film_scroll, 100'000.0 * 120 - view.width());
+    EXPECT_EQ(s.app.library_view.film_laid_out, near());
     for (std::uint64_t back = 0; back < 8; ++back) {
         const kit::Rect r = s.cell(100'000 - back).rect;
         EXPECT_NEAR(r.max.x, view.max.x - 120.0f * static_cast<float>(back), 1.0 / 64) << back;

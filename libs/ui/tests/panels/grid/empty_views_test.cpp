@@ -20,7 +20,7 @@ zm::Photo photo(std::uint64_t id, bool deleted, bool local) {
     return p;
 }
 
-void add(engine::Session& s, zm::Photo p) { ASSERT_TRUE(s.catalog.apply(catalog::ops::AddPhoto{std::move(p)})); }
+void add(engine::Session& s, zm::Photo p) { ASSERT_TRUE(s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)})); }
 
 TEST(EmptyLibrary, ShownWhenNoPhotoIsTheLibrarysOwn) {
     const struct {
@@ -42,7 +42,7 @@ TEST(EmptyLibrary, ShownWhenNoPhotoIsTheLibrarysOwn) {
         engine::Session s;
         std::uint64_t id = 1;
         for (const auto& [deleted, local] : c.photos) add(s, photo(id++, deleted, local));
-        s.view.source.kind = c.source;
+        s.library.view.source.kind = c.source;
         EXPECT_EQ(empty_library::shown(s), c.shown);
     }
 }

@@ -69,7 +69,7 @@ struct Marks {
         for (const auto& [id, name] : {std::pair{WHOLE, "whole.jpg"}, std::pair{CUT, "cut.jpg"}, std::pair{BROKEN, "broken.jpg"}}) {
             auto p = zm::Photo::create(id, zm::Source::file((dir / name).string()), name, "JPEG", 600, 400,
                                        "2026-01-02T03:04:05");
-            (void)s.catalog.apply(catalog::ops::AddPhoto{p});
+            (void)s.library.catalog.apply(catalog::ops::AddPhoto{p});
         }
         const auto real = s.media.plain_loader;
         s.media.plain_loader = std::make_shared<const engine::files::PlainLoader>(engine::files::PlainLoader{
@@ -131,7 +131,7 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
 
     // Changes to the library ask for the failed thumbnail again: the file is not read again.
     for (const std::uint8_t rating : {1, 2, 3}) {
-        ASSERT_TRUE(m.app->session.catalog.apply(catalog::ops::SetRating{WHOLE, rating}));
+        ASSERT_TRUE(m.app->session.library.catalog.apply(catalog::ops::SetRating{WHOLE, rating}));
         m.settle();
     }
     EXPECT_TRUE(m.has(m.mark("thumb-failed", BROKEN)));
@@ -140,18 +140,18 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
     // file is damaged.
     m.app->state.view = state::ViewMode::Detail;
     m.app->state.filmstrip = true;
-    m.app->session.view.active = CUT;
+    m.app->session.library.view.active = CUT;
     EXPECT_TRUE(m.frames_until([&] {
         return m.has("loupe:damaged") && m.has(m.mark("thumb-damaged", CUT)) && m.has(m.mark("thumb-failed", BROKEN));
     })) << "the loupe or the filmstrip does not mark the files";
-    m.app->session.view.active = BROKEN;
+    m.app->session.library.view.active = BROKEN;
     m.settle();
     EXPECT_FALSE(m.has("loupe:damaged"));
     EXPECT_EQ(m.reads->of(m.dir / "broken.jpg"), broken_reads) << "the failed file was read again";
 
     // Mended, it is read again at the next request and shows.
     write(m.dir / "broken.jpg", jpeg(300, 200));
-    ASSERT_TRUE(m.app->session.catalog.apply(catalog::ops::SetRating{WHOLE, 4}));
+    ASSERT_TRUE(m.app->session.library.catalog.apply(catalog::ops::SetRating{WHOLE, 4}));
     EXPECT_TRUE(m.frames_until([&] { return m.app->renderer.thumb(BROKEN) != nullptr; }));
     EXPECT_GT(m.reads->of(m.dir / "broken.jpg"), broken_reads);
     EXPECT_FALSE(m.has(m.mark("thumb-failed", BROKEN)));

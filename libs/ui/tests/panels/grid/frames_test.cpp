@@ -62,11 +62,11 @@ struct Fixture {
                                              std::to_string(id) + ".jpg", "JPG", 600, 400, "2026-01-02T03:04:05");
                   p.captured = fmt::format("2026-03-{:02}T10:{:02}:00", 1 + (id - 1) / 6, id % 60);
                   if (tweak) tweak(p);
-                  (void)s.catalog.apply(catalog::ops::AddPhoto{p});
+                  (void)s.library.catalog.apply(catalog::ops::AddPhoto{p});
               }
-              s.view.sort.key = catalog::query::SortKey::CaptureDate;
-              s.view.sort.ascending = true;
-              s.view.sort.group = catalog::dates::GroupBy::Day;
+              s.library.view.sort.key = catalog::query::SortKey::CaptureDate;
+              s.library.view.sort.ascending = true;
+              s.library.view.sort.group = catalog::dates::GroupBy::Day;
               return ZorvaApp(std::move(s), Services{});
           }()) {
         app.state.view = mode;
@@ -105,11 +105,11 @@ struct Fixture {
     }
     std::vector<std::uint64_t> selection() const {
         std::vector<std::uint64_t> out;
-        for (auto id : app.session.view.selection) out.push_back(id.value);
+        for (auto id : app.session.library.view.selection) out.push_back(id.value);
         return out;
     }
     std::optional<std::uint64_t> active() const {
-        return app.session.view.active ? std::optional(app.session.view.active->value) : std::nullopt;
+        return app.session.library.view.active ? std::optional(app.session.library.view.active->value) : std::nullopt;
     }
 };
 
@@ -178,12 +178,12 @@ TEST(GridFrames, DraggingAnUnselectedPhotoSelectsItFirst) {
     f.gui.wait(1);
     f.drag("thumb:5");
     EXPECT_EQ(f.selection(), (std::vector<std::uint64_t>{5}));
-    EXPECT_EQ(f.app.state.runtime.dragged, (std::vector<std::uint64_t>{5}));
+    EXPECT_EQ(f.app.state.runtime.library.dragged, (std::vector<std::uint64_t>{5}));
     // The badge follows the pointer while the button is held; a release ends the drag.
     EXPECT_TRUE(f.has("dragPhotos"));
     const NamedRect thumb = f.widget("thumb:5");
     f.gui.frame(f.app, {shell::PointerButton{thumb.x + 60, thumb.y + 40, shell::Button::primary, false, {}}});
-    EXPECT_TRUE(f.app.state.runtime.dragged.empty());
+    EXPECT_TRUE(f.app.state.runtime.library.dragged.empty());
     f.gui.frame(f.app);
     EXPECT_FALSE(f.has("dragPhotos"));
     // A selected photo keeps the selection.
@@ -195,7 +195,7 @@ TEST(GridFrames, DraggingAnUnselectedPhotoSelectsItFirst) {
     g.sent.clear();
     g.drag("thumb:3");
     EXPECT_TRUE(g.sent.empty());
-    EXPECT_EQ(g.app.state.runtime.dragged, (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_EQ(g.app.state.runtime.library.dragged, (std::vector<std::uint64_t>{2, 3}));
 }
 
 TEST(GridFrames, KeywordPainterPaintsWithoutSelecting) {
@@ -204,7 +204,7 @@ TEST(GridFrames, KeywordPainterPaintsWithoutSelecting) {
     });
     f.click("thumb:1");
     f.gui.wait(1);
-    f.app.state.runtime.keyword_painter = "Sky";
+    f.app.state.runtime.library.keyword_painter = "Sky";
     for (const auto& [cell, key, id] : {std::tuple{"thumb:2", "addKeywords", 2}, std::tuple{"thumb:3", "removeKeywords", 3}}) {
         SCOPED_TRACE(cell);
         f.sent.clear();
@@ -225,7 +225,7 @@ TEST(GridFrames, SelectionAcrossFilterChanges) {
     f.gui.wait(1);
     ASSERT_EQ(f.selection(), (std::vector<std::uint64_t>{2, 3, 4}));
     // A filter hides photos 1 … 4: the selection stays, hidden photos included.
-    f.app.session.view.filter.only = {zm::PhotoId{5}, zm::PhotoId{6}, zm::PhotoId{7}, zm::PhotoId{8}};
+    f.app.session.library.view.filter.only = {zm::PhotoId{5}, zm::PhotoId{6}, zm::PhotoId{7}, zm::PhotoId{8}};
     f.gui.frame(f.app);
     f.gui.frame(f.app);
     EXPECT_EQ(f.selection(), (std::vector<std::uint64_t>{2, 3, 4}));
@@ -239,13 +239,13 @@ TEST(GridFrames, SelectionAcrossFilterChanges) {
 TEST(GridFrames, OnlyRowsNearTheScreenAreVisited) {
     Fixture f(100'000);
     f.gui.frame(f.app);
-    const std::size_t visited = f.app.grid_visited;
+    const std::size_t visited = f.app.library_view.grid_visited;
     EXPECT_GT(visited, 0u);
     EXPECT_LT(visited, 400u);
-    f.app.grid_scroll = 2e6;
+    f.app.library_view.grid_scroll = 2e6;
     f.gui.frame(f.app);
-    EXPECT_GT(f.app.grid_visited, 0u);
-    EXPECT_LT(f.app.grid_visited, 400u);
+    EXPECT_GT(f.app.library_view.grid_visited, 0u);
+    EXPECT_LT(f.app.library_view.grid_visited, 400u);
     // UI inspection reports the offset the grid recorded.
     EXPECT_EQ(control::inspect(f.app)["scroll"]["grid"], 2e6);
 }
@@ -270,13 +270,13 @@ TEST(GridFrames, WheelAndTrackpad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(400);
-        f.app.grid_scroll = c.from;
+        f.app.library_view.grid_scroll = c.from;
         f.gui.frame(f.app);
         const NamedRect grid = f.widget("grid:scroll");
         const float x = grid.x + 40, y = c.over_the_grid ? grid.y + 40 : grid.y - 20;
         f.gui.frame(f.app, {shell::PointerMoved{x, y}});
         f.gui.frame(f.app, {c.wheel});
-        EXPECT_NEAR(f.app.grid_scroll, c.from + c.thirds * grid.height / 3 + c.points, 1e-3);
+        EXPECT_NEAR(f.app.library_view.grid_scroll, c.from + c.thirds * grid.height / 3 + c.points, 1e-3);
     }
 }
 
@@ -284,13 +284,13 @@ TEST(GridFrames, WheelAndTrackpad) {
 TEST(GridFrames, ScrollBarDrag) {
     Fixture f(400);
     const NamedRect grid = f.widget("grid:scroll");
-    const double content = f.app.grid_cache.layout->layout->height + 12, view = grid.height;
+    const double content = f.app.library_view.grid_cache.layout->layout->height + 12, view = grid.height;
     const double thumb = std::max(view * view / content, 24.0);
     const float x = grid.x + grid.width - 4, y = grid.y + 5;
     f.gui.frame(f.app, {shell::PointerMoved{x, y}, shell::PointerButton{x, y, shell::Button::primary, true, {}}});
     for (int i = 1; i <= 5; ++i) f.gui.frame(f.app, {shell::PointerMoved{x, y + 20.0f * i}});
     f.gui.frame(f.app, {shell::PointerButton{x, y + 100, shell::Button::primary, false, {}}});
-    EXPECT_NEAR(f.app.grid_scroll, 100 * (content - view) / (view - thumb), 1e-3);
+    EXPECT_NEAR(f.app.library_view.grid_scroll, 100 * (content - view) / (view - thumb), 1e-3);
     EXPECT_TRUE(f.selection().empty()) << "no cell under the bar";
 }
 
@@ -306,16 +306,16 @@ TEST(GridFrames, FollowsTheActivePhoto) {
     ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {300}}}));
     f.gui.frame(f.app);
     f.gui.frame(f.app);
-    EXPECT_GT(f.app.grid_scroll, 0);
+    EXPECT_GT(f.app.library_view.grid_scroll, 0);
     EXPECT_TRUE(in_view("thumb:300"));
-    f.app.grid_scroll = 0;
+    f.app.library_view.grid_scroll = 0;
     f.gui.frame(f.app);
     f.gui.frame(f.app);
-    EXPECT_EQ(f.app.grid_scroll, 0) << "the same photo in the same source";
+    EXPECT_EQ(f.app.library_view.grid_scroll, 0) << "the same photo in the same source";
     zm::Album all{zm::AlbumId{5}, "Everything"};
     for (std::uint64_t id = 1; id <= 400; ++id) all.photos.push_back(zm::PhotoId{id});
-    ASSERT_TRUE(f.app.session.catalog.apply(catalog::ops::AddAlbum{all}));
-    f.app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{5});
+    ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::AddAlbum{all}));
+    f.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{5});
     f.gui.frame(f.app);
     f.gui.frame(f.app);
     EXPECT_TRUE(in_view("thumb:300")) << "another source";
@@ -331,7 +331,7 @@ TEST(GridFrames, HeadersStacksAndTitle) {
     {
         SCOPED_TRACE("a_stack_badge_toggles_its_stack");
         Fixture f(8);
-        ASSERT_TRUE(f.app.session.catalog.apply(
+        ASSERT_TRUE(f.app.session.library.catalog.apply(
             catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{3}, zm::PhotoId{4}}, true}}));
         f.gui.frame(f.app);
         f.sent.clear();
@@ -344,7 +344,7 @@ TEST(GridFrames, HeadersStacksAndTitle) {
     {
         SCOPED_TRACE("the_pinned_header_takes_its_clicks_over_the_cells_under_it");
         Fixture f(14);
-        f.app.grid_scroll = 100;  // the first day's header pinned over its row
+        f.app.library_view.grid_scroll = 100;  // the first day's header pinned over its row
         f.gui.frame(f.app);
         const NamedRect grid = f.widget("grid:scroll");
         const float x = grid.x + 80, y = grid.y + 20;
@@ -359,8 +359,8 @@ TEST(GridFrames, HeadersStacksAndTitle) {
         Fixture f(4);
         zm::Album trip{zm::AlbumId{7}, std::string(400, 'x') + " the end"};
         for (std::uint64_t id = 1; id <= 4; ++id) trip.photos.push_back(zm::PhotoId{id});
-        ASSERT_TRUE(f.app.session.catalog.apply(catalog::ops::AddAlbum{trip}));
-        f.app.session.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
+        ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::AddAlbum{trip}));
+        f.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
         f.gui.frame(f.app);
         const NamedRect title = f.widget("grid:title"), count = f.widget("grid:count");
         EXPECT_LE(title.x + title.width, count.x - 16 + 0.5f);  // 20 + count + 36 off the row
@@ -388,11 +388,11 @@ TEST(GridFrames, EmptyViews) {
 
 TEST(GridFrames, KeywordPainterShowsTheCrosshair) {
     Fixture f(4);
-    f.app.state.runtime.keyword_painter = "Sky";
+    f.app.state.runtime.library.keyword_painter = "Sky";
     const NamedRect w = f.widget("thumb:2");
     f.gui.frame(f.app, {shell::PointerMoved{w.x + w.width / 2, w.y + w.height / 2}});
     EXPECT_EQ(ImGui::GetMouseCursor(), shell::cursors::CROSSHAIR);
-    f.app.state.runtime.keyword_painter.reset();
+    f.app.state.runtime.library.keyword_painter.reset();
     f.gui.frame(f.app);
     EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow);
 }
@@ -404,7 +404,7 @@ struct Trash : Fixture {
               p.deleted = p.id.value % 2 == 0;
               p.file_size = 100 * p.id.value;
           }) {
-        auto& view = app.session.view;
+        auto& view = app.session.library.view;
         view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::RecentlyDeleted);
         view.selection.clear();
         for (const auto id : selected) view.selection.push_back(zm::PhotoId{id});
@@ -490,8 +490,8 @@ struct Folder : Fixture {
               p.source = zm::Source::file("/home/ana/Pictures/2024/Trip/" + p.file_name);
               if (tweak) tweak(p);
           }) {
-        app.session.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
-        app.session.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip", false};
+        app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+        app.session.library.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip", false};
         gui.frame(app);
         gui.frame(app);
         sent.clear();

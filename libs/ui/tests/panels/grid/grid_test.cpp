@@ -208,11 +208,11 @@ ZorvaApp app_of(std::uint64_t n, state::ViewMode mode) {
     engine::Session s;
     for (std::uint64_t id = 1; id <= n; ++id) {
         const std::string day = fmt::format("2026-03-{:02}T10:{:02}:00", 1 + (id - 1) / 6, id % 60);
-        (void)s.catalog.apply(catalog::ops::AddPhoto{photo(id, 600, 400, day.c_str())});
+        (void)s.library.catalog.apply(catalog::ops::AddPhoto{photo(id, 600, 400, day.c_str())});
     }
-    s.view.sort.key = catalog::query::SortKey::CaptureDate;
-    s.view.sort.ascending = true;
-    s.view.sort.group = catalog::dates::GroupBy::Day;
+    s.library.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.library.view.sort.ascending = true;
+    s.library.view.sort.group = catalog::dates::GroupBy::Day;
     ZorvaApp app(std::move(s), Services{});
     app.state.view = mode;
     app.state.thumb_size = 160;
@@ -276,11 +276,11 @@ TEST(GridNavigation, KeysInBothModes) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = app_of(14, c.mode);
         lay_out(app, 995);
-        app.session.view.selection = {zm::PhotoId{c.from}};
-        app.session.view.active = zm::PhotoId{c.from};
+        app.session.library.view.selection = {zm::PhotoId{c.from}};
+        app.session.library.view.active = zm::PhotoId{c.from};
         const auto journal = app.session.command_journal().size();
         press(app, c.key);
-        EXPECT_EQ(app.session.view.active, zm::PhotoId{c.to});
+        EXPECT_EQ(app.session.library.view.active, zm::PhotoId{c.to});
         if (c.from == c.to && (std::string(c.key) == "Up" || std::string(c.key) == "Down")) {
             EXPECT_EQ(app.session.command_journal().size(), journal) << "nothing is sent";
         }
@@ -289,16 +289,16 @@ TEST(GridNavigation, KeysInBothModes) {
 
 TEST(GridNavigation, WithoutALayoutOrAnActivePhotoTheCommandGoesUnchanged) {
     ZorvaApp app = app_of(14, state::ViewMode::SquareGrid);
-    app.session.view.active = zm::PhotoId{2};
+    app.session.library.view.active = zm::PhotoId{2};
     EXPECT_EQ(row_distance(app, true), std::nullopt);  // no layout yet
     lay_out(app, 995);
     EXPECT_EQ(row_distance(app, true), 6u);
     // The active photo filtered out: none, and "library.down" then starts at the first photo.
-    app.session.view.filter.rating = 1;
-    app.session.catalog.apply(catalog::ops::SetRating{zm::PhotoId{5}, 1});
+    app.session.library.view.filter.rating = 1;
+    app.session.library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{5}, 1});
     EXPECT_EQ(row_distance(app, true), std::nullopt);
     press(app, "Down");
-    EXPECT_EQ(app.session.view.active, zm::PhotoId{5});
+    EXPECT_EQ(app.session.library.view.active, zm::PhotoId{5});
     // The loupe: none.
     app.state.view = state::ViewMode::Detail;
     EXPECT_EQ(row_distance(app, true), std::nullopt);
@@ -330,13 +330,13 @@ TEST(GridNavigation, StacksCollapsedAndExpanded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = app_of(14, c.mode);
-        ASSERT_TRUE(app.session.catalog.apply(catalog::ops::AddStack{
+        ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddStack{
             {zm::StackId{1}, {zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5}}, c.collapsed}}));
         lay_out(app, 995);
-        app.session.view.selection = {zm::PhotoId{c.from}};
-        app.session.view.active = zm::PhotoId{c.from};
+        app.session.library.view.selection = {zm::PhotoId{c.from}};
+        app.session.library.view.active = zm::PhotoId{c.from};
         press(app, c.key);
-        EXPECT_EQ(app.session.view.active, zm::PhotoId{c.to});
+        EXPECT_EQ(app.session.library.view.active, zm::PhotoId{c.to});
     }
 }
 
@@ -344,14 +344,14 @@ TEST(GridNavigation, FromAFilteredOutActivePhotoEveryKeyStartsAtTheFirst) {
     for (const char* key : {"Up", "Down", "Left", "Right"}) {
         SCOPED_TRACE(key);
         ZorvaApp app = app_of(14, state::ViewMode::PhotoGrid);
-        app.session.view.filter.rating = 1;
-        for (const std::uint64_t id : {5, 9, 12}) (void)app.session.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, 2});
+        app.session.library.view.filter.rating = 1;
+        for (const std::uint64_t id : {5, 9, 12}) (void)app.session.library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, 2});
         lay_out(app, 995);
-        app.session.view.selection = {zm::PhotoId{2}};
-        app.session.view.active = zm::PhotoId{2};  // rated 0: filtered out
+        app.session.library.view.selection = {zm::PhotoId{2}};
+        app.session.library.view.active = zm::PhotoId{2};  // rated 0: filtered out
         press(app, key);
-        EXPECT_EQ(app.session.view.active, zm::PhotoId{5});
-        EXPECT_EQ(app.session.view.selection, (std::vector{zm::PhotoId{5}}));
+        EXPECT_EQ(app.session.library.view.active, zm::PhotoId{5});
+        EXPECT_EQ(app.session.library.view.selection, (std::vector{zm::PhotoId{5}}));
     }
 }
 
@@ -359,7 +359,7 @@ TEST(GridEmpty, WhichViewAnEmptyListShows) {
     const auto session = [](std::size_t photos) {
         engine::Session s;
         for (std::uint64_t id = 1; id <= photos; ++id)
-            (void)s.catalog.apply(catalog::ops::AddPhoto{photo(id, 600, 400, "2026-03-01T10:00:00")});
+            (void)s.library.catalog.apply(catalog::ops::AddPhoto{photo(id, 600, 400, "2026-03-01T10:00:00")});
         return s;
     };
     {
@@ -367,9 +367,9 @@ TEST(GridEmpty, WhichViewAnEmptyListShows) {
         engine::Session s = session(14);
         zm::Album trip{zm::AlbumId{7}, "Trip to the coast"};
         for (std::uint64_t id = 1; id <= 12; ++id) trip.photos.push_back(zm::PhotoId{id});
-        ASSERT_TRUE(s.catalog.apply(catalog::ops::AddAlbum{trip}));
-        s.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
-        s.view.filter.rating = 5;
+        ASSERT_TRUE(s.library.catalog.apply(catalog::ops::AddAlbum{trip}));
+        s.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
+        s.library.view.filter.rating = 5;
         ASSERT_TRUE(s.visible().empty());
         EXPECT_EQ(empty_view(s, true),
                   (EmptyView{"No photos match the active filters",
@@ -378,14 +378,14 @@ TEST(GridEmpty, WhichViewAnEmptyListShows) {
     {
         SCOPED_TRACE("a_chip_over_an_empty_source");
         engine::Session s = session(0);
-        s.view.filter.rating = 5;
+        s.library.view.filter.rating = 5;
         EXPECT_EQ(empty_view(s, true),
                   (EmptyView{"No photos match the active filters", "Remove a filter above, or choose Clear all"}));
     }
     {
         SCOPED_TRACE("a_filter_without_a_chip");
         engine::Session s = session(3);
-        s.view.filter.album = zm::AlbumId{99};
+        s.library.view.filter.album = zm::AlbumId{99};
         EXPECT_EQ(empty_view(s, false),
                   (EmptyView{"No matching photos",
                              "A filter is hiding this view's photos: change it, or clear it (View → Clear Filters)"}));
@@ -393,7 +393,7 @@ TEST(GridEmpty, WhichViewAnEmptyListShows) {
     {
         SCOPED_TRACE("an_empty_folder");
         engine::Session s = session(0);
-        s.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+        s.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
         EXPECT_EQ(empty_view(s, false), (EmptyView{"No photos in this folder",
                                                    "Turn on Include subfolders, or pick another folder under Local"}));
     }
@@ -405,7 +405,7 @@ TEST(GridEmpty, WhichViewAnEmptyListShows) {
     {
         SCOPED_TRACE("an_empty_source_of_a_library_with_photos");
         engine::Session s = session(2);
-        s.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Picks);
+        s.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Picks);
         EXPECT_EQ(empty_view(s, false),
                   (EmptyView{"No photos", "Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here"}));
     }

@@ -47,22 +47,22 @@ engine::Session library(std::uint64_t n, const std::function<void(zm::Photo&)>& 
     for (std::uint64_t id = 1; id <= n; ++id) {
         auto p = shot_photo(id);
         if (tweak) tweak(p);
-        (void)s.catalog.apply(catalog::ops::AddPhoto{p});
+        (void)s.library.catalog.apply(catalog::ops::AddPhoto{p});
     }
-    s.view.sort.key = catalog::query::SortKey::CaptureDate;
-    s.view.sort.ascending = true;
-    s.view.sort.group = catalog::dates::GroupBy::Day;
+    s.library.view.sort.key = catalog::query::SortKey::CaptureDate;
+    s.library.view.sort.ascending = true;
+    s.library.view.sort.group = catalog::dates::GroupBy::Day;
     return s;
 }
 
 void stacks(engine::Session& s) {
-    (void)s.catalog.apply(catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}}, false}});
-    (void)s.catalog.apply(catalog::ops::AddStack{{zm::StackId{2}, {zm::PhotoId{10}, zm::PhotoId{11}}, true}});
+    (void)s.library.catalog.apply(catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{2}, zm::PhotoId{3}, zm::PhotoId{4}}, false}});
+    (void)s.library.catalog.apply(catalog::ops::AddStack{{zm::StackId{2}, {zm::PhotoId{10}, zm::PhotoId{11}}, true}});
 }
 
 void select(engine::Session& s) {
-    s.view.selection = {zm::PhotoId{5}, zm::PhotoId{9}, zm::PhotoId{12}};
-    s.view.active = zm::PhotoId{9};
+    s.library.view.selection = {zm::PhotoId{5}, zm::PhotoId{9}, zm::PhotoId{12}};
+    s.library.view.active = zm::PhotoId{9};
 }
 
 // Draws the application's window for a few frames, paints it headless and compares.
@@ -100,9 +100,9 @@ TEST(GridShots, PhotoGridWithGroupsBadgesStacksLabelsAndSelection) {
 
 TEST(GridShots, RecentlyDeleted) {
     auto s = library(6, [](zm::Photo& p) { p.deleted = p.id.value % 2 == 0; });
-    s.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
-    s.view.selection = {zm::PhotoId{2}};
-    s.view.active = zm::PhotoId{2};
+    s.library.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
+    s.library.view.selection = {zm::PhotoId{2}};
+    s.library.view.active = zm::PhotoId{2};
     expect_picture("recently-deleted", std::move(s), state::ViewMode::SquareGrid);
 }
 
@@ -111,26 +111,26 @@ TEST(GridShots, FolderHeader) {
         p.local = p.id.value != 3;
         p.source = zm::Source::file("/home/ana/Pictures/2024/Trip to the coast/" + p.file_name);
     });
-    s.view.source = engine::view::LibrarySource::of(Kind::Folder);
-    s.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip to the coast", false};
+    s.library.view.source = engine::view::LibrarySource::of(Kind::Folder);
+    s.library.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip to the coast", false};
     expect_picture("folder", std::move(s), state::ViewMode::PhotoGrid);
 }
 
 TEST(GridShots, EmptyScreens) {
     expect_picture("empty-library", library(0), state::ViewMode::PhotoGrid);
     auto filtered = library(4);
-    filtered.view.filter.rating = 5;
-    filtered.view.filter.rating_op = catalog::query::RatingOp::Exactly;
-    filtered.view.filter.text = "nothing";
+    filtered.library.view.filter.rating = 5;
+    filtered.library.view.filter.rating_op = catalog::query::RatingOp::Exactly;
+    filtered.library.view.filter.text = "nothing";
     expect_picture("empty-filtered", std::move(filtered), state::ViewMode::SquareGrid);
     auto hidden = library(3);
-    hidden.view.filter.album = zm::AlbumId{99};  // a term no chip shows
+    hidden.library.view.filter.album = zm::AlbumId{99};  // a term no chip shows
     expect_picture("empty-hidden", std::move(hidden), state::ViewMode::PhotoGrid);
     auto folder = library(0);
-    folder.view.source = engine::view::LibrarySource::of(Kind::Folder);
+    folder.library.view.source = engine::view::LibrarySource::of(Kind::Folder);
     expect_picture("empty-folder", std::move(folder), state::ViewMode::SquareGrid);
     auto none = library(2, [](zm::Photo& p) { p.deleted = p.id.value == 1; });
-    none.view.source = engine::view::LibrarySource::of(Kind::Picks);
+    none.library.view.source = engine::view::LibrarySource::of(Kind::Picks);
     expect_picture("empty-none", std::move(none), state::ViewMode::SquareGrid);
 }
 

@@ -138,7 +138,7 @@ struct FailingLibrary {
                                                                      std::make_unique<samples::MemStore>(files), false},
                                       false, std::nullopt));
         const auto rating = [&](std::uint64_t id) {
-            const auto* p = again.catalog.find_photo(samples::zm::PhotoId{id});
+            const auto* p = again.library.catalog.find_photo(samples::zm::PhotoId{id});
             return p ? int(p->rating) : -1;
         };
         return {rating(1), rating(2)};

@@ -346,13 +346,13 @@ TEST(FileDialogs, AFollowUpTheDispatcherDeclinesNeverReachesTheEngine) {
     auto ran = record_runs(app);
     script->chosen = {"/f"};
     const auto journal = app.session.command_journal().size();
-    const auto selection = app.session.view.selection;
+    const auto selection = app.session.library.view.selection;
     auto done = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::photos), "library.selectAll",
                                             json::object(), "paths", true);
     ASSERT_TRUE(done);
     EXPECT_EQ(*done, json(nullptr));
     EXPECT_EQ(app.session.command_journal().size(), journal);
-    EXPECT_EQ(app.session.view.selection, selection);
+    EXPECT_EQ(app.session.library.view.selection, selection);
     EXPECT_TRUE(ran->empty());
 }
 

@@ -41,7 +41,7 @@ TEST(SecondWindowRender, SizeWithinTheTextureLimit) {
 TEST(SecondWindowRender, ASmallTextureLimitCapsTheRequest) {
     testing_support::HeldApp held(testing_support::photo_library(2));
     auto& app = held.app;
-    app.session.view.active = zm::PhotoId{1};
+    app.session.library.view.active = zm::PhotoId{1};
     app.renderer.max_texture_side = [] { return std::optional<std::size_t>(300); };
     kit::Painter painter(nullptr);
     body(app, *app.kit, painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);

@@ -35,8 +35,8 @@ struct Player {
     explicit Player(std::uint64_t n, std::optional<std::uint64_t> active = std::nullopt)
         : held(testing_support::photo_library(n)), app(held.app) {
         if (active) {
-            app.session.view.active = zm::PhotoId{*active};
-            app.session.view.selection = {zm::PhotoId{*active}};
+            app.session.library.view.active = zm::PhotoId{*active};
+            app.session.library.view.selection = {zm::PhotoId{*active}};
         }
     }
 
@@ -219,7 +219,7 @@ TEST(SlideshowCommands, NextOnTheLastPhoto) {
     };
     for (const auto& c : cases) {
         Player p(3);
-        if (c.ending) p.app.session.slide_titles.value = json{{"ending", {{"enabled", true}}}};
+        if (c.ending) p.app.session.library.prefs.slide_titles.value = json{{"ending", {{"enabled", true}}}};
         const auto started = p.start(json{{"repeat", c.repeat}});
         EXPECT_EQ(started["settings"]["repeat"], c.repeat) << c.name;
         ASSERT_EQ((*command(p.app, "slideshow.next", 0.5))["current"], 2) << c.name;
@@ -355,7 +355,7 @@ TEST(SlideshowStart, FromTheFifthPhotoTheLibraryFollowsTheShow) {
 
 TEST(SlideshowStart, AnIntroShowsTheFirstPhotoSelected) {
     Player p(3);
-    p.app.session.slide_titles.value = json{{"intro", {{"enabled", true}, {"duration", 2}}}};
+    p.app.session.library.prefs.slide_titles.value = json{{"intro", {{"enabled", true}, {"duration", 2}}}};
     ASSERT_FALSE(p.app.session.active());
     p.start(json{{"fadeDuration", 0}});
     EXPECT_EQ(p.current(), Item::title(Title::Intro));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zorva/catalog/store/store.h"
-#include "zorva/engine/library/library.h"
+#include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/settings_load.h"
 
 namespace zorva::engine {

@@ -15,7 +15,7 @@
 
 namespace zorva::engine::library {
 
-struct Library;
+struct Storage;
 
 struct LibraryStores {
     std::filesystem::path folder;
@@ -40,6 +40,6 @@ inline constexpr std::string_view LOCK_WARNING =
 
 // Collects a finished background snapshot; a failure is logged and kept as the library's
 // last error.
-void poll_compaction(Library& library);
+void poll_compaction(Storage& library);
 
 }  // namespace zorva::engine::library

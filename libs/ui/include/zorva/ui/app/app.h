@@ -129,6 +129,41 @@ void issue_screenshots(std::vector<PendingShot>& shots, double now_ms, bool busy
 // clipped to the area, or the whole area without one.
 std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole);
 
+// What the views keep of the open library's photos between frames: the loupe's and compare's
+// requests, regions and drag, the photo the loupe drew last, the grid's and filmstrip's data
+// and scroll. Photo ids start at 1 in every catalog, so opening another library replaces it
+// whole.
+struct LibraryView {
+    // The loupe's render requests between frames; the hover preview is set by the panels
+    // each frame and cleared after it.
+    std::optional<HoverPreview> hover_preview;
+    std::optional<FreshGradient> fresh_gradient;
+    std::optional<region::PlanHold> loupe_plan_hold;
+    std::optional<region::RegionRefused> loupe_region_refused;
+    std::map<std::pair<bool, std::uint64_t>, region::RegionView> loupe_region_views;  // (before, job key)
+    std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
+    // The compare tiles' zoomed regions (tiles 0 and 1), the windows their textures show by
+    // (tile, render key), and the GUI time until which a zoom or pan holds new windows back.
+    std::array<std::optional<region::RegionView>, 2> compare_regions;
+    std::map<std::pair<std::uint8_t, std::uint64_t>, region::RegionView> compare_region_views;
+    double compare_hold_until = -std::numeric_limits<double>::infinity();
+    // The loupe's drag in progress, shared by its tools.
+    std::optional<panels::detail::Gesture> gesture;
+    // The mask brush's stroke painted on screen while it is dragged.
+    std::optional<brush_live::LiveStroke> live_stroke;
+    // The photo the loupe drew last and the word naming its picture ("render", "thumb", …).
+    std::optional<LoupeShown> loupe_shown;
+    // The photo grid's derived data, its scroll offset (the visible band's top in content
+    // points) and the cells its last frame visited.
+    panels::grid::GridCache grid_cache;
+    double grid_scroll = 0;
+    std::size_t grid_visited = 0;
+    // The filmstrip's offset (the viewport's left edge in content points) once it has shown
+    // photos, and the cells its last frame laid out.
+    std::optional<double> film_scroll;
+    std::size_t film_laid_out = 0;
+};
+
 class ZorvaApp {
 public:
     ZorvaApp(engine::Session session, Services services);
@@ -205,28 +240,10 @@ public:
     std::optional<panels::library_problem::LibraryProblem> library_problem;
     // The photo areas the views recorded in the last frame.
     std::optional<NamedRect> image_rect, canvas_rect;
-    // The loupe's render requests between frames; the hover preview is set by the panels
-    // each frame and cleared after it.
-    std::optional<HoverPreview> hover_preview;
-    std::optional<FreshGradient> fresh_gradient;
     region::DragScale drag_scale;
-    std::optional<region::PlanHold> loupe_plan_hold;
-    std::optional<region::RegionRefused> loupe_region_refused;
-    std::map<std::pair<bool, std::uint64_t>, region::RegionView> loupe_region_views;  // (before, job key)
-    std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
-    // The compare tiles' zoomed regions (tiles 0 and 1), the windows their textures show by
-    // (tile, render key), and the GUI time until which a zoom or pan holds new windows back.
-    std::array<std::optional<region::RegionView>, 2> compare_regions;
-    std::map<std::pair<std::uint8_t, std::uint64_t>, region::RegionView> compare_region_views;
-    double compare_hold_until = -std::numeric_limits<double>::infinity();
-    // The loupe's drag in progress, shared by its tools.
-    std::optional<panels::detail::Gesture> gesture;
-    // The mask brush's stroke painted on screen while it is dragged.
-    std::optional<brush_live::LiveStroke> live_stroke;
+    LibraryView library_view;
     // Face recognition's reading, model-list generation and the loupe's name hints.
     panels::faces::FaceState faces;
-    // The photo the loupe drew last and the word naming its picture ("render", "thumb", …).
-    std::optional<LoupeShown> loupe_shown;
     FramePerf perf;
     std::optional<std::uint64_t> title_generation;
     std::uint64_t screenshot_counter = 0;
@@ -235,15 +252,6 @@ public:
     std::deque<shell::Event> injected_events;  // synthetic input queued by control requests
     std::shared_ptr<headless::HeadlessView> headless;  // made at the first headless screenshot
     std::vector<PendingShot> pending_shots;
-    // The photo grid's derived data, its scroll offset (the visible band's top in content
-    // points) and the cells its last frame visited.
-    panels::grid::GridCache grid_cache;
-    double grid_scroll = 0;
-    std::size_t grid_visited = 0;
-    // The filmstrip's offset (the viewport's left edge in content points) once it has shown
-    // photos, and the cells its last frame laid out.
-    std::optional<double> film_scroll;
-    std::size_t film_laid_out = 0;
     // Sees every command `run_typed` is given, before it runs (tests record them).
     std::function<void(std::string_view id, const nlohmann::json& params)> on_command;
     // Answers a command in place of running it when it gives an answer (tests stand in for

@@ -67,41 +67,48 @@ struct PrintView {
     friend bool operator==(const PrintView&, const PrintView&) = default;
 };
 
+// What the runtime keeps of the open library's photos, people and keywords. Photo ids start
+// at 1 in every catalog, so opening another library replaces it whole.
+struct LibraryRuntime {
+    // Person names the People and Person views remember.
+    std::optional<std::string> shown_person, last_person;
+    std::optional<std::pair<std::string, std::uint64_t>> return_to_person;  // name, photo id
+    std::optional<HiddenGrading> hidden_grading;
+    std::vector<std::uint64_t> external_edits;  // photos opened in another editor
+    // The last successful find-missing answer, and the outcome of the search waited for.
+    std::optional<zorva::json::Boxed> find_missing_last;
+    std::optional<std::expected<zorva::json::Boxed, std::string>> find_missing_outcome;
+    std::vector<std::uint64_t> dragged;           // photos being dragged; empty when none
+    std::optional<std::string> keyword_painter;  // the keyword a click paints on a photo
+    std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
+    // Compare's select and candidate; checked again on every read.
+    std::optional<std::pair<catalog::model::PhotoId, catalog::model::PhotoId>> compare;
+    std::optional<FaceEditor> face_editor;
+    std::optional<PendingRefine> pending_refine;
+    friend bool operator==(const LibraryRuntime&, const LibraryRuntime&) = default;
+};
+
 struct Runtime {
     std::optional<Toast> toast;
     std::string status;                           // the last command error or face detection summary
     bool quit = false;                            // the quit mark: the window closes
     std::optional<bool> window_fullscreen_request;
-    // Person names the People and Person views remember.
-    std::optional<std::string> shown_person, last_person;
-    std::optional<std::pair<std::string, std::uint64_t>> return_to_person;  // name, photo id
     // The loupe's image glides to a new zoom and pan; cleared when it arrives.
     bool animate_zoom = false;
     // The develop control whose slider is being dragged.
     std::optional<std::string> dragged_control;
-    std::optional<HiddenGrading> hidden_grading;
     // The frame logic's memory.
     bool unsaved_warning = false;
-    std::vector<std::uint64_t> external_edits;    // photos opened in another editor
     bool had_focus = true;
     std::optional<double> last_auto_import, last_sidecar_retry;  // input seconds
     std::size_t sidecars_reported = 0;
     // The library generation the recheck of preview-only raws already ran for.
     std::optional<std::uint64_t> recheck_mark;
-    // The last successful find-missing answer, and the outcome of the search waited for.
-    std::optional<zorva::json::Boxed> find_missing_last;
-    std::optional<std::expected<zorva::json::Boxed, std::string>> find_missing_outcome;
-    std::vector<std::uint64_t> dragged;             // photos being dragged; empty when none
-    std::optional<std::string> keyword_painter;    // the keyword a click paints on a photo
     bool search_focus_request = false;  // the filter bar's search field takes the keyboard
-    std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
-    // Compare's select and candidate; checked again on every read.
-    std::optional<std::pair<catalog::model::PhotoId, catalog::model::PhotoId>> compare;
     codecs::proof::ProofIntent proof_intent;
     std::optional<ProofProfile> proof_profile;
-    std::optional<FaceEditor> face_editor;
-    std::optional<PendingRefine> pending_refine;
     PrintView print_view;
+    LibraryRuntime library;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };
 

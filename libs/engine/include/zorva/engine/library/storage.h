@@ -1,8 +1,8 @@
 #pragma once
-// The open library as the session keeps it: its folder, the store its settings files go
-// through, what opening had to say, which settings files must stay unwritten, and what of
-// "presets.json" and "view.json" is known to be on disk; its journal and lock, and how its
-// writes have been going.
+// Where the open library is kept: its folder, the store its settings files go through, what
+// opening had to say, which settings files must stay unwritten, and what of "presets.json"
+// and "view.json" is known to be on disk; its journal and lock, and how its writes have been
+// going.
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +38,7 @@ struct PresetsSaved {
     bool differs(const Session& s) const;
 };
 
-struct Library {
+struct Storage {
     std::filesystem::path folder;
     std::unique_ptr<catalog::store::Store> settings_store;
     // A library folder on disk; otherwise nothing is kept beside the library.

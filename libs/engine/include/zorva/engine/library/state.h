@@ -1,0 +1,139 @@
+#pragma once
+// Everything that belongs to the library being worked on, in one object: its catalog and
+// storage, the view, undo and redo, the queued changes, the decoded sources, what the user
+// did last with its photos, its preferences, presets and LUT tables. Photo ids start at 1 in
+// every catalog, so none of this may outlive its library: opening another one replaces the
+// whole object, and nothing is reset field by field. What outlasts a library (pools, the
+// memory budget, the preview cache, the settings folder, fonts) stays in the session.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/develop_edit.h"
+#include "zorva/engine/export.h"
+#include "zorva/engine/library/storage.h"
+#include "zorva/engine/prefs_records.h"
+#include "zorva/engine/presets.h"
+#include "zorva/engine/print.h"
+#include "zorva/engine/slideshow.h"
+#include "zorva/engine/sources.h"
+#include "zorva/engine/undo.h"
+#include "zorva/engine/view/browse.h"
+#include "zorva/engine/view/selection.h"
+#include "zorva/engine/view/source.h"
+#include "zorva/engine/visible.h"
+#include "zorva/engine/xmp_prefs.h"
+#include "zorva/json/boxed.h"
+#include "zorva/pipeline/lut.h"
+
+namespace zorva::engine {
+
+using catalog::PhotoId;
+
+// Process-wide, starting at 1: a new session and every successful library opening take
+// its next value.
+extern std::atomic<std::uint64_t> LIBRARY_GEN;
+
+// Shared by long jobs: while theirs is the library's token, the library they started on is
+// still open.
+struct LibraryToken {};
+
+// What the browser shows.
+struct View {
+    view::LibrarySource source;
+    catalog::query::Filter filter;  // the filter bar
+    std::vector<PhotoId> selection;  // in selection order
+    std::optional<view::Browse> browse;
+    std::optional<std::string> library_folder;
+    std::optional<PhotoId> active;
+    catalog::query::Sort sort;
+    bool hold = false;  // photos that stop matching after an edit stay until the view changes
+
+    // Kept between computations of the visible list.
+    std::optional<VisibleCache> cached;
+    std::optional<HeldSnapshot> held;
+    std::optional<SourceTotal> total;
+    // How often the visible list followed the catalog's changes, and how often it was worked
+    // out again with a full query.
+    std::uint64_t followed = 0, worked_out = 0;
+
+    // The next visible list starts afresh (hold switched, refresh).
+    void forget_lists() {
+        cached.reset();
+        held.reset();
+    }
+};
+
+struct UndoStacks {
+    std::vector<UndoEntry> undo;  // oldest first
+    std::vector<UndoEntry> redo;  // the most recently undone step last
+    std::uint64_t commit_count = 0;
+};
+
+// The values of "prefs.json" while the library is open (the hold switch lives in the view).
+struct LibraryPrefs {
+    bool auto_xmp = false;
+    SidecarNaming sidecar_naming = SidecarNaming::Stem;
+    std::optional<json::Boxed> last_export;
+    std::map<std::string, json::Boxed> last_merge;
+    std::vector<export_::ExportPreset> export_presets;  // the user's, in stored order
+    std::vector<PrintTemplate> print_templates;
+    std::vector<MetadataPreset> metadata_presets;
+    std::vector<FilterPreset> filter_presets;
+    std::vector<CurvePreset> curve_presets;
+    std::vector<MaskEffect> mask_effects;
+    std::map<std::string, std::string> mask_tool_effects;  // mask tool → effect name
+    std::vector<LabelSet> label_sets;
+    std::vector<LutProfile> lut_profiles;
+    std::vector<KeywordSet> keyword_sets;
+    std::optional<std::string> keyword_set;
+    std::vector<std::string> recent_keywords;
+    import::ImportDefaults import_defaults;
+    std::uint32_t cache_mb = 0;  // thumbnail cache size; 0 is the default
+    std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
+    std::uint32_t forget_local_days = 30;
+    PlaybackSettings slideshow_playback;
+    SlideSettings slide_layout;
+    slide_overlay::OverlaySettings slide_overlays;
+    slide_title::TitleSettings slide_titles;
+};
+
+struct LibraryState {
+    // First, so that a new library takes its generation before anything else.
+    std::uint64_t generation = LIBRARY_GEN.fetch_add(1, std::memory_order_relaxed);
+    std::shared_ptr<const LibraryToken> token = std::make_shared<const LibraryToken>();
+    catalog::Catalog catalog;
+    View view;
+    UndoStacks stacks;
+    std::vector<catalog::Op> queued;  // applied, not yet in the journal file
+    std::optional<Interaction> interaction;
+    std::set<PhotoId> waiting_sidecars;  // automatic sidecar writes that failed, for a retry
+    SourceCache sources;
+    // The damage of photos whose files decoded only in part, from their latest loads.
+    std::map<PhotoId, std::string> damaged;
+    std::map<PhotoId, catalog::model::SharedSettings> before_map;  // the chosen before side
+    std::optional<PhotoId> last_photo_left;
+    std::optional<std::size_t> active_spot;
+    std::uint32_t active_mask = 0;
+    LibraryPrefs prefs;
+    // "presets.json".
+    presets::PresetList presets{{}, presets::take_preset_generation()};
+    std::vector<std::string> profile_favorites;
+    std::vector<std::string> profile_recents;
+    // The tables of the imported LUT profiles that could be read; every render job carries it.
+    pipeline::lut::SharedLutSet luts = std::make_shared<const pipeline::lut::LutSet>();
+    std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
+    // The folder, stores, journal and lock; none for the library a session starts with, held
+    // in memory only.
+    std::optional<library::Storage> storage;
+};
+
+}  // namespace zorva::engine
