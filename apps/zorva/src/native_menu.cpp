@@ -304,7 +304,7 @@ bool NativeMenu::update(ui::ZorvaApp& app) {
     bool quit = false;
     while (auto id = events_.try_recv()) {
         if (*id == "app.settings" || *id == "app.about") {
-            (void)app.run(*id, nlohmann::json::object());
+            app.run_for_user(*id, nlohmann::json::object());
         } else if (*id == "app.quit") {
             quit = true;
         } else if (const auto found = items_.find(*id); found != items_.end()) {

@@ -62,6 +62,12 @@ void ZorvaApp::toast_for(std::string text, double seconds) {
 
 void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_TOAST); }
 
+std::expected<json, CommandError> ZorvaApp::run_for_user(std::string_view id, json params) {
+    auto result = run_typed(id, std::move(params));
+    if (!result) toast_error(result.error().message);
+    return result;
+}
+
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {
     if (on_command) on_command(id, params);
     if (answer_command) {

@@ -116,11 +116,8 @@ bool delete_in_album(ZorvaApp& app) {
         return true;
     }
     if (app.session.selected().empty()) return true;
-    auto removed = app.run_typed("album.removePhotos", json{{"id", id->value}});
-    if (!removed) {
-        app.toast_for(removed.error().message, panels::toast::SHORT_SECONDS);
-        return true;
-    }
+    auto removed = app.run_for_user("album.removePhotos", json{{"id", id->value}});
+    if (!removed) return true;
     const auto& count = member(*removed, "removed");
     const auto& name = member(*removed, "album");
     const std::uint64_t n = count.is_number_unsigned() || (count.is_number_integer() && count.get<std::int64_t>() >= 0)

@@ -17,7 +17,10 @@ std::string display_item_label(std::string_view id, const nlohmann::json& params
 
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {
     if (params.is_null()) params = nlohmann::json::object();
-    return app.run(id, std::move(params));
+    // Menu items are the user's choice: a failure shows.
+    auto result = app.run_for_user(id, std::move(params));
+    if (!result) return std::unexpected(std::move(result.error().message));
+    return std::move(*result);
 }
 
 }  // namespace zorva::ui::menubar

@@ -140,7 +140,7 @@ json adjust_brush(ZorvaApp& app, float factor, float step) {
             json update = json::object();
             if (factor != 1.0f) update["size"] = number(ui.remove_size);
             if (step != 0.0f) update["feather"] = number(ui.remove_feather);
-            (void)app.run_typed("spot.update", std::move(update));
+            app.run_for_user("spot.update", std::move(update));
         }
         return {{"size", number(ui.remove_size)}, {"feather", number(ui.remove_feather)}};
     }

@@ -91,8 +91,7 @@ void poll(ZorvaApp& app, kit::Context&) {
     if (!app.picks.empty()) shell::request_repaint_after(POLL_SECONDS);
     for (auto& [pending, paths] : answered) {
         auto params = with_answer(pending.params, pending.key, pending.kind, paths);
-        auto done = app.run_typed(pending.command, std::move(params));
-        if (!done) app.toast_error(std::move(done.error().message));
+        app.run_for_user(pending.command, std::move(params));
     }
 }
 

@@ -210,7 +210,7 @@ void notice(ZorvaApp& app, kit::Ui& ui, std::string_view kind) {
     ui.label(tr("After installation, AI Denoise will turn on for the requesting photo."));
     const auto cancel_button = ui.button(tr("Cancel pending action"));
     widgets::register_widget(ui.ctx(), "modelSetup:cancel:denoise", cancel_button.rect);
-    if (cancel_button.clicked()) (void)app.run_typed("modelSetup.cancel", json{{"kind", "denoise"}});
+    if (cancel_button.clicked()) app.run_for_user("modelSetup.cancel", json{{"kind", "denoise"}});
     ui.add_space(6);
 }
 

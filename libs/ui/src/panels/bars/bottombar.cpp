@@ -112,7 +112,7 @@ void icon_toggle(ZorvaApp& app, RightToLeft& row, std::string_view key, icons::I
                  std::string_view hover, std::string_view command) {
     kit::Ui place = row.at(row.take({30, 30}), key);
     if (widgets::icon_button(place, key, icon, on, true, hover, 30, 30).clicked())
-        (void)app.run_typed(command, json::object());
+        app.run_for_user(command, json::object());
 }
 
 // A drop-down face sized to its text, opening its own popup of `menu`.
@@ -171,7 +171,7 @@ const zm::Photo* active_photo(const ZorvaApp& app) {
 
 void run_on_target(ZorvaApp& app, std::string_view command, json params) {
     compare::target_active(app, params);
-    (void)app.run_typed(command, std::move(params));
+    app.run_for_user(command, std::move(params));
 }
 
 struct Left {
@@ -194,7 +194,7 @@ struct Left {
                 const ViewEntry& v = VIEWS[i];
                 kit::Ui place = next({32, 32}, v.id);
                 if (widgets::icon_button(place, v.id, v.icon, app.state.view == v.view, true, VIEW_HOVERS[i], 32, 32).clicked())
-                    (void)app.run_typed(fmt::format("view.{}", v.id), json::object());
+                    app.run_for_user(fmt::format("view.{}", v.id), json::object());
             }
             x += 10;
             bar.painter().rect_filled(Rect::from_min_size({x, cy - 11}, {1, 22}), 0, t.control_border);
@@ -224,7 +224,7 @@ struct Left {
                 const kit::Response e = menu.selectable(app.state.view == v.view, tr(VIEW_HOVERS[i]));
                 widgets::register_widget(menu.ctx(), fmt::format("menu:view-{}", v.id), e.rect);
                 if (e.clicked()) {
-                    (void)app.run_typed(fmt::format("view.{}", v.id), json::object());
+                    app.run_for_user(fmt::format("view.{}", v.id), json::object());
                     ImGui::CloseCurrentPopup();
                 }
             }
@@ -297,8 +297,8 @@ struct Pill {
         bar.painter().galley(rect.center() - text.size() * 0.5f, text, active ? t.text_dim : t.text_disabled);
         if (!r.clicked() || !active) return;
         if (app.session.develop_clipboard) {
-            if (app.run_typed("develop.paste", json::object())) app.toast_for(std::string(tr("Settings pasted")), toast::SHORT_SECONDS);
-        } else if (app.run_typed("develop.copy", json::object())) {
+            if (app.run_for_user("develop.paste", json::object())) app.toast_for(std::string(tr("Settings pasted")), toast::SHORT_SECONDS);
+        } else if (app.run_for_user("develop.copy", json::object())) {
             app.toast_for(std::string(tr("Edit settings copied")), toast::SHORT_SECONDS);
         }
     }
@@ -311,7 +311,7 @@ struct Pill {
         widgets::register_widget(ctx, "icon:copyGear", rect);
         bar.painter().rect_filled(rect, 15, r.hovered() ? t.control_hover : t.panel_dark);
         icons::paint_with(bar.painter(), rect.shrink(7), icons::Icon::Gear, t.icon);
-        if (r.clicked()) (void)app.run_typed("dialog.copySettings", json::object());
+        if (r.clicked()) app.run_for_user("dialog.copySettings", json::object());
     }
 };
 
@@ -425,10 +425,10 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
     (void)menu.label(tr("Sort by"), kit::style_color(ImGuiCol_TextDisabled));
     for (std::size_t i = 0; i < KEY_NAMES.size(); ++i)
         if (entry(tr(KEY_LABELS[i]), sort.key == static_cast<SortKey>(i), fmt::format("menu:sort-{}", KEY_NAMES[i])))
-            (void)app.run_typed("library.sort", {{"key", KEY_NAMES[i]}});
-    if (random && entry(tr("Reshuffle"), false, "menu:sortReshuffle")) (void)app.run_typed("library.shuffle", json::object());
+            app.run_for_user("library.sort", {{"key", KEY_NAMES[i]}});
+    if (random && entry(tr("Reshuffle"), false, "menu:sortReshuffle")) app.run_for_user("library.shuffle", json::object());
     if (app.session.library.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
-        (void)app.run_typed("library.refresh", json::object());
+        app.run_for_user("library.refresh", json::object());
     widgets::menu_separator(menu);
     menu.scope([&](kit::Ui& order) {
         order.set_enabled(!random);
@@ -436,14 +436,14 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
             const kit::Response r =
                 order.selectable(!random && sort.ascending == ascending, ascending ? tr("Ascending") : tr("Descending"));
             widgets::register_widget(ctx, ascending ? "menu:sortAscending" : "menu:sortDescending", r.rect);
-            if (r.clicked() && !random) (void)app.run_typed("library.sort", {{"ascending", ascending}});
+            if (r.clicked() && !random) app.run_for_user("library.sort", {{"ascending", ascending}});
         }
     });
     widgets::menu_separator(menu);
     (void)menu.label(tr("Group by date"), kit::style_color(ImGuiCol_TextDisabled));
     for (std::size_t i = 0; i < GROUPS.size(); ++i)
         if (entry(tr(GROUP_LABELS[i]), sort.group == GROUPS[i], fmt::format("menu:group-{}", GROUP_NAMES[i])))
-            (void)app.run_typed("library.sort", {{"group", GROUP_NAMES[i]}});
+            app.run_for_user("library.sort", {{"group", GROUP_NAMES[i]}});
 }
 
 void click_zoom_menu(ZorvaApp& app, kit::Ui& menu) {
@@ -451,7 +451,7 @@ void click_zoom_menu(ZorvaApp& app, kit::Ui& menu) {
         const kit::Response r = menu.selectable(app.state.click_zoom == ratio * 100, fmt::format("{}:1", ratio));
         widgets::register_widget(menu.ctx(), fmt::format("menu:clickZoom-{}", ratio), r.rect);
         if (r.clicked()) {
-            (void)app.run_typed("view.clickZoom", {{"ratio", ratio}});
+            app.run_for_user("view.clickZoom", {{"ratio", ratio}});
             ImGui::CloseCurrentPopup();
         }
     }

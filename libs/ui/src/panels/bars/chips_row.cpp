@@ -35,7 +35,7 @@ const kit::TextLayout& chip_font() {
 void remove(ZorvaApp& app, const engine::view::FilterChip& chip) {
     const nlohmann::json& clear = chip.clear;
     if (clear.is_object() && clear.contains("text")) app.state.search.clear();
-    (void)app.run_typed("library.filter", clear);
+    app.run_for_user("library.filter", clear);
 }
 
 // The remove cross of a chip, centred on `c`.
@@ -148,7 +148,7 @@ void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterCh
         }
         if (widgets::text_button(r, "chipsClearAll", "Clear all", false).clicked()) {
             app.state.search.clear();
-            (void)app.run_typed("library.clearFilter", nlohmann::json::object());
+            app.run_for_user("library.clearFilter", nlohmann::json::object());
         }
     });
     if (removed) remove(app, chips[*removed]);

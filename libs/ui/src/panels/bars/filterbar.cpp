@@ -169,10 +169,10 @@ struct Bar {
     void buttons(kit::Ui& row) {
         const bool filtered = !(filter == catalog::query::Filter{});
         if (bar_button(row, "button:filterSave", tr("Save as Smart Album…"), filtered).clicked())
-            (void)app.run_typed("dialog.newSmartAlbum", json::object());
+            app.run_for_user("dialog.newSmartAlbum", json::object());
         if (bar_button(row, "button:filterClear", tr("Clear"), filtered).clicked()) {
             app.state.search.clear();
-            (void)app.run_typed("library.clearFilter", json::object());
+            app.run_for_user("library.clearFilter", json::object());
         }
         presets(row, filtered);
     }
@@ -195,12 +195,12 @@ struct Bar {
                 ++shown;
                 const kit::Response b = menu.button(name);
                 if (b.clicked()) {
-                    (void)app.run_typed("filter.applyPreset", {{"name", name}});
+                    app.run_for_user("filter.applyPreset", {{"name", name}});
                     ImGui::CloseCurrentPopup();
                 }
                 menu.context_menu(b, [&](kit::Ui& m) {
                     if (m.button(tr("Delete Preset")).clicked()) {
-                        (void)app.run_typed("filter.deletePreset", {{"name", name}});
+                        app.run_for_user("filter.deletePreset", {{"name", name}});
                         ImGui::CloseCurrentPopup();
                     }
                 });
@@ -276,7 +276,7 @@ void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view 
             });
         });
     });
-    if (chosen) (void)app.run_typed("library.filter", *options[*chosen].params);
+    if (chosen) app.run_for_user("library.filter", *options[*chosen].params);
 }
 
 namespace {
@@ -336,7 +336,7 @@ void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area) {
             last_part(row);
         });
     }
-    if (bar.send) (void)app.run_typed("library.filter", *bar.send);
+    if (bar.send) app.run_for_user("library.filter", *bar.send);
 }
 
 }  // namespace

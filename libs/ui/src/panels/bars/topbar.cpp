@@ -66,10 +66,10 @@ struct Bar {
             if (widgets::icon_button(row, "sidebar", icons::Icon::Sidebar, app.state.left_panel, true,
                                      "Show/hide My Photos panel", 30, 30)
                     .clicked())
-                (void)app.run_typed("view.leftPanel", json::object());
+                app.run_for_user("view.leftPanel", json::object());
             row.add_space(8);
             if (widgets::icon_button(row, "back", icons::Icon::Back, false, true, "Back", 30, 30).clicked())
-                (void)app.run_typed("view.back", json::object());
+                app.run_for_user("view.back", json::object());
             // Forward has nowhere to go yet: drawn, never run.
             (void)widgets::icon_button(row, "forward", icons::Icon::Forward, false, false, "Forward", 30, 30);
             if (!app.native_menu) {
@@ -107,7 +107,7 @@ struct Bar {
             shown = f.show(c);
         });
         ctx.insert_temp(focus_memo, shown.response.has_focus() || shown.editing);
-        if (text != before) (void)app.run_typed("library.filter", {{"text", text}});
+        if (text != before) app.run_for_user("library.filter", {{"text", text}});
     }
 
     void filter_button(Rect field) {
@@ -122,7 +122,7 @@ struct Bar {
         icons::paint_with(ui.painter(), r.shrink(6), icons::Icon::Filter, lit ? t.accent : resp.hovered() ? t.text : t.icon);
         if (chips > 0) badge(ui.painter(), {r.max.x - 3, r.min.y + 8}, 7, t.accent, fmt::format("{}", chips), t.panel_dark);
         ui.on_hover_text(resp, filter_hover(chips));
-        if (resp.clicked()) (void)app.run_typed("view.filterBar", json::object());
+        if (resp.clicked()) app.run_for_user("view.filterBar", json::object());
     }
 
     void actions() {
@@ -157,7 +157,7 @@ struct Bar {
                 widgets::register_widget(ui.ctx(), "indicator:unsaved", Rect::from_center_size(c, {12, 12}));
             }
             if (resp.clicked() && !a.command.empty())
-                if (auto done = app.run_typed(a.command, json::object()); !done) app.toast_error(done.error().message);
+                app.run_for_user(a.command, json::object());
             cx -= 40;
         }
         appearance(cx);
@@ -169,7 +169,7 @@ struct Bar {
             fmt::format("{}: {}", tr("Appearance Mode"), tr(appearance_name(mode)));
         const kit::Response resp = square(cx, "topappearance", "appearance", hover);
         icons::paint_with(ui.painter(), resp.rect.shrink(5), appearance_icon(mode), resp.hovered() ? t.text : t.icon);
-        if (resp.clicked()) (void)app.run_typed("view.appearance", json::object());
+        if (resp.clicked()) app.run_for_user("view.appearance", json::object());
         ui.context_menu(resp, [&](kit::Ui& menu) { appearance_menu(menu); });
     }
 
@@ -178,7 +178,7 @@ struct Bar {
         const kit::Response settings = menu.button(tr("Appearance Settings…"));
         widgets::register_widget(ctx, "menu:appearanceSettings", settings.rect);
         if (settings.clicked()) {
-            (void)app.run_typed("app.settings", {{"tab", "interface"}});
+            app.run_for_user("app.settings", {{"tab", "interface"}});
             ImGui::CloseCurrentPopup();
         }
         std::optional<bool> system_dark;
@@ -193,7 +193,7 @@ struct Bar {
                 const std::string id(state::theme_text(kind));
                 widgets::register_widget(ctx, "menu:themeFavorite-" + id, r.rect);
                 if (r.clicked()) {
-                    (void)app.run_typed("view.theme", {{"theme", id}});
+                    app.run_for_user("view.theme", {{"theme", id}});
                     ImGui::CloseCurrentPopup();
                 }
             }

@@ -117,7 +117,7 @@ void remove_button(ZorvaApp& app, kit::Ui& ui, PhotoId photo, Rect image) {
     painter.circle_filled(button.center(), 10, Color32{0, 0, 0, static_cast<std::uint8_t>(r.hovered() ? 230 : 160)});
     icons::paint_with(painter, button.shrink(4), icons::Icon::Close,
                       token_or(ui.ctx(), &theme::Tokens::text, Color32{226, 226, 226, 255}));
-    if (r.clicked()) (void)app.run_typed("library.select", json{{"ids", json::array({photo.value})}, {"mode", "toggle"}});
+    if (r.clicked()) app.run_for_user("library.select", json{{"ids", json::array({photo.value})}, {"mode", "toggle"}});
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
             photo_tile(app, ui, photo, Slot::compare(static_cast<std::uint8_t>(i)), tile, "", state::Zoom::fit());
         if (active == photo) app.image_rect = image_of(r);
         if (r.double_clicked()) {
-            (void)app.run_typed("library.select", json{{"ids", json::array({photo.value})}});
+            app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
             app.state.view = ViewMode::Detail;
         } else if (r.clicked()) {
             make_active(app, photo);

@@ -103,14 +103,17 @@ namespace photo_menu {
 std::expected<json, std::string> AppRunner::run(Route route, std::string_view id, const json& params) {
     switch (route) {
         case Route::Typed: {
-            auto r = app_.run_typed(id, params);
+            auto r = app_.run_for_user(id, params);
             if (!r) return std::unexpected(std::move(r.error().message));
             return std::move(*r);
         }
         case Route::Dispatcher: {
             auto outcome = menus::run_ui_command(app_, id, params);
-            if (!outcome) return std::unexpected(fmt::format("{} is not available yet", id));
-            return std::move(*outcome);
+            std::expected<json, std::string> r =
+                outcome ? std::move(*outcome) : std::unexpected(fmt::format("{} is not available yet", id));
+            // Not through the typed runner, but the user's command all the same.
+            if (!r) app_.toast_error(r.error());
+            return r;
         }
         case Route::MenuBar: return menubar::run_item(app_, id, params);
     }
@@ -142,22 +145,16 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
     if (std::holds_alternative<MoveToFolder>(action)) {
         const auto paths = runner.ask_folder(i18n::tr("Move to Folder…"));
         if (!paths || paths->empty()) return;
+        // A failure is the runner's to show.
         const auto moved = runner.run(Route::Typed, "photo.moveToFolder", {{"folder", paths->front()}});
-        if (!moved) {
-            app.toast_for(moved.error(), panels::toast::SHORT_SECONDS);
-            return;
-        }
+        if (!moved) return;
         const json count = moved->is_object() && moved->contains("moved") ? (*moved)["moved"] : json();
         app.toast_for(fmt::format("Moved {} photo(s)", count.dump()), panels::toast::SHORT_SECONDS);
         return;
     }
     const Command& command = std::get<Command>(action);
     const auto result = runner.run(command.route, command.id, command.params);
-    if (command.reply == Reply::Ignored) return;
-    if (!result) {
-        app.toast_for(result.error(), panels::toast::SHORT_SECONDS);
-        return;
-    }
+    if (command.reply == Reply::Ignored || !result) return;
     switch (command.reply) {
         case Reply::Similar: {
             const std::size_t n = length_of(*result, "photos");

@@ -48,7 +48,7 @@ std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::option
     widgets::register_widget(ctx, std::string(prefix) + ":none", none.rect);
     if (none.clicked()) choice = LabelChoice{std::nullopt};
     widgets::menu_separator(menu);
-    if (menu.selectable(false, edit_names).clicked()) (void)app.run_typed("dialog.labelNames", nlohmann::json::object());
+    if (menu.selectable(false, edit_names).clicked()) app.run_for_user("dialog.labelNames", nlohmann::json::object());
     return choice;
 }
 
@@ -59,7 +59,7 @@ void label_menu(ZorvaApp& app, kit::Ui& menu) {
         if (const auto* photo = app.session.library.catalog.find_photo(*active)) current = LabelChoice{photo->label};
     const auto choice = label_items(app, menu, current, "photoLabel");
     if (!choice) return;
-    (void)app.run_typed("photo.label", {{"label", label_param(*choice)}});
+    app.run_for_user("photo.label", {{"label", label_param(*choice)}});
     ImGui::CloseCurrentPopup();
 }
 

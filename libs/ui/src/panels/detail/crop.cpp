@@ -152,19 +152,19 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     for (std::uint8_t i = 0; i < 9; ++i) {
         const auto keys = canvas_keys::handle(ui, fmt::format("crop:{}", i), i18n::tr(HANDLE_LABELS[i]), value, handles[i]);
         if (keys.activated) {
-            (void)app.run_typed("tool.done", json::object());
+            app.run_for_user("tool.done", json::object());
             return;
         }
         if (!keys.nudge) continue;
         const Pos2 moved = handles[i] + Vec2{static_cast<float>((*keys.nudge)[0]) * map.rect.width(),
                                              static_cast<float>((*keys.nudge)[1]) * map.rect.height()};
         if (!begin_crop_interaction(app)) break;
-        (void)app.run_typed("crop.drag", {{"handle", i},
+        app.run_for_user("crop.drag", {{"handle", i},
                                           {"from", pair(straight(handles[i], angle))},
                                           {"to", pair(straight(moved, angle))},
                                           {"start", rect_json(rect)},
                                           {"keepRatio", false}});
-        (void)app.run_typed("develop.endInteraction", json::object());
+        app.run_for_user("develop.endInteraction", json::object());
     }
 
     // 7–8. The pointer's shape: a handle's, the move, else the rotate pointer of our own.
@@ -190,7 +190,7 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     if (response.clicked() && response.double_clicked()) {
         if (const auto at = interaction_pos(ctx, response);
             at && inside(straight(*at, angle), rect) && !crop_handle_at(handles, *at)) {
-            (void)app.run_typed("tool.done", json::object());
+            app.run_for_user("tool.done", json::object());
             return;
         }
     }
@@ -221,7 +221,7 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
             const geom::Point to = straight(*at, drag->start_angle);
             const auto origin = ctx.input().press_origin(kit::Button::primary);
             const geom::Point from = origin ? straight(*origin, drag->start_angle) : to;
-            (void)app.run_typed("crop.drag", {{"handle", drag->handle},
+            app.run_for_user("crop.drag", {{"handle", drag->handle},
                                               {"from", pair(from)},
                                               {"to", pair(to)},
                                               {"start", rect_json(rect_of(drag->start))},
@@ -231,14 +231,14 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
             const double a = std::atan2(at->y - c.y, at->x - c.x);
             const double turned = turn->start_angle + (a - turn->pointer_angle) * 180 / std::numbers::pi;
             sent_angle = hundredths(std::clamp(turned, -45.0, 45.0));
-            (void)app.run_typed("crop.straighten", {{"angle", *sent_angle}});
+            app.run_for_user("crop.straighten", {{"angle", *sent_angle}});
         }
     }
 
     // 12. The drag ends: one undo step.
     if (response.drag_stopped()) {
         app.library_view.gesture.reset();
-        (void)app.run_typed("develop.endInteraction", json::object());
+        app.run_for_user("develop.endInteraction", json::object());
     }
 
     // 13. The angle while turning.

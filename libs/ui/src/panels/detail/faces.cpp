@@ -247,18 +247,18 @@ void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasM
     const std::uint64_t id = photo.id.value;
     if (const auto* resize = std::get_if<Resize>(&action)) {
         const geom::Rect& q = resize->rect;
-        (void)app.run_typed("photo.setRegion", {{"id", id},
+        app.run_for_user("photo.setRegion", {{"id", id},
                                                 {"index", resize->index},
                                                 {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
     } else if (const auto* name = std::get_if<Name>(&action)) {
-        (void)app.run_typed("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
+        app.run_for_user("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
         app.state.runtime.library.face_editor.reset();
         faces::take_step(app, ctx, setup);
     } else if (std::holds_alternative<SetUpStep>(action)) {
         app.state.runtime.library.face_editor.reset();
         faces::take_step(app, ctx, setup);
     } else if (const auto* remove = std::get_if<Remove>(&action)) {
-        (void)app.run_typed("photo.removeRegion", {{"id", id}, {"index", remove->index}});
+        app.run_for_user("photo.removeRegion", {{"id", id}, {"index", remove->index}});
     }
 }
 

@@ -164,7 +164,7 @@ const Mask* mask_of(std::span<const Mask> masks, std::uint32_t id) {
 }
 
 void select(ZorvaApp& app, std::uint32_t mask) {
-    if (selected_mask(app) != mask) (void)app.run_typed("mask.select", {{"id", mask}});
+    if (selected_mask(app) != mask) app.run_for_user("mask.select", {{"id", mask}});
 }
 
 json update(std::uint32_t mask, std::size_t component, const MaskShape& shape) {
@@ -186,9 +186,9 @@ void keyboard(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const 
         select(app, h.mask);
         const auto [dx, dy] = *keys.nudge;
         const MaskShape moved = moved_shape(*shape, h.code, map, false, dx, dy, x + dx, y + dy);
-        (void)app.run_typed("develop.beginInteraction", {{"label", "Edit Mask"}});
-        (void)app.run_typed("mask.update", update(h.mask, h.component, moved));
-        (void)app.run_typed("develop.endInteraction", json::object());
+        app.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
+        app.run_for_user("mask.update", update(h.mask, h.component, moved));
+        app.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -255,7 +255,7 @@ void brush(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::R
         json points = json::array();
         for (const auto& [x, y] : stroke->points) points.push_back({x, y});
         const kit::Modifiers mods = ctx.input().modifiers();
-        (void)app.run_typed("mask.brushStroke", {{"points", std::move(points)},
+        app.run_for_user("mask.brushStroke", {{"points", std::move(points)},
                                                  {"size", st.brush_size},
                                                  {"feather", st.brush_feather},
                                                  {"flow", st.brush_flow},
@@ -330,13 +330,13 @@ void handle_editing(ZorvaApp& app, kit::Context& ctx, const kit::Response& respo
     if (response.clicked()) {
         if (const auto p = interaction_pos(ctx, response))
             if (const auto hit = mask_handle_at(handles, *p, selected); hit && handles[*hit].mask != selected)
-                (void)app.run_typed("mask.select", {{"id", handles[*hit].mask}});
+                app.run_for_user("mask.select", {{"id", handles[*hit].mask}});
     }
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
             if (auto target = drag_target(app, masks, handles, map, *press)) {
                 select(app, target->mask);
-                (void)app.run_typed("develop.beginInteraction", {{"label", "Edit Mask"}});
+                app.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
                 app.library_view.gesture = std::move(*target);
             }
         }
@@ -349,11 +349,11 @@ void handle_editing(ZorvaApp& app, kit::Context& ctx, const kit::Response& respo
         const auto [x, y] = map.norm(at->x, at->y);
         const auto [ox, oy] = origin ? map.norm(origin->x, origin->y) : NormPoint{x, y};
         const MaskShape moved = moved_shape(drag->shape, drag->handle, map, ctx.input().modifiers().alt, x - ox, y - oy, x, y);
-        (void)app.run_typed("mask.update", update(drag->mask, drag->component, moved));
+        app.run_for_user("mask.update", update(drag->mask, drag->component, moved));
     }
     if (response.drag_stopped()) {
         app.library_view.gesture.reset();
-        (void)app.run_typed("develop.endInteraction", json::object());
+        app.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -365,8 +365,7 @@ void color_range_pick(ZorvaApp& app, kit::Ui& ui, const kit::Response& response,
     const auto at = interaction_pos(ctx, response);
     if (!response.clicked() || !at) return;
     const auto [x, y] = map.norm(at->x, at->y);
-    const auto answer = app.run_typed("mask.sampleColor", {{"x", x}, {"y", y}, {"add", ctx.input().modifiers().shift}});
-    if (!answer) app.toast_for(answer.error().message, panels::toast::SHORT_SECONDS);
+    app.run_for_user("mask.sampleColor", {{"x", x}, {"y", y}, {"add", ctx.input().modifiers().shift}});
 }
 
 void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,

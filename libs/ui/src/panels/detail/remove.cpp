@@ -98,11 +98,11 @@ bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
         const auto keys = canvas_keys::handle(ui, fmt::format("spot:{}:{}", pin.spot, pin.source ? "source" : "target"),
                                               label, value, pin.at);
         if ((keys.activated || keys.nudge) && selected != pin.spot)
-            (void)app.run_typed("spot.select", {{"index", pin.spot}});
+            app.run_for_user("spot.select", {{"index", pin.spot}});
         if (keys.nudge) {
-            (void)app.run_typed("develop.beginInteraction", {{"label", "Edit Spot"}});
-            (void)app.run_typed("spot.update", spot_move(pin.spot, pin.source, (*keys.nudge)[0], (*keys.nudge)[1]));
-            (void)app.run_typed("develop.endInteraction", json::object());
+            app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
+            app.run_for_user("spot.update", spot_move(pin.spot, pin.source, (*keys.nudge)[0], (*keys.nudge)[1]));
+            app.run_for_user("develop.endInteraction", json::object());
         }
     }
 
@@ -118,7 +118,7 @@ bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
         ui.painter().circle_stroke(map.screen(place.first, place.second), R, {1, WHITE});
     }
     if (keys.activated) {
-        (void)app.run_typed("spot.add", new_spot(app.state, {place}));
+        app.run_for_user("spot.add", new_spot(app.state, {place}));
         return true;
     }
     return false;
@@ -198,8 +198,8 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
     // 4.2. A drag from a pin moves its spot or source.
     if (response.drag_started()) {
         if (const auto on = hit(press)) {
-            if (selected != on->spot) (void)app.run_typed("spot.select", {{"index", on->spot}});
-            (void)app.run_typed("develop.beginInteraction", {{"label", "Edit Spot"}});
+            if (selected != on->spot) app.run_for_user("spot.select", {{"index", on->spot}});
+            app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
             app.library_view.gesture = gesture::SpotPin{on->spot, on->source};
         }
     }
@@ -212,18 +212,18 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
             const Vec2 delta = response.drag_delta();
             const auto [x1, y1] = map.norm(at->x, at->y);
             const auto [x0, y0] = map.norm(at->x - delta.x, at->y - delta.y);
-            if (x1 != x0 || y1 != y0) (void)app.run_typed("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
+            if (x1 != x0 || y1 != y0) app.run_for_user("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
         }
         if (response.drag_stopped()) {
             app.library_view.gesture.reset();
-            (void)app.run_typed("develop.endInteraction", json::object());
+            app.run_for_user("develop.endInteraction", json::object());
         }
         return;
     }
 
     // 4.4. A click on a pin selects its spot.
     if ((simulated || primary_click) && hit(press)) {
-        (void)app.run_typed("spot.select", {{"index", hit(press)->spot}});
+        app.run_for_user("spot.select", {{"index", hit(press)->spot}});
         return;
     }
 
@@ -245,7 +245,7 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
     if (simulated || response.drag_stopped() || primary_click) {
         const auto taken = std::exchange(app.library_view.gesture, std::nullopt);
         if (const auto* stroke = taken ? std::get_if<gesture::SpotStroke>(&*taken) : nullptr)
-            (void)app.run_typed("spot.add", new_spot(st, stroke->points));
+            app.run_for_user("spot.add", new_spot(st, stroke->points));
     }
 }
 

@@ -53,7 +53,7 @@ void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& respons
     auto& st = app.state;
     if (response.hovered() || straighten_line(app)) ctx.set_cursor(kit::CursorIcon::Crosshair);
     if (!held && response.clicked() && response.double_clicked()) {
-        (void)app.run_typed("crop.autoStraighten", json::object());
+        app.run_for_user("crop.autoStraighten", json::object());
         st.tool.clear();
         app.library_view.gesture.reset();
         return;
@@ -78,7 +78,7 @@ void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& respons
     if (!response.drag_stopped()) return;
     app.library_view.gesture.reset();
     if (std::hypot(current->x - start.x, current->y - start.y) > 8)
-        (void)app.run_typed("crop.straighten", {{"angle", straighten_angle(start, *current)}});
+        app.run_for_user("crop.straighten", {{"angle", straighten_angle(start, *current)}});
     if (!held) st.tool.clear();
 }
 
@@ -113,7 +113,7 @@ void upright_guide_editor(ZorvaApp& app, kit::Ui& ui, const kit::Response& respo
     if (geom::Point{start.first, start.second}.dist({x, y}) <= 0.02) return;
     const geom::Point a = frame.transformed_to_corrected({start.first, start.second});
     const geom::Point b = frame.transformed_to_corrected({x, y});
-    (void)app.run_typed("geometry.guides", {{"guides", json::array({json::array({a.x, a.y, b.x, b.y})})}, {"add", true}});
+    app.run_for_user("geometry.guides", {{"guides", json::array({json::array({a.x, a.y, b.x, b.y})})}, {"add", true}});
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -59,9 +59,9 @@ void pickers(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, co
     if (!response.clicked() || !pointer) return;
     const auto [x, y] = norm_of(maps.at(pointer), *pointer);
     if (st.tool == "wbPicker") {
-        (void)app.run_typed("develop.wbPick", {{"x", x}, {"y", y}});
+        app.run_for_user("develop.wbPick", {{"x", x}, {"y", y}});
     } else {
-        st.point_color = answered_index(app.run_typed("pointColor.pick", {{"x", x}, {"y", y}}), st.point_color);
+        st.point_color = answered_index(app.run_for_user("pointColor.pick", {{"x", x}, {"y", y}}), st.point_color);
     }
     st.tool.clear();
 }
@@ -72,7 +72,7 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
     const std::string target = st.tool.substr(4);
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
-            (void)app.run_typed("develop.beginInteraction", {{"label", "Targeted Adjustment"}});
+            app.run_for_user("develop.beginInteraction", {{"label", "Targeted Adjustment"}});
             app.library_view.gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
         }
     }
@@ -84,12 +84,12 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
             held->accum -= steps;
             json params{{"target", target}, {"x", held->start.first}, {"y", held->start.second}, {"delta", steps}};
             if (target == "curve" && st.curve_channel != "parametric") params["channel"] = st.curve_channel;
-            (void)app.run_typed("develop.targeted", std::move(params));
+            app.run_for_user("develop.targeted", std::move(params));
         }
     }
     if (response.drag_stopped() && held) {
         app.library_view.gesture.reset();
-        (void)app.run_typed("develop.endInteraction", json::object());
+        app.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -146,7 +146,7 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
             if (rx > 0.002 && ry > 0.002) {
                 const auto [x, y] = norm_of(map, mid);
                 st.eye = answered_index(
-                    app.run_typed("redeye.add", {{"center", {x, y}}, {"rx", rx}, {"ry", ry}, {"pet", st.eye_pet}}), st.eye);
+                    app.run_for_user("redeye.add", {{"center", {x, y}}, {"rx", rx}, {"ry", ry}, {"pet", st.eye_pet}}), st.eye);
             }
         }
     } else if (drawing && response.drag_stopped()) {

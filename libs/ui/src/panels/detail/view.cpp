@@ -178,7 +178,7 @@ void filter_pill(ZorvaApp& app, kit::Ui& ui, Rect canvas, const FilterPill& f, c
     painter.line_segment(x + Vec2{-3, -3}, x + Vec2{3, 3}, cross);
     painter.line_segment(x + Vec2{-3, 3}, x + Vec2{3, -3}, cross);
     ui.on_hover_text(r, tr("Click to clear these filters"));
-    if (r.clicked()) (void)app.run_typed("library.clearFilter", nlohmann::json::object());
+    if (r.clicked()) app.run_for_user("library.clearFilter", nlohmann::json::object());
 }
 
 // The before texture over the part of the image before the split.
@@ -263,7 +263,7 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
     nlohmann::json zoom = nav->zoom.kind == state::Zoom::Kind::Fit    ? nlohmann::json("fit")
                           : nav->zoom.kind == state::Zoom::Kind::Fill ? nlohmann::json("fill")
                                                                       : nlohmann::json{{"percent", nav->zoom.percent}};
-    (void)app.run_typed("view.navigate", {{"zoom", std::move(zoom)}, {"pan", {nav->pan[0], nav->pan[1]}}});
+    app.run_for_user("view.navigate", {{"zoom", std::move(zoom)}, {"pan", {nav->pan[0], nav->pan[1]}}});
     (void)input.consume_scroll();
     ctx.request_repaint();
     return true;
@@ -280,7 +280,7 @@ bool pins_live(const ZorvaApp& app, const kit::Response& response, Rect rect) {
 
 void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta) {
     const auto pan = pan_by(pane, image, delta);
-    (void)app.run_typed("view.navigate", {{"pan", {pan[0], pan[1]}}});
+    app.run_for_user("view.navigate", {{"pan", {pan[0], pan[1]}}});
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
@@ -575,7 +575,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         (void)widgets::menu_button(menu, tr("Zoom"), [&](kit::Ui& zoom) {
             for (std::size_t i = 0; i < ZOOM_LABELS.size(); ++i)
                 if (zoom.selectable(false, tr(ZOOM_LABELS[i])).clicked())
-                    (void)app.run_typed(ZOOM_COMMANDS[i], nlohmann::json::object());
+                    app.run_for_user(ZOOM_COMMANDS[i], nlohmann::json::object());
         });
         widgets::menu_separator(menu);
         grid::context_menu(app, menu, id);

@@ -76,14 +76,14 @@ Setup setup(ZorvaApp& app, kit::Context& ctx) {
 void take_step(ZorvaApp& app, kit::Context&, Setup state) {
     switch (state) {
         case Setup::Off:
-            if (app.run_typed("faces.enable", json{{"enabled", true}})) {
+            if (app.run_for_user("faces.enable", json{{"enabled", true}})) {
                 ++app.faces.generation;
                 const std::string text(i18n::tr("Face recognition is on"));
                 app.state.runtime.status = text;
                 app.toast_for(text, panels::toast::SHORT_SECONDS);
             }
             break;
-        case Setup::NeedsModel: (void)app.run_typed("app.settings", json{{"tab", "faces"}}); break;
+        case Setup::NeedsModel: app.run_for_user("app.settings", json{{"tab", "faces"}}); break;
         case Setup::Ready:
         case Setup::Unavailable: break;
     }

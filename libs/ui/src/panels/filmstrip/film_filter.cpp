@@ -98,7 +98,7 @@ void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
             const kit::Galley g = kit::Galley::layout(clear, font());
             p.galley(r.center() - g.size() * 0.5f, g, t.accent);
             strip.on_hover_text(resp, tr("Show all photos again"));
-            if (resp.clicked()) (void)app.run_typed("library.clearFilter", json::object());
+            if (resp.clicked()) app.run_for_user("library.clearFilter", json::object());
         }
 
         struct Toggle {
@@ -148,7 +148,7 @@ void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
         const kit::Galley caption = kit::Galley::layout(tr("Filter:"), font());
         p.galley({right - 4 - caption.size().x, cy - caption.size().y / 2}, caption, t.text_weak);
     });
-    if (send) (void)app.run_typed("library.filter", *send);
+    if (send) app.run_for_user("library.filter", *send);
 }
 
 }  // namespace zorva::ui::panels::film_filter

@@ -140,15 +140,14 @@ void toast_failure(ZorvaApp& app, const std::expected<nlohmann::json, std::strin
 
 void click(ZorvaApp& app, PhotoId id, kit::Modifiers m) {
     if (app.state.view != state::ViewMode::Compare) {
-        (void)app.run_typed("library.select", {{"ids", {id.value}}, {"mode", select_mode(m)}});
+        app.run_for_user("library.select", {{"ids", {id.value}}, {"mode", select_mode(m)}});
         return;
     }
     if (m.command || m.shift) {
         toast_failure(app, compare::select_with_modifier(app, id, !m.command));
         return;
     }
-    const auto done = app.run_typed("compare.set", {{"id", id.value}});
-    if (!done) app.toast_for(done.error().message, toast::SHORT_SECONDS);
+    app.run_for_user("compare.set", {{"id", id.value}});
 }
 
 struct CellPlace {

@@ -158,7 +158,7 @@ void empty_library::show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
                                            "choose to.",
                                            hint(app.state.settings.keymap, false), actions());
     if (!clicked) return;
-    if (auto done = app.run_typed(*clicked, nlohmann::json::object()); !done) app.toast_error(done.error().message);
+    app.run_for_user(*clicked, nlohmann::json::object());
 }
 
 void empty_library::open_on_empty_library(const engine::Session& session, state::UiState& state) {

@@ -72,7 +72,7 @@ void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
             if (a.key == "restorePhotos") {
                 nlohmann::json ids = nlohmann::json::array();
                 for (const PhotoId id : deleted) ids.push_back(id.value);
-                (void)app.run_typed("photo.restore", {{"ids", ids}});
+                app.run_for_user("photo.restore", {{"ids", ids}});
             } else if (a.key == "deletePermanently") {
                 menus::confirm_delete_permanently(app);
             } else if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0) {
@@ -146,7 +146,7 @@ void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, Rect area) 
             row.on_hover_text(resp, path);
             if (last) continue;
             if (resp.hovered()) row.ctx().set_cursor(kit::CursorIcon::PointingHand);
-            if (resp.clicked()) (void)app.run_typed("library.browse", {{"path", all[i].path}});
+            if (resp.clicked()) app.run_for_user("library.browse", {{"path", all[i].path}});
             chevron();
         }
     });
@@ -180,7 +180,7 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
                                         kit::Color32{255, 255, 255, 255});
             row.painter().galley({track.max.x + 8, r.center().y - label.size().y / 2}, label, t.text);
             widgets::register_widget(row.ctx(), "check:includeSubfolders", r);
-            if (resp.clicked()) (void)app.run_typed("library.browse", {{"path", browse.path}, {"subfolders", !subfolders}});
+            if (resp.clicked()) app.run_for_user("library.browse", {{"path", browse.path}, {"subfolders", !subfolders}});
             if (locals == 0) return;
             const std::string add = fmt::format("Add {} to My Photos", locals);
             if (widgets::text_button(row, "addToLibrary", add, false).clicked()) {
@@ -188,11 +188,9 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
                 for (const PhotoId id : visible)
                     if (const auto* p = app.session.library.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
                 const std::size_t n = ids.size();
-                if (auto done = app.run_typed("photo.addToLibrary", {{"ids", std::move(ids)}}))
+                if (app.run_for_user("photo.addToLibrary", {{"ids", std::move(ids)}}))
                     app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"),
                                   panels::toast::SHORT_SECONDS);
-                else
-                    app.toast_for(done.error().message, panels::toast::SHORT_SECONDS);
             }
         });
     });
@@ -366,7 +364,7 @@ void group_header(ZorvaApp& app, kit::Ui& ui, const catalog::dates::DateRun& run
         const std::size_t end = std::min<std::size_t>(run.start + run.count, visible.size());
         for (std::size_t i = run.start; i < end; ++i) ids.push_back(visible[i].value);
         const kit::Modifiers m = r.modifiers();
-        (void)app.run_typed("library.select", {{"ids", std::move(ids)}, {"mode", m.shift || m.command ? "add" : "replace"}});
+        app.run_for_user("library.select", {{"ids", std::move(ids)}, {"mode", m.shift || m.command ? "add" : "replace"}});
     }
 }
 

@@ -161,7 +161,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (const auto at = input.pointer()) pointer = std::array<float, 2>{at->x, at->y};
     wake_controls(run, pointer, pressed, screen, now);
     if (!(run.controls_until > now)) return;
-    if (const auto clicked = controls(ui, run, screen, now)) (void)app.run_typed(*clicked, nlohmann::json::object());
+    if (const auto clicked = controls(ui, run, screen, now)) app.run_for_user(*clicked, nlohmann::json::object());
 }
 
 }  // namespace zorva::ui::panels::slideshow

@@ -52,7 +52,7 @@ json item_json(const Item& item) {
 // for it (the selection would only fail).
 void select(ZorvaApp& app, PhotoId photo) {
     if (app.session.active() == photo || !app.session.library.catalog.photo(photo)) return;
-    (void)app.run_typed("library.select", json{{"ids", json::array({photo.value})}});
+    app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
 }
 
 }  // namespace

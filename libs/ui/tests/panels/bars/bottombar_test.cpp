@@ -297,7 +297,7 @@ TEST(BottomBarControls, CopyAndPasteToastOnlyAfterSuccess) {
     EXPECT_EQ(f->sent_of("dialog.copySettings").size(), 1u);
 }
 
-TEST(BottomBarControls, AFailingPasteShowsItsErrorAndNoToast) {
+TEST(BottomBarControls, AFailingPasteShowsItsErrorAsTheErrorToast) {
     struct Case {
         const char* name;
         std::optional<json> clipboard;  // none: what the bar's copy took
@@ -322,7 +322,8 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAndNoToast) {
         ASSERT_EQ(f->info("button:copySettings")->label, "Paste Edit Settings");
         f->click("button:copySettings");
         ASSERT_EQ(f->sent_of("develop.paste").size(), 1u);
-        EXPECT_FALSE(f->app.state.runtime.toast) << f->app.state.runtime.toast->text;
+        ASSERT_TRUE(f->app.state.runtime.toast) << "not \"Settings pasted\", the error";
+        EXPECT_EQ(f->app.state.runtime.toast->text, c.error);
         EXPECT_EQ(f->app.state.runtime.status, c.error);
         EXPECT_EQ(f->app.session.library.stacks.undo.size(), steps);
     }

@@ -377,7 +377,7 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
     }
 }
 
-TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailureShortly) {
+TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailure) {
     MaskFrames f({mask(1, {MaskShape{MaskShape::ColorRange{}}})}, 1);
     f.app.state.tool = "colorRange";
     f.app.answer_command = [](std::string_view id, const json&) -> Answer {
@@ -394,7 +394,7 @@ TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailureShortly) {
     EXPECT_NEAR(sent[0].params["y"].get<double>(), 0.75, 1e-6);
     ASSERT_TRUE(f.app.state.runtime.toast);
     EXPECT_EQ(f.app.state.runtime.toast->text, "no colour range selected");
-    EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 1.4, 1e-9);
+    EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9) << "the error toast";
 }
 
 TEST(MaskOverlay, DraggingAHandleOrTheGradientIsOneInteraction) {

@@ -134,7 +134,9 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
         EXPECT_EQ(ids, c.sent) << c.name;
         if (!f.sent.empty() && f.sent[0].first == "faces.enable") EXPECT_EQ(f.sent[0].second, json({{"enabled", true}})) << c.name;
         if (!f.sent.empty() && f.sent[0].first == "app.settings") EXPECT_EQ(f.sent[0].second, json({{"tab", "faces"}})) << c.name;
-        EXPECT_EQ(f.app.state.runtime.toast.has_value(), c.toast) << c.name;
+        const bool refused = !c.enable;
+        EXPECT_EQ(f.app.state.runtime.toast.has_value(), c.toast || refused) << c.name;
+        if (refused) EXPECT_EQ(f.app.state.runtime.toast->text, c.enable.error().message) << "the refusal shows";
         EXPECT_EQ(f.app.faces.generation, c.toast ? 1u : 0u) << c.name;
         if (c.toast) {
             EXPECT_EQ(f.app.state.runtime.toast->text, "Face recognition is on") << c.name;

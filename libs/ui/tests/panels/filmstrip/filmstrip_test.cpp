@@ -143,7 +143,7 @@ TEST(FilmstripGeometry, FollowingKeepsAWhollyVisibleCellAndCentresAnyOther) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(film::follow_offset(c.offset, 1000, c.index, 10'000), c.expected) << c.name;
 }
 
-// Command toggles before Shift extends, in the loupe; a failure is not shown.
+// Command toggles before Shift extends, in the loupe; a failure shows as the error toast.
 TEST(FilmstripFrames, ClicksInTheLoupe) {
     const struct {
         const char* name;
@@ -163,7 +163,8 @@ TEST(FilmstripFrames, ClicksInTheLoupe) {
         ASSERT_EQ(s.sent_of("library.select").size(), 1u);
         EXPECT_EQ(s.sent_of("library.select")[0].params, (json{{"ids", {3}}, {"mode", c.mode}}));
         EXPECT_TRUE(s.sent_of("compare.set").empty());
-        EXPECT_FALSE(s.app.state.runtime.toast);
+        ASSERT_TRUE(s.app.state.runtime.toast);
+        EXPECT_EQ(s.app.state.runtime.toast->text, "refused");
     }
 }
 

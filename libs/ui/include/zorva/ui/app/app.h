@@ -175,7 +175,7 @@ public:
     // bridge then keeps processor-side copies of its textures for headless screenshots.
     void with_control(control::QueueReceiver receiver);
     // Runs a command; its value, or only the error's message.
-    std::expected<nlohmann::json, std::string> run(std::string_view id, nlohmann::json params);
+    [[nodiscard]] std::expected<nlohmann::json, std::string> run(std::string_view id, nlohmann::json params);
     // "Kelvara Zorva — {library}" for a library on disk, else "Kelvara Zorva".
     std::string window_title() const;
 
@@ -196,8 +196,13 @@ public:
     void open_paths(std::vector<std::string> paths);
 
     // Every command of the UI: model set-up, the UI command dispatcher, else the engine.
-    // Failures are logged and become the status text; no toast is shown here.
-    std::expected<nlohmann::json, CommandError> run_typed(std::string_view id, nlohmann::json params);
+    // Failures are logged and become the status text; no toast is shown here, so a caller
+    // that does not show the failure itself runs its command through `run_for_user`.
+    [[nodiscard]] std::expected<nlohmann::json, CommandError> run_typed(std::string_view id, nlohmann::json params);
+    // A command a user's click, key or menu started: as `run_typed`, and a failure is shown
+    // as the error toast. The one place that decides this for the views, the menus and the
+    // keys; a caller reading the answer for its own message shows it after this one.
+    std::expected<nlohmann::json, CommandError> run_for_user(std::string_view id, nlohmann::json params);
     // The toast for 6 seconds.
     void toast_error(std::string text);
     // The toast for `seconds`.

@@ -51,7 +51,8 @@ std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
 // The text an item shows: translated, but for the names users and the file system gave
 // (export presets, label sets, albums, recent libraries, metadata presets).
 std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label);
-// Runs a chosen menu item (null params as an empty object): its result or the error text.
+// Runs a chosen menu item (null params as an empty object) as the user's command (a failure
+// shows as the error toast): its result or the error text.
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params);
 
 // The in-window menu bar (File, Edit, View, Photo, Window, Help) drawn in `width` points of

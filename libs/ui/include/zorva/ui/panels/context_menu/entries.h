@@ -75,6 +75,8 @@ std::vector<Entry> entries(ZorvaApp& app, catalog::model::PhotoId photo);
 std::vector<Entry> entries(ZorvaApp& app, catalog::model::PhotoId photo,
                            std::span<const engine::export_::ListedPreset> export_presets);
 
+// Runs the menu's commands; a failure is shown by the runner (the application's shows it as
+// the error toast), never by the menu.
 class Runner {
 public:
     virtual ~Runner() = default;

@@ -1,0 +1,118 @@
+// A command the user's click, key or menu starts and that fails is shown as the error toast,
+// whichever view, bar or menu started it; one that works shows none.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fixtures/bars_fixture.h"
+#include "fixtures/loupe_tool_frames.h"
+#include "zorva/engine/error.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/menubar.h"
+#include "zorva/ui/state/state.h"
+
+namespace zorva::ui {
+namespace {
+
+using nlohmann::json;
+using testing_support::BarsFixture;
+using testing_support::LoupeFrames;
+
+std::string toast_text(const ZorvaApp& app) {
+    const auto& toast = app.state.runtime.toast;
+    return toast ? toast->text : std::string();
+}
+
+// The engine's own refusal, as a stand-in answers it for a command that cannot fail here.
+void refuse(ZorvaApp& app, std::string command, std::string message) {
+    app.answer_command = [command, message](std::string_view id, const json&)
+        -> std::optional<std::expected<json, CommandError>> {
+        if (id != command) return std::nullopt;
+        return std::unexpected(CommandError::from_engine(engine::EngineError(engine::EngineError::Message{message})));
+    };
+}
+
+void click_labelled(BarsFixture& f, std::string_view label) {
+    const kit::WidgetInfo* entry = f.labelled(label);
+    ASSERT_NE(entry, nullptr) << label;
+    f.click_at(entry->rect.center().x, entry->rect.center().y);
+}
+
+TEST(UserFailures, AGridClickThatFailsLeavesTheErrorToastForSixSeconds) {
+    BarsFixture f(testing_support::bar_session(6));
+    f.click("thumb:3");
+    f.frame();
+    EXPECT_EQ(toast_text(f.app), "") << "a click that works shows nothing";
+    ASSERT_EQ(f.app.session.view.active, catalog::model::PhotoId{3});
+
+    refuse(f.app, "library.select", "the selection is held by another window");
+    f.click("thumb:2");
+    f.frame();
+    EXPECT_EQ(toast_text(f.app), "the selection is held by another window");
+    EXPECT_EQ(f.app.state.runtime.status, "the selection is held by another window");
+    f.wait(5.5);
+    f.frame();
+    EXPECT_EQ(toast_text(f.app), "the selection is held by another window") << "still up after 5.5 s";
+    f.wait(1);
+    f.frame();
+    EXPECT_EQ(toast_text(f.app), "") << "gone after 6 s";
+}
+
+TEST(UserFailures, ALoupeToolWhoseCommandFailsLeavesTheToast) {
+    // The photo's file is nowhere: the white-balance picker has no pixels to read.
+    LoupeFrames f({}, state::RightPanel::Edit);
+    f.app.state.tool = "wbPicker";
+    f.frame();
+    f.click(f.screen(0.25, 0.75));
+    f.frame();
+    ASSERT_EQ(f.sent_as("develop.wbPick").size(), 1u);
+    ASSERT_FALSE(f.app.state.runtime.status.empty());
+    EXPECT_EQ(toast_text(f.app), f.app.state.runtime.status);
+}
+
+TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
+    BarsFixture f(testing_support::bar_session(6), 1400, 900);
+    f.click("thumb:2", shell::Button::secondary);
+    f.frame();
+    click_labelled(f, "Open in Detail");
+    f.frame();
+    ASSERT_EQ(f.sent_of("view.detail").size(), 1u);
+    EXPECT_EQ(f.app.state.view, state::ViewMode::Detail);
+    EXPECT_EQ(toast_text(f.app), "");
+    f.app.state.view = state::ViewMode::PhotoGrid;
+    f.frame();
+
+    // The engine does not rotate yet: the entry's refusal was seen in the status text alone.
+    f.app.state.runtime.toast.reset();
+    f.click("thumb:2", shell::Button::secondary);
+    f.frame();
+    click_labelled(f, "Rotate Left");
+    f.frame();
+    ASSERT_EQ(f.sent_of("photo.rotateLeft").size(), 1u);
+    ASSERT_FALSE(f.app.state.runtime.status.empty());
+    EXPECT_EQ(toast_text(f.app), f.app.state.runtime.status);
+}
+
+TEST(UserFailures, TheMenuBarsItemRunnerShowsTheFailureAndAnswersIt) {
+    BarsFixture f(testing_support::bar_session(3));
+    const auto ran = menubar::run_item(f.app, "no.such.command", nullptr);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(toast_text(f.app), ran.error());
+    f.app.state.runtime.toast.reset();
+    ASSERT_TRUE(menubar::run_item(f.app, "library.selectAll", nullptr));
+    EXPECT_EQ(toast_text(f.app), "");
+}
+
+TEST(UserFailures, TheControlChannelsOwnCommandsShowNothing) {
+    // The peer reads the answer: the typed runner alone sets the status, no toast.
+    BarsFixture f(testing_support::bar_session(3));
+    const auto ran = f.app.run_typed("no.such.command", json::object());
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(f.app.state.runtime.status, ran.error().message);
+    EXPECT_EQ(toast_text(f.app), "");
+}
+
+}  // namespace
+}  // namespace zorva::ui
