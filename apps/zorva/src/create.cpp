@@ -99,7 +99,9 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         if (launch.launch_paths.empty()) {
             ui::panels::empty_library::open_on_empty_library(app->session, app->state);
         } else if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started) {
+            // On screen when the window opens, not only in the log.
             base::log::warn(PROGRAM_TARGET, "import at launch: " + started.error());
+            app->notices.push_back(std::move(started.error()));
         }
     } else {
         problem->pending_paths = std::move(launch.launch_paths);

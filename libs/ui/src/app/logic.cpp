@@ -317,10 +317,9 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
         rest.push_back(std::move(path));
     }
     auto [presets, others] = split_presets(rest);
-    if (!presets.empty()) (void)run_typed("file.importPresets", json{{"paths", presets}});
+    if (!presets.empty()) run_for_user("file.importPresets", json{{"paths", presets}});
     if (others.empty()) return;
-    if (auto started = import::start_paths(*this, others); !started)
-        toast_for(started.error(), panels::toast::SHORT_SECONDS);
+    if (auto started = import::start_paths(*this, others); !started) toast_error(std::move(started.error()));
 }
 
 }  // namespace zorva::ui

@@ -10,16 +10,21 @@
 
 namespace zorva::ui::import {
 
-std::expected<void, std::string> start_paths(ZorvaApp&, const std::vector<std::string>&) {
-    return std::unexpected(std::string("import at launch isn't available yet"));
+std::expected<void, std::string> start_paths(ZorvaApp&, const std::vector<std::string>& paths) {
+    if (paths.empty()) return {};
+    const std::string what = paths.size() == 1 ? std::filesystem::path(paths.front()).filename().string()
+                                               : fmt::format("{} files", paths.size());
+    return std::unexpected(fmt::format("{} not imported: {}", what, NOT_AVAILABLE));
 }
 
 nlohmann::json ScanTask::status() const { return {{"done", 0}, {"total", 0}}; }
 
-std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string> paths) {
+std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string>) {
     if (app.scan) return std::unexpected(std::string("a scan is already running"));
-    app.scan = ScanTask{std::move(paths), std::nullopt, false};
-    return nlohmann::json{{"scanning", true}};
+    // Nothing would scan: a held slot showed 0 of 0 files for ever and refused every later
+    // import, so the scan ends here, and says so whoever asked.
+    app.toast_error(std::string(NOT_AVAILABLE));
+    return std::unexpected(std::string(NOT_AVAILABLE));
 }
 
 std::expected<nlohmann::json, std::string> browse(ZorvaApp& app, const std::string& path, std::optional<bool>) {

@@ -84,11 +84,14 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
     CommandCase{"add_photos_of_an_empty_list_scans_nothing", "file.addPhotos", R"({"paths": []})", "{}", "null", "",
                 "{}", {}, no_scan},
     CommandCase{"add_photos_into_album_7", "file.addPhotos", R"({"paths": ["/in/a.jpg", 4, "/in/b.nef"], "album": 7})",
-                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/a.jpg", "/in/b.nef"}, 7)},
+                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
+                "Importing photos isn't available yet", 6.0},
     CommandCase{"add_photos_album_as_text_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": "7"})",
-                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
+                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
+                "Importing photos isn't available yet", 6.0},
     CommandCase{"add_photos_negative_album_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": -7})",
-                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
+                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
+                "Importing photos isn't available yet", 6.0},
     CommandCase{"add_photos_while_a_scan_runs", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": 9})", "{}", "",
                 "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
     CommandCase{"add_photos_with_no_chooser_at_all", "file.addPhotos", "{}", "{}", "null", "", "{}", {}, no_scan},
@@ -101,15 +104,18 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
                     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::Import{}));
                 }},
     CommandCase{"add_folder_path_wins_over_paths", "file.addFolder", R"({"path": "/in/trip", "paths": ["/in/other"]})",
-                "{}", R"({"scanning": true})", "", "{}", {}, scans({"/in/trip"}, std::nullopt)},
+                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
+                "Importing photos isn't available yet", 6.0},
     CommandCase{"add_folder_paths", "file.addFolder", R"({"paths": ["/in/one", null, "/in/two"], "album": 2})", "{}",
-                R"({"scanning": true})", "", "{}", {}, scans({"/in/one", "/in/two"}, 2)},
+                "", "Importing photos isn't available yet", "{}", {}, no_scan,
+                "Importing photos isn't available yet", 6.0},
     CommandCase{"add_folder_with_no_chooser_at_all", "file.addFolder", R"({"path": 5})", "{}", "null", "", "{}", {},
                 no_scan},
     CommandCase{"add_folder_while_a_scan_runs", "file.addFolder", R"({"path": "/in/trip"})", "{}", "",
                 "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
     CommandCase{"add_from_the_card_given", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM", "album": 4})", "{}",
-                R"({"scanning": true})", "", "{}", {}, scans({"/Volumes/EOS/DCIM"}, 4, true)},
+                "", "Importing photos isn't available yet", "{}", {}, no_scan,
+                "Importing photos isn't available yet", 6.0},
     CommandCase{"add_from_a_card_while_a_scan_runs", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM"})", "{}",
                 "", "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
     CommandCase{"backup_on_the_desktop", "file.backupLibrary", "{}", "{}", "",
@@ -288,6 +294,25 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
     EXPECT_TRUE(app.run_typed("file.findMissing", json{{"folder", "/elsewhere"}}));
 }
 
+TEST(FileCommandsImport, AScanThatCannotRunSaysSoOnScreenAndLeavesTheNextOneFree) {
+    auto app = demo_app();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        app.state.runtime.toast.reset();
+        auto scanned = app.run_typed("file.addFolder", json{{"path", "/in/trip"}});
+        ASSERT_FALSE(scanned);
+        EXPECT_EQ(scanned.error().message, import::NOT_AVAILABLE) << "never \"a scan is already running\"";
+        EXPECT_FALSE(app.scan);
+        ASSERT_TRUE(app.state.runtime.toast) << "shown whoever asked";
+        EXPECT_EQ(app.state.runtime.toast->text, import::NOT_AVAILABLE);
+    }
+    // Files handed over from outside say which were not imported.
+    EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "a.jpg not imported: Importing photos isn't available yet");
+    EXPECT_EQ(import::start_paths(app, {"/in/a.jpg", "/in/b.nef"}).error(),
+              "2 files not imported: Importing photos isn't available yet");
+    EXPECT_TRUE(import::start_paths(app, {}));
+}
+
 TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     zorva_test::TempDir temp;
     const auto dir = temp.path();
@@ -300,26 +325,22 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     ASSERT_EQ(::setenv("ZORVA_DEVICE_ROOTS", roots.c_str(), 1), 0);
 
     auto app = demo_app();
+    // A card is found; importing from it is refused plainly, and no scan is left behind.
     auto scanned = app.run_typed("file.addFromDevice", json{{"album", 5}});
-    ASSERT_TRUE(scanned) << scanned.error().message;
-    ASSERT_TRUE(app.scan);
-    EXPECT_EQ(app.scan->paths, std::vector<std::string>{(dir / "mounts" / "EOS_DIGITAL" / "dcim").string()});
-    EXPECT_EQ(app.scan->album, 5u);
-    EXPECT_TRUE(app.scan->from_card);
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().message, import::NOT_AVAILABLE);
+    EXPECT_FALSE(app.scan);
     const std::vector<engine::devices::Device> found = {
         {"EOS_DIGITAL", (dir / "mounts" / "EOS_DIGITAL" / "dcim").string(), (dir / "mounts" / "EOS_DIGITAL").string()},
         {"NIKON", (dir / "mounts" / "NIKON" / "DCIM").string(), (dir / "mounts" / "NIKON").string()}};
     EXPECT_EQ(engine::devices::devices(), found) << "the fresh look is kept";
 
     // The known list is used while its card is there, else a fresh look decides.
-    app.scan.reset();
     fs::remove_all(dir / "mounts" / "EOS_DIGITAL");
-    ASSERT_TRUE(app.run_typed("file.addFromDevice", json::object()));
-    ASSERT_TRUE(app.scan);
-    EXPECT_EQ(app.scan->paths, std::vector<std::string>{(dir / "mounts" / "NIKON" / "DCIM").string()});
-    EXPECT_EQ(app.scan->album, std::nullopt);
+    scanned = app.run_typed("file.addFromDevice", json::object());
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().message, import::NOT_AVAILABLE) << "the NIKON card was found";
 
-    app.scan.reset();
     fs::remove_all(dir / "mounts");
     auto none = app.run_typed("file.addFromDevice", json::object());
     ASSERT_FALSE(none);

@@ -20,6 +20,7 @@
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui {
@@ -227,9 +228,10 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     EXPECT_EQ(shown[0].kind, FileDialogKind::Kind::folder);
     answers[0].send({"/in/trip"});
     file_dialogs::poll(app, *app.kit);
-    ASSERT_TRUE(app.scan);
-    EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
-    EXPECT_EQ(app.scan->album, 6u);
+    // The chosen folder goes to the scan, which says plainly that it cannot import yet.
+    EXPECT_FALSE(app.scan);
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, import::NOT_AVAILABLE);
 }
 
 

@@ -40,8 +40,10 @@ bool folder_picker(const ZorvaApp& app) {
 
 void import_pending(ZorvaApp& app, std::vector<std::string> paths) {
     if (paths.empty()) return;
-    if (auto started = import::start_paths(app, paths); !started)
+    if (auto started = import::start_paths(app, paths); !started) {
         base::log::warn("zorva_ui", fmt::format("import: {}", started.error()));
+        app.toast_error(std::move(started.error()));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -43,15 +44,20 @@ struct ScanTask {
     friend bool operator==(const ScanTask&, const ScanTask&) = default;
 };
 
-// Starts a scan of the paths into the application's scan slot: {"scanning": true}, or
-// "a scan is already running".
+// Why nothing is imported yet.
+inline constexpr std::string_view NOT_AVAILABLE = "Importing photos isn't available yet";
+
+// Starts a scan of the paths into the application's scan slot; "a scan is already running".
+// Until importing is built it never starts: it shows `NOT_AVAILABLE` as the error toast and
+// answers it, and leaves the slot empty.
 std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string> paths);
 
 // Lists a folder for the Local places without importing it; why it cannot.
 std::expected<nlohmann::json, std::string> browse(ZorvaApp& app, const std::string& path,
                                                   std::optional<bool> subfolders);
 
-// Starts an import scan of the paths; nothing, or why it cannot start.
+// Starts an import scan of the paths; nothing, or why it cannot start ("{file name or
+// N files} not imported: {reason}"), for the caller to show.
 std::expected<void, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths);
 
 }  // namespace zorva::ui::import
