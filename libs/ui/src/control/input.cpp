@@ -144,6 +144,7 @@ shell::Modifiers modifiers(const json& params) {
     out.alt = held("alt");
     out.ctrl = held("ctrl");
     out.shift = held("shift");
+    out.super = held("super");
     // The shortcut modifier; on Linux it is Ctrl.
     out.command = held("cmd");
     if (out.command) out.ctrl = true;

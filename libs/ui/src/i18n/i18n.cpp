@@ -1,4 +1,5 @@
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/i18n/platform_words.h"
 
 #include <cstdlib>
 
@@ -100,7 +101,10 @@ std::string_view lookup_ctx(const Catalog& catalog, std::string_view text) {
 }
 
 std::string_view tr(std::string_view text) { return tr_in(current, text); }
-std::string_view tr_in(Locale language, std::string_view text) { return lookup(language.catalog(), text); }
+// A macOS text is looked up, and shown, as this platform's.
+std::string_view tr_in(Locale language, std::string_view text) {
+    return lookup(language.catalog(), platform::english(text));
+}
 std::string_view tr_ctx_in(Locale language, std::string_view text) { return lookup_ctx(language.catalog(), text); }
 
 void set_language(Locale language) { current = language; }

@@ -5,6 +5,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "zorva/ui/i18n/platform_words.h"
 #include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::shortcuts {
@@ -94,6 +95,16 @@ std::optional<std::string> format(const Chord& chord) {
     if (chord.shift) out += "Shift+";
     out += *name;
     return out;
+}
+
+bool modifiers_match(const Chord& chord, const shell::Modifiers& held) {
+    if (chord.alt != held.alt || chord.shift != held.shift) return false;
+    if constexpr (i18n::platform::MAC) {
+        if (chord.ctrl) return held.ctrl;
+        return chord.command == held.command && (!held.ctrl || held.command);
+    }
+    // The shell reports the Ctrl key as Command here: Cmd+Ctrl+K shows as Ctrl+Super+K.
+    return chord.command == held.command && chord.ctrl == held.super;
 }
 
 std::optional<std::string> shortcut_of(const std::map<std::string, std::string>& keymap, std::string_view id,

@@ -17,6 +17,7 @@ Modifiers modifiers_of(int mods) {
     m.alt = mods & GLFW_MOD_ALT;
     m.ctrl = mods & GLFW_MOD_CONTROL;
     m.shift = mods & GLFW_MOD_SHIFT;
+    m.super = mods & GLFW_MOD_SUPER;
     m.command = m.ctrl;
     return m;
 }
@@ -136,6 +137,7 @@ Modifiers held_modifiers(const ImGuiIO& io) {
     m.ctrl = m.command = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
     m.shift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
     m.alt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+    m.super = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
     return m;
 }
 

@@ -3,12 +3,11 @@
 
 #include "zorva/ui/widgets/shortcut_text.h"
 
+#include "zorva/ui/i18n/platform_words.h"
+
 namespace zorva::ui::widgets {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> MODIFIERS{{
-    {"Cmd", "⌘"}, {"Shift", "⇧"}, {"Alt", "⌥"}, {"Ctrl", "⌃"},
-}};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> KEYS{{
     {"Up", "↑"}, {"Down", "↓"}, {"Left", "←"}, {"Right", "→"}, {"Escape", "⎋"}, {"Delete", "⌫"},
 }};
@@ -19,18 +18,29 @@ std::string_view symbol(std::string_view part, const auto& table) {
     return {};
 }
 
+std::string_view modifier_symbol(std::string_view part) {
+    for (const auto& m : i18n::platform::MODIFIERS)
+        if (part == m.stored) return m.mac_symbol;
+    return {};
+}
+
 }  // namespace
 
 std::string shortcut_text(std::string_view shortcut, bool mac) {
     std::string out;
     if (!mac) {
-        for (std::size_t i = 0; i < shortcut.size();) {
-            if (shortcut.substr(i).starts_with("Cmd")) {
-                out += "Ctrl";
-                i += 3;
-            } else {
-                out += shortcut[i++];
-            }
+        // Each modifier by the key that plays its part here: Cmd is Ctrl, Ctrl is Super.
+        std::string_view rest = shortcut;
+        while (true) {
+            const std::size_t plus = rest.find('+');
+            const std::string_view part = rest.substr(0, plus);
+            std::string_view shown = part;
+            for (const auto& m : i18n::platform::MODIFIERS)
+                if (part == m.stored) shown = m.key;
+            out += shown;
+            if (plus == std::string_view::npos) break;
+            out += '+';
+            rest.remove_prefix(plus + 1);
         }
         return out;
     }
@@ -39,7 +49,7 @@ std::string shortcut_text(std::string_view shortcut, bool mac) {
     while (true) {
         const std::size_t plus = rest.find('+');
         const std::string_view part = rest.substr(0, plus);
-        if (const std::string_view sym = symbol(part, MODIFIERS); !sym.empty()) {
+        if (const std::string_view sym = modifier_symbol(part); !sym.empty()) {
             out += sym;
         } else {
             key = part;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/shell/shell.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -27,6 +29,11 @@ struct Chord {
 std::optional<Chord> parse(std::string_view text);
 // The canonical text of a chord ("Cmd+Shift+D"); none for a modifier key alone.
 std::optional<std::string> format(const Chord& chord);
+// Whether the modifiers held are the chord's, as its shown text names them: on macOS by the
+// shortcut rule (a chord with Ctrl wants Control held, Command not looked at; else Command
+// as the chord says and no Control without it); elsewhere "Cmd" is the Ctrl key and "Ctrl"
+// the Super key (i18n::platform), each as the chord says. Alt and Shift as the chord says.
+bool modifiers_match(const Chord& chord, const shell::Modifiers& held);
 
 // The shortcut of `id`: an empty override removes it, an override that parses is it, else
 // the default (empty: none).

@@ -35,6 +35,7 @@ struct WindowOptions {
 struct Modifiers {
     bool alt = false, ctrl = false, shift = false;
     bool command = false;  // the shortcut modifier: Ctrl on Linux
+    bool super = false;    // the Super (logo) key: what macOS's Control is in Linux shortcuts
     bool operator==(const Modifiers&) const = default;
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+// The words this platform names differently from macOS, in one table: the shortcut modifiers
+// (stored as "Cmd", "Ctrl", "Alt", "Shift"; on macOS ⌘ ⌃ ⌥ ⇧, on Linux the keys Ctrl, Super,
+// Alt and Shift) and the English texts that name a macOS program. The translation lookup
+// turns a macOS text into this platform's before it looks it up, so the catalogs' English
+// keys are this platform's texts (scripts/i18n-keys reads the table below).
+
+#include <string_view>
+
+namespace zorva::ui::i18n::platform {
+
+#if defined(__APPLE__)
+inline constexpr bool MAC = true;
+#else
+inline constexpr bool MAC = false;
+#endif
+
+// A stored modifier, its macOS symbol and the key that plays its part elsewhere.
+struct Modifier {
+    std::string_view stored, mac_symbol, key;
+};
+inline constexpr Modifier MODIFIERS[] = {
+    {"Cmd", "\u2318", "Ctrl"},
+    {"Ctrl", "\u2303", "Super"},
+    {"Alt", "\u2325", "Alt"},
+    {"Shift", "\u21e7", "Shift"},
+};
+
+// A macOS text and the Linux one that stands for it. Command ids keep the macOS names.
+struct Text {
+    std::string_view mac, linux_text;
+};
+// platform words
+inline constexpr Text TEXTS[] = {
+    {"Show in Finder", "Show in File Manager"},
+    {"Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here",
+     "Import photos with File → Import Photos… (Ctrl+Shift+I), or drop them here"},
+};
+
+// The English text as this platform shows it: a macOS text of the table becomes the Linux
+// one, any other stays.
+std::string_view english(std::string_view text);
+
+}  // namespace zorva::ui::i18n::platform
