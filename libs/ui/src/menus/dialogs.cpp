@@ -121,14 +121,15 @@ kinds::SlideshowExport slideshow_export(const json& params) {
     return {ExportSettings::for_format(format)};
 }
 
-// The chooser blocks this thread until the user closes it.
+// The chooser is asked in the background where the platform can, so the frames go on while
+// it is open; its answer runs the command again with "path".
 Outcome face_model(ZorvaApp& app, const json& params) {
-    const auto& path = member(params, "path");
-    if (path.is_string()) return panels::faces::open_dialog(app, path.get<std::string>());
-    if (!app.services.pick_face_model) return answer(nullptr);
-    const auto chosen = app.services.pick_face_model();
-    if (chosen.empty()) return answer(nullptr);
-    return panels::faces::open_dialog(app, chosen.front());
+    const auto path = path_or_ask(app, "dialog.faceModel", params, "path",
+                                  PickRequest::file(std::string(i18n::tr("Add a Face Recognition Model")),
+                                                    std::string(i18n::tr("Face models (ONNX)")), {"onnx"}),
+                                  pick::fallback_of(app.services.pick_face_model));
+    if (!path || path->empty()) return answer(nullptr);
+    return panels::faces::open_dialog(app, *path);
 }
 
 Outcome new_album(ZorvaApp& app, const json& params, bool folder) {

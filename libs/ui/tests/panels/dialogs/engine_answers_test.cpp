@@ -90,6 +90,30 @@ void PrintTo(const FaceModelCase& c, std::ostream* out) { *out << c.name; }
 
 class FaceModel : public testing::TestWithParam<FaceModelCase> {};
 
+TEST(FaceModelPicker, IsAskedInTheBackgroundWhereThePlatformCan) {
+    auto app = demo_app();
+    open_about(app);
+    int modal = 0;
+    app.services.pick_face_model = [&] {
+        ++modal;
+        return PathList{};
+    };
+    std::vector<PickRequest> asked;
+    app.services.pick = [&](PickRequest request) -> std::expected<PathReceiver, std::string> {
+        asked.push_back(std::move(request));
+        return path_channel().second;
+    };
+    auto answer = app.run_typed("dialog.faceModel", json::object());
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, json(nullptr));
+    EXPECT_EQ(modal, 0) << "the window's thread never waits for the chooser";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].extensions, std::vector<std::string>{"onnx"});
+    ASSERT_EQ(app.picks.size(), 1u);
+    EXPECT_EQ(app.picks[0].command, "dialog.faceModel");
+    EXPECT_EQ(app.picks[0].key, "path");
+}
+
 TEST_P(FaceModel, InspectsTheGivenOrChosenFile) {
     const auto& c = GetParam();
     auto app = demo_app();
@@ -190,7 +214,8 @@ TEST_P(DeleteKey, InAnAlbumTakesPhotosOutOfIt) {
     if (c.toast) {
         ASSERT_TRUE(app.state.runtime.toast);
         EXPECT_EQ(app.state.runtime.toast->text, *c.toast);
-        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 1.4);
+        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + (c.removed ? 1.4 : 6.0))
+            << "an answer shortly, a failure as the error toast";
     } else {
         EXPECT_FALSE(app.state.runtime.toast);
     }

@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""The program among the desktop's programs, on a library the catalog wrote: a file given on
+the command line that cannot be imported is said on screen at start; "Show in File Manager"
+and "Open in default editor" start xdg-open with the right argument vector (a stub on PATH
+records it, one argument a line, so a blank or a quote in a path shows); and a zenity file
+picker that stays open never stops the frames (a stub zenity sleeps before it answers)."""
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import Client, environment, fail, quit_app, start, write_photos, written_library  # noqa: E402
+
+PICKER_SECONDS = 6
+
+
+def stubs(home):
+    """A folder with an xdg-open that appends its arguments, one a line, to a file, and a
+    zenity that notes its start, sleeps, then answers the folder "/in/trip"."""
+    folder = os.path.join(home, "bin")
+    os.makedirs(folder)
+    calls = os.path.join(home, "opener-calls")
+    picker = os.path.join(home, "picker-started")
+    with open(os.path.join(folder, "xdg-open"), "w") as stub:
+        stub.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '{calls}'\n")
+    with open(os.path.join(folder, "zenity"), "w") as stub:
+        stub.write(f"#!/bin/sh\ntouch '{picker}'\nsleep {PICKER_SECONDS}\necho /in/trip\n")
+    for name in ("xdg-open", "zenity"):
+        os.chmod(os.path.join(folder, name), 0o755)
+    return folder, calls, picker
+
+
+def opened(calls, count=1):
+    """The arguments recorded, once `count` lines are there: an editor is started detached,
+    so its program may still be starting when the command has answered."""
+    deadline = time.monotonic() + 20
+    while True:
+        lines = []
+        if os.path.exists(calls):
+            with open(calls) as f:
+                lines = f.read().splitlines()
+        if len(lines) >= count or time.monotonic() > deadline:
+            return lines
+        time.sleep(0.05)
+
+
+def launch_file_is_told(client, given):
+    notices = client.ok("ui.inspect")["notices"]
+    wanted = f"{os.path.basename(given)} not imported: Importing photos isn't available yet"
+    if wanted not in notices:
+        fail(f"the file given at start is not on screen: notices {notices}")
+
+
+def opener_arguments(client, calls, photo):
+    # The photo's file has a blank and a quote in its name: one argument, as it is.
+    client.ok("engine.execute", {"command": "library.select", "params": {"ids": [1]}})
+    client.ok("engine.execute", {"command": "app.showInFinder"})
+    got = opened(calls)
+    if got != [os.path.dirname(photo)]:
+        fail(f"Show in File Manager ran xdg-open with {got}, not [{os.path.dirname(photo)!r}]")
+    os.remove(calls)
+    client.ok("engine.execute", {"command": "photo.openOriginalInExternal"})
+    got = opened(calls)
+    if got != [photo]:
+        fail(f"Open in default editor ran xdg-open with {got}, not [{photo!r}]")
+
+
+def frames_go_on_while_the_picker_waits(client, picker, command):
+    """`command` without a path asks for one; the frames go on while zenity is open."""
+    if os.path.exists(picker):
+        os.remove(picker)
+    asked = client.ok("engine.execute", {"command": command})
+    started = time.monotonic()
+    while not os.path.exists(picker):
+        if time.monotonic() - started > 30:
+            fail(f"{command} ({asked}) started no picker")
+        time.sleep(0.05)
+    # Each request is answered by a frame: while the picker is open they come at once.
+    while time.monotonic() - started < PICKER_SECONDS / 2:
+        t0 = time.monotonic()
+        seen = client.ok("ui.inspect")
+        if time.monotonic() - t0 > 1.0:
+            fail(f"{command}: no frame for {time.monotonic() - t0:.1f} s while the picker was open")
+        if seen["fileDialogs"] != [command]:
+            fail(f"{command}: the picker is not waited for in the background: {seen['fileDialogs']}")
+        time.sleep(0.1)
+    # Its answer runs the command again.
+    deadline = time.monotonic() + PICKER_SECONDS * 3
+    while True:
+        seen = client.ok("ui.inspect")
+        if not seen["fileDialogs"]:
+            return seen
+        if time.monotonic() > deadline:
+            fail(f"{command}: the picker's answer was not taken: {seen['fileDialogs']}")
+        time.sleep(0.2)
+
+
+def odd_photos(folder, count):
+    """The usual photos, the first under a name with a blank and quotes."""
+    paths = write_photos(folder, count)
+    odd = os.path.join(folder, "my 'trip' \"photo\".jpg")
+    os.rename(paths[0], odd)
+    return [odd, *paths[1:]]
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(home)
+        folder, calls, picker = stubs(home)
+        env["PATH"] = folder + os.pathsep + env.get("PATH", "")
+        _, library = written_library(home, write_library, 2, odd_photos)
+        photos = os.path.join(home, "photos")
+        odd = [os.path.join(photos, name) for name in os.listdir(photos) if "trip" in name][0]
+        given = os.path.join(home, "given.jpg")
+        write_photos(home, 1)
+        os.rename(os.path.join(home, sorted(n for n in os.listdir(home) if n.endswith(".jpg"))[0]), given)
+        process, port = start(program, ["--library", library, given], env)
+        client = Client(port)
+        launch_file_is_told(client, given)
+        opener_arguments(client, calls, odd)
+        seen = frames_go_on_while_the_picker_waits(client, picker, "file.addFolder")
+        if seen["scan"] is not None:
+            fail(f"the folder's scan was left running: {seen['scan']}")
+        frames_go_on_while_the_picker_waits(client, picker, "dialog.faceModel")
+        quit_app(client, process)
+    print("desktop_app: ok")
+
+
+if __name__ == "__main__":
+    main()
