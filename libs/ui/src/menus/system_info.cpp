@@ -66,10 +66,12 @@ constexpr std::string_view RELEASE_NOTES = R"(# What's New in Kelvara Zorva
 - Raw photos developed on every processor thread, with a quick picture first.
 )";
 
-std::string member_text(const json& info, std::string_view key) {
-    if (!info.is_object()) return "null";
-    const auto found = info.find(key);
-    return found == info.end() ? "null" : found->dump();
+// The report's member as JSON text; the count the catalog holds where the report has none
+// ("library.info" answers nothing yet, and "null" told the user nothing).
+std::string member_text(const json& info, std::string_view key, std::size_t counted) {
+    if (info.is_object())
+        if (const auto found = info.find(key); found != info.end()) return found->dump();
+    return std::to_string(counted);
 }
 
 std::optional<std::string> library_row(const json& info) {
@@ -101,12 +103,13 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
         {"System", fmt::format("{} ({})", BUILD_OS, BUILD_CPU)},
         {"CPU threads", threads == 0 ? std::string("?") : std::to_string(threads)},
         {"GPU", gpu_row(i18n::language(), usable ? gpu::adapter_name() : std::nullopt, gpu::unavailable_reason())},
-        {"GPU rendering", settings.gpu ? "on" : "off"},
+        // The setting alone said "on" beside GPU "none": what renders is told.
+        {"GPU rendering", !settings.gpu ? "off" : usable ? "on" : "off: no GPU found (the setting is on)"},
         {"Memory budget", fmt::format("{:.0f} MB", static_cast<double>(engine::memory::default_budget()) / 1048576.0)},
         {"Preview size",
          settings.preview_limit == 0 ? std::string("automatic") : fmt::format("{} px", settings.preview_limit)},
-        {"Photos", member_text(library, "photos")},
-        {"Albums", member_text(library, "albums")},
+        {"Photos", member_text(library, "photos", app.session.catalog.photos().size())},
+        {"Albums", member_text(library, "albums", app.session.catalog.albums().size())},
     };
     if (auto dir = library_row(library)) rows.emplace_back("Library", std::move(*dir));
     rows.emplace_back("Frame time", fmt::format("{:.1f} ms ({:.0f} fps)", perf.frame_ms, perf.fps));

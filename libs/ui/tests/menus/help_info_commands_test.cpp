@@ -92,7 +92,8 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     app.state.settings.preview_limit = 0;
     auto rows = app.run_typed("app.systemInfo", json{{"open", false}});
     ASSERT_TRUE(rows) << rows.error().message;
-    // The engine's library summary is not there yet: its rows say null and "Library" is left out.
+    // The engine's library summary is not there yet: the counts are the catalog's, and
+    // "Library" is left out.
     EXPECT_EQ(labels_of(*rows),
               (std::vector<std::string>{"Version", "System", "CPU threads", "GPU", "GPU rendering", "Memory budget",
                                         "Preview size", "Photos", "Albums", "Frame time", "Frame update",
@@ -102,10 +103,11 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     const auto threads = std::thread::hardware_concurrency();
     EXPECT_EQ(value_of(*rows, "CPU threads"), threads ? std::to_string(threads) : "?");
     EXPECT_THAT(value_of(*rows, "GPU"), testing::StartsWith("none (CPU rendering): ")) << "no GPU device, and why";
-    EXPECT_EQ(value_of(*rows, "GPU rendering"), "on");
+    EXPECT_EQ(value_of(*rows, "GPU rendering"), "off: no GPU found (the setting is on)") << "not \"on\" beside none";
     EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));
     EXPECT_EQ(value_of(*rows, "Preview size"), "automatic");
-    EXPECT_EQ(value_of(*rows, "Photos"), "null");
+    EXPECT_EQ(value_of(*rows, "Photos"), "24") << "the demo library's photos";
+    EXPECT_EQ(value_of(*rows, "Albums"), std::to_string(app.session.catalog.albums().size()));
     EXPECT_EQ(value_of(*rows, "Frame time"), "16.7 ms (60 fps)");
     EXPECT_EQ(value_of(*rows, "Frame update"), "4.2 ms (logic 1.0 ms; slowest 120 ms)");
     EXPECT_EQ(value_of(*rows, "Last loupe render"), "0 ms");

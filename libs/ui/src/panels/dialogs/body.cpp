@@ -16,14 +16,20 @@ void text(std::string_view shown) {
 }
 
 void system_info(const state::dialogs::SystemInfo& info) {
-    // The report as it is answered: its labels stay English, as in a bug report.
-    if (!ImGui::BeginTable("##system-info", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg)) return;
+    // The report as it is answered: its labels stay English, as in a bug report. A long value
+    // wraps within the dialog instead of running past its edge.
+    if (!ImGui::BeginTable("##system-info", 2, ImGuiTableFlags_RowBg)) return;
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
     for (const auto& [label, value] : info.rows) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         text(label);
         ImGui::TableNextColumn();
-        text(value);
+        kit::note_drawn(value);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(value.data(), value.data() + value.size());
+        ImGui::PopTextWrapPos();
     }
     ImGui::EndTable();
 }

@@ -90,7 +90,11 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const c
                       (mode == state::GridBadges::Auto && (state != 0 || hovered || photo.rating > 0 ||
                                                            photo.flag != Flag::None || photo.label));
     if (!show) return;
-    if ((state != 0 || hovered) && (square || !photo.label)) p.rect_filled(strip, 0, black(120));
+    const bool edited = photo.is_edited();
+    // The band darkens the picture only under badges it carries: empty, it was a grey bar
+    // across every selected photo.
+    const bool badges = photo.rating > 0 || photo.flag != Flag::None || edited || photo.label;
+    if (badges && (state != 0 || hovered) && (square || !photo.label)) p.rect_filled(strip, 0, black(120));
     constexpr float STAR = icons::BAKED_STAR_SIDE;  // one quad each
     for (int k = 0; k < photo.rating; ++k)
         icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - STAR / 2},
@@ -101,7 +105,6 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const c
         if (photo.flag == Flag::Pick) icons::paint_with(p, r, icons::Icon::Flag, t.text_strong);
         else icons::paint_with(p, r, icons::Icon::FlagRejected, t.danger);
     }
-    const bool edited = photo.is_edited();
     if (edited) icons::paint_with(p, Rect::from_min_size({area.max.x - 20, cy - 7}, {14, 14}), icons::Icon::Pencil, t.text_dim);
     if (photo.label) {
         const Pos2 c{(edited ? area.max.x - 20 : area.max.x) - 12, cy};
@@ -147,21 +150,21 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
         if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Crosshair);
         if (r.clicked() || r.activated()) {
             const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
-            (void)app.run_typed("photo.setMeta", {{"ids", ids()}, {key, {*keyword}}});
+            app.run_for_user("photo.setMeta", {{"ids", ids()}, {key, {*keyword}}});
         }
         return;
     }
     if (r.clicked() || r.activated()) {
         const kit::Modifiers m = r.modifiers();
         const char* mode = m.shift ? "range" : m.command ? "toggle" : "replace";
-        (void)app.run_typed("library.select", {{"ids", ids()}, {"mode", mode}});
+        app.run_for_user("library.select", {{"ids", ids()}, {"mode", mode}});
     }
     if (r.double_clicked()) {
-        (void)app.run_typed("library.select", {{"ids", ids()}});
-        (void)app.run_typed("view.detail", nlohmann::json::object());
+        app.run_for_user("library.select", {{"ids", ids()}});
+        app.run_for_user("view.detail", nlohmann::json::object());
     }
     if (r.drag_started()) {
-        if (state == 0) (void)app.run_typed("library.select", {{"ids", ids()}});
+        if (state == 0) app.run_for_user("library.select", {{"ids", ids()}});
         app.state.runtime.library.dragged.clear();
         for (const PhotoId p : app.session.library.view.selection) app.state.runtime.library.dragged.push_back(p.value);
     }
@@ -192,7 +195,9 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
         return Rect::from_center_size(area.center(), {tw * s, th * s});
     };
     if (square) {
-        Color32 fill = state != 0 ? t.bar_edge : t.sunken;
+        // The raised card of a selected photo, unless that is the grid's own background (the
+        // Charcoal theme's): then the selection's fill, so the card stays.
+        Color32 fill = state == 0 ? t.sunken : t.bar_edge != t.panel ? t.bar_edge : t.selected;
         if (photo.label) fill = label_tinted(fill, *photo.label, state != 0 ? 0.32f : 0.22f);
         // What an opaque picture (or the hole) covers needs no fill under it, nor a cell whose
         // ground is its fill already.
@@ -331,7 +336,7 @@ void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::siz
     }
     widgets::register_widget(ui.ctx(), fmt::format("stack:{}", id.value), box);
     ui.on_hover_text(response, i18n::tr(collapsed ? "Stack — click to expand (S)" : "Stack — click to collapse (S)"));
-    if (response.clicked()) (void)app.run_typed("stack.toggle", {{"ids", {id.value}}});
+    if (response.clicked()) app.run_for_user("stack.toggle", {{"ids", {id.value}}});
 }
 
 }  // namespace zorva::ui::panels::grid
