@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The file commands of the running program over the control channel, on a library the test
-writes: a card found on the volumes of ZORVA_DEVICE_ROOTS starts the import scan (reported by
-ui.inspect) and a second scan is refused; the find-missing search waited for answers its outcome
+writes: until importing is built, a card found on the volumes of ZORVA_DEVICE_ROOTS and photos
+asked for are refused as not available and leave no scan behind (ui.inspect); the find-missing search waited for answers its outcome
 and shows it as a toast, read by tesseract; geotagging asks for the camera's time zone (the
 prompt read by tesseract) and is cancelled; the library's change log stays byte-identical.
 With ZORVA_TEST_SHOTS set, the screenshot is kept in that folder."""
@@ -50,12 +50,14 @@ def main():
         try:
             if client.ok("ui.inspect")["scan"] is not None:
                 fail("a scan before any was asked for")
-            scanning = client.ok("command", {"id": "file.addFromDevice", "params": {"album": 1}})
-            if scanning != {"scanning": True}:
-                fail(f"file.addFromDevice answered {scanning}")
-            if client.ok("ui.inspect")["scan"] != {"done": 0, "total": 0}:
-                fail("the card's scan is not reported")
-            refused(client, "file.addPhotos", {"paths": [photo]}, "a scan is already running")
+            unavailable = "Importing photos isn't available yet"
+            refused(client, "file.addFromDevice", {"album": 1}, unavailable)
+            if client.ok("ui.inspect")["scan"] is not None:
+                fail("a refused scan is left behind")
+            # Before, the first scan stayed at 0 of 0 and refused this as "a scan is already running".
+            refused(client, "file.addPhotos", {"paths": [photo]}, unavailable)
+            if client.ok("ui.inspect")["scan"] is not None:
+                fail("a refused scan is left behind")
             refused(client, "file.findMissing", {"folder": scratch, "timeout": "10"},
                     'file.findMissing: `timeout` must be a number of seconds, not "10"')
 
