@@ -108,8 +108,8 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
         {"Memory budget", fmt::format("{:.0f} MB", static_cast<double>(engine::memory::default_budget()) / 1048576.0)},
         {"Preview size",
          settings.preview_limit == 0 ? std::string("automatic") : fmt::format("{} px", settings.preview_limit)},
-        {"Photos", member_text(library, "photos", app.session.catalog.photos().size())},
-        {"Albums", member_text(library, "albums", app.session.catalog.albums().size())},
+        {"Photos", member_text(library, "photos", app.session.library.catalog.photos().size())},
+        {"Albums", member_text(library, "albums", app.session.library.catalog.albums().size())},
     };
     if (auto dir = library_row(library)) rows.emplace_back("Library", std::move(*dir));
     rows.emplace_back("Frame time", fmt::format("{:.1f} ms ({:.0f} fps)", perf.frame_ms, perf.fps));

@@ -45,7 +45,7 @@ TEST(UserFailures, AGridClickThatFailsLeavesTheErrorToastForSixSeconds) {
     f.click("thumb:3");
     f.frame();
     EXPECT_EQ(toast_text(f.app), "") << "a click that works shows nothing";
-    ASSERT_EQ(f.app.session.view.active, catalog::model::PhotoId{3});
+    ASSERT_EQ(f.app.session.library.view.active, catalog::model::PhotoId{3});
 
     refuse(f.app, "library.select", "the selection is held by another window");
     f.click("thumb:2");

@@ -107,7 +107,7 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));
     EXPECT_EQ(value_of(*rows, "Preview size"), "automatic");
     EXPECT_EQ(value_of(*rows, "Photos"), "24") << "the demo library's photos";
-    EXPECT_EQ(value_of(*rows, "Albums"), std::to_string(app.session.catalog.albums().size()));
+    EXPECT_EQ(value_of(*rows, "Albums"), std::to_string(app.session.library.catalog.albums().size()));
     EXPECT_EQ(value_of(*rows, "Frame time"), "16.7 ms (60 fps)");
     EXPECT_EQ(value_of(*rows, "Frame update"), "4.2 ms (logic 1.0 ms; slowest 120 ms)");
     EXPECT_EQ(value_of(*rows, "Last loupe render"), "0 ms");
