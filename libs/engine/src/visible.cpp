@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "zorva/catalog/rules/evaluate.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/json.h"
 
@@ -232,17 +233,9 @@ std::expected<std::vector<PhotoId>, EngineError> Session::targets(const nlohmann
         return std::unexpected(EngineError::BadParams{"", "`" + std::string(name) + "` must be photo ids (whole numbers)"});
     };
     if (params.is_object()) {
-        if (const auto ids = params.find("ids"); ids != params.end() && !ids->is_null()) {
-            if (!ids->is_array()) return bad("ids");
-            std::vector<PhotoId> out;
-            out.reserve(ids->size());
-            for (const auto& e : *ids) {
-                const auto id = photo_id(e);
-                if (!id) return bad("ids");
-                out.push_back(*id);
-            }
-            return out;
-        }
+        auto ids = cmd::photo_ids(params, library.catalog.photos().size());
+        if (!ids) return std::unexpected(EngineError::BadParams{"", std::move(ids.error())});
+        if (*ids) return std::move(**ids);
         if (const auto id = params.find("id"); id != params.end() && !id->is_null()) {
             const auto one = photo_id(*id);
             if (!one) return bad("id");

@@ -134,15 +134,16 @@ TEST(DevelopReaders, NamedPhotosAndNumbers) {
         std::vector<std::uint64_t> ids;
         const char* error;
     } cases[] = {
-        {"ids_in_order_with_repeats", {{"ids", {3, 1, 3}}}, {3, 1, 3}, nullptr},
+        {"ids_in_order_each_once", {{"ids", {3, 1, 3, 1}}}, {3, 1}, nullptr},
         {"id_alone", {{"id", 2}}, {2}, nullptr},
         {"null_ids_fall_to_id", {{"ids", nullptr}, {"id", 2}}, {2}, nullptr},
-        {"ids_not_a_list", {{"ids", "1"}}, {}, "`ids` must be a list of photo ids"},
+        {"ids_not_a_list", {{"ids", "1"}}, {}, "`ids` must be photo ids (whole numbers)"},
         {"empty_list", {{"ids", json::array()}}, {}, "`ids` names no photos"},
         {"nothing", json::object(), {}, "`ids` names no photos"},
         {"missing_photo", {{"ids", {1, 42}}}, {}, "no such photo 42"},
-        {"text", {{"ids", {"a"}}}, {}, "no such photo \"a\""},
-        {"fraction", {{"ids", {1.5}}}, {}, "no such photo 1.5"},
+        {"text", {{"ids", {"a"}}}, {}, "`ids` must be photo ids (whole numbers)"},
+        {"fraction", {{"ids", {1.5}}}, {}, "`ids` must be photo ids (whole numbers)"},
+        {"more_than_the_library", {{"ids", {1, 2, 3, 4}}}, {}, "`ids` names more photos than the library holds (3)"},
         {"negative", {{"id", -1}}, {}, "no such photo -1"},
     };
     for (const auto& c : cases) {
@@ -199,7 +200,7 @@ TEST(DevelopCommands, ParameterErrors) {
         {"reset_float_id", "develop.reset", {{"ids", {3.0}}},
          "invalid parameters for `develop.reset`: `ids` must be photo ids (whole numbers)"},
         {"update_ids_not_a_list", "develop.updateProcess", {{"ids", 3}},
-         "invalid parameters for `develop.updateProcess`: `ids` must be a list of photo ids"},
+         "invalid parameters for `develop.updateProcess`: `ids` must be photo ids (whole numbers)"},
         {"update_missing_photo", "develop.updateProcess", {{"id", 99}},
          "invalid parameters for `develop.updateProcess`: no such photo 99"},
         {"update_all_current", "develop.updateProcess", {{"ids", {2}}},
@@ -306,7 +307,10 @@ TEST(DevelopSet, ClampsLabelsAndTurnsTheCrop) {
 TEST(DevelopSet, NamedPhotosChangeInOneStep) {
     auto s = session_of(8);
     const auto active = photo(s, 1);
-    ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1}, {"ids", {4, "x", 7, 99}}});
+    EXPECT_EQ(fails(s, "develop.set", {{"control", "light.exposure"}, {"value", 1}, {"ids", {4, "x", 7}}}),
+              "invalid parameters for `develop.set`: `ids` must be photo ids (whole numbers)");
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+    ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1}, {"ids", {4, 7, 4, 99, 7}}});
     EXPECT_EQ(doc(s, 4).light.exposure, 1.0);
     EXPECT_EQ(doc(s, 7).light.exposure, 1.0);
     EXPECT_EQ(photo(s, 1), active);
@@ -333,6 +337,20 @@ TEST(DevelopSet, ThousandNamedPhotosAreOneBatchAndOneStep) {
     ASSERT_EQ(s.library.queued.size(), 1u);
     EXPECT_EQ(s.library.queued[0].tag(), "batch");
     EXPECT_EQ(doc(s, 1000).light.contrast, 5.0);
+}
+
+TEST(DevelopSet, OnePhotoNamedAHundredThousandTimesChangesOnce) {
+    auto s = session_of(3);
+    const auto history = photo(s, 1).history.size();
+    json ids = json::array();
+    for (int i = 0; i < 100'000; ++i) ids.push_back(1);
+    ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1}, {"ids", std::move(ids)}});
+    EXPECT_EQ(doc(s, 1).light.exposure, 1.0);
+    EXPECT_EQ(photo(s, 1).history.size(), history + 1);
+    ASSERT_EQ(s.library.queued.size(), 1u);
+    const auto* batch = std::get_if<zo::Batch>(&s.library.queued[0].value);
+    ASSERT_TRUE(batch);
+    EXPECT_LE(batch->ops.size(), 2u);  // the document and its history step, once
 }
 
 TEST(DevelopAdjust, NudgesFromTheCurrentValue) {

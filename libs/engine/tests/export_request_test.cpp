@@ -56,8 +56,10 @@ TEST_F(Request, PhotoChoice) {
     };
     s.library.view.selection = ids_of({4, 9, 2});
     const Case cases[] = {
-        {"ids_filtered", R"({"ids":[5,"6",-1,2.5,7]})", ids_of({5, 7})},
-        {"ids_none_left", R"({"ids":["6"]})", std::unexpected("no photo selected")},
+        {"ids_each_once_unchecked", R"({"ids":[5,7,5,7]})", ids_of({5, 7})},
+        {"ids_not_ids", R"({"ids":[5,"6",-1,2.5,7]})", std::unexpected("`ids` must be photo ids (whole numbers)")},
+        {"ids_more_than_the_library", R"({"ids":[2,3,4,5]})",
+         std::unexpected("`ids` names more photos than the library holds (3)")},
         {"ids_empty_despite_selection", R"({"ids":[]})", std::unexpected("no photo selected")},
         {"one_id_unchecked", R"({"id":42})", ids_of({42})},
     };
@@ -164,7 +166,7 @@ TEST_F(Request, RefusesWhatItCannotHonour) {
     ASSERT_TRUE(fine) << fine.error();
     EXPECT_EQ(fine->options.format, ExportFormat::Jpeg);
     EXPECT_EQ(fine->options.naming, "{name}");
-    const auto request_keys = resolve(R"({"ids":[2,"3",-1],"dir":5,"background":"true","path":"/o/x.tif"})");
+    const auto request_keys = resolve(R"({"ids":[2,2],"dir":5,"background":"true","path":"/o/x.tif"})");
     ASSERT_TRUE(request_keys) << request_keys.error();
     EXPECT_EQ(request_keys->ids, std::vector{PhotoId{2}});
     EXPECT_EQ(request_keys->options.format, ExportFormat::Tiff);

@@ -63,11 +63,9 @@ TEST(LibrarySelect, Modes) {
         json result;
         Want after;
     } cases[] = {
-        {"replace_skips_entries_that_are_not_ids", {2}, 2, {{"ids", {5, "x", -1, 7, 1.5}}}, {{"selected", 2}}, {{5, 7}, 5}},
-        {"replace_keeps_repeats", {}, std::nullopt, {{"ids", {3, 3}}}, {{"selected", 2}}, {{3, 3}, 3}},
+        {"replace_keeps_each_once", {}, std::nullopt, {{"ids", {3, 5, 3, 5}}}, {{"selected", 2}}, {{3, 5}, 3}},
         {"replace_with_an_active_outside_the_list", {1}, 1, {{"ids", {2}}, {"active", 4}}, {{"selected", 1}}, {{2}, 4}},
         {"replace_nothing_with_an_active", {1}, 1, {{"ids", json::array()}, {"active", 4}}, {{"selected", 0}}, {{}, 4}},
-        {"ids_not_a_list_is_an_empty_list", {1}, 1, {{"ids", 3}}, {{"selected", 0}}, {{}, std::nullopt}},
         {"a_mode_that_is_not_text_replaces", {1}, 1, {{"ids", {2}}, {"mode", 3}}, {{"selected", 1}}, {{2}, 2}},
         {"add_already_selected_makes_the_last_active", {1, 2, 3}, 3, {{"ids", {2, 1}}, {"mode", "add"}},
          {{"selected", 3}}, {{1, 2, 3}, 1}},
@@ -110,10 +108,18 @@ TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
     Session s = rated_session_of(3);
     select(s, {1}, 1);
     ASSERT_TRUE(s.begin_interaction("Exposure"));
-    for (const json& params : {json{{"ids", {2, 99}}}, json{{"ids", {2}}, {"active", 99}}}) {
+    const std::pair<json, const char*> refused[] = {
+        {{{"ids", {2, 99}}}, "no such photo 99"},
+        {{{"ids", {2}}, {"active", 99}}, "no such photo 99"},
+        {{{"ids", {2, "x", -1, 3}}}, "`ids` must be photo ids (whole numbers)"},
+        {{{"ids", 3}}, "`ids` must be photo ids (whole numbers)"},
+        {{{"ids", {1, 2, 3, 4}}}, "`ids` names more photos than the library holds (3)"},
+    };
+    for (const auto& [params, message] : refused) {
+        SCOPED_TRACE(params.dump());
         const auto r = s.execute("library.select", params);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message(), "invalid parameters for `library.select`: no such photo 99");
+        EXPECT_EQ(r.error().message(), std::string("invalid parameters for `library.select`: ") + message);
         expect_selection(s, {{1}, 1});
         EXPECT_TRUE(s.library.interaction);
     }
@@ -123,6 +129,14 @@ TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
     EXPECT_EQ(r.error().message(), "invalid parameters for `library.select`: unknown mode `extend`");
     EXPECT_FALSE(s.library.interaction);
     expect_selection(s, {{1}, 1});
+}
+
+TEST(LibrarySelect, AMillionRepeatsSelectOnePhoto) {
+    Session s = rated_session_of(3);
+    json ids = json::array();
+    for (int i = 0; i < 1'000'000; ++i) ids.push_back(2);
+    ASSERT_EQ(*s.execute("library.select", {{"ids", std::move(ids)}}), (json{{"selected", 1}}));
+    expect_selection(s, {{2}, 2});
 }
 
 TEST(LibrarySelect, SelectAll) {

@@ -326,15 +326,21 @@ TEST(Targets, FromParametersSelectionOrActivePhoto) {
     };
     const Case cases[] = {
         {"EmptyIds", R"({"ids":[]})", {1}, 1, {}},
-        {"IdsInOrderWithRepeats", R"({"ids":[3,1,3,99]})", {1}, 1, {3, 1, 3, 99}},
+        {"IdsInOrderEachOnce", R"({"ids":[3,1,3,99,1]})", {1}, 1, {3, 1, 99}},
         {"NullIdsThenId", R"({"ids":null,"id":5})", {1}, 1, {5}},
         {"NullIdFallsToSelection", R"({"id":null})", {2, 1}, 1, {2, 1}},
         {"NoParametersActiveAlone", R"({})", {}, 7, {7}},
         {"NotAnObject", R"(null)", {}, std::nullopt, {}},
         {"LargestId", R"({"id":18446744073709551615})", {}, std::nullopt, {18446744073709551615ull}},
     };
-    for (const auto& c : cases) {
+    // The library holds three photos: a list may name three, whichever they are.
+    const auto three = [] {
         Session s;
+        for (std::uint64_t id = 1; id <= 3; ++id) samples::add(s, samples::photo(id));
+        return s;
+    };
+    for (const auto& c : cases) {
+        Session s = three();
         for (auto id : c.selection) s.library.view.selection.push_back(zm::PhotoId{id});
         if (c.active) s.library.view.active = zm::PhotoId{*c.active};
         auto got = s.targets(json::parse(c.params));
@@ -347,13 +353,23 @@ TEST(Targets, FromParametersSelectionOrActivePhoto) {
         {R"({"id":"5"})", "id"},       {R"({"id":[5]})", "id"},
     };
     for (const auto& [params, name] : refused) {
-        Session s;
+        Session s = three();
         auto got = s.targets(json::parse(params));
         ASSERT_FALSE(got) << params;
         EXPECT_EQ(got.error(), EngineError(EngineError::BadParams{"", "`" + std::string(name) +
                                                                          "` must be photo ids (whole numbers)"}))
             << params;
     }
+}
+
+TEST(Targets, NoMorePhotosThanTheLibraryHolds) {
+    Session s;
+    for (std::uint64_t id = 1; id <= 3; ++id) samples::add(s, samples::photo(id));
+    const auto named = s.targets(json{{"ids", {9, 8, 7, 9}}});
+    ASSERT_TRUE(named);
+    EXPECT_EQ(ids(*named), (std::vector<std::uint64_t>{9, 8, 7}));
+    EXPECT_EQ(s.targets(json{{"ids", {1, 2, 3, 4}}}).error(),
+              EngineError(EngineError::BadParams{"", "`ids` names more photos than the library holds (3)"}));
 }
 
 TEST(Selected, SelectionElseActiveElseNothing) {

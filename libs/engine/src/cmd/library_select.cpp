@@ -18,16 +18,6 @@ using Json = nlohmann::json;
 
 constexpr std::uint64_t MAX_ROWS = std::uint64_t{1} << 20;
 
-// The photo ids of "ids": entries that are not ids are skipped; anything but a list is none.
-std::vector<PhotoId> ids_of(const Json& params) {
-    std::vector<PhotoId> out;
-    const Json* list = param(params, "ids");
-    if (!list || !list->is_array()) return out;
-    for (const Json& entry : *list)
-        if (const auto id = whole(entry)) out.push_back(PhotoId{*id});
-    return out;
-}
-
 std::expected<void, EngineError> must_exist(const Session& s, PhotoId id) {
     if (s.library.catalog.find_photo(id)) return {};
     return std::unexpected(bad(SELECT, fmt::format("no such photo {}", id.value)));
@@ -56,7 +46,9 @@ std::optional<std::uint64_t> whole(const Json& value) {
 }
 
 Outcome select(Session& s, const Json& params) {
-    const std::vector<PhotoId> ids = ids_of(params);
+    auto listed = photo_ids(params, s.library.catalog.photos().size());
+    if (!listed) return std::unexpected(bad(SELECT, std::move(listed.error())));
+    const std::vector<PhotoId> ids = listed->value_or(std::vector<PhotoId>{});
     for (const PhotoId id : ids)
         if (auto found = must_exist(s, id); !found) return std::unexpected(std::move(found.error()));
     std::optional<PhotoId> active;

@@ -1,6 +1,7 @@
 #include "zorva/engine/cmd/params.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -43,6 +44,30 @@ std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params
         if (x >= 0.0 && x <= 4294967295.0 && std::floor(x) == x) return static_cast<std::uint64_t>(x);
     }
     return std::unexpected(bad(command, fmt::format("`{}` must be a whole number from 0, not {}", key, value->dump())));
+}
+
+std::expected<std::optional<std::vector<catalog::model::PhotoId>>, std::string> photo_ids(const nlohmann::json& params,
+                                                                                           std::size_t photos) {
+    const auto* list = param(params, "ids");
+    if (!list || list->is_null()) return std::nullopt;
+    const std::string not_ids = "`ids` must be photo ids (whole numbers)";
+    if (!list->is_array()) return std::unexpected(not_ids);
+    std::vector<catalog::model::PhotoId> out;
+    std::unordered_set<std::uint64_t> seen;
+    for (const auto& entry : *list) {
+        std::uint64_t id = 0;
+        if (entry.is_number_unsigned())
+            id = entry.get<std::uint64_t>();
+        else if (entry.is_number_integer() && entry.get<std::int64_t>() >= 0)
+            id = static_cast<std::uint64_t>(entry.get<std::int64_t>());
+        else
+            return std::unexpected(not_ids);
+        if (!seen.insert(id).second) continue;
+        if (out.size() == photos)
+            return std::unexpected(fmt::format("`ids` names more photos than the library holds ({})", photos));
+        out.push_back(catalog::model::PhotoId{id});
+    }
+    return out;
 }
 
 }  // namespace zorva::engine::cmd

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::export_::request {
@@ -15,8 +16,8 @@ using catalog::model::PhotoId;
 
 constexpr std::string_view COMMAND = "app.export";
 
-// The strict check of the options. The request's own keys keep the readings given below (the
-// whole numbers among "ids", a "dir" that is no text as none, "background" only as true).
+// The strict check of the options. The request's own keys keep the readings given below ("ids"
+// as every command reads it, a "dir" that is no text as none, "background" only as true).
 std::expected<void, std::string> check_options(const nlohmann::json& params) {
     nlohmann::json options = params;
     if (options.is_object())
@@ -45,12 +46,11 @@ std::optional<std::string_view> text_at(const nlohmann::json& params, const char
 std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, const nlohmann::json& params) {
     const std::string none = "no photo selected";
     if (params.is_object()) {
-        if (const auto it = params.find("ids"); it != params.end() && it->is_array()) {
-            std::vector<PhotoId> ids;
-            for (const auto& v : *it)
-                if (auto n = whole(v)) ids.push_back(PhotoId{*n});
-            if (ids.empty()) return std::unexpected(none);
-            return ids;
+        auto listed = cmd::photo_ids(params, session.library.catalog.photos().size());
+        if (!listed) return std::unexpected(std::move(listed.error()));
+        if (*listed) {
+            if ((*listed)->empty()) return std::unexpected(none);
+            return std::move(**listed);
         }
         if (const auto it = params.find("id"); it != params.end())
             if (auto n = whole(*it)) return std::vector{PhotoId{*n}};

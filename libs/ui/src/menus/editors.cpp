@@ -173,10 +173,15 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
 
 std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& params) {
     auto targets = app.session.targets(params);
-    if (!targets) return fail(app, targets.error().message());
-    std::vector<catalog::model::PhotoId> photos;
-    for (const auto id : *targets)
-        if (photos.empty() || photos.back() != id) photos.push_back(id);
+    if (!targets) {
+        // Only the engine's runner names the command of a parameter error; this one runs here.
+        auto& error = targets.error();
+        if (auto* bad = error.get_if<engine::EngineError::BadParams>(); bad && bad->id.empty())
+            bad->id = "photo.openOriginalInExternal";
+        return fail(app, error.message());
+    }
+    // Each photo once, as the list is read.
+    const std::vector<catalog::model::PhotoId>& photos = *targets;
     if (photos.empty()) return fail(app, "no photo selected");
     if (photos.size() > ORIGINALS_LIMIT)
         return fail(app, fmt::format("{} photos selected: open at most {} originals at a time", photos.size(),

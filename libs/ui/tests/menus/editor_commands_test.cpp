@@ -76,6 +76,14 @@ void batch_opening(ZorvaApp& app) {
 
 void no_opening(ZorvaApp& app) { app.services.open_with = {}; }
 
+// Demo photos 25 to 60 beside the 24 of the library: more than 50 photos to name.
+void sixty_photos(ZorvaApp& app) {
+    for (std::uint64_t id = 25; id <= 60; ++id)
+        ASSERT_TRUE(app.session.apply_system(catalog::ops::AddPhoto{zm::Photo::create(
+            zm::PhotoId{id}, zm::Source::demo(static_cast<std::uint32_t>(id)), "demo.jpg", "JPEG", 640, 480,
+            "2026-01-01T00:00:00")}));
+}
+
 // Photos 1, 2, 3 and 5 get files: c.jpg, locked.jpg, one that is missing and d.jpg; the others
 // stay demo photos.
 void with_files(ZorvaApp& app) {
@@ -147,10 +155,11 @@ const std::string FIFTY_ONE = [] {
     for (int i = 1; i <= 51; ++i) ids.push_back(i);
     return json{{"ids", ids}}.dump();
 }();
-// 51 ids of which two repeat next to each other: 50 photos.
-const std::string FIFTY_WITH_A_REPEAT = [] {
+// 52 ids of which two repeat, one next to the other and one apart: 50 photos.
+const std::string FIFTY_WITH_REPEATS = [] {
     json ids = json::array({4, 4});
     for (int i = 5; i <= 53; ++i) ids.push_back(i);
+    ids.push_back(7);
     return json{{"ids", ids}}.dump();
 }();
 
@@ -219,12 +228,18 @@ INSTANTIATE_TEST_SUITE_P(OpenOriginal, EditorCommands, testing::Values(
                 "", "{}", with_files, expect({{"rawtherapee"}, {{"{dir}/c.jpg", "rawtherapee"}}}),
                 "c.jpg opened in the other editor"},
     CommandCase{"fifty_one_refused_before_any_check", "photo.openOriginalInExternal", FIFTY_ONE, "{}", "",
-                "51 photos selected: open at most 50 originals at a time", "{}", with_files, expect({{}, {}}),
-                "51 photos selected: open at most 50 originals at a time"},
-    CommandCase{"repeats_next_to_each_other_count_once", "photo.openOriginalInExternal", FIFTY_WITH_A_REPEAT, "{}", "",
+                "51 photos selected: open at most 50 originals at a time", "{}", all({with_files, sixty_photos}),
+                expect({{}, {}}), "51 photos selected: open at most 50 originals at a time"},
+    CommandCase{"repeats_count_once", "photo.openOriginalInExternal", FIFTY_WITH_REPEATS, "{}", "",
                 "nothing to open: none of these photos has its original file (a demo photo has no original file)",
-                "{}", {}, expect({{}, {}}),
+                "{}", sixty_photos, expect({{}, {}}),
                 "nothing to open: none of these photos has its original file (a demo photo has no original file)"},
+    CommandCase{"more_photos_than_the_library_holds", "photo.openOriginalInExternal", FIFTY_ONE, "{}", "",
+                "invalid parameters for `photo.openOriginalInExternal`: `ids` names more photos than the library "
+                "holds (24)",
+                "{}", with_files, expect({{}, {}}),
+                "invalid parameters for `photo.openOriginalInExternal`: `ids` names more photos than the library "
+                "holds (24)"},
     CommandCase{"two_demo_photos_and_a_missing_file", "photo.openOriginalInExternal", R"({"ids": [4, 6, 3]})", "{}",
                 "", "nothing to open: none of these photos has its original file (a demo photo has no original file)",
                 "{}", with_files, expect({{}, {}}),

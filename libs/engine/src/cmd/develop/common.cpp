@@ -66,24 +66,19 @@ Enabled has_history_after(const Session& session) {
 
 std::expected<std::vector<PhotoId>, EngineError> named_photos(const Session& session, std::string_view command,
                                                               const nlohmann::json& params) {
-    std::vector<nlohmann::json> values;
-    const auto* ids = param(params, "ids");
-    if (ids && ids->is_array()) {
-        values.assign(ids->begin(), ids->end());
-    } else if (ids && !ids->is_null()) {
-        return std::unexpected(bad(command, "`ids` must be a list of photo ids"));
-    } else if (const auto* id = param(params, "id")) {
-        values.push_back(*id);
-    }
-    if (values.empty()) return std::unexpected(bad(command, "`ids` names no photos"));
+    auto listed = photo_ids(params, session.library.catalog.photos().size());
+    if (!listed) return std::unexpected(bad(command, std::move(listed.error())));
     std::vector<PhotoId> out;
-    out.reserve(values.size());
-    for (const auto& value : values) {
-        const bool held =
-            whole_from_zero(value) && session.library.catalog.find_photo(PhotoId{value.get<std::uint64_t>()});
-        if (!held) return std::unexpected(bad(command, fmt::format("no such photo {}", value.dump())));
-        out.push_back(PhotoId{value.get<std::uint64_t>()});
+    if (*listed) {
+        out = std::move(**listed);
+    } else if (const auto* id = param(params, "id")) {
+        if (!whole_from_zero(*id) || !session.library.catalog.find_photo(PhotoId{id->get<std::uint64_t>()}))
+            return std::unexpected(bad(command, fmt::format("no such photo {}", id->dump())));
+        out.push_back(PhotoId{id->get<std::uint64_t>()});
     }
+    if (out.empty()) return std::unexpected(bad(command, "`ids` names no photos"));
+    for (const PhotoId id : out)
+        if (!session.library.catalog.find_photo(id)) return std::unexpected(bad(command, fmt::format("no such photo {}", id.value)));
     return out;
 }
 

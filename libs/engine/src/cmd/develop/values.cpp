@@ -102,14 +102,10 @@ Outcome set(Session& session, const nlohmann::json& params) {
     auto pairs = read_pairs(params);
     if (!pairs) return std::unexpected(std::move(pairs.error()));
     const std::string label = pairs->size() == 1 ? std::string(controls::find(pairs->front().first)->label) : "Edit";
-    if (const auto* ids = param(params, "ids"); ids && ids->is_array()) {
-        std::vector<PhotoId> targets;
-        for (const auto& element : *ids) {
-            if (element.is_number_unsigned() || (element.is_number_integer() && element.get<std::int64_t>() >= 0)) {
-                targets.push_back(PhotoId{element.get<std::uint64_t>()});
-            }
-        }
-        auto done = commit_each(session, targets, label, true, [&](const Photo& photo) {
+    auto listed = photo_ids(params, session.library.catalog.photos().size());
+    if (!listed) return std::unexpected(bad("develop.set", std::move(listed.error())));
+    if (*listed) {
+        auto done = commit_each(session, **listed, label, true, [&](const Photo& photo) {
             auto doc = *photo.develop;
             apply_pairs(doc, *pairs, session, photo);
             return std::optional(std::move(doc));

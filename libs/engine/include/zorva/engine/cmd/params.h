@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/catalog/model/ids.h"
 #include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd {
@@ -32,5 +34,13 @@ std::expected<double, EngineError> f64_req(const nlohmann::json& params, std::st
 // whole number from 0, not {value}".
 std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params, std::string_view key,
                                                     std::string_view command);
+
+// The one reader of a command's photo-id list ("ids"): none when absent or null; else an
+// array whose every element is a JSON integer from 0, each id kept once in the order first
+// given, and at most `photos` of them (the photos the library holds), so that no request
+// costs more than the library it names. Else "`ids` must be photo ids (whole numbers)" or
+// "`ids` names more photos than the library holds ({photos})".
+std::expected<std::optional<std::vector<catalog::model::PhotoId>>, std::string> photo_ids(const nlohmann::json& params,
+                                                                                           std::size_t photos);
 
 }  // namespace zorva::engine::cmd
