@@ -247,6 +247,16 @@ TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     EXPECT_THAT(shot(home / "library" / "a.png").dump(), testing::HasSubstr("inside the library folder"));
     EXPECT_THAT(shot(home / "library" / "thumbs" / ".." / "thumbs" / "a.png").dump(), testing::HasSubstr("inside the library folder"));
     EXPECT_THAT(shot(home / "settings" / "ui.json").dump(), testing::HasSubstr("inside the settings folder"));
+    // Other names of the library's own files, outside its folder: the name a write replaces.
+    std::ofstream(home / "library" / "catalog.snap") << "snapshot";
+    fs::create_hard_link(home / "library" / "catalog.snap", home / "elsewhere" / "hard.snap");
+    fs::create_symlink(home / "library" / "catalog.snap", home / "elsewhere" / "link.snap");
+    EXPECT_THAT(shot(home / "elsewhere" / "hard.snap").dump(),
+                testing::HasSubstr("is the same file as " + (home / "library" / "catalog.snap").string()));
+    EXPECT_THAT(shot(home / "elsewhere" / "link.snap").dump(), testing::HasSubstr("inside the library folder"));
+    // Below the library's Originals, pictures may go.
+    fs::create_directories(home / "library" / "Originals");
+    EXPECT_FALSE(picture_target_refusal(app, "ui.screenshot", (home / "library" / "Originals" / "a.png").string()));
     // A folder whose name only begins like the library's is another folder.
     fs::create_directories(home / "library-shots");
     auto [request, receiver] = ControlRequest::make("ui.screenshot", json{{"path", (home / "library-shots" / "a.png").string()}});
@@ -274,12 +284,15 @@ TEST(PictureTargets, APathOverAPhotosOriginalIsRefusedAndNothingQueuedOrRendered
         return {};
     };
     const std::string target = (home / "IMG_9.JPG").string();
-    const json refusal{{"ok", false},
-                       {"error", target + " is the original of IMG_9.JPG in the library: Kelvara Zorva never writes over an "
-                                          "original (choose another folder or file name)"}};
-    EXPECT_EQ(reply_of(app, "ui.screenshot", json{{"path", target}, {"headless", true}}), refusal);
+    const auto refusal = [&](std::string_view method) {
+        return json{{"ok", false},
+                    {"error", fmt::format("{}: {} is the original of IMG_9.JPG in the library: Kelvara Zorva never "
+                                          "writes over an original (choose another folder or file name)",
+                                          method, target)}};
+    };
+    EXPECT_EQ(reply_of(app, "ui.screenshot", json{{"path", target}, {"headless", true}}), refusal("ui.screenshot"));
     // Checked before the photo is rendered (its file is no picture).
-    EXPECT_EQ(reply_of(app, "ui.render", json{{"path", target}}), refusal);
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"path", target}}), refusal("ui.render"));
     EXPECT_FALSE(written);
     fs::remove_all(home);
 }
