@@ -302,7 +302,7 @@ TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {
     const auto switched = s.switch_library(tmp / "broken");
     ASSERT_FALSE(switched);
     EXPECT_THAT(switched.error().message(), HasSubstr("can't open the library " + (tmp / "broken").string()));
-    EXPECT_THAT(switched.error().message(), HasSubstr((tmp / "mine").string() + " is open again"));
+    EXPECT_THAT(switched.error().message(), HasSubstr("reopened the library you had, " + (tmp / "mine").string()));
     ASSERT_TRUE(s.library.storage);
     EXPECT_EQ(s.library.storage->folder, tmp / "mine");
     EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{1}));

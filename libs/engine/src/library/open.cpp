@@ -130,7 +130,8 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::switch_library
         return std::unexpected(EngineError::Message{fmt::format(
             "can't open the library {}: {}; opening {} again failed too: {}", folder->string(), why,
             previous->string(), again.error().message())});
-    return std::unexpected(EngineError::Message{fmt::format("can't open the library {}: {}; {} is open again",
+    return std::unexpected(EngineError::Message{fmt::format("can't open the library {}: {}; reopened the library you "
+                                                            "had, {}",
                                                             folder->string(), why, previous->string())});
 }
 

@@ -2,6 +2,7 @@
 // switching libraries (the folder checked before the open one lets go), the recent list, the
 // model folder, shortcut overrides, and the flows that refuse until their workers exist.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/command_cases.h"
+#include "fixtures/control_replies.h"
 #include "fixtures/dialog_checks.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/ui/menus/menus.h"
@@ -89,6 +91,47 @@ const std::string LIGHTROOM_REFUSAL =
 
 class LibraryCommands : public testing::TestWithParam<CommandCase> {};
 
+// Refused places and a library that does not open: each says why on screen, and the library the
+// user had stays open or is opened again.
+TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
+    testing_support::LibraryHome home;
+    auto app = demo_app();
+    ASSERT_TRUE(app.session.open_library(home / "mine", false));
+    fs::create_directories(home / "broken");
+    std::ofstream(home / "broken" / "catalog.snap") << "{ not json";
+    struct Row {
+        const char* name;
+        const char* command;
+        json params;
+        std::vector<std::string> says;
+    };
+    const std::vector<Row> rows{
+        {"settings_folder", "app.openLibrary", {{"path", (home / "settings").string()}},
+         {"is inside the settings folder"}},
+        {"thumbnails_of_the_library", "app.openLibrary", {{"path", (home / "mine" / "thumbs").string()}},
+         {"is inside the library " + (home / "mine").string()}},
+        {"new_library_inside_the_library", "app.newLibrary", {{"name", "Nested"}, {"parent", (home / "mine").string()}},
+         {"is inside the library " + (home / "mine").string()}},
+        {"library_that_does_not_open", "app.openLibrary", {{"path", (home / "broken").string()}},
+         {"can't open the library " + (home / "broken").string(), "malformed JSON",
+          "reopened the library you had, " + (home / "mine").string()}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.state.runtime.toast.reset();
+        const auto done = app.run_typed(row.command, row.params);
+        ASSERT_FALSE(done);
+        for (const auto& text : row.says) EXPECT_THAT(done.error().message, testing::HasSubstr(text));
+        ASSERT_TRUE(app.state.runtime.toast) << "nothing on screen";
+        EXPECT_EQ(app.state.runtime.toast->text, done.error().message);
+        ASSERT_TRUE(app.session.library.storage);
+        EXPECT_EQ(app.session.library.storage->folder, home / "mine");
+        EXPECT_FALSE(app.library_problem);
+    }
+    EXPECT_FALSE(fs::exists(home / "mine" / "Nested"));
+    EXPECT_FALSE(fs::exists(home / "settings" / "catalog.snap"));
+}
+
 TEST_P(LibraryCommands, AnswerOrRefuseChangingNothing) {
     auto app = demo_app();
     testing_support::run_case(GetParam(), app);
@@ -101,15 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"open_a_path_that_is_not_text", "app.openLibrary", R"({"path": 3})", "{}", "",
                 "app.openLibrary: path must be a string", "{}", open_about, about_stays_open},
     CommandCase{"open_while_an_import_runs", "app.openLibrary", json{{"path", in_scratch("any")}}.dump(), "{}", "",
-                "wait for the import to finish before switching libraries", "{}", importing, about_stays_open},
+                "wait for the import to finish before switching libraries", "{}", importing, about_stays_open,
+                "wait for the import to finish before switching libraries", 6.0},
     CommandCase{"open_a_file", "app.openLibrary", json{{"path", in_scratch("notes.txt")}}.dump(), "{}", "",
-                A_FILE, "{}", a_plain_file, about_stays_open},
+                A_FILE, "{}", a_plain_file, about_stays_open, A_FILE, 6.0},
     CommandCase{"open_a_lightroom_catalog", "app.openLibrary", json{{"path", in_scratch("Photos.lrcat")}}.dump(),
                 "{}", "", LIGHTROOM_REFUSAL, "{}", open_about,
                 [](ZorvaApp& app) {
                     about_stays_open(app);
                     EXPECT_FALSE(fs::exists(in_scratch("Photos.lrcat"))) << "nothing made";
-                }},
+                },
+                LIGHTROOM_REFUSAL, 6.0},
     CommandCase{"recent_libraries", "app.recentLibraries", "{}", R"({"settings": {"recentLibraries": ["/a", "/b"]}})",
                 R"(["/a", "/b"])"},
     CommandCase{"recent_libraries_cleared", "app.recentLibraries", R"({"clear": true})",
@@ -139,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"new_library_without_a_picker", "app.newLibrary", R"({"name": "Trips"})", "{}", "",
                 "no folder dialog on this platform", "{}", open_about, about_stays_open},
     CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "parent": "/photos"})",
-                "{}", "", "wait for the import to finish before switching libraries", "{}", importing, about_stays_open},
+                "{}", "", "wait for the import to finish before switching libraries", "{}", importing, about_stays_open,
+                "wait for the import to finish before switching libraries", 6.0},
     CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
                 "Export Slideshow is not available yet", "{}", open_about, about_stays_open},
     CommandCase{"lightroom_import_not_yet", "library.importLightroom", R"({"path": "/lr/Photos.lrcat"})", "{}", "",

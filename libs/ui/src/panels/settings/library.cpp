@@ -12,6 +12,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/grid/empty_views.h"
+#include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/render/renderer.h"
@@ -32,7 +33,17 @@ const json& member(const json& params, std::string_view key) {
     return found == params.end() ? NONE : *found;
 }
 
+// Why the library did not change, shown on screen as well as answered.
+std::unexpected<std::string> not_switched(ZorvaApp& app, std::string why) {
+    app.toast_error(why);
+    return std::unexpected(std::move(why));
+}
+
 std::expected<json, std::string> switch_to(ZorvaApp& app, const std::string& path) {
+    const std::optional<std::filesystem::path> had =
+        app.session.library.storage && app.session.library.storage->persistent
+            ? std::optional(app.session.library.storage->folder)
+            : std::nullopt;
     const auto before = app.session.library_generation();
     auto opened = app.session.switch_library(path);
     if (app.session.library_generation() != before) {
@@ -42,7 +53,13 @@ std::expected<json, std::string> switch_to(ZorvaApp& app, const std::string& pat
         app.library_view = {};
         app.state.runtime.library = {};
     }
-    if (!opened) return std::unexpected(opened.error().message());
+    if (!opened) {
+        std::string why = opened.error().message();
+        // Neither library opened: the problem screen offers the ways on.
+        if (had && !app.session.library.storage && !app.library_problem)
+            app.library_problem = library_problem::LibraryProblem::make(had->string(), why);
+        return not_switched(app, std::move(why));
+    }
     const std::string shown = app.session.library.storage ? app.session.library.storage->folder.string() : path;
     app.state.settings.library_path = shown;
     empty_library::open_on_empty_library(app.session, app.state);
@@ -76,7 +93,7 @@ std::optional<std::string> can_switch_library(ZorvaApp& app) {
 }
 
 std::expected<json, std::string> open_library(ZorvaApp& app, const json& params) {
-    if (auto refused = can_switch_library(app)) return std::unexpected(std::move(*refused));
+    if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
     const auto& path = member(params, "path");
     if (path.is_string()) return switch_to(app, path.get<std::string>());
     if (!path.is_null()) return std::unexpected(std::string("app.openLibrary: path must be a string"));
@@ -94,7 +111,7 @@ std::expected<json, std::string> open_library(ZorvaApp& app, const json& params)
 }
 
 std::expected<json, std::string> new_library(ZorvaApp& app, const json& params) {
-    if (auto refused = can_switch_library(app)) return std::unexpected(std::move(*refused));
+    if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
     const auto& name = member(params, "name");
     if (name.is_null()) {
         // The name first; confirming it runs the command again with "name".
@@ -111,7 +128,7 @@ std::expected<json, std::string> new_library(ZorvaApp& app, const json& params) 
     const auto& parent = member(params, "parent");
     if (parent.is_string()) {
         auto free = free_folder(std::filesystem::path(parent.get<std::string>()), folder_name);
-        if (!free) return std::unexpected(std::move(free.error()));
+        if (!free) return not_switched(app, std::move(free.error()));
         return switch_to(app, free->string());
     }
     if (!parent.is_null()) return std::unexpected(std::string("app.newLibrary: parent must be a string"));
