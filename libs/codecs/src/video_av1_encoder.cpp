@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include "rav1e_handles.h"
+#include "zorva/base/processors.h"
 #include "zorva/codecs/avif_planes.h"
 #include "zorva/codecs/video/boxes.h"
 #include "zorva/codecs/video/obu.h"
@@ -22,8 +22,7 @@ using Owned = codecs::detail::Rav1ePtr<T>;
 Error av1_status(RaEncoderStatus status) { return bad(std::string("AV1: ") + rav1e_status_to_str(status)); }
 
 int tile_count() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 4 : static_cast<int>(std::clamp(n, 2u, 16u));
+    return static_cast<int>(std::clamp(base::usable_processors(), 2u, 16u));
 }
 
 // The record's four leading bytes as rav1e describes its own stream, so that they always agree

@@ -34,7 +34,6 @@ TEST(ExportBatch, WorkerCount) {
     for (const Row& r : {Row{1, 10, 1}, Row{3, 10, 1}, Row{4, 10, 1}, Row{7, 10, 1}, Row{8, 10, 2}, Row{8, 1, 1},
                          Row{12, 2, 2}, Row{16, 10, 4}, Row{64, 10, 4}, Row{16, 3, 3}, Row{16, 0, 1}})
         EXPECT_EQ(export_workers(r.processors, r.photos), r.workers) << r.processors << " " << r.photos;
-    EXPECT_GE(processor_count(), 1u);
 }
 
 // Files the batch writes, in the order it writes them; nothing reaches the disk.

@@ -1,7 +1,5 @@
 #include "zorva/engine/export/batch.h"
 
-#include <sched.h>
-
 #include <condition_variable>
 #include <utility>
 #include <map>
@@ -12,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/processors.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/guard.h"
 #include "zorva/engine/memory.h"
@@ -120,14 +119,6 @@ const originals::OriginalGuard& guard_of(const std::shared_ptr<const originals::
 
 }  // namespace
 
-unsigned processor_count() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    const int n = CPU_COUNT(&set);
-    return n > 0 ? static_cast<unsigned>(n) : 1;
-}
-
 unsigned export_workers(unsigned processors, std::size_t photos) {
     if (processors < 4) return 1;
     const std::size_t most = std::max<std::size_t>(photos, 1);
@@ -151,7 +142,7 @@ std::expected<nlohmann::json, std::string> run_batch(std::vector<PreparedExport>
                                                      const Destination& destination, const OutputWriter& writer,
                                                      const Placer::Exists& exists, bool stop_on_first_failure,
                                                      const Progress& progress) {
-    const unsigned workers = export_workers(processor_count(), batch.size());
+    const unsigned workers = export_workers(base::usable_processors(), batch.size());
     return run_batch_with(workers, std::move(batch), options, destination, writer, exists, stop_on_first_failure,
                           progress);
 }

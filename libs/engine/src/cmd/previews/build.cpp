@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/processors.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/previews.h"
@@ -182,7 +183,7 @@ Outcome build(Session& session, const nlohmann::json& params) {
     session.preview_build = record;
     TaskGuard task = session.activity.start("previews", "Building previews", Cancel::shared(record->cancel));
     task.progress(0, record->total);
-    const std::uint64_t processors = session.processors ? session.processors() : std::thread::hardware_concurrency();
+    const std::uint64_t processors = session.processors ? session.processors() : base::usable_processors();
     const std::size_t workers = worker_count(std::max<std::uint64_t>(processors, 1), record->total, !standard);
 
     if (flag(params, "wait")) {

@@ -36,8 +36,6 @@ struct PreparedExport {
 // (batch index, name) → false to stop the batch.
 using Progress = std::function<bool(std::uint64_t index, const std::string& name)>;
 
-// The processors this process may run on (1 when that cannot be told).
-unsigned processor_count();
 // 1 below four processors, else the least of processors / 4, the photos (at least 1) and 4.
 unsigned export_workers(unsigned processors, std::size_t photos);
 
