@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -63,13 +61,7 @@ std::optional<fs::path> exe_folder() {
     return exe.parent_path();
 }
 
-std::string gpu_lost_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
+std::string gpu_lost_text(const fs::path& path) { return gpu::backend::read_marker(path).value_or(""); }
 
 }  // namespace
 
@@ -82,8 +74,7 @@ std::optional<std::string> gpu_notice(const std::optional<fs::path>& marker, boo
             notice = fmt::format(
                 "Kelvara Zorva closed unexpectedly while starting the GPU last time ({}), so GPU rendering is now off "
                 "and photos render on the CPU. To try the GPU again, turn on Settings ▸ Performance ▸ Use the GPU for "
-                "rendering; to try another graphics backend, start Kelvara Zorva with ZORVA_GPU_BACKEND=dx12, vulkan "
-                "or off (see docs/gpu-pipeline.md → Troubleshooting).",
+                "rendering; to keep Kelvara Zorva from starting the GPU at all, start it with ZORVA_GPU_BACKEND=off.",
                 *text);
         } else {
             const auto lost = marker->parent_path() / "gpu-lost.marker";
@@ -309,12 +300,8 @@ int finish_loop(const LoopOutcome& end, const OutcomeContext& context) {
         const auto detail = context.gpu_reason->substr(LOST.size());
         if (context.gpu_marker) {
             const auto lost = context.gpu_marker->parent_path() / "gpu-lost.marker";
-            std::error_code ec;
-            fs::create_directories(lost.parent_path(), ec);
-            std::ofstream out(lost, std::ios::binary | std::ios::trunc);
-            out << detail << '\n';
-            out.close();
-            if (!out) base::log::warn(PROGRAM_TARGET, fmt::format("could not write {}: {}", lost.string(), std::strerror(errno)));
+            if (auto written = gpu::backend::write_marker(lost, std::string(detail) + "\n"); !written)
+                base::log::warn(PROGRAM_TARGET, "the marker was not written: " + written.error());
         }
         message = fmt::format(
             "{}. The graphics driver reset the GPU ({}). Kelvara Zorva renders on the CPU from its next start; Settings "

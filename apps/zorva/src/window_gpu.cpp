@@ -1,11 +1,9 @@
 #include "zorva/app/window_gpu.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +47,7 @@ std::optional<std::string> read_text(const fs::path& path) {
 std::optional<WindowRenderer> take_failed(const Files& files) {
     const auto path = files.marker();
     if (!path) return std::nullopt;
-    const auto text = read_text(*path);
+    const auto text = backend::read_marker(*path);
     std::error_code ec;
     fs::remove(*path, ec);
     if (!text) return std::nullopt;
@@ -66,16 +64,8 @@ std::optional<fs::path> Files::marker() const {
 void Files::arm(const WindowRenderer& renderer) const {
     const auto path = marker();
     if (!path) return;
-    std::error_code ec;
-    fs::create_directories(*folder, ec);
-    const std::string text = renderer.name() + "\n";
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) error = errno ? errno : EIO;
-        ::close(fd);
-    }
-    if (error) base::log::warn(TARGET, fmt::format("window: could not write {}: {}", path->string(), std::strerror(error)));
+    if (auto written = backend::write_marker(*path, renderer.name() + "\n"); !written)
+        base::log::warn(TARGET, "window: the marker was not written: " + written.error());
 }
 
 void Files::started() const {
@@ -106,8 +96,7 @@ Choice choose(const Files& files, const Environment& env) {
     if (failed) {
         choice.notice = fmt::format(
             "The window could not start with its {} renderer last time. Kelvara Zorva now draws its window with {}. "
-            "To choose another, start Kelvara Zorva with ZORVA_GPU_BACKEND=glow or software (see "
-            "docs/gpu-pipeline.md → Troubleshooting).",
+            "To choose another, start Kelvara Zorva with ZORVA_GPU_BACKEND=glow or software.",
             failed->name(), choice.renderer.name());
     }
     base::log::info(TARGET, fmt::format("window: renderer {} (order {})", choice.renderer.name(), order_text(order)));

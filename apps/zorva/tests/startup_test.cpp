@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -158,6 +159,9 @@ TEST(GpuMarkers, NoticeFromTheEarlierRun) {
         if (c.notice_has) {
             ASSERT_TRUE(notice) << c.name;
             EXPECT_THAT(*notice, HasSubstr(*c.notice_has)) << c.name;
+            // Only what this build has: no documents it lacks, no backends of other systems.
+            for (const char* absent : {"docs/", "dx12", "metal", "Metal", "DirectX"})
+                EXPECT_THAT(*notice, Not(HasSubstr(absent))) << c.name;
         } else {
             EXPECT_EQ(notice, std::nullopt) << c.name;
         }

@@ -68,8 +68,7 @@ TEST(WindowRendererChoice, MarkerOfTheLastRunAndForcedRenderer) {
                       "The window could not start with its " + c.notice_names->substr(0, space) +
                           " renderer last time. Kelvara Zorva now draws its window with " +
                           c.notice_names->substr(space + 1) +
-                          ". To choose another, start Kelvara Zorva with ZORVA_GPU_BACKEND=glow or software (see "
-                          "docs/gpu-pipeline.md → Troubleshooting).")
+                          ". To choose another, start Kelvara Zorva with ZORVA_GPU_BACKEND=glow or software.")
                 << c.name;
         } else {
             EXPECT_EQ(choice.notice, std::nullopt) << c.name;
@@ -114,7 +113,8 @@ TEST(WindowMarker, AMarkerThatCannotBeWrittenIsAWarning) {
     base::log::Capture capture;
     Files{dir.path()}.arm(WindowRenderer::direct_gl());
     EXPECT_THAT(messages(capture),
-                ElementsAre("window: could not write " + (dir / "window-init.marker").string() + ": Is a directory"));
+                ElementsAre("window: the marker was not written: " + (dir / "window-init.marker").string() +
+                                " is not a regular file"));
 }
 
 TEST(WindowRelaunch, RetryCount) {

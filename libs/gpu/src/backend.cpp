@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
 #include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/read.h"
 
 namespace zorva::gpu::backend {
 namespace {
@@ -293,21 +293,26 @@ BackendOptions backend_options() {
     return out;
 }
 
+std::optional<std::string> read_marker(const std::filesystem::path& path) {
+    const auto text = fsx::read_regular(path, MARKER_CAP);
+    if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
+    return std::string(trim(*text));
+}
+
+std::expected<void, std::string> write_marker(const std::filesystem::path& path, std::string_view text) {
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (auto written = catalog::safe_file::write_atomic(path, text); !written)
+        return std::unexpected(written.error().message());
+    return {};
+}
+
 void set_init_marker(std::optional<std::filesystem::path> path) {
     std::lock_guard lock(marker_lock);
     marker_path = std::move(path);
 }
 
-std::optional<std::string> read_init_marker(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::stringstream s;
-    s << f.rdbuf();
-    if (f.bad()) return std::nullopt;
-    const std::string text = s.str();
-    if (!base::is_valid_utf8(text)) return std::nullopt;
-    return std::string(trim(text));
-}
+std::optional<std::string> read_init_marker(const std::filesystem::path& path) { return read_marker(path); }
 
 std::optional<std::string> take_init_marker(const std::filesystem::path& path) {
     auto text = read_init_marker(path);
@@ -321,12 +326,9 @@ std::optional<std::string> take_init_marker(const std::filesystem::path& path) {
 Armed::Armed(std::optional<std::filesystem::path> path, std::string_view label) : path_(std::move(path)) {
     if (!path_) return;
     std::lock_guard lock(active_lock);
-    if (active == 0) {
-        std::error_code ec;
-        if (path_->has_parent_path()) std::filesystem::create_directories(path_->parent_path(), ec);
-        std::ofstream f(*path_, std::ios::binary | std::ios::trunc);
-        f << marker_content(label);
-    }
+    if (active == 0)
+        if (auto written = write_marker(*path_, marker_content(label)); !written)
+            base::log::warn(TARGET, "the marker was not written: " + written.error());
     ++active;
 }
 

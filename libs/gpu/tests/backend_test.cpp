@@ -212,5 +212,53 @@ TEST(InitMarker, ReadAndTake) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(InitMarker, AFileFarLargerThanAMarkerIsNotRead) {
+    zorva_test::TempDir dir;
+    const auto path = dir / "gpu-init.marker";
+    zorva_test::write_text(path, "GPU device creation started\n");
+    // Sparse: no disk space, but reading it whole would take 256 MiB.
+    fs::resize_file(path, std::uint64_t{1} << 28);
+    const auto big = read_init_marker(path);
+    EXPECT_FALSE(big.has_value()) << "read " << (big ? big->size() : 0) << " bytes";
+    EXPECT_FALSE(take_init_marker(path).has_value());
+    // Just within the cap it is a marker.
+    fs::resize_file(path, MARKER_CAP);
+    const auto read = read_init_marker(path);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->starts_with("GPU device creation started")) << read->size();
+}
+
+TEST(InitMarker, ArmingReplacesTheFileInsteadOfWritingIntoIt) {
+    zorva_test::TempDir dir;
+    const auto path = dir / "gpu-init.marker";
+    // Another name of the same file: writing into the marker's file would change it.
+    zorva_test::write_text(dir / "elsewhere", "someone's text\n");
+    fs::create_hard_link(dir / "elsewhere", path);
+    set_init_marker(path);
+    {
+        const Armed armed = arm("device creation");
+        EXPECT_THAT(read(path), MatchesRegex("GPU device creation started \\(unix time [0-9]+\\)\n"));
+        // Nothing but the marker itself is left in its folder.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+        EXPECT_THAT(names, testing::UnorderedElementsAre("elsewhere", "gpu-init.marker"));
+    }
+    set_init_marker(std::nullopt);
+    EXPECT_EQ(read(dir / "elsewhere"), "someone's text\n");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(Markers, WrittenWholeAndReadTrimmed) {
+    zorva_test::TempDir dir;
+    const auto path = dir / "folder made" / "window-init.marker";
+    ASSERT_TRUE(write_marker(path, "glow\n"));
+    EXPECT_EQ(read(path), "glow\n");
+    EXPECT_EQ(read_marker(path), "glow");
+    fs::create_directories(dir / "a folder");
+    const auto refused = write_marker(dir / "a folder", "glow\n");
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), testing::HasSubstr("a folder"));
+}
+
 }  // namespace
 }  // namespace zorva::gpu::backend

@@ -5,6 +5,7 @@
 // being created, so that a driver crash in that time is noticed at the next start.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -131,12 +132,23 @@ BackendOptions backend_options();
 // With the compiler variable's value; a refused value adds its warning.
 BackendOptions backend_options_from(std::optional<std::string_view> compiler, std::vector<std::string>* warnings);
 
+// ---- marker files ----
+
+// A marker holds a line or two; a larger file is not one of ours.
+inline constexpr std::uint64_t MARKER_CAP = 4096;
+// The file's text trimmed of white space (maybe empty); none when missing, unreadable,
+// larger than MARKER_CAP, not a regular file or not UTF-8.
+std::optional<std::string> read_marker(const std::filesystem::path& path);
+// Replaces the file whole, its folder made first: a synced temporary file renamed over it,
+// so that a crash leaves the old marker or the new one, and never writes through another
+// name of the file. The error's text (naming the path) on failure.
+std::expected<void, std::string> write_marker(const std::filesystem::path& path, std::string_view text);
+
 // ---- the start-up crash marker ----
 
 // Where marked sections write the marker; none switches markers off.
 void set_init_marker(std::optional<std::filesystem::path> path);
-// The file's text trimmed of white space (maybe empty); none when missing, unreadable or
-// not UTF-8.
+// read_marker of the start-up marker.
 std::optional<std::string> read_init_marker(const std::filesystem::path& path);
 // The same, and the file is deleted when it gave a text.
 std::optional<std::string> take_init_marker(const std::filesystem::path& path);
