@@ -1,14 +1,10 @@
 #include "zorva/engine/export/watermark_draw.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <system_error>
 
 #include "zorva/base/log.h"
@@ -16,8 +12,9 @@
 #include "zorva/codecs/decode.h"
 #include "zorva/color/matrix.h"
 #include "zorva/color/transfer.h"
-#include "zorva/fonts/carried.h"
+#include "zorva/engine/export/logo_cache.h"
 #include "zorva/engine/text.h"
+#include "zorva/fonts/carried.h"
 #include "zorva/json/function_ref.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/raster/resample.h"
@@ -272,24 +269,9 @@ std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& p
 }
 
 std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path) {
-    struct Entry {
-        struct timespec mtime;
-        std::shared_ptr<const raster::Rgba8Image> picture;
-    };
-    static std::mutex lock;
-    static std::map<std::string, Entry> cache;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return nullptr;
-    std::lock_guard hold(lock);
-    const auto found = cache.find(path);
-    if (found != cache.end() && found->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-        found->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
-        return found->second.picture;
-    auto read = read_graphic(path);
-    if (!read) return nullptr;
-    auto picture = std::make_shared<const raster::Rgba8Image>(std::move(*read));
-    cache[path] = Entry{st.st_mtim, picture};
-    return picture;
+    // Never destroyed: an export thread may still draw while the program ends.
+    static LogoCache* const cache = new LogoCache(LOGO_CACHE_BUDGET, read_graphic);
+    return cache->get(path);
 }
 
 std::uint32_t srgb8_in(OutputSpace space, std::uint32_t rgb) {

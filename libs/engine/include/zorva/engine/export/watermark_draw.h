@@ -31,7 +31,8 @@ void draw_watermark_deep(pipeline::output::DeepImage& picture, const Watermark& 
 // A preview of an export whose output's short edge is `output_short_edge` (0: scale 1).
 void draw_watermark_preview(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t output_short_edge);
 
-// A logo file decoded once per path and modification time for the whole process.
+// A logo file decoded once per path and modification time for the whole process, kept
+// within LOGO_CACHE_BUDGET (logo_cache.h).
 std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path);
 // A picture file as 8-bit sRGB RGBA, or "can't read …" / "can't decode …".
 std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path);
