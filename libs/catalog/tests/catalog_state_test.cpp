@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "catalog_samples.h"
+#include "wait_until.h"
 
 namespace zorva_test {
 namespace {
@@ -136,7 +137,8 @@ TEST(CatalogState, AChangeAfterAnotherThreadLetGoOfItsCopyIsOrderedAfterItsReads
         copy.reset();
         let_go.store(true, std::memory_order_relaxed);
     });
-    while (!let_go.load(std::memory_order_acquire)) std::this_thread::yield();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return let_go.load(std::memory_order_acquire); }, std::chrono::minutes(1),
+                                       std::chrono::milliseconds(1)));
     must_apply(c, zo::SetRating{zm::PhotoId{1}, 5});
     reader.join();
     EXPECT_EQ(seen, 3);

@@ -5,6 +5,7 @@
 
 #include "journal_samples.h"
 #include "zorva/base/thread_name.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -80,7 +81,12 @@ TEST(JournalBackground, PollAnswersTrueOnceWhenTheThreadHasEnded) {
     auto opened = open_ok(disk);
     ASSERT_TRUE(opened.journal.snapshot_in_background(opened.catalog));
     std::expected<bool, zc::CatalogError> polled;
-    while ((polled = opened.journal.poll()) && !*polled) std::this_thread::yield();
+    EXPECT_TRUE(zorva_test::wait_until(
+        [&] {
+            polled = opened.journal.poll();
+            return !polled || *polled;
+        },
+        std::chrono::minutes(1), std::chrono::milliseconds(1)));
     ASSERT_TRUE(polled);
     { auto p = opened.journal.poll(); EXPECT_TRUE(p && !*p); }
     EXPECT_EQ(disk->durable_files().at("catalog.log"), "");

@@ -12,6 +12,7 @@
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/apple_photos/imports.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct Files {
 };
 
 void wait_finished(const ap::ImportJob& job) {
-    while (!job.finished()) std::this_thread::yield();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return job.finished(); }, std::chrono::minutes(2), std::chrono::milliseconds(1)));
 }
 
 TEST(PhotosImports, RefusalsNameTheJobThatBlocksAndUseNoNumber) {
@@ -146,7 +147,8 @@ TEST(PhotosImports, AnnouncedOnceWhicheverThreadAsks) {
     for (int i = 0; i < 8; ++i) askers.emplace_back([&] { yes += (*background)->take_announcement() ? 1 : 0; });
     for (auto& t : askers) t.join();
     EXPECT_EQ(yes.load(), 1);
-    while (!activity.list().empty()) std::this_thread::yield();  // the row goes with the thread
+    // The row goes with the thread.
+    EXPECT_TRUE(zorva_test::wait_until([&] { return activity.list().empty(); }, std::chrono::minutes(2), std::chrono::milliseconds(1)));
 }
 
 TEST(PhotosImports, ReservationsEndEveryWay) {

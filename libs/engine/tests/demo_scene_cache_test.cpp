@@ -12,6 +12,8 @@
 
 #include <oneapi/tbb/parallel_for.h>
 
+#include "wait_until.h"
+
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/memory.h"
@@ -36,14 +38,18 @@ std::atomic<bool> last_serial{false};
 std::string last_thread;  // written by the painter before it returns
 
 void wait_for(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(done());
+    ASSERT_TRUE(zorva_test::wait_until(done, std::chrono::seconds(20), std::chrono::milliseconds(1)));
+}
+
+// A painter held at the gate goes on after a minute, so that a test that fails before it
+// opens the gate still ends.
+void wait_at_the_gate() {
+    (void)zorva_test::wait_until([] { return gate_open.load(); }, std::chrono::seconds(60), std::chrono::milliseconds(1));
 }
 
 raster::RgbImage counted(const scenes::Scene& scene, std::size_t max_side, bool serial) {
     ++paintings;
-    while (!gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_at_the_gate();
     last_serial = serial;
     last_thread = std::string(base::current_thread_name());
     return scene.render_fit_serial(max_side);
@@ -51,7 +57,7 @@ raster::RgbImage counted(const scenes::Scene& scene, std::size_t max_side, bool 
 
 raster::RgbImage failing(const scenes::Scene&, std::size_t, bool) {
     ++paintings;
-    while (!gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_at_the_gate();
     throw std::bad_alloc();
 }
 

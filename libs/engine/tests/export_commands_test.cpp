@@ -13,6 +13,7 @@
 #include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/session.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST(ExportCommands, AddToPhotosParameterCases) {
     const json started = run_text(s, ADD, json{{"paths", {file}}}.dump());
     EXPECT_EQ(started.at("job"), 2);
     auto job = s.photo_imports.get(2);
-    while (!job->finished()) std::this_thread::yield();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return job->finished(); }, std::chrono::minutes(2), std::chrono::milliseconds(1)));
     EXPECT_TRUE(job->take_announcement());
     EXPECT_FALSE(job->take_announcement());
 }

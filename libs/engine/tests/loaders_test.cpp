@@ -24,6 +24,7 @@
 #include "rerun_child.h"
 #include "peak_memory.h"
 #include "shared_tools.h"
+#include "wait_until.h"
 #include "zorva/base/memory_allowance.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/fs.h"
@@ -102,7 +103,9 @@ TEST(Loaders, ABackgroundThreadWaitsAtTheGateAndAForegroundOneDoesNot) {
         EXPECT_TRUE(hooks.loader->call(jpeg_path(), 512));
         done = true;
     });
-    while (memory::work_gate().waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(zorva_test::wait_until([] { return memory::work_gate().waiting() != 0; }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)))
+        << "the background load never reached the gate";
     EXPECT_FALSE(done);
     holder.reset();
     background.join();

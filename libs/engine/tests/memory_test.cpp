@@ -9,6 +9,7 @@
 #include "zorva/engine/memory_report.h"
 #include "zorva/json/write.h"
 #include "zorva/preview/cache.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -49,10 +50,11 @@ TEST(MemoryBudget, ComputedOnceOnFirstUse) {
     EXPECT_TRUE(memory::total_ram().has_value());
 }
 
-// Spins (yielding) until `n` threads wait in the gate: the wait itself is the gate's
-// condition variable, so no test sleeps.
+// Polls until `n` threads wait in the gate (the wait itself is the gate's condition variable).
 void until_waiting(const memory::WorkGate& gate, std::size_t n) {
-    while (gate.waiting() != n) std::this_thread::yield();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return gate.waiting() == n; }, std::chrono::minutes(1),
+                                       std::chrono::milliseconds(1)))
+        << gate.waiting() << " waiting, not " << n;
 }
 
 TEST(WorkGate, ASecondRequestWaitsUntilTheFirstPermitDrops) {
@@ -91,7 +93,7 @@ TEST(WorkGate, RaisingTheLimitAdmitsTheWaitersThatNowFit) {
     gate.set_limit(200);  // 60 + 50 + 70 = 180 fit; the 500 waits for an empty gate
     until_waiting(gate, 1);
     EXPECT_EQ(gate.usage(), std::make_pair(std::uint64_t{180}, std::uint64_t{200}));
-    while (admitted != 2) std::this_thread::yield();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return admitted == 2; }, std::chrono::minutes(1), std::chrono::milliseconds(1)));
     held.reset();
     got[0].reset();
     got[1].reset();

@@ -16,6 +16,7 @@
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/preview/cache.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -223,16 +224,19 @@ TEST_F(Builds, CancellingStopsBeforeTheNextPhotos) {
     for (std::uint64_t id = 1; id <= COUNT; ++id) add_photo(id, 600, 400);
     session.processors = [] { return std::uint64_t{8}; };
     ASSERT_TRUE(session.execute("library.buildPreviews", json::object()));
-    while ((*session.execute("library.previewProgress", json::object()))["done"].get<std::uint64_t>() < 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(zorva_test::wait_until(
+        [&] { return (*session.execute("library.previewProgress", json::object()))["done"].get<std::uint64_t>() >= 5; },
+        std::chrono::minutes(2), std::chrono::milliseconds(5)));
     const auto cancelled = session.execute("library.cancelPreviews", json::object());
     ASSERT_TRUE(cancelled);
     EXPECT_EQ((*cancelled)["cancelled"], true);
     json last = *cancelled;
-    while (last["running"].get<bool>()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        last = *session.execute("library.previewProgress", json::object());
-    }
+    EXPECT_TRUE(zorva_test::wait_until(
+        [&] {
+            last = *session.execute("library.previewProgress", json::object());
+            return !last["running"].get<bool>();
+        },
+        std::chrono::minutes(2), std::chrono::milliseconds(10)));
     EXPECT_LT(last["done"].get<std::uint64_t>(), COUNT);
     EXPECT_EQ(last["cancelled"], true);
     wait_for_rows_to_end();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "wait_until.h"
 #include "zorva/base/background.h"
 #include "zorva/base/log_capture.h"
 
@@ -188,7 +189,8 @@ TEST(JobPool, StopDropsWaitingJobsUnrun) {
         stopped = true;
     });
     // The waiting job goes at once; the running one finishes before stop returns.
-    while (!waiting.destroyed()) std::this_thread::yield();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return waiting.destroyed(); }, std::chrono::minutes(1),
+                                       std::chrono::milliseconds(1)));
     EXPECT_FALSE(stopped);
     busy.release();
     owner.join();

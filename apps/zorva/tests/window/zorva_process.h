@@ -19,6 +19,8 @@
 
 #include "shared_tools.h"
 
+#include "wait_until.h"
+
 namespace zorva_test {
 
 inline std::string slurp(const std::filesystem::path& p) { return read_text(p); }
@@ -34,16 +36,6 @@ inline std::string output_of(const std::string& command) {
         ::pclose(f);
     }
     return out;
-}
-
-// Polls `done` every 50 ms for at most `limit`.
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
 }
 
 class ZorvaProcess {

@@ -1,0 +1,24 @@
+// Waiting in a test for what another thread or process does: a poll with a deadline, so that
+// a fault ends the test as a failure instead of leaving it running for ever. The limit guards
+// against a hang; it is no timing.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace zorva_test {
+
+// Asks `done` every `pause` until it answers true (true) or `limit` has passed (what it
+// answers then).
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30),
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(50)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(pause);
+    }
+    return done();
+}
+
+}  // namespace zorva_test
