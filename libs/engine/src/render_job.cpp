@@ -21,9 +21,10 @@ constexpr std::string_view TASK = "the render";
 std::uint64_t display_id(const std::shared_ptr<const display::Display>& d) { return d ? d->id() * DISPLAY_MIX : 0; }
 
 // A cached picture as a result: its pixels and their histogram.
-pipeline::Rendered from_cache(const raster::Rgba8Image& image) {
+// The cached picture itself, shared, not copied.
+pipeline::Rendered from_cache(std::shared_ptr<const raster::Rgba8Image> image) {
     pipeline::Rendered out;
-    out.image = image;
+    out.image = raster::SharedPicture(std::move(image));
     out.histogram = raster::Histogram::of_srgb8(out.image);
     return out;
 }
@@ -211,15 +212,15 @@ RenderResult RenderJob::run_unguarded() && {
     };
 
     if (cache)
-        if (const auto hit = cache->cache->get_at(generation, cache->key)) {
-            r.rendered = from_cache(*hit);
+        if (auto hit = cache->cache->get_at(generation, cache->key)) {
+            r.rendered = from_cache(std::move(hit));
             return r;
         }
     if (cut)
         if (auto tile = cut->cut()) {
             auto shared = std::make_shared<const raster::Rgba8Image>(std::move(*tile));
             if (cache) cache->cache->put_at(generation, cache->key, shared);
-            r.rendered = from_cache(*shared);
+            r.rendered = from_cache(std::move(shared));
             return r;
         }
 
@@ -255,13 +256,14 @@ RenderResult RenderJob::run_unguarded() && {
     const bool keep = !merged.damage;
     const bool deferred = options.store && deferred_cache && keep;
     if (options.display && display) {
-        auto finished = display::finish_render(picture.image, *display, deferred);
+        auto finished = display::finish_render(picture.image.edit(), *display, deferred);
         r.displayed = display->id();
         srgb = std::move(finished.srgb);
         if (finished.histogram && !picture.histogram.hdr) picture.histogram = std::move(*finished.histogram);
         if (const auto why = stopped()) return stop(*why);
     }
-    if (cache && keep) cache->cache->put_at(generation, cache->key, std::make_shared<const raster::Rgba8Image>(picture.image));
+    // The cache keeps the very picture the result shows.
+    if (cache && keep) cache->cache->put_at(generation, cache->key, picture.image.share());
     if (deferred) {
         if (r.displayed) {
             // Cached pictures are always sRGB: without the sRGB copy nothing is stored.
@@ -269,8 +271,7 @@ RenderResult RenderJob::run_unguarded() && {
                 deferred_cache->cache->put_deferred_at(generation, deferred_cache->key,
                                                        std::make_shared<const raster::Rgba8Image>(std::move(*srgb)));
         } else {
-            deferred_cache->cache->put_deferred_at(generation, deferred_cache->key,
-                                                   std::make_shared<const raster::Rgba8Image>(picture.image));
+            deferred_cache->cache->put_deferred_at(generation, deferred_cache->key, picture.image.share());
         }
     }
 
@@ -300,8 +301,8 @@ RenderResult QuickJob::run() && {
 RenderResult QuickJob::run_unguarded() && {
     RenderResult r = blank();
     for (const CacheRef& candidate : candidates)
-        if (const auto hit = candidate.cache->get(candidate.key)) {
-            r.rendered = from_cache(*hit);
+        if (auto hit = candidate.cache->get(candidate.key)) {
+            r.rendered = from_cache(std::move(hit));
             r.quick = FROM_CACHE;
             return r;
         }

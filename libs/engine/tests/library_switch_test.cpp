@@ -68,7 +68,7 @@ Rgba8Image handed_back(ze::Session& s, std::optional<ze::RenderJob> job) {
     auto result = std::move(*job).run();
     s.accept(result);
     EXPECT_TRUE(result.rendered) << result.rendered.error();
-    return result.rendered ? std::move(result.rendered->image) : Rgba8Image{};
+    return result.rendered ? result.rendered->image.get() : Rgba8Image{};
 }
 
 Pictures pictures_of_photo_1(ze::Session& s) {

@@ -56,14 +56,14 @@ struct SmartPreviews : samples::PreviewLibrary {
         auto job = session.loupe_job(PhotoId{id}, 1024, 1024, true);
         auto result = std::move(*job).run();
         EXPECT_TRUE(result.rendered) << result.rendered.error();
-        return result.rendered ? std::move(result.rendered->image) : zorva::raster::Rgba8Image{};
+        return result.rendered ? result.rendered->image.get() : zorva::raster::Rgba8Image{};
     }
     zorva::raster::Rgba8Image exported(std::uint64_t id) {
         auto job = session.export_job(PhotoId{id}, 1024, 1024, 0, 0);
         EXPECT_TRUE(job) << job.error();
         auto result = std::move(*job).run();
         EXPECT_TRUE(result.rendered) << result.rendered.error();
-        return result.rendered ? std::move(result.rendered->image) : zorva::raster::Rgba8Image{};
+        return result.rendered ? result.rendered->image.get() : zorva::raster::Rgba8Image{};
     }
     // Rewrites the look version in the file's header (same length: the file stays valid).
     void make_stale(const std::filesystem::path& path) {

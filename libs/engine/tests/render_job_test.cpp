@@ -315,6 +315,29 @@ TEST_F(RenderJobs, AThumbnailRendersOnceAndThenComesFromTheMemoryCache) {
     EXPECT_EQ(again.rendered->histogram, zorva::raster::Histogram::of_srgb8(first.rendered->image));
 }
 
+// A fill keeps the render's own picture and every hit hands that one out: no pixels copied.
+TEST_F(RenderJobs, CachedPicturesAreSharedNotCopied) {
+    auto job = session.thumb_job(PhotoId{1}, 128);
+    ASSERT_TRUE(job && job->cache);
+    const ze::CacheRef ref = *job->cache;
+    auto first = run(std::move(job));
+    ASSERT_TRUE(first.rendered) << first.rendered.error();
+    const auto kept = ref.cache->get(ref.key);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(first.rendered->image.pixels().data(), kept->pixels().data()) << "the fill copied the picture";
+
+    auto again = run(session.thumb_job(PhotoId{1}, 128));
+    ASSERT_TRUE(again.rendered);
+    EXPECT_EQ(again.rendered->image.pixels().data(), kept->pixels().data()) << "the hit copied the picture";
+
+    ze::QuickJob quick;
+    quick.candidates.push_back(ref);
+    auto shown = std::move(quick).run();
+    ASSERT_TRUE(shown.rendered);
+    EXPECT_EQ(shown.quick, ze::FROM_CACHE);
+    EXPECT_EQ(shown.rendered->image.pixels().data(), kept->pixels().data()) << "the quick hit copied the picture";
+}
+
 // A table of size 2 whose corner entries are f of the corner.
 zp::lut::Lut3d corner_table(float (*f)(float)) {
     zp::lut::Lut3d t;

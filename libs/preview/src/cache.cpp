@@ -43,10 +43,18 @@ std::uint64_t PreviewCache::generation() const {
 
 SharedImage PreviewCache::get(const Hash128& key) { return get_at(generation(), key); }
 
+bool PreviewCache::live(std::uint64_t generation) const noexcept {
+    return generation != RETIRED && live_.load(std::memory_order_acquire) == generation;
+}
+
+void PreviewCache::write_to_disk(std::uint64_t generation, const Hash128& key, const raster::Rgba8Image& image) {
+    if (disk_ && live(generation)) disk_->put(key, image, [this, generation] { return live(generation); });
+}
+
 SharedImage PreviewCache::get_at(std::uint64_t generation, const Hash128& key) {
-    std::shared_lock guard(generation_lock_);
-    if (!generation_ || *generation_ != generation) return nullptr;
     {
+        std::shared_lock guard(generation_lock_);
+        if (!generation_ || *generation_ != generation) return nullptr;
         std::lock_guard lru(lru_lock_);
         if (const SharedImage* hit = lru_.get(key)) return *hit;
     }
@@ -55,6 +63,9 @@ SharedImage PreviewCache::get_at(std::uint64_t generation, const Hash128& key) {
     if (!image) return nullptr;
     const std::size_t cost = image_cost(*image);
     auto shared = std::make_shared<const raster::Rgba8Image>(std::move(*image));
+    std::shared_lock guard(generation_lock_);
+    // A clear while the file was read: it was of the generation before.
+    if (!generation_ || *generation_ != generation) return nullptr;
     std::lock_guard lru(lru_lock_);
     lru_.insert(key, shared, cost);
     return shared;
@@ -62,10 +73,10 @@ SharedImage PreviewCache::get_at(std::uint64_t generation, const Hash128& key) {
 
 void PreviewCache::put_at(std::uint64_t generation, const Hash128& key, SharedImage image) {
     if (!image) return;
+    write_to_disk(generation, key, *image);
+    const std::size_t cost = image_cost(*image);
     std::shared_lock guard(generation_lock_);
     if (!generation_ || *generation_ != generation) return;
-    if (disk_) disk_->put(key, *image);
-    const std::size_t cost = image_cost(*image);
     std::lock_guard lru(lru_lock_);
     lru_.insert(key, std::move(image), cost);
 }
@@ -109,13 +120,8 @@ void PreviewCache::put_deferred_at(std::uint64_t generation, const Hash128& key,
 void PreviewCache::write_behind(std::weak_ptr<PreviewCache> cache, std::shared_ptr<std::atomic<std::uint64_t>> pending,
                                 channel::Receiver<Write> requests) {
     while (auto request = requests.recv()) {
-        if (auto live = cache.lock()) {
-            std::shared_lock guard(live->generation_lock_);
-            if (live->generation_ && *live->generation_ == request->generation && live->disk_) {
-                live->disk_->put(request->key, *request->image);
-            }
-        }
-        // When `live` was the last handle the cache is destroyed here, on this thread.
+        if (auto held = cache.lock()) held->write_to_disk(request->generation, request->key, *request->image);
+        // When `held` was the last handle the cache is destroyed there, on this thread.
         pending->fetch_sub(request->cost);
     }
 }
@@ -124,18 +130,26 @@ void PreviewCache::clear() {
     std::unique_lock guard(generation_lock_);
     if (!generation_) return;
     generation_ = next_generation(*generation_);
+    live_.store(*generation_, std::memory_order_release);
     {
         std::lock_guard lru(lru_lock_);
         lru_.clear();
     }
-    if (disk_) disk_->clear();
+    // Still under the lock: no job of the new generation reads the disk before its old files
+    // are hidden. A write of the old one placed before this is among them; one placed after
+    // is called off.
+    if (disk_) disk_->clear_in_background();
 }
 
 void PreviewCache::retire() {
-    std::unique_lock guard(generation_lock_);
-    generation_.reset();
-    std::lock_guard lru(lru_lock_);
-    lru_.clear();
+    {
+        std::unique_lock guard(generation_lock_);
+        generation_.reset();
+        live_.store(RETIRED, std::memory_order_release);
+        std::lock_guard lru(lru_lock_);
+        lru_.clear();
+    }
+    if (disk_) disk_->wait_for_placing();
 }
 
 std::pair<std::size_t, std::size_t> PreviewCache::mem_usage() const {

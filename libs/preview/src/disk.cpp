@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 
 #include "files.h"
+#include "zorva/base/background.h"
 #include "zorva/base/log.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::preview::disk {
@@ -65,6 +67,36 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
+std::string placed_name(std::string_view subfolder, std::string_view name) {
+    std::string out(subfolder);
+    out += '/';
+    out += name;
+    return out;
+}
+
+std::optional<std::vector<CacheFile>> scan_folder(const fs::path& root_path, const std::function<bool()>& stop) {
+    std::vector<CacheFile> out;
+    const Fd root = files::open_root(root_path);
+    const auto entries = files::list(root);
+    if (!entries) return out;
+    for (const std::string& sub : *entries) {
+        if (stop()) return std::nullopt;
+        if (!is_subfolder_name(sub)) continue;
+        const auto st = files::stat_at(root, sub);
+        if (!st || !S_ISDIR(st->st_mode)) continue;
+        const Fd dir = files::open_subfolder(root, sub);
+        const auto names = files::list(dir);
+        if (!names) continue;
+        for (const std::string& name : *names) {
+            if (!DiskCache::is_cache_file(sub, name)) continue;
+            const auto fst = files::stat_at(dir, name);
+            if (!fst || !S_ISREG(fst->st_mode)) continue;
+            out.push_back({root_path / sub / name, static_cast<std::uint64_t>(fst->st_size), files::modified_time(*fst)});
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 DiskCache::DiskCache(fs::path root, std::uint64_t budget) : root_(std::move(root)), budget_(budget) {}
@@ -98,26 +130,7 @@ bool DiskCache::needs_restamp(std::chrono::system_clock::time_point modified, st
 }
 
 std::optional<std::vector<CacheFile>> DiskCache::scan_until(const std::function<bool()>& stop) const {
-    std::vector<CacheFile> out;
-    const Fd root = files::open_root(root_);
-    const auto entries = files::list(root);
-    if (!entries) return out;
-    for (const std::string& sub : *entries) {
-        if (stop()) return std::nullopt;
-        if (!is_subfolder_name(sub)) continue;
-        const auto st = files::stat_at(root, sub);
-        if (!st || !S_ISDIR(st->st_mode)) continue;
-        const Fd dir = files::open_subfolder(root, sub);
-        const auto names = files::list(dir);
-        if (!names) continue;
-        for (const std::string& name : *names) {
-            if (!is_cache_file(sub, name)) continue;
-            const auto fst = files::stat_at(dir, name);
-            if (!fst || !S_ISREG(fst->st_mode)) continue;
-            out.push_back({root_ / sub / name, static_cast<std::uint64_t>(fst->st_size), files::modified_time(*fst)});
-        }
-    }
-    return out;
+    return scan_folder(root_, stop);
 }
 
 std::vector<CacheFile> DiskCache::scan() const { return *scan_until([] { return false; }); }
@@ -129,6 +142,10 @@ std::optional<raster::Rgba8Image> DiskCache::get(const Hash128& key) {
 }
 
 std::optional<raster::Rgba8Image> DiskCache::read(const Hash128& key) {
+    {
+        std::lock_guard guard(placing_->lock);
+        if (placing_->clearing && !placing_->fresh.contains(key)) return std::nullopt;
+    }
     const std::string text = key.to_hex();
     const Fd dir = files::open_subfolder(files::open_root(root_), text.substr(0, 2));
     if (!dir) return std::nullopt;
@@ -159,7 +176,7 @@ std::optional<raster::Rgba8Image> DiskCache::read(const Hash128& key) {
     return image;
 }
 
-void DiskCache::put(const Hash128& key, const raster::Rgba8Image& image) {
+void DiskCache::put(const Hash128& key, const raster::Rgba8Image& image, const std::function<bool()>& still_wanted) {
     const auto bytes = encode_jpeg(image);
     if (!bytes) return;
     const std::string text = key.to_hex();
@@ -179,47 +196,135 @@ void DiskCache::put(const Hash128& key, const raster::Rgba8Image& image) {
 
     const std::string name = file_name(key, CURRENT);
     const std::string temporary = file_name(key, "tmp" + files::thread_tag());
-    std::uint64_t tally = 0;
+    const std::string writing = placed_name(sub, temporary);
     {
-        std::lock_guard guard(size_lock_);
+        std::lock_guard guard(placing_->lock);
+        placing_->writing.insert(writing);
+    }
+    const auto written = files::write_at(dir, temporary, *bytes);
+    std::uint64_t tally = 0;
+    bool placed = false;
+    {
+        std::lock_guard guard(placing_->lock);
         tally = tally_locked();
-        const auto old = files::stat_at(dir, name);
-        const std::uint64_t old_length = old && S_ISREG(old->st_mode) ? static_cast<std::uint64_t>(old->st_size) : 0;
-        const auto written = files::write_at(dir, temporary, *bytes);
-        if (written != files::WriteResult::Written || !files::rename_at(dir, temporary, name)) {
-            // A name that could not even be opened (a planted link) is not ours to delete.
-            if (written != files::WriteResult::NotOpened) (void)files::remove_at(dir, temporary);
-            return;
+        placing_->writing.erase(writing);
+        if (written == files::WriteResult::Written && (!still_wanted || still_wanted())) {
+            // A file from before a clearing that runs was no longer counted.
+            const bool counted = !placing_->clearing || placing_->fresh.contains(key);
+            const auto old = counted ? files::stat_at(dir, name) : std::nullopt;
+            const std::uint64_t old_length = old && S_ISREG(old->st_mode) ? static_cast<std::uint64_t>(old->st_size) : 0;
+            placed = files::rename_at(dir, temporary, name);
+            if (placed) {
+                if (placing_->clearing) placing_->fresh.insert(key);
+                writes_.fetch_add(1, std::memory_order_relaxed);
+                tally = tally < old_length ? bytes->size() : saturating_add(tally - old_length, bytes->size());
+                placing_->size = tally;
+            }
         }
-        writes_.fetch_add(1, std::memory_order_relaxed);
-        tally = tally < old_length ? bytes->size() : saturating_add(tally - old_length, bytes->size());
-        size_ = tally;
+    }
+    if (!placed) {
+        // A name that could not even be opened (a planted link) is not ours to delete.
+        if (written != files::WriteResult::NotOpened) (void)files::remove_at(dir, temporary);
+        return;
     }
     if (tally > budget()) prune();
 }
 
 std::uint64_t DiskCache::tally_locked() {
-    if (!size_) {
+    if (!placing_->size) {
         std::uint64_t sum = 0;
-        for (const auto& f : scan()) sum = saturating_add(sum, f.size);
-        size_ = sum;
+        // Temporary files being written are counted once they are placed.
+        for (const auto& f : scan())
+            if (!placing_->writing.contains(placed_name(f.path.parent_path().filename().string(), f.path.filename().string())))
+                sum = saturating_add(sum, f.size);
+        placing_->size = sum;
     }
-    return *size_;
+    return *placing_->size;
 }
 
 std::uint64_t DiskCache::size() {
-    std::lock_guard guard(size_lock_);
+    std::lock_guard guard(placing_->lock);
     return tally_locked();
 }
 
 void DiskCache::clear() {
     for (const auto& f : scan()) (void)remove_file(root_, f.path);
-    std::lock_guard guard(size_lock_);
-    size_ = 0;
+    std::lock_guard guard(placing_->lock);
+    placing_->size = 0;
+}
+
+void DiskCache::clear_in_background() {
+    {
+        std::lock_guard guard(placing_->lock);
+        placing_->size = 0;
+        placing_->fresh.clear();
+        if (placing_->clearing) {
+            placing_->clear_again = true;
+            return;
+        }
+        placing_->clearing = true;
+    }
+    {
+        std::lock_guard guard(touched_lock_);
+        touched_.clear();
+    }
+    auto deletion = [placing = placing_, root = root_] { sweep(placing, root); };
+    if (runner_) {
+        runner_(std::move(deletion));
+        return;
+    }
+    try {
+        base::spawn_named("zorva-thumbs-clear", [deletion] {
+            base::become_background_thread();
+            deletion();
+        }).detach();
+    } catch (const std::exception&) {
+        deletion();
+    }
+}
+
+bool DiskCache::clearing() const {
+    std::lock_guard guard(placing_->lock);
+    return placing_->clearing;
+}
+
+void DiskCache::wait_for_placing() const { std::lock_guard guard(placing_->lock); }
+
+// Deletes what a clearing found, one file at a time under the size lock, so that a write
+// placed meanwhile is seen and kept; looks again when another clearing was asked for.
+void DiskCache::sweep(const std::shared_ptr<Placing>& placing, const fs::path& root) {
+    for (;;) {
+        const auto found = scan_folder(root, [] { return false; });
+        for (const CacheFile& f : found.value_or(std::vector<CacheFile>{})) {
+            const std::string sub = f.path.parent_path().filename().string(), name = f.path.filename().string();
+            const bool temporary = extension_of(name).starts_with("tmp");
+            const auto key = key_of(f.path);
+            std::lock_guard guard(placing->lock);
+            if (temporary ? placing->writing.contains(placed_name(sub, name)) : key && placing->fresh.contains(*key))
+                continue;
+            (void)remove_file(root, f.path);
+        }
+        std::lock_guard guard(placing->lock);
+        if (!placing->clear_again) {
+            placing->clearing = false;
+            placing->fresh.clear();
+            return;
+        }
+        placing->clear_again = false;
+    }
 }
 
 void DiskCache::prune() {
     auto list = scan();
+    {
+        // The files from before a clearing that runs are its to delete, and no longer counted.
+        std::lock_guard guard(placing_->lock);
+        if (placing_->clearing)
+            std::erase_if(list, [&](const CacheFile& f) {
+                const auto key = key_of(f.path);
+                return extension_of(f.path.filename().string()) != CURRENT || !key || !placing_->fresh.contains(*key);
+            });
+    }
     std::uint64_t total = 0;
     for (const auto& f : list) total = saturating_add(total, f.size);
     std::unordered_set<Hash128> touched;
@@ -248,8 +353,8 @@ void DiskCache::prune() {
         std::lock_guard guard(touched_lock_);
         for (const auto& key : removed) touched_.erase(key);
     }
-    std::lock_guard guard(size_lock_);
-    size_ = total;
+    std::lock_guard guard(placing_->lock);
+    placing_->size = total;
 }
 
 bool DiskCache::needs_tidying() const {
@@ -259,8 +364,8 @@ bool DiskCache::needs_tidying() const {
 }
 
 void DiskCache::forget_freed(std::uint64_t freed) {
-    std::lock_guard guard(size_lock_);
-    if (size_) size_ = freed > *size_ ? 0 : *size_ - freed;
+    std::lock_guard guard(placing_->lock);
+    if (placing_->size) placing_->size = freed > *placing_->size ? 0 : *placing_->size - freed;
 }
 
 std::size_t DiskCache::take_over_old(const std::function<bool()>& stop,

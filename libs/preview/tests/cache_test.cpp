@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "images.h"
 #include "shared_tools.h"
+#include "wait_until.h"
 
 namespace zorva::preview {
 namespace {
@@ -21,11 +23,16 @@ Hash128 key(std::uint64_t n) { return hash::Hasher128().u64(n).finish(); }
 
 SharedImage shared(raster::Rgba8Image image) { return std::make_shared<const raster::Rgba8Image>(std::move(image)); }
 
-// Waits (without sleeping) until the writer thread has finished every deferred write.
+// Waits until the writer thread has finished every deferred write.
 void drain(const PreviewCache& cache) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (cache.pending() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    zorva_test::wait_until([&] { return cache.pending() == 0; }, std::chrono::seconds(60), std::chrono::milliseconds(1));
     ASSERT_EQ(cache.pending(), 0u);
+}
+
+// Waits until the disk folder's background clearing is through.
+void cleared(const PreviewCache& cache) {
+    ASSERT_TRUE(zorva_test::wait_until([&] { return !cache.disk()->clearing(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
 }
 
 class PreviewCacheTest : public ::testing::Test {
@@ -113,14 +120,75 @@ TEST_F(PreviewCacheTest, ClearEmptiesMemoryAndDiskButNotWhenRetired) {
     ASSERT_EQ(cache->disk()->scan().size(), 1u);
     cache->clear();
     EXPECT_EQ(cache->mem_usage().first, 0u);
-    EXPECT_TRUE(cache->disk()->scan().empty());
+    // The old file is no longer found at once; it goes in the background.
     EXPECT_FALSE(cache->get(key(1)));
-
+    EXPECT_FALSE(cache->get_at(0, key(1)));
     cache->put_at(1, key(2), shared(picture(8, 8)));
+    cleared(*cache);
+    EXPECT_EQ(cache->disk()->scan().size(), 1u);
+    ASSERT_TRUE(cache->evict_oldest());
+    EXPECT_TRUE(cache->get(key(2)));  // from disk: the new generation's write was kept
+
     cache->retire();
     cache->clear();
     EXPECT_EQ(cache->generation(), RETIRED);
     EXPECT_EQ(cache->disk()->scan().size(), 1u);
+}
+
+// A thumbnail of an earlier version is renamed before it is decoded: once its new name shows,
+// the read is decoding a large picture, which takes a while.
+TEST_F(PreviewCacheTest, AClearDoesNotWaitForADiskReadUnderWay) {
+    const auto cache = PreviewCache::with_disk(LARGE, folder, LARGE);
+    const auto legacy = cache->disk()->named(key(1), "jpg");
+    test::write_file(legacy, *disk::DiskCache::encode_jpeg(picture(6000, 4000)));
+    std::atomic<bool> read{false};
+    SharedImage got;
+    std::thread reader([&] {
+        got = cache->get_at(0, key(1));
+        read = true;
+    });
+    const bool decoding = zorva_test::wait_until([&] { return fs::exists(cache->disk()->named(key(1), "bnthumb")); },
+                                                 std::chrono::seconds(60), std::chrono::milliseconds(1));
+    cache->clear();
+    const bool before_the_read = !read;
+    reader.join();
+    ASSERT_TRUE(decoding);
+    EXPECT_TRUE(before_the_read) << "the clear waited for the disk read";
+    // What the read found was of the generation before: neither answered nor kept.
+    EXPECT_FALSE(got);
+    EXPECT_EQ(cache->mem_usage().first, 0u);
+    EXPECT_FALSE(cache->get(key(1)));
+    cleared(*cache);
+    EXPECT_TRUE(cache->disk()->scan().empty());
+}
+
+// A disk read under way (a large thumbnail of an earlier version being decoded) holds up no
+// memory hit, fill or clear on other threads.
+TEST_F(PreviewCacheTest, ADiskReadUnderWayHoldsUpNoHitNorFill) {
+    const auto cache = PreviewCache::with_disk(LARGE, folder, LARGE);
+    const auto small = shared(picture(8, 8));
+    cache->put_at(0, key(2), small);
+    test::write_file(cache->disk()->named(key(1), "jpg"), *disk::DiskCache::encode_jpeg(picture(6000, 4000)));
+    std::atomic<bool> read{false};
+    SharedImage got;
+    std::thread reader([&] {
+        got = cache->get_at(0, key(1));
+        read = true;
+    });
+    const bool decoding = zorva_test::wait_until([&] { return fs::exists(cache->disk()->named(key(1), "bnthumb")); },
+                                                 std::chrono::seconds(60), std::chrono::milliseconds(1));
+    const auto hit = cache->get_at(0, key(2));
+    cache->put_at(0, key(3), shared(picture(8, 8)));
+    const auto filled = cache->get_at(0, key(3));
+    const bool before_the_read = !read;
+    reader.join();
+    ASSERT_TRUE(decoding);
+    EXPECT_TRUE(before_the_read) << "the hit or the fill waited for the disk read";
+    EXPECT_EQ(hit, small) << "a hit is the stored picture itself";
+    EXPECT_TRUE(filled);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width(), 6000u);
+    EXPECT_EQ(cache->get_at(0, key(1)), got) << "a disk hit is shared from memory after";
 }
 
 TEST_F(PreviewCacheTest, AnEntryOverTheWholeBudgetStaysAsTheOnlyOne) {

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "images.h"
+#include "wait_until.h"
 #include "zorva/base/log_capture.h"
 
 namespace zorva::preview::disk {
@@ -317,6 +320,114 @@ TEST_F(DiskCacheTest, ClearKeepsTheTagTheMarkerAndTheSubfolders) {
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
     EXPECT_EQ(tree(root), (std::set<std::string>{"CACHEDIR.TAG", ".zorva-thumbs", "0a", "0b"}));
+}
+
+// Waits until no background clearing of the folder runs.
+bool cleared(const DiskCache& cache) {
+    return zorva_test::wait_until([&] { return !cache.clearing(); }, std::chrono::seconds(60), std::chrono::milliseconds(1));
+}
+
+TEST_F(DiskCacheTest, ClearingInTheBackgroundHidesTheOldFilesAtOnceAndKeepsTheNewOnes) {
+    DiskCache cache(root, LARGE);
+    std::vector<Hash128> old;
+    for (std::uint64_t i = 0; i < 200; ++i) {
+        old.push_back(hash::Hasher128().u64(i).finish());
+        cache.put(old.back(), picture(8, 8));
+    }
+    test::write_text(cache.named(KEY_0A, "tmpThreadId99"), "left by a crash");
+    cache.clear_in_background();
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_FALSE(cache.get(old[0]));
+    EXPECT_FALSE(cache.get(old[199]));
+    cache.put(KEY_0B, picture(8, 8));
+    cache.put(old[7], picture(8, 8, 7));  // stored again: the new file is kept
+    EXPECT_TRUE(cache.get(KEY_0B));
+    EXPECT_TRUE(cache.get(old[7]));
+    // Asked for again while it runs: what was stored before this one goes too.
+    cache.put(old[8], picture(8, 8, 8));
+    cache.clear_in_background();
+    cache.put(KEY_0A, picture(8, 8));
+    ASSERT_TRUE(cleared(cache));
+    std::set<std::string> left;
+    for (const auto& f : cache.scan()) left.insert(f.path.filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{KEY_0A.to_hex() + ".bnthumb"}));
+    EXPECT_EQ(cache.size(), fs::file_size(cache.named(KEY_0A, "bnthumb")));
+    EXPECT_TRUE(cache.get(KEY_0A));
+}
+
+// Writers go on while the old files are deleted: what they store is pruned to the budget as
+// ever, so a slow clearing never lets the folder grow beyond its old files and the budget.
+TEST_F(DiskCacheTest, WritesDuringAClearingStayWithinTheBudget) {
+    std::vector<std::function<void()>> held;
+    DiskCache cache(root, LARGE);
+    cache.run_clearings_with([&](std::function<void()> deletion) { held.push_back(std::move(deletion)); });
+    for (std::uint64_t i = 0; i < 40; ++i) cache.put(hash::Hasher128().u64(i).finish(), picture(32, 32));
+    const std::uint64_t one = cache.size() / 40;
+    cache.set_budget(10 * one);
+    cache.clear_in_background();
+    ASSERT_EQ(held.size(), 1u);
+    for (std::uint64_t i = 100; i < 200; ++i) cache.put(hash::Hasher128().u64(i).finish(), picture(32, 32));
+    std::uint64_t fresh = 0, old = 0;
+    for (const auto& f : cache.scan()) {
+        const auto k = DiskCache::key_of(f.path);
+        ASSERT_TRUE(k);
+        bool before = false;
+        for (std::uint64_t i = 0; i < 40; ++i) before = before || *k == hash::Hasher128().u64(i).finish();
+        (before ? old : fresh) += f.size;
+    }
+    EXPECT_LE(fresh, 11 * one) << "the writes outran the clearing";
+    EXPECT_GT(fresh, 0u);
+    EXPECT_EQ(old, 40 * one) << "the old files are the held clearing's";
+    EXPECT_EQ(cache.size(), fresh);
+    held.front()();
+    EXPECT_FALSE(cache.clearing());
+    std::uint64_t left = 0;
+    for (const auto& f : cache.scan()) left += f.size;
+    EXPECT_EQ(left, fresh);
+    EXPECT_EQ(cache.size(), left);
+}
+
+TEST_F(DiskCacheTest, AClearingOutlivesItsCache) {
+    {
+        DiskCache cache(root, LARGE);
+        for (std::uint64_t i = 0; i < 300; ++i) cache.put(hash::Hasher128().u64(i).finish(), picture(8, 8));
+        cache.clear_in_background();
+    }
+    const DiskCache later(root, LARGE);
+    EXPECT_TRUE(zorva_test::wait_until([&] { return later.scan().empty(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
+}
+
+TEST_F(DiskCacheTest, AWriteCalledOffAtItsPlacingLeavesNothing) {
+    DiskCache cache(root, LARGE);
+    int asked = 0;
+    cache.put(KEY_0A, picture(8, 8), [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(cache.writes(), 0u);
+    EXPECT_TRUE(cache.scan().empty());
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(DiskCacheTest, WritersSideBySideKeepTheTallyExact) {
+    DiskCache cache(root, LARGE);
+    std::vector<std::thread> writers;
+    for (std::uint64_t t = 0; t < 8; ++t)
+        writers.emplace_back([&, t] {
+            // Half the keys are written by two threads.
+            for (std::uint64_t i = 0; i < 40; ++i)
+                cache.put(hash::Hasher128().u64(i % 2 ? t * 100 + i : i).finish(), picture(16 + t, 16, static_cast<std::uint8_t>(t)));
+        });
+    for (auto& w : writers) w.join();
+    std::uint64_t on_disk = 0;
+    for (const auto& f : cache.scan()) {
+        EXPECT_EQ(f.path.extension(), ".bnthumb") << f.path;
+        on_disk += f.size;
+    }
+    EXPECT_EQ(cache.size(), on_disk);
+    EXPECT_EQ(cache.writes(), 8u * 40u);
 }
 
 TEST_F(DiskCacheTest, TallyFollowsWritesAndReplacements) {

@@ -55,7 +55,7 @@ namespace detail {
 
 bool present(RenderResult& result, const engine::display::Display& display) {
     if (!result.rendered || result.displayed) return false;
-    engine::display::present(result.rendered->image, result.displayed, display);
+    engine::display::present(result.rendered->image.edit(), result.displayed, display);
     return result.displayed.has_value();
 }
 

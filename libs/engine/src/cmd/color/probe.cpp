@@ -41,7 +41,7 @@ std::expected<std::array<float, 3>, EngineError> probe(Session& session, std::st
     request.luts = session.library.luts;
     const auto plan = pipeline::plan(**source, info, settings, request);
     const auto rendered = pipeline::render(**source, info, settings, request);
-    const auto& image = rendered.image;
+    const raster::Rgba8Image& image = rendered.image;
     if (image.width() == 0 || image.height() == 0) return std::array<float, 3>{0, 0, 0};
 
     const auto at = plan.frame

@@ -16,6 +16,7 @@
 #include "zorva/pipeline/stage_cache.h"
 #include "zorva/raster/histogram.h"
 #include "zorva/raster/image.h"
+#include "zorva/raster/shared_picture.h"
 
 namespace zorva::pipeline {
 
@@ -25,7 +26,9 @@ struct SourceInfo;
 struct Rendered {
     raster::Histogram histogram;  // of the picture (of the requested window when grown)
     std::optional<output::DeepImage> deep;  // the deep kinds only
-    raster::Rgba8Image image;  // for deep kinds, the deep picture converted to RGBA8
+    // For deep kinds, the deep picture converted to RGBA8. Shared with the preview cache that
+    // keeps it or gave it: copies of a result share its pixels.
+    raster::SharedPicture image;
 };
 
 // Runs every stage and keeps nothing.

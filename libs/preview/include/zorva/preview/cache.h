@@ -1,7 +1,9 @@
 // The preview cache: finished display renders (RGBA8) by Hash128 in a bounded least-recently-used
 // memory level over an optional disk thumbnail cache. A generation number, read when a job is
 // built and passed back when it runs, keeps results of jobs started before a clear, or for a
-// retired cache, from ever being stored.
+// retired cache, from ever being stored. No lock of the cache is held while the disk is read
+// or written (decoding and encoding included): a disk write is called off at its placing when
+// its generation has passed, so clearing and retiring never wait for disk work.
 #pragma once
 
 #include <atomic>
@@ -66,9 +68,11 @@ public:
     // Memory now; the disk write goes to the "zorva-preview-write" thread, in put order.
     void put_deferred_at(std::uint64_t generation, const Hash128& key, SharedImage image);
 
-    // Next generation (wrapping before RETIRED to 0), memory emptied, disk folder emptied.
+    // Next generation (wrapping before RETIRED to 0), memory emptied, and the disk folder
+    // emptied in the background (its old files are no longer found from now on).
     void clear();
-    // No generation any more, memory emptied, disk untouched. Final.
+    // No generation any more, memory emptied, disk untouched; no disk write of the cache is
+    // placed after it returns. Final.
     void retire();
 
     // (entries, bytes)
@@ -91,10 +95,16 @@ private:
 
     static void write_behind(std::weak_ptr<PreviewCache> cache, std::shared_ptr<std::atomic<std::uint64_t>> pending,
                              channel::Receiver<Write> requests);
+    // Whether `generation` is the live one, without the generation lock (a disk write asks
+    // while it holds the disk's placing lock).
+    bool live(std::uint64_t generation) const noexcept;
+    void write_to_disk(std::uint64_t generation, const Hash128& key, const raster::Rgba8Image& image);
 
     std::shared_ptr<disk::DiskCache> disk_;
     mutable std::shared_mutex generation_lock_;
     std::optional<std::uint64_t> generation_{0};
+    // generation_, or RETIRED; changed under the generation lock.
+    std::atomic<std::uint64_t> live_{0};
     mutable std::mutex lru_lock_;
     lru::Lru<Hash128, SharedImage> lru_;
     std::shared_ptr<std::atomic<std::uint64_t>> pending_;

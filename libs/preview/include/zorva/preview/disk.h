@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -46,17 +48,35 @@ public:
     // root / first two digits of the key's text / text + "." + extension.
     std::filesystem::path named(const Hash128& key, std::string_view extension) const;
 
-    // Reads the thumbnail (converting a legacy file); an undecodable file is deleted.
+    // Reads the thumbnail (converting a legacy file); an undecodable file is deleted. While a
+    // clearing runs, only what was stored since it began is found.
     std::optional<raster::Rgba8Image> get(const Hash128& key);
-    // Stores the image (alpha dropped); nothing is reported.
-    void put(const Hash128& key, const raster::Rgba8Image& image);
+    // Stores the image (alpha dropped); nothing is reported. The encoding and the writing of
+    // the temporary file take no lock, so writers run side by side; only the placing of the
+    // file (the rename and the tally) is one at a time, and `still_wanted`, asked then, may
+    // call the write off.
+    void put(const Hash128& key, const raster::Rgba8Image& image, const std::function<bool()>& still_wanted = {});
 
     // Bytes in cache files: the tally, counted by one scan the first time it is needed.
     std::uint64_t size();
     // Deletes every cache file; subfolders, the tag and the marker stay.
     void clear();
+    // The same in the background: from now on the files there were are neither found nor
+    // counted, and what is stored from now on is kept (and pruned to the budget as ever, so
+    // writers never pile up more than the budget while old files go). A clearing asked for
+    // while one runs makes it look again once it is through.
+    void clear_in_background();
+    // Where background clearings run: by default each on a thread of its own. The deletion
+    // keeps only a shared state and the root, so it may outlive the cache.
+    using Runner = std::function<void(std::function<void()> deletion)>;
+    void run_clearings_with(Runner runner) { runner_ = std::move(runner); }
+    // Whether a background clearing is still deleting.
+    bool clearing() const;
+    // Returns once no write that was being placed when it was called still is.
+    void wait_for_placing() const;
     // Deletes cache files, files not read since this value was made first and the oldest first
-    // within each group, until at most 80 percent of the budget is left.
+    // within each group, until at most 80 percent of the budget is left. While a clearing
+    // runs, only the files stored since it began are weighed (it deletes the others).
     void prune();
 
     // The root is a folder holding neither CACHEDIR.TAG nor .zorva-thumbs.
@@ -88,16 +108,31 @@ public:
     std::uint64_t writes() const noexcept { return writes_.load(std::memory_order_relaxed); }
 
 private:
+    // What writers, readers and a background clearing share; the clearing keeps it alive
+    // when it outlives the cache.
+    struct Placing {
+        // The size lock: held while a file is placed or deleted, never while one is encoded,
+        // written or read. Never held together with touched_lock_.
+        mutable std::mutex lock;
+        std::optional<std::uint64_t> size;
+        bool clearing = false;
+        bool clear_again = false;
+        // While clearing: the keys placed since it began, which it keeps.
+        std::unordered_set<Hash128> fresh;
+        // "subfolder/name" of the temporary files being written, which a clearing keeps.
+        std::unordered_set<std::string> writing;
+    };
+
     std::optional<raster::Rgba8Image> read(const Hash128& key);
     std::uint64_t tally_locked();
     void forget_freed(std::uint64_t freed);
     bool holds_only_the_cache() const;
+    static void sweep(const std::shared_ptr<Placing>& placing, const std::filesystem::path& root);
 
     std::filesystem::path root_;
     std::atomic<std::uint64_t> budget_;
-    // Never held together with touched_lock_.
-    std::mutex size_lock_;
-    std::optional<std::uint64_t> size_;
+    std::shared_ptr<Placing> placing_ = std::make_shared<Placing>();
+    Runner runner_;
     std::atomic<std::uint64_t> hits_{0}, misses_{0}, writes_{0};
     std::mutex touched_lock_;
     std::unordered_set<Hash128> touched_;
