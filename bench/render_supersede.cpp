@@ -1,41 +1,45 @@
-// Superseding a running full-size render, as a slider drag does in the loupe (zorva_engine and
-// the preview job pool, wired as the render bridge wires them):
+// Superseding a running full-size render, as a slider drag does in the loupe, through the UI's
+// render bridge (render::Renderer: its requests, the cancel flags it gives their jobs, its job
+// pool) over the engine's real render jobs:
 //
-//   supersede/cancel:1   a 24-megapixel photo's full-size render runs in a slot of a two-worker
-//                        pool, its stage cache cold (as just after the photo opened); at 5 %,
-//                        15 %, ..., 95 % of its uncancelled time in turn, a draft render of the
-//                        same slot (1600 pixels, the exposure moved) is submitted, and the pool
-//                        sets the running render's cancel flag. Measured: the time from that
-//                        submission to the draft's start on a worker (the iteration's manual
-//                        time; p50_ms, p99_ms and max_ms as counters).
-//   supersede/cancel:0   the same without cancel flags (20 times): the draft waits for the whole
-//                        render, as before renders could be stopped.
+//   supersede/cancel:1   a 24-megapixel photo's full-size render runs in the Main slot of a
+//                        two-worker bridge, its stage cache cold (as just after the photo
+//                        opened); at 5 %, 15 %, ..., 95 % of its uncancelled time in turn, a
+//                        draft render of the same slot (1600 pixels, the exposure moved) is
+//                        requested, which sets the running render's cancel flag. Measured: the
+//                        time from that request to the draft's start on a worker (the
+//                        iteration's manual time; p50_ms, p99_ms and max_ms as counters).
+//   supersede/cancel:0   the same with the flag unread (20 times): the draft waits for the
+//                        whole render, as before renders could be stopped.
 //   full_render          one uncancelled full-size render from the cached source. Its stage
 //                        times: ZORVA_PROFILE=1 with --benchmark_filter=full_render.
 //
 // Target: with cancel flags the draft starts within one stage's time of the full render.
 //
-//   build/libs/engine/bench_render_supersede
+//   build/libs/ui/bench_render_supersede
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
-#include "zorva/preview/pool.h"
+#include "zorva/ui/render/renderer.h"
 
 namespace {
 
 namespace ze = zorva::engine;
 namespace zm = zorva::catalog::model;
+using zorva::ui::render::Renderer;
+using zorva::ui::render::Slot;
 using Clock = std::chrono::steady_clock;
-using Pool = zorva::preview::pool::JobPool<int, ze::RenderResult>;
 
 constexpr zm::PhotoId PHOTO{1};
 constexpr std::uint64_t WIDTH = 6000, HEIGHT = 4000, DRAFT = 1600;
@@ -66,11 +70,11 @@ ze::Session& prepared() {
     return *session;
 }
 
-// The loupe's full-size render with a cold stage cache of its own.
+// The loupe's full-size render.
 ze::RenderJob full_job(ze::Session& s) {
     auto job = s.render_job(PHOTO, WIDTH, HEIGHT, false, true);
     if (!job || !job->source.is_plain_cached()) std::abort();
-    return std::move(*job).with_stages(std::make_shared<zorva::pipeline::StageCache>(2));
+    return std::move(*job);
 }
 
 // A slider's draft: the exposure moved, at the loupe's drag size.
@@ -82,60 +86,73 @@ ze::RenderJob draft_job(ze::Session& s, int step) {
     return std::move(*job);
 }
 
-void submit(Pool& pool, ze::RenderJob job, bool cancellable, Clock::time_point* started = nullptr) {
-    std::shared_ptr<zorva::base::CancelFlag> flag;
-    if (cancellable) {
-        flag = std::make_shared<zorva::base::CancelFlag>(false);
-        job.cancel = flag;
-    }
-    pool.submit(0, job.key, 100,
-                [job = std::move(job), started]() mutable {
-                    if (started) *started = Clock::now();
-                    return std::move(job).run();
-                },
-                {.cancel = flag, .on_throw = {}});
+// When each job key last started on a worker.
+struct Starts {
+    std::mutex lock;
+    std::map<std::uint64_t, Clock::time_point> at;
+};
+
+// A bridge of two workers that run the jobs themselves, the flag unread unless `cancellable`.
+Renderer bridge(const std::shared_ptr<Starts>& starts, bool cancellable) {
+    return Renderer(2, Renderer::Work{[starts, cancellable](ze::RenderJob&& job) {
+                                          {
+                                              std::lock_guard guard(starts->lock);
+                                              starts->at[job.key] = Clock::now();
+                                          }
+                                          if (!cancellable) job.cancel.reset();
+                                          return std::move(job).run();
+                                      },
+                                      [](ze::QuickJob&& job) { return std::move(job).run(); }, {}});
 }
 
-Pool::DoneT next(Pool& pool) {
-    auto done = pool.done().recv_for(std::chrono::minutes(5));
+// The full render again in the Main slot, its stages cold.
+void request_full(Renderer& r, ze::Session& s) {
+    r.stages.erase(Slot::main());
+    r.requested.erase(Slot::main());
+    r.request(Slot::main(), full_job(s), 100);
+}
+
+Renderer::Pool::DoneT next(Renderer& r) {
+    auto done = r.pool->done().recv_for(std::chrono::minutes(5));
     if (!done) std::abort();
     return std::move(*done);
-}
-
-Clock::duration uncancelled_time(ze::Session& s, Pool& pool) {
-    auto best = Clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = Clock::now();
-        submit(pool, full_job(s), false);
-        (void)next(pool);
-        best = std::min(best, Clock::now() - t0);
-    }
-    return best;
 }
 
 void supersede(benchmark::State& state) {
     const bool cancellable = state.range(0) != 0;
     ze::Session& s = prepared();
-    Pool pool(2);
-    const auto full = uncancelled_time(s, pool);
+    const auto starts = std::make_shared<Starts>();
+    Renderer r = bridge(starts, cancellable);
+    auto full = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = Clock::now();
+        request_full(r, s);
+        (void)next(r);
+        full = std::min(full, Clock::now() - t0);
+    }
     std::vector<double> waits;
     int cancelled = 0;
     int round = 0;
     for (auto _ : state) {
-        submit(pool, full_job(s), cancellable);
+        request_full(r, s);
         std::this_thread::sleep_for(full * (5 + 10 * (round % 10)) / 100);
-        Clock::time_point draft_started;
+        ze::RenderJob draft = draft_job(s, round++);
+        const std::uint64_t key = draft.key;
         const auto superseded = Clock::now();
-        submit(pool, draft_job(s, round), cancellable, &draft_started);
-        ++round;
-        const auto first = next(pool);
-        (void)next(pool);
-        if (!first.result.rendered && first.result.rendered.error() == ze::CANCELLED) ++cancelled;
-        const double ms = std::chrono::duration<double, std::milli>(draft_started - superseded).count();
+        r.request(Slot::main(), std::move(draft), 100);
+        const auto first = next(r);
+        (void)next(r);
+        if (!first.result.result.rendered && first.result.result.rendered.error() == ze::CANCELLED) ++cancelled;
+        Clock::time_point started;
+        {
+            std::lock_guard guard(starts->lock);
+            started = starts->at.at(key);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(started - superseded).count();
         waits.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    pool.stop(std::chrono::minutes(1));
+    r.pool->stop(std::chrono::minutes(1));
     std::sort(waits.begin(), waits.end());
     const auto at = [&](double q) {
         return waits.empty() ? 0.0 : waits[static_cast<std::size_t>(std::lround(q * static_cast<double>(waits.size() - 1)))];
@@ -150,7 +167,7 @@ void supersede(benchmark::State& state) {
 void full_render(benchmark::State& state) {
     ze::Session& s = prepared();
     for (auto _ : state) {
-        auto r = full_job(s).run();
+        auto r = std::move(full_job(s)).with_stages(std::make_shared<zorva::pipeline::StageCache>(2)).run();
         if (!r.rendered) {
             state.SkipWithError(r.rendered.error().c_str());
             return;

@@ -197,6 +197,12 @@ RenderResult RenderJob::blank() const {
     return r;
 }
 
+RenderResult RenderJob::failure(std::string message) const {
+    RenderResult r = blank();
+    r.rendered = std::unexpected(std::move(message));
+    return r;
+}
+
 std::optional<std::string_view> RenderJob::stopped() const {
     if (base::is_cancelled(closing.get())) return CLOSING;
     if (base::is_cancelled(cancel.get())) return CANCELLED;
@@ -291,6 +297,12 @@ RenderResult QuickJob::blank() const {
     r.stamp = stamp;
     r.photo = photo;
     r.key = key;
+    return r;
+}
+
+RenderResult QuickJob::failure(std::string message) const {
+    RenderResult r = blank();
+    r.rendered = std::unexpected(std::move(message));
     return r;
 }
 

@@ -35,6 +35,7 @@ ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
       session(*held_session_) {
     // The engine answers on this window's UI thread.
     session.desktop = true;
+    renderer.closing = closing;
 }
 
 ZorvaApp::~ZorvaApp() = default;
@@ -60,6 +61,7 @@ std::string ZorvaApp::window_title() const {
 
 bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
+    closing->store(true);
     // Quitting stops the engine's background work too.
     (void)session.activity.cancel_all();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget; the

@@ -73,6 +73,26 @@ Finished finish(RenderResult result, const std::shared_ptr<const engine::display
 
 namespace {
 
+using Care = preview::pool::JobCare<Finished>;
+
+// What a job goes with: its cancel flag, which the pool sets once a newer request of its slot
+// comes or the pool stops, and the answer its slot gets if the job throws (the slot would
+// otherwise look as if it were rendering until its key changes).
+Care care(RenderResult identity, std::shared_ptr<base::CancelFlag> cancel = nullptr) {
+    return Care{std::move(cancel), [identity = std::move(identity)](std::string message) mutable {
+                    identity.rendered = std::unexpected("the render failed unexpectedly: " + message);
+                    return Finished{std::move(identity), nullptr};
+                }};
+}
+
+// Gives the job a fresh cancel flag and the program's closing flag; the cancel flag for the pool.
+std::shared_ptr<base::CancelFlag> stoppable(RenderJob& job, const std::shared_ptr<const base::CancelFlag>& closing) {
+    auto cancel = std::make_shared<base::CancelFlag>(false);
+    job.cancel = cancel;
+    job.closing = closing;
+    return cancel;
+}
+
 // Workers keep the normal priority; a job whose slot runs in the background lowers itself.
 void at_priority(bool lowered, std::move_only_function<void()> work) {
     if (lowered) base::run_in_background(std::move(work));
@@ -137,6 +157,8 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
         if (!cache) cache = std::make_shared<pipeline::StageCache>();
         job = std::move(job).with_stages(cache);
     }
+    auto cancel = stoppable(job, closing);
+    auto answer = care(job.failure({}), std::move(cancel));
     pool->submit(slot, key, priority,
                  [work = work_, job = std::move(job), display = display, background = is_background(slot),
                   lowered = runs_in_background(slot), straight = !keep_cpu_copies]() mutable {
@@ -151,7 +173,8 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
                          f = detail::finish(std::move(result), display, straight);
                      });
                      return f;
-                 });
+                 },
+                 std::move(answer));
 }
 
 void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t priority) {
@@ -165,6 +188,10 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     auto gate = std::make_shared<engine::QuickGate>();
     job.gate = engine::QuickGateHold(gate);
     quick_gates[slot] = std::move(gate);
+    // Only the fallback render is long enough to stop.
+    std::shared_ptr<base::CancelFlag> cancel;
+    if (job.fallback) cancel = stoppable(*job.fallback, closing);
+    auto answer = care(job.failure({}), std::move(cancel));
     pool->submit(slot, key, priority,
                  [work = work_, job = std::move(job), display = display, lowered = runs_in_background(slot),
                   straight = !keep_cpu_copies]() mutable {
@@ -176,7 +203,8 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
                          if (f.picture || f.opaque) f.gate = std::move(job.gate);
                      });
                      return f;
-                 });
+                 },
+                 std::move(answer));
     if (likely) storage_wanted.insert_or_assign(slot, *likely);
     else storage_wanted.erase(slot);
 }
@@ -220,13 +248,17 @@ void Renderer::request_title(const Slot& slot, std::shared_ptr<const engine::sli
     requested[slot] = {key, priority};
     const std::uint64_t stamp = preview::lru::next_tick();
     stamps[slot] = stamp;
+    RenderResult identity;
+    identity.key = key;
+    identity.stamp = stamp;
     pool->submit(slot, key, priority,
                  [title = std::move(title), stamp, display = display, lowered = runs_in_background(slot),
                   straight = !keep_cpu_copies] {
         Finished f;
         at_priority(lowered, [&] { f = detail::finish(title->result(stamp), display, straight); });
         return f;
-    });
+    },
+                 care(std::move(identity)));
 }
 
 void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority) {
@@ -236,6 +268,8 @@ void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority)
     requested[slot] = {key, priority};
     job.stamp = preview::lru::next_tick();
     stamps[slot] = job.stamp;
+    auto cancel = stoppable(job, closing);
+    auto answer = care(job.failure({}), std::move(cancel));
     pool->submit(slot, key, priority, [work = work_, job = std::move(job), lowered = runs_in_background(slot)]() mutable {
         Finished f;
         at_priority(lowered, [&] {
@@ -243,7 +277,8 @@ void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority)
             f = Finished{work->render(std::move(job)), nullptr};
         });
         return f;
-    });
+    },
+                 std::move(answer));
 }
 
 const Tex* Renderer::variant(RenderJob job) {

@@ -146,6 +146,8 @@ struct RenderJob {
     // Never fails otherwise than in the result: a panic becomes its error text.
     RenderResult run() &&;
     RenderResult run_unguarded() &&;
+    // The job's answer when it failed with `message` outside its run (a worker's catch).
+    RenderResult failure(std::string message) const;
 
 private:
     // A result carrying only the job's identity.
@@ -184,6 +186,8 @@ struct QuickJob {
 
     RenderResult run() &&;
     RenderResult run_unguarded() &&;
+    // As RenderJob::failure.
+    RenderResult failure(std::string message) const;
 
 private:
     RenderResult blank() const;

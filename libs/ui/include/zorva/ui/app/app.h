@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/develop/document.h"
 #include "zorva/ui/render/brush_live.h"
 #include "zorva/ui/app/command_error.h"
@@ -225,7 +226,10 @@ public:
 
     // Stops the render work and the engine's background work within `budget` (a stopped preview
     // build finishing its photos, thumbnails being written); false when some was still running.
+    // The closing flag is set first, so that running renders end at their next stage.
     bool shutdown(std::chrono::milliseconds budget);
+    // The program's closing flag: set once it quits; the renderer's jobs carry it.
+    const std::shared_ptr<base::CancelFlag> closing = std::make_shared<base::CancelFlag>(false);
 
     // The GUI input time of the current frame (seconds): the clock of toasts.
     double input_time() const { return input_time_; }

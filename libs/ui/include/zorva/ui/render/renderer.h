@@ -222,6 +222,9 @@ public:
     std::uint64_t variant_demand = 0;
     std::optional<HdrHistogram> hdr_histogram;
     std::shared_ptr<const engine::display::Display> display;
+    // The program's closing flag, which the application owns and sets when it quits: every
+    // render job carries it and ends early once it is set.
+    std::shared_ptr<const base::CancelFlag> closing;
     bool keep_cpu_copies = false;
     bool slides_active = false;
     std::optional<std::weak_ptr<preview::PreviewCache>> cache_link;

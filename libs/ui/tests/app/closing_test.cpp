@@ -1,0 +1,68 @@
+// Quitting ends the renders that run: the application's closing flag reaches their jobs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "wait_until.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/render/renderer.h"
+
+namespace zorva::ui {
+namespace {
+
+namespace zm = catalog::model;
+
+// A photo file whose loading waits until it is let go.
+struct HeldFile {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool loading = false, let = false;
+
+    std::expected<engine::files::Loaded, std::string> load() {
+        std::unique_lock lock(mutex);
+        loading = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return let; });
+        return engine::files::Loaded{raster::RgbImage::filled(64, 48, raster::Rgb{0.2f, 0.3f, 0.4f}), {}};
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        let = true;
+        changed.notify_all();
+    }
+};
+
+TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
+    const auto file = std::make_shared<HeldFile>();
+    engine::Session session;
+    session.media.plain_loader = std::make_shared<const engine::files::PlainLoader>(engine::files::PlainLoader{
+        [file](const std::string&, std::uint64_t) { return file->load(); }});
+    const zm::PhotoId id{1};
+    ASSERT_TRUE(session.catalog.apply(catalog::ops::AddPhoto{
+        zm::Photo::create(id, zm::Source::file("/held/a.jpg"), "a.jpg", "JPEG", 64, 48, "2026-09-28T09:30:00")}));
+    ZorvaApp app(std::move(session), Services{});
+    auto job = app.session.render_job(id, 64, 48, false, true);
+    ASSERT_TRUE(job);
+    app.renderer.request(render::Slot::main(), std::move(*job), 100);
+    {
+        std::unique_lock lock(file->mutex);
+        ASSERT_TRUE(file->changed.wait_for(lock, std::chrono::seconds(60), [&] { return file->loading; }));
+    }
+    std::thread quitting([&] { (void)app.shutdown(std::chrono::seconds(60)); });
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.closing->load(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
+    file->release();
+    quitting.join();
+    auto done = app.renderer.pool->done().try_recv();
+    ASSERT_TRUE(done) << "the render sent nothing";
+    ASSERT_FALSE(done->result.result.rendered) << "the render went on to the end";
+    EXPECT_EQ(done->result.result.rendered.error(), engine::CLOSING);
+}
+
+}  // namespace
+}  // namespace zorva::ui
