@@ -1,10 +1,10 @@
 #include <array>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/base/processors.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
@@ -94,14 +94,15 @@ std::string gpu_row(i18n::Locale language, const std::optional<std::string>& ada
 std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app) {
     auto info = app.session.execute("library.info", json::object());
     const json library = info ? std::move(*info) : json(nullptr);
-    const auto threads = std::thread::hardware_concurrency();
+    // The processors this process may run on, which its workers are planned from.
+    const auto threads = base::usable_processors();
     const bool usable = gpu::ready() && gpu::available();
     const auto& perf = app.perf;
     const auto& settings = app.state.settings;
     std::vector<std::pair<std::string, std::string>> rows{
         {"Version", std::string(catalog::model::version_stamp())},
         {"System", fmt::format("{} ({})", BUILD_OS, BUILD_CPU)},
-        {"CPU threads", threads == 0 ? std::string("?") : std::to_string(threads)},
+        {"CPU threads", std::to_string(threads)},
         {"GPU", gpu_row(i18n::language(), usable ? gpu::adapter_name() : std::nullopt, gpu::unavailable_reason())},
         // The setting alone said "on" beside GPU "none": what renders is told.
         {"GPU rendering", !settings.gpu ? "off" : usable ? "on" : "off: no GPU found (the setting is on)"},

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "zorva/base/processors.h"
+
 namespace zorva::ui::softpaint {
 namespace {
 
@@ -279,7 +281,7 @@ ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSourc
         const std::size_t first = i * BAND_ROWS;
         paint_band(meshes, first, std::min(BAND_ROWS, height - first), width, image.pixels.data() + first * width);
     };
-    unsigned available = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned available = threads ? threads : base::usable_processors();
     const std::size_t n = std::min<std::size_t>(available, bands);
     if (n < 2) {
         for (std::size_t i = 0; i < bands; ++i) band_at(i);

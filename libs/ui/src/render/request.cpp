@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "zorva/base/background.h"
+#include "zorva/base/processors.h"
 #include "zorva/base/zeroed_vector.h"
 #include "zorva/engine/display.h"
 #include "zorva/engine/memory.h"
@@ -101,11 +102,9 @@ void at_priority(bool lowered, std::move_only_function<void()> work) {
 
 }  // namespace
 
-unsigned app_worker_count() {
-    const unsigned n = std::thread::hardware_concurrency();
-    if (n == 0) return 4;
-    return std::clamp(n - 1, 2u, 6u);
-}
+unsigned app_worker_count() { return worker_count_for(base::usable_processors()); }
+
+unsigned worker_count_for(unsigned processors) { return std::clamp(std::max(processors, 1u) - 1, 2u, 6u); }
 
 Renderer Renderer::with_worker_threads(unsigned n) {
     return Renderer(n, Work{[](RenderJob&& job) { return std::move(job).run(); },

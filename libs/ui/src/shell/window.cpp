@@ -12,8 +12,6 @@
 #include <string>
 #include <thread>
 
-#include <sched.h>
-
 // It asks the GL header for its extension prototypes: before anything includes that header.
 #define GL_GLEXT_PROTOTYPES
 #include "shell/window_state.h"
@@ -21,6 +19,7 @@
 #include <X11/Xutil.h>
 
 #include "imgui_impl_opengl3.h"
+#include "zorva/base/processors.h"
 #include "zorva/ui/paint/imgui_frame.h"
 
 // The window and its GUI context: opening and closing them, the window's own controls, the
@@ -128,10 +127,7 @@ class RasteriserThreads {
 public:
     RasteriserThreads() {
         if (std::getenv(NAME)) return;
-        unsigned n = std::thread::hardware_concurrency();
-        cpu_set_t allowed;
-        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = static_cast<unsigned>(CPU_COUNT(&allowed));
-        n = std::clamp(n, 1u, 4u);
+        const unsigned n = std::clamp(base::usable_processors(), 1u, 4u);
         set_ = setenv(NAME, std::to_string(n).c_str(), 0) == 0;
     }
     RasteriserThreads(const RasteriserThreads&) = delete;

@@ -12,6 +12,7 @@
 
 #include "fixtures/command_cases.h"
 #include "fixtures/dialog_checks.h"
+#include "zorva/base/processors.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/dialog.h"
@@ -100,8 +101,7 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
                                         "Last loupe render"}));
     EXPECT_EQ(value_of(*rows, "Version"), "0.9.1");
     EXPECT_EQ(value_of(*rows, "System"), "linux (x86_64)");
-    const auto threads = std::thread::hardware_concurrency();
-    EXPECT_EQ(value_of(*rows, "CPU threads"), threads ? std::to_string(threads) : "?");
+    EXPECT_EQ(value_of(*rows, "CPU threads"), std::to_string(base::usable_processors()));
     EXPECT_THAT(value_of(*rows, "GPU"), testing::StartsWith("none (CPU rendering): ")) << "no GPU device, and why";
     EXPECT_EQ(value_of(*rows, "GPU rendering"), "off: no GPU found (the setting is on)") << "not \"on\" beside none";
     EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));

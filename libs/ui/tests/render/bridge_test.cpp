@@ -1,5 +1,6 @@
 // The render bridge's requests and results over the real job pool, with jobs held on latches.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "in_child.h"
 #include "python_ref.h"
 #include "fixtures/render_harness.h"
 #include "zorva/base/background.h"
@@ -62,6 +64,24 @@ TEST(RenderBridge, WorkerCountIsClampedToOneToSix) {
         EXPECT_EQ(live, made) << asked;
         latches->let_all();
     }
+}
+
+TEST(RenderBridge, TheApplicationsWorkersAreOneFewerThanItsProcessors) {
+    for (const auto& [processors, workers] :
+         std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}, {3, 2}, {4, 3}, {6, 5}, {7, 6}, {15, 6}, {64, 6}})
+        EXPECT_EQ(worker_count_for(processors), workers) << processors;
+    // Planned from the processors the program may run on, as taskset or a container leaves it.
+    cpu_set_t ours;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof ours, &ours), 0);
+    if (CPU_COUNT(&ours) < 5) GTEST_SKIP() << "needs 5 processors to narrow to 5";
+    const std::string seen = zorva_test::in_child([&](std::string& out) {
+        cpu_set_t five;
+        CPU_ZERO(&five);
+        for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&five) < 5; ++cpu)
+            if (CPU_ISSET(cpu, &ours)) CPU_SET(cpu, &five);
+        out = ::sched_setaffinity(0, sizeof five, &five) == 0 ? std::to_string(app_worker_count()) : "not narrowed";
+    });
+    EXPECT_EQ(seen, "4");
 }
 
 struct NeededCase {

@@ -264,8 +264,9 @@ private:
     std::shared_ptr<const Work> work_;
 };
 
-// Worker counts for the application: one fewer than the processors, within 2 … 6; 4 when
-// their number is not known.
+// Worker counts for the application: worker_count_for the processors this process may run on.
 unsigned app_worker_count();
+// One fewer than `processors`, within 2 … 6.
+unsigned worker_count_for(unsigned processors);
 
 }  // namespace zorva::ui::render
