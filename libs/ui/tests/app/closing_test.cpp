@@ -43,7 +43,7 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
     session.media.plain_loader = std::make_shared<const engine::files::PlainLoader>(engine::files::PlainLoader{
         [file](const std::string&, std::uint64_t) { return file->load(); }});
     const zm::PhotoId id{1};
-    ASSERT_TRUE(session.catalog.apply(catalog::ops::AddPhoto{
+    ASSERT_TRUE(session.library.catalog.apply(catalog::ops::AddPhoto{
         zm::Photo::create(id, zm::Source::file("/held/a.jpg"), "a.jpg", "JPEG", 64, 48, "2026-09-28T09:30:00")}));
     ZorvaApp app(std::move(session), Services{});
     auto job = app.session.render_job(id, 64, 48, false, true);

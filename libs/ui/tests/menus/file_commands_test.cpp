@@ -59,7 +59,7 @@ std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::option
 
 void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
 
-void no_active_photo(ZorvaApp& app) {
+void without_an_active_photo(ZorvaApp& app) {
     app.session.library.view.active.reset();
     app.session.library.view.selection.clear();
 }
@@ -202,7 +202,7 @@ const char* const TAGGED = R"({"tagged": 5, "skipped": {"outside": 2, "hasGps": 
 
 INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
     CommandCase{"locate_without_an_active_photo", "photo.locate", R"({"path": "/new/a.jpg"})", "{}", "",
-                "no photo selected", "{}", no_active_photo},
+                "no photo selected", "{}", without_an_active_photo},
     CommandCase{"locate_relinks_the_active_photo", "photo.locate", R"({"path": "/new/a.jpg"})", "{}",
                 R"({"relinked": true})", "", "{}",
                 [](ZorvaApp& app) {
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
     CommandCase{"reference_without_an_active_photo", "photo.setReference", "{}", "{}", R"({"reference": null})", "",
                 "{}",
                 [](ZorvaApp& app) {
-                    no_active_photo(app);
+                    without_an_active_photo(app);
                     app.state.runtime.library.reference = catalog::model::PhotoId{3};
                 },
                 [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.reference); }},
