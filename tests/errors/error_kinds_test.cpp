@@ -19,6 +19,7 @@
 #include "zorva/fsx/io_error.h"
 #include "zorva/heif/decode.h"
 #include "zorva/json/error.h"
+#include "zorva/lensdb/lensdb.h"
 #include "zorva/ljpeg/ljpeg.h"
 #include "zorva/meta/focus_read.h"
 #include "zorva/meta/gpx.h"
@@ -128,6 +129,20 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
          "empty file name"},
         {"catalog_lock", [] { return seen(zorva::catalog::lock::LockError(std::nullopt)); }, ErrorKind::Io,
          "This library is already open in another Kelvara Zorva program. Close it there first."},
+        {"lensdb_missing_folder",
+         [] { return failure(zorva::lensdb::LensDb::load_dir("/nonexistent-zorva-folder/lenses")); },
+         ErrorKind::NotFound, "lens database: /nonexistent-zorva-folder/lenses: No such file or directory"},
+        {"lensdb_not_a_database", [] { return failure(zorva::lensdb::LensDb::parse("<lenses/>")); },
+         ErrorKind::Malformed, "lens database: invalid XML: no <lensdatabase> element"},
+        {"lensdb_too_deep",
+         [] {
+             std::string nested;
+             for (int i = 0; i < 40; ++i) nested += "<e>";
+             return failure(zorva::lensdb::LensDb::parse("<lensdatabase>" + nested));
+         },
+         ErrorKind::TooLarge, "lens database: file too large or too deeply nested"},
+        {"lensdb_io", [] { return seen(zorva::lensdb::Error::from_errno(EACCES, "Permission denied")); }, ErrorKind::Io,
+         "lens database: Permission denied"},
         {"codecs_unrecognised", [&] { return failure(codecs::decode(not_an_image, codecs::DecodeOptions{})); },
          ErrorKind::Unsupported, "unrecognised image format"},
         {"codecs_colour", [&] { return failure(codecs::display::DisplayProfile::from_icc(not_an_image)); },

@@ -1,11 +1,18 @@
 #include "zorva/lensdb/error.h"
 
+#include <cerrno>
+
 namespace zorva::lensdb {
 
-std::string Error::display() const {
-    switch (kind) {
-        case Kind::Io: return "lens database: " + message;
-        case Kind::Xml: return "lens database: invalid XML: " + message;
+Error Error::from_errno(int err, std::string detail) {
+    const bool missing = err == ENOENT || err == ENOTDIR;
+    return io(std::move(detail), missing ? base::ErrorKind::NotFound : base::ErrorKind::Io);
+}
+
+std::string Error::message() const {
+    switch (reason_) {
+        case Kind::Io: return "lens database: " + detail_;
+        case Kind::Xml: return "lens database: invalid XML: " + detail_;
         case Kind::TooLarge: return "lens database: file too large or too deeply nested";
     }
     return {};

@@ -35,13 +35,14 @@ private:
     int fd_;
 };
 
-std::string reason(int err) { return std::strerror(err); }
+// The system's refusal with its text.
+Error refused(int err) { return Error::from_errno(err, std::strerror(err)); }
 
 std::expected<std::string, Error> read_file(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(Error::io(reason(errno)));
+    if (fd.get() < 0) return std::unexpected(refused(errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(Error::io(reason(errno)));
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(refused(errno));
     if (!S_ISREG(st.st_mode)) return std::unexpected(Error::io("not a regular file"));
     if (static_cast<std::uint64_t>(st.st_size) > MAX_FILE_BYTES) return std::unexpected(Error::too_large());
     // Room for the size read and a byte more, grown if the file grew, never past the limit.
@@ -54,7 +55,7 @@ std::expected<std::string, Error> read_file(const fs::path& path) {
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Error::io(reason(errno)));
+        if (n < 0) return std::unexpected(refused(errno));
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -75,7 +76,8 @@ bool is_xml(const fs::path& p) {
 std::expected<Loaded, Error> LensDb::load_dir(const fs::path& folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return std::unexpected(Error::io(base::to_valid_utf8(folder.string()) + ": " + ec.message()));
+    if (ec)
+        return std::unexpected(Error::from_errno(ec.value(), base::to_valid_utf8(folder.string()) + ": " + ec.message()));
     std::vector<fs::path> files;
     // An entry that cannot be read ends the listing quietly: what was listed is loaded.
     for (; !ec && it != fs::directory_iterator(); it.increment(ec))

@@ -163,7 +163,7 @@ class RealNames : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         auto loaded = LensDb::load_dir(zorva_test::LENSFUN_DIR);
-        ASSERT_TRUE(loaded) << loaded.error().display();
+        ASSERT_TRUE(loaded) << loaded.error().message();
         db_ = std::move(loaded->db);
     }
     static inline LensDb db_;

@@ -64,8 +64,9 @@ TEST(LoadDir, AFolderThatCannotBeListedFails) {
     TempDir dir;
     const auto loaded = LensDb::load_dir(dir / "missing");
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().kind, Error::Kind::Io);
-    EXPECT_EQ(loaded.error().display(), "lens database: " + (dir / "missing").string() + ": No such file or directory");
+    EXPECT_EQ(loaded.error().reason(), Error::Kind::Io);
+    EXPECT_EQ(loaded.error().kind(), zorva::base::ErrorKind::NotFound);
+    EXPECT_EQ(loaded.error().message(), "lens database: " + (dir / "missing").string() + ": No such file or directory");
 }
 
 std::string nested(int depth) {
@@ -108,7 +109,7 @@ TEST(LoadDir, BadAndHostileFilesAreSkippedWithTheirReasons) {
     ASSERT_TRUE(loaded);
 
     std::map<std::string, std::string> skipped;
-    for (const auto& s : loaded->skipped) skipped[fs::path(s.file).filename().string()] = s.error.display();
+    for (const auto& s : loaded->skipped) skipped[fs::path(s.file).filename().string()] = s.error.message();
     std::map<std::string, std::string> expected = {
         {"02-huge.xml", "lens database: file too large or too deeply nested"},
         {"03-deep.xml", "lens database: file too large or too deeply nested"},
@@ -148,8 +149,8 @@ TEST(LensfunData, EveryFileLoads) {
     const auto files = zorva_test::lensfun_files();
     ASSERT_EQ(files.size(), 54u);
     const auto loaded = LensDb::load_dir(zorva_test::LENSFUN_DIR);
-    ASSERT_TRUE(loaded) << loaded.error().display();
-    for (const auto& s : loaded->skipped) ADD_FAILURE() << s.file << ": " << s.error.display();
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    for (const auto& s : loaded->skipped) ADD_FAILURE() << s.file << ": " << s.error.message();
     EXPECT_EQ(loaded->db.cameras.size(), 883u);
     EXPECT_EQ(loaded->db.lenses.size(), 1161u);  // of 1,162 calibrations, one is empty
 }

@@ -15,7 +15,7 @@ using model::Tca;
 
 LensDb parse_ok(const std::string& body) {
     auto db = LensDb::parse("<?xml version=\"1.0\"?>\n<lensdatabase version=\"1\">" + body + "</lensdatabase>");
-    EXPECT_TRUE(db) << db.error().display();
+    EXPECT_TRUE(db) << db.error().message();
     return db ? std::move(*db) : LensDb{};
 }
 
@@ -144,7 +144,7 @@ TEST(ReadDocument, NeedsALensDatabaseElement) {
     for (const char* text : {"<other/>", "", "<!-- only a comment -->", "<x><lensdatabase/></x>"}) {
         const auto db = LensDb::parse(text);
         ASSERT_FALSE(db) << text;
-        EXPECT_EQ(db.error().display(), "lens database: invalid XML: no <lensdatabase> element");
+        EXPECT_EQ(db.error().message(), "lens database: invalid XML: no <lensdatabase> element");
     }
     // The first one holds everything.
     const auto db = LensDb::parse(

@@ -16,7 +16,7 @@ TEST(XmlTree, ElementsAttributesAndText) {
     const auto root = xml::parse(
         "<?xml version=\"1.0\"?><!DOCTYPE lensdatabase><!-- c --><db a=\"1\" b='x &amp; y'>"
         "<cam>  Nikon </cam><cam/><x:lens>t<![CDATA[<raw>]]>&lt;&#x41;&#66;&bogus;</x:lens></db><second/>");
-    ASSERT_TRUE(root) << root.error().display();
+    ASSERT_TRUE(root) << root.error().message();
     EXPECT_EQ(root->name, "#root");
     ASSERT_EQ(root->children.size(), 2u);
     const xml::Node& db = root->children[0];
@@ -77,7 +77,7 @@ TEST(XmlTree, ReaderErrorsAreXmlErrors) {
         const auto r = xml::parse(c.text);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), Error::xml(c.message));
-        EXPECT_EQ(r.error().display(), "lens database: invalid XML: " + c.message);
+        EXPECT_EQ(r.error().message(), "lens database: invalid XML: " + c.message);
     }
 }
 
@@ -108,7 +108,7 @@ TEST(XmlTree, Limits) {
     EXPECT_EQ(xml::parse(nested(100'000)).error(), Error::too_large());
     EXPECT_TRUE(xml::parse(flat(500'000)));
     EXPECT_EQ(xml::parse(flat(500'001)).error(), Error::too_large());
-    EXPECT_EQ(Error::too_large().display(), "lens database: file too large or too deeply nested");
+    EXPECT_EQ(Error::too_large().message(), "lens database: file too large or too deeply nested");
 }
 
 TEST(XmlEntity, Names) {

@@ -59,7 +59,7 @@ protected:
     static void SetUpTestSuite() {
         for (const auto& path : zorva_test::lensfun_files()) {
             auto db = LensDb::parse(zorva_test::slurp(path));
-            ASSERT_TRUE(db) << path << ": " << db.error().display();
+            ASSERT_TRUE(db) << path << ": " << db.error().message();
             ours_.push_back(std::make_unique<LensDb>(std::move(*db)));
             auto theirs = std::make_unique<lfDatabase>();
             ASSERT_EQ(theirs->Load(path.c_str()), LF_NO_ERROR) << path;
