@@ -1,5 +1,7 @@
 #include "zorva/base/error.h"
 
+#include <cerrno>
+
 namespace zorva::base {
 
 std::string_view kind_name(ErrorKind kind) noexcept {
@@ -15,6 +17,21 @@ std::string_view kind_name(ErrorKind kind) noexcept {
         case ErrorKind::Internal: return "internal";
     }
     return "internal";
+}
+
+ErrorKind kind_of_errno(int err) noexcept {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: return ErrorKind::NotFound;
+        case ENOMEM: return ErrorKind::TooLarge;
+        case ENOSYS:
+        case EOPNOTSUPP:
+#if EOPNOTSUPP != ENOTSUP
+        case ENOTSUP:
+#endif
+            return ErrorKind::Unsupported;
+        default: return ErrorKind::Io;
+    }
 }
 
 }  // namespace zorva::base

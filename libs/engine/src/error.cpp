@@ -33,15 +33,33 @@ std::string EngineError::message() const {
             [](const Other& e) { return e.message; },
             [](const NeedsModel& e) { return e.message; },
             [](const Failed& e) { return e.message; },
+            [](const Io& e) { return e.message; },
+            [](const NotFound& e) { return e.message; },
+            [](const TooLarge& e) { return e.message; },
+            [](const NotImplemented& e) {
+                return fmt::format("command `{}` is not available right now: not implemented yet", e.id);
+            },
         },
         value_);
 }
 
+EngineError EngineError::from(base::ErrorCause cause) {
+    using K = base::ErrorKind;
+    std::string text = cause.message;
+    switch (cause.kind) {
+        case K::Io: return EngineError(Io{std::move(text)}).because(std::move(cause));
+        case K::NotFound: return EngineError(NotFound{std::move(text)}).because(std::move(cause));
+        case K::TooLarge: return EngineError(TooLarge{std::move(text)}).because(std::move(cause));
+        default: return EngineError(Failed{std::move(text)}).because(std::move(cause));
+    }
+}
+
 base::ErrorKind EngineError::kind() const noexcept {
     using K = base::ErrorKind;
+    if (cause_) return cause_->kind;
     return std::visit(Overloaded{
                           [](const UnknownCommand&) { return K::NotFound; },
-                          [](const Unavailable&) { return K::Unsupported; },
+                          [](const Unavailable&) { return K::Invalid; },
                           [](const BadParams&) { return K::Invalid; },
                           [](const catalog::CatalogError& e) { return e.kind(); },
                           [](const NotSaved&) { return K::Io; },
@@ -49,7 +67,11 @@ base::ErrorKind EngineError::kind() const noexcept {
                           [](const LightroomCatalog&) { return K::Unsupported; },
                           [](const Other&) { return K::Internal; },
                           [](const NeedsModel&) { return K::NotFound; },
-                          [](const Failed&) { return K::Internal; },
+                          [](const Failed&) { return K::Invalid; },
+                          [](const Io&) { return K::Io; },
+                          [](const NotFound&) { return K::NotFound; },
+                          [](const TooLarge&) { return K::TooLarge; },
+                          [](const NotImplemented&) { return K::Unsupported; },
                       },
                       value_);
 }

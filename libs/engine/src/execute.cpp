@@ -38,8 +38,10 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
     const auto spec = std::find_if(table.begin(), table.end(), [&](const cmd::CommandSpec& s) { return s.id == id; });
     if (spec == table.end()) return std::unexpected(EngineError::UnknownCommand{std::string(id)});
     if (!(spec->by_ids && names_photos(params))) {
-        if (auto enabled = spec->check(*this); !enabled)
+        if (auto enabled = spec->check(*this); !enabled) {
+            if (!spec->run) return std::unexpected(EngineError::NotImplemented{std::string(id)});
             return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error())});
+        }
     }
     if (params.is_null()) params = nlohmann::json::object();
     std::optional<nlohmann::json> journal_params;
@@ -47,7 +49,7 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
     const auto run = spec->run;
     auto outcome = run_command(id, std::move(journal_params), [run, id, &params](Session& session) -> cmd::Outcome {
         // Without a handler only a skipped enabled test gets here.
-        if (!run) return std::unexpected(EngineError::Failed{fmt::format("`{}` is not implemented yet", id)});
+        if (!run) return std::unexpected(EngineError::NotImplemented{std::string(id)});
         return run(session, params);
     });
     if (!outcome) {
@@ -62,9 +64,12 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
     const auto generation = library.generation;
 
     ++depth_;
-    auto guarded = guard::catch_panic(fmt::format("`{}`", name), [&] { return work(*this); });
+    auto guarded = guard::guarded(fmt::format("`{}`", name), [&] { return work(*this); });
     --depth_;
-    cmd::Outcome outcome = guarded ? std::move(*guarded) : std::unexpected(EngineError::Failed{std::move(guarded.error())});
+    // A panic is a failure of the panic's kind: out of memory stays too large.
+    cmd::Outcome outcome = guarded ? std::move(*guarded)
+                                   : std::unexpected(EngineError(EngineError::Failed{guarded.error().message})
+                                                         .because(std::move(guarded.error())));
     if (depth_ != 0) return outcome;
 
     // The photo the user left gets its automatic version, whatever the outcome; a photo of a

@@ -16,7 +16,7 @@ std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(boo
     const auto keep = [&](const catalog::model::Photo& photo) { return in_use.contains(photo.id); };
     auto plan =
         catalog::local::forget_local_plan(library.catalog, now(), days.value_or(library.prefs.forget_local_days), keep);
-    if (!plan) return std::unexpected(EngineError::Failed{plan.error().message()});
+    if (!plan) return std::unexpected(EngineError::from(plan.error()));
     if (dry_run) return std::move(*plan);
     for (auto& op : plan->ops()) {
         if (auto applied = apply_system(std::move(op)); !applied) return std::unexpected(std::move(applied.error()));

@@ -118,12 +118,16 @@ void wrap_hook(std::function<Hook(Hook previous)> make) {
 
 namespace detail {
 
-std::string caught(std::string_view job, const std::exception_ptr& payload, const std::source_location& where) {
-    const auto message = panic_message(payload);
-    report({message, where.file_name(), static_cast<std::uint32_t>(where.line())});
+base::ErrorCause caught(std::string_view job, base::ErrorKind kind, std::string_view what,
+                        const std::source_location& where) {
+    // base names memory and cancelling in its own words; a thrown text is the panic's own.
+    const std::string message = kind == base::ErrorKind::Internal ? panic_message(std::current_exception())
+                                                                    : std::string(what);
     auto text = fmt::format("{} failed unexpectedly: {}", job, message);
+    if (kind == base::ErrorKind::Cancelled) return {kind, std::move(text)};
+    report({message, where.file_name(), static_cast<std::uint32_t>(where.line())});
     if (base::log::enabled(base::log::Level::error, TARGET)) base::log::error(TARGET, text);
-    return text;
+    return {kind, std::move(text)};
 }
 
 }  // namespace detail

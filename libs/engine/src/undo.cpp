@@ -23,7 +23,9 @@ void walk_ops(const catalog::Op& op, F&& f) {
     f(op);
 }
 
-EngineError files_back(const std::string& reason) { return EngineError::Failed{"can't move the files back: " + reason}; }
+EngineError files_back(const std::string& reason) {
+    return EngineError::failed("can't move the files back: " + reason, base::ErrorKind::Io);
+}
 
 std::optional<std::string> file_path(const catalog::model::Source& source) {
     if (const auto* file = source.as_file()) return file->path;
@@ -198,7 +200,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
 
     if (step.folder) {
         if (auto reason = disk.folder_on_disk(step.folder->from, step.folder->to))
-            return std::unexpected(EngineError::Failed{"can't move the folder back: " + *reason});
+            return std::unexpected(EngineError::failed("can't move the folder back: " + *reason, base::ErrorKind::Io));
     }
     const auto folder_back = [&] {
         if (step.folder) (void)disk.folder_on_disk(step.folder->to, step.folder->from);
@@ -227,9 +229,9 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         }
         step.sidecars.insert(step.sidecars.end(), moved_back.error().sidecars.begin(),
                              moved_back.error().sidecars.end());
-        return std::unexpected(EngineError::Failed{applied.error().message() +
-                                                   "; the files could not all be moved back: " +
-                                                   moved_back.error().message});
+        return std::unexpected(EngineError::failed(
+            applied.error().message() + "; the files could not all be moved back: " + moved_back.error().message,
+            base::ErrorKind::Io));
     }
     if (step.folder) follow_folder(step.folder->from, step.folder->to);
     if (step.follow_ops.empty()) return std::move(*applied);
@@ -299,8 +301,9 @@ std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry
 std::expected<void, EngineError> Session::repair_sidecars_with(rename::FileSystem& disk) {
     const auto repair = [&](std::vector<rename::SidecarMove>& moves) -> std::expected<void, EngineError> {
         for (const auto& move : moves)
-            if (auto reason = disk.validate_repair(move)) return std::unexpected(EngineError::Failed{*reason});
-        if (auto reason = disk.apply_repair(moves)) return std::unexpected(EngineError::Failed{*reason});
+            if (auto reason = disk.validate_repair(move))
+                return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
+        if (auto reason = disk.apply_repair(moves)) return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
         return {};
     };
     if (auto done = repair(pending_sidecars); !done) return done;

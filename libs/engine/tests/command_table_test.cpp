@@ -180,8 +180,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     for (const nlohmann::json& params : {nlohmann::json{{"ids", {5}}}, nlohmann::json{{"id", 5}}}) {
         const auto r = s.execute_from(by_ids, "photo.later", params);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message(), "`photo.later` is not implemented yet");
-        EXPECT_TRUE(r.error().get_if<EngineError::Failed>());
+        EXPECT_EQ(r.error().message(), "command `photo.later` is not available right now: not implemented yet");
+        EXPECT_TRUE(r.error().get_if<EngineError::NotImplemented>());
     }
     EXPECT_TRUE(s.command_journal().empty());
     EXPECT_EQ(s.nesting_depth(), 0u);

@@ -14,6 +14,7 @@ namespace {
 namespace cmd = zorva::engine::cmd;
 namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
+using zorva::base::ErrorKind;
 using zorva::engine::EngineError;
 using zorva::engine::Session;
 using zorva::engine::UndoEntry;
@@ -28,6 +29,13 @@ cmd::Outcome panics(Session& s, const json&) {
     throw std::runtime_error("boom");
 }
 cmd::Outcome panics_oddly(Session&, const json&) { throw 42; }
+cmd::Outcome runs_out_of_memory(Session&, const json& params) {
+    if (params.value("vector", false)) {
+        std::vector<int> v;
+        v.reserve(v.max_size() + 1);
+    }
+    throw std::bad_alloc();
+}
 cmd::Outcome depth(Session& s, const json&) { return s.nesting_depth(); }
 cmd::Outcome skip_sidecars(Session& s, const json&) {
     s.skip_sidecar = true;
@@ -67,6 +75,7 @@ const cmd::CommandSpec TABLE[] = {
     {std::nullopt, "t.skip", "Skip", {}, "{}", cmd::always, skip_sidecars, false, false},
     {std::nullopt, "t.index", "Index", {}, "{}", cmd::always, index, true, false},
     {std::nullopt, "t.oddPanic", "Odd panic", {}, "{}", cmd::always, panics_oddly, true, false},
+    {std::nullopt, "t.oom", "Out of memory", {}, "{}", cmd::always, runs_out_of_memory, true, false},
 };
 
 cmd::Outcome nested(Session& s, const json& params) {
@@ -132,7 +141,7 @@ TEST(Execute, PanicBecomesAFailureAndTheSessionCarriesOn) {
     Session s;
     const auto r = run(s, "t.panic");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), EngineError(EngineError::Failed{"`t.panic` failed unexpectedly: boom"}));
+    EXPECT_EQ(r.error(), EngineError::failed("`t.panic` failed unexpectedly: boom", ErrorKind::Internal));
     EXPECT_EQ(s.nesting_depth(), 0u);
     EXPECT_EQ(s.library.view.selection, std::vector{zm::PhotoId{1}});
     EXPECT_TRUE(s.command_journal().empty());
@@ -140,9 +149,25 @@ TEST(Execute, PanicBecomesAFailureAndTheSessionCarriesOn) {
 
     // Something thrown that is not a standard exception.
     EXPECT_EQ(run(s, "t.oddPanic").error(),
-              EngineError(EngineError::Failed{"`t.oddPanic` failed unexpectedly: unknown panic"}));
+              EngineError::failed("`t.oddPanic` failed unexpectedly: unknown panic", ErrorKind::Internal));
     EXPECT_EQ(s.nesting_depth(), 0u);
     EXPECT_EQ(run(s, "t.depth"), json(1));
+}
+
+// A failed allocation inside a command is no fault of the program: it is reported as memory
+// that ran out, of the too-large kind, and the session carries on.
+TEST(Execute, OutOfMemoryInACommandIsReportedAsSuch) {
+    for (const bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector too long" : "bad_alloc");
+        Session s;
+        const auto r = run(s, "t.oom", json{{"vector", vector}});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), "`t.oom` failed unexpectedly: not enough memory");
+        EXPECT_EQ(zorva::base::kind_name(r.error().kind()), zorva::base::kind_name(ErrorKind::TooLarge));
+        EXPECT_TRUE(r.error().get_if<EngineError::Failed>());
+        EXPECT_EQ(s.nesting_depth(), 0u);
+        EXPECT_EQ(run(s, "t.depth"), json(1));
+    }
 }
 
 TEST(Execute, AStandInAnswersInPlaceOfTheTableUnderThePanicGuard) {
@@ -154,7 +179,7 @@ TEST(Execute, AStandInAnswersInPlaceOfTheTableUnderThePanicGuard) {
     EXPECT_EQ(s.execute("denoise.toggle", nullptr), (json{{"depth", 1}, {"params", json::object()}}));
     s.stand_ins["denoise.toggle"] = [](Session&, const json&) -> cmd::Outcome { throw std::runtime_error("boom"); };
     EXPECT_EQ(s.execute("denoise.toggle", json::object()).error(),
-              EngineError(EngineError::Failed{"`denoise.toggle` failed unexpectedly: boom"}));
+              EngineError::failed("`denoise.toggle` failed unexpectedly: boom", ErrorKind::Internal));
     EXPECT_EQ(s.nesting_depth(), 0u);
 }
 
@@ -171,7 +196,7 @@ TEST(Execute, InnerCommandsAddNoJournalEntryOfTheirOwn) {
 
     // A panic inside fails the inner command; the outer one passes its error on.
     EXPECT_EQ(run(s, "t.nested", json{{"inner", "t.panic"}}).error(),
-              EngineError(EngineError::Failed{"`t.panic` failed unexpectedly: boom"}));
+              EngineError::failed("`t.panic` failed unexpectedly: boom", ErrorKind::Internal));
     EXPECT_EQ(s.nesting_depth(), 0u);
     EXPECT_EQ(s.command_journal().size(), 2u);
     EXPECT_EQ(run(s, "t.depth"), json(1));

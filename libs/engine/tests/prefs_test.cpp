@@ -391,7 +391,7 @@ TEST(PrefsFile, AFailedWriteKeepsTheFileAndTheValues) {
     s.library.prefs.keyword_set = "new";
     const auto saved = s.save_prefs();
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), zorva::engine::EngineError(zorva::engine::EngineError::Failed{"prefs: disk full"}));
+    EXPECT_EQ(saved.error(), zorva::engine::EngineError::failed("prefs: disk full", zorva::base::ErrorKind::Io));
     EXPECT_EQ(s.library.prefs.keyword_set, "new");
     EXPECT_EQ(dir.text("prefs.json"), R"({"keywordSet": "old"})");
 }

@@ -27,10 +27,16 @@ std::expected<void, EngineError> refuse_lightroom(const fs::path& path) {
         path.string(), at.file ? std::optional(at.file->string()) : std::nullopt});
 }
 
+// The system's refusal of the library folder, of its kind.
+EngineError cannot_open(const fs::path& folder, const std::error_code& ec) {
+    std::string text = fmt::format("can't open library {}: {}", folder.string(), ec.message());
+    return EngineError(EngineError::Failed{text}).because(base::ErrorCause::of_errno(ec.value(), text));
+}
+
 std::expected<std::unique_ptr<catalog::store::Store>, EngineError> store_on(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(EngineError::Failed{fmt::format("can't open library {}: {}", folder.string(), ec.message())});
+    if (ec) return std::unexpected(cannot_open(folder, ec));
     return std::make_unique<catalog::store::FsStore>(folder);
 }
 
@@ -71,14 +77,14 @@ std::expected<fs::path, EngineError> Session::check_library(const fs::path& path
     if (status.type() != fs::file_type::directory)
         return std::unexpected(EngineError::Failed{fmt::format("{} is not a folder", folder->string())});
     fs::directory_iterator listing(*folder, ec);
-    if (ec) return std::unexpected(EngineError::Failed{fmt::format("can't open library {}: {}", folder->string(), ec.message())});
+    if (ec) return std::unexpected(cannot_open(*folder, ec));
 
     const bool open_here =
         library.storage && library.storage->persistent && library::same_dir(library.storage->folder, *folder);
     if (open_here || !library::is_library(*folder)) return folder;
     // Taken and let go at once: only to learn whether another program holds it.
     if (auto lock = catalog::lock::LibraryLock::acquire(*folder, library::program_name()); !lock)
-        return std::unexpected(EngineError::Message{lock.error().message()});
+        return std::unexpected(EngineError(EngineError::Message{lock.error().message()}).because(base::ErrorCause::of(lock.error())));
     return folder;
 }
 
@@ -103,7 +109,9 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
         lent = true;
     } else {
         auto acquired = catalog::lock::LibraryLock::acquire(*folder, library::program_name());
-        if (!acquired) return std::unexpected(EngineError::Message{acquired.error().message()});
+        if (!acquired)
+            return std::unexpected(
+                EngineError(EngineError::Message{acquired.error().message()}).because(base::ErrorCause::of(acquired.error())));
         lock = std::move(*acquired);
     }
 

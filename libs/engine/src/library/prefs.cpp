@@ -106,7 +106,8 @@ std::expected<void, EngineError> Session::save_prefs() {
             "prefs: prefs.json couldn't be read when the library opened, so it isn't overwritten; reopen the "
             "library to save preferences"});
     if (auto written = library.storage->settings_store->write_atomic(library::PREFS_FILE, bytes); !written)
-        return std::unexpected(EngineError::Failed{"prefs: " + written.error().message()});
+        return std::unexpected(EngineError(EngineError::Failed{"prefs: " + written.error().message()})
+                                   .because(base::ErrorCause::of(written.error())));
     return {};
 }
 

@@ -27,6 +27,11 @@ enum class ErrorKind : std::uint8_t {
 // "cancelled", "internal".
 std::string_view kind_name(ErrorKind kind) noexcept;
 
+// The kind a system error number (errno) stands for: not found for a missing file or folder,
+// too large for memory the system would not give, unsupported for an operation it does not
+// have, i/o otherwise.
+ErrorKind kind_of_errno(int err) noexcept;
+
 template <class E>
 concept LibraryError = requires(const E& e) {
     { e.kind() } -> std::same_as<ErrorKind>;
@@ -43,6 +48,8 @@ struct ErrorCause {
     static ErrorCause of(const E& e) {
         return ErrorCause{e.kind(), std::string(e.message())};
     }
+    // A system error number with the text reporting it.
+    static ErrorCause of_errno(int err, std::string message) { return ErrorCause{kind_of_errno(err), std::move(message)}; }
     friend bool operator==(const ErrorCause&, const ErrorCause&) = default;
 };
 

@@ -1,7 +1,10 @@
 #pragma once
 // The error of every command and of most engine operations. Each variant carries a
 // plain-English message for the user and has a fixed text form; the order of the
-// variants is part of the contract (the UI maps each onto one of its error kinds).
+// variants is part of the contract (the UI maps each onto one of its error kinds). An
+// error may report the failure of a lower library it met (its cause): then it answers that
+// failure's kind, so a missing, unsupported, oversized or damaged file stays told apart up
+// to the user whatever words the command puts around it.
 
 #include <cstdint>
 #include <optional>
@@ -57,9 +60,30 @@ public:
         std::string message;
         friend bool operator==(const Failed&, const Failed&) = default;
     };
+    // The system refused a read, a write or a lock.
+    struct Io {
+        std::string message;
+        friend bool operator==(const Io&, const Io&) = default;
+    };
+    // A file, folder or item that is not there.
+    struct NotFound {
+        std::string message;
+        friend bool operator==(const NotFound&, const NotFound&) = default;
+    };
+    // Over a size or memory limit.
+    struct TooLarge {
+        std::string message;
+        friend bool operator==(const TooLarge&, const TooLarge&) = default;
+    };
+    // A command whose feature is not built yet, refused as an unavailable one is:
+    // "command `{}` is not available right now: not implemented yet" (the command id).
+    struct NotImplemented {
+        std::string id;
+        friend bool operator==(const NotImplemented&, const NotImplemented&) = default;
+    };
 
     using Value = std::variant<UnknownCommand, Unavailable, BadParams, catalog::CatalogError, NotSaved, Message,
-                               LightroomCatalog, Other, NeedsModel, Failed>;
+                               LightroomCatalog, Other, NeedsModel, Failed, Io, NotFound, TooLarge, NotImplemented>;
 
     // The variant's place in the order above.
     enum class Code : std::uint8_t {
@@ -73,11 +97,37 @@ public:
         Other,
         NeedsModel,
         Failed,
+        Io,
+        NotFound,
+        TooLarge,
+        NotImplemented,
     };
 
     template <class T>
         requires std::is_constructible_v<Value, T&&>
     EngineError(T&& value) : value_(std::forward<T>(value)) {}
+
+    // A lower library's failure in its own words: i/o, not found and too large as those
+    // variants, any other kind as Failed; the cause is kept.
+    static EngineError from(base::ErrorCause cause);
+    template <base::LibraryError E>
+    static EngineError from(const E& e) {
+        return from(base::ErrorCause::of(e));
+    }
+
+    // Failed with `message`, of `kind` (a disk failure is i/o, say).
+    static EngineError failed(std::string message, base::ErrorKind kind) {
+        base::ErrorCause cause{kind, message};
+        return EngineError(Failed{std::move(message)}).because(std::move(cause));
+    }
+
+    // The same error, reporting `cause` (whose kind becomes this error's kind).
+    EngineError because(base::ErrorCause cause) && {
+        cause_ = std::move(cause);
+        return std::move(*this);
+    }
+    // The lower library's failure this error reports, when it reports one.
+    const std::optional<base::ErrorCause>& cause() const noexcept { return cause_; }
 
     Code code() const { return static_cast<Code>(value_.index()); }
     const Value& value() const { return value_; }
@@ -93,12 +143,17 @@ public:
 
     // The text form the user sees.
     std::string message() const;
+    // The cause's kind when there is one, else the variant's own.
     base::ErrorKind kind() const noexcept;
 
-    friend bool operator==(const EngineError&, const EngineError&) = default;
+    // The same variant with the same fields and the same kind.
+    friend bool operator==(const EngineError& a, const EngineError& b) {
+        return a.value_ == b.value_ && a.kind() == b.kind();
+    }
 
 private:
     Value value_;
+    std::optional<base::ErrorCause> cause_;
 };
 
 static_assert(base::LibraryError<EngineError>);

@@ -2,7 +2,9 @@
 // The panic guard that commands and background jobs share, and the process-wide panic
 // hook. A "panic" here is an exception that escapes a piece of work: the guard turns it
 // into the text "{job} failed unexpectedly: {message}", logs it and reports it to the
-// hook, so a fault in one job never takes the program down.
+// hook, so a fault in one job never takes the program down. It stands on base's guarded
+// entry, so a failed allocation is told as too large ("not enough memory") and a stop on
+// request as cancelled (neither of which is reported as a panic), anything else internal.
 
 #include <cstdint>
 #include <exception>
@@ -14,6 +16,9 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "zorva/base/error.h"
+#include "zorva/base/guard.h"
 
 namespace zorva::engine::guard {
 
@@ -47,25 +52,38 @@ using Hook = std::function<void(const PanicInfo&)>;
 void wrap_hook(std::function<Hook(Hook previous)> make);
 
 namespace detail {
-// Reports, logs and returns the failure text for a caught panic.
-std::string caught(std::string_view job, const std::exception_ptr& payload, const std::source_location& where);
+// Within a catch block: reports and logs the caught panic (of `kind`, with base's text
+// `what`), and returns its kind with the failure text.
+base::ErrorCause caught(std::string_view job, base::ErrorKind kind, std::string_view what,
+                        const std::source_location& where);
 }  // namespace detail
 
-// Runs `work`; its value, or the failure text when it panicked.
+// Runs `work`; its value, or the kind and failure text of its panic.
+template <class F>
+auto guarded(std::string_view job, F&& work, std::source_location where = std::source_location::current())
+    -> std::expected<std::invoke_result_t<F&&>, base::ErrorCause> {
+    using R = std::invoke_result_t<F&&>;
+    using Out = std::expected<R, base::ErrorCause>;
+    return base::guarded(
+        [&]() -> Out {
+            if constexpr (std::is_void_v<R>) {
+                std::forward<F>(work)();
+                return {};
+            } else {
+                return Out(std::in_place, std::forward<F>(work)());
+            }
+        },
+        [&](base::ErrorKind kind, std::string_view what) { return detail::caught(job, kind, what, where); });
+}
+
+// guarded with the failure text alone.
 template <class F>
 auto catch_panic(std::string_view job, F&& work, std::source_location where = std::source_location::current())
     -> std::expected<std::invoke_result_t<F&&>, std::string> {
-    using R = std::invoke_result_t<F&&>;
-    try {
-        if constexpr (std::is_void_v<R>) {
-            std::forward<F>(work)();
-            return {};
-        } else {
-            return std::forward<F>(work)();
-        }
-    } catch (...) {
-        return std::unexpected(detail::caught(job, std::current_exception(), where));
-    }
+    auto out = guarded(job, std::forward<F>(work), where);
+    if (!out) return std::unexpected(std::move(out.error().message));
+    if constexpr (std::is_void_v<std::invoke_result_t<F&&>>) return {};
+    else return std::expected<std::invoke_result_t<F&&>, std::string>(std::in_place, std::move(*out));
 }
 
 }  // namespace zorva::engine::guard
