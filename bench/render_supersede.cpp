@@ -58,7 +58,7 @@ ze::Session& prepared() {
         auto* s = new ze::Session();
         s->media.plain_loader = std::make_shared<const ze::files::PlainLoader>(ze::files::PlainLoader{
             [picture = std::move(picture)](const std::string&, std::uint64_t)
-                -> std::expected<ze::files::Loaded, std::string> { return ze::files::Loaded{picture, {}}; }});
+                -> std::expected<ze::files::Loaded, zorva::base::ErrorCause> { return ze::files::Loaded{picture, {}}; }});
         auto photo = zm::Photo::create(PHOTO, zm::Source::file("/bench/24mp.dng"), "24mp.dng", "DNG", WIDTH, HEIGHT,
                                        "2026-09-28T09:30:00");
         if (!s->library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();

@@ -1,6 +1,7 @@
 #include "zorva/base/error.h"
 
 #include <cerrno>
+#include <ostream>
 
 namespace zorva::base {
 
@@ -32,6 +33,10 @@ ErrorKind kind_of_errno(int err) noexcept {
             return ErrorKind::Unsupported;
         default: return ErrorKind::Io;
     }
+}
+
+std::ostream& operator<<(std::ostream& out, const ErrorCause& cause) {
+    return out << cause.message << " (" << kind_name(cause.kind) << ")";
 }
 
 }  // namespace zorva::base

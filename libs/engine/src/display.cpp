@@ -38,10 +38,10 @@ std::expected<Display, std::string> Display::load(std::string_view raw_path) {
     const std::string path(trimmed(raw_path));
     // Only a regular file: a FIFO or device named in the settings would hang the reader.
     auto file = files::OpenFile::open(path);
-    if (!file) return std::unexpected(std::move(file.error()));
+    if (!file) return std::unexpected(std::move(file.error().message));
     if (file->size() > MAX_FILE_BYTES) return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
     auto bytes = file->read_all(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (!bytes) return std::unexpected(std::move(bytes.error().message));
     return from_bytes(path, *bytes);
 }
 

@@ -107,10 +107,10 @@ std::optional<RenderJob> Session::face_job(PhotoId id, const std::array<double, 
     return job;
 }
 
-std::expected<SizedRender, std::string> Session::sized_render(PhotoId id, std::uint64_t width,
-                                                                       std::uint64_t height) {
+std::expected<SizedRender, base::ErrorCause> Session::sized_render(PhotoId id, std::uint64_t width,
+                                                                  std::uint64_t height) {
     auto job = build_job(id, width, height, false, true, false, 0);
-    if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)});
     const Photo& photo = *library.catalog.find_photo(id);
     // Charged as an export of the size the picture will have: the photo's own size fitted
     // into the box, enlarged when the box is larger.
@@ -128,12 +128,12 @@ std::expected<SizedRender, std::string> Session::sized_render(PhotoId id, std::u
     const export_::EnlargeLimits limits{export_::render_gate_bytes(photo.width, photo.height, cap, nw, nh),
                                         memory::export_limit(memory::budget()), memory::total_ram()};
     if (auto refused = export_::memory_refusal(out_w, out_h, nw * nh, gate, limits, "rendering", "a render"))
-        return std::unexpected(std::move(*refused));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, std::move(*refused)});
     return SizedRender{std::move(*job), gate};
 }
 
-std::expected<pipeline::Rendered, std::string> Session::render_now(PhotoId photo, std::uint64_t width,
-                                                                   std::uint64_t height) {
+std::expected<pipeline::Rendered, base::ErrorCause> Session::render_now(PhotoId photo, std::uint64_t width,
+                                                                        std::uint64_t height) {
     auto sized = sized_render(photo, width, height);
     if (!sized) return std::unexpected(std::move(sized.error()));
     const memory::Permit permit = memory::export_gate().acquire(sized->gate_bytes);
@@ -142,9 +142,9 @@ std::expected<pipeline::Rendered, std::string> Session::render_now(PhotoId photo
     return std::move(result.rendered);
 }
 
-std::expected<std::shared_ptr<const raster::RgbImage>, std::string> Session::source_now(PhotoId id, Level level) {
+std::expected<std::shared_ptr<const raster::RgbImage>, base::ErrorCause> Session::source_now(PhotoId id, Level level) {
     const Photo* photo = library.catalog.find_photo(id);
-    if (!photo) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    if (!photo) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)});
     auto loaded = media.source_ref_with(library.sources, *photo, level, true).load_source();
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     if (loaded->info) learn_source(id, *loaded->info);

@@ -32,7 +32,7 @@ pipeline::Rendered from_cache(std::shared_ptr<const raster::Rgba8Image> image) {
 // Runs the job under the panic guard; a panic gives `ids` with the guard's text.
 template <class Job>
 RenderResult guarded(Job& job, RenderResult ids) {
-    auto outcome = guard::catch_panic(TASK, [&job] { return std::move(job).run_unguarded(); });
+    auto outcome = guard::guarded(TASK, [&job] { return std::move(job).run_unguarded(); });
     if (outcome) return std::move(*outcome);
     ids.rendered = std::unexpected(std::move(outcome.error()));
     return ids;
@@ -213,7 +213,7 @@ RenderResult RenderJob::run_unguarded() && {
     RenderResult r = blank();
     // The answer of a job told to stop; what it made so far goes with the job.
     const auto stop = [&r](std::string_view why) {
-        r.rendered = std::unexpected(std::string(why));
+        r.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Cancelled, std::string(why)});
         return std::move(r);
     };
 
@@ -336,7 +336,7 @@ RenderResult QuickJob::run_unguarded() && {
         rendered.quick = FROM_RENDER;
         return rendered;
     }
-    r.rendered = std::unexpected(std::string(NO_QUICK_PREVIEW));
+    r.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_QUICK_PREVIEW)});
     return r;
 }
 

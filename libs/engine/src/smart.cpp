@@ -276,14 +276,14 @@ std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTo
     return std::pair{std::move(picture), std::move(tone)};
 }
 
-std::expected<DecodedSource, std::string> load(const std::filesystem::path& path) {
+std::expected<DecodedSource, base::ErrorCause> load(const std::filesystem::path& path) {
     const std::string name = path.string();
     auto file = files::OpenFile::open(name);
     if (!file) return std::unexpected(std::move(file.error()));
     auto bytes = file->read_all(name);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto decoded = decode(*bytes);
-    if (!decoded) return std::unexpected(decoded.error());
+    if (!decoded) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(decoded.error())});
     DecodedSource source;
     source.picture = std::make_shared<const raster::RgbImage>(std::move(decoded->first));
     source.camera_tone = std::move(decoded->second);

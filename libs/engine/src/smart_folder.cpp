@@ -55,9 +55,9 @@ std::string failed(const std::filesystem::path& path, const std::error_code& ec)
 // Reads the old file and writes it atomically to the target.
 std::optional<std::string> copy_over(const std::filesystem::path& from, const std::filesystem::path& to) {
     auto file = files::OpenFile::open(from.string());
-    if (!file) return file.error();
+    if (!file) return std::move(file.error().message);
     auto bytes = file->read_all(from.string());
-    if (!bytes) return bytes.error();
+    if (!bytes) return std::move(bytes.error().message);
     const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = catalog::safe_file::write_atomic(to, view); !written)
         return fmt::format("{}: {}", from.string(), system_text(written.error()));

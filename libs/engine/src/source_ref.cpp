@@ -33,7 +33,7 @@ DecodedSource fitted(const DecodedSource& source, std::uint64_t max_side) {
     return out;
 }
 
-std::expected<DecodedSource, std::string> load_file(const SourceRef::File& file) {
+std::expected<DecodedSource, base::ErrorCause> load_file(const SourceRef::File& file) {
     bool pair = false;
     bool checked_current = false;
     if (file.spec) {
@@ -47,13 +47,15 @@ std::expected<DecodedSource, std::string> load_file(const SourceRef::File& file)
         }
     }
 
-    std::expected<DecodedSource, std::string> loaded = std::unexpected(std::string());
+    std::expected<DecodedSource, base::ErrorCause> loaded = std::unexpected(base::ErrorCause{});
     if (pair && file.pair_loader) {
         auto got = file.pair_loader->call(file.path, file.max_side, *file.spec);
         if (!got) {
             loaded = std::unexpected(got.error());
         } else if (checked_current && !got->twin) {
-            loaded = std::unexpected("the cached AI Denoise picture could not be read; clear the denoise cache and retry");
+            loaded = std::unexpected(base::ErrorCause{
+                base::ErrorKind::Corrupt,
+                "the cached AI Denoise picture could not be read; clear the denoise cache and retry"});
         } else {
             DecodedSource source;
             source.info = std::move(got->info);
@@ -81,7 +83,8 @@ std::expected<DecodedSource, std::string> load_file(const SourceRef::File& file)
             loaded = std::move(source);
         }
     } else {
-        loaded = std::unexpected(fmt::format("no decoder available for {}", file.path));
+        loaded = std::unexpected(
+            base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("no decoder available for {}", file.path)});
     }
     if (loaded) return loaded;
 
@@ -91,18 +94,20 @@ std::expected<DecodedSource, std::string> load_file(const SourceRef::File& file)
     if (!file.smart_path || checked_spec || !smart::is_valid(*file.smart_path)) return loaded;
     auto smart = smart::load(*file.smart_path);
     if (smart) return smart;
-    return std::unexpected(fmt::format("{}; smart preview: {}", loaded.error(), smart.error()));
+    // The file's own failure is the one to tell.
+    return std::unexpected(base::ErrorCause{
+        loaded.error().kind, fmt::format("{}; smart preview: {}", loaded.error().message, smart.error().message)});
 }
 
 }  // namespace
 
-std::expected<DecodedSource, std::string> SourceRef::load_source() const {
+std::expected<DecodedSource, base::ErrorCause> SourceRef::load_source() const {
     return std::visit(
-        Overloaded{[](const Cached& c) -> std::expected<DecodedSource, std::string> { return c.source; },
-                   [](const Fitted& f) -> std::expected<DecodedSource, std::string> { return fitted(f.source, f.max_side); },
-                   [](const Demo& d) -> std::expected<DecodedSource, std::string> {
+        Overloaded{[](const Cached& c) -> std::expected<DecodedSource, base::ErrorCause> { return c.source; },
+                   [](const Fitted& f) -> std::expected<DecodedSource, base::ErrorCause> { return fitted(f.source, f.max_side); },
+                   [](const Demo& d) -> std::expected<DecodedSource, base::ErrorCause> {
                        auto picture = demo::scene_pixels(d.scene, static_cast<std::size_t>(d.max_side));
-                       if (!picture) return std::unexpected(picture.error());
+                       if (!picture) return std::unexpected(base::ErrorCause{base::ErrorKind::Internal, picture.error()});
                        DecodedSource source;
                        source.picture = std::move(*picture);
                        return source;

@@ -56,7 +56,7 @@ OutputWriter recording(Written& w) {
 
 bool nothing_exists(const std::string&) { return false; }
 
-PreparedExport item(std::uint64_t i, std::function<std::expected<Exported, std::string>()> run) {
+PreparedExport item(std::uint64_t i, std::function<std::expected<Exported, zorva::base::ErrorCause>()> run) {
     PreparedExport p;
     p.id = PhotoId{i + 1};
     p.name = "p" + std::to_string(i) + ".jpg";
@@ -94,7 +94,7 @@ TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
             Written w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < N; ++i)
-                batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+                batch.push_back(item(i, [&, i]() -> std::expected<Exported, zorva::base::ErrorCause> {
                     const std::size_t placed = w.count();
                     std::size_t lead = i >= placed ? i - placed : 0;
                     std::size_t seen = worst_lead.load();
@@ -180,13 +180,13 @@ TEST(ExportBatch, CallingThreadRunsAheadWhileAWorkerMakesTheAwaitedPhoto) {
     Written w;
     std::vector<PreparedExport> batch;
     for (std::size_t i = 0; i < 3; ++i)
-        batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+        batch.push_back(item(i, [&, i]() -> std::expected<Exported, zorva::base::ErrorCause> {
             std::unique_lock l(m);
             started[i] = true;
             ran_on[i] = std::string(zorva::base::current_thread_name());
             cv.notify_all();
             if (i == 0 && !cv.wait_for(l, BOUND, [&] { return started[1]; }))
-                return std::unexpected(std::string("photo 1 never started while photo 0 ran"));
+                return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Internal, "photo 1 never started while photo 0 ran"});
             return file(i);
         }));
     const auto entries = run_batch_with(
@@ -213,7 +213,7 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
             std::atomic<int> ran{0};
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 10; ++i)
-                batch.push_back(item(i, [&, i]() -> std::expected<Exported, std::string> {
+                batch.push_back(item(i, [&, i]() -> std::expected<Exported, zorva::base::ErrorCause> {
                     ++ran;
                     return file(i);
                 }));
@@ -230,7 +230,7 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
         {
             Written w;
             std::vector<PreparedExport> batch;
-            for (std::size_t i = 0; i < 4; ++i) batch.push_back(item(i, [i] { return std::expected<Exported, std::string>(file(i)); }));
+            for (std::size_t i = 0; i < 4; ++i) batch.push_back(item(i, [i] { return std::expected<Exported, zorva::base::ErrorCause>(file(i)); }));
             const auto entries = run_batch_with(workers, std::move(batch), ExportOptions{},
                                                 Destination{"/out", std::nullopt}, recording(w), nothing_exists, false,
                                                 [](std::uint64_t, const std::string&) { return false; });
@@ -243,9 +243,9 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
             Written w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 5; ++i)
-                batch.push_back(item(i, [i]() -> std::expected<Exported, std::string> {
+                batch.push_back(item(i, [i]() -> std::expected<Exported, zorva::base::ErrorCause> {
                     if (i == 2) throw std::runtime_error("boom");
-                    if (i == 3) return std::unexpected(std::string("the render failed"));
+                    if (i == 3) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Malformed, "the render failed"});
                     return file(i);
                 }));
             const auto entries =
@@ -264,15 +264,15 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
             Written w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 6; ++i)
-                batch.push_back(item(i, [i]() -> std::expected<Exported, std::string> {
-                    if (i == 2) return std::unexpected(std::string("p2.jpg: can't decode"));
+                batch.push_back(item(i, [i]() -> std::expected<Exported, zorva::base::ErrorCause> {
+                    if (i == 2) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Malformed, "p2.jpg: can't decode"});
                     return file(i);
                 }));
             const auto entries =
                 run_batch_with(workers, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt},
                                recording(w), nothing_exists, true, [](std::uint64_t, const std::string&) { return true; });
             ASSERT_FALSE(entries);
-            EXPECT_EQ(entries.error(), "p2.jpg: can't decode");
+            EXPECT_EQ(entries.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Malformed, "p2.jpg: can't decode"}));
             EXPECT_EQ(w.paths, (std::vector<std::string>{"/out/p0.jpg", "/out/p1.jpg"}));
         }
     }
@@ -289,7 +289,7 @@ TEST(ExportBatch, ExportGateBoundsThePhotosInFlight) {
     std::vector<PreparedExport> batch;
     const std::uint64_t sizes[] = {40, 40, 40, 30, 250, 60, 20, 20, 90, 10};
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        PreparedExport p = item(i, [&, i, bytes = sizes[i]]() -> std::expected<Exported, std::string> {
+        PreparedExport p = item(i, [&, i, bytes = sizes[i]]() -> std::expected<Exported, zorva::base::ErrorCause> {
             const auto [held, limit] = zorva::engine::memory::export_gate().usage();
             if (bytes > limit) {
                 if (held != bytes) big_not_alone = true;

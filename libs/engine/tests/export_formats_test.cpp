@@ -103,7 +103,7 @@ struct Formats : testing::Test {
                                        static_cast<std::uint8_t>(t.kind));
         if (!job) throw std::runtime_error(job.error());
         auto result = std::move(*job).run();
-        if (!result.rendered) throw std::runtime_error(result.rendered.error());
+        if (!result.rendered) throw std::runtime_error(result.rendered.error().message);
         return std::move(*result.rendered);
     }
 };
@@ -434,7 +434,8 @@ void export_until_full(zorva::engine::Session& session, const fs::path& dir) {
     const auto stopped =
         export_batch(session, ids, options, Destination{dir.string(), std::nullopt}, file_writer(), path_exists);
     ASSERT_FALSE(stopped);
-    EXPECT_TRUE(stopped.error().ends_with("(os error 28)")) << stopped.error();
+    EXPECT_TRUE(stopped.error().message.ends_with("(os error 28)")) << stopped.error();
+    EXPECT_EQ(stopped.error().kind, zorva::base::ErrorKind::Io);
     EXPECT_EQ(files_in(dir).size(), k);
 }
 

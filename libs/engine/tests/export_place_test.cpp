@@ -287,7 +287,8 @@ TEST(ExportPlace, FolderRulesAndFailuresOfTheRun) {
     placer.place(PhotoId{1}, "x.jpg", dir.string(), guard, e);
     placer.place(PhotoId{2}, "y.jpg", (dir / "missing").string(), guard, e);
     placer.place(PhotoId{3}, "z.jpg", std::nullopt, guard, e);
-    placer.place(PhotoId{4}, "w.jpg", dir.string(), guard, std::unexpected(std::string("the render failed")));
+    placer.place(PhotoId{4}, "w.jpg", dir.string(), guard,
+                 std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Malformed, "the render failed"}));
     const auto& entries = placer.entries();
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries.at(0), (json{{"path", (dir / "web" / "x.jpg").string()},
@@ -306,8 +307,8 @@ TEST(ExportPlace, FolderRulesAndFailuresOfTheRun) {
     EXPECT_EQ(entries.at(3), (json{{"photo", 4}, {"file", "w.jpg"}, {"error", "the render failed"}}));
 
     Placer stopping(same, Destination{"/unused", std::nullopt}, file_writer(), path_exists, false, true);
-    EXPECT_EQ(stopping.place(PhotoId{4}, "w.jpg", dir.string(), guard, std::unexpected(std::string("boom"))),
-              std::optional<std::string>("boom"));
+    const zorva::base::ErrorCause boom{zorva::base::ErrorKind::TooLarge, "boom"};
+    EXPECT_EQ(stopping.place(PhotoId{4}, "w.jpg", dir.string(), guard, std::unexpected(boom)), std::optional(boom));
     EXPECT_TRUE(stopping.entries().empty());
 }
 

@@ -212,7 +212,7 @@ json export_request(zorva::engine::Session& s, const json& params) {
     auto after = s.after_export(*request);
     if (!after) return json{{"error", after.error()}};
     auto entries = export_batch(s, request->ids, request->options, request->destination, file_writer(), path_exists);
-    if (!entries) return json{{"error", entries.error()}};
+    if (!entries) return json{{"error", entries.error().message}};
     json answer = rq::files_result(*entries);
     if (auto handed = std::move(*after).finish(s, *entries)) answer["photos"] = *handed;
     request->remember(s);

@@ -130,7 +130,7 @@ struct Prepare : testing::Test {
         p.file_size = 5'000'000;
         return p;
     }
-    std::expected<std::vector<PreparedExport>, std::string> prepare(std::vector<PhotoId> ids, std::string_view params) {
+    std::expected<std::vector<PreparedExport>, zorva::base::ErrorCause> prepare(std::vector<PhotoId> ids, std::string_view params) {
         return prepare_batch(session, ids, options_of(params));
     }
 };
@@ -143,7 +143,9 @@ TEST_F(Prepare, MegapixelLimitIsFourHundredInclusive) {
     const auto over = prepare({PhotoId{2}}, R"({"format":"jpeg"})");
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(),
-              "2.jpg: a 20000 × 20001 export (400 megapixels) is over the 400 megapixel limit; choose a smaller size");
+              (zorva::base::ErrorCause{
+                  zorva::base::ErrorKind::TooLarge,
+                  "2.jpg: a 20000 × 20001 export (400 megapixels) is over the 400 megapixel limit; choose a smaller size"}));
     // A size rule brings it under.
     EXPECT_TRUE(prepare({PhotoId{2}}, R"({"format":"jpeg","longEdge":4000})"));
 }
@@ -157,8 +159,9 @@ TEST_F(Prepare, EnlargingBeyondTheExportAllowanceIsRefused) {
     const auto big = prepare({PhotoId{1}}, R"({"format":"jpeg","megapixels":399,"dontEnlarge":false})");
     ASSERT_FALSE(big);
     EXPECT_EQ(big.error(),
-              "1.jpg: exporting at 23065 × 17299 needs about 14 GB of memory, more than an export may use (3.0 GB, "
-              "twice the memory budget); choose a smaller size");
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge,
+                                       "1.jpg: exporting at 23065 × 17299 needs about 14 GB of memory, more than an "
+                                       "export may use (3.0 GB, twice the memory budget); choose a smaller size"}));
     const auto tiff = prepare({PhotoId{1}}, R"({"format":"tiff","bitDepth":32,"megapixels":399,"dontEnlarge":false})");
     ASSERT_FALSE(tiff);
     EXPECT_EQ(tiff.error(), big.error());
@@ -174,13 +177,13 @@ TEST_F(Prepare, OnePhotoThatCannotBePreparedFailsTheWholeBatch) {
     add(demo);
     const auto original = prepare({PhotoId{1}, PhotoId{2}}, R"({"format":"original"})");
     ASSERT_FALSE(original);
-    EXPECT_EQ(original.error(), "Demo 3.jpg is a generated demo photo: it has no original file to export");
+    EXPECT_EQ(original.error().message, "Demo 3.jpg is a generated demo photo: it has no original file to export");
     const auto dng = prepare({PhotoId{1}, PhotoId{2}}, R"({"format":"dng"})");
     ASSERT_FALSE(dng);
     EXPECT_EQ(dng.error(), original.error());
     const auto missing = prepare({PhotoId{1}, PhotoId{9}}, R"({"format":"jpeg"})");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "no such photo");
+    EXPECT_EQ(missing.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "no such photo"}));
     // A demo photo renders.
     EXPECT_TRUE(prepare({PhotoId{2}}, R"({"format":"png"})"));
 }
@@ -219,9 +222,9 @@ struct SourceFiles : testing::Test {
         samples::add(session, std::move(p));
         return PhotoId{id};
     }
-    std::expected<Exported, std::string> run_one(PhotoId id, std::string_view params) {
+    std::expected<Exported, zorva::base::ErrorCause> run_one(PhotoId id, std::string_view params) {
         auto batch = prepare_batch(session, std::vector{id}, options_of(params));
-        if (!batch) return std::unexpected("prepare: " + batch.error());
+        if (!batch) return std::unexpected(zorva::base::ErrorCause{batch.error().kind, "prepare: " + batch.error().message});
         return (*batch)[0].run();
     }
 };
@@ -251,13 +254,13 @@ TEST_F(SourceFiles, RefusalsOfOriginalAndDng) {
     const PhotoId heic = add(2, export_photos::HEIC);
     const auto located = run_one(gps, R"({"format":"original","removeLocation":true})");
     ASSERT_FALSE(located);
-    EXPECT_EQ(located.error(), "DSCN0010.jpg: can't remove the location from an original file that embeds GPS; "
-                               "export as JPEG, TIFF or DNG instead");
+    EXPECT_EQ(located.error().message, "DSCN0010.jpg: can't remove the location from an original file that embeds GPS; "
+                                       "export as JPEG, TIFF or DNG instead");
     EXPECT_TRUE(run_one(gps, R"({"format":"original"})"));
     for (const auto& [id, name] : {std::pair{gps, "DSCN0010.jpg"}, std::pair{heic, "IMG_5195.HEIC"}}) {
         const auto dng = run_one(id, R"({"format":"dng"})");
         ASSERT_FALSE(dng);
-        EXPECT_EQ(dng.error(), std::string(name) + ": DNG export needs a raw photo");
+        EXPECT_EQ(dng.error().message, std::string(name) + ": DNG export needs a raw photo");
     }
     // The file went away after preparation.
     const fs::path gone = tmp / "gone.jpg";
@@ -268,9 +271,10 @@ TEST_F(SourceFiles, RefusalsOfOriginalAndDng) {
     fs::remove(gone);
     const auto missing = (*batch)[0].run();
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().starts_with(gone.string() + ": ")) << missing.error();
+    EXPECT_TRUE(missing.error().message.starts_with(gone.string() + ": ")) << missing.error();
+    EXPECT_EQ(missing.error().kind, zorva::base::ErrorKind::NotFound);
     // Run twice: the work is gone.
-    EXPECT_EQ((*batch)[0].run().error(), "export: photo missing from the batch");
+    EXPECT_EQ((*batch)[0].run().error().message, "export: photo missing from the batch");
 }
 
 TEST_F(SourceFiles, DngOfARawIsReducedOnlyWhenLossy) {

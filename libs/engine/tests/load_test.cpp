@@ -151,7 +151,7 @@ TEST(LoadRaw, BilinearUpTo600PixelsAndAhdFrom601) {
     ASSERT_EQ(zorva::raw::probe(dng), zorva::raw::RawFormat::Dng);
     const auto at = [&](std::uint64_t side) {
         auto r = files::load_bytes(dng, side);
-        EXPECT_TRUE(r) << (r ? "" : r.error());
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
         return r ? r->picture.vec() : zorva::raster::PixelVec<zorva::raster::Rgb>{};
     };
     const auto q500 = at(500), q600 = at(600), q601 = at(601), q5000 = at(5000);
@@ -174,7 +174,7 @@ TEST(LoadRaw, ADenoiseSpecWithoutAReadablePictureGivesNoTwinAndThePlainPicture) 
     for (const std::uint64_t side : {std::uint64_t{24}, std::uint64_t{600}, files::FULL_SIZE}) {
         const auto plain = files::load_bytes(dng, side);
         const auto pair = files::load_vec_pair(dng, side, spec);
-        ASSERT_TRUE(plain && pair) << side << ": " << (pair ? "" : pair.error());
+        ASSERT_TRUE(plain && pair) << side << ": " << (pair ? "" : pair.error().message);
         EXPECT_FALSE(pair->twin) << side;
         EXPECT_EQ(pair->picture.vec(), plain->picture.vec()) << side;
     }

@@ -69,7 +69,8 @@ TEST(Loaders, GiveTheirBytesBackAfterSuccessAndFailure) {
     EXPECT_EQ(in_use(), 0u);
     const auto missing = hooks.loader->call("/nonexistent/photo.jpg", 512);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "/nonexistent/photo.jpg: No such file or directory");
+    EXPECT_EQ(missing.error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "/nonexistent/photo.jpg: No such file or directory"}));
     EXPECT_EQ(in_use(), 0u);
 }
 
@@ -141,7 +142,7 @@ TEST(Loaders, RefuseWhatIsNotARegularFile) {
     const std::string want = fifo.string() + ": not a regular file";
     const auto loaded = hooks.loader->call(fifo.string(), 512);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), want);
+    EXPECT_EQ(loaded.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, want}));
     const auto probed = hooks.prober->call(fifo.string());
     ASSERT_FALSE(probed);
     EXPECT_EQ(probed.error(), want);
@@ -155,16 +156,17 @@ TEST(Loaders, AnEmptyFileIsReportedAsEmpty) {
     const zorva_test::TempDir dir;
     const auto hooks = files::fs_hooks();
     const auto pair = files::fs_pair_loader();
+    const zorva::base::ErrorCause empty{zorva::base::ErrorKind::Malformed, "the file is empty"};
     for (const char* name : {"empty.jpg", "empty.cr2", "empty"}) {
         SCOPED_TRACE(name);
         const auto path = (dir / name).string();
         zorva_test::write_file(path, std::vector<std::uint8_t>{});
         const auto loaded = hooks.loader->call(path, 512);
         ASSERT_FALSE(loaded);
-        EXPECT_EQ(loaded.error(), "the file is empty");
+        EXPECT_EQ(loaded.error(), empty);
         const auto paired = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}});
         ASSERT_FALSE(paired);
-        EXPECT_EQ(paired.error(), "the file is empty");
+        EXPECT_EQ(paired.error(), empty);
         const auto probed = hooks.prober->call(path);
         ASSERT_FALSE(probed);
         EXPECT_EQ(probed.error(), "the file is empty");
@@ -183,6 +185,7 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
         const char* name;
         std::vector<std::uint8_t> head;
         std::string message;  // after "{path}: " when it starts with "the file"
+        zorva::base::ErrorKind kind = zorva::base::ErrorKind::TooLarge;
     };
     const std::uint64_t allowance = std::uint64_t{256} << 20, extras = std::uint64_t{256} << 20;
     // 16 bytes a pixel and room for metadata: the JPEG's 800 x 600 pixels, else as many as
@@ -194,7 +197,8 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
     const std::string raw_bound = std::to_string(allowance / 7 / 2 * 4 + extras);
     const std::vector<Case> cases = {
         {"photo.jpg", jpeg, "the file is too large: 4294967296 bytes, more than a Jpeg picture can need (" + jpeg_bound + " at most)"},
-        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00}, "malformed Jpeg data: missing SOI"},
+        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00}, "malformed Jpeg data: missing SOI",
+         zorva::base::ErrorKind::Malformed},
         {"photo.cr2", {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0},
          "the file is too large: 4294967296 bytes, more than a camera raw can need (" + raw_bound + " at most)"},
         {"photo.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0},
@@ -208,7 +212,8 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
         const auto path = (dir / c.name).string();
         zorva_test::write_file(path, c.head);
         ASSERT_EQ(::truncate(path.c_str(), std::int64_t{4} << 30), 0);
-        const std::string want = c.message.starts_with("the file") ? path + ": " + c.message : c.message;
+        const std::string text = c.message.starts_with("the file") ? path + ": " + c.message : c.message;
+        const zorva::base::ErrorCause want{c.kind, text};
         const std::uint64_t peak = zorva_test::peak_growth([&] {
             const auto loaded = hooks.loader->call(path, 512);
             ASSERT_FALSE(loaded);
@@ -218,7 +223,7 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
             EXPECT_EQ(paired.error(), want);
             const auto probed = hooks.prober->call(path);
             ASSERT_FALSE(probed);
-            EXPECT_EQ(probed.error(), want);
+            EXPECT_EQ(probed.error(), text);
             const auto read = files::read_photo(path);
             ASSERT_FALSE(read);
             EXPECT_EQ(read.error(), want);
@@ -279,12 +284,13 @@ TEST(Loaders, ARawLongerThanItsSamplesCanFillIsRefusedUnderTheDefaultAllowance) 
     const std::uint64_t peak = zorva_test::peak_growth([&] {
         const auto read = files::read_photo(path);
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error(), fmt::format("{}: the file is too large: {} bytes, more than a camera raw can need "
-                                            "({} at most)",
-                                            path, bound + 1, bound));
+        EXPECT_EQ(read.error().message, fmt::format("{}: the file is too large: {} bytes, more than a camera raw can need "
+                                                    "({} at most)",
+                                                    path, bound + 1, bound));
+        EXPECT_EQ(read.error().kind, zorva::base::ErrorKind::TooLarge);
         const auto probed = hooks.prober->call(path);
         ASSERT_FALSE(probed);
-        EXPECT_EQ(probed.error(), read.error());
+        EXPECT_EQ(probed.error(), read.error().message);
     });
     EXPECT_LT(peak, std::uint64_t{64} << 20) << "peak growth " << peak << " bytes";
     // A short raw is read whole.

@@ -369,7 +369,7 @@ TEST(LutImport, AReimportedNameRendersItsNewTable) {
     samples::LibraryDir library;
     library.open(s);
     s.media.plain_loader = std::make_shared<const zorva::engine::files::PlainLoader>(zorva::engine::files::PlainLoader{
-        [](const std::string&, std::uint64_t) -> std::expected<zorva::engine::files::Loaded, std::string> {
+        [](const std::string&, std::uint64_t) -> std::expected<zorva::engine::files::Loaded, zorva::base::ErrorCause> {
             using zorva::raster::Rgb;
             return zorva::engine::files::Loaded{
                 zorva::raster::RgbImage(48, 32, zorva::raster::PixelVec<Rgb>(48 * 32, Rgb{0.18f, 0.18f, 0.18f})), {}};

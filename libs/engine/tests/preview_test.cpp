@@ -295,7 +295,7 @@ TEST(EmbeddedPreviews, AnUndevelopableRawLoadsAndProbesFromItsPreview) {
     const std::string want = "unsupported raw (99-bit integer samples) without an embedded preview";
     const auto refused = files::load_bytes(bare, 320);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), want);
+    EXPECT_EQ(refused.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, want}));
     const auto unprobed = files::probe_bytes("/x/a.dng", bare);
     ASSERT_FALSE(unprobed);
     EXPECT_EQ(unprobed.error(), want);

@@ -32,6 +32,8 @@ zm::Photo raw_photo(std::uint64_t id, std::string format = "DNG") {
     return p;
 }
 
+const zorva::base::ErrorCause no_such_photo{zorva::base::ErrorKind::NotFound, "no such photo"};
+
 struct Handback : testing::Test {
     ze::Session session;
     std::shared_ptr<std::atomic<int>> loads = std::make_shared<std::atomic<int>>(0);
@@ -42,7 +44,7 @@ struct Handback : testing::Test {
         auto loads_ = loads;
         auto white_ = white;
         session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-            [loads_, white_](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            [loads_, white_](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
                 ++*loads_;
                 zorva::pipeline::SourceInfo info;
                 info.raw = true;
@@ -255,16 +257,17 @@ TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
 // budget; in a box of 8192 it fits. Refused, it loads nothing.
 TEST_F(Handback, SizedRenderIsChargedForTheSizeItMakes) {
     const samples::Budget budget(1536ull << 20);
-    const std::string refusal =
+    const zorva::base::ErrorCause refusal{
+        zorva::base::ErrorKind::TooLarge,
         "rendering at 16384 × 10923 needs about 7 GB of memory, more than a render may use (3.0 GB, twice the memory "
-        "budget); choose a smaller size";
+        "budget); choose a smaller size"};
     EXPECT_EQ(session.sized_render(PhotoId{2}, 16384, 16384).error(), refusal);
     EXPECT_EQ(session.render_now(PhotoId{2}, 16384, 16384).error(), refusal);
     EXPECT_EQ(*loads, 0);
     const auto fits = session.sized_render(PhotoId{2}, 8192, 8192);
     ASSERT_TRUE(fits) << fits.error();
     EXPECT_EQ(fits->gate_bytes, zorva::engine::export_::render_gate_bytes(6000, 4000, std::nullopt, 8192, 5461));
-    EXPECT_EQ(session.sized_render(PhotoId{42}, 300, 200).error(), "no such photo");
+    EXPECT_EQ(session.sized_render(PhotoId{42}, 300, 200).error(), no_such_photo);
 }
 
 // A file that decoded only in part is known as damaged from its latest load, whether the
@@ -289,7 +292,7 @@ TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
 
     auto loads_ = loads;
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [loads_](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [loads_](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             ++*loads_;
             zorva::pipeline::SourceInfo info;
             info.damage = "the file is damaged: part of the picture could not be read";
@@ -303,14 +306,14 @@ TEST_F(Handback, RenderNowAndSourceNowCacheWhatTheyLoad) {
     const auto rendered = session.render_now(PhotoId{2}, 300, 200);
     ASSERT_TRUE(rendered) << rendered.error();
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{2}, Level::Thumbnail));
-    EXPECT_EQ(session.render_now(PhotoId{42}, 300, 200).error(), "no such photo");
+    EXPECT_EQ(session.render_now(PhotoId{42}, 300, 200).error(), no_such_photo);
 
     const auto picture = session.source_now(PhotoId{1}, Level::Preview);
     ASSERT_TRUE(picture);
     EXPECT_EQ((*picture)->width(), 120u);
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Preview));
     EXPECT_TRUE(photo(1).as_shot_wb);
-    EXPECT_EQ(session.source_now(PhotoId{42}, Level::Full).error(), "no such photo");
+    EXPECT_EQ(session.source_now(PhotoId{42}, Level::Full).error(), no_such_photo);
 
     // The cached source's facts stand over the record's.
     EXPECT_EQ(session.source_info(PhotoId{1}).as_shot_temp, 5000.0);

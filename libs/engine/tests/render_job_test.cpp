@@ -36,7 +36,7 @@ RgbImage grey_image(std::size_t w, std::size_t h, float v = 0.18f) {
 // A plain loader that counts its calls and paints a small grey picture.
 std::shared_ptr<const files::PlainLoader> counting_loader(std::shared_ptr<std::atomic<int>> calls) {
     return std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [calls](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [calls](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             ++*calls;
             return files::Loaded{grey_image(96, 64), {}};
         }});
@@ -468,7 +468,7 @@ TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {
 
 TEST_F(RenderJobs, AThrowingLoaderBecomesTheResultsError) {
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(
-        files::PlainLoader{[](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        files::PlainLoader{[](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             throw std::runtime_error("bad bytes");
         }});
     auto job = *session.render_job(PhotoId{2}, 100, 100, false, true);
@@ -476,7 +476,8 @@ TEST_F(RenderJobs, AThrowingLoaderBecomesTheResultsError) {
     const auto key = job.key;
     auto result = std::move(job).run();
     ASSERT_FALSE(result.rendered);
-    EXPECT_EQ(result.rendered.error(), "the render failed unexpectedly: bad bytes");
+    EXPECT_EQ(result.rendered.error().message, "the render failed unexpectedly: bad bytes");
+    EXPECT_EQ(result.rendered.error().kind, zorva::base::ErrorKind::Internal);
     EXPECT_EQ(result.stamp, 42u);
     EXPECT_EQ(result.key, key);
     EXPECT_EQ(result.photo, PhotoId{2});
@@ -488,7 +489,8 @@ TEST_F(RenderJobs, WithoutALoaderAFileHasNoDecoder) {
     session.media.plain_loader = nullptr;
     auto result = run(session.render_job(PhotoId{1}, 100, 100, false, true));
     ASSERT_FALSE(result.rendered);
-    EXPECT_EQ(result.rendered.error(), "no decoder available for /p/1.jpg");
+    EXPECT_EQ(result.rendered.error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "no decoder available for /p/1.jpg"}));
 }
 
 TEST_F(RenderJobs, SlidesReplaceThePictureButTheCacheKeepsThePhoto) {
@@ -518,7 +520,7 @@ TEST_F(RenderJobs, QuickJobsTryCacheThenEmbeddedThenFallback) {
     none.candidates.push_back({session.media.preview_cache(), zorva::preview::hash::hash_bytes(std::span<const std::uint8_t>{})});
     auto nothing = std::move(none).run();
     ASSERT_FALSE(nothing.rendered);
-    EXPECT_EQ(nothing.rendered.error(), "no quick preview");
+    EXPECT_EQ(nothing.rendered.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "no quick preview"}));
     EXPECT_EQ(nothing.quick, ze::NOT_QUICK);
 
     ze::QuickJob fallback;
@@ -638,7 +640,7 @@ TEST_F(RenderJobs, AQuickJobKeepsItsGateForItsOwnerButOpensItBeforeItsFallback) 
     auto fallback_gate = std::make_shared<ze::QuickGate>();
     auto open_when_loaded = std::make_shared<std::optional<bool>>();
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [fallback_gate, open_when_loaded](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [fallback_gate, open_when_loaded](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             *open_when_loaded = fallback_gate->is_open();
             return files::Loaded{grey_image(96, 64), {}};
         }});
@@ -698,7 +700,7 @@ TEST_F(RenderJobs, AJobToldToStopAnswersWhyAndCachesNothing) {
         auto closing = std::make_shared<zorva::base::CancelFlag>(c.closing_before);
         auto calls = std::make_shared<std::atomic<int>>(0);
         fresh.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-            [calls, cancel, &c](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+            [calls, cancel, &c](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
                 ++*calls;
                 if (c.cancel_while_loading) *cancel = true;
                 return files::Loaded{grey_image(96, 64), {}};
@@ -714,7 +716,8 @@ TEST_F(RenderJobs, AJobToldToStopAnswersWhyAndCachesNothing) {
         job->closing = closing;
         const auto result = run(std::move(job));
         ASSERT_FALSE(result.rendered);
-        EXPECT_EQ(result.rendered.error(), c.answer);
+        EXPECT_EQ(result.rendered.error().message, c.answer);
+        EXPECT_EQ(result.rendered.error().kind, zorva::base::ErrorKind::Cancelled);
         EXPECT_EQ(result.photo, PhotoId{1});
         EXPECT_FALSE(result.source);
         EXPECT_EQ(*calls, c.loads);
@@ -747,7 +750,7 @@ struct OneWorker {
 TEST_F(RenderJobs, ASupersededRenderAnswersCancelledAndItsWorkerTakesTheNextJob) {
     std::latch loading(1), superseded(1);
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [&](const std::string& path, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [&](const std::string& path, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             if (path == "/p/1.jpg") {
                 loading.count_down();
                 superseded.wait();
@@ -762,7 +765,8 @@ TEST_F(RenderJobs, ASupersededRenderAnswersCancelledAndItsWorkerTakesTheNextJob)
     const auto first = worker.next();
     EXPECT_EQ(first.photo, PhotoId{1});
     ASSERT_FALSE(first.rendered);
-    EXPECT_EQ(first.rendered.error(), ze::CANCELLED);
+    EXPECT_EQ(first.rendered.error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, std::string(ze::CANCELLED)}));
     const auto second = worker.next();
     EXPECT_EQ(second.photo, PhotoId{2});
     EXPECT_TRUE(second.rendered) << second.rendered.error();
@@ -776,7 +780,7 @@ TEST_F(RenderJobs, ClosingStopsTheRunningRenders) {
     auto closing = std::make_shared<zorva::base::CancelFlag>(false);
     std::latch loading(1);
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [&](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [&](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             loading.count_down();
             // Stands for a long decode: it ends when the program closes.
             while (!closing->load()) std::this_thread::yield();
@@ -789,7 +793,7 @@ TEST_F(RenderJobs, ClosingStopsTheRunningRenders) {
     EXPECT_TRUE(worker.pool.stop(std::chrono::seconds(60)));
     const auto result = worker.next();
     ASSERT_FALSE(result.rendered);
-    EXPECT_EQ(result.rendered.error(), ze::CLOSING);
+    EXPECT_EQ(result.rendered.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, std::string(ze::CLOSING)}));
 }
 
 // ---- demo photos ----
@@ -809,7 +813,7 @@ TEST(DemoJobs, ADemoPhotoRendersThroughItsScene) {
                                             "2026-09-28T09:30:00"));
     auto unknown = run(session.thumb_job(PhotoId{2}, 128));
     ASSERT_FALSE(unknown.rendered);
-    EXPECT_EQ(unknown.rendered.error(), "no decoder available for demo:99");
+    EXPECT_EQ(unknown.rendered.error().message, "no decoder available for demo:99");
 }
 
 }  // namespace

@@ -215,12 +215,15 @@ TEST(SmartFile, DecodingRefusesWhatOurWriterNeverMakes) {
     // Only regular files are read: a folder or a pipe is refused without blocking.
     const auto folder = temp / "folder.bnsp";
     std::filesystem::create_directory(folder);
-    EXPECT_EQ(smart::load(folder).error(), folder.string() + ": not a regular file");
+    EXPECT_EQ(smart::load(folder).error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, folder.string() + ": not a regular file"}));
     const auto pipe = temp / "pipe.bnsp";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(smart::load(pipe).error(), pipe.string() + ": not a regular file");
+    EXPECT_EQ(smart::load(pipe).error().message, pipe.string() + ": not a regular file");
     EXPECT_FALSE(smart::is_valid(pipe));
-    EXPECT_EQ(smart::load(temp / "none.bnsp").error(), (temp / "none.bnsp").string() + ": No such file or directory");
+    EXPECT_EQ(smart::load(temp / "none.bnsp").error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound,
+                                       (temp / "none.bnsp").string() + ": No such file or directory"}));
 }
 
 TEST(SmartFile, ValidityAndStaleness) {

@@ -85,19 +85,21 @@ struct Calls {
     int pair = 0;
 };
 
+const zorva::base::ErrorCause cannot_read{zorva::base::ErrorKind::Io, "cannot read /photos/a.nef"};
+
 SourceRef::File file_ref(std::shared_ptr<Calls> calls, bool plain_ok = true, bool twin_back = true) {
     SourceRef::File f;
     f.path = "/photos/a.nef";
     f.max_side = 512;
     f.loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [calls, plain_ok](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [calls, plain_ok](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             ++calls->plain;
-            if (!plain_ok) return std::unexpected("cannot read /photos/a.nef");
+            if (!plain_ok) return std::unexpected(cannot_read);
             return files::Loaded{flat(6, 4, 0.1f), {}};
         }});
     f.pair_loader = std::make_shared<const files::PairLoader>(files::PairLoader{
         [calls, twin_back](const std::string&, std::uint64_t,
-                           const files::DenoiseSpec&) -> std::expected<files::LoadedPair, std::string> {
+                           const files::DenoiseSpec&) -> std::expected<files::LoadedPair, zorva::base::ErrorCause> {
             ++calls->pair;
             files::LoadedPair p{flat(6, 4, 0.1f), std::nullopt, {}};
             if (twin_back) p.twin = flat(6, 4, 0.3f);
@@ -106,7 +108,7 @@ SourceRef::File file_ref(std::shared_ptr<Calls> calls, bool plain_ok = true, boo
     return f;
 }
 
-files::DenoiseSpec spec_answering(std::optional<std::expected<bool, std::string>> answer) {
+files::DenoiseSpec spec_answering(std::optional<std::expected<bool, zorva::base::ErrorCause>> answer) {
     files::DenoiseSpec spec{"/lib/denoise/a.bnd", "key-a", {}};
     if (answer) spec.check = [answer] { return *answer; };
     return spec;
@@ -125,8 +127,9 @@ TEST(LoadSource, FileReferencesFollowTheDenoiseCheck) {
     {
         auto calls = std::make_shared<Calls>();
         auto f = file_ref(calls);
-        f.spec = spec_answering(std::unexpected("the denoise model is missing"));
-        EXPECT_EQ(SourceRef{f}.load_source().error(), "the denoise model is missing");
+        const zorva::base::ErrorCause missing{zorva::base::ErrorKind::NotFound, "the denoise model is missing"};
+        f.spec = spec_answering(std::unexpected(missing));
+        EXPECT_EQ(SourceRef{f}.load_source().error(), missing);
         f.spec = spec_answering(false);
         EXPECT_FALSE(SourceRef{f}.load_source()->twin);
         EXPECT_EQ(calls->plain, 1);
@@ -145,7 +148,9 @@ TEST(LoadSource, FileReferencesFollowTheDenoiseCheck) {
         auto f = file_ref(calls, true, false);
         f.spec = spec_answering(true);
         EXPECT_EQ(SourceRef{f}.load_source().error(),
-                  "the cached AI Denoise picture could not be read; clear the denoise cache and retry");
+                  (zorva::base::ErrorCause{zorva::base::ErrorKind::Corrupt,
+                                           "the cached AI Denoise picture could not be read; clear the denoise cache "
+                                           "and retry"}));
         f.spec = spec_answering(std::nullopt);
         const auto without = SourceRef{f}.load_source();
         ASSERT_TRUE(without);
@@ -153,7 +158,8 @@ TEST(LoadSource, FileReferencesFollowTheDenoiseCheck) {
     }
     SourceRef::File none;
     none.path = "/photos/b.jpg";
-    EXPECT_EQ(SourceRef{none}.load_source().error(), "no decoder available for /photos/b.jpg");
+    EXPECT_EQ(SourceRef{none}.load_source().error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "no decoder available for /photos/b.jpg"}));
 }
 
 // A file the loader failed on is answered from the table until the file changes (its size,
@@ -290,7 +296,7 @@ TEST(SmartPreview, AnUnreadableFileFallsBackToAValidSmartPreview) {
     write_smart(good, R"({"h":8,"w":16})", jpeg_of(16, 8, 128));
     auto calls = std::make_shared<Calls>();
     auto f = file_ref(calls, false);
-    EXPECT_EQ(SourceRef{f}.load_source().error(), "cannot read /photos/a.nef");
+    EXPECT_EQ(SourceRef{f}.load_source().error(), cannot_read);
     f.smart_path = good.string();
     const auto smart = SourceRef{f}.load_source();
     ASSERT_TRUE(smart) << smart.error();
@@ -302,12 +308,13 @@ TEST(SmartPreview, AnUnreadableFileFallsBackToAValidSmartPreview) {
     f.smart_path = broken.string();
     const auto both = SourceRef{f}.load_source();
     ASSERT_FALSE(both);
-    EXPECT_TRUE(both.error().starts_with("cannot read /photos/a.nef; smart preview: ")) << both.error();
+    EXPECT_TRUE(both.error().message.starts_with("cannot read /photos/a.nef; smart preview: ")) << both.error();
+    EXPECT_EQ(both.error().kind, cannot_read.kind) << "the file's own failure is told";
 
     // A checked denoised picture must not be stood in for.
     f.smart_path = good.string();
     f.spec = spec_answering(false);
-    EXPECT_EQ(SourceRef{f}.load_source().error(), "cannot read /photos/a.nef");
+    EXPECT_EQ(SourceRef{f}.load_source().error(), cannot_read);
 }
 
 // ---- choosing a source reference ----
@@ -384,7 +391,7 @@ TEST_F(Choosing, DemoScenesArePaintedAtTheLevelsSide) {
     EXPECT_EQ(std::get<SourceRef::Demo>(media.source_ref_with(sources, demo, Level::Preview, true).value).max_side,
               2560u);
     const auto unknown = media.origin_ref(zm::Source::demo(99), 512);
-    EXPECT_EQ(unknown.load_source().error(), "no decoder available for demo:99");
+    EXPECT_EQ(unknown.load_source().error().message, "no decoder available for demo:99");
 }
 
 TEST(DenoiseSalt, OnlyForAPhotoWithADenoisedPictureInUse) {

@@ -58,7 +58,7 @@ std::expected<json, std::string> export_with(Session& s, const json& params) {
     if (!request) return std::unexpected(request.error());
     auto entries = ex::export_batch(s, request->ids, request->options, request->destination, ex::file_writer(),
                                     ex::path_exists);
-    if (!entries) return std::unexpected(entries.error());
+    if (!entries) return std::unexpected(entries.error().message);
     return *entries;
 }
 

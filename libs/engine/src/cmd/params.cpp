@@ -12,6 +12,11 @@ EngineError bad(std::string_view command, std::string message) {
     return EngineError::BadParams{std::string(command), std::move(message)};
 }
 
+EngineError bad(std::string_view command, base::ErrorCause cause) {
+    std::string message = cause.message;
+    return EngineError(EngineError::BadParams{std::string(command), std::move(message)}).because(std::move(cause));
+}
+
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key) {
     if (!params.is_object()) return nullptr;
     const auto it = params.find(key);

@@ -20,9 +20,10 @@ namespace zorva::engine::export_ {
 
 namespace {
 
-using Result = std::expected<Exported, std::string>;
+using Result = std::expected<Exported, base::ErrorCause>;
 
 constexpr std::string_view MISSING = "export: photo missing from the batch";
+base::ErrorCause missing() { return {base::ErrorKind::Internal, std::string(MISSING)}; }
 
 // The shared work queue of a parallel run.
 class Queue {
@@ -57,7 +58,7 @@ public:
                 changed_.notify_all();
                 return r;
             }
-            if (index >= items_.size()) return std::unexpected(std::string(MISSING));
+            if (index >= items_.size()) return std::unexpected(missing());
             if (next_ < items_.size() && within_window()) {
                 run_next(lock);
                 continue;
@@ -125,32 +126,33 @@ unsigned export_workers(unsigned processors, std::size_t photos) {
     return static_cast<unsigned>(std::min<std::size_t>({processors / 4, most, 4}));
 }
 
-std::expected<Exported, std::string> PreparedExport::run() {
-    if (!work) return std::unexpected(std::string(MISSING));
+std::expected<Exported, base::ErrorCause> PreparedExport::run() {
+    if (!work) return std::unexpected(missing());
     auto taken = std::exchange(work, nullptr);
     return taken();
 }
 
-std::expected<Exported, std::string> run_gated(PreparedExport& prepared) {
+std::expected<Exported, base::ErrorCause> run_gated(PreparedExport& prepared) {
     memory::Permit permit = memory::export_gate().acquire(prepared.gate_bytes);
-    auto result = guard::catch_panic(fmt::format("exporting {}", prepared.name), [&] { return prepared.run(); });
+    auto result = guard::guarded(fmt::format("exporting {}", prepared.name), [&] { return prepared.run(); });
     if (!result) return std::unexpected(std::move(result.error()));
     return std::move(*result);
 }
 
-std::expected<nlohmann::json, std::string> run_batch(std::vector<PreparedExport> batch, const ExportOptions& options,
-                                                     const Destination& destination, const OutputWriter& writer,
-                                                     const Placer::Exists& exists, bool stop_on_first_failure,
-                                                     const Progress& progress) {
+std::expected<nlohmann::json, base::ErrorCause> run_batch(std::vector<PreparedExport> batch,
+                                                          const ExportOptions& options, const Destination& destination,
+                                                          const OutputWriter& writer, const Placer::Exists& exists,
+                                                          bool stop_on_first_failure, const Progress& progress) {
     const unsigned workers = export_workers(base::usable_processors(), batch.size());
     return run_batch_with(workers, std::move(batch), options, destination, writer, exists, stop_on_first_failure,
                           progress);
 }
 
-std::expected<nlohmann::json, std::string> run_batch_with(unsigned workers, std::vector<PreparedExport> batch,
-                                                          const ExportOptions& options, const Destination& destination,
-                                                          const OutputWriter& writer, const Placer::Exists& exists,
-                                                          bool stop_on_first_failure, const Progress& progress) {
+std::expected<nlohmann::json, base::ErrorCause> run_batch_with(unsigned workers, std::vector<PreparedExport> batch,
+                                                               const ExportOptions& options,
+                                                               const Destination& destination,
+                                                               const OutputWriter& writer, const Placer::Exists& exists,
+                                                               bool stop_on_first_failure, const Progress& progress) {
     const std::size_t n = batch.size();
     Placer placer(options, destination, writer, exists, n == 1, stop_on_first_failure);
 
@@ -191,7 +193,7 @@ std::expected<nlohmann::json, std::string> run_batch_with(unsigned workers, std:
             break;  // fewer threads; the calling thread runs what nobody took
         }
     }
-    std::optional<std::string> failure;
+    std::optional<base::ErrorCause> failure;
     for (std::size_t i = 0; i < n; ++i) {
         const Consumed& c = order[i];
         if (!progress(i, c.name)) break;

@@ -64,10 +64,10 @@ bool Placer::taken(const std::string& path, const Exported& out) const {
     return false;
 }
 
-std::optional<std::string> Placer::fail(PhotoId id, Failure failure) {
+std::optional<base::ErrorCause> Placer::fail(PhotoId id, Failure failure) {
     if (stop_on_first_failure_) return std::move(failure.error);
-    nlohmann::json entry{{"photo", id.value}, {"file", failure.file}, {"error", failure.error}};
-    if (is_disk_full(failure.error)) {
+    nlohmann::json entry{{"photo", id.value}, {"file", failure.file}, {"error", failure.error.message}};
+    if (is_disk_full(failure.error.message)) {
         entry["diskFull"] = true;
         disk_full_ = true;
     }
@@ -85,7 +85,8 @@ std::expected<Placer::Outcome, Placer::Failure> Placer::write_all(const std::str
     std::vector<std::pair<std::string, std::string_view>> files{{target, file}};
     for (const auto& [ext, bytes] : out.sidecars) files.emplace_back(sidecar_path(target, ext), bytes);
     for (const auto& [path, bytes] : files)
-        if (auto refused = guard.check(path)) return std::unexpected(Failure{target, std::move(*refused)});
+        if (auto refused = guard.check(path))
+            return std::unexpected(Failure{target, {base::ErrorKind::Invalid, std::move(*refused)}});
 
     std::vector<std::string> placed_new;
     auto undo = [&] {
@@ -95,7 +96,7 @@ std::expected<Placer::Outcome, Placer::Failure> Placer::write_all(const std::str
         auto written = writer_(path, bytes, may_replace);
         if (!written) {
             undo();
-            return std::unexpected(Failure{target, std::move(written.error())});
+            return std::unexpected(Failure{target, {base::ErrorKind::Io, std::move(written.error())}});
         }
         if (*written == Written::Taken) {
             undo();
@@ -116,10 +117,10 @@ std::expected<Placer::Outcome, Placer::Failure> Placer::write_all(const std::str
     return Outcome::Written;
 }
 
-std::optional<std::string> Placer::place(PhotoId id, std::string_view name,
-                                         const std::optional<std::string>& original_folder,
-                                         const originals::OriginalGuard& guard,
-                                         std::expected<Exported, std::string> result) {
+std::optional<base::ErrorCause> Placer::place(PhotoId id, std::string_view name,
+                                              const std::optional<std::string>& original_folder,
+                                              const originals::OriginalGuard& guard,
+                                              std::expected<Exported, base::ErrorCause> result) {
     const bool exact = destination_.file && single_photo_;
     std::string folder;
     if (!exact) {
@@ -128,23 +129,25 @@ std::optional<std::string> Placer::place(PhotoId id, std::string_view name,
         } else if (original_folder) {
             if (!exists_(*original_folder))
                 return fail(id, {std::string(name),
-                                 fmt::format("{}: the original's folder is missing ({}); reconnect it or choose a "
-                                             "specific folder",
-                                             name, *original_folder)});
+                                 {base::ErrorKind::NotFound,
+                                  fmt::format("{}: the original's folder is missing ({}); reconnect it or choose a "
+                                              "specific folder",
+                                              name, *original_folder)}});
             folder = *original_folder;
         } else {
             return fail(id, {std::string(name),
-                             fmt::format("{}: the photo has no folder on disk (a demo photo or one in the browser's "
-                                         "storage), so it can't be exported to the same folder as its original; "
-                                         "choose a specific folder",
-                                         name)});
+                             {base::ErrorKind::Invalid,
+                              fmt::format("{}: the photo has no folder on disk (a demo photo or one in the browser's "
+                                          "storage), so it can't be exported to the same folder as its original; "
+                                          "choose a specific folder",
+                                          name)}});
         }
         if (!options_.subfolder.empty()) folder = join_path(folder, options_.subfolder);
     }
     if (!result) return fail(id, {std::string(name), std::move(result.error())});
     const Exported& out = *result;
 
-    auto written = [&](const std::string& target, bool may_replace) -> std::expected<Outcome, std::string> {
+    auto written = [&](const std::string& target, bool may_replace) -> std::expected<Outcome, base::ErrorCause> {
         auto w = write_all(target, out, may_replace, guard);
         if (!w) {
             if (auto stop = fail(id, std::move(w.error()))) return std::unexpected(std::move(*stop));
@@ -152,7 +155,7 @@ std::optional<std::string> Placer::place(PhotoId id, std::string_view name,
         }
         return *w;
     };
-    auto finish = [](std::expected<Outcome, std::string> r) -> std::optional<std::string> {
+    auto finish = [](std::expected<Outcome, base::ErrorCause> r) -> std::optional<base::ErrorCause> {
         if (!r) return std::move(r.error());
         return std::nullopt;
     };
@@ -180,7 +183,7 @@ std::optional<std::string> Placer::place(PhotoId id, std::string_view name,
         auto r = written(candidate, false);
         if (!r || *r == Outcome::Written) return finish(std::move(r));
     }
-    return fail(id, {std::string(name), fmt::format("{}: no free file name", first)});
+    return fail(id, {std::string(name), {base::ErrorKind::Io, fmt::format("{}: no free file name", first)}});
 }
 
 bool Placer::stopped_full(std::uint64_t remaining) {

@@ -89,6 +89,9 @@ Exported file_of(Bytes bytes, std::optional<std::string> gpu, std::uint64_t widt
     return out;
 }
 
+// An encoder's failure: its words, of no kind a lower library named.
+base::ErrorCause encoding_failed(std::string text) { return {base::ErrorKind::Internal, std::move(text)}; }
+
 }  // namespace
 
 RenderTarget render_target(const ExportOptions& o) {
@@ -160,11 +163,11 @@ std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out
         doing, out_w, out_h, needed, work, static_cast<double>(limits.allowance) / 0x1p30);
 }
 
-std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& given,
-                                                           std::uint64_t position,
-                                                           std::shared_ptr<const originals::OriginalGuard> guard) {
+std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session, PhotoId id,
+                                                                const ExportOptions& given, std::uint64_t position,
+                                                                std::shared_ptr<const originals::OriginalGuard> guard) {
     const catalog::model::Photo* found = session.library.catalog.find_photo(id);
-    if (!found) return std::unexpected(std::string("no such photo"));
+    if (!found) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no such photo"});
     const catalog::model::Photo& photo = *found;
 
     PreparedExport prepared;
@@ -184,8 +187,9 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
     if (options.format == ExportFormat::Original || options.format == ExportFormat::Dng) {
         const auto* file = photo.source.as_file();
         if (!file)
-            return std::unexpected(fmt::format(
-                "{} is a generated demo photo: it has no original file to export", photo.file_name));
+            return std::unexpected(base::ErrorCause{
+                base::ErrorKind::Invalid,
+                fmt::format("{} is a generated demo photo: it has no original file to export", photo.file_name)});
         const bool dng = options.format == ExportFormat::Dng;
         prepared.gate_bytes =
             dng ? saturating_add(photo.file_size, saturating_mul(6, std::uint64_t{photo.width} * photo.height))
@@ -217,29 +221,30 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
                                                        static_cast<double>(native_h))
                                                : std::pair{native_w, native_h};
     if ((out_h != 0 && out_w > UINT64_MAX / out_h) || out_w * out_h > PIXEL_LIMIT)
-        return std::unexpected(fmt::format(
-            "{}: a {} × {} export ({:.0f} megapixels) is over the {} megapixel limit; choose a smaller size",
-            photo.file_name, out_w, out_h,
-            std::round(static_cast<double>(out_w) * static_cast<double>(out_h) / 1e6), MEGAPIXEL_LIMIT));
+        return std::unexpected(base::ErrorCause{
+            base::ErrorKind::TooLarge,
+            fmt::format("{}: a {} × {} export ({:.0f} megapixels) is over the {} megapixel limit; choose a smaller size",
+                        photo.file_name, out_w, out_h,
+                        std::round(static_cast<double>(out_w) * static_cast<double>(out_h) / 1e6), MEGAPIXEL_LIMIT)});
 
     auto metadata = export_metadata(photo, session.library.catalog, options);
     const RenderTarget target = render_target(options);
     auto main = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(target.space),
                                    static_cast<std::uint8_t>(target.kind));
-    if (!main) return std::unexpected(std::move(main.error()));
+    if (!main) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(main.error())});
 
     const auto cap = source_cap(main->level);
     prepared.gate_bytes = render_gate_bytes(photo.width, photo.height, cap, out_w, out_h);
     const EnlargeLimits limits{render_gate_bytes(photo.width, photo.height, cap, native_w, native_h),
                                memory::export_limit(memory::budget()), memory::total_ram()};
     if (auto refused = memory_refusal(out_w, out_h, native_w * native_h, prepared.gate_bytes, limits))
-        return std::unexpected(fmt::format("{}: {}", photo.file_name, *refused));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, fmt::format("{}: {}", photo.file_name, *refused)});
 
     std::optional<RenderJob> hdr;
     if (options.hdr && options.format == ExportFormat::Jpeg) {
         auto job = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(options.color_space),
                                       static_cast<std::uint8_t>(OutputKind::DeepHdr));
-        if (!job) return std::unexpected(std::move(job.error()));
+        if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(job.error())});
         hdr = std::move(*job);
     }
     auto work = std::make_unique<RenderWork>(
@@ -252,8 +257,9 @@ std::expected<PreparedExport, std::string> prepare_guarded(Session& session, Pho
     return prepared;
 }
 
-std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& session, std::span<const PhotoId> ids,
-                                                                      const ExportOptions& options) {
+std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Session& session,
+                                                                           std::span<const PhotoId> ids,
+                                                                           const ExportOptions& options) {
     const auto guard = session.original_guard();
     std::vector<PreparedExport> batch;
     batch.reserve(ids.size());
@@ -265,7 +271,7 @@ std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& s
     return batch;
 }
 
-std::expected<Exported, std::string> run_render(RenderWork work) {
+std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     // The render's freed buffers are of sizes the encoder does not ask for: kept, they would
     // lie on top of the render's last stages and of the encoding. Nothing below reads the
     // loaded source either.
@@ -281,46 +287,52 @@ std::expected<Exported, std::string> run_render(RenderWork work) {
     const std::uint64_t h = rendered.image.height();
     if (!work.hdr) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
         return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
     }
     RenderResult hdr = std::move(*work.hdr).run();
     if (!hdr.rendered) return std::unexpected(std::move(hdr.rendered.error()));
-    if (!hdr.rendered->deep) return std::unexpected(std::string("the HDR render has no float samples"));
+    if (!hdr.rendered->deep) return std::unexpected(encoding_failed("the HDR render has no float samples"));
     auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
     return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
 }
 
-std::expected<Exported, std::string> run_source(SourceWork work) {
+std::expected<Exported, base::ErrorCause> run_source(SourceWork work) {
     auto read = work.reader ? work.reader->call(work.path) : files::read_file(work.path);
     if (!read) return std::unexpected(std::move(read.error()));
     std::vector<std::uint8_t> bytes = std::move(*read);
 
     if (work.dng_mode == ORIGINAL_MODE) {
         if (work.remove_location && meta::extract(bytes).gps)
-            return std::unexpected(fmt::format("{}: can't remove the location from an original file that embeds "
-                                               "GPS; export as JPEG, TIFF or DNG instead",
-                                               work.file_name));
+            return std::unexpected(base::ErrorCause{
+                base::ErrorKind::Unsupported, fmt::format("{}: can't remove the location from an original file that "
+                                                          "embeds GPS; export as JPEG, TIFF or DNG instead",
+                                                          work.file_name)});
         Exported out = file_of(std::move(bytes), std::nullopt, work.width, work.height);
         out.sidecars.emplace_back("xmp", std::move(work.xmp));
         return out;
     }
 
-    if (!raw::probe(bytes)) return std::unexpected(fmt::format("{}: DNG export needs a raw photo", work.file_name));
+    if (!raw::probe(bytes))
+        return std::unexpected(
+            base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("{}: DNG export needs a raw photo", work.file_name)});
     auto image = raw::decode(bytes);
-    if (!image) return std::unexpected(fmt::format("{}: {}", work.file_name, image.error().message()));
+    if (!image)
+        return std::unexpected(
+            base::ErrorCause{image.error().kind(), fmt::format("{}: {}", work.file_name, image.error().message())});
     camera_preview::with_starting_colour(*image, bytes);
     auto dng = raw::dngwrite::write_dng(*image, dng_options(work));
-    if (!dng) return std::unexpected(dng.error().message());
+    if (!dng) return std::unexpected(base::ErrorCause::of(dng.error()));
     return file_of(std::move(*dng), std::nullopt, image->width, image->height);
 }
 
-std::expected<nlohmann::json, std::string> export_batch(Session& session, std::span<const PhotoId> ids,
-                                                        const ExportOptions& options, const Destination& destination,
-                                                        const OutputWriter& writer, const Placer::Exists& exists) {
+std::expected<nlohmann::json, base::ErrorCause> export_batch(Session& session, std::span<const PhotoId> ids,
+                                                             const ExportOptions& options,
+                                                             const Destination& destination, const OutputWriter& writer,
+                                                             const Placer::Exists& exists) {
     if (auto refused = destination_refusal(*session.original_guard(), options, destination, ids.size() == 1))
-        return std::unexpected(std::move(*refused));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(*refused)});
     auto batch = prepare_batch(session, ids, options);
     if (!batch) return std::unexpected(std::move(batch.error()));
     return run_batch(std::move(*batch), options, destination, writer, exists, true,

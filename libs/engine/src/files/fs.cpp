@@ -48,12 +48,12 @@ FsHooks fs_hooks() {
     }});
     hooks.prober = std::make_shared<const Prober>(Prober{[](const std::string& path) -> std::expected<ProbeInfo, std::string> {
         auto file = OpenFile::open(path);
-        if (!file) return std::unexpected(std::move(file.error()));
+        if (!file) return std::unexpected(std::move(file.error().message));
         auto head = admit_photo(*file, path);
-        if (!head) return std::unexpected(std::move(head.error()));
+        if (!head) return std::unexpected(std::move(head.error().message));
         const memory::Permit permit = memory::work_gate().acquire(file->size());
         auto bytes = read_rest(*file, path, std::move(*head));
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        if (!bytes) return std::unexpected(std::move(bytes.error().message));
         auto info = probe_bytes(path, *bytes);
         if (!info) return info;
         info->file_date = file_date_of(file->mtime());

@@ -60,12 +60,12 @@ raw::Rect crop_of(const raw::RawDescription& d) {
 
 double round_away(double v) { return std::round(v); }
 
-std::expected<LoadedPair, std::string> load_rendered(FileBytes bytes, std::uint64_t max_side) {
+std::expected<LoadedPair, base::ErrorCause> load_rendered(FileBytes bytes, std::uint64_t max_side) {
     codecs::DecodeOptions options;
     options.max_pixels = DECODE_PIXEL_LIMIT;
     options.fit_within = std::pair{narrowed(max_side), narrowed(max_side)};
     auto decoded = codecs::decode(view(bytes), options);
-    if (!decoded) return std::unexpected(decoded.error().message());
+    if (!decoded) return std::unexpected(base::ErrorCause::of(decoded.error()));
     release(bytes);
     const base::Orientation own = decoded->orientation;
     SourceInfo info;
@@ -161,14 +161,19 @@ std::optional<RgbImage> denoised_twin(const raw::RawImage& raw, const DenoiseSpe
     return std::move(*read);
 }
 
-std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t max_side, const DenoiseSpec* spec) {
+std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint64_t max_side, const DenoiseSpec* spec) {
     const auto file = view(bytes);
     auto decoded = raw::decode(file);
     if (!decoded) {
+        // A raw this program cannot develop shows its camera's preview; without one it fails
+        // of the kind the raw decoder found.
+        const base::ErrorKind kind = decoded.error().kind();
         auto reason = preview_reason(file, decoded.error());
-        if (!reason) return std::unexpected(std::move(reason.error()));
+        if (!reason) return std::unexpected(base::ErrorCause{kind, std::move(reason.error())});
         auto shown = load_embedded_preview(file, max_side);
-        if (!shown) return std::unexpected(fmt::format("unsupported raw ({}) without an embedded preview", *reason));
+        if (!shown)
+            return std::unexpected(
+                base::ErrorCause{kind, fmt::format("unsupported raw ({}) without an embedded preview", *reason)});
         return LoadedPair{std::move(shown->picture), std::nullopt, std::move(shown->info)};
     }
     raw::RawImage raw = std::move(*decoded);
@@ -195,7 +200,7 @@ std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t m
     std::size_t factor = 1;
     if (const auto f = bin_factor(raw, max_side)) {
         auto binned = raw.develop_binned_masked(*f, CLIP);
-        if (!binned) return std::unexpected(binned.error().message());
+        if (!binned) return std::unexpected(base::ErrorCause::of(binned.error()));
         if (*binned) {
             picture = std::move((*binned)->first);
             ctx.clip_mask = std::move((*binned)->second);
@@ -204,7 +209,7 @@ std::expected<LoadedPair, std::string> load_raw(FileBytes bytes, std::uint64_t m
     }
     if (!picture) {
         auto full = raw.develop(max_side <= 600 ? 0 : 2);
-        if (!full) return std::unexpected(full.error().message());
+        if (!full) return std::unexpected(base::ErrorCause::of(full.error()));
         picture = std::move(*full);
     }
     std::optional<RgbImage> twin;
@@ -274,29 +279,29 @@ auto on_pool(F&& load) -> std::invoke_result_t<F&> {
 
 }  // namespace
 
-std::expected<LoadedPair, std::string> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
+std::expected<LoadedPair, base::ErrorCause> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
                                                       const DenoiseSpec* spec) {
-    if (view(bytes).empty()) return std::unexpected(std::string(EMPTY_FILE));
+    if (view(bytes).empty()) return std::unexpected(empty_file());
     if (!raw::probe(view(bytes))) return load_rendered(std::move(bytes), max_side);
     return load_raw(std::move(bytes), max_side, spec);
 }
 
 namespace {
-std::expected<Loaded, std::string> without_twin(std::expected<LoadedPair, std::string> r) {
+std::expected<Loaded, base::ErrorCause> without_twin(std::expected<LoadedPair, base::ErrorCause> r) {
     if (!r) return std::unexpected(std::move(r.error()));
     return Loaded{std::move(r->picture), std::move(r->info)};
 }
 }  // namespace
 
-std::expected<Loaded, std::string> load_bytes(std::span<const std::uint8_t> bytes, std::uint64_t max_side) {
+std::expected<Loaded, base::ErrorCause> load_bytes(std::span<const std::uint8_t> bytes, std::uint64_t max_side) {
     return without_twin(on_pool([&] { return load_bytes_now(bytes, max_side, nullptr); }));
 }
 
-std::expected<Loaded, std::string> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side) {
+std::expected<Loaded, base::ErrorCause> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side) {
     return without_twin(on_pool([&] { return load_bytes_now(std::move(bytes), max_side, nullptr); }));
 }
 
-std::expected<LoadedPair, std::string> load_vec_pair(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
+std::expected<LoadedPair, base::ErrorCause> load_vec_pair(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
                                                      const DenoiseSpec& spec) {
     return on_pool([&] { return load_bytes_now(std::move(bytes), max_side, &spec); });
 }

@@ -77,7 +77,7 @@ std::expected<std::optional<PreviewWindow>, std::string> planned(const OpenFile&
     Sparse buffer(length);
     if (!buffer.ok()) return std::nullopt;
     const std::uint64_t head = std::min(length, HEADER);
-    if (auto r = file.read_at(path, 0, buffer.data(), head); !r) return std::unexpected(r.error());
+    if (auto r = file.read_at(path, 0, buffer.data(), head); !r) return std::unexpected(std::move(r.error().message));
     raw::sparse::Ranges read;
     if (head > 0) read.insert(0, head);
 
@@ -94,7 +94,7 @@ std::expected<std::optional<PreviewWindow>, std::string> planned(const OpenFile&
         for (const auto& [start, end] : plan.items()) {
             if (end < start || end > length) return std::nullopt;
             if (auto r = file.read_at(path, start, buffer.data() + start, end - start); !r)
-                return std::unexpected(r.error());
+                return std::unexpected(std::move(r.error().message));
             read.insert(start, end);
         }
     }
@@ -156,10 +156,10 @@ codecs::DecodeOptions preview_options(std::uint64_t limit) {
 
 std::expected<std::optional<PreviewWindow>, std::string> preview_window(const std::string& path, std::uint64_t limit) {
     auto file = OpenFile::open(path);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return std::unexpected(std::move(file.error().message));
     const std::uint64_t length = file->size();
     auto prefix = read_prefix_at(*file, path, std::min(length, PREFIX));
-    if (!prefix) return std::unexpected(prefix.error());
+    if (!prefix) return std::unexpected(std::move(prefix.error().message));
 
     const auto& p = *prefix;
     const bool raf = p.size() >= 15 && std::memcmp(p.data(), "FUJIFILM", 8) == 0 &&
@@ -168,7 +168,7 @@ std::expected<std::optional<PreviewWindow>, std::string> preview_window(const st
         const std::uint64_t offset = be32(p, 84), size = be32(p, 88);
         if (offset != 0 && size != 0 && offset + size > p.size()) {
             prefix = read_prefix_at(*file, path, std::min(length, offset + size));
-            if (!prefix) return std::unexpected(prefix.error());
+            if (!prefix) return std::unexpected(std::move(prefix.error().message));
         }
     }
 

@@ -21,11 +21,13 @@
 namespace zorva::engine::files {
 namespace {
 
-std::string failed(const std::string& path, int err) { return fmt::format("{}: {}", path, std::strerror(err)); }
+base::ErrorCause failed(const std::string& path, int err) {
+    return base::ErrorCause::of_errno(err, fmt::format("{}: {}", path, std::strerror(err)));
+}
 
 }  // namespace
 
-std::expected<OpenFile, std::string> OpenFile::open(const std::string& path) {
+std::expected<OpenFile, base::ErrorCause> OpenFile::open(const std::string& path) {
     // Non-blocking open: a FIFO must not hold the worker before it is refused.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(failed(path, errno));
@@ -37,7 +39,7 @@ std::expected<OpenFile, std::string> OpenFile::open(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::unexpected(fmt::format("{}: not a regular file", path));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("{}: not a regular file", path)});
     }
     return OpenFile(fd, static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec));
 }
@@ -46,15 +48,16 @@ OpenFile::~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<void, std::string> OpenFile::read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
+std::expected<void, base::ErrorCause> OpenFile::read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
                                                    std::uint64_t length) const {
     const auto got = base::read_at(fd_, out, length, offset);
     if (!got) return std::unexpected(failed(path, got.error()));
-    if (*got < length) return std::unexpected(fmt::format("{}: failed to fill whole buffer", path));
+    if (*got < length)
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Io, fmt::format("{}: failed to fill whole buffer", path)});
     return {};
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> OpenFile::read_all(const std::string& path) const {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> OpenFile::read_all(const std::string& path) const {
     std::vector<std::uint8_t> bytes;
     try {
         bytes.resize(size_);
@@ -68,22 +71,22 @@ std::expected<std::vector<std::uint8_t>, std::string> OpenFile::read_all(const s
     return bytes;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_prefix_at(const OpenFile& file, const std::string& path,
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_prefix_at(const OpenFile& file, const std::string& path,
                                                                      std::uint64_t length) {
     std::vector<std::uint8_t> out(length, 0);
     if (auto r = file.read_at(path, 0, out.data(), length); !r) return std::unexpected(r.error());
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_file(const std::string& path) {
     auto f = OpenFile::open(path);
     if (!f) return std::unexpected(f.error());
     return f->read_all(path);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> admit_photo(const OpenFile& file, const std::string& path) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> admit_photo(const OpenFile& file, const std::string& path) {
     const std::uint64_t size = file.size();
-    if (size == 0) return std::unexpected(std::string(EMPTY_FILE));
+    if (size == 0) return std::unexpected(empty_file());
     std::vector<std::uint8_t> bytes;
     try {
         bytes.resize(static_cast<std::size_t>(std::min(size, PHOTO_HEAD)));
@@ -98,20 +101,21 @@ std::expected<std::vector<std::uint8_t>, std::string> admit_photo(const OpenFile
     const bool is_raw = format == codecs::Format::RawTiffLike || format == codecs::Format::RawOther || raw::probe(bytes);
     if (is_raw) format.reset();
     auto bound = codecs::largest_file(bytes, format, DECODE_PIXEL_LIMIT);
-    if (!bound) return std::unexpected(bound.error().message());
+    if (!bound) return std::unexpected(base::ErrorCause::of(bound.error()));
     if (is_raw) *bound = std::min(*bound, raw::largest_file());
     if (size > *bound) {
         const std::string kind = format ? fmt::format("a {} picture", codecs::sniff::name(*format))
                                  : is_raw ? "a camera raw"
                                           : "a photo";
-        return std::unexpected(
-            fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, *bound));
+        return std::unexpected(base::ErrorCause{
+            base::ErrorKind::TooLarge,
+            fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, *bound)});
     }
     return bytes;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_rest(const OpenFile& file, const std::string& path,
-                                                                std::vector<std::uint8_t> head) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_rest(const OpenFile& file, const std::string& path,
+                                                                     std::vector<std::uint8_t> head) {
     const std::uint64_t size = file.size(), read = head.size();
     // The head ended the file, or the file shrank under it.
     if (read >= size || read < std::min(size, PHOTO_HEAD)) return head;
@@ -127,13 +131,13 @@ std::expected<std::vector<std::uint8_t>, std::string> read_rest(const OpenFile& 
     return head;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_photo(const OpenFile& file, const std::string& path) {
     auto head = admit_photo(file, path);
     if (!head) return head;
     return read_rest(file, path, std::move(*head));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_photo(const std::string& path) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_photo(const std::string& path) {
     auto f = OpenFile::open(path);
     if (!f) return std::unexpected(f.error());
     return read_photo(*f, path);

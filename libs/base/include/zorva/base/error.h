@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,8 @@ struct ErrorCause {
     static ErrorCause of_errno(int err, std::string message) { return ErrorCause{kind_of_errno(err), std::move(message)}; }
     friend bool operator==(const ErrorCause&, const ErrorCause&) = default;
 };
+
+// "{message} ({kind})", as a log line or a failed check shows it.
+std::ostream& operator<<(std::ostream& out, const ErrorCause& cause);
 
 }  // namespace zorva::base

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/develop/document.h"
@@ -58,7 +59,9 @@ struct RenderResult {
     std::uint64_t library = 0;
     // The display the picture was finished for; none while it is sRGB.
     std::optional<std::uint64_t> displayed;
-    std::expected<pipeline::Rendered, std::string> rendered;
+    // A failure keeps its kind: the source's (missing, unsupported, too large, damaged),
+    // cancelled for a stopped job, not found for a quick job with nothing to show.
+    std::expected<pipeline::Rendered, base::ErrorCause> rendered;
     // What was loaded for the render, for the media cache.
     std::optional<DecodedSource> source;
     // Why the GPU did not render, when the CPU did instead.

@@ -140,9 +140,9 @@ public:
     // ---- photo sources ----
     // The photo's linear working-space picture at that level, loaded now on this thread
     // (from the media cache when it holds it) and then cached, learning a raw's as-shot
-    // white; "no such photo", or the loader's text.
-    std::expected<std::shared_ptr<const raster::RgbImage>, std::string> source_now(catalog::model::PhotoId photo,
-                                                                                  Level level);
+    // white; "no such photo" (not found), or the loader's failure with its kind.
+    std::expected<std::shared_ptr<const raster::RgbImage>, base::ErrorCause> source_now(catalog::model::PhotoId photo,
+                                                                                       Level level);
     // What is known of the photo's source: the facts its catalog record gives (no photo: a
     // rendered picture's), under those of a cached decoded source.
     pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
@@ -202,12 +202,14 @@ public:
     // title screens are not painted.
     std::shared_ptr<const slide_title::TitleCompose> title_compose(slideshow::Title screen, std::uint64_t width,
                                                                    std::uint64_t height) const;
-    // The job of render_now, or why it may not run: no such photo, or an enlargement whose
-    // memory is more than an export may use (the refusal of export_::memory_refusal).
-    std::expected<SizedRender, std::string> sized_render(PhotoId photo, std::uint64_t width, std::uint64_t height);
+    // The job of render_now, or why it may not run: no such photo (not found), or an
+    // enlargement whose memory is more than an export may use (too large, the refusal of
+    // export_::memory_refusal).
+    std::expected<SizedRender, base::ErrorCause> sized_render(PhotoId photo, std::uint64_t width, std::uint64_t height);
     // On the calling thread, under the export gate; what was loaded is kept (source_now: above).
-    std::expected<pipeline::Rendered, std::string> render_now(PhotoId photo, std::uint64_t width,
-                                                              std::uint64_t height);
+    // A failure keeps the render's kind.
+    std::expected<pipeline::Rendered, base::ErrorCause> render_now(PhotoId photo, std::uint64_t width,
+                                                                   std::uint64_t height);
     // Takes the result's decoded source into the media cache, unless the photo's file
     // changed since the job was built; learns a raw's as-shot white.
     void accept(RenderResult& result);

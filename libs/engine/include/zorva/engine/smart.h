@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/decoded_source.h"
 #include "zorva/pipeline/tone.h"
@@ -63,8 +64,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encode(const raster::RgbIm
 // damaged tone is dropped.
 std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTone>>, std::string> decode(
     std::span<const std::uint8_t> bytes);
-// A source without facts of its own, carrying the camera tone. Regular files only.
-std::expected<DecodedSource, std::string> load(const std::filesystem::path& path);
+// A source without facts of its own, carrying the camera tone. Regular files only; a file
+// that does not decode is malformed.
+std::expected<DecodedSource, base::ErrorCause> load(const std::filesystem::path& path);
 
 // A complete file: magic, version, a header with positive integer "w" and "h", and a JPEG
 // that starts and ends. Reads 4096 bytes from the start and 2 from the end.

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/decoded_source.h"
 #include "zorva/engine/files/failed_files.h"
 #include "zorva/engine/files/hooks.h"
@@ -52,8 +53,8 @@ struct SourceRef {
 
     bool is_plain_cached() const { return std::holds_alternative<Cached>(value); }
 
-    // Any thread; caches nothing.
-    std::expected<DecodedSource, std::string> load_source() const;
+    // Any thread; caches nothing. A failure keeps the kind the loading found.
+    std::expected<DecodedSource, base::ErrorCause> load_source() const;
 };
 
 }  // namespace zorva::engine

@@ -39,7 +39,7 @@ std::optional<SourceRef> refresh_source(const std::optional<SourceRef>& source) 
 std::expected<void, std::string> write_smart(const std::filesystem::path& path, const std::optional<SourceRef>& source) {
     if (!source) return std::unexpected(std::string("nothing to build from"));
     auto loaded = source->load_source();
-    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    if (!loaded) return std::unexpected(std::move(loaded.error().message));
     if (!loaded->picture) return std::unexpected(std::string("nothing to build from"));
     const auto tone = loaded->info_or(pipeline::SourceInfo{}).camera_tone;
     auto bytes = smart::encode(*loaded->picture, tone);

@@ -18,6 +18,8 @@ namespace zorva::engine::cmd {
 
 // The invalid-parameters error of the command.
 EngineError bad(std::string_view command, std::string message);
+// The same for a lower library's failure: its text is the message and its kind is kept.
+EngineError bad(std::string_view command, base::ErrorCause cause);
 
 // The value at the key; null when absent.
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/export/place.h"
 
 namespace zorva::engine::export_ {
@@ -26,11 +27,11 @@ struct PreparedExport {
     std::shared_ptr<const originals::OriginalGuard> guard;
     std::uint64_t gate_bytes = 0;  // held from the export gate while it runs
     // Renders and encodes the photo, or reads and converts its file (prepare.h makes both
-    // kinds); called once.
-    std::move_only_function<std::expected<Exported, std::string>()> work;
+    // kinds); called once. A failure keeps its kind (the source's, the render's).
+    std::move_only_function<std::expected<Exported, base::ErrorCause>()> work;
 
     // Consumes the work: a second call answers "export: photo missing from the batch".
-    std::expected<Exported, std::string> run();
+    std::expected<Exported, base::ErrorCause> run();
 };
 
 // (batch index, name) → false to stop the batch.
@@ -40,16 +41,16 @@ using Progress = std::function<bool(std::uint64_t index, const std::string& name
 unsigned export_workers(unsigned processors, std::size_t photos);
 
 // One photo under the export gate and the panic guard ("exporting {name}").
-std::expected<Exported, std::string> run_gated(PreparedExport& prepared);
+std::expected<Exported, base::ErrorCause> run_gated(PreparedExport& prepared);
 
-// The result entries in the order they were made, or the failure text that ended a batch
-// run with `stop_on_first_failure`.
-std::expected<nlohmann::json, std::string> run_batch(std::vector<PreparedExport> batch, const ExportOptions& options,
+// The result entries in the order they were made, or the failure that ended a batch run
+// with `stop_on_first_failure`.
+std::expected<nlohmann::json, base::ErrorCause> run_batch(std::vector<PreparedExport> batch, const ExportOptions& options,
                                                      const Destination& destination, const OutputWriter& writer,
                                                      const Placer::Exists& exists, bool stop_on_first_failure,
                                                      const Progress& progress);
 // The same with a chosen number of workers (the calling thread counts as one).
-std::expected<nlohmann::json, std::string> run_batch_with(unsigned workers, std::vector<PreparedExport> batch,
+std::expected<nlohmann::json, base::ErrorCause> run_batch_with(unsigned workers, std::vector<PreparedExport> batch,
                                                           const ExportOptions& options, const Destination& destination,
                                                           const OutputWriter& writer, const Placer::Exists& exists,
                                                           bool stop_on_first_failure, const Progress& progress);

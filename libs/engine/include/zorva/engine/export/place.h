@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/boxed.h"
@@ -114,12 +115,14 @@ public:
     Placer(const ExportOptions& options, Destination destination, OutputWriter writer, Exists exists,
            bool single_photo, bool stop_on_first_failure);
 
-    // Places one photo's result (or records why it has none). Answers the failure text when
-    // the batch must end now (stop on first failure), else nothing. A photo that fails
-    // leaves no file of its own under a name that was free.
-    std::optional<std::string> place(PhotoId id, std::string_view name, const std::optional<std::string>& original_folder,
-                                     const originals::OriginalGuard& guard,
-                                     std::expected<Exported, std::string> result);
+    // Places one photo's result (or records why it has none). Answers the failure, of its
+    // kind, when the batch must end now (stop on first failure), else nothing; a result
+    // entry holds the failure's text. A photo that fails leaves no file of its own under a
+    // name that was free.
+    std::optional<base::ErrorCause> place(PhotoId id, std::string_view name,
+                                          const std::optional<std::string>& original_folder,
+                                          const originals::OriginalGuard& guard,
+                                          std::expected<Exported, base::ErrorCause> result);
 
     // After every placed photo, with the number after it: true, with the "stopped" entry,
     // when the disk filled up.
@@ -132,11 +135,11 @@ public:
 private:
     struct Failure {
         std::string file;
-        std::string error;
+        base::ErrorCause error;
     };
     enum class Outcome { Written, Taken };
 
-    std::optional<std::string> fail(PhotoId id, Failure failure);
+    std::optional<base::ErrorCause> fail(PhotoId id, Failure failure);
     bool claimed(const std::string& path) const;
     bool taken(const std::string& path, const Exported& out) const;
     std::expected<Outcome, Failure> write_all(const std::string& target, const Exported& out, bool may_replace,

@@ -53,8 +53,9 @@ struct SourceWork {
     std::uint8_t quality = 90;
 };
 
-std::expected<Exported, std::string> run_render(RenderWork work);
-std::expected<Exported, std::string> run_source(SourceWork work);
+// A failure keeps its kind: the source's or the render's, an encoder's as internal.
+std::expected<Exported, base::ErrorCause> run_render(RenderWork work);
+std::expected<Exported, base::ErrorCause> run_source(SourceWork work);
 
 // The space and precision the main render is asked for: the space the encoder declares, so
 // that nothing is converted after rendering.
@@ -85,15 +86,15 @@ std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out
                                           std::string_view doing = "exporting", std::string_view work = "an export");
 
 // One photo at 1-based `position` of its batch.
-std::expected<PreparedExport, std::string> prepare_guarded(Session& session, PhotoId id, const ExportOptions& options,
+std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session, PhotoId id, const ExportOptions& options,
                                                            std::uint64_t position,
                                                            std::shared_ptr<const originals::OriginalGuard> guard);
 // Every photo in the order of `ids`, or the first one's failure.
-std::expected<std::vector<PreparedExport>, std::string> prepare_batch(Session& session, std::span<const PhotoId> ids,
+std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Session& session, std::span<const PhotoId> ids,
                                                                       const ExportOptions& options);
 
 // Prepared and run at once, stopping at the first failure.
-std::expected<nlohmann::json, std::string> export_batch(Session& session, std::span<const PhotoId> ids,
+std::expected<nlohmann::json, base::ErrorCause> export_batch(Session& session, std::span<const PhotoId> ids,
                                                         const ExportOptions& options, const Destination& destination,
                                                         const OutputWriter& writer, const Placer::Exists& exists);
 

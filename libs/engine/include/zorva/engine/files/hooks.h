@@ -1,6 +1,7 @@
 #pragma once
 // The file-system callables through which the media cache loads photos on any worker thread
-// without the session: shared, callable from several threads at once, without state.
+// without the session: shared, callable from several threads at once, without state. A load
+// that fails says why with the lower library's kind (missing, unsupported, too large, damaged).
 
 #include <cstdint>
 #include <expected>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/probe_info.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/raster/image.h"
@@ -32,19 +34,19 @@ struct LoadedPair {
 struct DenoiseSpec {
     std::string path;
     std::string key;
-    // Whether the picture is current (true), not there (false), or an error text.
-    std::function<std::expected<bool, std::string>()> check;
+    // Whether the picture is current (true), not there (false), or why that is not known.
+    std::function<std::expected<bool, base::ErrorCause>()> check;
 };
 
 // Full size: the largest value.
 inline constexpr std::uint64_t FULL_SIZE = UINT64_MAX;
 
 struct PlainLoader {
-    std::function<std::expected<Loaded, std::string>(const std::string& path, std::uint64_t max_side)> call;
+    std::function<std::expected<Loaded, base::ErrorCause>(const std::string& path, std::uint64_t max_side)> call;
 };
 struct PairLoader {
-    std::function<std::expected<LoadedPair, std::string>(const std::string& path, std::uint64_t max_side,
-                                                         const DenoiseSpec& spec)>
+    std::function<std::expected<LoadedPair, base::ErrorCause>(const std::string& path, std::uint64_t max_side,
+                                                              const DenoiseSpec& spec)>
         call;
 };
 struct Prober {
@@ -53,7 +55,7 @@ struct Prober {
 // A photo file's bytes, read whole; "{path}: {system text}" when it cannot be read, or why it
 // is refused before it is read (read_photo).
 struct FileReader {
-    std::function<std::expected<std::vector<std::uint8_t>, std::string>(const std::string& path)> call;
+    std::function<std::expected<std::vector<std::uint8_t>, base::ErrorCause>(const std::string& path)> call;
 };
 // A raw file's embedded preview as 8-bit sRGB, none when there is no usable one.
 struct PreviewLoader {

@@ -36,13 +36,13 @@ inline constexpr std::uint64_t DECODE_PIXEL_LIMIT = std::uint64_t{1} << 30;
 
 // `max_side` is the longest side wanted (FULL_SIZE for all of it); a twin is produced only
 // with a spec whose denoised picture is current.
-std::expected<LoadedPair, std::string> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
+std::expected<LoadedPair, base::ErrorCause> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
                                                       const DenoiseSpec* spec);
 
 // load_bytes_now on the data-parallel pool, without a twin.
-std::expected<Loaded, std::string> load_bytes(std::span<const std::uint8_t> bytes, std::uint64_t max_side);
-std::expected<Loaded, std::string> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side);
-std::expected<LoadedPair, std::string> load_vec_pair(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
+std::expected<Loaded, base::ErrorCause> load_bytes(std::span<const std::uint8_t> bytes, std::uint64_t max_side);
+std::expected<Loaded, base::ErrorCause> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side);
+std::expected<LoadedPair, base::ErrorCause> load_vec_pair(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
                                                      const DenoiseSpec& spec);
 
 // The factor a raw is binned by for a picture of max_side, none for a full develop.

@@ -1,6 +1,8 @@
 #pragma once
 // Photo files opened for reading: only regular files (a FIFO or device named like a photo
-// would block a worker for good), never read past the size they had when opened.
+// would block a worker for good), never read past the size they had when opened. Failures
+// keep their kind: a missing file is not found, a refused one i/o, an oversized one too
+// large, one whose first bytes already fail its decoder as that decoder said.
 
 #include <cstdint>
 #include <expected>
@@ -8,15 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 namespace zorva::engine::files {
 
-// What loading or probing a file of no bytes answers.
+// What loading or probing a file of no bytes answers (malformed).
 inline constexpr std::string_view EMPTY_FILE = "the file is empty";
+inline base::ErrorCause empty_file() { return {base::ErrorKind::Malformed, std::string(EMPTY_FILE)}; }
 
 class OpenFile {
 public:
-    // "{path}: {system text}", or "{path}: not a regular file".
-    static std::expected<OpenFile, std::string> open(const std::string& path);
+    // "{path}: {system text}", or "{path}: not a regular file" (unsupported).
+    static std::expected<OpenFile, base::ErrorCause> open(const std::string& path);
     OpenFile(OpenFile&& o) noexcept : fd_(o.fd_), size_(o.size_), mtime_(o.mtime_) { o.fd_ = -1; }
     OpenFile& operator=(OpenFile&&) = delete;
     ~OpenFile();
@@ -27,10 +32,10 @@ public:
     std::int64_t mtime() const noexcept { return mtime_; }
 
     // Exactly `length` bytes from `offset` into `out`; "{path}: {system text}" otherwise.
-    std::expected<void, std::string> read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
+    std::expected<void, base::ErrorCause> read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
                                              std::uint64_t length) const;
     // The whole file as it was sized when opened.
-    std::expected<std::vector<std::uint8_t>, std::string> read_all(const std::string& path) const;
+    std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_all(const std::string& path) const;
 
 private:
     OpenFile(int fd, std::uint64_t size, std::int64_t mtime) : fd_(fd), size_(size), mtime_(mtime) {}
@@ -41,11 +46,11 @@ private:
 
 // The first `length` bytes of the file, zero-filled where it ends early; a short read is an
 // error "{path}: {text}".
-std::expected<std::vector<std::uint8_t>, std::string> read_prefix_at(const OpenFile& file, const std::string& path,
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_prefix_at(const OpenFile& file, const std::string& path,
                                                                      std::uint64_t length);
 
 // The whole file at `path`.
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_file(const std::string& path);
 
 // The first bytes a photo file's kind is told from before the rest is read.
 inline constexpr std::uint64_t PHOTO_HEAD = std::uint64_t{1} << 20;
@@ -54,12 +59,12 @@ inline constexpr std::uint64_t PHOTO_HEAD = std::uint64_t{1} << 20;
 // rest is read when it is empty (EMPTY_FILE), when its first bytes already fail the decode,
 // or when it is longer than any file of its kind can need ("{path}: the file is too large
 // ...": a picture the memory allowance can decode needs far less).
-std::expected<std::vector<std::uint8_t>, std::string> read_photo(const std::string& path);
-std::expected<std::vector<std::uint8_t>, std::string> read_photo(const OpenFile& file, const std::string& path);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_photo(const std::string& path);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_photo(const OpenFile& file, const std::string& path);
 // read_photo in two steps, for a caller that charges memory for the file once it is admitted:
 // the first bytes with read_photo's refusals, then the whole file from them.
-std::expected<std::vector<std::uint8_t>, std::string> admit_photo(const OpenFile& file, const std::string& path);
-std::expected<std::vector<std::uint8_t>, std::string> read_rest(const OpenFile& file, const std::string& path,
-                                                                std::vector<std::uint8_t> head);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> admit_photo(const OpenFile& file, const std::string& path);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_rest(const OpenFile& file, const std::string& path,
+                                                                     std::vector<std::uint8_t> head);
 
 }  // namespace zorva::engine::files
