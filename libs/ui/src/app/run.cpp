@@ -85,7 +85,7 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
         return std::move(**held);
     }
     if (auto outcome = menus::run_ui_command(*this, id, params)) {
-        if (!*outcome) return std::unexpected(CommandError::ui(std::move(outcome->error())));
+        if (!*outcome) return std::unexpected(std::move(outcome->error()));
         // Panels do not dock yet: nothing to reveal after a panel, section or tool command.
         return std::move(**outcome);
     }
@@ -98,7 +98,7 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
         auto error = CommandError::from_engine(result.error());
         base::log::warn("zorva_ui", fmt::format("{}: {}", id, error.message));
         state.runtime.status = error.message;
-        // A missing face model (kind 0) would offer its download here once the faces panel exists.
+        // A missing face model would offer its download here once the faces panel exists.
         return std::unexpected(std::move(error));
     }
     if (const auto* record = commands::row(id); record && record->after) record->after(*this, sent, *result);

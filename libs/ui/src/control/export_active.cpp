@@ -42,7 +42,7 @@ Exporter Exporter::engine() {
     return exporter;
 }
 
-std::expected<json, std::string> export_active(ZorvaApp& app, const json& params) {
+std::expected<json, CommandError> export_active(ZorvaApp& app, const json& params) {
     const Exporter own = app.exporter ? Exporter{} : Exporter::engine();
     const Exporter& exporter = app.exporter ? *app.exporter : own;
     auto& session = app.session;

@@ -24,7 +24,7 @@ struct Made {
 };
 
 json answer(ZorvaApp& app, const Made& made, const json& path) {
-    if (!made.result.rendered) return err(made.result.rendered.error());
+    if (!made.result.rendered) return err(made.result.rendered.error().message);
     const raster::Rgba8Image& image = made.result.rendered->image;
     const auto width = static_cast<std::uint64_t>(image.width()), height = static_cast<std::uint64_t>(image.height());
     if (!made.png)
@@ -59,7 +59,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
     // Refused here, before anything is loaded, when the picture would need more memory than a
     // render may use.
     auto sized = app.session.sized_render(*photo, side, side);
-    if (!sized) return Reply{err(sized.error())};
+    if (!sized) return Reply{err(sized.error().message)};
     // Ends early when the program quits, as the bridge's renders do.
     sized->job.closing = app.closing;
     auto encoder = path.is_string() ? app.services.png_encoder : nullptr;

@@ -6,9 +6,10 @@
 
 namespace zorva::ui::docking {
 
-std::expected<nlohmann::json, std::string> command_impl(ZorvaApp&, bool reset, const nlohmann::json&, bool) {
+std::expected<nlohmann::json, base::ErrorCause> command_impl(ZorvaApp&, bool reset, const nlohmann::json&, bool) {
     const auto* record = commands::find(reset ? "ui.dock.reset" : "ui.dock");
-    return std::unexpected(fmt::format("{} is not available yet", record->label));
+    return std::unexpected(
+        base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("{} is not available yet", record->label)});
 }
 
 }  // namespace zorva::ui::docking

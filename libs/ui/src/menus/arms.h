@@ -160,11 +160,11 @@ GivenOrAsked paths_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::js
 // The first of those paths; none for no path.
 std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
                                        std::string_view key, PickRequest request, const pick::Fallback& fallback);
-// Runs a command through the typed runner; its value or its error's text.
+// Runs a command through the typed runner; its value or its error.
 Outcome run_through(ZorvaApp& app, std::string_view id, nlohmann::json params);
-// The handled outcome of a value or an error text.
+// The handled outcome of a value or an error (plain text: the UI's own refusal).
 Outcome answer(nlohmann::json value);
-Outcome refuse(std::string text);
+Outcome refuse(CommandError error);
 // A confirmation's or a failure's toast, shown for the short time.
 void toast(ZorvaApp& app, std::string text);
 

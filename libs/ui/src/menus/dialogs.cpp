@@ -89,7 +89,7 @@ state::Dialog smart_album(const ZorvaApp& app, const json& params) {
 
 Outcome all_metadata(ZorvaApp& app, const json& params) {
     auto metadata = app.session.execute("photo.allMetadata", params);
-    if (!metadata) return refuse(CommandError::from_engine(metadata.error()).message);
+    if (!metadata) return refuse(CommandError::from_engine(metadata.error()));
     std::string heading;
     if (const auto active = app.session.active())
         if (const auto* photo = app.session.library.catalog.find_photo(*active)) heading = photo->file_name;

@@ -221,7 +221,7 @@ std::optional<std::string> path_or_ask(ZorvaApp& app, std::string_view id, const
 
 Outcome run_through(ZorvaApp& app, std::string_view id, json params) {
     auto result = app.run_typed(id, std::move(params));
-    if (!result) return refuse(std::move(result.error().message));
+    if (!result) return refuse(std::move(result.error()));
     return answer(std::move(*result));
 }
 

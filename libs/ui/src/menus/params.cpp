@@ -50,7 +50,7 @@ bool flag_or_toggle(const json& value, bool current) { return value.is_boolean()
 
 Outcome answer(json value) { return std::expected<json, std::string>(std::move(value)); }
 
-Outcome refuse(std::string text) { return std::expected<json, std::string>(std::unexpect, std::move(text)); }
+Outcome refuse(CommandError error) { return std::expected<json, CommandError>(std::unexpect, std::move(error)); }
 
 json number(float value) { return zorva::json::to_value(value); }
 

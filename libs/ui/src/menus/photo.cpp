@@ -119,7 +119,7 @@ Outcome tag_from_tracklog(ZorvaApp& app, const json& params) {
         return answer(nullptr);
     }
     auto tagged = app.run_typed("photo.autoTagTracklog", std::move(tagging));
-    if (!tagged) return refuse(std::move(tagged.error().message));
+    if (!tagged) return refuse(std::move(tagged.error()));
     app.toast_for(tracklog_text(i18n::language(), count_at(*tagged, {"tagged"}), count_at(*tagged, {"skipped", "outside"}),
                                 count_at(*tagged, {"skipped", "hasGps"})),
                   panels::toast::SHORT_SECONDS);

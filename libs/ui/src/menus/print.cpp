@@ -22,7 +22,9 @@ constexpr PdfJob PRINT{"app.print", "Print to PDF", "Print.pdf"};
 constexpr PdfJob CONTACT_SHEET{"app.contactSheet", "Contact Sheet PDF", "Contact Sheet.pdf"};
 
 // The print and contact-sheet jobs are not built yet; nothing can be running.
-Outcome start(const PdfJob& job, const json&) { return refuse(fmt::format("{} is not available yet", job.title)); }
+Outcome start(const PdfJob& job, const json&) {
+    return refuse({fmt::format("{} is not available yet", job.title), base::ErrorKind::Unsupported});
+}
 
 Outcome pdf_command(ZorvaApp& app, const PdfJob& job, const json& params) {
     if (params.is_object() && params.contains("path")) return start(job, params);

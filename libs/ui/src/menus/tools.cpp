@@ -53,7 +53,7 @@ Outcome brush(ZorvaApp& app, const json& params) {
         ran = app.run_typed("mask.add", json{{"kind", "brush"}});
     else if (params.is_object() && params.contains("op"))
         ran = app.run_typed("mask.addComponent", json{{"kind", "brush"}, {"op", params["op"]}});
-    if (ran && !*ran) return refuse(std::move(ran->error().message));
+    if (ran && !*ran) return refuse(std::move(ran->error()));
     if (ran) {
         app.state.brush_erase = false;
         app.state.mask_overlay = true;
@@ -66,7 +66,7 @@ Outcome brush(ZorvaApp& app, const json& params) {
 Outcome gradient(ZorvaApp& app, std::string_view name) {
     start_on(app, RightPanel::Masking, name);
     auto added = app.session.execute("mask.add", json{{"kind", std::string(name)}});
-    if (!added) return refuse(added.error().message());
+    if (!added) return refuse(CommandError::from_engine(added.error()));
     panels::detail::mark_fresh_gradient(app);
     return answer(std::move(*added));
 }
@@ -80,7 +80,7 @@ Outcome guided_upright(ZorvaApp& app) {
             guided = (*settings)->geometry.upright == develop::settings::Upright::Guided;
     if (!guided) {
         auto done = app.run_typed("geometry.upright", json{{"mode", "guided"}});
-        if (!done) return refuse(std::move(done.error().message));
+        if (!done) return refuse(std::move(done.error()));
     }
     app.state.tool = "guidedUpright";
     return answer(nullptr);

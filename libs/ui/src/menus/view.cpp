@@ -164,7 +164,7 @@ Outcome filter_stars(ZorvaApp& app, std::string_view id) {
     const auto& filter = app.session.library.view.filter;
     const bool already = filter.rating_op == catalog::query::RatingOp::AtLeast && filter.rating == n;
     auto done = app.run_typed("library.filter", json{{"rating", already ? 0 : n}, {"ratingOp", "atLeast"}});
-    if (!done) return refuse(std::move(done.error().message));
+    if (!done) return refuse(std::move(done.error()));
     return answer(std::move(*done));
 }
 

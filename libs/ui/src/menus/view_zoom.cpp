@@ -86,7 +86,7 @@ Outcome navigate(ZorvaApp& app, const json& params) {
     std::array<float, 2> pan = ui.pan;
     if (const json& given = member(params, "zoom"); !given.is_null()) {
         auto read = zorva::json::from_value<Zoom>(given);
-        if (!read) return refuse(fmt::format("view.navigate: {}", read.error().message()));
+        if (!read) return refuse({fmt::format("view.navigate: {}", read.error().message()), read.error().kind()});
         if (read->kind == Zoom::Kind::Percent &&
             !(std::isfinite(read->percent) && read->percent > 0 && read->percent <= MAX_PERCENT))
             return refuse("view.navigate: zoom percent must be greater than 0 and at most 800");

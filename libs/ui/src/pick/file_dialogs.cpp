@@ -45,7 +45,8 @@ std::expected<json, std::string> run_command(ZorvaApp& app, std::string_view com
         sent[std::string(key)] = paths.empty() ? json(nullptr) : json(paths.front());
     auto outcome = menus::run_ui_command(app, command, sent);
     if (!outcome) return json(nullptr);
-    return std::move(*outcome);
+    if (!*outcome) return std::unexpected(std::move(outcome->error().message));
+    return std::move(**outcome);
 }
 
 }  // namespace

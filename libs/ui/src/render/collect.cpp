@@ -104,7 +104,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
     if (const auto it = requested.find(slot); it != requested.end() && it->second.key == result.key) requested.erase(it);
 
     if (!result.rendered) {
-        if (slot.kind() != K::Prefetch) fail(slot, result.key, result.rendered.error(), result.photo);
+        if (slot.kind() != K::Prefetch) fail(slot, result.key, result.rendered.error().message, result.photo);
         return;
     }
     failures.erase(slot);

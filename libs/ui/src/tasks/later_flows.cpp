@@ -9,15 +9,16 @@
 
 namespace zorva::ui {
 
-std::expected<nlohmann::json, std::string> slideshow_export::start(ZorvaApp& app, std::string_view,
-                                                                   const nlohmann::json&) {
-    if (app.session.slideshow_export) return std::unexpected(std::string("a slideshow export is already running"));
-    return std::unexpected(std::string("Export Slideshow is not available yet"));
+std::expected<nlohmann::json, base::ErrorCause> slideshow_export::start(ZorvaApp& app, std::string_view,
+                                                                        const nlohmann::json&) {
+    if (app.session.slideshow_export)
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, "a slideshow export is already running"});
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "Export Slideshow is not available yet"});
 }
 
-std::expected<nlohmann::json, std::string> lightroom_import::command(ZorvaApp&, std::string_view,
-                                                                     const nlohmann::json&, kit::Context&) {
-    return std::unexpected(std::string("Lightroom catalog import is not available yet"));
+std::expected<nlohmann::json, base::ErrorCause> lightroom_import::command(ZorvaApp&, std::string_view,
+                                                                          const nlohmann::json&, kit::Context&) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "Lightroom catalog import is not available yet"});
 }
 
 }  // namespace zorva::ui

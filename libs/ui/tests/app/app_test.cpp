@@ -39,32 +39,57 @@ std::vector<catalog::PhotoId> photo_ids(ZorvaApp& app) {
 struct KindCase {
     std::string name;
     EngineError error;
-    std::uint8_t kind;
+    base::ErrorKind kind;
+    std::optional<std::uint8_t> missing_model;
 };
 
 class Kinds : public testing::TestWithParam<KindCase> {};
 
-TEST_P(Kinds, EachEngineVariantHasItsCode) {
+// The engine's text and kind come through; no engine error reads as the UI's own, and only
+// a missing model names one (a model's number is no variant's).
+TEST_P(Kinds, EachEngineErrorKeepsItsKind) {
     const auto& c = GetParam();
     const auto error = CommandError::from_engine(c.error);
-    EXPECT_EQ(error.kind, c.kind);
     EXPECT_EQ(error.message, c.error.message());
+    EXPECT_EQ(base::kind_name(error.kind), base::kind_name(c.kind));
+    EXPECT_EQ(error.origin, command_error::Origin::Engine);
+    EXPECT_EQ(error.missing_model, c.missing_model);
+    EXPECT_NE(error, CommandError::ui(c.error.message()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandError, Kinds,
-    testing::Values(KindCase{"unknown", EngineError::UnknownCommand{"x.y"}, 2},
-                    KindCase{"unavailable", EngineError::Unavailable{"x.y", "no photo"}, 3},
-                    KindCase{"bad_params", EngineError::BadParams{"x.y", "`a` is needed"}, 4},
-                    KindCase{"catalog", EngineError(catalog::CatalogError::invalid("no such thing")), 5},
-                    KindCase{"unsaved", EngineError::NotSaved{"disk full"}, 6},
-                    KindCase{"message", EngineError::Message{"no"}, 7},
-                    KindCase{"lightroom", EngineError::LightroomCatalog{"/a.lrcat", std::nullopt}, 8},
-                    KindCase{"other", EngineError::Other{"no"}, 9},
-                    KindCase{"model_face", EngineError::NeedsModel{0, "no face model"}, 0},
-                    KindCase{"model_segment", EngineError::NeedsModel{1, "no segmentation model"}, 1},
-                    KindCase{"failed", EngineError::Failed{"broke"}, 11}),
+    testing::Values(KindCase{"unknown", EngineError::UnknownCommand{"x.y"}, base::ErrorKind::NotFound, std::nullopt},
+                    KindCase{"unavailable", EngineError::Unavailable{"x.y", "no photo"}, base::ErrorKind::Invalid, std::nullopt},
+                    KindCase{"bad_params", EngineError::BadParams{"x.y", "`a` is needed"}, base::ErrorKind::Invalid, std::nullopt},
+                    KindCase{"catalog", EngineError(catalog::CatalogError::invalid("no such thing")), base::ErrorKind::Invalid,
+                             std::nullopt},
+                    KindCase{"unsaved", EngineError::NotSaved{"disk full"}, base::ErrorKind::Io, std::nullopt},
+                    KindCase{"message", EngineError::Message{"no"}, base::ErrorKind::Invalid, std::nullopt},
+                    KindCase{"lightroom", EngineError::LightroomCatalog{"/a.lrcat", std::nullopt}, base::ErrorKind::Unsupported,
+                             std::nullopt},
+                    KindCase{"other", EngineError::Other{"no"}, base::ErrorKind::Internal, std::nullopt},
+                    KindCase{"model_face", EngineError::NeedsModel{0, "no face model"}, base::ErrorKind::NotFound, 0},
+                    KindCase{"model_segment", EngineError::NeedsModel{1, "no segmentation model"}, base::ErrorKind::NotFound, 1},
+                    KindCase{"failed", EngineError::Failed{"broke"}, base::ErrorKind::Invalid, std::nullopt},
+                    KindCase{"not_implemented", EngineError::NotImplemented{"x.y"}, base::ErrorKind::Unsupported, std::nullopt},
+                    KindCase{"missing_file", EngineError::from(base::ErrorCause{base::ErrorKind::NotFound, "a.jpg: gone"}),
+                             base::ErrorKind::NotFound, std::nullopt},
+                    KindCase{"damaged_file",
+                             EngineError(EngineError::BadParams{"develop.auto", "malformed Jpeg data: missing SOI"})
+                                 .because({base::ErrorKind::Malformed, "malformed Jpeg data: missing SOI"}),
+                             base::ErrorKind::Malformed, std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CommandError, TheUisOwnErrorsArePlainRefusalsUnlessTheyKnowBetter) {
+    EXPECT_EQ(CommandError::ui("no dialog open"),
+              CommandError("no dialog open", base::ErrorKind::Invalid, command_error::Origin::Ui));
+    const CommandError met(base::ErrorCause{base::ErrorKind::TooLarge, "over the limit"});
+    EXPECT_EQ(met.kind, base::ErrorKind::TooLarge);
+    EXPECT_EQ(met.origin, command_error::Origin::Ui);
+    EXPECT_FALSE(met.missing_model);
+    EXPECT_EQ(to_string(met), "over the limit");
+}
 
 // ---- the typed command runner: routing ----
 
@@ -74,7 +99,8 @@ struct RouteCase {
     std::string params;
     std::string value;    // the JSON value answered, or "" for an error
     std::string message;  // the error's message
-    int kind = -1;
+    std::optional<command_error::Origin> origin;
+    base::ErrorKind kind = base::ErrorKind::Invalid;
 };
 
 class Routing : public testing::TestWithParam<RouteCase> {};
@@ -87,9 +113,10 @@ TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
     if (c.value.empty()) {
         ASSERT_FALSE(result) << result->dump();
         EXPECT_EQ(result.error().message, c.message);
-        EXPECT_EQ(result.error().kind, c.kind);
+        EXPECT_EQ(result.error().origin, c.origin);
+        EXPECT_EQ(base::kind_name(result.error().kind), base::kind_name(c.kind));
         // An engine error becomes the status text; no toast is shown either way.
-        EXPECT_EQ(app.state.runtime.status, c.kind == command_error::UI_KIND ? "" : c.message);
+        EXPECT_EQ(app.state.runtime.status, c.origin == command_error::Origin::Ui ? "" : c.message);
         EXPECT_FALSE(app.state.runtime.toast);
     } else {
         ASSERT_TRUE(result) << result.error().message;
@@ -101,20 +128,24 @@ TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
 INSTANTIATE_TEST_SUITE_P(
     RunTyped, Routing,
     testing::Values(
-        RouteCase{"dock", "ui.dock", R"({"operation":"open"})", "", "Arrange Panel is not available yet", 11},
-        RouteCase{"dock_reset", "ui.dock.reset", "{}", "", "Reset Panel Layout is not available yet", 11},
-        RouteCase{"lightroom", "library.importLightroom", "{}", "", "Lightroom catalog import is not available yet", 11},
+        RouteCase{"dock", "ui.dock", R"({"operation":"open"})", "", "Arrange Panel is not available yet", command_error::Origin::Ui,
+                  base::ErrorKind::Unsupported},
+        RouteCase{"dock_reset", "ui.dock.reset", "{}", "", "Reset Panel Layout is not available yet",
+                  command_error::Origin::Ui, base::ErrorKind::Unsupported},
+        RouteCase{"lightroom", "library.importLightroom", "{}", "", "Lightroom catalog import is not available yet",
+                  command_error::Origin::Ui, base::ErrorKind::Unsupported},
         RouteCase{"german", "app.language.german", "{}", "\"de\""},
         RouteCase{"portuguese", "app.language.portuguese", "{}", "\"pt-br\""},
         RouteCase{"georgian", "app.language.georgian", "{}", "\"ka\""},
         RouteCase{"language_other_case_goes_to_the_engine", "app.language.German", "{}", "",
-                  "unknown command `app.language.German`", 2},
+                  "unknown command `app.language.German`", command_error::Origin::Engine, base::ErrorKind::NotFound},
         RouteCase{"language_with_a_tail_goes_to_the_engine", "app.language.germanx", "{}", "",
-                  "unknown command `app.language.germanx`", 2},
+                  "unknown command `app.language.germanx`", command_error::Origin::Engine, base::ErrorKind::NotFound},
         RouteCase{"unknown_view_command_goes_to_the_engine", "view.nothing", "{}", "",
-                  "unknown command `view.nothing`", 2},
+                  "unknown command `view.nothing`", command_error::Origin::Engine, base::ErrorKind::NotFound},
         RouteCase{"bad_parameters", "develop.set", R"({"control":"exposure"})", "",
-                  "invalid parameters for `develop.set`: give `control`+`value` or `values`", 4}),
+                  "invalid parameters for `develop.set`: give `control`+`value` or `values`",
+                  command_error::Origin::Engine, base::ErrorKind::Invalid}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RunTyped, LanguageCommandsSwitchAtOnceAndEveryIdMaps) {

@@ -13,6 +13,8 @@
 
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
+#include "zorva/catalog/ops/alternatives.h"
+#include "zorva/engine/files/fs.h"
 #include "zorva/engine/export/request.h"
 #include "zorva/ui/control/export_active.h"
 
@@ -49,21 +51,21 @@ std::string joined(control::Exporter::Ids ids) {
 std::shared_ptr<const control::Exporter> stand_in() {
     control::Exporter e;
     e.prepare = [](engine::Session&, control::Exporter::Ids ids,
-                   const ex::ExportOptions&) -> std::expected<export_task::Batch, std::string> {
+                   const ex::ExportOptions&) -> std::expected<export_task::Batch, base::ErrorCause> {
         exports.steps.push_back("prepare" + joined(ids));
-        if (auto no = refusal("prepare")) return std::unexpected(*no);
+        if (auto no = refusal("prepare")) return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, *no});
         return export_task::Batch(ids.size());
     };
     e.run = [](engine::Session&, control::Exporter::Ids ids, const ex::ExportOptions&,
-               const ex::Destination& destination, const WriteFile& write) -> std::expected<json, std::string> {
+               const ex::Destination& destination, const WriteFile& write) -> std::expected<json, base::ErrorCause> {
         exports.steps.push_back("run" + joined(ids));
         exports.destination = destination;
-        if (auto no = refusal("run")) return std::unexpected(*no);
+        if (auto no = refusal("run")) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, *no});
         const std::string folder = exports.write_into.value_or(destination.folder);
         const std::string path = destination.file.value_or(folder + "/a.jpg");
         const std::string bytes = "jpeg";
         if (auto written = write(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); !written)
-            return std::unexpected(written.error());
+            return std::unexpected(base::ErrorCause{base::ErrorKind::Io, written.error()});
         return json::array({{{"path", path}, {"name", "a.jpg"}}});
     };
     e.start = [](ZorvaApp&, export_task::Batch batch, ex::ExportOptions, ex::Destination destination,
@@ -219,15 +221,51 @@ TEST(ExportActiveHandOff, TheAnswerCarriesApplePhotosOnlyWithAHandOff) {
     EXPECT_FALSE(plain->contains("applePhotos"));
 }
 
-// The engine's own steps write a real file through the UI's writer, and never over one that
-// is there unless the options allow it.
-TEST(ExportActiveEngine, WritesThroughTheFileWriterBesideWhatIsThere) {
-    zorva_test::TempDir dir;
+// The demo app exporting with the engine's own steps through the UI's writer, which writes.
+ZorvaApp engine_exporting_app() {
     exports = Exports{};
     exports.real_writes = true;
     auto app = testing_support::demo_app();
     install_exporter(app);
     app.exporter.reset();
+    return app;
+}
+
+// A failing step's kind reaches the command's error: an oversized batch, a missing file, and
+// with the engine's own steps a photo whose file is gone.
+TEST(ExportActiveKinds, AFailureKeepsItsKindUpToTheCommandsError) {
+    for (const auto& [step, kind, background] :
+         {std::tuple{"prepare a.jpg: over the limit", base::ErrorKind::TooLarge, true},
+          std::tuple{"run a.jpg: gone", base::ErrorKind::NotFound, false}}) {
+        SCOPED_TRACE(step);
+        exports = Exports{};
+        exports.fails = step;
+        auto app = testing_support::demo_app();
+        install_exporter(app);
+        if (background) background_writer(app);
+        const auto refused = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}, {"background", background}});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(kind)) << refused.error().message;
+        EXPECT_EQ(refused.error().origin, command_error::Origin::Ui);
+    }
+
+    zorva_test::TempDir dir;
+    auto app = engine_exporting_app();
+    app.session.media.plain_loader = engine::files::fs_hooks().loader;
+    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetFile{
+        catalog::model::PhotoId{2}, "gone.jpg", catalog::model::Source::file((dir / "gone.jpg").string())}));
+    const auto gone = app.run_typed("app.export", json{{"id", 2}, {"dir", (dir / "out").string()}, {"format", "png"}});
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(base::kind_name(gone.error().kind), base::kind_name(base::ErrorKind::NotFound)) << gone.error().message;
+    EXPECT_NE(gone.error().message.find("No such file or directory"), std::string::npos) << gone.error().message;
+    EXPECT_TRUE(exports.written.empty());
+}
+
+// The engine's own steps write a real file through the UI's writer, and never over one that
+// is there unless the options allow it.
+TEST(ExportActiveEngine, WritesThroughTheFileWriterBesideWhatIsThere) {
+    zorva_test::TempDir dir;
+    auto app = engine_exporting_app();
     const std::string folder = (dir / "").parent_path().string();
     const json params = {{"id", 2}, {"dir", folder}, {"longEdge", 48}, {"format", "png"}};
     auto first = app.run_typed("app.export", params);

@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                     app.session.stand_ins["photo.relink"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
                         return std::unexpected(engine::EngineError(engine::EngineError::Message{"the file is not a photo"}));
                     };
-                }},
+                },
+                {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"reference_by_id", "photo.setReference", R"({"id": 12})", "{}", R"({"reference": 12})", "", "{}", {},
                 [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reference, catalog::model::PhotoId{12}); }},
     CommandCase{"reference_id_as_text_takes_the_active_photo", "photo.setReference", R"({"id": "12"})", "{}", "?", "",
@@ -264,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                     app.session.stand_ins["photo.autoTagTracklog"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
                         return std::unexpected(engine::EngineError(engine::EngineError::Message{"bad offset"}));
                     };
-                }},
+                },
+                {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"hdr_again_needs_two_photos", "merge.hdrLast", "{}", "{}", "", "select at least 2 photos to merge"},
     CommandCase{"panorama_again_is_not_built", "merge.panoramaLast", "{}", "{}", "", "Panorama Merge is not available yet",
                 "{}", [](ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }},
@@ -356,7 +358,7 @@ TEST(FileCommandsRouting, BrowseWithoutAPathAndLightroomReachTheirOwners) {
     app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
     auto browsed = app.run_typed("library.browse", json{{"subfolders", true}});
     ASSERT_FALSE(browsed);
-    EXPECT_NE(browsed.error().kind, command_error::UI_KIND) << "the engine's own library.browse answers";
+    EXPECT_EQ(browsed.error().origin, command_error::Origin::Engine) << "the engine's own library.browse answers";
 
     ran.clear();
     app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {

@@ -231,7 +231,7 @@ TEST(DialogCommandsRouting, OtherApplicationIdsStillReachTheEngine) {
     for (const auto* id : {"app.noSuchCommand", "dialog.noSuchDialog"}) {
         auto refused = app.run_typed(id, json::object());
         ASSERT_FALSE(refused) << id;
-        EXPECT_NE(refused.error().kind, command_error::UI_KIND) << id << ": " << refused.error().message;
+        EXPECT_EQ(refused.error().origin, command_error::Origin::Engine) << id << ": " << refused.error().message;
     }
     EXPECT_FALSE(app.state.dialog);
     EXPECT_EQ(menus::language_from_command("app.language.French"), std::nullopt) << "letter case counts";

@@ -439,7 +439,7 @@ TEST(LanguageCommands, OnlyTheExactIdsSwitch) {
     for (const auto* id : {"app.language.German", "APP.language.german", "app.language.german "}) {
         auto other = app.run_typed(id, json::object());
         ASSERT_FALSE(other) << id;
-        EXPECT_NE(other.error().kind, command_error::UI_KIND) << id << " went on to the engine";
+        EXPECT_EQ(other.error().origin, command_error::Origin::Engine) << id << " went on to the engine";
     }
     EXPECT_EQ(app.state.language, i18n::Locale::German);
     i18n::set_language(i18n::Locale::English);

@@ -45,7 +45,9 @@ TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
     auto refused = app.run_typed("tool.brush", json{{"new", true}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "command `mask.add` is not available right now: not implemented yet");
-    EXPECT_EQ(refused.error().kind, command_error::UI_KIND);
+    // The engine's refusal comes through the tool command as it was made.
+    EXPECT_EQ(refused.error().origin, command_error::Origin::Engine);
+    EXPECT_EQ(refused.error().kind, base::ErrorKind::Unsupported);
     EXPECT_EQ(app.state.to_value(), before);
     refused = app.run_typed("tool.brush", json{{"op", nullptr}});
     ASSERT_FALSE(refused);

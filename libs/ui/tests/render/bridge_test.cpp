@@ -328,7 +328,7 @@ TEST(RenderBridge, OutdatedStageResultsShowOnlyWhenNewer) {
     EXPECT_EQ(h.r.textures.at(main).key, 3u);
     h.r.request(main, job(4), 100);
     engine::RenderResult late_error = h.latches->run(1, PhotoId{1}, h.r.stamps.at(main) - 1);
-    late_error.rendered = std::unexpected(std::string("decoder failed"));
+    late_error.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "decoder failed"});
     h.r.pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(late_error), nullptr}, 1.0};
     h.r.collect(h.ctx, h.session);
     EXPECT_FALSE(h.r.failures.contains(main));

@@ -43,8 +43,6 @@ using ToolOverlay = state::ToolOverlay;
 
 constexpr Color32 SELECTED{1, 101, 221, 255};
 constexpr Color32 OTHER{200, 200, 200, 255};
-// The model-missing kind of a command error: the segmentation model.
-constexpr std::uint8_t SEGMENTATION_MODEL = 1;
 
 double to_radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
@@ -273,7 +271,7 @@ void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response
     const auto [x, y] = map.norm(at->x, at->y);
     const auto answer = app.run_typed("mask.objectPoint", {{"x", x}, {"y", y}, {"exclude", ctx.input().modifiers().alt}});
     if (!answer) {
-        if (answer.error().kind == SEGMENTATION_MODEL) {
+        if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) {
             app.offer_sam_download(std::pair<std::string, std::string>{"object", "new"});
         } else {
             app.toast_error(answer.error().message);

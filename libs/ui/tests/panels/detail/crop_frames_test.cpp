@@ -248,7 +248,7 @@ TEST(CropFrames, ADoubleClickInsideFinishesAwayFromTheHandles) {
 TEST(CropFrames, AFailingBeginStartsNothingAndLeavesItsMessage) {
     LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
     f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "develop.beginInteraction") return std::unexpected(CommandError{"the photo is being saved", 7});
+        if (id == "develop.beginInteraction") return std::unexpected(CommandError{"the photo is being saved", base::ErrorKind::Invalid, command_error::Origin::Engine});
         return std::nullopt;
     };
     for (const char* handle : {"cropHandle:0", "cropHandle:5"}) {

@@ -12,6 +12,7 @@
 
 #include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/mask.h"
+#include "zorva/engine/error.h"
 #include "zorva/json/read.h"
 #include "zorva/ui/panels/detail/masks.h"
 #include "zorva/ui/state/dialog.h"
@@ -332,8 +333,15 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         bool refine;
     };
     const Case cases[] = {
-        {"model_missing", std::unexpected(CommandError{"the SAM 3 model is not installed", 1}), true, std::nullopt, false},
-        {"other_failure", std::unexpected(CommandError{"no photo", 4}), false, "no photo", false},
+        {"model_missing",
+         std::unexpected(CommandError::from_engine(engine::EngineError::NeedsModel{1, "the SAM 3 model is not installed"})),
+         true, std::nullopt, false},
+        // Only the segmentation model is offered: another missing model is an error like any other.
+        {"face_model_missing",
+         std::unexpected(CommandError::from_engine(engine::EngineError::NeedsModel{0, "no face detection model"})), false,
+         "no face detection model", false},
+        {"other_failure", std::unexpected(CommandError::from_engine(engine::EngineError::BadParams{"mask.objectPoint", "no photo"})),
+         false, "invalid parameters for `mask.objectPoint`: no photo", false},
         {"done", json{{"started", true}}, false, std::nullopt, true},
     };
     for (const auto& c : cases) {
@@ -381,7 +389,7 @@ TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailure) {
     MaskFrames f({mask(1, {MaskShape{MaskShape::ColorRange{}}})}, 1);
     f.app.state.tool = "colorRange";
     f.app.answer_command = [](std::string_view id, const json&) -> Answer {
-        if (id == "mask.sampleColor") return std::unexpected(CommandError{"no colour range selected", 4});
+        if (id == "mask.sampleColor") return std::unexpected(CommandError{"no colour range selected", base::ErrorKind::Invalid, command_error::Origin::Engine});
         return std::nullopt;
     };
     const Pos2 at = f.screen(0.25, 0.75);

@@ -47,7 +47,7 @@ struct Gate {
         r.key = key;
         r.photo = photo;
         if (const auto e = errors.find(key); e != errors.end()) {
-            r.rendered = std::unexpected(e->second);
+            r.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Internal, e->second});
         } else {
             pipeline::Rendered pic;
             const auto w = std::max<std::uint64_t>(s.width, 8), h = std::max<std::uint64_t>(s.height, 8);

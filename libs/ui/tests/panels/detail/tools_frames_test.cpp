@@ -74,7 +74,7 @@ TEST(LoupePickers, PointColourTakesTheAnsweredIndex) {
         {"text", json{{"index", "2"}}, 0},
         {"no_index", json::object(), 0},
         {"not_an_object", json("done"), 0},
-        {"error_leaves_it", std::unexpected(CommandError{"at most 8 point colours", 7}), 5},
+        {"error_leaves_it", std::unexpected(CommandError{"at most 8 point colours", base::ErrorKind::Invalid, command_error::Origin::Engine}), 5},
     };
     for (const auto& c : cases) {
         LoupeFrames f({}, state::RightPanel::Edit);

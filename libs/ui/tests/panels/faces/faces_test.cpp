@@ -117,7 +117,7 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
     };
     const Case cases[] = {
         {"off_turned_on", Setup::Off, json::object(), {"faces.enable"}, true},
-        {"off_refused", Setup::Off, std::unexpected(CommandError{"choose a recognition model first (Settings ▸ Faces ▸ Use)", 7}),
+        {"off_refused", Setup::Off, std::unexpected(CommandError{"choose a recognition model first (Settings ▸ Faces ▸ Use)", base::ErrorKind::Invalid, command_error::Origin::Engine}),
          {"faces.enable"}, false},
         {"needs_a_model", Setup::NeedsModel, json::object(), {"app.settings"}, false},
         {"ready", Setup::Ready, json::object(), {}, false},

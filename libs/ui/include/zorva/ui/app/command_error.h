@@ -1,9 +1,13 @@
 #pragma once
-// The error of a command run from the UI: the message the user reads and a code telling
-// where it came from (the engine error's variant, or the UI itself).
+// The error of a command run from the UI: the message the user reads, its kind (a missing,
+// unsupported, oversized or damaged file, a refusal, ... as the library that failed said)
+// and where it came from: the engine or the UI itself.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "zorva/base/error.h"
 
 namespace zorva::engine {
 class EngineError;
@@ -11,17 +15,35 @@ class EngineError;
 
 namespace zorva::ui::command_error {
 
-// Errors the UI makes itself: model set-up, the UI command dispatcher, the dock reveal.
-inline constexpr std::uint8_t UI_KIND = 11;
+enum class Origin : std::uint8_t {
+    Engine,  // Session::execute
+    Ui,      // model set-up, the UI command dispatcher, the dock reveal
+};
+
+// The models a command may find missing (the engine's own numbers for them).
+inline constexpr std::uint8_t FACE_DETECTION_MODEL = 0;
+inline constexpr std::uint8_t SEGMENTATION_MODEL = 1;
 
 struct CommandError {
     std::string message;
-    std::uint8_t kind = UI_KIND;
+    base::ErrorKind kind = base::ErrorKind::Invalid;
+    Origin origin = Origin::Ui;
+    // The model the engine found missing, when that is why the command failed.
+    std::optional<std::uint8_t> missing_model;
 
-    // Unknown command 2, not available 3, bad parameters 4, catalog 5, unsaved 6, message 7,
-    // Lightroom catalog 8, other 9, a missing model its own code, failed 11.
+    CommandError() = default;
+    // The UI's own refusal: plain text is an invalid request unless told otherwise.
+    CommandError(std::string text, base::ErrorKind of = base::ErrorKind::Invalid, Origin from = Origin::Ui)
+        : message(std::move(text)), kind(of), origin(from) {}
+    CommandError(const char* text) : CommandError(std::string(text)) {}
+    // A lower library's failure the UI met, of its kind.
+    CommandError(base::ErrorCause cause) : CommandError(std::move(cause.message), cause.kind) {}
+
+    // The engine error's text and kind; a missing model keeps its number.
     static CommandError from_engine(const engine::EngineError& error);
-    static CommandError ui(std::string message) { return {std::move(message), UI_KIND}; }
+    static CommandError ui(std::string message) { return CommandError(std::move(message)); }
+
+    bool needs_model(std::uint8_t model) const { return missing_model == model; }
 
     friend bool operator==(const CommandError&, const CommandError&) = default;
 };

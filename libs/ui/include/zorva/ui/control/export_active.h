@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
+#include "zorva/ui/app/command_error.h"
 #include "zorva/ui/tasks/export_task.h"
 #include "zorva/ui/app/services.h"
 
@@ -22,13 +24,14 @@ namespace zorva::ui::control {
 // export task's, tests stand in for them.
 struct Exporter {
     using Ids = std::span<const catalog::model::PhotoId>;
-    std::function<std::expected<export_task::Batch, std::string>(engine::Session&, Ids,
-                                                                 const engine::export_::ExportOptions&)>
+    // A failure keeps its kind (a missing, unsupported, oversized or damaged photo file...).
+    std::function<std::expected<export_task::Batch, base::ErrorCause>(engine::Session&, Ids,
+                                                                      const engine::export_::ExportOptions&)>
         prepare;
     // Writes every file before it returns: the result entries.
-    std::function<std::expected<nlohmann::json, std::string>(engine::Session&, Ids,
-                                                             const engine::export_::ExportOptions&,
-                                                             const engine::export_::Destination&, const WriteFile&)>
+    std::function<std::expected<nlohmann::json, base::ErrorCause>(engine::Session&, Ids,
+                                                                  const engine::export_::ExportOptions&,
+                                                                  const engine::export_::Destination&, const WriteFile&)>
         run;
     std::function<std::expected<nlohmann::json, std::string>(
         ZorvaApp&, export_task::Batch, engine::export_::ExportOptions, engine::export_::Destination,
@@ -40,7 +43,7 @@ struct Exporter {
 
 // The parameters of "app.export" resolved and exported (background when "background" is true
 // and a background writer exists); the request becomes the previous export once it started or
-// finished. The written files, or {"background", "total"}.
-std::expected<nlohmann::json, std::string> export_active(ZorvaApp& app, const nlohmann::json& params);
+// finished. The written files, or {"background", "total"}; a failure of its kind.
+std::expected<nlohmann::json, CommandError> export_active(ZorvaApp& app, const nlohmann::json& params);
 
 }  // namespace zorva::ui::control

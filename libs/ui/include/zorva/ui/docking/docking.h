@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/json/describe.h"
 #include "zorva/json/boxed.h"
 
@@ -44,8 +45,8 @@ constexpr auto json_record(std::type_identity<Workspace>) {
 }
 
 // "ui.dock" (`reset` off) and "ui.dock.reset" (on). The panels do not dock yet, so there is
-// no workspace to change: both answer that they are not available yet.
-std::expected<nlohmann::json, std::string> command_impl(ZorvaApp& app, bool reset, const nlohmann::json& params,
+// no workspace to change: both answer that they are not available yet (unsupported).
+std::expected<nlohmann::json, base::ErrorCause> command_impl(ZorvaApp& app, bool reset, const nlohmann::json& params,
                                                         bool keep_gesture);
 
 }  // namespace zorva::ui::docking

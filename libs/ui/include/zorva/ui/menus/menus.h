@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/ui/app/command_error.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/left/sidebar.h"
 #include "zorva/ui/state/enums.h"
@@ -41,8 +42,8 @@ struct MenuEntry {
 };
 
 // What the dispatcher made of a command: none when it is not a UI command (the engine runs
-// it), else its value or its error text.
-using Outcome = std::optional<std::expected<nlohmann::json, std::string>>;
+// it), else its value or its error (plain text is an invalid request of the UI's own).
+using Outcome = std::optional<std::expected<nlohmann::json, CommandError>>;
 
 Outcome run_ui_command(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 

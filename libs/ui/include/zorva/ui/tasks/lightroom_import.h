@@ -7,6 +7,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 namespace kit {
@@ -17,7 +19,7 @@ class Context;
 namespace zorva::ui::lightroom_import {
 
 // "library.importLightroom" and "library.inspectLightroom": a value, or why not.
-std::expected<nlohmann::json, std::string> command(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
+std::expected<nlohmann::json, base::ErrorCause> command(ZorvaApp& app, std::string_view id, const nlohmann::json& params,
                                                    kit::Context& context);
 
 }  // namespace zorva::ui::lightroom_import

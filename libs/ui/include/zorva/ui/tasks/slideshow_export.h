@@ -7,6 +7,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -14,6 +16,6 @@ class ZorvaApp;
 namespace zorva::ui::slideshow_export {
 
 // "app.slideshowExport": starts the export the parameters describe, or why not.
-std::expected<nlohmann::json, std::string> start(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 
 }  // namespace zorva::ui::slideshow_export
