@@ -303,6 +303,12 @@ TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {
     ASSERT_FALSE(switched);
     EXPECT_THAT(switched.error().message(), HasSubstr("can't open the library " + (tmp / "broken").string()));
     EXPECT_THAT(switched.error().message(), HasSubstr("reopened the library you had, " + (tmp / "mine").string()));
+    // Of the kind the damaged library's own opening failed with, not a plain refusal's.
+    Session direct;
+    const auto damaged = direct.open_library(tmp / "broken", false);
+    ASSERT_FALSE(damaged);
+    EXPECT_NE(damaged.error().kind(), zorva::base::ErrorKind::Invalid);
+    EXPECT_EQ(zorva::base::kind_name(switched.error().kind()), zorva::base::kind_name(damaged.error().kind()));
     ASSERT_TRUE(s.library.storage);
     EXPECT_EQ(s.library.storage->folder, tmp / "mine");
     EXPECT_TRUE(s.library.catalog.find_photo(zm::PhotoId{1}));

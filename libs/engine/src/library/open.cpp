@@ -132,15 +132,16 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::switch_library
     auto opened = open_library(*folder, false);
     if (opened || !previous) return opened;
     // Closed for the switch, the library the user had is opened again as it was left.
+    // The failure told is the new library's, of its kind (missing, damaged, locked...).
     const std::string why = opened.error().message();
+    const base::ErrorKind kind = opened.error().kind();
     auto again = open_library(*previous, false);
-    if (!again)
-        return std::unexpected(EngineError::Message{fmt::format(
-            "can't open the library {}: {}; opening {} again failed too: {}", folder->string(), why,
-            previous->string(), again.error().message())});
-    return std::unexpected(EngineError::Message{fmt::format("can't open the library {}: {}; reopened the library you "
-                                                            "had, {}",
-                                                            folder->string(), why, previous->string())});
+    std::string text = again ? fmt::format("can't open the library {}: {}; reopened the library you had, {}",
+                                           folder->string(), why, previous->string())
+                             : fmt::format("can't open the library {}: {}; opening {} again failed too: {}",
+                                           folder->string(), why, previous->string(), again.error().message());
+    base::ErrorCause cause{kind, text};
+    return std::unexpected(EngineError(EngineError::Message{std::move(text)}).because(std::move(cause)));
 }
 
 }  // namespace zorva::engine

@@ -147,14 +147,14 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                 "wait for the import to finish before switching libraries", "{}", importing, about_stays_open,
                 "wait for the import to finish before switching libraries", 6.0},
     CommandCase{"open_a_file", "app.openLibrary", json{{"path", in_scratch("notes.txt")}}.dump(), "{}", "",
-                A_FILE, "{}", a_plain_file, about_stays_open, A_FILE, 6.0},
+                A_FILE, "{}", a_plain_file, about_stays_open, A_FILE, 6.0, command_error::Origin::Engine},
     CommandCase{"open_a_lightroom_catalog", "app.openLibrary", json{{"path", in_scratch("Photos.lrcat")}}.dump(),
                 "{}", "", LIGHTROOM_REFUSAL, "{}", open_about,
                 [](ZorvaApp& app) {
                     about_stays_open(app);
                     EXPECT_FALSE(fs::exists(in_scratch("Photos.lrcat"))) << "nothing made";
                 },
-                LIGHTROOM_REFUSAL, 6.0},
+                LIGHTROOM_REFUSAL, 6.0, command_error::Origin::Engine},
     CommandCase{"recent_libraries", "app.recentLibraries", "{}", R"({"settings": {"recentLibraries": ["/a", "/b"]}})",
                 R"(["/a", "/b"])"},
     CommandCase{"recent_libraries_cleared", "app.recentLibraries", R"({"clear": true})",

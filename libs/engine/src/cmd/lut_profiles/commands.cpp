@@ -57,13 +57,16 @@ std::expected<fs::path, EngineError> write_copy(const std::optional<fs::path>& f
     if (folder) {
         const auto path = *folder / file;
         if (auto written = catalog::safe_file::write_atomic(path, text); !written)
-            return std::unexpected(bad(IMPORT, fmt::format("{}: {}", path.string(), written.error().message())));
+            return std::unexpected(bad(IMPORT, base::ErrorCause{written.error().kind(),
+                                                                fmt::format("{}: {}", path.string(), written.error().message())}));
         return path;
     }
+    // A disk that refuses the copy is no fault of the parameters: the failure keeps its kind.
     auto temp = fsx::private_temp_dir();
-    if (!temp) return std::unexpected(bad(IMPORT, temp.error().message()));
+    if (!temp) return std::unexpected(bad(IMPORT, base::ErrorCause::of(temp.error())));
     const auto path = *temp / file;
-    if (auto written = fsx::write_fresh(path, text); !written) return std::unexpected(bad(IMPORT, written.error().message()));
+    if (auto written = fsx::write_fresh(path, text); !written)
+        return std::unexpected(bad(IMPORT, base::ErrorCause::of(written.error())));
     return path;
 }
 

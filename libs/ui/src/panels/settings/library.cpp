@@ -33,13 +33,14 @@ const json& member(const json& params, std::string_view key) {
     return found == params.end() ? NONE : *found;
 }
 
-// Why the library did not change, shown on screen as well as answered.
-std::unexpected<std::string> not_switched(ZorvaApp& app, std::string why) {
-    app.toast_error(why);
+// Why the library did not change, shown on screen as well as answered, of its kind (a
+// missing folder, a damaged or locked library).
+std::unexpected<CommandError> not_switched(ZorvaApp& app, CommandError why) {
+    app.toast_error(why.message);
     return std::unexpected(std::move(why));
 }
 
-std::expected<json, std::string> switch_to(ZorvaApp& app, const std::string& path) {
+std::expected<json, CommandError> switch_to(ZorvaApp& app, const std::string& path) {
     const std::optional<std::filesystem::path> had =
         app.session.library.storage && app.session.library.storage->persistent
             ? std::optional(app.session.library.storage->folder)
@@ -54,10 +55,10 @@ std::expected<json, std::string> switch_to(ZorvaApp& app, const std::string& pat
         app.state.runtime.library = {};
     }
     if (!opened) {
-        std::string why = opened.error().message();
+        auto why = CommandError::from_engine(opened.error());
         // Neither library opened: the problem screen offers the ways on.
         if (had && !app.session.library.storage && !app.library_problem)
-            app.library_problem = library_problem::LibraryProblem::make(had->string(), why);
+            app.library_problem = library_problem::LibraryProblem::make(had->string(), why.message);
         return not_switched(app, std::move(why));
     }
     const std::string shown = app.session.library.storage ? app.session.library.storage->folder.string() : path;
@@ -92,7 +93,7 @@ std::optional<std::string> can_switch_library(ZorvaApp& app) {
     return std::nullopt;
 }
 
-std::expected<json, std::string> open_library(ZorvaApp& app, const json& params) {
+std::expected<json, CommandError> open_library(ZorvaApp& app, const json& params) {
     if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
     const auto& path = member(params, "path");
     if (path.is_string()) return switch_to(app, path.get<std::string>());
@@ -110,7 +111,7 @@ std::expected<json, std::string> open_library(ZorvaApp& app, const json& params)
     return std::unexpected(std::string("no folder dialog on this platform"));
 }
 
-std::expected<json, std::string> new_library(ZorvaApp& app, const json& params) {
+std::expected<json, CommandError> new_library(ZorvaApp& app, const json& params) {
     if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
     const auto& name = member(params, "name");
     if (name.is_null()) {

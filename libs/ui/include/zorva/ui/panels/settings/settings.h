@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/command_error.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -27,10 +29,10 @@ std::optional<std::string> can_switch_library(ZorvaApp& app);
 
 // "app.openLibrary": switches to the library folder "path", asking for a folder first when
 // none is given; {"path": the folder opened}, null while asking, or why not.
-std::expected<nlohmann::json, std::string> open_library(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, CommandError> open_library(ZorvaApp& app, const nlohmann::json& params);
 // "app.newLibrary": asks for the name (a prompt) and the folder to keep it in (a picker)
 // unless given as "name" and "parent", then opens a new library in a free folder there.
-std::expected<nlohmann::json, std::string> new_library(ZorvaApp& app, const nlohmann::json& params);
+std::expected<nlohmann::json, CommandError> new_library(ZorvaApp& app, const nlohmann::json& params);
 // "app.recentLibraries": the recent library folders, or none after {"clear": true}.
 std::expected<nlohmann::json, std::string> recent_libraries(ZorvaApp& app, const nlohmann::json& params);
 // "app.displayProfile": the display profile in use ("describe"'s record, "screen": true for the
