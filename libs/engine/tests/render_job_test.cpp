@@ -401,7 +401,7 @@ TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
 // it, so the next showing (after a restart too) decodes the file again and says so again.
 TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [calls = loads](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [calls = loads](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             ++*calls;
             zp::SourceInfo info;
             info.damage = "the file is cut short: part of the picture is missing";
