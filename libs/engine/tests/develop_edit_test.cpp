@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "develop_samples.h"
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
 
@@ -17,7 +18,7 @@ using zorva::develop::settings::DevelopSettings;
 using zorva::engine::json_delta;
 using zorva::engine::Session;
 
-const zm::Photo& photo(const Session& s, std::uint64_t id) { return *s.library.catalog.find_photo(zm::PhotoId{id}); }
+using develop_samples::photo;
 
 DevelopSettings with_exposure(const Session& s, std::uint64_t id, double exposure) {
     auto doc = *photo(s, id).develop;

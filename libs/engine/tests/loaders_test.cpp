@@ -253,8 +253,9 @@ TEST(Loaders, AFileRefusedFromItsFirstBytesDoesNotWaitAtTheMemoryGate) {
     auto answers = std::async(std::launch::async, [&] {
         const memory::BackgroundScope background;
         std::vector<std::string> errors;
-        if (auto l = hooks.loader->call(path, 512); !l) errors.push_back(l.error());
-        if (auto p = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}}); !p) errors.push_back(p.error());
+        if (auto l = hooks.loader->call(path, 512); !l) errors.push_back(l.error().message);
+        if (auto p = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}}); !p)
+            errors.push_back(p.error().message);
         if (auto p = hooks.prober->call(path); !p) errors.push_back(p.error());
         return errors;
     });

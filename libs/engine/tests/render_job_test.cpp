@@ -437,13 +437,14 @@ TEST_F(RenderJobs, AFileThatFailedToLoadIsNotReadAgainUntilItChanges) {
     photo.source = zm::Source::file(path.string());
     samples::add(session, photo);
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [calls = loads](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [calls = loads](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             ++*calls;
-            return std::unexpected("unrecognised image format");
+            return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "unrecognised image format"});
         }});
     const auto fails = [&](ze::RenderResult result) {
         ASSERT_FALSE(result.rendered);
-        EXPECT_EQ(result.rendered.error(), "unrecognised image format");
+        EXPECT_EQ(result.rendered.error(),
+                  (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "unrecognised image format"}));
         session.accept(result);
     };
     fails(run(session.thumb_job(PhotoId{3}, 256)));

@@ -29,14 +29,14 @@ using nlohmann::json;
 using zorva::base::ErrorKind;
 using zorva::base::kind_name;
 
-struct FileCase {
+struct KindFileCase {
     const char* name;
     ErrorKind kind;
     const char* says;  // part of the message
 };
 
 // Each file as photo 1 of its own session with the real loaders.
-const FileCase FILES[] = {
+const KindFileCase KIND_FILES[] = {
     {"missing.jpg", ErrorKind::NotFound, "No such file or directory"},
     {"notes.jpg", ErrorKind::Unsupported, "unrecognised image format"},
     {"huge.jpg", ErrorKind::TooLarge, "the file is too large"},
@@ -45,7 +45,7 @@ const FileCase FILES[] = {
 
 // Writes the case's file into `dir`: none, text, a JPEG's head made 4 GiB long (sparse), a
 // JPEG whose first marker is cut.
-std::string make_file(const zorva_test::TempDir& dir, const FileCase& c) {
+std::string make_kind_file(const zorva_test::TempDir& dir, const KindFileCase& c) {
     const auto path = (dir / c.name).string();
     const std::string name = c.name;
     if (name == "notes.jpg") {
@@ -64,9 +64,9 @@ std::string make_file(const zorva_test::TempDir& dir, const FileCase& c) {
 TEST(SourceErrorKinds, EachFileFailureReachesTheCommandsAnswerWithItsKind) {
     const zorva_test::TempDir dir;
     std::set<ErrorKind> seen;
-    for (const auto& c : FILES) {
+    for (const auto& c : KIND_FILES) {
         SCOPED_TRACE(c.name);
-        auto s = develop_pictures::session_with(make_file(dir, c), 800, 600);
+        auto s = develop_pictures::session_with(make_kind_file(dir, c), 800, 600);
         const zm::PhotoId photo{1};
 
         const auto source = s.source_now(photo, zorva::engine::Level::Preview);
@@ -100,7 +100,7 @@ TEST(SourceErrorKinds, EachFileFailureReachesTheCommandsAnswerWithItsKind) {
         EXPECT_TRUE(s.stacks.undo.empty());
         seen.insert(c.kind);
     }
-    EXPECT_EQ(seen.size(), std::size(FILES)) << "the four failures are of four kinds";
+    EXPECT_EQ(seen.size(), std::size(KIND_FILES)) << "the four failures are of four kinds";
 }
 
 }  // namespace

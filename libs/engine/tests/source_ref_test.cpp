@@ -170,18 +170,20 @@ TEST(LoadSource, AFileThatFailedIsReadAgainOnlyOnceItChanges) {
     const auto write = [&](std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; };
     write("\xFF\xD8 cut");
     auto calls = std::make_shared<int>(0);
-    auto answer = std::make_shared<std::string>("malformed JPEG: no frame header");
+    const zorva::base::ErrorCause damaged{zorva::base::ErrorKind::Malformed, "malformed JPEG: no frame header"};
+    auto answer = std::make_shared<zorva::base::ErrorCause>(damaged);
     SourceRef::File f;
     f.path = path.string();
     f.failed = std::make_shared<files::FailedFiles>();
     f.loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
-        [calls, answer](const std::string&, std::uint64_t) -> std::expected<files::Loaded, std::string> {
+        [calls, answer](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             ++*calls;
-            if (!answer->empty()) return std::unexpected(*answer);
+            if (!answer->message.empty()) return std::unexpected(*answer);
             return files::Loaded{flat(6, 4, 0.1f), {}};
         }});
     const auto load = [&] { return SourceRef{f}.load_source(); };
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(load().error(), "malformed JPEG: no frame header");
+    // Answered from the table, of its kind.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(load().error(), damaged);
     EXPECT_EQ(*calls, 1);
 
     write("\xFF\xD8 cut, then more");  // another size
@@ -195,21 +197,26 @@ TEST(LoadSource, AFileThatFailedIsReadAgainOnlyOnceItChanges) {
 
     // Mended: it loads, and a later failure is read again.
     write("\xFF\xD8 mended");
-    answer->clear();
+    answer->message.clear();
     EXPECT_TRUE(load());
     EXPECT_TRUE(load());
     EXPECT_EQ(*calls, 5);
 
-    for (const char* passing : {"limit exceeded: the raw decoder took longer than 1000 ms on this file",
-                                "limit exceeded: out of memory", "/p/cut.jpg: Cannot allocate memory"}) {
+    using zorva::base::ErrorKind;
+    for (const zorva::base::ErrorCause& passing :
+         {zorva::base::ErrorCause{ErrorKind::TooLarge,
+                                  "limit exceeded: the raw decoder took longer than 1000 ms on this file"},
+          zorva::base::ErrorCause{ErrorKind::TooLarge, "limit exceeded: out of memory"},
+          zorva::base::ErrorCause{ErrorKind::TooLarge, "/p/cut.jpg: Cannot allocate memory"},
+          zorva::base::ErrorCause{ErrorKind::Cancelled, "stopped"}}) {
         *answer = passing;
         const int before = *calls;
         EXPECT_EQ(load().error(), passing);
         EXPECT_EQ(load().error(), passing);
-        EXPECT_EQ(*calls, before + 2) << passing;
+        EXPECT_EQ(*calls, before + 2) << passing.message;
     }
 
-    *answer = "malformed JPEG: no frame header";
+    *answer = damaged;
     f.path = (temp / "gone.jpg").string();
     const int before = *calls;
     EXPECT_FALSE(load());

@@ -30,8 +30,12 @@ bool passing_failure(std::string_view message) {
     return false;
 }
 
-std::optional<std::string> FailedFiles::known(const std::string& path) const {
-    std::pair<FileStamp, std::string> entry;
+bool passing_failure(const base::ErrorCause& failure) {
+    return failure.kind == base::ErrorKind::Cancelled || passing_failure(failure.message);
+}
+
+std::optional<base::ErrorCause> FailedFiles::known(const std::string& path) const {
+    std::pair<FileStamp, base::ErrorCause> entry;
     {
         const std::lock_guard lock(mutex_);
         const auto it = failed_.find(path);
@@ -44,11 +48,11 @@ std::optional<std::string> FailedFiles::known(const std::string& path) const {
     return std::move(entry.second);
 }
 
-void FailedFiles::note(const std::string& path, const FileStamp& stamp, std::string message) {
-    if (passing_failure(message)) return;
+void FailedFiles::note(const std::string& path, const FileStamp& stamp, base::ErrorCause failure) {
+    if (passing_failure(failure)) return;
     const std::lock_guard lock(mutex_);
     if (failed_.size() >= MAX_FILES && !failed_.contains(path)) failed_.erase(failed_.begin());
-    failed_[path] = {stamp, std::move(message)};
+    failed_[path] = {stamp, std::move(failure)};
 }
 
 void FailedFiles::forget(const std::string& path) {

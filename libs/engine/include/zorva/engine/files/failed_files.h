@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "zorva/base/error.h"
+
 namespace zorva::engine::files {
 
 struct FileStamp {
@@ -27,21 +29,23 @@ struct FileStamp {
 // Whether a failed load may succeed on another try of the same file: memory, time or a stop
 // ran out, rather than the file being what it is.
 bool passing_failure(std::string_view message);
+bool passing_failure(const base::ErrorCause& failure);
 
 class FailedFiles {
 public:
     static constexpr std::size_t MAX_FILES = 4096;
 
-    // The failure of the file at `path` while the file is still as it was when it failed.
-    std::optional<std::string> known(const std::string& path) const;
+    // The failure of the file at `path`, of its kind, while the file is still as it was when
+    // it failed.
+    std::optional<base::ErrorCause> known(const std::string& path) const;
     // `stamp`: the file as it was when the failed load began. A passing failure is not kept.
-    void note(const std::string& path, const FileStamp& stamp, std::string message);
+    void note(const std::string& path, const FileStamp& stamp, base::ErrorCause failure);
     void forget(const std::string& path);
     std::size_t size() const;
 
 private:
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::pair<FileStamp, std::string>> failed_;
+    std::unordered_map<std::string, std::pair<FileStamp, base::ErrorCause>> failed_;
 };
 
 }  // namespace zorva::engine::files
