@@ -97,7 +97,7 @@ TEST(SourceErrorKinds, EachFileFailureReachesTheCommandsAnswerWithItsKind) {
         EXPECT_EQ(kind_name(exported.error().kind), kind_name(c.kind)) << exported.error();
         EXPECT_NE(exported.error().message.find(c.says), std::string::npos) << exported.error();
         EXPECT_FALSE(fs::exists(out));
-        EXPECT_TRUE(s.stacks.undo.empty());
+        EXPECT_TRUE(s.library.stacks.undo.empty());
         seen.insert(c.kind);
     }
     EXPECT_EQ(seen.size(), std::size(KIND_FILES)) << "the four failures are of four kinds";
