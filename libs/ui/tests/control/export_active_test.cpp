@@ -252,7 +252,7 @@ TEST(ExportActiveKinds, AFailureKeepsItsKindUpToTheCommandsError) {
     zorva_test::TempDir dir;
     auto app = engine_exporting_app();
     app.session.media.plain_loader = engine::files::fs_hooks().loader;
-    ASSERT_TRUE(app.session.catalog.apply(catalog::ops::SetFile{
+    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetFile{
         catalog::model::PhotoId{2}, "gone.jpg", catalog::model::Source::file((dir / "gone.jpg").string())}));
     const auto gone = app.run_typed("app.export", json{{"id", 2}, {"dir", (dir / "out").string()}, {"format", "png"}});
     ASSERT_FALSE(gone);
