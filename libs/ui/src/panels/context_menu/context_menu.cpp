@@ -109,10 +109,9 @@ std::expected<json, std::string> AppRunner::run(Route route, std::string_view id
         }
         case Route::Dispatcher: {
             auto outcome = menus::run_ui_command(app_, id, params);
-            std::expected<json, std::string> r =
-                !outcome    ? std::unexpected(fmt::format("{} is not available yet", id))
-                : *outcome ? std::expected<json, std::string>(std::move(**outcome))
-                           : std::unexpected(std::move(outcome->error().message));
+            std::expected<json, std::string> r = std::unexpected(fmt::format("{} is not available yet", id));
+            if (outcome && *outcome) r = std::move(**outcome);
+            else if (outcome) r = std::unexpected(std::move(outcome->error().message));
             // Not through the typed runner, but the user's command all the same.
             if (!r) app_.toast_error(r.error());
             return r;
