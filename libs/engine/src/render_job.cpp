@@ -199,7 +199,7 @@ RenderResult RenderJob::blank() const {
 
 RenderResult RenderJob::failure(std::string message) const {
     RenderResult r = blank();
-    r.rendered = std::unexpected(std::move(message));
+    r.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Internal, std::move(message)});
     return r;
 }
 
@@ -302,7 +302,7 @@ RenderResult QuickJob::blank() const {
 
 RenderResult QuickJob::failure(std::string message) const {
     RenderResult r = blank();
-    r.rendered = std::unexpected(std::move(message));
+    r.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Internal, std::move(message)});
     return r;
 }
 

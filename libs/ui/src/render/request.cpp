@@ -81,7 +81,8 @@ using Care = preview::pool::JobCare<Finished>;
 // otherwise look as if it were rendering until its key changes).
 Care care(RenderResult identity, std::shared_ptr<base::CancelFlag> cancel = nullptr) {
     return Care{std::move(cancel), [identity = std::move(identity)](std::string message) mutable {
-                    identity.rendered = std::unexpected("the render failed unexpectedly: " + message);
+                    identity.rendered =
+                        std::unexpected(base::ErrorCause{base::ErrorKind::Internal, "the render failed unexpectedly: " + message});
                     return Finished{std::move(identity), nullptr};
                 }};
 }

@@ -23,7 +23,7 @@ struct HeldFile {
     std::condition_variable changed;
     bool loading = false, let = false;
 
-    std::expected<engine::files::Loaded, std::string> load() {
+    std::expected<engine::files::Loaded, base::ErrorCause> load() {
         std::unique_lock lock(mutex);
         loading = true;
         changed.notify_all();
@@ -61,7 +61,8 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
     auto done = app.renderer.pool->done().try_recv();
     ASSERT_TRUE(done) << "the render sent nothing";
     ASSERT_FALSE(done->result.result.rendered) << "the render went on to the end";
-    EXPECT_EQ(done->result.result.rendered.error(), engine::CLOSING);
+    EXPECT_EQ(done->result.result.rendered.error(),
+              (base::ErrorCause{base::ErrorKind::Cancelled, std::string(engine::CLOSING)}));
 }
 
 }  // namespace

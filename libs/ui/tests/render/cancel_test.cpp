@@ -38,11 +38,12 @@ struct Stoppable {
                 [&] { return base::is_cancelled(j.cancel.get()) || base::is_cancelled(j.closing.get()); },
                 std::chrono::seconds(60), std::chrono::milliseconds(1));
             if (!stopped) {
-                r.rendered = std::unexpected(std::string("never told to stop"));
+                r.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Internal, "never told to stop"});
                 return r;
             }
-            r.rendered = std::unexpected(std::string(base::is_cancelled(j.closing.get()) ? engine::CLOSING
-                                                                                          : engine::CANCELLED));
+            r.rendered = std::unexpected(base::ErrorCause{
+                base::ErrorKind::Cancelled,
+                std::string(base::is_cancelled(j.closing.get()) ? engine::CLOSING : engine::CANCELLED)});
             return r;
         }
         pipeline::Rendered picture;
@@ -121,7 +122,7 @@ TEST(RenderCancel, TheClosingFlagStopsTheRunningRenders) {
     auto done = b.r.pool->done().recv_for(std::chrono::seconds(60));
     ASSERT_TRUE(done) << "the render did not stop when the program closed";
     ASSERT_FALSE(done->result.result.rendered);
-    EXPECT_EQ(done->result.result.rendered.error(), engine::CLOSING);
+    EXPECT_EQ(done->result.result.rendered.error().message, engine::CLOSING);
 }
 
 TEST(RenderCancel, AThrowingRenderFailsItsSlotAndTheWorkerGoesOn) {

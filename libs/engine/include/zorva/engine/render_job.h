@@ -149,7 +149,8 @@ struct RenderJob {
     // Never fails otherwise than in the result: a panic becomes its error text.
     RenderResult run() &&;
     RenderResult run_unguarded() &&;
-    // The job's answer when it failed with `message` outside its run (a worker's catch).
+    // The job's answer when it failed with `message` outside its run (a worker's catch):
+    // an internal failure.
     RenderResult failure(std::string message) const;
 
 private:
