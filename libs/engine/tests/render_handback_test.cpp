@@ -170,7 +170,9 @@ TEST_F(Handback, AnExportLetsItsSourceGoAndDrawsTheSamePicture) {
         EXPECT_FALSE(a.source.has_value());
         EXPECT_EQ(a.rendered->image, b.rendered->image);
         ASSERT_EQ(a.rendered->deep.has_value(), mode == 1);
-        if (mode == 1) EXPECT_TRUE(a.rendered->deep->samples == b.rendered->deep->samples);
+        if (mode == 1) {
+            EXPECT_TRUE(a.rendered->deep->samples == b.rendered->deep->samples);
+        }
     }
 }
 

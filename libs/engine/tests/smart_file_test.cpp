@@ -156,7 +156,9 @@ TEST(SmartFile, TheScaleIsTheValueAtThePartitionPointOfTheFinitePeaks) {
         ASSERT_TRUE(file) << c.name;
         const auto header = nlohmann::json::parse(header_of(*file));
         EXPECT_EQ(header.at("scale").get<float>(), expected) << c.name << " " << header_of(*file);
-        if (std::string(c.name) == "one_bright_pixel" || std::string(c.name) == "within_one") EXPECT_EQ(expected, 1.0f);
+        if (std::string(c.name) == "one_bright_pixel" || std::string(c.name) == "within_one") {
+            EXPECT_EQ(expected, 1.0f);
+        }
     }
     // NaN channels are stored as 0.
     const auto dark = smart::decode(*smart::encode(RgbImage::filled(8, 8, Rgb{nan, nan, nan}), std::nullopt));
