@@ -1,5 +1,6 @@
 #include "zorva/base/parallel.h"
 
+#include <atomic>
 #include <exception>
 #include <new>
 #include <mutex>
@@ -31,17 +32,33 @@ private:
     const CancelFlag* outer_;
 };
 
-// Names each worker as it first enters the pool; the calling threads keep their own names.
+std::atomic<unsigned> NEXT_WORKER{0};
+
+void name_this_worker() {
+    if (current_thread_name().empty())
+        set_current_thread_name("zorva-worker-" + std::to_string(NEXT_WORKER.fetch_add(1) + 1));
+}
+
+// Loops this thread called and waits in: a thread in none that runs a piece is a pool worker.
+thread_local unsigned CALLING = 0;
+
+class Calling {
+public:
+    Calling() noexcept { ++CALLING; }
+    ~Calling() { --CALLING; }
+    Calling(const Calling&) = delete;
+    Calling& operator=(const Calling&) = delete;
+};
+
+// Names each worker as it first enters the arena of the thread that made it; the calling
+// threads keep their own names. Every calling thread has an arena of its own, which this does
+// not see: workers that first meet another's are named by the first piece they run.
 class WorkerNames final : public oneapi::tbb::task_scheduler_observer {
 public:
     WorkerNames() { observe(true); }
     void on_scheduler_entry(bool is_worker) override {
-        if (!is_worker || !current_thread_name().empty()) return;
-        set_current_thread_name("zorva-worker-" + std::to_string(next_.fetch_add(1) + 1));
+        if (is_worker) name_this_worker();
     }
-
-private:
-    std::atomic<unsigned> next_{0};
 };
 
 class FirstException {
@@ -106,11 +123,13 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
     // without running their tasks, and that piece then reads results that were never made.
     std::atomic<bool> halt{false};
     const CancelFlag* const scope = SCOPE_FLAG;
+    const Calling calling;
     // An isolated context: a failure in an enclosing loop never skips our indices.
     oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
     oneapi::tbb::parallel_for(
         oneapi::tbb::blocked_range<std::size_t>(0, count),
         [&](const oneapi::tbb::blocked_range<std::size_t>& piece) {
+            if (CALLING == 0) name_this_worker();
             const PieceScope inherited(scope);
             try {
                 for (std::size_t i = piece.begin(); i != piece.end(); ++i) {

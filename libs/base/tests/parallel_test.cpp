@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 
 #include "zorva/base/guard.h"
 #include "zorva/base/thread_name.h"
+#include "rerun_child.h"
 
 namespace zorva::base {
 namespace {
@@ -210,26 +212,63 @@ TEST(Parallel, InvokeRunsEachOnceAndASiblingsThrowLeavesTheOtherWhole) {
     if (started) EXPECT_TRUE(made);
 }
 
-TEST(Parallel, WorkersAreNamedAndCallersKeepTheirNames) {
-    set_current_thread_name("parallel-test");
+// The names of the threads that ran indices of a loop, the caller's included.
+std::set<std::string> names_in_a_loop() {
     std::mutex m;
     std::set<std::string> names;
     std::atomic<int> waiting{0};
-    const std::size_t threads = concurrency();
-    (void)par_for(threads * 64, [&](std::size_t) {
+    (void)par_for(concurrency() * 64, [&](std::size_t) {
         // Keep each index busy a little so that the workers join in.
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
         while (std::chrono::steady_clock::now() < until) ++waiting;
         std::lock_guard lock(m);
         names.emplace(current_thread_name());
     });
-    EXPECT_EQ(current_thread_name(), "parallel-test");
-    for (const std::string& n : names) {
-        if (n == "parallel-test") continue;
-        EXPECT_TRUE(n.starts_with("zorva-worker-")) << n;
-        EXPECT_LE(os_thread_name(n).size(), os_thread_name_max);
+    return names;
+}
+
+// On a thread of its own, so that the test program's main thread keeps its name.
+TEST(Parallel, WorkersAreNamedAndCallersKeepTheirNames) {
+    std::thread([] {
+        set_current_thread_name("parallel-test");
+        const std::size_t threads = concurrency();
+        const std::set<std::string> names = names_in_a_loop();
+        EXPECT_EQ(current_thread_name(), "parallel-test");
+        for (const std::string& n : names) {
+            if (n == "parallel-test") continue;
+            EXPECT_TRUE(n.starts_with("zorva-worker-")) << n;
+            EXPECT_LE(os_thread_name(n).size(), os_thread_name_max);
+        }
+        if (threads > 1) {
+            EXPECT_GT(names.size(), 1u);
+        }
+    }).join();
+}
+
+// Each thread that calls a loop has a pool of its own in oneTBB: the workers are named also
+// when they first join the pool of a thread other than the one that started the naming. Run in
+// a fresh process, where no worker has a name yet.
+TEST(Parallel, WorkersAreNamedInEveryCallersPool) {
+    if (std::getenv("ZORVA_WORKER_NAMES_CHILD") == nullptr) {
+        const auto child = zorva_test::rerun_in_child("Parallel.WorkersAreNamedInEveryCallersPool",
+                                                      {{"ZORVA_WORKER_NAMES_CHILD", "1"}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
     }
-    if (threads > 1) EXPECT_GT(names.size(), 1u);
+    std::thread([] { name_worker_threads(); }).join();
+    std::thread([] {
+        set_current_thread_name("second-caller");
+        const std::set<std::string> names = names_in_a_loop();
+        for (const std::string& n : names) {
+            if (n != "second-caller") {
+                EXPECT_TRUE(n.starts_with("zorva-worker-")) << n;
+            }
+        }
+        if (concurrency() > 1) {
+            EXPECT_GT(names.size(), 1u);
+        }
+    }).join();
 }
 
 TEST(Parallel, WakingTheWorkersReturnsFromAnyThreadAndInsideALoop) {
