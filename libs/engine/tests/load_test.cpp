@@ -11,6 +11,7 @@
 
 #include "../../raw/tests/dng_fixture.h"
 #include "python_ref.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/engine/files/load.h"
 #include "zorva/pipeline/masks/mattes.h"
@@ -212,8 +213,16 @@ TEST(LoadRaw, DngMattesKeepADarkSkyAndDropOtherDarkMattes) {
     EXPECT_EQ(loaded->info.mattes->planes().size(), 2u);
 }
 
+// The profiling switch is read at its first use in a process: the test runs again in a fresh
+// process with it on, and the variable never reaches the other tests.
 TEST(LoadRaw, WithProfilingOnEachRawLoadWritesOneLine) {
-    ::setenv("ZORVA_PROFILE", "1", 1);
+    if (std::getenv("ZORVA_LOAD_PROFILE_CHILD") == nullptr) {
+        const auto child = zorva_test::rerun_in_child("LoadRaw.WithProfilingOnEachRawLoadWritesOneLine",
+                                                      {{"ZORVA_PROFILE", "1"}, {"ZORVA_LOAD_PROFILE_CHILD", "1"}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
+    }
     const auto dng = small_dng(64, 48);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(files::load_bytes(dng, 600));

@@ -172,7 +172,9 @@ TEST(MemoryBudget, TheBackgroundMarkLastsForItsScope) {
 
 TEST(MemoryReport, KeysInOrderAndTheEngineSum) {
     const std::string seen = zorva_test::in_child([](std::string& out) {
+        // The gates an earlier test made in this process take their limits from it.
         memory::BUDGET = 1024 * MIB;
+        memory::apply(memory::BUDGET);
         zorva::engine::Session s;
         auto held = memory::work_gate().acquire(3 * MIB);
         auto& cache = *s.media.preview_cache();
