@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -14,15 +15,24 @@
 
 #include "zorva/base/parallel.h"
 #include "zorva/base/thread_name.h"
+#include "rerun_child.h"
 
 namespace zorva::base {
 namespace {
 
 int nice_of_this_thread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
-// Run alone (as ctest runs each test) this thread is the first to need the data-parallel pool,
+// Run in a fresh process, where this thread is the first to need the data-parallel pool,
 // which shows whether its workers inherit the lowered priority.
 TEST(Background, LowersOnlyTheCallingThreadNotThePoolsWorkersOrOtherThreads) {
+    if (std::getenv("ZORVA_BACKGROUND_POOL_CHILD") == nullptr) {
+        const auto child = zorva_test::rerun_in_child(
+            "Background.LowersOnlyTheCallingThreadNotThePoolsWorkersOrOtherThreads",
+            {{"ZORVA_BACKGROUND_POOL_CHILD", "1"}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
+    }
     const int normal = nice_of_this_thread();
     int lowered = normal;
     std::mutex m;
