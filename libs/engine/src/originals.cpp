@@ -7,6 +7,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/sidecar_naming.h"
 
 namespace zorva::engine::originals {
 namespace fs = std::filesystem;
@@ -37,14 +38,13 @@ void OriginalGuard::add(std::string_view photo_path, std::string_view file_name)
     if (!path.has_filename()) return;
     const std::string original = fmt::format("the original of {}", file_name);
     const std::string sidecar = fmt::format("the XMP sidecar of {}", file_name);
-    fs::path stem_sidecar = path;
-    stem_sidecar.replace_extension("xmp");
-    const std::string full_sidecar = std::string(photo_path) + ".xmp";
-    for (auto [at, label] : {std::pair{path.string(), original}, std::pair{stem_sidecar.string(), sidecar},
-                             std::pair{full_sidecar, sidecar}}) {
+    auto enter = [&](std::string at, const std::string& label) {
         by_name_[lower_name(fs::path(at))].push_back(entries_.size());
-        entries_.push_back({std::move(at), std::move(label)});
-    }
+        entries_.push_back({std::move(at), label});
+    };
+    enter(path.string(), original);
+    // Every spelling: on a case-sensitive disk "IMG_1.XMP" is another file, and a sidecar too.
+    for (const fs::path& name : sidecar::sidecar_names(path)) enter(name.string(), sidecar);
     std::lock_guard lock(identities_lock_);
     identities_.reset();
 }

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared_tools.h"
 #include "zorva/catalog/ops/op.h"
+#include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/originals.h"
 #include "zorva/engine/session.h"
 
@@ -103,3 +105,98 @@ TEST(SessionWriteTarget, RefusesOnlyWhatIsAPhotosFile) {
 }
 
 }  // namespace write_target
+
+namespace guard_spellings {
+
+namespace fs = std::filesystem;
+using zorva::engine::originals::OriginalGuard;
+
+std::string refusal_text(const fs::path& target, const std::string& label) {
+    return target.string() + " is " + label +
+           " in the library: Kelvara Zorva never writes over an original (choose another folder or file name)";
+}
+
+// A case-sensitive disk holds "IMG_1.xmp" and "IMG_1.XMP" as two files: both are sidecars.
+TEST(OriginalGuardSpellings, EverySidecarSpellingThereOrNot) {
+    zorva_test::TempDir tmp;
+    std::ofstream(tmp / "IMG_1.CR3") << "raw";
+    OriginalGuard guard;
+    guard.add((tmp / "IMG_1.CR3").string(), "IMG_1.CR3");
+    const std::vector<const char*> spellings{"IMG_1.xmp", "IMG_1.XMP", "IMG_1.CR3.xmp", "IMG_1.CR3.XMP"};
+    for (const bool there : {false, true}) {
+        for (const char* name : spellings) {
+            if (there) std::ofstream(tmp / name) << name;
+            EXPECT_EQ(guard.check((tmp / name).string()), refusal_text(tmp / name, "the XMP sidecar of IMG_1.CR3"))
+                << name << (there ? " there" : " not there");
+        }
+    }
+    // Names of no sidecar, and the original's name in another letter case, stay free here.
+    for (const char* free : {"IMG_1.CR3.jpg", "IMG_1.cr3", "IMG_1.jpg"})
+        EXPECT_EQ(guard.check((tmp / free).string()), std::nullopt) << free;
+}
+
+// Outputs replace by rename: a hard link's name gets the new file, the original keeps its bytes.
+TEST(OriginalGuardSpellings, AtomicWriteOverAHardLinkLeavesTheOriginal) {
+    zorva_test::TempDir tmp;
+    const fs::path original = tmp / "IMG_1.CR3";
+    const fs::path link = tmp / "elsewhere.jpg";
+    zorva_test::write_text(original, "the raw bytes");
+    fs::create_hard_link(original, link);
+    OriginalGuard guard;
+    guard.add(original.string(), "IMG_1.CR3");
+    EXPECT_EQ(guard.check(link.string()), refusal_text(link, "the original of IMG_1.CR3"));
+
+    ASSERT_TRUE(zorva::catalog::safe_file::write_atomic(link, "an export"));
+    EXPECT_EQ(zorva_test::read_text(original), "the raw bytes");
+    EXPECT_EQ(zorva_test::read_text(link), "an export");
+    EXPECT_EQ(fs::hard_link_count(original), 1u);
+}
+
+TEST(OriginalGuardSpellings, ManyThreadsCheckingOneGuard) {
+    zorva_test::TempDir tmp;
+    OriginalGuard guard;
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 64; ++i) {
+        const fs::path photo = tmp / ("IMG_" + std::to_string(i) + ".NEF");
+        std::ofstream(photo) << i;
+        if (i % 4 == 0) {
+            // Photos recorded through a link, found only through the list of linked entries.
+            const fs::path linked = tmp / ("linked_" + std::to_string(i) + ".NEF");
+            fs::create_symlink(photo, linked);
+            guard.add(linked.string(), linked.filename().string());
+        } else {
+            guard.add(photo.string(), photo.filename().string());
+        }
+        targets.push_back(photo);
+        targets.push_back(tmp / ((i % 4 == 0 ? "linked_" : "IMG_") + std::to_string(i) + ".XMP"));
+        targets.push_back(tmp / ("free_" + std::to_string(i) + ".jpg"));
+    }
+    std::vector<std::optional<std::string>> expected;
+    {
+        // The answers of a guard that no other thread touches.
+        OriginalGuard alone;
+        for (int i = 0; i < 64; ++i) {
+            const std::string name = (i % 4 == 0 ? "linked_" : "IMG_") + std::to_string(i) + ".NEF";
+            alone.add((tmp / name).string(), name);
+        }
+        for (const fs::path& t : targets) expected.push_back(alone.check(t.string()));
+    }
+    std::vector<std::vector<std::optional<std::string>>> got(8);
+    {
+        std::vector<std::thread> threads;
+        for (auto& answers : got)
+            threads.emplace_back([&guard, &targets, &answers] {
+                for (int round = 0; round < 20; ++round)
+                    for (const fs::path& t : targets) answers.push_back(guard.check(t.string()));
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    std::size_t refused = 0;
+    for (const auto& e : expected) refused += e.has_value();
+    EXPECT_EQ(refused, 128u);  // every photo and every sidecar, no free name
+    for (const auto& answers : got)
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            ASSERT_EQ(answers[i], expected[i % targets.size()]) << targets[i % targets.size()];
+}
+
+}  // namespace guard_spellings

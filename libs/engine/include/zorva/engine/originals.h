@@ -36,7 +36,8 @@ public:
     OriginalGuard(const OriginalGuard&) = delete;
     OriginalGuard& operator=(const OriginalGuard&) = delete;
 
-    // The photo file, "stem.xmp" and "name.xmp" beside it; a path without a file name adds nothing.
+    // The photo file, and "stem.xmp" and "name.xmp" beside it with "xmp" in either case; a path
+    // without a file name adds nothing.
     void add(std::string_view photo_path, std::string_view file_name);
 
     // None when a file may be written at the target, else the refusal.
