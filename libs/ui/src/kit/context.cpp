@@ -200,7 +200,11 @@ Response Context::interact(Rect rect, Rect clip, Id id, Sense sense, bool enable
 
     for (const auto& a : actions_now_) {
         if (a.id != id) continue;
-        switch (a.action) {
+        if (!a.action) {
+            r.value_ = a.value;
+            continue;
+        }
+        switch (*a.action) {
             case Action::Activate:
                 r.activated_ = true;
                 r.clicked_[0] = true;
@@ -268,6 +272,7 @@ Response Response::operator|(const Response& o) const {
     r.activated_ |= o.activated_;
     r.increment_ |= o.increment_;
     r.decrement_ |= o.decrement_;
+    if (o.value_) r.value_ = o.value_;
     r.changed_ |= o.changed_;
     return r;
 }

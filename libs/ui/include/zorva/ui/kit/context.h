@@ -124,7 +124,9 @@ public:
     }
 
     // Acts on a widget as the accessibility tree would; the widget sees it in its next frame.
-    void accessibility_action(Id id, Action action) { actions_.push_back({id, action}); }
+    void accessibility_action(Id id, Action action) { actions_.push_back({id, action, std::nullopt}); }
+    // Asks a widget to take a value (a slider's set-value request), seen in its next frame.
+    void accessibility_action(Id id, double value) { actions_.push_back({id, std::nullopt, value}); }
 
     // ---- widgets of the frame ------------------------------------------------------
     void register_widget(WidgetInfo info);
@@ -153,7 +155,8 @@ private:
 
     struct PendingAction {
         Id id;
-        Action action;
+        std::optional<Action> action;  // none: a value request
+        std::optional<double> value;
     };
 
     Input input_;

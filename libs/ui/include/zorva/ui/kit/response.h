@@ -3,6 +3,7 @@
 // activation, and whether the widget changed its value.
 
 #include <array>
+#include <optional>
 
 #include "zorva/ui/kit/geometry.h"
 #include "zorva/ui/kit/id.h"
@@ -64,6 +65,8 @@ public:
     // Accessibility actions asked of this widget.
     bool increment_requested() const { return increment_; }
     bool decrement_requested() const { return decrement_; }
+    // The last value asked of this widget this frame, if any (any number, finite or not).
+    std::optional<double> value_requested() const { return value_; }
     bool changed() const { return changed_; }
     void mark_changed() { changed_ = true; }
 
@@ -81,6 +84,7 @@ private:
     Modifiers modifiers_;
     bool has_focus_ = false, gained_focus_ = false, lost_focus_ = false;
     bool activated_ = false, increment_ = false, decrement_ = false;
+    std::optional<double> value_;
     bool changed_ = false;
 };
 
