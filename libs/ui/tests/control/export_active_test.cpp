@@ -69,10 +69,10 @@ std::shared_ptr<const control::Exporter> stand_in() {
         return json::array({{{"path", path}, {"name", "a.jpg"}}});
     };
     e.start = [](ZorvaApp&, export_task::Batch batch, ex::ExportOptions, ex::Destination destination,
-                 ex::AfterExport) -> std::expected<json, std::string> {
+                 ex::AfterExport) -> std::expected<json, base::ErrorCause> {
         exports.steps.push_back("start " + destination.folder);
         exports.destination = destination;
-        if (auto no = refusal("start")) return std::unexpected(*no);
+        if (auto no = refusal("start")) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, *no});
         return json{{"background", true}, {"total", batch.size()}};
     };
     return std::make_shared<const control::Exporter>(std::move(e));
@@ -259,6 +259,19 @@ TEST(ExportActiveKinds, AFailureKeepsItsKindUpToTheCommandsError) {
     EXPECT_EQ(base::kind_name(gone.error().kind), base::kind_name(base::ErrorKind::NotFound)) << gone.error().message;
     EXPECT_NE(gone.error().message.find("No such file or directory"), std::string::npos) << gone.error().message;
     EXPECT_TRUE(exports.written.empty());
+}
+
+// The application's own background start, not built yet, refuses as unsupported, not as a
+// fault of the request.
+TEST(ExportActiveKinds, TheBackgroundStartNotBuiltYetIsUnsupported) {
+    auto app = engine_exporting_app();
+    background_writer(app);
+    const auto refused = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}, {"background", true}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Background export is not available yet");
+    EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(base::ErrorKind::Unsupported));
+    EXPECT_TRUE(exports.written.empty());
+    EXPECT_FALSE(app.session.library.prefs.last_export) << "nothing started, nothing to repeat";
 }
 
 // The engine's own steps write a real file through the UI's writer, and never over one that

@@ -33,7 +33,7 @@ struct Exporter {
                                                                   const engine::export_::ExportOptions&,
                                                                   const engine::export_::Destination&, const WriteFile&)>
         run;
-    std::function<std::expected<nlohmann::json, std::string>(
+    std::function<std::expected<nlohmann::json, base::ErrorCause>(
         ZorvaApp&, export_task::Batch, engine::export_::ExportOptions, engine::export_::Destination,
         engine::export_::AfterExport)>
         start;

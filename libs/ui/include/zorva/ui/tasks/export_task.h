@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/export/after.h"
 #include "zorva/engine/export/batch.h"
 #include "zorva/engine/export/options.h"
@@ -21,9 +22,10 @@ namespace zorva::ui::export_task {
 
 using Batch = std::vector<engine::export_::PreparedExport>;
 
-// {"background": true, "total"}, or why it cannot start ("no background writer").
-std::expected<nlohmann::json, std::string> start(ZorvaApp& app, Batch batch, engine::export_::ExportOptions options,
-                                                 engine::export_::Destination destination,
-                                                 engine::export_::AfterExport after);
+// {"background": true, "total"}, or why it cannot start: unsupported without a background
+// writer, and while background export is not built.
+std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, Batch batch, engine::export_::ExportOptions options,
+                                                      engine::export_::Destination destination,
+                                                      engine::export_::AfterExport after);
 
 }  // namespace zorva::ui::export_task
