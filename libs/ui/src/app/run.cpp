@@ -78,9 +78,9 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     }
     if (auto held = model_setup::intercept(*this, id, params)) {
         if (!*held) {
-            state.runtime.status = held->error();
-            base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error()));
-            return std::unexpected(CommandError::ui(std::move(held->error())));
+            state.runtime.status = held->error().message;
+            base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error().message));
+            return std::unexpected(std::move(held->error()));
         }
         return std::move(**held);
     }

@@ -26,7 +26,7 @@ using Kind = engine::denoise::PhotoState::Kind;
 
 constexpr double CHECK_EVERY = 0.25;  // seconds
 
-Outcome refuse(std::string_view text) { return std::unexpected(std::string(text)); }
+Outcome refuse(std::string_view text) { return std::unexpected(CommandError::ui(std::string(text))); }
 
 const json* member(const json& params, const char* key) {
     if (!params.is_object()) return nullptr;
@@ -123,7 +123,7 @@ Engine Engine::of_session() {
     return {[](engine::Session& session, PhotoId photo) { return session.denoise_photo_state(photo); },
             [](engine::Session& session, std::string_view id, json params) -> Outcome {
                 auto answer = session.execute(id, std::move(params));
-                if (!answer) return std::unexpected(answer.error().message());
+                if (!answer) return std::unexpected(CommandError::from_engine(answer.error()));
                 return std::move(*answer);
             }};
 }

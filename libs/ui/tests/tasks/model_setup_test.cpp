@@ -50,9 +50,7 @@ struct Held {
                 if (id == "denoise.models.downloads")
                     return s->downloads ? model_setup::Outcome(*s->downloads) : std::unexpected(std::string("no"));
                 if (id == "denoise.status") return json::object();
-                auto answer = session.execute(id, std::move(params));
-                if (!answer) return std::unexpected(answer.error().message());
-                return *answer;
+                return model_setup::Engine::of_session().execute(session, id, std::move(params));
             }};
         app.session.stand_ins["denoise.toggle"] = [s = script](engine::Session&, const json& params) -> engine::cmd::Outcome {
             s->toggled.push_back(params);
@@ -115,6 +113,21 @@ TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {
     h.at(5.0);
     EXPECT_FALSE(h.app.model_setup.pending);
     EXPECT_EQ(h.status(), "the model could not be read");
+}
+
+// Turning AI Denoise off goes to the engine through the set-up: its refusal is the engine's,
+// of its kind, not a refusal of the UI's own.
+TEST(ModelSetup, TheEnginesRefusalKeepsItsKindAndOrigin) {
+    auto app = demo_app();
+    app.session.stand_ins["denoise.toggle"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+        return std::unexpected(engine::EngineError::NotFound{"the photo's file is gone"});
+    };
+    const auto refused = app.run_typed("denoise.toggle", json{{"id", PHOTO}, {"enabled", false}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "the photo's file is gone");
+    EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(base::ErrorKind::NotFound));
+    EXPECT_EQ(refused.error().origin, command_error::Origin::Engine);
+    EXPECT_EQ(app.state.runtime.status, "the photo's file is gone");
 }
 
 // One step of a scripted case, from a held request.

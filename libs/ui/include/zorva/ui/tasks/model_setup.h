@@ -15,6 +15,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/source.h"
 #include "zorva/engine/models.h"
+#include "zorva/ui/app/command_error.h"
 
 namespace zorva::engine {
 class Session;
@@ -30,11 +31,13 @@ class Ui;
 namespace zorva::ui::model_setup {
 
 // What the set-up asks of the engine: a photo's denoise state and the denoise commands
-// ("denoise.toggle", "denoise.status", "denoise.models.list", "denoise.models.downloads").
-// The application answers from its session; tests script it.
+// ("denoise.toggle", "denoise.status", "denoise.models.list", "denoise.models.downloads"),
+// whose errors keep the engine's kind. The application answers from its session; tests
+// script it.
 struct Engine {
     std::function<engine::denoise::PhotoState(engine::Session&, catalog::model::PhotoId)> photo_state;
-    std::function<std::expected<nlohmann::json, std::string>(engine::Session&, std::string_view id, nlohmann::json params)>
+    std::function<std::expected<nlohmann::json, CommandError>(engine::Session&, std::string_view id,
+                                                              nlohmann::json params)>
         execute;
     static Engine of_session();
 };
@@ -57,7 +60,9 @@ struct Setup {
     Engine engine = Engine::of_session();
 };
 
-using Outcome = std::expected<nlohmann::json, std::string>;
+// The set-up's own refusals are plain text (invalid requests of the UI); the engine's answers
+// keep their kind.
+using Outcome = std::expected<nlohmann::json, CommandError>;
 
 // Before the dispatcher and the engine see a command: none when not handled (the command
 // goes on as it is), else its answer.
