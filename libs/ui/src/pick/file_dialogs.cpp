@@ -36,8 +36,8 @@ PathReceiver start(ZorvaApp& app, const FileDialogKind& kind) {
     return std::move(receiver);
 }
 
-std::expected<json, std::string> run_command(ZorvaApp& app, std::string_view command, const json& params,
-                                             std::string_view key, bool list, const PathList& paths) {
+std::expected<json, CommandError> run_command(ZorvaApp& app, std::string_view command, const json& params,
+                                              std::string_view key, bool list, const PathList& paths) {
     json sent = params.is_object() ? params : json::object();
     if (list)
         sent[std::string(key)] = paths;
@@ -45,8 +45,7 @@ std::expected<json, std::string> run_command(ZorvaApp& app, std::string_view com
         sent[std::string(key)] = paths.empty() ? json(nullptr) : json(paths.front());
     auto outcome = menus::run_ui_command(app, command, sent);
     if (!outcome) return json(nullptr);
-    if (!*outcome) return std::unexpected(std::move(outcome->error().message));
-    return std::move(**outcome);
+    return std::move(*outcome);
 }
 
 }  // namespace
@@ -57,15 +56,15 @@ void choose(ZorvaApp& app, FileDialogKind kind, FollowUp follow_up) {
     app.file_dialogs.push_back({std::move(answer), std::move(follow_up)});
 }
 
-std::expected<json, std::string> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
-                                               const json& params, std::string_view key, bool list) {
+std::expected<json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
+                                                const json& params, std::string_view key, bool list) {
     if (app.services.show_file_dialog) {
         if (app.file_dialogs.empty()) {
             auto answer = start(app, kind);
             FollowUp follow_up = [command = std::string(command), params = zorva::json::Boxed(params), key = std::string(key),
                                   list](ZorvaApp& a, kit::Context&, const PathList& paths) {
                 auto done = run_command(a, command, params, key, list, paths);
-                if (!done) a.toast_for(std::move(done.error()), panels::toast::SHORT_SECONDS);
+                if (!done) a.toast_for(std::move(done.error().message), panels::toast::SHORT_SECONDS);
             };
             app.file_dialogs.push_back({std::move(answer), std::move(follow_up)});
         }

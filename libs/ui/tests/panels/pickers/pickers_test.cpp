@@ -334,7 +334,9 @@ TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
     auto failed = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder), "ui.dock", json::object(),
                                               "path", false);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "Arrange Panel is not available yet");
+    EXPECT_EQ(failed.error().message, "Arrange Panel is not available yet");
+    // The command's own kind, not flattened to a refusal of the request.
+    EXPECT_EQ(base::kind_name(failed.error().kind), base::kind_name(base::ErrorKind::Unsupported));
     i18n::set_language(i18n::Locale::English);
 }
 

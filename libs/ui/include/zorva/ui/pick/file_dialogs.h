@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/app/command_error.h"
 #include "zorva/ui/pick/pick.h"
 
 namespace zorva::ui::file_dialogs {
@@ -35,10 +36,10 @@ void choose(ZorvaApp& app, FileDialogKind kind, FollowUp follow_up);
 // as an array with `list`, else the first as a text) through the dispatcher only: a command
 // it declines does nothing. With a background runner: {"dialog": "open"} (also when another
 // dialog waits, which drops this one); the command's error shows as a toast. Without one: the
-// command's outcome when a path was chosen, else null.
-std::expected<nlohmann::json, std::string> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
-                                                         const nlohmann::json& params, std::string_view key,
-                                                         bool list);
+// command's outcome (its error of its kind) when a path was chosen, else null.
+std::expected<nlohmann::json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
+                                                          const nlohmann::json& params, std::string_view key,
+                                                          bool list);
 
 // The kind's immediate chooser on the UI thread: the paths the kind keeps (one for the single
 // kinds), empty when the platform lacks that chooser or it was cancelled.
