@@ -92,7 +92,10 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     if (id == "crop.aspect" && member(params, "aspect") == "toggle" && crop_tool_aspect()) {
         if (auto crop = active_crop(session); crop && !crop_in_use(*crop)) params = json{{"aspect", "free"}};
     }
-    const json sent = params;
+    // Kept only for a follow-up that reads them: a command's parameters may be large (every id
+    // of the library).
+    const auto* record = commands::row(id);
+    const json sent = record && record->after ? params : json();
     auto result = session.execute(id, std::move(params));
     if (!result) {
         auto error = CommandError::from_engine(result.error());
@@ -101,7 +104,7 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
         // A missing face model would offer its download here once the faces panel exists.
         return std::unexpected(std::move(error));
     }
-    if (const auto* record = commands::row(id); record && record->after) record->after(*this, sent, *result);
+    if (record && record->after) record->after(*this, sent, *result);
     return std::move(*result);
 }
 
