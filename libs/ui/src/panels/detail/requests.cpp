@@ -228,27 +228,30 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
 
     // 11. The neighbours, once the main render is there.
     if (!dragging && !queued(r, Slot::main()) && main_tex) {
-        const auto visible = session.visible_cloned();
-        const auto at = std::find(visible.begin(), visible.end(), f.photo);
-        if (at != visible.end()) {
-            const std::uint64_t cap = std::min(std::max<std::uint64_t>(limit, 512), preview_cap(st.settings));
-            const std::array<std::optional<PhotoId>, 2> neighbours = {
-                at + 1 != visible.end() ? std::optional(*(at + 1)) : std::nullopt,
-                at != visible.begin() ? std::optional(*(at - 1)) : std::nullopt};
-            for (std::uint8_t k = 0; k < 2; ++k) {
-                if (!neighbours[k]) continue;
-                const auto other = session.library.catalog.photo(*neighbours[k]);
-                if (!other) continue;
-                const OutputSize size = output_size(frame_of(*other, *other->develop, apply_crop));
-                const double aspect = aspect_of(size);
-                const Rect rect = fit_rect(f.panes.back(), st.zoom, size.width, aspect, f.ppp, st.pan[0], st.pan[1]);
-                const double shown = std::clamp<double>(f.ppp * std::max(rect.width(), rect.height()), 8, static_cast<double>(cap));
-                const std::uint64_t side = std::min<std::uint64_t>(
-                    {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown), 2560});
-                const auto [pw, ph] = sized(static_cast<double>(side), aspect);
-                if (auto job = session.loupe_job(*neighbours[k], pw, ph, apply_crop))
-                    r.prefetch(Slot::prefetch(k), std::move(*job), 4);
+        // The two neighbours, read from the list where it lies: no copy of every visible id a frame.
+        std::array<std::optional<PhotoId>, 2> neighbours;
+        {
+            const auto& visible = session.visible();
+            const auto at = std::find(visible.begin(), visible.end(), f.photo);
+            if (at != visible.end()) {
+                if (at + 1 != visible.end()) neighbours[0] = *(at + 1);
+                if (at != visible.begin()) neighbours[1] = *(at - 1);
             }
+        }
+        const std::uint64_t cap = std::min(std::max<std::uint64_t>(limit, 512), preview_cap(st.settings));
+        for (std::uint8_t k = 0; k < 2; ++k) {
+            if (!neighbours[k]) continue;
+            const auto other = session.library.catalog.photo(*neighbours[k]);
+            if (!other) continue;
+            const OutputSize size = output_size(frame_of(*other, *other->develop, apply_crop));
+            const double aspect = aspect_of(size);
+            const Rect rect = fit_rect(f.panes.back(), st.zoom, size.width, aspect, f.ppp, st.pan[0], st.pan[1]);
+            const double shown = std::clamp<double>(f.ppp * std::max(rect.width(), rect.height()), 8, static_cast<double>(cap));
+            const std::uint64_t side = std::min<std::uint64_t>(
+                {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown), 2560});
+            const auto [pw, ph] = sized(static_cast<double>(side), aspect);
+            if (auto job = session.loupe_job(*neighbours[k], pw, ph, apply_crop))
+                r.prefetch(Slot::prefetch(k), std::move(*job), 4);
         }
     }
 
