@@ -39,20 +39,9 @@ void name_this_worker() {
         set_current_thread_name("zorva-worker-" + std::to_string(NEXT_WORKER.fetch_add(1) + 1));
 }
 
-// Loops this thread called and waits in: a thread in none that runs a piece is a pool worker.
-thread_local unsigned CALLING = 0;
-
-class Calling {
-public:
-    Calling() noexcept { ++CALLING; }
-    ~Calling() { --CALLING; }
-    Calling(const Calling&) = delete;
-    Calling& operator=(const Calling&) = delete;
-};
-
 // Names each worker as it first enters the arena of the thread that made it; the calling
 // threads keep their own names. Every calling thread has an arena of its own, which this does
-// not see: workers that first meet another's are named by the first piece they run.
+// not see: workers that first meet another's are named by the first piece they run there.
 class WorkerNames final : public oneapi::tbb::task_scheduler_observer {
 public:
     WorkerNames() { observe(true); }
@@ -60,6 +49,12 @@ public:
         if (is_worker) name_this_worker();
     }
 };
+
+// In a calling thread's own arena that thread holds slot 0 and workers the others, also when
+// the caller runs another loop's piece while it waits in a task group or a loop of oneTBB's.
+void name_if_worker() {
+    if (oneapi::tbb::this_task_arena::current_thread_index() > 0) name_this_worker();
+}
 
 class FirstException {
 public:
@@ -123,13 +118,12 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
     // without running their tasks, and that piece then reads results that were never made.
     std::atomic<bool> halt{false};
     const CancelFlag* const scope = SCOPE_FLAG;
-    const Calling calling;
     // An isolated context: a failure in an enclosing loop never skips our indices.
     oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
     oneapi::tbb::parallel_for(
         oneapi::tbb::blocked_range<std::size_t>(0, count),
         [&](const oneapi::tbb::blocked_range<std::size_t>& piece) {
-            if (CALLING == 0) name_this_worker();
+            name_if_worker();
             const PieceScope inherited(scope);
             try {
                 for (std::size_t i = piece.begin(); i != piece.end(); ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "zorva/base/guard.h"
 #include "zorva/base/thread_name.h"
@@ -268,6 +269,27 @@ TEST(Parallel, WorkersAreNamedInEveryCallersPool) {
         if (concurrency() > 1) {
             EXPECT_GT(names.size(), 1u);
         }
+    }).join();
+}
+
+// A caller that waits in oneTBB's own task group may run pieces of the loops its tasks called
+// meanwhile: it is no worker, and an unnamed one stays unnamed.
+TEST(Parallel, ACallerWaitingInATaskGroupKeepsItsName) {
+    std::thread([] {
+        std::set<std::string> seen;
+        for (int round = 0; round < 10; ++round) {
+            oneapi::tbb::task_group group;
+            for (std::size_t t = 0; t < concurrency(); ++t)
+                group.run([] {
+                    (void)par_for(64, [](std::size_t) {
+                        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+                        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                    });
+                });
+            group.wait();
+            seen.emplace(current_thread_name());
+        }
+        EXPECT_EQ(seen, std::set<std::string>{""});
     }).join();
 }
 
