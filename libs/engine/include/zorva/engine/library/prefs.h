@@ -28,11 +28,11 @@ inline constexpr std::string_view PREFS_FILE = "prefs.json";
 inline constexpr std::uint32_t DEFAULT_FORGET_LOCAL_DAYS = 30;
 inline constexpr std::uint64_t DEFAULT_THUMB_CACHE_BYTES = std::uint64_t{2048} << 20;
 
-struct PrefsFile {
-    XmpPrefs xmp;
+// The values the file and the open library hold in the same form, declared once for both.
+struct SharedPrefs {
     std::optional<json::Boxed> last_export;
     std::map<std::string, json::Boxed> last_merge;  // merge command → its dialog's options
-    std::vector<export_::ExportPreset> export_presets;
+    std::vector<export_::ExportPreset> export_presets;  // the user's, in stored order
     std::vector<PrintTemplate> print_templates;
     std::vector<MetadataPreset> metadata_presets;
     std::vector<FilterPreset> filter_presets;
@@ -45,13 +45,19 @@ struct PrefsFile {
     std::optional<std::string> keyword_set;
     std::vector<std::string> recent_keywords;
     import::ImportDefaults import_defaults;
-    std::uint32_t cache_mb = 0;  // 0: the default size
-    std::optional<std::string> smart_previews_dir;
-    std::optional<std::uint32_t> forget_local_days;  // none: 30
-    PlaybackSettings slideshow;
+    std::uint32_t cache_mb = 0;  // thumbnail cache size; 0: the default size
     SlideSettings slide_layout;
     slide_overlay::OverlaySettings slide_overlays;
     slide_title::TitleSettings slide_titles;
+
+    friend bool operator==(const SharedPrefs&, const SharedPrefs&) = default;
+};
+
+struct PrefsFile : SharedPrefs {
+    XmpPrefs xmp;
+    std::optional<std::string> smart_previews_dir;
+    std::optional<std::uint32_t> forget_local_days;  // none: 30
+    PlaybackSettings slideshow;
     bool hold_view = false;
     // The older name of "lastExport": read, never written.
     std::optional<json::Boxed> last_export_older;

@@ -19,6 +19,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/develop_edit.h"
 #include "zorva/engine/export.h"
+#include "zorva/engine/library/prefs.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/prefs_records.h"
 #include "zorva/engine/presets.h"
@@ -78,32 +79,14 @@ struct UndoStacks {
     std::uint64_t commit_count = 0;
 };
 
-// The values of "prefs.json" while the library is open (the hold switch lives in the view).
-struct LibraryPrefs {
+// The values of "prefs.json" while the library is open (the hold switch lives in the view),
+// those of other forms than the file's apart.
+struct LibraryPrefs : library::SharedPrefs {
     bool auto_xmp = false;
     SidecarNaming sidecar_naming = SidecarNaming::Stem;
-    std::optional<json::Boxed> last_export;
-    std::map<std::string, json::Boxed> last_merge;
-    std::vector<export_::ExportPreset> export_presets;  // the user's, in stored order
-    std::vector<PrintTemplate> print_templates;
-    std::vector<MetadataPreset> metadata_presets;
-    std::vector<FilterPreset> filter_presets;
-    std::vector<CurvePreset> curve_presets;
-    std::vector<MaskEffect> mask_effects;
-    std::map<std::string, std::string> mask_tool_effects;  // mask tool → effect name
-    std::vector<LabelSet> label_sets;
-    std::vector<LutProfile> lut_profiles;
-    std::vector<KeywordSet> keyword_sets;
-    std::optional<std::string> keyword_set;
-    std::vector<std::string> recent_keywords;
-    import::ImportDefaults import_defaults;
-    std::uint32_t cache_mb = 0;  // thumbnail cache size; 0 is the default
     std::optional<std::filesystem::path> smart_previews_dir;  // the library's own choice; none: the default
     std::uint32_t forget_local_days = 30;
     PlaybackSettings slideshow_playback;
-    SlideSettings slide_layout;
-    slide_overlay::OverlaySettings slide_overlays;
-    slide_title::TitleSettings slide_titles;
 };
 
 struct LibraryState {
