@@ -257,10 +257,11 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
     return prepared;
 }
 
-std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Session& session,
-                                                                           std::span<const PhotoId> ids,
-                                                                           const ExportOptions& options) {
-    const auto guard = session.original_guard();
+namespace {
+
+std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_all(
+    Session& session, std::span<const PhotoId> ids, const ExportOptions& options,
+    const std::shared_ptr<const originals::OriginalGuard>& guard) {
     std::vector<PreparedExport> batch;
     batch.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -269,6 +270,14 @@ std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Sessi
         batch.push_back(std::move(*prepared));
     }
     return batch;
+}
+
+}  // namespace
+
+std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Session& session,
+                                                                           std::span<const PhotoId> ids,
+                                                                           const ExportOptions& options) {
+    return prepare_all(session, ids, options, session.original_guard());
 }
 
 std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
@@ -331,9 +340,11 @@ std::expected<nlohmann::json, base::ErrorCause> export_batch(Session& session, s
                                                              const ExportOptions& options,
                                                              const Destination& destination, const OutputWriter& writer,
                                                              const Placer::Exists& exists) {
-    if (auto refused = destination_refusal(*session.original_guard(), options, destination, ids.size() == 1))
+    // One guard for the destination and every photo: it indexes the whole catalog.
+    const auto guard = session.original_guard();
+    if (auto refused = destination_refusal(*guard, options, destination, ids.size() == 1))
         return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(*refused)});
-    auto batch = prepare_batch(session, ids, options);
+    auto batch = prepare_all(session, ids, options, guard);
     if (!batch) return std::unexpected(std::move(batch.error()));
     return run_batch(std::move(*batch), options, destination, writer, exists, true,
                      [](std::uint64_t, const std::string&) { return true; });
