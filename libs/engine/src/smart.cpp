@@ -14,6 +14,7 @@
 #include "zorva/codecs/encode.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/codecs/jpeg_par.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/render_keys.h"
 #include "zorva/json/read.h"
@@ -51,9 +52,7 @@ bool has_magic(std::span<const std::uint8_t> bytes) {
 std::optional<std::uint64_t> whole(const nlohmann::json& header, const char* key) {
     const auto it = header.find(key);
     if (it == header.end()) return std::nullopt;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
-    return std::nullopt;
+    return cmd::whole_number(*it);
 }
 
 // The first 4096 bytes and the parsed header, for the validity and staleness tests; the

@@ -224,11 +224,6 @@ std::optional<std::size_t> Session::source_total() {
 }
 
 std::expected<std::vector<PhotoId>, EngineError> Session::targets(const nlohmann::json& params) const {
-    const auto photo_id = [](const nlohmann::json& v) -> std::optional<PhotoId> {
-        if (v.is_number_unsigned()) return PhotoId{v.get<std::uint64_t>()};
-        if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return PhotoId{v.get<std::uint64_t>()};
-        return std::nullopt;
-    };
     const auto bad = [](std::string_view name) {
         return std::unexpected(EngineError::BadParams{"", "`" + std::string(name) + "` must be photo ids (whole numbers)"});
     };
@@ -237,9 +232,9 @@ std::expected<std::vector<PhotoId>, EngineError> Session::targets(const nlohmann
         if (!ids) return std::unexpected(EngineError::BadParams{"", std::move(ids.error())});
         if (*ids) return std::move(**ids);
         if (const auto id = params.find("id"); id != params.end() && !id->is_null()) {
-            const auto one = photo_id(*id);
+            const auto one = cmd::whole_number(*id);
             if (!one) return bad("id");
-            return std::vector{*one};
+            return std::vector{PhotoId{*one}};
         }
     }
     return selected();

@@ -17,10 +17,7 @@ Outcome list(Session& session, const nlohmann::json&) {
 // A JSON integer written without a fraction, not negative.
 std::optional<std::uint64_t> task_id(const nlohmann::json& params) {
     const auto* id = param(params, "id");
-    if (!id) return std::nullopt;
-    if (id->is_number_unsigned()) return id->get<std::uint64_t>();
-    if (id->is_number_integer() && id->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(id->get<std::int64_t>());
-    return std::nullopt;
+    return id ? whole_number(*id) : std::nullopt;
 }
 
 Outcome cancel(Session& session, const nlohmann::json& params) {

@@ -27,10 +27,6 @@ std::expected<const Photo*, EngineError> active_record(const Session& session, s
     return photo;
 }
 
-bool whole_from_zero(const nlohmann::json& value) {
-    return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
-}
-
 // The settings the source names; none for "import" (the entry goes).
 std::expected<std::optional<SharedSettings>, EngineError> chosen(const Photo& photo, std::string_view source,
                                                                  const nlohmann::json& params) {
@@ -38,8 +34,9 @@ std::expected<std::optional<SharedSettings>, EngineError> chosen(const Photo& ph
     if (source == "current") return photo.develop;
     if (source == "history") {
         const auto* index = param(params, "index");
-        if (!index || !whole_from_zero(*index)) return std::unexpected(bad(SET_BEFORE, "history needs `index`"));
-        const auto at = index->get<std::uint64_t>();
+        const auto step = index ? whole_number(*index) : std::nullopt;
+        if (!step) return std::unexpected(bad(SET_BEFORE, "history needs `index`"));
+        const std::uint64_t at = *step;
         if (at >= photo.history.size()) return std::unexpected(bad(SET_BEFORE, fmt::format("no history step {}", at)));
         return photo.history[at].settings;
     }

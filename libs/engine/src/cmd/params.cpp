@@ -17,6 +17,13 @@ EngineError bad(std::string_view command, base::ErrorCause cause) {
     return EngineError(EngineError::BadParams{std::string(command), std::move(message)}).because(std::move(cause));
 }
 
+std::optional<std::uint64_t> whole_number(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key) {
     if (!params.is_object()) return nullptr;
     const auto it = params.find(key);
@@ -40,11 +47,8 @@ std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params
                                                     std::string_view command) {
     const auto* value = param(params, key);
     if (!value || !value->is_number()) return std::unexpected(bad(command, fmt::format("missing number `{}`", key)));
-    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-    if (value->is_number_integer()) {
-        // Integers made in code are signed even when not negative.
-        if (const auto n = value->get<std::int64_t>(); n >= 0) return static_cast<std::uint64_t>(n);
-    } else {
+    if (const auto n = whole_number(*value)) return *n;
+    if (!value->is_number_integer()) {
         const auto x = value->get<double>();
         if (x >= 0.0 && x <= 4294967295.0 && std::floor(x) == x) return static_cast<std::uint64_t>(x);
     }
@@ -60,17 +64,12 @@ std::expected<std::optional<std::vector<catalog::model::PhotoId>>, std::string> 
     std::vector<catalog::model::PhotoId> out;
     std::unordered_set<std::uint64_t> seen;
     for (const auto& entry : *list) {
-        std::uint64_t id = 0;
-        if (entry.is_number_unsigned())
-            id = entry.get<std::uint64_t>();
-        else if (entry.is_number_integer() && entry.get<std::int64_t>() >= 0)
-            id = static_cast<std::uint64_t>(entry.get<std::int64_t>());
-        else
-            return std::unexpected(not_ids);
-        if (!seen.insert(id).second) continue;
+        const auto id = whole_number(entry);
+        if (!id) return std::unexpected(not_ids);
+        if (!seen.insert(*id).second) continue;
         if (out.size() == photos)
             return std::unexpected(fmt::format("`ids` names more photos than the library holds ({})", photos));
-        out.push_back(catalog::model::PhotoId{id});
+        out.push_back(catalog::model::PhotoId{*id});
     }
     return out;
 }

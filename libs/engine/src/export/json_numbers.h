@@ -7,17 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/cmd/params.h"
+
 namespace zorva::engine::export_::detail {
 
 // A JSON integer from 0 up.
-inline std::optional<std::uint64_t> non_negative_integer(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-    if (v.is_number_integer()) {
-        const auto n = v.get<std::int64_t>();
-        if (n >= 0) return static_cast<std::uint64_t>(n);
-    }
-    return std::nullopt;
-}
+using cmd::whole_number;
 
 // Any JSON number.
 inline std::optional<double> number(const nlohmann::json& v) {

@@ -15,7 +15,7 @@
 namespace zorva::engine::export_ {
 namespace {
 
-using detail::non_negative_integer;
+using detail::whole_number;
 using detail::number;
 
 // The text at the key, parsed; none when absent, not a string or not a name.
@@ -28,7 +28,7 @@ std::optional<T> named(const nlohmann::json& params, std::string_view key, Parse
 
 std::optional<std::uint64_t> integer_at(const nlohmann::json& params, std::string_view key) {
     const auto* v = cmd::param(params, key);
-    return v ? non_negative_integer(*v) : std::nullopt;
+    return v ? whole_number(*v) : std::nullopt;
 }
 
 bool flag_at(const nlohmann::json& params, std::string_view key, bool otherwise) {

@@ -27,12 +27,6 @@ std::expected<void, std::string> check_options(const nlohmann::json& params) {
     return {};
 }
 
-// A JSON integer that is not negative.
-std::optional<std::uint64_t> whole(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
-    return std::nullopt;
-}
 
 std::optional<std::string_view> text_at(const nlohmann::json& params, const char* key) {
     if (!params.is_object()) return std::nullopt;
@@ -53,7 +47,7 @@ std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, co
             return std::move(**listed);
         }
         if (const auto it = params.find("id"); it != params.end())
-            if (auto n = whole(*it)) return std::vector{PhotoId{*n}};
+            if (auto n = cmd::whole_number(*it)) return std::vector{PhotoId{*n}};
     }
     const std::vector<PhotoId> selection = session.library.view.selection;
     if (!selection.empty()) {

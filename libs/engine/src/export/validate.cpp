@@ -17,7 +17,7 @@
 namespace zorva::engine::export_ {
 namespace {
 
-using detail::non_negative_integer;
+using detail::whole_number;
 using detail::number;
 using Problem = std::optional<std::string>;
 
@@ -33,7 +33,7 @@ constexpr std::array<std::string_view, 4> RESIZE_KEYS{"mode", "value", "height",
 Problem must_be_string(std::string_view key) { return fmt::format("`{}` must be a string", key); }
 
 Problem integer_within(std::string_view key, const nlohmann::json& v, std::uint64_t low, std::uint64_t high) {
-    const auto n = non_negative_integer(v);
+    const auto n = whole_number(v);
     if (n && *n >= low && *n <= high) return std::nullopt;
     return fmt::format("`{}` must be an integer {}..{}", key, low, high);
 }
@@ -72,7 +72,7 @@ Problem resize_problem(const nlohmann::json& v) {
 
 Problem key_problem(std::string_view key, const nlohmann::json& v) {
     if (key == "ids") {
-        if (v.is_array() && std::ranges::all_of(v, [](const nlohmann::json& e) { return non_negative_integer(e).has_value(); }))
+        if (v.is_array() && std::ranges::all_of(v, [](const nlohmann::json& e) { return whole_number(e).has_value(); }))
             return std::nullopt;
         return std::string("`ids` must be an array of photo ids");
     }
@@ -93,7 +93,7 @@ Problem key_problem(std::string_view key, const nlohmann::json& v) {
         return fmt::format("`{}` must be a number 0..1000000000", key);
     }
     if (key == "bitDepth") {
-        const auto n = non_negative_integer(v);
+        const auto n = whole_number(v);
         if (n && (*n == 8 || *n == 10 || *n == 16 || *n == 32)) return std::nullopt;
         return fmt::format("`{}` must be 8, 10, 16 or 32", key);
     }

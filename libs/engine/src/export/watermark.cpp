@@ -13,7 +13,7 @@
 namespace zorva::engine::export_ {
 namespace {
 
-using detail::non_negative_integer;
+using detail::whole_number;
 using detail::number;
 
 struct NumberRule {
@@ -57,13 +57,13 @@ std::optional<std::string> watermark_key_problem(std::string_view key, const nlo
             "`watermark.anchor` must be one of topLeft|top|topRight|left|center|right|bottomLeft|bottom|bottomRight");
     }
     if (key == "rotation") {
-        const auto n = non_negative_integer(v);
+        const auto n = whole_number(v);
         if (n && (*n == 0 || *n == 90 || *n == 180 || *n == 270)) return std::nullopt;
         return std::string("`watermark.rotation` must be 0, 90, 180 or 270 (degrees clockwise)");
     }
     if (key == "color") {
         const bool ok = v.is_array() && v.size() == 3 && std::ranges::all_of(v, [](const nlohmann::json& e) {
-                            const auto n = non_negative_integer(e);
+                            const auto n = whole_number(e);
                             return n && *n <= 255;
                         });
         if (ok) return std::nullopt;

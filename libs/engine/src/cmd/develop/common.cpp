@@ -14,11 +14,6 @@ constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURR
 
 std::unexpected<std::string> reason(std::string text) { return std::unexpected(std::move(text)); }
 
-bool whole_from_zero(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) return true;
-    return value.is_number_integer() && value.get<std::int64_t>() >= 0;
-}
-
 // The photo's current history step, with the number of steps.
 std::optional<std::pair<std::size_t, std::size_t>> current_step(const Session& session) {
     const auto id = session.active();
@@ -72,9 +67,10 @@ std::expected<std::vector<PhotoId>, EngineError> named_photos(const Session& ses
     if (*listed) {
         out = std::move(**listed);
     } else if (const auto* id = param(params, "id")) {
-        if (!whole_from_zero(*id) || !session.library.catalog.find_photo(PhotoId{id->get<std::uint64_t>()}))
+        const auto one = whole_number(*id);
+        if (!one || !session.library.catalog.find_photo(PhotoId{*one}))
             return std::unexpected(bad(command, fmt::format("no such photo {}", id->dump())));
-        out.push_back(PhotoId{id->get<std::uint64_t>()});
+        out.push_back(PhotoId{*one});
     }
     if (out.empty()) return std::unexpected(bad(command, "`ids` names no photos"));
     for (const PhotoId id : out)

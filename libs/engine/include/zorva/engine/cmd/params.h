@@ -21,6 +21,10 @@ EngineError bad(std::string_view command, std::string message);
 // The same for a lower library's failure: its text is the message and its kind is kept.
 EngineError bad(std::string_view command, base::ErrorCause cause);
 
+// A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2). Integers
+// made in code are signed even when not negative, so both kinds are taken.
+std::optional<std::uint64_t> whole_number(const nlohmann::json& value);
+
 // The value at the key; null when absent.
 const nlohmann::json* param(const nlohmann::json& params, std::string_view key);
 
