@@ -5,6 +5,7 @@
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/export/json_codecs.h"
+#include "zorva/engine/import_warning.h"
 #include "zorva/engine/view/browse.h"
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/library/prefs.h"
@@ -20,6 +21,7 @@ template struct zorva::json::Codec<zorva::engine::cmd::lut_profiles::LutProfile>
 template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;
 template struct zorva::json::Codec<zorva::engine::XmpPrefs>;
+template struct zorva::json::Codec<zorva::engine::ImportWarning>;
 template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
 template struct zorva::json::Codec<zorva::engine::library::PrefsFile>;
 template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;
