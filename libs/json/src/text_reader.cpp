@@ -286,7 +286,8 @@ Result<void> TextReader::read(std::string_view text, RootReader reader, ReadCont
         im.buffer = std::make_unique_for_overwrite<char[]>(needed);
         im.capacity = needed;
     }
-    std::memcpy(im.buffer.get(), text.data(), text.size());
+    // An empty view may have no storage at all, which memcpy may not be given.
+    if (!text.empty()) std::memcpy(im.buffer.get(), text.data(), text.size());
     std::memset(im.buffer.get() + text.size(), 0, TEXT_PADDING);
     return parse(std::string_view(im.buffer.get(), text.size()), 1, reader, context);
 }

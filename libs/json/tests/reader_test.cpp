@@ -44,6 +44,8 @@ TEST(TextReader, RefusesMalformedText) {
         EXPECT_FALSE(zj::from_text<sample::Balance>(text)) << text;
         EXPECT_FALSE(zj::parse_value(text)) << text;
     }
+    // An empty view without storage (no bytes to copy: the sanitizer build checks the copy).
+    EXPECT_FALSE(zj::from_text<sample::Balance>(std::string_view{}));
 }
 
 TEST(TextReader, RefusesInvalidUtf8) {

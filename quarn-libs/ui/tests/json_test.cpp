@@ -176,5 +176,24 @@ TEST(DockJson, FloatsAreWrittenShortestAndReadBack) {
               R"({"ResizeSplit":{"path":[],"size":{"Ratio":0.1}}})");
 }
 
+TEST(DockJson, LayoutsAtTheDepthLimitReadBack) {
+    // A chain down to depth 64 ending in a stack entry: the deepest a valid layout nests.
+    std::size_t next = 0;
+    N deepest = st({{"last", false, 12.5f}});
+    for (std::size_t d = 1; d < MAX_DEPTH; ++d) deepest = v(t({"p" + std::to_string(next++)}), std::move(deepest));
+    const L l = layout(std::move(deepest));
+    ASSERT_TRUE(l.validate());
+    const std::string text = zj::to_text(l);
+    EXPECT_FALSE(zj::from_text<L>(text)) << "beyond the record layer's usual nesting";
+    const auto back = from_dock_text<L>(text);
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(*back, l);
+    EXPECT_FALSE(from_dock_text<L>(R"({"root":null,"floating":[],"floating":[]})")) << "repeated members refused";
+    L deeper = l;
+    deeper.root = v(t({"top"}), std::move(*deeper.root));
+    EXPECT_FALSE(from_dock_text<L>(zj::to_text(deeper))) << "one node deeper is beyond the allowance";
+    EXPECT_EQ(from_dock_text<A>(R"({"Close":{"panel":"a"}})"), (A{Close<Id>{"a"}}));
+}
+
 }  // namespace
 }  // namespace quarn_dock_test::json_forms

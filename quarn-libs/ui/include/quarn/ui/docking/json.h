@@ -9,11 +9,13 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "quarn/ui/docking/model.h"
 #include "zorva/json/codec.h"
 #include "zorva/json/describe.h"
+#include "zorva/json/read.h"
 
 namespace quarn::ui::layout::geometry {
 
@@ -164,6 +166,31 @@ struct zorva::json::Codec<quarn::ui::docking::model::Action<P>> {
     static void write(Writer& w, const quarn::ui::docking::model::Action<P>& v);
     static Result<void> read(Source& s, quarn::ui::docking::model::Action<P>& out);
 };
+
+namespace quarn::ui::docking::model {
+
+// The JSON nesting a valid layout reaches: two levels a node, a stack entry's object below
+// the deepest node, the layout's own object; beyond the record layer's MAX_DEPTH.
+inline constexpr int LAYOUT_JSON_DEPTH = 2 * static_cast<int>(MAX_DEPTH) + 3;
+
+// A layout, location or action read from JSON text with that allowance, repeated members
+// refused as zorva::json::from_text does.
+template <zorva::json::Encodable T>
+zorva::json::Result<T> from_dock_text(std::string_view text) {
+    // A span is parsed where it stands and may be read past its end: the padding is zeros.
+    std::string padded(text);
+    padded.append(zorva::json::TEXT_PADDING, '\0');
+    zorva::json::TextReader reader;
+    // A root that starts this much lower may nest that much deeper.
+    const zorva::json::TextSpan span{std::string_view(padded.data(), text.size()),
+                                     1 - (LAYOUT_JSON_DEPTH - zorva::json::MAX_DEPTH)};
+    T out{};
+    auto r = reader.read(span, [&](zorva::json::Source& s) { return zorva::json::Codec<T>::read(s, out); });
+    if (!r) return zorva::json::fail(std::move(r.error()));
+    return out;
+}
+
+}  // namespace quarn::ui::docking::model
 
 namespace zorva::json {
 #define QUARN_DOCK_CODECS(P)                                                       \

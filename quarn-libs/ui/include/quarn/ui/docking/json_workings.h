@@ -47,12 +47,10 @@ Result<void> read_object(Source& s, T& out, std::string_view what) {
     return zorva::json::Codec<T>::read(s, out);
 }
 
+// Read in place, into the alternative made in `out`.
 template <class T, class Variant>
 Result<void> read_alternative(Source& s, Variant& out, std::string_view what) {
-    T value{};
-    if (auto r = read_object(s, value, what); !r) return r;
-    out = std::move(value);
-    return {};
+    return read_object(s, out.template emplace<T>(), what);
 }
 
 inline constexpr std::string_view NODE_NAMES[] = {"Tabs", "Stack", "Split"};

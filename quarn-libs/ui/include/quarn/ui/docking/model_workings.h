@@ -60,6 +60,117 @@ std::size_t group_position(std::size_t count, IdAt id_at, const P& anchor, const
 
 inline bool is_side(const Zone z) { return z != Zone::Center; }
 
+// The panels seen by a walk, by address: open addressing over pointers into the layout, so
+// that recording one copies and allocates nothing.
+template <class P>
+class SeenPanels {
+public:
+    SeenPanels() : slots_(64, nullptr) {}
+    // False when an equal panel was seen before.
+    bool insert(const P& panel) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if (!place(slots_, &panel)) return false;
+        ++count_;
+        return true;
+    }
+
+private:
+    static bool place(std::vector<const P*>& slots, const P* panel) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = std::hash<P>{}(*panel) & mask;; i = (i + 1) & mask) {
+            if (!slots[i]) {
+                slots[i] = panel;
+                return true;
+            }
+            if (*slots[i] == *panel) return false;
+        }
+    }
+    void grow() {
+        std::vector<const P*> next(slots_.size() * 2, nullptr);
+        for (const P* p : slots_)
+            if (p) place(next, p);
+        slots_.swap(next);
+    }
+    std::vector<const P*> slots_;
+    std::size_t count_ = 0;
+};
+
+// Whether `found(group)` holds for a tab group or stack of the tree (depth first, without
+// recursion) or for a floating window's tabs; `found` takes a Tabs, a Stack or a Floating.
+template <class P, class Found>
+bool any_group(const Layout<P>& layout, Found found) {
+    if (layout.root) {
+        std::vector<const Node<P>*> pending{&*layout.root};
+        while (!pending.empty()) {
+            const Node<P>* node = pending.back();
+            pending.pop_back();
+            if (const auto* s = std::get_if<Split<P>>(&node->value)) {
+                pending.push_back(&*s->second);
+                pending.push_back(&*s->first);
+            } else if (const auto* t = std::get_if<Tabs<P>>(&node->value)) {
+                if (found(*t)) return true;
+            } else if (found(std::get<Stack<P>>(node->value))) {
+                return true;
+            }
+        }
+    }
+    for (const auto& w : layout.floating)
+        if (found(w)) return true;
+    return false;
+}
+
+template <class P>
+bool group_has(const Tabs<P>& g, const P& p) {
+    return index_of(g.panels, p).has_value();
+}
+template <class P>
+bool group_has(const Floating<P>& g, const P& p) {
+    return index_of(g.panels, p).has_value();
+}
+template <class P>
+bool group_has(const Stack<P>& g, const P& p) {
+    return entry_index(g.entries, p).has_value();
+}
+
+// Whether the layout holds `panel`, in its tree or a window.
+template <class P>
+bool holds(const Layout<P>& layout, const P& panel) {
+    return any_group(layout, [&](const auto& g) { return group_has(g, panel); });
+}
+
+// Takes `panel` out of the subtree in place; whether the subtree is now empty (to be dropped).
+// Empty groups met on the way are pruned too.
+template <class P>
+bool prune(Node<P>& node, const P& panel, std::optional<StackEntry<P>>& removed) {
+    if (auto* s = std::get_if<Split<P>>(&node.value)) {
+        const bool first_empty = prune(*s->first, panel, removed);
+        const bool second_empty = prune(*s->second, panel, removed);
+        if (first_empty && second_empty) return true;
+        if (first_empty || second_empty) {
+            Node<P> kept = std::move(first_empty ? *s->second : *s->first);
+            node = std::move(kept);
+        }
+        return false;
+    }
+    if (auto* t = std::get_if<Tabs<P>>(&node.value)) {
+        if (t->panels.empty()) return true;
+        if (removed) return false;
+        const auto i = index_of(t->panels, panel);
+        if (!i) return false;
+        erase_tab(t->panels, t->active, *i);
+        removed = StackEntry<P>{panel, true, std::nullopt};
+        return t->panels.empty();
+    }
+    auto& entries = std::get<Stack<P>>(node.value).entries;
+    if (entries.empty()) return true;
+    if (removed) return false;
+    const auto i = entry_index(entries, panel);
+    if (!i) return false;
+    removed = std::move(entries[*i]);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*i));
+    return entries.empty();
+}
+
 template <class P>
 Node<P> beside(Node<P> old, const P& panel, Zone zone, SplitSize size) {
     const SplitAxis axis = zone == Zone::Left || zone == Zone::Right ? SplitAxis::Horizontal : SplitAxis::Vertical;
@@ -75,11 +186,11 @@ Node<P> beside(Node<P> old, const P& panel, Zone zone, SplitSize size) {
 template <class P>
 DockResult<> Layout<P>::validate() const {
     if (floating.size() > MAX_WINDOWS) return std::unexpected(DockError::TooLarge);
-    std::unordered_set<P> seen;
+    detail::SeenPanels<P> seen;
     std::size_t occurrences = 0;
     auto record = [&](const P& p) -> DockResult<> {
         if (occurrences == MAX_PANELS) return std::unexpected(DockError::TooLarge);
-        if (!seen.insert(p).second) return std::unexpected(DockError::DuplicatePanel);
+        if (!seen.insert(p)) return std::unexpected(DockError::DuplicatePanel);
         ++occurrences;
         return {};
     };
@@ -153,25 +264,7 @@ std::vector<P> Layout<P>::panels() const {
 
 template <class P>
 bool Layout<P>::same_group(const P& a, const P& b) const {
-    if (root) {
-        std::vector<const Node<P>*> pending{&*root};
-        while (!pending.empty()) {
-            const Node<P>* node = pending.back();
-            pending.pop_back();
-            if (const auto* s = std::get_if<Split<P>>(&node->value)) {
-                pending.push_back(&*s->second);
-                pending.push_back(&*s->first);
-            } else if (const auto* t = std::get_if<Tabs<P>>(&node->value)) {
-                if (detail::index_of(t->panels, a) && detail::index_of(t->panels, b)) return true;
-            } else {
-                const auto& entries = std::get<Stack<P>>(node->value).entries;
-                if (detail::entry_index(entries, a) && detail::entry_index(entries, b)) return true;
-            }
-        }
-    }
-    for (const auto& w : floating)
-        if (detail::index_of(w.panels, a) && detail::index_of(w.panels, b)) return true;
-    return false;
+    return detail::any_group(*this, [&](const auto& g) { return detail::group_has(g, a) && detail::group_has(g, b); });
 }
 
 // ---- take and insert ------------------------------------------------------------------------------
@@ -179,11 +272,7 @@ bool Layout<P>::same_group(const P& a, const P& b) const {
 template <class P>
 std::optional<StackEntry<P>> Layout<P>::take(const P& panel) {
     std::optional<StackEntry<P>> removed;
-    if (root) {
-        auto r = Tree<P>::remove_node(std::move(*root), panel);
-        root = std::move(r.node);
-        removed = std::move(r.entry);
-    }
+    if (root && detail::prune(*root, panel, removed)) root.reset();
     if (removed) return removed;
     for (auto& w : floating) {
         if (const auto i = detail::index_of(w.panels, panel)) {
@@ -218,8 +307,7 @@ DockResult<> Layout<P>::insert(const StackEntry<P>& entry, const P& anchor, cons
 template <class P>
 DockResult<> Layout<P>::restore(const P& panel, const Location<P>& location) {
     if (auto v = validate(); !v) return v;
-    const std::vector<P> present = panels();
-    if (detail::index_of(present, panel)) return std::unexpected(DockError::DuplicatePanel);
+    if (detail::holds(*this, panel)) return std::unexpected(DockError::DuplicatePanel);
     if (location.size && !valid_size(*location.size)) return std::unexpected(DockError::BadGeometry);
     if (location.stack && !valid_height(location.stack->second)) return std::unexpected(DockError::BadGeometry);
 
@@ -241,7 +329,7 @@ DockResult<> Layout<P>::restore(const P& panel, const Location<P>& location) {
         if (copy.root) return std::unexpected(DockError::DestinationMissing);
         copy.root = tabs<P>({panel}, 0);
     } else {
-        if (!detail::index_of(present, *location.anchor)) return std::unexpected(DockError::DestinationMissing);
+        if (!detail::holds(copy, *location.anchor)) return std::unexpected(DockError::DestinationMissing);
         const Zone* zone = location.placement.as_split();
         if (!zone || *zone == Zone::Center || location.sibling.empty()) {
             if (auto r = open_at(); !r) return r;
@@ -273,7 +361,7 @@ DockResult<> Layout<P>::restore(const P& panel, const Location<P>& location) {
 template <class P>
 DockResult<> Layout<P>::apply_inner(const Action<P>& action) {
     const auto fail = [](DockError e) -> DockResult<> { return std::unexpected(e); };
-    const auto holds = [&](const P& p) { return detail::index_of(panels(), p).has_value(); };
+    const auto holds = [&](const P& p) { return detail::holds(*this, p); };
     return std::visit(
         [&]<class A>(const A& a) -> DockResult<> {
             if constexpr (std::is_same_v<A, actions::Move<P>>) {
@@ -507,40 +595,8 @@ bool Tree<P>::insert_node(Node<P>& node, const StackEntry<P>& entry, const P& an
 
 template <class P>
 typename Tree<P>::Removal Tree<P>::remove_node(Node<P> node, const P& panel) {
-    if (auto* s = std::get_if<Split<P>>(&node.value)) {
-        Removal first = remove_node(std::move(*s->first), panel);
-        Removal second = remove_node(std::move(*s->second), panel);
-        Removal out;
-        out.entry = first.entry ? std::move(first.entry) : std::move(second.entry);
-        if (first.node && second.node) {
-            *s->first = std::move(*first.node);
-            *s->second = std::move(*second.node);
-            out.node = std::move(node);
-        } else if (first.node) {
-            out.node = std::move(first.node);
-        } else if (second.node) {
-            out.node = std::move(second.node);
-        }
-        return out;
-    }
-    if (auto* t = std::get_if<Tabs<P>>(&node.value)) {
-        if (t->panels.empty()) return {};
-        const auto i = detail::index_of(t->panels, panel);
-        if (!i) return {std::move(node), std::nullopt};
-        detail::erase_tab(t->panels, t->active, *i);
-        Removal out;
-        out.entry = StackEntry<P>{panel, true, std::nullopt};
-        if (!t->panels.empty()) out.node = std::move(node);
-        return out;
-    }
-    auto& entries = std::get<Stack<P>>(node.value).entries;
-    if (entries.empty()) return {};
-    const auto i = detail::entry_index(entries, panel);
-    if (!i) return {std::move(node), std::nullopt};
     Removal out;
-    out.entry = std::move(entries[*i]);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*i));
-    if (!entries.empty()) out.node = std::move(node);
+    if (!detail::prune(node, panel, out.entry)) out.node = std::move(node);
     return out;
 }
 

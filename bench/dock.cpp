@@ -1,0 +1,90 @@
+// The dock layout at its limits (a balanced tree of 8,191 nodes: 4,096 one-panel groups under
+// 4,095 splits, the largest tree a binary split can make within 8,192 nodes): validate, the
+// panel list, one Move through apply_with_permissions (its copy and both validations
+// included) and the JSON read, each on one core. Target: each within 1 ms, so that the
+// limits never cost a 60 Hz frame. Beside them, nlohmann::json's parse of the same text
+// (a tree of values only, no records).
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "quarn/ui/docking/json.h"
+#include "quarn/ui/docking/model.h"
+#include "zorva/json/read.h"
+#include "zorva/json/write.h"
+
+namespace {
+
+using namespace quarn::ui::docking::model;
+using Id = std::string;
+
+Node<Id> balanced(std::size_t leaves, std::size_t first) {
+    if (leaves == 1) return tabs<Id>({"panel" + std::to_string(first)});
+    const std::size_t left = leaves / 2;
+    return split<Id>(left % 2 ? SplitAxis::Vertical : SplitAxis::Horizontal, SplitSize::ratio(0.5f),
+                     balanced(left, first), balanced(leaves - left, first + left));
+}
+
+const Layout<Id>& at_the_limits() {
+    static const Layout<Id> layout = [] {
+        Layout<Id> l;
+        l.root = balanced(MAX_PANELS, 0);
+        if (!l.validate()) std::abort();
+        return l;
+    }();
+    return layout;
+}
+
+const PermissionFn<Id> ALL = [](const Id&) { return Permissions{}; };
+
+void BM_DockValidate(benchmark::State& state) {
+    const auto& l = at_the_limits();
+    for (auto _ : state) benchmark::DoNotOptimize(l.validate());
+}
+BENCHMARK(BM_DockValidate)->Unit(benchmark::kMicrosecond);
+
+void BM_DockPanels(benchmark::State& state) {
+    const auto& l = at_the_limits();
+    for (auto _ : state) benchmark::DoNotOptimize(l.panels());
+}
+BENCHMARK(BM_DockPanels)->Unit(benchmark::kMicrosecond);
+
+void BM_DockApplyMove(benchmark::State& state) {
+    // The first panel joins the last one's group: taken from one end of the tree, put at the other.
+    const Action<Id> move{actions::Move<Id>{"panel0", "panel4095", Placement<Id>::tab()}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Layout<Id> l = at_the_limits();
+        state.ResumeTiming();
+        if (!l.apply_with_permissions(move, ALL)) state.SkipWithError("the move was refused");
+        benchmark::DoNotOptimize(l);
+        state.PauseTiming();
+        { Layout<Id> gone = std::move(l); }  // the destruction is not the action's
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DockApplyMove)->Unit(benchmark::kMicrosecond);
+
+void BM_DockReadJson(benchmark::State& state) {
+    const std::string text = zorva::json::to_text(at_the_limits());
+    for (auto _ : state) {
+        auto l = from_dock_text<Layout<Id>>(text);
+        if (!l) state.SkipWithError("the layout did not read back");
+        benchmark::DoNotOptimize(l);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DockReadJson)->Unit(benchmark::kMicrosecond);
+
+void BM_DockParseJsonPeer(benchmark::State& state) {
+    const std::string text = zorva::json::to_text(at_the_limits());
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DockParseJsonPeer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
