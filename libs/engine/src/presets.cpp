@@ -1,5 +1,6 @@
 #include "zorva/engine/presets.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zorva::engine::presets {
@@ -26,17 +27,32 @@ std::string slug(std::string_view text) {
 
 namespace {
 
-// The looks the program carries, by id; their adjustments live with the render pipeline.
+// The looks the program carries, by id, in the order the menus list them; their
+// adjustments live with the render pipeline.
 const std::array<Look, 22>& looks() {
     static const std::array<Look, 22> table = {
-        Look{"bn.color"},           Look{"bn.vivid"},            Look{"bn.neutral"},
-        Look{"bn.portrait"},        Look{"bn.landscape"},        Look{"bn.mono"},
-        Look{"bn.bw.soft"},         Look{"bn.bw.sepia"},         Look{"bn.bw.mono-rich"},
-        Look{"bn.bw.red-filter"},   Look{"bn.film.warm-print"},  Look{"bn.film.cool-fade"},
-        Look{"bn.film.golden-hour"}, Look{"bn.film.faded-slide"}, Look{"bn.cine.teal-amber"},
-        Look{"bn.cine.night-blue"}, Look{"bn.cine.neon-dusk"},   Look{"bn.cine.desert-heat"},
-        Look{"bn.muted.matte-soft"}, Look{"bn.muted.pastel-haze"}, Look{"bn.muted.quiet-green"},
-        Look{"bn.muted.bleached"},
+        Look{"bn.color", "Color", "Basic"},
+        Look{"bn.neutral", "Neutral", "Basic"},
+        Look{"bn.vivid", "Vivid", "Basic"},
+        Look{"bn.landscape", "Landscape", "Basic"},
+        Look{"bn.portrait", "Portrait", "Basic"},
+        Look{"bn.mono", "Monochrome", "Basic"},
+        Look{"bn.film.warm-print", "Warm Print", "Film"},
+        Look{"bn.film.cool-fade", "Cool Fade", "Film"},
+        Look{"bn.film.golden-hour", "Golden Hour", "Film"},
+        Look{"bn.film.faded-slide", "Faded Slide", "Film"},
+        Look{"bn.cine.teal-amber", "Teal & Amber", "Cinematic"},
+        Look{"bn.cine.night-blue", "Night Blue", "Cinematic"},
+        Look{"bn.cine.desert-heat", "Desert Heat", "Cinematic"},
+        Look{"bn.cine.neon-dusk", "Neon Dusk", "Cinematic"},
+        Look{"bn.muted.matte-soft", "Matte Soft", "Muted"},
+        Look{"bn.muted.bleached", "Bleached", "Muted"},
+        Look{"bn.muted.pastel-haze", "Pastel Haze", "Muted"},
+        Look{"bn.muted.quiet-green", "Quiet Green", "Muted"},
+        Look{"bn.bw.mono-rich", "Mono Rich", "B&W"},
+        Look{"bn.bw.red-filter", "Mono Red Filter", "B&W"},
+        Look{"bn.bw.soft", "Mono Soft", "B&W"},
+        Look{"bn.bw.sepia", "Sepia Tone", "B&W"},
     };
     return table;
 }
@@ -48,6 +64,13 @@ const Look* profile(std::string_view id) {
         if (look.id == id) return &look;
     }
     return nullptr;
+}
+
+std::vector<std::string> profile_groups() {
+    std::vector<std::string> groups;
+    for (const auto& look : looks())
+        if (std::ranges::find(groups, look.group) == groups.end()) groups.push_back(look.group);
+    return groups;
 }
 
 }  // namespace zorva::engine::presets

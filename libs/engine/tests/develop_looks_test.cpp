@@ -124,6 +124,43 @@ TEST(DevelopProfile, EveryCarriedLookIsKnown) {
     EXPECT_EQ(zorva::engine::presets::profile(""), nullptr);
 }
 
+TEST(DevelopProfile, LooksNamesAndGroupsInMenuOrder) {
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* group;
+    };
+    const Case cases[] = {
+        {"bn.color", "Color", "Basic"},
+        {"bn.mono", "Monochrome", "Basic"},
+        {"bn.cine.teal-amber", "Teal & Amber", "Cinematic"},
+        {"bn.muted.bleached", "Bleached", "Muted"},
+        {"bn.bw.red-filter", "Mono Red Filter", "B&W"},
+        {"bn.bw.sepia", "Sepia Tone", "B&W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto* look = zorva::engine::presets::profile(c.id);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->name, c.name);
+        EXPECT_EQ(look->group, c.group);
+    }
+    EXPECT_EQ(zorva::engine::presets::profile_groups(),
+              (std::vector<std::string>{"Basic", "Film", "Cinematic", "Muted", "B&W"}));
+}
+
+TEST(DevelopProfile, ProfileInfoLooksBeforeImportedLuts) {
+    auto s = session_of(1);
+    s.library.prefs.lut_profiles.push_back({"lut:teal", "Teal", "Imported", "/luts/teal.cube"});
+    // A LUT named like a look never hides the look.
+    s.library.prefs.lut_profiles.push_back({"bn.vivid", "Not Vivid", "Imported", "/luts/v.cube"});
+    using Info = std::optional<std::pair<std::string, std::string>>;
+    EXPECT_EQ(s.profile_info("bn.vivid"), (Info{{"Vivid", "Basic"}}));
+    EXPECT_EQ(s.profile_info("lut:teal"), (Info{{"Teal", "Imported"}}));
+    EXPECT_EQ(s.profile_info("lut:other"), std::nullopt);
+    EXPECT_EQ(s.profile_info("bn.bw"), std::nullopt);
+}
+
 TEST(DevelopProfile, ImportedLutProfilesAreKnownByTheirExactId) {
     auto s = session_of(1);
     s.library.prefs.lut_profiles.push_back({"lut:teal", "Teal", "Imported", "/luts/teal.cube"});

@@ -72,7 +72,8 @@ def grid_of_twelve(program, write_library, env, home):
     process, port = start(program, ["--library", library], env)
     client = Client(port)
     client.ok("ui.resize", {"width": 1280, "height": 800})
-    client.ok("ui.set", {"view": "photoGrid"})
+    # The grid has the window's width: the tools panel is hidden.
+    client.ok("ui.set", {"view": "photoGrid", "right": "none"})
 
     # A click selects one photo; a Shift-click adds the range from it in view order (newest
     # first: the library's ids count up). The events land over the next frames.

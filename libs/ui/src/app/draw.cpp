@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/second/second.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/panels/bars/topbar.h"
 #include "zorva/ui/state/state.h"
@@ -176,13 +177,28 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
         // The central area has no padding; the popups opened inside it keep the style's.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        // The tools panel takes a column at the right while a tab of it is chosen.
+        const float height = std::max(viewport->Size.y - top - bottom, 1.0f);
+        const float tools = state.right != state::RightPanel::None && !library_problem
+                                ? std::clamp(state.right_width, 0.0f, std::max(viewport->Size.x - 1.0f, 0.0f))
+                                : 0.0f;
         ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-        ImGui::SetNextWindowSize({viewport->Size.x, std::max(viewport->Size.y - top - bottom, 1.0f)});
+        ImGui::SetNextWindowSize({viewport->Size.x - tools, height});
         central_window("##central", bg);
         ImGui::PopStyleVar();
         draw_central(frame);
         ImGui::End();
         ImGui::PopStyleColor();
+        if (tools > 0) {
+            const ImVec2 at{viewport->Pos.x + viewport->Size.x - tools, viewport->Pos.y + top};
+            ImGui::SetNextWindowPos(at);
+            ImGui::SetNextWindowSize({tools, height});
+            bar_window("tools_panel");
+            kit::Ui panel(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + tools, at.y + height}},
+                          kit::Id::of("tools_panel"));
+            panels::right::show(*this, panel);
+            ImGui::End();
+        }
         lights_out();
     }
     ImGui::PopStyleVar(2);

@@ -180,6 +180,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     app.state.view = state::ViewMode::Detail;
     app.state.filmstrip = false;
     app.state.navigator = false;
+    app.state.right = state::RightPanel::None;  // the loupe has the window's width
     c.setup(app);
     // The jobs that will come back (a held main render never does).
     const auto waiting = [&] {

@@ -25,12 +25,16 @@ std::string slug(std::string_view text);
 // The built-in develop presets in their fixed order: none until the program carries its own.
 std::vector<develop::presets::Preset> builtin();
 
-// A built-in look.
+// A built-in look: its id, English name and group.
 struct Look {
     std::string id;
+    std::string name;
+    std::string group;
 };
 // The built-in look with that id (one of the 22 the program carries), else none.
 const Look* profile(std::string_view id);
+// The looks' groups in the order they first appear, each once.
+std::vector<std::string> profile_groups();
 
 struct PresetList {
     std::vector<develop::presets::Preset> presets;  // built-in first, then the user's

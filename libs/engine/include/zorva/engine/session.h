@@ -303,6 +303,9 @@ public:
     std::optional<catalog::model::SharedSettings> develop_of(PhotoId photo) const;
     // Where the photo stands with AI Denoise.
     denoise::PhotoState denoise_photo_state(PhotoId photo) const;
+    // The English name and group of a profile id: a built-in look, else an imported LUT
+    // profile; none for any other id.
+    std::optional<std::pair<std::string, std::string>> profile_info(std::string_view id) const;
     // What the before view of the photo shows: its before entry, else its import state, with
     // the framing (crop and orientation) of its current settings.
     develop::settings::DevelopSettings before_settings(const catalog::model::Photo& photo) const;

@@ -71,6 +71,7 @@ struct Fixture {
           }()) {
         app.state.view = mode;
         app.state.thumb_size = 160;
+        app.state.right = state::RightPanel::None;  // the grid has the window's width
         app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
         app.answer_command = [this](std::string_view id, const json&) -> std::optional<Answer> {
             if (const auto it = answers.find(id); it != answers.end()) return it->second;

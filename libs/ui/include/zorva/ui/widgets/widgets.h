@@ -92,6 +92,11 @@ std::optional<std::size_t> segmented(kit::Ui& ui, std::string_view key, std::spa
 // The new rating when a star was clicked this frame (0 clears).
 std::optional<std::uint8_t> stars(kit::Ui& ui, std::string_view key, std::uint8_t rating, float cell);
 
+// A check box with its label, registered as `name`; the state a click asks for. `label` and
+// `hover` are English, shown translated unless `translate` is false.
+std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
+                              std::string_view hover = {}, bool translate = true);
+
 void divider(kit::Ui& ui);
 // A separator line inside a menu, as wide as the menu's entries so far (a popup's region
 // has no width of its own to fill).

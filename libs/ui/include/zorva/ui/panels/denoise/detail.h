@@ -1,0 +1,19 @@
+#pragma once
+// The AI Denoise row of the Edit panel's Detail section: its on/off check box and one status
+// line under the amount slider.
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/ui/kit/ui.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::denoise {
+
+// The "AI Denoise" check box, interactive only when `applicable`.
+void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable);
+// Where the photo stands with AI Denoise, as one line; `amount` is 0 while it is off.
+void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount);
+
+}  // namespace zorva::ui::panels::denoise

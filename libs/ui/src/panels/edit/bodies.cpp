@@ -1,0 +1,180 @@
+// The bodies of the Light, Effects, Detail, Optics and Calibration sections: their sliders
+// in order with the rules that make some inactive, flyouts, check boxes and notes.
+
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "panels/edit/parts.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/denoise/detail.h"
+#include "zorva/ui/panels/edit/edit.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::edit {
+namespace {
+
+using nlohmann::json;
+
+void sliders(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, std::span<const std::string_view> keys,
+             bool enabled = true) {
+    for (const std::string_view key : keys) control(app, ui, shown, key, enabled);
+}
+
+constexpr std::array<std::string_view, 6> LIGHT_SLIDERS{"light.exposure", "light.contrast", "light.highlights",
+                                                        "light.shadows",  "light.whites",   "light.blacks"};
+constexpr std::array<std::string_view, 6> SDR_SLIDERS{"hdr.sdrBrightness", "hdr.sdrContrast", "hdr.sdrHighlights",
+                                                      "hdr.sdrShadows",    "hdr.sdrWhites",   "hdr.sdrClarity"};
+
+void vignette_style(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+    // translated
+    static constexpr std::array<std::string_view, 3> LABELS{"Highlight", "Color", "Paint"};
+    static constexpr std::array<widgets::SegmentedOption, 3> OPTIONS{{
+        {LABELS[0], "highlightPriority"},
+        {LABELS[1], "colorPriority"},
+        {LABELS[2], "paintOverlay"},
+    }};
+    ui.frame({.margin = kit::Margin{24, 22, 2, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+        const auto current = static_cast<std::size_t>(shown.vignette.style);
+        if (const auto picked = widgets::segmented(f, "vignetteStyle", OPTIONS, current, OPTIONS.size()))
+            (void)app.run_typed("develop.merge", {{"settings", {{"vignette", {{"style", OPTIONS[*picked].id}}}}}});
+    });
+}
+
+void lens_corrections(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    ui.frame({.margin = kit::Margin{24, 22, 4, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+        f.allocate_space({f.available_width(), 0});
+        if (const auto on = widgets::check_box(f, "check:optics.removeCa", "Remove Chromatic Aberration",
+                                               shown.optics.remove_ca))
+            (void)app.run_typed("develop.merge",
+                                {{"settings", {{"optics", {{"remove_ca", *on}}}}}, {"label", "Remove CA"}});
+        if (const auto on = widgets::check_box(f, "check:optics.lensProfile", "Enable Lens Corrections",
+                                               shown.optics.lens_profile))
+            (void)app.run_typed("develop.merge",
+                                {{"settings", {{"optics", {{"lens_profile", *on}}}}}, {"label", "Lens Corrections"}});
+        if (shown.optics.lens_profile && !facts.embedded_lens) {
+            const kit::Galley g = kit::Galley::layout(i18n::tr("No lens data embedded in this file."),
+                                                      {.size = 11, .wrap_width = f.available_width()});
+            f.painter().galley(f.allocate_space({f.available_width(), g.size().y}).min, g, t.text_weak);
+        }
+    });
+}
+
+}  // namespace
+
+void hdr_row(ZorvaApp& app, kit::Ui& ui) {
+    ui.frame({.margin = kit::Margin{24, 22, 4, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+        f.allocate_space({f.available_width(), 0});
+        // Both texts are shown as they are.
+        if (const auto on = widgets::check_box(
+                f, "check:hdrVisualize", "Visualize HDR", app.state.hdr_visualize,
+                "Grey below SDR white; yellow, orange, red, magenta up to 1, 2, 3 and over 3 stops above it", false))
+            app.state.hdr_visualize = *on;
+    });
+}
+
+void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+    const bool hdr = shown.hdr.enabled;
+    if (hdr) {
+        hdr_row(app, ui);
+        control(app, ui, shown, "hdr.maxEv", true);
+    }
+    sliders(app, ui, shown, LIGHT_SLIDERS);
+    gap(ui, 6);
+    if (hdr && flyout(app, ui, "sdrRendition", "SDR Rendition", icons::Icon::Sun)) {
+        sliders(app, ui, shown, SDR_SLIDERS);
+        gap(ui, 6);
+    }
+    // The tone-curve editor has its place in this flyout once it is built.
+    (void)flyout(app, ui, "curve", "Curve", icons::Icon::Curve);
+    gap(ui, 8);
+}
+
+void effects_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+    static constexpr std::array<std::string_view, 3> PRESENCE{"effects.texture", "effects.clarity", "effects.dehaze"};
+    static constexpr std::array<std::string_view, 4> VIGNETTE{"vignette.midpoint", "vignette.feather",
+                                                              "vignette.roundness", "vignette.highlights"};
+    static constexpr std::array<std::string_view, 2> GRAIN{"grain.size", "grain.roughness"};
+    sliders(app, ui, shown, PRESENCE);
+    sub_title(ui, "Vignette");
+    vignette_style(app, ui, shown);
+    control(app, ui, shown, "vignette.amount", true);
+    sliders(app, ui, shown, VIGNETTE, shown.vignette.amount != 0);
+    sub_title(ui, "Grain");
+    control(app, ui, shown, "grain.amount", true);
+    sliders(app, ui, shown, GRAIN, shown.grain.amount != 0);
+    gap(ui, 8);
+}
+
+void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
+    static constexpr std::array<std::string_view, 3> SHARPEN{"detail.sharpenRadius", "detail.sharpenDetail",
+                                                             "detail.sharpenMasking"};
+    static constexpr std::array<std::string_view, 6> NOISE{"detail.nrLuminance", "detail.nrDetail",
+                                                           "detail.nrContrast",  "detail.nrColor",
+                                                           "detail.nrColorDetail", "detail.nrColorSmoothness"};
+    control(app, ui, shown, "detail.sharpenAmount", true);
+    sliders(app, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
+    sub_title(ui, "AI Denoise");
+    using Kind = engine::denoise::PhotoState::Kind;
+    const bool applicable = app.session.denoise_photo_state(photo).kind != Kind::notApplicable;
+    const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
+    denoise::detail_toggle(app, ui, photo, on, applicable);
+    control(app, ui, shown, "enhance.denoise", applicable && on);
+    denoise::detail_status(app, ui, photo, on ? shown.enhance.denoise : 0);
+    sub_title(ui, "Noise Reduction");
+    sliders(app, ui, shown, NOISE);
+    gap(ui, 8);
+}
+
+void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
+    lens_corrections(app, ui, shown, facts);
+    if (shown.optics.lens_profile) {
+        const float top = ui.cursor().y;
+        control(app, ui, shown, "optics.profileDistortion", facts.embedded_lens);
+        control(app, ui, shown, "optics.profileVignetting", facts.embedded_lens);
+        if (!facts.embedded_lens) {
+            const kit::Rect area{{ui.max_rect().min.x, top}, {ui.max_rect().max.x, ui.cursor().y}};
+            ui.on_hover_text(ui.interact(area, kit::Id::of("lensProfileWhy"), kit::Sense::hover()),
+                             i18n::tr("No lens profile for this photo: only DNG files with embedded lens "
+                                      "corrections have one."));
+        }
+    }
+    sub_title(ui, "Manual");
+    control(app, ui, shown, "optics.distortion", true);
+    control(app, ui, shown, "optics.vignetting", true);
+    control(app, ui, shown, "optics.vignettingMidpoint", shown.optics.vignetting != 0);
+    gap(ui, 6);
+    if (flyout(app, ui, "defringe", "Defringe", icons::Icon::Eyedropper)) {
+        static constexpr std::array<std::string_view, 2> PURPLE{"optics.defringePurpleHueLo",
+                                                                "optics.defringePurpleHueHi"};
+        static constexpr std::array<std::string_view, 2> GREEN{"optics.defringeGreenHueLo", "optics.defringeGreenHueHi"};
+        static constexpr std::array<std::string_view, 2> CA{"optics.caRed", "optics.caBlue"};
+        control(app, ui, shown, "optics.defringePurple", true);
+        sliders(app, ui, shown, PURPLE, shown.optics.defringe_purple_amount > 0);
+        control(app, ui, shown, "optics.defringeGreen", true);
+        sliders(app, ui, shown, GREEN, shown.optics.defringe_green_amount > 0);
+        sub_title(ui, "Lateral Chromatic Aberration");
+        sliders(app, ui, shown, CA);
+    }
+    gap(ui, 8);
+}
+
+void calibration_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+    sub_title(ui, "Shadows");
+    control(app, ui, shown, "calibration.shadowsTint", true);
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> PRIMARIES{{
+        {"red", "Red Primary"}, {"green", "Green Primary"}, {"blue", "Blue Primary"}}};
+    for (const auto& [name, title] : PRIMARIES) {
+        sub_title(ui, title);
+        control(app, ui, shown, fmt::format("calibration.{}Hue", name), true);
+        control(app, ui, shown, fmt::format("calibration.{}Sat", name), true);
+    }
+    gap(ui, 8);
+}
+
+}  // namespace zorva::ui::panels::edit

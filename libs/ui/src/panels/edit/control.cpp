@@ -1,0 +1,32 @@
+// The develop slider: the shared slider widget bound to a control key, its gestures turned
+// into begin / set / end so that each becomes one undo step.
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/develop/control_keys.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/edit/edit.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/slider.h"
+
+namespace zorva::ui::panels::edit {
+
+void control(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& settings, std::string_view key, bool enabled) {
+    const develop::controls::ControlSpec* spec = develop::controls::find(key);
+    if (!spec) return;
+    const double value = develop::controls::get(settings, key).value_or(spec->default_value);
+    const widgets::SliderOut out = widgets::slider(ui, *spec, enabled, std::nullopt, value);
+    if (!enabled) return;
+    // The label goes untranslated: it becomes the undo step's name.
+    if (out.started && !out.reset) {
+        (void)app.run_typed("develop.beginInteraction", {{"label", spec->label}});
+        app.state.runtime.dragged_control = std::string(spec->id);
+    }
+    if (out.changed) (void)app.run_typed("develop.set", {{"control", key}, {"value", *out.changed}});
+    if (out.ended || out.reset) {
+        (void)app.run_typed("develop.endInteraction", nlohmann::json::object());
+        app.state.runtime.dragged_control.reset();
+    }
+}
+
+}  // namespace zorva::ui::panels::edit

@@ -1,0 +1,227 @@
+// The Edit panel's frame: the shown settings, the order of its rows, the section chrome and
+// flyouts, the deferred Reset and the reload of preview-only photos.
+
+#include <array>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "panels/edit/parts.h"
+#include "panels/text.h"
+#include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/session.h"
+#include "zorva/pipeline/local/white_balance.h"
+#include "zorva/pipeline/source.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/panels/edit/edit.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/shortcut_text.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::edit {
+namespace {
+
+using nlohmann::json;
+
+struct PanelSection {
+    std::string_view id, title;
+    std::span<const std::string_view> covers;
+};
+
+constexpr std::array<std::string_view, 2> LIGHT{"light", "curve"};
+constexpr std::array<std::string_view, 5> COLOR{"color", "mixer", "bwMix", "pointColor", "grading"};
+constexpr std::array<std::string_view, 3> EFFECTS{"effects", "vignette", "grain"};
+constexpr std::array<std::string_view, 1> DETAIL{"detail"};
+constexpr std::array<std::string_view, 1> OPTICS{"optics"};
+constexpr std::array<std::string_view, 1> CALIBRATION{"calibration"};
+
+// translated
+constexpr std::array<std::string_view, 6> TITLES{"Light", "Color", "Effects", "Detail", "Optics", "Calibration"};
+
+constexpr std::array<PanelSection, 6> SECTIONS{{
+    {"light", TITLES[0], LIGHT},
+    {"color", TITLES[1], COLOR},
+    {"effects", TITLES[2], EFFECTS},
+    {"detail", TITLES[3], DETAIL},
+    {"optics", TITLES[4], OPTICS},
+    {"calibration", TITLES[5], CALIBRATION},
+}};
+
+}  // namespace
+
+std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, PhotoId photo) {
+    const PhotoFacts facts = photo_facts(app, photo);
+    std::shared_ptr<const DevelopSettings> doc;
+    if (auto stored = app.session.develop_of(photo)) doc = stored->handle();
+    if (!doc) doc = std::make_shared<const DevelopSettings>();
+    using develop::settings::WbMode;
+    if (doc->wb.mode == WbMode::AsShot && facts.relative_wb) {
+        auto copy = std::make_shared<DevelopSettings>(*doc);
+        copy->wb.temp = 6500;
+        copy->wb.tint = 0;
+        return copy;
+    }
+    if (facts.absolute_wb()) {
+        const color::TempTint wb = pipeline::local::effective_wb(app.session.source_info(photo), *doc);
+        auto copy = std::make_shared<DevelopSettings>(*doc);
+        copy->wb.temp = wb.temp;
+        copy->wb.tint = wb.tint;
+        return copy;
+    }
+    return doc;
+}
+
+namespace {
+
+void title_row(kit::Ui& ui) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const kit::Rect row = ui.allocate_space({ui.available_width(), 40});
+    const std::string_view text = i18n::tr("Edit");
+    const kit::Galley g = kit::Galley::layout(text, {.size = 15, .family = theme::SEMIBOLD_FAMILY});
+    ui.painter().galley({row.min.x + 24, row.max.y - 10 - g.size().y / 2}, g, t.text);
+}
+
+void solo_menu(ZorvaApp& app, kit::Ui& menu, std::string_view id, std::string_view title) {
+    if (const auto on = widgets::check_box(menu, "sectionMenu:solo", "Solo Mode", app.state.single_panel)) {
+        if (auto r = app.run_typed("view.soloSections", {{"on", *on}}); !r)
+            app.toast_for(r.error().message, toast::SHORT_SECONDS);
+        ImGui::CloseCurrentPopup();
+    }
+    widgets::menu_separator(menu);
+    reset_menu(app, menu, id, title);
+}
+
+}  // namespace
+
+PhotoFacts photo_facts(const ZorvaApp& app, PhotoId photo) {
+    PhotoFacts f;
+    const auto* p = app.session.library.catalog.find_photo(photo);
+    if (!p) return f;
+    f.raw = p->kind == catalog::model::MediaKind::Raw;
+    f.preview_only = p->preview_only;
+    f.relative_wb = p->relative_wb();
+    f.embedded_lens = p->embedded_lens.has_value();
+    return f;
+}
+
+void padded(kit::Ui& ui, float top, float bottom, const std::function<void(kit::Ui&)>& add) {
+    ui.frame({.margin = kit::Margin{24, 22, top, bottom}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+        f.allocate_space({f.available_width(), 0});  // the row spans the width
+        add(f);
+    });
+}
+
+void gap(kit::Ui& ui, float points) { ui.allocate_space({ui.available_width(), points}); }
+
+void sub_title(kit::Ui& ui, std::string_view text) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const kit::Rect row = ui.allocate_space({ui.available_width(), 30});
+    const std::string_view shown = i18n::tr(text);
+    const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = theme::SEMIBOLD_FAMILY});
+    ui.painter().galley({row.min.x + 24, row.center().y + 4 - g.size().y / 2}, g, t.text_dim);
+}
+
+std::span<const std::string_view> panel_sections(std::string_view id) {
+    for (const PanelSection& s : SECTIONS)
+        if (s.id == id) return s.covers;
+    return {};
+}
+
+std::string reset_tip(ZorvaApp& app, bool mac) {
+    std::string tip(i18n::tr("Reset all edits"));
+    std::string_view fallback;
+    for (const auto& spec : engine::cmd::command_specs())
+        if (spec.id == "develop.reset") fallback = spec.shortcut.value_or("");
+    if (const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "develop.reset", fallback))
+        tip += " (" + widgets::shortcut_text(*shortcut, mac) + ")";
+    return tip;
+}
+
+void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo) {
+    (void)ctx;  // the toasts are the application's
+    if (auto r = app.run_typed("photo.reload", {{"ids", json::array({photo.value})}}); !r) {
+        app.toast_error(r.error().message);
+        return;
+    }
+    const auto* p = app.session.library.catalog.find_photo(photo);
+    const bool decoded = p && !p->preview_only;
+    app.toast_for(std::string(i18n::tr(decoded ? "This raw is now developed from its raw data"
+                                               : "This raw variant still can't be decoded")),
+                  toast::SHORT_SECONDS);
+}
+
+void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
+             const std::function<void(kit::Ui&)>& body) {
+    const auto& open_list = app.state.open_sections;
+    const bool open = std::ranges::find(open_list, id) != open_list.end();
+    const bool enabled = shown.section_enabled(id);
+    const widgets::SectionHeader header = widgets::section_header(ui, id, title, open, enabled);
+    if (header.eye) {
+        (void)app.run_typed("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
+    } else if (header.response.clicked()) {
+        const bool solo = header.response.modifiers().alt;
+        if (auto r = app.run_typed(fmt::format("section.{}", id), {{"solo", solo}}); !r)
+            app.toast_for(r.error().message, toast::SHORT_SECONDS);
+    }
+    ui.context_menu(header.response, [&](kit::Ui& menu) { solo_menu(app, menu, id, title); });
+    if (open) body(ui);
+    widgets::divider(ui);
+}
+
+bool flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon) {
+    const auto& list = app.state.open_flyouts;
+    const bool open = std::ranges::find(list, id) != list.end();
+    if (widgets::flyout_row(ui, id, label, icon, open).clicked()) app.state.toggle_flyout(id);
+    return open;
+}
+
+void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
+    const PhotoFacts facts = photo_facts(app, photo);
+    const std::shared_ptr<const DevelopSettings> held = shown_settings(app, photo);
+    const DevelopSettings& shown = *held;
+    const auto& st = app.state;
+    // The histogram and soft proofing have their places here once they are built.
+    if (st.soft_proof) widgets::divider(ui);
+    title_row(ui);
+    bool reset_request = false;
+    padded(ui, 8, 14, [&](kit::Ui& row) { quick_actions(app, row, shown, reset_request); });
+    if (facts.preview_only) {
+        padded(ui, 0, 12, [&](kit::Ui& row) {
+            if (widgets::preview_only_notice(row, "edit", *facts.preview_only)) reload_preview_only(app, row.ctx(), photo);
+        });
+    }
+    const std::size_t selected = app.session.library.view.selection.size();
+    if (selected >= 2) {
+        // Quick develop has its place here in the grid views once it is built.
+        if (!app.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(app, row); });
+        // Read again: a sync turned on in the row above shows its notice in this frame.
+        if (app.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(app, row, selected); });
+    }
+    widgets::divider(ui);
+    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown); });
+    if (shown.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
+        control(app, ui, shown, "profile.amount", true);
+        gap(ui, 6);
+    }
+    if (app.session.source_info(photo).local_tone)
+        padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(app, row, shown); });
+    widgets::divider(ui);
+    for (const PanelSection& s : SECTIONS) {
+        section(app, ui, s.id, s.title, shown, [&](kit::Ui& body) {
+            if (s.id == "light") light_body(app, body, shown);
+            // The Color section's body comes with its own piece of work.
+            if (s.id == "effects") effects_body(app, body, shown);
+            if (s.id == "detail") detail_body(app, body, shown, photo);
+            if (s.id == "optics") optics_body(app, body, shown, facts);
+            if (s.id == "calibration") calibration_body(app, body, shown);
+        });
+    }
+    gap(ui, 40);
+    if (reset_request) (void)app.run_typed("develop.reset", json::object());
+}
+
+}  // namespace zorva::ui::panels::edit

@@ -1,0 +1,65 @@
+#pragma once
+// The Edit panel's pieces, shared by its units: the facts of the shown photo, padded rows,
+// the section chrome, flyouts and the section bodies and header rows.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/develop/document.h"
+#include "zorva/ui/icons/icons.h"
+#include "zorva/ui/kit/ui.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::edit {
+
+using catalog::model::PhotoId;
+using develop::settings::DevelopSettings;
+
+// What the catalog record says of the shown photo; all false for a photo it lacks.
+struct PhotoFacts {
+    bool raw = false;
+    std::optional<std::string> preview_only;
+    bool relative_wb = false;
+    bool embedded_lens = false;
+    // A raw decoded from its data whose white balance is kelvin and tint.
+    bool absolute_wb() const { return raw && !preview_only && !relative_wb; }
+};
+PhotoFacts photo_facts(const ZorvaApp& app, PhotoId photo);
+
+// A frame 24 points in on the left, 22 on the right, with the given top and bottom padding.
+void padded(kit::Ui& ui, float top, float bottom, const std::function<void(kit::Ui&)>& add);
+void gap(kit::Ui& ui, float points);
+
+// A collapsible section: header with its eye, context menu, the body while open, divider.
+void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
+             const std::function<void(kit::Ui&)>& body);
+// A flyout row; whether it was open at the start of the frame (its block is drawn then).
+bool flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon);
+
+// The section bodies.
+void hdr_row(ZorvaApp& app, kit::Ui& ui);
+void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void effects_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
+void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts);
+void calibration_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+
+// The header rows.
+void quick_actions(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request);
+void sync_row(ZorvaApp& app, kit::Ui& ui);
+void auto_sync_notice(ZorvaApp& app, kit::Ui& ui, std::size_t selected);
+void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void camera_local_tone_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+// The shown name of a profile id: a look's translated, an imported one's as stored, else "Color".
+std::string profile_display_name(const ZorvaApp& app, std::string_view id);
+// "Auto Sync: edits apply to N photos" in the UI language.
+std::string auto_sync_text(std::size_t selected);
+
+}  // namespace zorva::ui::panels::edit

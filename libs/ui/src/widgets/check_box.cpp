@@ -1,0 +1,30 @@
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::widgets {
+
+std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
+                              std::string_view hover, bool translate) {
+    constexpr float HEIGHT = 24, BOX = 14;
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const std::string_view shown = translate ? i18n::tr(label) : label;
+    const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+    const auto [rect, r] = ui.allocate_exact_size({BOX + 8 + g.size().x, HEIGHT}, kit::Sense::click_only());
+    ctx.register_widget({r.id, kit::Role::CheckBox, std::string(shown), std::nullopt, checked, r.enabled, std::nullopt,
+                         rect});
+    register_widget(ctx, std::string(name), rect);
+    kit::Painter& p = ui.painter();
+    const kit::Rect box = kit::Rect::from_min_size({rect.min.x, rect.center().y - BOX / 2}, {BOX, BOX});
+    const kit::Color32 fill = checked ? t.accent : r.hovered() ? t.control_hover : t.control;
+    p.rect_filled(box, 3, r.enabled ? fill : theme::scaled(fill, 0.7f));
+    if (!checked) p.rect_stroke(box, 3, {1, t.control_border});
+    if (checked) icons::paint_with(p, box.shrink(1), icons::Icon::Check, kit::Color32{255, 255, 255, 255});
+    p.galley({box.max.x + 8, rect.center().y - g.size().y / 2}, g, r.enabled ? t.text : t.text_disabled);
+    if (!hover.empty()) ui.on_hover_text(r, translate ? i18n::tr(hover) : hover);
+    if (r.enabled && (r.clicked() || r.activated())) return !checked;
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::widgets

@@ -1,0 +1,77 @@
+// The tools panel's Edit tab in a real window: its Light and Effects sections drawn by the
+// window's renderer after a drag on a slider through the window's own input, against the
+// reference.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "loupe_renders.h"
+#include "reference_picture.h"
+#include "zorva/catalog/ops/op.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/testing.h"
+#include "zorva/ui/panels/right/right.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/widgets.h"
+#include "fixtures/shared_glyphs.h"
+
+namespace zorva::ui::edit_window {
+namespace {
+
+namespace zm = catalog::model;
+using nlohmann::json;
+
+TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
+    engine::Session session;
+    auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg", "JPG", 600, 400,
+                               "2026-01-02T03:04:05");
+    (void)session.library.catalog.apply(catalog::ops::AddPhoto{p});
+    session.library.view.active = zm::PhotoId{1};
+    session.library.view.selection = {zm::PhotoId{1}};
+    ZorvaApp app(std::move(session), Services{});
+    app.fonts = testing_support::app_fonts();
+    app.state.open_sections = {"light", "effects"};
+    ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", {{"vignette", {{"amount", -30}}}}}}));
+
+    kit::testing::Options options;
+    options.width = 270;
+    options.height = 1100;
+    options.logic = [&app](const shell::Frame& frame) {
+        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+    };
+    std::optional<kit::Rect> track;
+    std::vector<json> sets;
+    app.on_command = [&](std::string_view id, const json& params) {
+        if (id == "develop.set") sets.push_back(params);
+    };
+    // The fonts come with the first frames; then a drag of Exposure to the right.
+    const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
+        if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
+        if (!track) return std::nullopt;
+        const float x = track->min.x + track->width() / 2, y = track->center().y;
+        switch (i) {
+            case 3: return kit::testing::Step{{kit::testing::move(x, y), kit::testing::press(x, y)}, 0, false};
+            case 4: return kit::testing::Step{{kit::testing::move(x + 10, y)}, 0, false};
+            case 5: return kit::testing::Step{{kit::testing::move(x + 40, y)}, 0, false};
+            case 6: return kit::testing::Step{{kit::testing::release(x + 40, y)}, 0, false};
+            case 7: return kit::testing::Step{{kit::testing::move(4, 4)}, 0, false};
+            case 8: return kit::testing::Step{{}, 0, true};
+            default: return std::nullopt;
+        }
+    };
+    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) {
+        panels::right::show(app, ui);
+        const auto& registry = widgets::take_registry(ui.ctx());
+        if (const auto* w = widgets::find(registry, "slider:light.exposure")) track = w->rect;
+    });
+    ASSERT_TRUE(frames) << frames.error();
+    ASSERT_FALSE(sets.empty()) << "the window's drag edited";
+    EXPECT_GT(app.session.develop_of(zm::PhotoId{1}).value()->light.exposure, 0);
+    zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-light-effects.png",
+                                         testing_support::opaque_picture(frames->back()));
+}
+
+}  // namespace
+}  // namespace zorva::ui::edit_window
