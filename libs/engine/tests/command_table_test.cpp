@@ -146,7 +146,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 258u);
+    EXPECT_EQ(later, 200u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -159,8 +159,7 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"later_group", "library.refresh", nullptr,
-         "command `library.refresh` is not available right now: not implemented yet"},
+        {"later_group", "print.get", nullptr, "command `print.get` is not available right now: not implemented yet"},
         {"defined_here", "photo.convertToDng", nullptr,
          "command `photo.convertToDng` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},
@@ -212,8 +211,12 @@ TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
     const auto list = zorva::json::to_text(infos[367]);
     EXPECT_EQ(list.rfind(R"({"id":"activity.list","label":"Background Tasks","menu":[],"shortcut":null,"params":)", 0), 0u);
     EXPECT_TRUE(list.ends_with(R"(,"enabled":true})"));
-    EXPECT_EQ(zorva::json::to_text(infos[2]),
-              R"({"id":"library.source","label":"library.source","menu":[],"shortcut":null,"params":"",)"
+    EXPECT_EQ(zorva::json::to_text(infos[4]),
+              R"({"id":"library.folders","label":"Library Folders","menu":[],"shortcut":null,"params":"{} )"
+              "\u2192"
+              R"x( [{name, path, count, own, volume, selectable, label?, children}] the disks and the folders )x"
+              R"x(the library's photos were imported from, with photo counts (subfolders included in `count`); show )x"
+              R"x(one with library.source {kind: libraryFolder, path} (rows with selectable false only open)",)x"
               R"("enabled":false,"disabled_reason":"not implemented yet"})");
 }
 

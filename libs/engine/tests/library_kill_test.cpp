@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,37 @@ Model read_back(const fs::path& folder) {
     return out;
 }
 
+// A child process with the library open, running `body` (which writes its acknowledgements
+// to the descriptor it is given, and answers the exit status); the parent reads them from
+// `acks`.
+struct Child {
+    pid_t pid = -1;
+    int acks = -1;
+};
+
+template <class Body>
+Child start_child(const fs::path& folder, Body body) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Session s;
+        if (!s.open_library(folder, false)) _exit(3);
+        _exit(body(s, fds[1]));
+    }
+    close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Killed now: whether it ended so, or had finished with success; never failed.
+bool killed_or_done(const Child& child) {
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
@@ -125,31 +157,22 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
     for (int round = 0; round < ROUNDS; ++round) {
         const auto commands = script(static_cast<std::uint32_t>(round + 1));
         const int wait_for = static_cast<int>(rng() % (COMMANDS + 1));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            Session s;
-            if (!s.open_library(folder, false)) _exit(3);
+        const Child child = start_child(folder, [&](Session& s, int ack) {
             for (int i = 0; i < COMMANDS; ++i) {
-                if (!run(s, commands[i])) _exit(4);
+                if (!run(s, commands[i])) return 4;
                 const std::string line = std::to_string(i) + "\n";
-                if (write(fds[1], line.data(), line.size()) < 0) _exit(5);
+                if (write(ack, line.data(), line.size()) < 0) return 5;
             }
-            _exit(0);
-        }
-        close(fds[1]);
-        FILE* acks = fdopen(fds[0], "r");
+            return 0;
+        });
+        ASSERT_GE(child.pid, 0);
+        FILE* acks = fdopen(child.acks, "r");
         int acknowledged = 0;
         char line[32];
         while (acknowledged < wait_for && std::fgets(line, sizeof line, acks)) ++acknowledged;
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const bool ended_well = killed_or_done(child);
         std::fclose(acks);
-        // Killed, or done with every command; never failed.
-        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "round " << round;
+        ASSERT_TRUE(ended_well) << "round " << round;
         ASSERT_EQ(acknowledged, wait_for) << "round " << round;
 
         const Model found = read_back(folder);
@@ -160,6 +183,62 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
         ASSERT_EQ(found, expected) << "round " << round << ": no prefix from " << acknowledged << " commands on";
         model = found;
     }
+}
+
+// "photo.rate" of 10,000 photos is one record: a kill at any moment during the command (its
+// append included) leaves none or all of them rated on reopening, and all once it answered.
+TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
+    constexpr std::uint64_t BATCH = 10'000;
+    zorva_test::TempDir tmp;
+    const auto folder = tmp / "Library";
+    {
+        Session s;
+        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(samples::add_photos(s, BATCH));
+        ASSERT_TRUE(s.compact_library());
+    }
+    // What the reopened library holds; its log then goes into the snapshot, so that every
+    // round opens as fast.
+    const auto ratings = [&] {
+        Session s;
+        EXPECT_TRUE(s.open_library(folder, false));
+        std::map<int, std::uint64_t> count;
+        for (std::uint64_t id = 1; id <= BATCH; ++id) ++count[s.library.catalog.find_photo(PhotoId{id})->rating];
+        EXPECT_TRUE(s.compact_library());
+        return count;
+    };
+    int rating = 0;
+    std::set<bool> seen;  // whether a kill came before the batch was on disk
+    for (const int delay_us : {0, 500, 2000, 5000, 10000, 20000, 40000, 80000, 160000, 640000}) {
+        const int next = rating % 5 + 1;
+        const Child child = start_child(folder, [&](Session& s, int ack) {
+            for (std::uint64_t id = 1; id <= BATCH; ++id) s.library.view.selection.push_back(PhotoId{id});
+            if (write(ack, "r", 1) != 1) return 5;
+            if (!s.execute("photo.rate", nlohmann::json{{"rating", next}})) return 4;
+            if (write(ack, "d", 1) != 1) return 5;
+            return 0;
+        });
+        ASSERT_GE(child.pid, 0);
+        char got = 0;
+        ASSERT_EQ(read(child.acks, &got, 1), 1);  // opened and about to run the command
+        usleep(static_cast<useconds_t>(delay_us));
+        const bool ended_well = killed_or_done(child);
+        const bool answered = read(child.acks, &got, 1) == 1;
+        close(child.acks);
+        ASSERT_TRUE(ended_well) << delay_us;
+
+        const auto found = ratings();
+        ASSERT_EQ(found.size(), 1u) << delay_us << " us: part of the batch was applied";
+        const int now = found.begin()->first;
+        ASSERT_TRUE(now == rating || now == next) << delay_us;
+        if (answered) {
+            ASSERT_EQ(now, next) << delay_us << " us: an answered command was lost";
+        }
+        seen.insert(now == next);
+        rating = now;
+    }
+    // The delays reach from before the batch was written to after.
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

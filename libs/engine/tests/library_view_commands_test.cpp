@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "../src/cmd/library.h"
 #include "engine_samples.h"
+#include "library_samples.h"
+#include "python_ref.h"
 #include "zorva/engine/session.h"
 
+namespace library_view {
 namespace {
 
 namespace zm = zorva::catalog::model;
@@ -190,7 +195,9 @@ TEST(LibraryStep, NextPreviousDownUp) {
         SCOPED_TRACE(c.name);
         Session s = rated_session_of(5);
         select(s, {1, 2, 3, 4, 5}, c.active);
-        if (c.active && *c.active <= 5) ASSERT_TRUE(s.begin_interaction("Exposure"));
+        if (c.active && *c.active <= 5) {
+            ASSERT_TRUE(s.begin_interaction("Exposure"));
+        }
         s.library.active_spot = 0;
         const auto r = s.execute(c.command, c.params);
         ASSERT_TRUE(r) << r.error().message();
@@ -362,4 +369,184 @@ TEST(LibraryCommands, TableEntries) {
     EXPECT_EQ(j.command_journal().back().command, "library.next");
 }
 
+// The seeds of new shuffles against a SplitMix64 written with Python's integers, for several
+// clock texts and old seeds; through "library.shuffle" at the session's own clock.
+TEST(LibraryShuffle, SeedsAgreeWithTheReference) {
+    const std::vector<std::uint64_t> old_seeds = {0, 1, 2, 11, 4294967296ull, 9007199254740991ull};
+    std::string args;
+    for (auto seed : old_seeds) args += " " + std::to_string(seed);
+    for (const std::string& clock : {std::string(Session::FIXED_TIME), std::string("2026-12-28T09:15:42"),
+                                    std::string("1999-01-01T00:00:00.125"), std::string("")}) {
+        SCOPED_TRACE(clock);
+        std::string answer;
+        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/shuffle_seed_ref.py",
+                                           zorva_test::shell_quote(clock) + args, answer));
+        std::istringstream want(answer);
+        for (const auto old : old_seeds) {
+            std::uint64_t expected = 0;
+            ASSERT_TRUE(want >> expected);
+            EXPECT_EQ(zorva::engine::cmd::library::next_seed(clock, old), expected) << old;
+            EXPECT_LT(expected, std::uint64_t{1} << 53);
+            if (clock != Session::FIXED_TIME) continue;
+            Session s = rated_session_of(3);
+            s.library.view.sort.seed = old;
+            ASSERT_TRUE(s.execute("library.shuffle", json::object()));
+            EXPECT_EQ(s.library.view.sort.seed, expected) << old;
+            EXPECT_EQ(s.library.view.sort.key, zq::SortKey::Random);
+        }
+    }
+    // Two draws in the same clock second differ, the first seed feeding the second.
+    Session s = rated_session_of(3);
+    ASSERT_TRUE(s.execute("library.shuffle", json::object()));
+    const auto first = s.library.view.sort.seed;
+    ASSERT_TRUE(s.execute("library.shuffle", {{"seed", nullptr}}));
+    EXPECT_NE(s.library.view.sort.seed, first);
+}
+
+TEST(LibraryShuffle, GivenSeedsAndRefusals) {
+    const struct {
+        const char* name;
+        json params;
+        std::optional<std::uint64_t> seed;  // none: refused
+    } cases[] = {
+        {"zero", {{"seed", 0}}, 0},
+        {"largest", {{"seed", 9007199254740991ull}}, 9007199254740991ull},
+        {"too_large", {{"seed", 9007199254740992ull}}, std::nullopt},
+        {"negative", {{"seed", -4}}, std::nullopt},
+        {"fraction", {{"seed", 1.5}}, std::nullopt},
+        {"text", {{"seed", "7"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = rated_session_of(2);
+        s.library.view.sort = {zq::SortKey::Rating, false, zorva::catalog::dates::GroupBy::Month, 5};
+        const auto before = s.library.view.sort;
+        const auto r = s.execute("library.shuffle", c.params);
+        if (!c.seed) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(),
+                      "invalid parameters for `library.shuffle`: seed must be an integer from 0 to 2^53 - 1");
+            EXPECT_EQ(s.library.view.sort, before);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_TRUE(r->is_null());
+        // Only the key and the seed change: direction and grouping stay.
+        EXPECT_EQ(s.library.view.sort,
+                  (zq::Sort{zq::SortKey::Random, false, zorva::catalog::dates::GroupBy::Month, *c.seed}));
+    }
+}
+
+// Photos whose rating drops under the filter bar's stay shown while the view holds, until
+// it is refreshed; deleting still takes a photo out at once.
+TEST(LibraryHoldView, HeldPhotosStayUntilRefreshed) {
+    const struct {
+        const char* name;
+        bool hold;
+        std::vector<std::uint64_t> after_edit;
+        std::vector<std::uint64_t> after_delete;
+        std::vector<std::uint64_t> after_refresh;
+    } cases[] = {
+        {"held", true, {3, 4, 5}, {4, 5}, {5}},
+        {"following", false, {5}, {5}, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = rated_session_of(6);  // ratings 1 2 3 4 5 0
+        s.library.view.hold = c.hold;
+        select(s, {6}, 6);
+        ASSERT_TRUE(s.execute("library.filter", {{"rating", 3}}));
+        EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{3, 4, 5}));
+        ASSERT_TRUE(s.execute("photo.rate", {{"rating", 1}, {"ids", {3, 4}}}));
+        EXPECT_EQ(ids(s.visible()), c.after_edit);
+        ASSERT_TRUE(s.execute("photo.delete", {{"ids", {3}}}));
+        EXPECT_EQ(ids(s.visible()), c.after_delete);
+        const auto r = s.execute("library.refresh", json::object());
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->is_null());
+        EXPECT_EQ(ids(s.visible()), c.after_refresh);
+        // A photo that starts matching appears at once.
+        select(s, {5}, 5);
+        ASSERT_TRUE(s.execute("photo.rate", {{"rating", 4}, {"ids", {1}}}));
+        auto shown = ids(s.visible());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), 1u), shown.end());
+    }
+}
+
+TEST(LibraryHoldView, TogglesAndSavesThePreference) {
+    samples::LibraryDir dir;
+    Session s = rated_session_of(2);
+    dir.open(s);
+    const struct {
+        const char* name;
+        json params;
+        std::string result;  // the answer, or the refusal's message
+        int writes;          // of prefs.json so far
+    } steps[] = {
+        {"toggle_on", json::object(), R"({"hold":true})", 1},
+        {"toggle_off", {{"on", nullptr}}, R"({"hold":false})", 2},
+        {"off_while_off_writes_nothing", {{"on", false}}, R"({"hold":false})", 2},
+        {"not_a_bool", {{"on", "yes"}}, "invalid parameters for `library.holdView`: on must be true or false", 2},
+        {"on", {{"on", true}}, R"({"hold":true})", 3},
+        {"on_again_writes_nothing", {{"on", true}}, R"({"hold":true})", 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto r = s.execute("library.holdView", step.params);
+        EXPECT_EQ(r ? r->dump() : r.error().message(), step.result);
+        EXPECT_EQ(dir.writes("prefs.json"), step.writes);
+    }
+    EXPECT_TRUE(s.library.view.hold);
+    EXPECT_NE(dir.text("prefs.json")->find("\"holdView\": true"), std::string::npos) << *dir.text("prefs.json");
+    // A write that fails keeps the old state.
+    dir.log->fail_write = [](const std::string& name) { return name == "prefs.json"; };
+    const auto r = s.execute("library.holdView", json::object());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "prefs: disk full");
+    EXPECT_TRUE(s.library.view.hold);
+}
+
+TEST(LibraryGroups, DateHeadersOfTheView) {
+    Session s;
+    const char* captured[] = {"2026-03-01T10:00:00", "2026-03-01T11:00:00", "2026-03-02T09:00:00",
+                              "2025-12-31T23:00:00"};
+    for (std::uint64_t id = 1; id <= 4; ++id) {
+        auto p = samples::photo(id);
+        p.captured = captured[id - 1];
+        samples::add(s, std::move(p));
+    }
+    s.library.view.sort = {zq::SortKey::CaptureDate, true, zorva::catalog::dates::GroupBy::Auto, 0};
+    const struct {
+        const char* name;
+        json params;
+        std::string result;
+    } cases[] = {
+        {"auto_is_by_day", json::object(),
+         R"([{"count":1,"key":"2025-12-31","label":"Wednesday, 31 December 2025","start":0},)"
+         R"({"count":2,"key":"2026-03-01","label":"Sunday, 1 March 2026","start":1},)"
+         R"({"count":1,"key":"2026-03-02","label":"Monday, 2 March 2026","start":3}])"},
+        {"by_month", {{"by", "Month"}},
+         R"([{"count":1,"key":"2025-12","label":"December 2025","start":0},)"
+         R"({"count":3,"key":"2026-03","label":"March 2026","start":1}])"},
+        {"by_not_text_is_the_sort_s", {{"by", 2}},
+         R"([{"count":1,"key":"2025-12-31","label":"Wednesday, 31 December 2025","start":0},)"
+         R"({"count":2,"key":"2026-03-01","label":"Sunday, 1 March 2026","start":1},)"
+         R"({"count":1,"key":"2026-03-02","label":"Monday, 2 March 2026","start":3}])"},
+        {"none", {{"by", "off"}}, "[]"},
+        {"unknown", {{"by", "week"}}, "invalid parameters for `library.groups`: by must be auto|none|day|month|year"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = s.execute("library.groups", c.params);
+        EXPECT_EQ(r ? r->dump() : r.error().message(), c.result);
+    }
+    // No date headers without a date sort, nor in an empty view.
+    s.library.view.sort.key = zq::SortKey::FileName;
+    EXPECT_EQ(s.execute("library.groups", json::object())->dump(), "[]");
+    s.library.view.sort.key = zq::SortKey::CaptureDate;
+    s.library.view.filter.rating = 5;
+    EXPECT_EQ(s.execute("library.groups", json::object())->dump(), "[]");
+}
+
 }  // namespace
+}  // namespace library_view

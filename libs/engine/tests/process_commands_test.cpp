@@ -9,6 +9,7 @@
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 
+namespace process_commands {
 namespace {
 
 namespace memory = zorva::engine::memory;
@@ -79,3 +80,4 @@ TEST(GpuCommand, StoresThePreferenceAndSaysWhyTheProcessorRenders) {
 }
 
 }  // namespace
+}  // namespace process_commands

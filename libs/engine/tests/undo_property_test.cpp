@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
 
@@ -148,3 +150,112 @@ TEST(UndoProperty, UndoAllGivesTheStartRedoAllTheEndReplayTheCurrent) {
 }
 
 }  // namespace
+
+namespace library_undo {
+namespace {
+
+using nlohmann::json;
+namespace zm = zorva::catalog::model;
+namespace zo = zorva::catalog::ops;
+using zorva::catalog::Catalog;
+using zorva::engine::Session;
+
+// Random runs of the library group's commands that change photos, with selections, steps and
+// undo and redo between them, all through the session.
+class CommandWalk {
+public:
+    explicit CommandWalk(unsigned seed) : rng_(seed) {
+        for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
+            auto p = samples::photo(id);
+            p.file_name = "p" + std::to_string(100 + id) + ".jpg";
+            samples::add(s_, std::move(p));
+        }
+        const zm::PhotoId stacked[] = {zm::PhotoId{2}, zm::PhotoId{3}};
+        auto group = s_.library.catalog.group_ops(zm::PhotoId{2}, stacked, false);
+        EXPECT_TRUE(group && s_.library.catalog.apply(std::move(*group)));
+        s_.library.view.selection = {zm::PhotoId{1}};
+        s_.library.view.active = zm::PhotoId{1};
+    }
+
+    Session& session() { return s_; }
+
+    void step() {
+        static const char* const marks[] = {
+            "photo.decreaseRating", "photo.increaseRating", "photo.cycleFlag",      "photo.increaseFlag",
+            "photo.decreaseFlag",   "photo.pick",           "photo.reject",         "photo.unflag",
+            "photo.rotateLeft",     "photo.rotateRight",    "photo.flipHorizontal", "photo.flipVertical",
+            "photo.delete",         "photo.restore",        "photo.deletePermanently",
+        };
+        static const char* const moves[] = {"library.next", "library.previous", "library.selectAll",
+                                            "library.selectNone"};
+        static const char* const labels[] = {"red", "blue", "none", "purple"};
+        static const char* const flags[] = {"pick", "reject", "none"};
+        const Catalog before = s_.library.catalog;
+        zorva::engine::cmd::Outcome r;
+        switch (pick(9)) {
+            case 0: r = s_.execute("edit.undo", json::object()); break;
+            case 1: r = s_.execute("edit.redo", json::object()); break;
+            case 2:
+                r = s_.execute("photo.rate", {{"rating", pick(6)}, {"toggle", pick(2) == 0}, {"advance", pick(3) == 0}});
+                break;
+            case 3: r = s_.execute("photo.flag", {{"flag", flags[pick(3)]}, {"advance", pick(2) == 0}}); break;
+            case 4: r = s_.execute("photo.label", {{"label", labels[pick(4)]}, {"ids", some_ids()}}); break;
+            case 5: r = s_.execute(moves[pick(4)], json::object()); break;
+            case 6: r = s_.execute("library.select", {{"ids", some_ids()}, {"mode", pick(2) ? "add" : "replace"}}); break;
+            case 7: r = s_.execute("library.selectBy", {{"flag", flags[pick(3)]}, {"add", pick(2) == 0}}); break;
+            default: {
+                const char* command = marks[pick(std::size(marks))];
+                r = pick(3) == 0 ? s_.execute(command, {{"ids", some_ids()}}) : s_.execute(command, json::object());
+            }
+        }
+        // A refused command changes no photo.
+        if (!r) {
+            ASSERT_TRUE(s_.library.catalog == before) << r.error().message();
+        }
+    }
+
+private:
+    static constexpr std::uint64_t PHOTOS = 8;
+
+    int pick(std::size_t n) { return static_cast<int>(rng_() % n); }
+    // Up to three ids, now and then one the catalog no longer (or never) held.
+    json some_ids() {
+        json ids = json::array();
+        for (int i = 0, n = 1 + pick(3); i < n; ++i) ids.push_back(1 + pick(PHOTOS + 1));
+        return ids;
+    }
+
+    Session s_;
+    std::mt19937 rng_;
+};
+
+// Automatic versions of the photos left behind stay when the steps are undone, by design:
+// the comparison with the start leaves them out.
+Catalog without_versions(Catalog c) {
+    std::vector<zm::PhotoId> ids;
+    for (const auto& [id, photo] : c.photos()) ids.push_back(id);
+    for (const auto id : ids) EXPECT_TRUE(c.apply(zo::SetVersions{id, {}}));
+    return c;
+}
+
+TEST(UndoProperty, LibraryCommandsReplayAndUndoToTheStart) {
+    for (unsigned seed : {11u, 12u, 13u, 14u}) {
+        CommandWalk walk(seed);
+        auto& s = walk.session();
+        const Catalog start = s.library.catalog;
+        for (int i = 0; i < 400; ++i) {
+            walk.step();
+            ASSERT_FALSE(testing::Test::HasFatalFailure()) << "seed " << seed << " step " << i;
+        }
+        Catalog replayed = start;
+        for (const auto& op : s.library.queued) ASSERT_TRUE(replayed.apply(op)) << "seed " << seed << " " << op.tag();
+        EXPECT_TRUE(replayed == s.library.catalog) << "seed " << seed;
+
+        while (!s.library.stacks.undo.empty()) ASSERT_TRUE(s.execute("edit.undo", json::object())) << "seed " << seed;
+        EXPECT_TRUE(without_versions(s.library.catalog) == without_versions(with_counters_of(start, s.library.catalog)))
+            << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace library_undo

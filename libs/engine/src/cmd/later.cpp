@@ -3,21 +3,6 @@
 namespace zorva::engine::cmd::later {
 namespace {
 
-constexpr std::string_view LIBRARY[] = {
-    "library.source", "library.filter", "library.folders", "library.removeFolder", "folder.label",
-    "library.clearFilter", "library.sort", "library.refresh", "library.holdView", "library.shuffle",
-    "library.groups", "library.select", "library.selectAll", "library.devices", "photo.copyMetadata",
-    "photo.pasteMetadata", "library.selectBy", "library.selectNone", "library.next", "library.previous",
-    "library.down", "library.up", "photo.rate", "photo.decreaseRating", "photo.increaseRating", "photo.flag",
-    "photo.cycleFlag", "photo.increaseFlag", "photo.decreaseFlag", "photo.pick", "photo.reject", "photo.unflag",
-    "photo.label", "photo.rotateLeft", "photo.rotateRight", "photo.flipHorizontal", "photo.flipVertical",
-    "photo.removeRegion", "photo.setRegion", "photo.delete", "photo.restore", "photo.deletePermanently",
-    "photo.setMeta", "album.create", "album.createSmart", "album.ruleFields", "album.setRules", "album.rename",
-    "album.delete", "album.move", "album.reorder", "album.sort", "album.addPhotos", "album.toggleTarget",
-    "album.setTarget", "album.clearQuick", "library.autoImport", "library.autoImportScan", "album.removePhotos",
-    "album.setCover", "library.inspectLightroom", "library.importLightroom", "library.importPreview",
-    "library.import", "library.info", "library.compact", "library.clearPreviews",
-};
 constexpr std::string_view MASKS[] = {
     "mask.add", "mask.addComponent", "mask.brushStroke", "mask.update", "mask.sampleColor", "mask.objectPoint",
     "mask.refineDetail", "segment.prepare", "segment.model.status", "segment.model.download",
@@ -117,7 +102,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 }  // namespace
 
-std::vector<CommandSpec> library() { return ids_only(LIBRARY); }
 std::vector<CommandSpec> masks() { return ids_only(MASKS); }
 std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
 std::vector<CommandSpec> keywords() { return ids_only(KEYWORDS); }

@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "library.h"
+#include "zorva/catalog/model/labels.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/json/read.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/selection_edit.h"
 
@@ -34,6 +36,48 @@ void add_ids(view::Selection& sel, const std::vector<PhotoId>& ids) {
         if (have.insert(id).second) sel.ids.push_back(id);
         sel.active = id;
     }
+}
+
+// What "library.selectBy" looks for; an unset part asks nothing.
+struct Marks {
+    std::optional<catalog::model::Flag> flag;
+    std::optional<std::uint8_t> rating;
+    std::string_view rating_op = "gte";
+    std::optional<std::optional<catalog::model::ColorLabel>> label;  // a label, or none for "none"
+
+    bool asks_something() const { return flag || rating || label; }
+    bool match(const catalog::model::Photo& p) const {
+        if (flag && p.flag != *flag) return false;
+        if (rating) {
+            const bool ok = rating_op == "eq" ? p.rating == *rating : rating_op == "lte" ? p.rating <= *rating
+                                                                                           : p.rating >= *rating;
+            if (!ok) return false;
+        }
+        return !label || p.label == *label;
+    }
+};
+
+std::expected<Marks, EngineError> marks_of(const Json& params) {
+    Marks m;
+    if (params.is_object() && params.contains("flag")) {
+        auto flag = zorva::json::from_value<catalog::model::Flag>(params["flag"]);
+        if (!flag) return std::unexpected(bad(SELECT_BY, "flag is pick, reject or none"));
+        m.flag = *flag;
+    }
+    if (const Json* rating = param(params, "rating"))
+        if (const auto n = whole(*rating)) m.rating = static_cast<std::uint8_t>(std::min<std::uint64_t>(*n, 5));
+    if (const auto op = str_param(params, "ratingOp")) m.rating_op = *op;
+    if (const auto label = str_param(params, "label")) {
+        if (*label == "none") {
+            m.label.emplace(std::nullopt);
+        } else {
+            auto parsed = zorva::json::from_value<catalog::model::ColorLabel>(Json(*label));
+            if (!parsed) return std::unexpected(bad(SELECT_BY, fmt::format("unknown label `{}`", *label)));
+            m.label.emplace(*parsed);
+        }
+    }
+    if (!m.asks_something()) return std::unexpected(bad(SELECT_BY, "give flag, rating and/or label"));
+    return m;
 }
 
 }  // namespace
@@ -85,6 +129,34 @@ Outcome select_all(Session& s, const Json&) {
     if (!s.library.view.active || std::find(visible.begin(), visible.end(), *s.library.view.active) == visible.end())
         s.library.view.active = visible.empty() ? std::nullopt : std::optional(visible.front());
     return Json{{"selected", s.library.view.selection.size()}};
+}
+
+Outcome select_none(Session& s, const Json&) {
+    auto& view = s.library.view;
+    view.selection.clear();
+    if (view.active) view.selection.push_back(*view.active);
+    return Json(nullptr);
+}
+
+Outcome select_by(Session& s, const Json& params) {
+    const auto marks = marks_of(params);
+    if (!marks) return std::unexpected(std::move(marks.error()));
+    const Json* add = param(params, "add");
+    std::vector<PhotoId> list = add && add->is_boolean() && add->get<bool>() ? s.library.view.selection
+                                                                              : std::vector<PhotoId>{};
+    std::unordered_set<PhotoId> have(list.begin(), list.end());
+    for (const PhotoId id : s.visible()) {
+        if (have.contains(id)) continue;
+        const auto* photo = s.library.catalog.find_photo(id);
+        if (!photo || !marks->match(*photo)) continue;
+        have.insert(id);
+        list.push_back(id);
+    }
+    auto& view = s.library.view;
+    if (!view.active || !have.contains(*view.active))
+        view.active = list.empty() ? std::nullopt : std::optional(list.front());
+    view.selection = std::move(list);
+    return Json{{"selected", view.selection.size()}};
 }
 
 Outcome step(Session& s, std::int64_t delta) {

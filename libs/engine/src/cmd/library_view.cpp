@@ -1,4 +1,5 @@
-// The view commands of the library group: the filter bar's filter and the sort.
+// The view commands of the library group: the filter bar's filter, the sort and its shuffle,
+// holding the view, refreshing it, and its date headers.
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -6,6 +7,7 @@
 #include "library.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/dates/group_by.h"
+#include "zorva/catalog/dates/views.h"
 #include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/develop/json_patch.h"
 #include "zorva/engine/cmd/params.h"
@@ -30,7 +32,16 @@ std::uint64_t mix(std::uint64_t x) {
     return z ^ (z >> 31);
 }
 
-// A whole number from 0: an unsigned integer, or a signed one that is not negative.
+// "seed" of "library.sort" and "library.shuffle": none when missing or null.
+std::expected<std::optional<std::uint64_t>, EngineError> seed_of(const Json& params, std::string_view command) {
+    const Json* seed = param(params, "seed");
+    if (!seed || seed->is_null()) return std::nullopt;
+    const auto value = whole(*seed);
+    if (!value || *value > SEED_LIMIT)
+        return std::unexpected(bad(command, "seed must be an integer from 0 to 2^53 - 1"));
+    return value;
+}
+
 }  // namespace
 
 std::uint64_t next_seed(std::string_view now, std::uint64_t old_seed) {
@@ -62,11 +73,7 @@ Outcome filter(Session& s, const Json& params) {
     const Json* rules = param(params, "ruleSet");
     if (rules && !rules->is_null() && merged->rule_set) {
         const auto problems = merged->rule_set->check(catalog::query::CatalogReader(s.library.catalog));
-        if (!problems.empty()) {
-            std::string text;
-            for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p.to_string();
-            return std::unexpected(bad(FILTER, std::move(text)));
-        }
+        if (!problems.empty()) return std::unexpected(bad(FILTER, problems_text(problems)));
     }
     s.library.view.filter = std::move(*merged);
     return count_of(s);
@@ -89,14 +96,10 @@ Outcome sort(Session& s, const Json& params) {
         if (!parsed) return std::unexpected(bad(SORT, "group must be auto|none|day|month|year"));
         next.group = *parsed;
     }
-    const Json* seed = param(params, "seed");
-    const bool seed_given = seed && !seed->is_null();
-    if (seed_given) {
-        const auto value = whole(*seed);
-        if (!value || *value > SEED_LIMIT)
-            return std::unexpected(bad(SORT, "seed must be an integer from 0 to 2^53 - 1"));
-        next.seed = *value;
-    }
+    const auto seed = seed_of(params, SORT);
+    if (!seed) return std::unexpected(std::move(seed.error()));
+    const bool seed_given = seed->has_value();
+    if (seed_given) next.seed = **seed;
     if (const Json* ascending = param(params, "ascending"); ascending && ascending->is_boolean())
         next.ascending = ascending->get<bool>();
     if (next.key == catalog::query::SortKey::Random && !seed_given &&
@@ -104,6 +107,52 @@ Outcome sort(Session& s, const Json& params) {
         next.seed = next_seed(s.now(), s.library.view.sort.seed);
     s.library.view.sort = next;
     return Json(nullptr);
+}
+
+Outcome shuffle(Session& s, const Json& params) {
+    const auto seed = seed_of(params, SHUFFLE);
+    if (!seed) return std::unexpected(std::move(seed.error()));
+    auto& sort = s.library.view.sort;
+    sort.seed = seed->value_or(next_seed(s.now(), sort.seed));
+    sort.key = catalog::query::SortKey::Random;
+    return Json(nullptr);
+}
+
+Outcome refresh(Session& s, const Json&) {
+    s.library.view.forget_lists();
+    return Json(nullptr);
+}
+
+Outcome hold_view(Session& s, const Json& params) {
+    auto& view = s.library.view;
+    bool wanted = !view.hold;
+    if (const Json* on = param(params, "on"); on && !on->is_null()) {
+        if (!on->is_boolean()) return std::unexpected(bad(HOLD_VIEW, "on must be true or false"));
+        wanted = on->get<bool>();
+    }
+    if (wanted != view.hold) {
+        view.hold = wanted;
+        if (auto saved = s.save_prefs(); !saved) {
+            view.hold = !wanted;
+            return std::unexpected(std::move(saved.error()));
+        }
+        view.forget_lists();
+    }
+    return Json{{"hold", view.hold}};
+}
+
+Outcome groups(Session& s, const Json& params) {
+    auto by = s.library.view.sort.group;
+    if (const auto text = str_param(params, "by")) {
+        const auto parsed = catalog::dates::parse_group_by(*text);
+        if (!parsed) return std::unexpected(bad(GROUPS, "by must be auto|none|day|month|year"));
+        by = *parsed;
+    }
+    const std::vector<PhotoId> shown = s.visible_cloned();
+    Json out = Json::array();
+    for (const auto& run : catalog::dates::date_runs(s.library.catalog, shown, s.library.view.sort.key, by))
+        out.push_back(zorva::json::to_value(run));
+    return out;
 }
 
 }  // namespace zorva::engine::cmd::library

@@ -84,13 +84,13 @@ TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
     f.app.state.view = state::ViewMode::PhotoGrid;
     f.frame();
 
-    // The engine does not rotate yet: the entry's refusal was seen in the status text alone.
+    // The engine does not reload photos yet: the entry's refusal was seen in the status text alone.
     f.app.state.runtime.toast.reset();
     f.click("thumb:2", shell::Button::secondary);
     f.frame();
-    click_labelled(f, "Rotate Left");
+    click_labelled(f, "Reload from Disk");
     f.frame();
-    ASSERT_EQ(f.sent_of("photo.rotateLeft").size(), 1u);
+    ASSERT_EQ(f.sent_of("photo.reload").size(), 1u);
     ASSERT_FALSE(f.app.state.runtime.status.empty());
     EXPECT_EQ(toast_text(f.app), f.app.state.runtime.status);
 }

@@ -32,19 +32,8 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> the issue that brings it and
 // what it is. An id leaves the list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"photo.flag", "32-1: rating, flags and labels"},
-    {"photo.label", "32-1: rating, flags and labels"},
-    {"photo.pick", "32-1: rating, flags and labels"},
-    {"photo.rate", "32-1: rating, flags and labels"},
-    {"photo.reject", "32-1: rating, flags and labels"},
-    {"photo.unflag", "32-1: rating, flags and labels"},
-    {"photo.rotateLeft", "32-1: turning photos"},
-    {"photo.rotateRight", "32-1: turning photos"},
-    {"photo.delete", "32-1: deleting and restoring photos"},
-    {"photo.deletePermanently", "32-1: deleting and restoring photos"},
-    {"photo.restore", "32-1: deleting and restoring photos"},
-    {"library.refresh", "32-1: the view refreshed and shuffled"},
-    {"library.shuffle", "32-1: the view refreshed and shuffled"},
+    {"photo.copyMetadata", "32-2: copying and pasting metadata"},
+    {"photo.pasteMetadata", "32-2: copying and pasting metadata"},
     {"album.addPhotos", "32-2: albums"},
     {"album.create", "32-2: albums"},
     {"album.createSmart", "32-2: albums"},

@@ -17,9 +17,10 @@ std::vector<CommandSpec> specs();
 }  // namespace zorva::engine::cmd::activity
 
 namespace zorva::engine::cmd::library {
-// The library group's 67 entries; the view, selection and navigation commands have their
-// handlers, the others keep their places until their features are built.
+// The library group's 67 entries; those whose features are not built yet have no handler.
 std::vector<CommandSpec> specs();
+// A library folder is open: "no library is open (in-memory session)".
+Enabled has_library(const Session& session);
 }  // namespace zorva::engine::cmd::library
 
 namespace zorva::engine::cmd::trash {
