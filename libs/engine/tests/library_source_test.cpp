@@ -182,6 +182,12 @@ TEST(LibrarySource, OtherDisksBelowAFolder) {
         {"/srv", {zm::PhotoId{77}}, false},  // not a photo
     };
     for (const auto& c : cases) EXPECT_EQ(lib::covers_other_disks(s, c.path, c.ids), c.covers) << c.path;
+    // A disk mounted under /run/media.
+    samples::add(s, zm::Photo::create(zm::PhotoId{7}, zm::Source::file("/run/media/ann/USB/DCIM/g.jpg"), "7.jpg",
+                                      "JPG", 6000, 4000, "2026-09-28T09:30:00"));
+    const zm::PhotoId usb[] = {zm::PhotoId{7}};
+    EXPECT_TRUE(lib::covers_other_disks(s, "/run/media/ann", usb));
+    EXPECT_FALSE(lib::covers_other_disks(s, "/run/media/ann/USB", usb));
 }
 
 TEST(LibraryRules, TheViewAsRules) {
