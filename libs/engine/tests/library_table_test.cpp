@@ -68,7 +68,8 @@ TEST(LibraryTable, RowsAsGivenCharacterForCharacter) {
     for (std::size_t i = 0; i < specs.size(); ++i) EXPECT_EQ(table[2 + i].id, specs[i].id);
     // The texts as the control channel sends them: the ellipsis and arrows are one character each.
     const auto infos = s.commands();
-    const auto smart = std::find_if(infos.begin(), infos.end(), [](const auto& i) { return i.id == "album.createSmart"; });
+    const auto smart =
+        std::find_if(infos.begin(), infos.end(), [](const auto& i) { return i.id == "album.createSmart"; });
     ASSERT_NE(smart, infos.end());
     EXPECT_EQ(zorva::json::to_text(smart->label), "\"New Smart Album\u2026\"");
     EXPECT_EQ(smart->label.size(), std::string("New Smart Album").size() + 3);

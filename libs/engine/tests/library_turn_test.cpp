@@ -180,9 +180,8 @@ TEST(LibraryTurn, OneStepForAllPhotos) {
         EXPECT_EQ(s.library.stacks.undo.back().label, c.undo);
         for (std::uint64_t id = 1; id <= 3; ++id) {
             const auto& history = s.library.catalog.find_photo(zm::PhotoId{id})->history;
-            const bool target = c.params.contains("ids")
-                                    ? std::find(c.params["ids"].begin(), c.params["ids"].end(), id) != c.params["ids"].end()
-                                    : std::find(c.selected.begin(), c.selected.end(), id) != c.selected.end();
+            const auto& named = c.params.contains("ids") ? c.params["ids"] : json(c.selected);
+            const bool target = std::find(named.begin(), named.end(), id) != named.end();
             EXPECT_EQ(history.size(), target ? c.history_steps : 0u) << id;
             const bool turned = std::string_view(c.command).starts_with("photo.rotate");
             if (target && c.history_steps) {

@@ -341,7 +341,8 @@ Enabled has_library(const Session& s) {
 std::vector<CommandSpec> specs() {
     std::vector<CommandSpec> out;
     out.reserve(std::size(ROWS));
-    for (const Row& r : ROWS) out.push_back({r.shortcut, r.id, r.label, r.menu, r.params, r.enabled, r.run, r.record, false});
+    for (const Row& r : ROWS)
+        out.push_back({r.shortcut, r.id, r.label, r.menu, r.params, r.enabled, r.run, r.record, false});
     return out;
 }
 

@@ -79,8 +79,6 @@ Outcome select_by(Session& s, const nlohmann::json& params);
 // The one navigation step: the photo `delta` places on from the active one, clamped to the
 // list, alone selected and active; the first photo when the active one is not shown.
 Outcome step(Session& s, std::int64_t delta);
-// A JSON number that is a whole count, else none.
-std::optional<std::uint64_t> whole(const nlohmann::json& value);
 // "rows" of "library.down" and "library.up": 0 counts as 1, at most 2^20, else 1.
 std::int64_t rows_of(const nlohmann::json& params);
 

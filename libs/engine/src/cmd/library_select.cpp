@@ -65,7 +65,8 @@ std::expected<Marks, EngineError> marks_of(const Json& params) {
         m.flag = *flag;
     }
     if (const Json* rating = param(params, "rating"))
-        if (const auto n = whole(*rating)) m.rating = static_cast<std::uint8_t>(std::min<std::uint64_t>(*n, 5));
+        if (const auto n = whole_number(*rating))
+            m.rating = static_cast<std::uint8_t>(std::min<std::uint64_t>(*n, 5));
     if (const auto op = str_param(params, "ratingOp")) m.rating_op = *op;
     if (const auto label = str_param(params, "label")) {
         if (*label == "none") {
@@ -82,13 +83,6 @@ std::expected<Marks, EngineError> marks_of(const Json& params) {
 
 }  // namespace
 
-std::optional<std::uint64_t> whole(const Json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
-
 Outcome select(Session& s, const Json& params) {
     auto listed = photo_ids(params, s.library.catalog.photos().size());
     if (!listed) return std::unexpected(bad(SELECT, std::move(listed.error())));
@@ -97,7 +91,7 @@ Outcome select(Session& s, const Json& params) {
         if (auto found = must_exist(s, id); !found) return std::unexpected(std::move(found.error()));
     std::optional<PhotoId> active;
     if (const Json* given = param(params, "active")) {
-        if (const auto id = whole(*given)) {
+        if (const auto id = whole_number(*given)) {
             if (auto found = must_exist(s, PhotoId{*id}); !found) return std::unexpected(std::move(found.error()));
             active = PhotoId{*id};
         }
@@ -180,7 +174,7 @@ Outcome step(Session& s, std::int64_t delta) {
 
 std::int64_t rows_of(const Json& params) {
     const Json* rows = param(params, "rows");
-    const auto n = rows ? whole(*rows) : std::nullopt;
+    const auto n = rows ? whole_number(*rows) : std::nullopt;
     if (!n) return 1;
     return static_cast<std::int64_t>(std::clamp<std::uint64_t>(*n, 1, MAX_ROWS));
 }

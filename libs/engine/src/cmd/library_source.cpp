@@ -52,7 +52,7 @@ std::expected<Shown, EngineError> source_of(Session& s, const Json& params) {
         if (kind == name) return Shown{view::LibrarySource::of(k), std::nullopt};
     if (kind == "album") {
         const Json* id = param(params, "id");
-        const auto album = id ? whole(*id) : std::nullopt;
+        const auto album = id ? whole_number(*id) : std::nullopt;
         if (!album) return std::unexpected(bad(SOURCE, "missing album `id`"));
         const auto* found = s.library.catalog.album(AlbumId{*album});
         if (!found || found->folder) return std::unexpected(bad(SOURCE, "no such album"));

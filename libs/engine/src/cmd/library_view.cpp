@@ -36,7 +36,7 @@ std::uint64_t mix(std::uint64_t x) {
 std::expected<std::optional<std::uint64_t>, EngineError> seed_of(const Json& params, std::string_view command) {
     const Json* seed = param(params, "seed");
     if (!seed || seed->is_null()) return std::nullopt;
-    const auto value = whole(*seed);
+    const auto value = whole_number(*seed);
     if (!value || *value > SEED_LIMIT)
         return std::unexpected(bad(command, "seed must be an integer from 0 to 2^53 - 1"));
     return value;
