@@ -49,6 +49,7 @@ std::string sidecar_packet_with(const catalog::model::Photo& photo, const catalo
         if (m.gps) md.gps = meta::GpsPosition{m.gps->first.get(), m.gps->second.get(), {}};
     }
     md.keywords = m.keywords;
+    md.hierarchical_keywords = m.keywords;  // the paths, for programs that read the hierarchy
     md.copyright_status = meta_fields::marked(m.copyright_status);
     if (photo.label) md.label = catalog.label_name(*photo.label);
     if (photo.captured) md.date_taken = meta::datetime::DateTime::parse_iso(*photo.captured);

@@ -150,6 +150,7 @@ void expect_the_photo(const nlohmann::json& tags, bool merged) {
     EXPECT_EQ(tags.value("XMP-photoshop:City", ""), "Lyon");
     EXPECT_EQ(tags.value("XMP-iptcCore:Location", ""), "Vieux Lyon");
     EXPECT_EQ(tags.value("XMP-dc:Subject", nlohmann::json()), (nlohmann::json{"Travel|France", "Dogs"}));
+    EXPECT_EQ(tags.value("XMP-lr:HierarchicalSubject", nlohmann::json()), (nlohmann::json{"Travel|France", "Dogs"}));
     EXPECT_NEAR(tags.value("XMP-exif:GPSLatitude", 0.0), 45.76, 1e-6);
     EXPECT_NEAR(tags.value("XMP-exif:GPSLongitude", 0.0), 4.83, 1e-6);
     EXPECT_EQ(tags.value("XMP-xmpRights:Marked", nlohmann::json()), false);
@@ -182,7 +183,7 @@ TEST(SidecarExiftool, OurPacketHoldsTheRecord) {
     EXPECT_EQ(bare.value("XMP-dc:Subject", nlohmann::json()), (nlohmann::json{"Travel|France", "Dogs"}));
 }
 
-// The 17 owned properties (as exiftool names them), our namespace standing for its own.
+// The owned properties (as exiftool names them), our namespace standing for its own.
 bool owned(const std::string& tag) {
     static const std::set<std::string> OWNED{
         "XMP-xmp:Rating",          "XMP-xmp:Label",        "XMP-dc:Title",
@@ -190,7 +191,7 @@ bool owned(const std::string& tag) {
         "XMP-dc:Subject",          "XMP-iptcCore:Location", "XMP-iptcCore:AltTextAccessibility",
         "XMP-iptcCore:ExtDescrAccessibility", "XMP-photoshop:City", "XMP-photoshop:State",
         "XMP-photoshop:Country",   "XMP-xmpRights:Marked", "XMP-xmpRights:UsageTerms",
-        "XMP-xmpRights:WebStatement"};
+        "XMP-xmpRights:WebStatement", "XMP-lr:HierarchicalSubject"};
     return OWNED.contains(tag) || tag.starts_with("XMP-bn:");
 }
 
@@ -208,7 +209,7 @@ TEST(SidecarExiftool, MergeKeepsEveryForeignPropertyAndTheOwnedOnesFollowThePhot
               "-XMP-photoshop:City=Paris -XMP-photoshop:Country=France -XMP-xmpRights:Marked=True "
               "-XMP-xmpRights:WebStatement=https://example.com/ -XMP-xmp:CreatorTool=Other "
               "'-XMP-exif:DateTimeOriginal=2019:01:02 03:04:05' -XMP-exif:GPSLatitude=48.8566 "
-              "-XMP-exif:GPSLongitude=2.3522");
+              "-XMP-exif:GPSLongitude=2.3522 '-XMP-lr:HierarchicalSubject=a|b'");
     const nlohmann::json before = tool.read(sidecar);
     ASSERT_TRUE(before.contains("XMP-othr:Note")) << before.dump(1);
 

@@ -27,14 +27,16 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva_engine::sidecar";
 
-// Ours wherever they stand in the old file; "bn:*" is every property of our namespace.
-constexpr std::array<std::string_view, 17> ALWAYS_OWNED = {
+// Ours wherever they stand in the old file; "bn:*" is every property of our namespace. The
+// keyword hierarchy is ours as the flat list is: another program's would bring back, on
+// reading, keywords the photo no longer has.
+constexpr std::array<std::string_view, 18> ALWAYS_OWNED = {
     "xmp:Rating",       "xmp:Label",       "dc:title",
     "dc:description",   "dc:rights",       "dc:creator",
     "dc:subject",       "Iptc4xmpCore:Location", "Iptc4xmpCore:AltTextAccessibility",
     "Iptc4xmpCore:ExtDescrAccessibility", "photoshop:City", "photoshop:State",
     "photoshop:Country", "xmpRights:Marked", "xmpRights:UsageTerms",
-    "xmpRights:WebStatement", "bn:*"};
+    "xmpRights:WebStatement", "bn:*", "lr:hierarchicalSubject"};
 // Ours only when the new packet says something: another program's capture date or position
 // stays while the photo has none.
 constexpr std::array<std::string_view, 4> OWNED_WHEN_PRESENT = {"exif:DateTimeOriginal", "photoshop:DateCreated",
