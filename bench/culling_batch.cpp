@@ -4,6 +4,9 @@
 // same 10,000 rows of a 100,000-row table in one transaction. 200 runs each; p50 and p99 of
 // both, and ours over SQLite's at p99 in per cent (target: at most 200).
 //
+// BM_ViewAfterChange times the step "photo.delete" has and the others have not: the visible list
+// worked out again after 10,000 photos changed (the selection is repaired from it).
+//
 // Files go to a scratch folder below the temporary folder, deleted however the run ends.
 
 #include <chrono>
@@ -168,6 +171,26 @@ json label_of(int run, const json&) { return {{"label", run % 2 ? "blue" : "red"
 // By ids: deleting takes the photos out of the view, and so out of the selection.
 json deleted_ids(int, const json& ids) { return {{"ids", ids}}; }
 
+void BM_ViewAfterChange(benchmark::State& state) {
+    Session s;
+    if (auto opened = s.open_library(library_folder(), false); !opened) {
+        state.SkipWithError(opened.error().message().c_str());
+        return;
+    }
+    const auto ids = selected_ids();
+    std::vector<double> ms;
+    int run = 0;
+    for (auto _ : state) {
+        const auto stars = static_cast<std::uint8_t>(run++ % 5);
+        for (const auto id : ids) (void)s.library.catalog.apply(zorva::catalog::ops::SetRating{zm::PhotoId{id}, stars});
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(s.visible().size());
+        ms.push_back(ms_since(t0));
+        state.SetIterationTime(ms.back() / 1000);
+    }
+    lib::percentiles(state, "", ms);
+}
+
 void BM_Rate(benchmark::State& state) { compare(state, {"photo.rate", "rating", rating_of}); }
 void BM_Flag(benchmark::State& state) { compare(state, {"photo.flag", "flag", flag_of}); }
 void BM_Label(benchmark::State& state) { compare(state, {"photo.label", "label", label_of}); }
@@ -177,6 +200,7 @@ BENCHMARK(BM_Rate)->Iterations(RUNS)->Unit(benchmark::kMillisecond)->UseManualTi
 BENCHMARK(BM_Flag)->Iterations(RUNS)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Label)->Iterations(RUNS)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Delete)->Iterations(RUNS)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ViewAfterChange)->Iterations(RUNS)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
