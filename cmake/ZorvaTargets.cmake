@@ -26,6 +26,13 @@
 #   other. TESTS_RECURSE takes tests from the folders below tests/ too, but those named in
 #   TESTS_SKIP (programs of their own).
 
+# Test programs (their units and precompiled headers) compile at GCC's level for debugging and
+# without debug information: a failing check names its file and line itself, and line tables
+# cost a test unit about a seventh of its compile time and the largest test programs 100 MB
+# each to link. Libraries and programs keep the build type's optimisation and -g1, so the
+# tests run the code that ships.
+set(ZORVA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
+
 function(zorva_library name)
   cmake_parse_arguments(ARG "NO_TESTS;TESTS_RECURSE" "PREFIX;UNITY;TEST_UNITY;TEST_PCH_UNITY;PCH_FROM"
                         "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;BENCHES;PCH;LIGHT_PCH;TEST_PCH;SOURCE_DIRS;SKIP_SOURCE_DIRS;TESTS_SKIP" ${ARGN})
@@ -93,7 +100,7 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
     zorva_precompile_tests(${target}_tests ${ARG_TEST_PCH})
     zorva_unity(${target}_tests "${ARG_TEST_UNITY}" ${ARG_TEST_PCH_UNITY})
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
-    target_compile_options(${target}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+    target_compile_options(${target}_tests PRIVATE "${ZORVA_TEST_COMPILE_OPTIONS}")
     # Test names are the cases' own names, never a printed parameter (pointer bytes and
     # spaces would keep ctest from recording what each test costs).
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}." NO_PRETTY_VALUES
@@ -305,7 +312,7 @@ function(zorva_common_test_pch out out_json)
       add_executable(${name} "${source}")
       target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
-      target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+      target_compile_options(${name} PRIVATE "${ZORVA_TEST_COMPILE_OPTIONS}")
     endforeach()
     target_precompile_headers(zorva_test_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h>)
     target_precompile_headers(zorva_test_json_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h>
