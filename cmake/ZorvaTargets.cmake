@@ -268,13 +268,14 @@ function(zorva_light_precompile target deps)
   set_property(TARGET ${target} PROPERTY ZORVA_PCH_OTHERS ${light})
 endfunction()
 
-# A test program's units see test_dirs.h (the folders tests read) before their own includes:
-# through its precompiled header, which holds GoogleTest and the JSON library too, or forced
-# in. Headers named choose the units as zorva_precompile does; by default every unit takes it.
+# A test program's units see test_dirs.h (the folders tests read) and gtest_tables.h (GoogleTest's
+# table macro without its second copy of each table) before their own includes: through its
+# precompiled header, which holds GoogleTest and the JSON library too, or forced in. Headers
+# named choose the units as zorva_precompile does; by default every unit takes it.
 function(zorva_precompile_tests target)
   set_property(TARGET ${target} PROPERTY ZORVA_TEST_DIRS_HEADER ON)
   if(NOT ZORVA_PCH)
-    target_compile_options(${target} PRIVATE -include test_dirs.h)
+    target_compile_options(${target} PRIVATE -include test_dirs.h -include gtest_tables.h)
     return()
   endif()
   # Units that don't take the program's own header (by default all) take a common one:
@@ -288,7 +289,7 @@ function(zorva_precompile_tests target)
     zorva_defer_sources(${target})
     return()
   endif()
-  set(headers ${ARGN} [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+  set(headers ${ARGN} [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> [["gtest_tables.h"]] <nlohmann/json.hpp>)
   # Test programs naming the same headers share one precompiled header (each is hundreds of
   # megabytes and seconds to build): the first program to name them builds it.
   string(SHA1 key "${headers}")
@@ -314,9 +315,10 @@ function(zorva_common_test_pch out out_json)
       target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
       target_compile_options(${name} PRIVATE "${ZORVA_TEST_COMPILE_OPTIONS}")
     endforeach()
-    target_precompile_headers(zorva_test_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(zorva_test_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h>
+                              [["gtest_tables.h"]])
     target_precompile_headers(zorva_test_json_pch PRIVATE [["test_dirs.h"]] <gtest/gtest.h>
-                              <gmock/gmock.h> <nlohmann/json.hpp>)
+                              <gmock/gmock.h> [["gtest_tables.h"]] <nlohmann/json.hpp>)
   endif()
   set(${out} zorva_test_pch PARENT_SCOPE)
   set(${out_json} zorva_test_json_pch PARENT_SCOPE)
@@ -344,7 +346,7 @@ function(zorva_without_pch target unit test_dirs sources)
     set_property(SOURCE "${unit}" APPEND PROPERTY COMPILE_OPTIONS -Winvalid-pch -include "${header}")
     set_property(SOURCE "${unit}" APPEND PROPERTY OBJECT_DEPENDS "${header}.gch")
   elseif(test_dirs)
-    set_property(SOURCE "${unit}" APPEND PROPERTY COMPILE_OPTIONS -include test_dirs.h)
+    set_property(SOURCE "${unit}" APPEND PROPERTY COMPILE_OPTIONS -include test_dirs.h -include gtest_tables.h)
   endif()
 endfunction()
 
