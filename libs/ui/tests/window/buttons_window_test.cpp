@@ -17,7 +17,7 @@
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/widgets/widgets.h"
 
-namespace zorva::ui::widgets {
+namespace zorva::ui::widgets::buttons_window_test {
 namespace {
 
 using button::Button;
@@ -276,4 +276,4 @@ INSTANTIATE_TEST_SUITE_P(Themes, ButtonGallery,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zorva::ui::widgets
+}  // namespace zorva::ui::widgets::buttons_window_test

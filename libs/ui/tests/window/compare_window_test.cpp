@@ -22,7 +22,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 
-namespace zorva::ui::panels {
+namespace zorva::ui::panels::compare_window_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -243,4 +243,4 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels
+}  // namespace zorva::ui::panels::compare_window_test

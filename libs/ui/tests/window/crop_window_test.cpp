@@ -12,7 +12,7 @@
 #include "loupe_shots.h"
 #include "zorva/develop/settings/red_eye.h"
 
-namespace zorva::ui::panels::detail {
+namespace zorva::ui::panels::detail::crop_window_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,4 +83,4 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels::detail
+}  // namespace zorva::ui::panels::detail::crop_window_test

@@ -20,7 +20,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 
-namespace zorva::ui::panels::detail {
+namespace zorva::ui::panels::detail::detail_frames_test {
 namespace {
 
 namespace zm = catalog::model;
@@ -358,4 +358,4 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels::detail
+}  // namespace zorva::ui::panels::detail::detail_frames_test

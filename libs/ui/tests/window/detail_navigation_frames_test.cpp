@@ -24,7 +24,7 @@
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
 
-namespace zorva::ui::panels::detail {
+namespace zorva::ui::panels::detail::detail_navigation_frames_test {
 namespace {
 
 namespace zm = catalog::model;
@@ -412,4 +412,4 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
 
 
 }  // namespace
-}  // namespace zorva::ui::panels::detail
+}  // namespace zorva::ui::panels::detail::detail_navigation_frames_test

@@ -27,7 +27,7 @@
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
 
-namespace zorva::ui::panels::detail {
+namespace zorva::ui::panels::detail::detail_window_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -264,4 +264,4 @@ TEST(LoupeWindow, ScreenshotsMatchTheirReferences) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels::detail
+}  // namespace zorva::ui::panels::detail::detail_window_test

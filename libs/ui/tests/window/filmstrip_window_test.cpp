@@ -20,7 +20,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 
-namespace zorva::ui::panels {
+namespace zorva::ui::panels::filmstrip_window_test {
 namespace {
 
 namespace zm = catalog::model;
@@ -93,4 +93,4 @@ TEST(FilmstripWindow, BadgesStacksLabelsAndSelection) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels
+}  // namespace zorva::ui::panels::filmstrip_window_test

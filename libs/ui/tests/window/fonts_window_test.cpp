@@ -6,7 +6,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/shell/shell.h"
 
-namespace zorva::ui::theme {
+namespace zorva::ui::theme::fonts_window_test {
 namespace {
 
 using kit::testing::Step;
@@ -55,4 +55,4 @@ TEST(InstalledFonts, ACharacterOutsideTheAtlasShowsAfterOneRebuild) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::theme
+}  // namespace zorva::ui::theme::fonts_window_test

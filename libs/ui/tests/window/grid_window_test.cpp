@@ -20,7 +20,7 @@
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
 
-namespace zorva::ui::panels {
+namespace zorva::ui::panels::grid_window_test {
 namespace {
 
 namespace zm = catalog::model;
@@ -103,4 +103,4 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels
+}  // namespace zorva::ui::panels::grid_window_test

@@ -11,7 +11,7 @@
 #include "reference_picture.h"
 #include "zorva/ui/kit/testing.h"
 
-namespace zorva::ui::icons {
+namespace zorva::ui::icons::icons_window_test {
 namespace {
 
 using kit::Color32;
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(Colours, IconSheet,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zorva::ui::icons
+}  // namespace zorva::ui::icons::icons_window_test

@@ -8,7 +8,7 @@
 
 #include "zorva/ui/kit/texture.h"
 
-namespace zorva::ui::kit {
+namespace zorva::ui::kit::kit_test {
 namespace {
 
 using testing::Step;
@@ -470,4 +470,4 @@ TEST(KitFrames, DisabledWidgetsShowHoverTextsButTakeNoClicks) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::kit
+}  // namespace zorva::ui::kit::kit_test

@@ -11,7 +11,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/kit/texture.h"
 
-namespace zorva::ui::kit {
+namespace zorva::ui::kit::opaque_layer_window_test {
 namespace {
 
 using softpaint::ImageRgba;
@@ -132,4 +132,4 @@ TEST(OpaqueLayerFrames, OneUnblendedRunOfTheOpaquePicturesFirst) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::kit
+}  // namespace zorva::ui::kit::opaque_layer_window_test

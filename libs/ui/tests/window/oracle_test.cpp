@@ -4,7 +4,7 @@
 #include "imgui_oracle_frame.h"
 #include "save_for_a_look.h"
 
-namespace zorva_test::imgui_oracle {
+namespace zorva_test::imgui_oracle::oracle_test {
 namespace {
 
 TEST(SoftpaintOracle, OpenGlAndThePainterAgreeOnAFullFrame) {
@@ -25,4 +25,4 @@ TEST(SoftpaintOracle, OpenGlAndThePainterAgreeOnAFullFrame) {
 }
 
 }  // namespace
-}  // namespace zorva_test::imgui_oracle
+}  // namespace zorva_test::imgui_oracle::oracle_test

@@ -19,7 +19,7 @@
 #include "zorva/ui/panels/layout/overlay.h"
 #include "fixtures/shared_glyphs.h"
 
-namespace zorva::ui::panels::detail {
+namespace zorva::ui::panels::detail::overlays_window_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,9 +140,9 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels::detail
+}  // namespace zorva::ui::panels::detail::overlays_window_test
 
-namespace zorva::ui::panels::detail {
+namespace zorva::ui::panels::detail::overlays_window_test {
 namespace {
 
 // Typing reaches the field through the window's own input: what was typed, trimmed, names
@@ -188,4 +188,4 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::panels::detail
+}  // namespace zorva::ui::panels::detail::overlays_window_test

@@ -19,7 +19,7 @@
 #include "zorva/ui/widgets/widgets.h"
 #include "fixtures/shared_glyphs.h"
 
-namespace zorva::ui {
+namespace zorva::ui::pickers_window_test {
 namespace {
 
 using kit::Rect;
@@ -637,4 +637,4 @@ INSTANTIATE_TEST_SUITE_P(Themes, PickerGallery,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zorva::ui
+}  // namespace zorva::ui::pickers_window_test

@@ -12,7 +12,7 @@
 
 #include "render_gl_run.h"
 
-namespace zorva::ui::render {
+namespace zorva::ui::render::render_gl_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,4 +214,4 @@ TEST(RenderGl, ATracedRunCreatesAndDeletesTheSameTextures) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::render
+}  // namespace zorva::ui::render::render_gl_test

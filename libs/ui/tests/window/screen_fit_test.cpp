@@ -8,7 +8,7 @@
 #include "zorva/ui/shell/viewport.h"
 #include "zorva/ui/shell/window_place.h"
 
-namespace zorva::ui::window_place {
+namespace zorva::ui::window_place::screen_fit_test {
 namespace {
 
 TEST(SmallScreen, WindowOpensInsideTheScreenAndIsSeenAtItsRealSize) {
@@ -56,4 +56,4 @@ TEST(SmallScreen, WindowOpensInsideTheScreenAndIsSeenAtItsRealSize) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::window_place
+}  // namespace zorva::ui::window_place::screen_fit_test

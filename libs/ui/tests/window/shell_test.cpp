@@ -25,7 +25,7 @@
 #include "in_child.h"
 #include "save_for_a_look.h"
 
-namespace zorva::ui::shell {
+namespace zorva::ui::shell::shell_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -481,4 +481,4 @@ TEST(Shell, NoDisplayIsAnError) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::shell
+}  // namespace zorva::ui::shell::shell_test

@@ -22,7 +22,7 @@
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/theme/theme.h"
 
-namespace zorva::ui::widgets {
+namespace zorva::ui::widgets::slider_window_test {
 namespace {
 
 using kit::Ui;
@@ -439,4 +439,4 @@ INSTANTIATE_TEST_SUITE_P(Themes, SliderGallery,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zorva::ui::widgets
+}  // namespace zorva::ui::widgets::slider_window_test

@@ -32,7 +32,7 @@
 // Last: Xlib's macros (Bool, None, Status) would break the headers above.
 #include <X11/Xlib.h>
 
-namespace zorva::ui::panels {
+namespace zorva::ui::panels::slideshow_window_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -377,4 +377,4 @@ INSTANTIATE_TEST_SUITE_P(Renderers, SecondWindow, ::testing::Values(shell::Rende
                          [](const auto& info) { return info.param == shell::Renderer::glow ? "glow" : "software"; });
 
 }  // namespace
-}  // namespace zorva::ui::panels
+}  // namespace zorva::ui::panels::slideshow_window_test

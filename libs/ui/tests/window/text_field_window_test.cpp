@@ -15,7 +15,7 @@
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 
-namespace zorva::ui::text_field {
+namespace zorva::ui::text_field::text_field_window_test {
 namespace {
 
 using kit::Ui;
@@ -372,4 +372,4 @@ TEST(TextFieldMenu, CutAndPasteRoundTrip) {
 }
 
 }  // namespace
-}  // namespace zorva::ui::text_field
+}  // namespace zorva::ui::text_field::text_field_window_test

@@ -14,7 +14,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "fixtures/shared_glyphs.h"
 
-namespace zorva::ui::widgets {
+namespace zorva::ui::widgets::widgets_window_test {
 namespace {
 
 using kit::Color32;
@@ -292,4 +292,4 @@ INSTANTIATE_TEST_SUITE_P(Themes, Gallery,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zorva::ui::widgets
+}  // namespace zorva::ui::widgets::widgets_window_test
