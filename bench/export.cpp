@@ -119,7 +119,7 @@ void clear_outputs() {
 
 zm::Photo photo_of(ze::Session& session, std::uint64_t id, const fs::path& path) {
     auto info = session.media.prober->call(path.string());
-    if (!info) throw std::runtime_error(info.error());
+    if (!info) throw std::runtime_error(info.error().message);
     auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file(path.string()), path.filename().string(), info->format,
                                info->width, info->height, "2026-01-01T00:00:00");
     p.file_size = info->file_size;

@@ -65,7 +65,7 @@ inline std::vector<std::uint8_t> mosaic_dng(const fs::path& png = LINEAR_PNG) {
 // The catalog record of a file as the prober reads it; raws start from their as-shot white.
 inline zm::Photo photo_of(zorva::engine::Session& session, std::uint64_t id, const fs::path& path) {
     auto info = session.media.prober->call(path.string());
-    if (!info) throw std::runtime_error("probe " + path.string() + ": " + info.error());
+    if (!info) throw std::runtime_error("probe " + path.string() + ": " + info.error().message);
     auto p = zm::Photo::create(zm::PhotoId{id}, zm::Source::file(path.string()), path.filename().string(),
                                info->format, info->width, info->height, "2026-09-28T09:30:00");
     p.meta = info->meta;

@@ -134,6 +134,35 @@ TEST(Loaders, TheProberSetsTheFileDateExceptBefore1970) {
     EXPECT_FALSE(old->file_date);
 }
 
+// The prober refuses a file of the kind the loader refuses it with, so a missing file stays
+// told apart from a damaged or unknown one.
+TEST(Loaders, TheProberRefusesOfTheLoadersKind) {
+    const zorva_test::TempDir dir;
+    const auto hooks = files::fs_hooks();
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // none written: the file is missing
+        zorva::base::ErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"missing.jpg", {}, zorva::base::ErrorKind::NotFound},
+        {"empty.jpg", {}, zorva::base::ErrorKind::Malformed},
+        {"junk.jpg", std::vector<std::uint8_t>(300, 0x42), zorva::base::ErrorKind::Unsupported},
+        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00}, zorva::base::ErrorKind::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (dir / c.name).string();
+        if (std::string_view(c.name) != "missing.jpg") zorva_test::write_file(path, c.bytes);
+        const auto loaded = hooks.loader->call(path, 512);
+        ASSERT_FALSE(loaded);
+        const auto probed = hooks.prober->call(path);
+        ASSERT_FALSE(probed);
+        EXPECT_EQ(probed.error().kind, c.kind) << probed.error();
+        EXPECT_EQ(probed.error().kind, loaded.error().kind) << loaded.error();
+    }
+}
+
 TEST(Loaders, RefuseWhatIsNotARegularFile) {
     const zorva_test::TempDir dir;
     const auto fifo = dir / "photo.jpg";
@@ -145,7 +174,8 @@ TEST(Loaders, RefuseWhatIsNotARegularFile) {
     EXPECT_EQ(loaded.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, want}));
     const auto probed = hooks.prober->call(fifo.string());
     ASSERT_FALSE(probed);
-    EXPECT_EQ(probed.error(), want);
+    EXPECT_EQ(probed.error().message, want);
+    EXPECT_EQ(probed.error().kind, zorva::base::ErrorKind::Unsupported);
     EXPECT_FALSE(files::fs_preview_loader()->call(fifo.string(), 256));
     const auto folder = hooks.loader->call(dir.path().string(), 512);
     EXPECT_FALSE(folder);
@@ -169,7 +199,8 @@ TEST(Loaders, AnEmptyFileIsReportedAsEmpty) {
         EXPECT_EQ(paired.error(), empty);
         const auto probed = hooks.prober->call(path);
         ASSERT_FALSE(probed);
-        EXPECT_EQ(probed.error(), "the file is empty");
+        EXPECT_EQ(probed.error().message, "the file is empty");
+        EXPECT_EQ(probed.error().kind, empty.kind);
     }
     EXPECT_EQ(in_use(), 0u);
 }
@@ -223,7 +254,8 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
             EXPECT_EQ(paired.error(), want);
             const auto probed = hooks.prober->call(path);
             ASSERT_FALSE(probed);
-            EXPECT_EQ(probed.error(), text);
+            EXPECT_EQ(probed.error().message, text);
+            EXPECT_EQ(probed.error().kind, want.kind);
             const auto read = files::read_photo(path);
             ASSERT_FALSE(read);
             EXPECT_EQ(read.error(), want);
@@ -256,7 +288,7 @@ TEST(Loaders, AFileRefusedFromItsFirstBytesDoesNotWaitAtTheMemoryGate) {
         if (auto l = hooks.loader->call(path, 512); !l) errors.push_back(l.error().message);
         if (auto p = pair->call(path, 2560, files::DenoiseSpec{"/nonexistent/denoised", "key", {}}); !p)
             errors.push_back(p.error().message);
-        if (auto p = hooks.prober->call(path); !p) errors.push_back(p.error());
+        if (auto p = hooks.prober->call(path); !p) errors.push_back(p.error().message);
         return errors;
     });
     const bool at_once = answers.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
@@ -291,7 +323,8 @@ TEST(Loaders, ARawLongerThanItsSamplesCanFillIsRefusedUnderTheDefaultAllowance) 
         EXPECT_EQ(read.error().kind, zorva::base::ErrorKind::TooLarge);
         const auto probed = hooks.prober->call(path);
         ASSERT_FALSE(probed);
-        EXPECT_EQ(probed.error(), read.error().message);
+        EXPECT_EQ(probed.error().message, read.error().message);
+        EXPECT_EQ(probed.error().kind, read.error().kind);
     });
     EXPECT_LT(peak, std::uint64_t{64} << 20) << "peak growth " << peak << " bytes";
     // A short raw is read whole.

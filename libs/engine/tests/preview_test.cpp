@@ -298,7 +298,8 @@ TEST(EmbeddedPreviews, AnUndevelopableRawLoadsAndProbesFromItsPreview) {
     EXPECT_EQ(refused.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, want}));
     const auto unprobed = files::probe_bytes("/x/a.dng", bare);
     ASSERT_FALSE(unprobed);
-    EXPECT_EQ(unprobed.error(), want);
+    EXPECT_EQ(unprobed.error().message, want);
+    EXPECT_EQ(unprobed.error().kind, refused.error().kind);
 }
 
 }  // namespace

@@ -132,11 +132,13 @@ TEST(Probe, FormatNamesComeFromTheExtension) {
 TEST(Probe, AvifAndUnknownBytesAreRefused) {
     const auto avif = probe_bytes("a.avif", zorva_test::read_file(probe_data("kimageformats/avif__rgb.avif")));
     ASSERT_FALSE(avif);
-    EXPECT_EQ(avif.error(), "Avif files can't be opened: no AV1 decoder is available to decode AVIF images yet");
+    EXPECT_EQ(avif.error().message, "Avif files can't be opened: no AV1 decoder is available to decode AVIF images yet");
+    EXPECT_EQ(avif.error().kind, zorva::base::ErrorKind::Unsupported);
     const std::vector<std::uint8_t> junk(300, 0x42);
     const auto unknown = probe_bytes("a.jpg", junk);
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), "unrecognized file format");
+    EXPECT_EQ(unknown.error().message, "unrecognized file format");
+    EXPECT_EQ(unknown.error().kind, zorva::base::ErrorKind::Unsupported);
 }
 
 TEST(Probe, ShutterTexts) {

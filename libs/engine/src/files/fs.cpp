@@ -46,14 +46,14 @@ FsHooks fs_hooks() {
             path, [&](std::uint64_t size) { return load_cost(size, max_side, false); },
             [&](std::vector<std::uint8_t> bytes) { return load_vec(std::move(bytes), max_side); });
     }});
-    hooks.prober = std::make_shared<const Prober>(Prober{[](const std::string& path) -> std::expected<ProbeInfo, std::string> {
+    hooks.prober = std::make_shared<const Prober>(Prober{[](const std::string& path) -> std::expected<ProbeInfo, base::ErrorCause> {
         auto file = OpenFile::open(path);
-        if (!file) return std::unexpected(std::move(file.error().message));
+        if (!file) return std::unexpected(std::move(file.error()));
         auto head = admit_photo(*file, path);
-        if (!head) return std::unexpected(std::move(head.error().message));
+        if (!head) return std::unexpected(std::move(head.error()));
         const memory::Permit permit = memory::work_gate().acquire(file->size());
         auto bytes = read_rest(*file, path, std::move(*head));
-        if (!bytes) return std::unexpected(std::move(bytes.error().message));
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
         auto info = probe_bytes(path, *bytes);
         if (!info) return info;
         info->file_date = file_date_of(file->mtime());

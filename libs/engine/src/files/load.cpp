@@ -173,7 +173,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
         auto shown = load_embedded_preview(file, max_side);
         if (!shown)
             return std::unexpected(
-                base::ErrorCause{kind, fmt::format("unsupported raw ({}) without an embedded preview", *reason)});
+                base::ErrorCause{kind, without_preview(*reason)});
         return LoadedPair{std::move(shown->picture), std::nullopt, std::move(shown->info)};
     }
     raw::RawImage raw = std::move(*decoded);

@@ -147,6 +147,10 @@ std::expected<std::string, std::string> preview_reason(Bytes file, const raw::Ra
     return error.message();
 }
 
+std::string without_preview(std::string_view reason) {
+    return fmt::format("unsupported raw ({}) without an embedded preview", reason);
+}
+
 codecs::DecodeOptions preview_options(std::uint64_t limit) {
     codecs::DecodeOptions o;
     o.max_pixels = std::uint64_t{1} << 30;

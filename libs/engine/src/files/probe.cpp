@@ -44,12 +44,8 @@ std::string lens_of(const meta::Metadata& m) {
     return {};
 }
 
-std::string unsupported(std::string_view format, std::string_view reason) {
-    return fmt::format("{} files can't be opened: {}", format, reason);
-}
-
-std::string without_preview(std::string_view reason) {
-    return fmt::format("unsupported raw ({}) without an embedded preview", reason);
+base::ErrorCause unsupported(std::string_view format, std::string_view reason) {
+    return {base::ErrorKind::Unsupported, fmt::format("{} files can't be opened: {}", format, reason)};
 }
 
 std::optional<std::string> xmp_of(std::span<const std::uint8_t> bytes) { return meta::container::embedded_in_place(bytes).blocks.xmp; }
@@ -61,10 +57,12 @@ std::pair<std::uint32_t, std::uint32_t> shown(std::uint64_t w, std::uint64_t h, 
     return base::exchanges_width_height(o) ? std::pair{ch, cw} : std::pair{cw, ch};
 }
 
-std::expected<ProbeInfo, std::string> probe_preview_only(std::string_view path, std::span<const std::uint8_t> bytes,
+std::expected<ProbeInfo, base::ErrorCause> probe_preview_only(std::string_view path, std::span<const std::uint8_t> bytes,
                                                          const raw::RawError& error, ProbeInfo p) {
+    // Refused of the kind the raw decoder found, as the loaders refuse it.
+    const auto refused = [&](std::string text) { return std::unexpected(base::ErrorCause{error.kind(), std::move(text)}); };
     auto reason = preview_reason(bytes, error);
-    if (!reason) return std::unexpected(std::move(reason.error()));
+    if (!reason) return refused(std::move(reason.error()));
     std::optional<std::vector<std::uint8_t>> found = raw::preview::embedded_preview(bytes);
     std::span<const std::uint8_t> preview;
     if (found) {
@@ -75,7 +73,7 @@ std::expected<ProbeInfo, std::string> probe_preview_only(std::string_view path, 
         const bool tiff_like =
             f && (*f == F::Orf || *f == F::Crw || *f == F::Mrw || *f == F::X3f || *f == F::OtherTiff);
         if (!tiff_like || codecs::sniff::sniff(bytes) != codecs::Format::Tiff)
-            return std::unexpected(without_preview(*reason));
+            return refused(without_preview(*reason));
         preview = bytes;
     }
     std::uint64_t w = 0, h = 0;
@@ -89,7 +87,7 @@ std::expected<ProbeInfo, std::string> probe_preview_only(std::string_view path, 
         options.max_pixels = std::uint64_t{1} << 30;
         options.fit_within = std::pair{64u, 64u};
         auto decoded = codecs::decode(preview, options);
-        if (!decoded) return std::unexpected(without_preview(*reason));
+        if (!decoded) return refused(without_preview(*reason));
         w = decoded->source_width;
         h = decoded->source_height;
         own = decoded->orientation;
@@ -104,7 +102,7 @@ std::expected<ProbeInfo, std::string> probe_preview_only(std::string_view path, 
     return p;
 }
 
-std::expected<ProbeInfo, std::string> probe_raw(std::string_view path, std::span<const std::uint8_t> bytes,
+std::expected<ProbeInfo, base::ErrorCause> probe_raw(std::string_view path, std::span<const std::uint8_t> bytes,
                                                 const raw::RawInfo& info, ProbeInfo p) {
     if (p.meta.lens.empty()) p.meta.lens = lens_of(info.metadata);
     const auto [dw, dh] = info.developed_size();
@@ -124,16 +122,16 @@ std::expected<ProbeInfo, std::string> probe_raw(std::string_view path, std::span
     return p;
 }
 
-std::expected<ProbeInfo, std::string> probe_rendered(std::string_view path, std::span<const std::uint8_t> bytes,
+std::expected<ProbeInfo, base::ErrorCause> probe_rendered(std::string_view path, std::span<const std::uint8_t> bytes,
                                                      ProbeInfo p) {
     using codecs::Format;
     const auto format = codecs::sniff::sniff(bytes);
-    if (!format) return std::unexpected(std::string("unrecognized file format"));
+    if (!format) return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "unrecognized file format"});
     if (*format == Format::RawTiffLike || *format == Format::RawOther)
         return std::unexpected(unsupported(codecs::sniff::name(*format), codecs::RAW_REASON));
     if (*format == Format::Avif) return std::unexpected(unsupported("Avif", codecs::AVIF_REASON));
     auto header = codecs::read_header(bytes);
-    if (!header) return std::unexpected(header.error().message());
+    if (!header) return std::unexpected(base::ErrorCause::of(header.error()));
     std::tie(p.width, p.height) = shown(header->width, header->height, header->orientation);
     p.format = ext_upper(path);
     if (p.format == "JPG") p.format = "JPEG";
@@ -194,8 +192,8 @@ std::string ext_upper(std::string_view path) {
     return ext;
 }
 
-std::expected<ProbeInfo, std::string> probe_bytes(std::string_view path, std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return std::unexpected(std::string(EMPTY_FILE));
+std::expected<ProbeInfo, base::ErrorCause> probe_bytes(std::string_view path, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return std::unexpected(empty_file());
     ProbeInfo p;
     p.content_hash = preview::hash::hash_bytes(bytes).to_hex();
     const meta::Metadata m = meta::extract(bytes);

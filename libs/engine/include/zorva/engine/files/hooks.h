@@ -50,7 +50,7 @@ struct PairLoader {
         call;
 };
 struct Prober {
-    std::function<std::expected<ProbeInfo, std::string>(const std::string& path)> call;
+    std::function<std::expected<ProbeInfo, base::ErrorCause>(const std::string& path)> call;
 };
 // A photo file's bytes, read whole; "{path}: {system text}" when it cannot be read, or why it
 // is refused before it is read (read_photo).

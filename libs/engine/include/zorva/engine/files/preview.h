@@ -23,6 +23,8 @@ using Bytes = std::span<const std::uint8_t>;
 // For a raw file whose reading failed: the reason it is shown from its embedded preview, or
 // (as the error) the text it is refused with.
 std::expected<std::string, std::string> preview_reason(Bytes file, const raw::RawError& error);
+// The refusal of a raw shown from its preview (`reason`) that has no usable one.
+std::string without_preview(std::string_view reason);
 
 struct PreviewWindow {
     std::vector<std::uint8_t> header;   // the bytes read from the start of the file

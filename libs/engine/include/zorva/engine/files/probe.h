@@ -8,14 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/meta.h"
 #include "zorva/engine/probe_info.h"
 #include "zorva/meta/metadata.h"
 
 namespace zorva::engine::files {
 
-// A pure function of the path (read for its extension only) and the whole file.
-std::expected<ProbeInfo, std::string> probe_bytes(std::string_view path, std::span<const std::uint8_t> bytes);
+// A pure function of the path (read for its extension only) and the whole file. A refusal has
+// the kind the loaders give the same file.
+std::expected<ProbeInfo, base::ErrorCause> probe_bytes(std::string_view path, std::span<const std::uint8_t> bytes);
 
 // The last extension of the file name in upper case, empty without one.
 std::string ext_upper(std::string_view path);
