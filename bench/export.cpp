@@ -147,7 +147,7 @@ int child_export(const std::vector<fs::path>& inputs, const fs::path& out, const
                                                        : Destination{out.string(), std::nullopt};
     const auto entries = export_batch(session, ids, options, destination, file_writer(), path_exists);
     if (!entries) {
-        std::fprintf(stderr, "%s\n", entries.error().c_str());
+        std::fprintf(stderr, "%s\n", entries.error().message.c_str());
         return 1;
     }
     for (const auto& e : *entries)

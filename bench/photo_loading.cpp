@@ -29,7 +29,7 @@ void load(benchmark::State& state, std::uint64_t max_side) {
     for (auto _ : state) {
         auto r = files::load_bytes(bytes, max_side);
         if (!r) {
-            state.SkipWithError(r.error().c_str());
+            state.SkipWithError(r.error().message.c_str());
             return;
         }
         benchmark::DoNotOptimize(r->picture.pixels().data());

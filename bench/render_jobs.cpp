@@ -65,7 +65,7 @@ void thumb_render_from_source(benchmark::State& state) {
         }
         ze::RenderResult r = std::move(*job).run();
         if (!r.rendered) {
-            state.SkipWithError(r.rendered.error().c_str());
+            state.SkipWithError(r.rendered.error().message.c_str());
             return;
         }
         benchmark::DoNotOptimize(r.rendered->image.pixels().data());
