@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fmt/format.h"
+#include "zorva/base/trim.h"
 #include "zorva/pipeline/lut.h"
 
 namespace zorva::pipeline::lut {
@@ -12,12 +13,6 @@ namespace zorva::pipeline::lut {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -78,15 +73,15 @@ std::expected<Lut3d, std::string> Lut3d::parse_cube(std::string_view text) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        line = trim(line);
+        line = base::trim(line);
         if (!line.empty() && !line.starts_with('#')) {
             if (line.starts_with("TITLE")) {
-                std::string_view t = trim(line.substr(5));
+                std::string_view t = base::trim(line.substr(5));
                 while (!t.empty() && t.front() == '"') t.remove_prefix(1);
                 while (!t.empty() && t.back() == '"') t.remove_suffix(1);
                 lut.title = std::string(t);
             } else if (line.starts_with("LUT_3D_SIZE")) {
-                const std::string_view rest = trim(line.substr(11));
+                const std::string_view rest = base::trim(line.substr(11));
                 const auto n = to_size(rest);
                 if (!n) return std::unexpected(fmt::format("bad LUT_3D_SIZE `{}`", rest));
                 if (*n < MIN_SIZE || *n > MAX_SIZE) return std::unexpected(fmt::format("LUT_3D_SIZE {} out of range", *n));

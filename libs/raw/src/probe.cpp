@@ -6,6 +6,7 @@
 #include <string>
 
 #include "probe_limits.h"
+#include "zorva/base/trim.h"
 #include "zorva/raw/dng.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/vendor.h"
@@ -38,21 +39,13 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string trim(std::string s) {
-    const auto sp = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && sp(s.back())) s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && sp(s[i])) ++i;
-    return s.substr(i);
-}
-
 std::optional<RawFormat> by_structure(const tiff::Tiff& t, std::span<const std::uint8_t> bytes) {
     const tiff::Ifd& ifd0 = t.ifds.front();
     if (ifd0.contains(50706)) return RawFormat::Dng;
 
     const tiff::Value* make_v = t.find(271);
     const std::string make = upper(make_v ? make_v->as_str().value_or("") : "");
-    const std::string model = upper(trim(ifd0.string(272).value_or("")));
+    const std::string model = upper(std::string(base::trim(ifd0.string(272).value_or(""))));
     const auto all = t.all_ifds();
     const bool raw = has_raw_ifd(t);
     const tiff::Ifd* exif = t.exif();

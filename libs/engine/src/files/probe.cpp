@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/keywords/file_keywords.h"
 #include "zorva/codecs/decode.h"
@@ -27,16 +28,9 @@ namespace {
 
 using catalog::model::CopyrightStatus;
 
-std::string trim(std::string_view s) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!s.empty() && blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
-
 std::string lens_of(const meta::Metadata& m) {
     if (m.lens_model) {
-        std::string t = trim(*m.lens_model);
+        std::string t(base::trim(*m.lens_model));
         if (!t.empty()) return t;
     }
     if (m.lens_spec)
@@ -153,7 +147,7 @@ std::string shutter_text(double t) {
 
 catalog::model::Meta meta_of(const meta::Metadata& m) {
     catalog::model::Meta out;
-    out.camera = trim(m.make.value_or("") + " " + m.model.value_or(""));
+    out.camera = std::string(base::trim(m.make.value_or("") + " " + m.model.value_or("")));
     out.lens = lens_of(m);
     if (m.focal_length) out.focal_mm = static_cast<float>(*m.focal_length);
     if (m.f_number) out.aperture = static_cast<float>(*m.f_number);
