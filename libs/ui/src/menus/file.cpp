@@ -225,8 +225,8 @@ Outcome run_through(ZorvaApp& app, std::string_view id, json params) {
     return answer(std::move(*result));
 }
 
-std::expected<json, std::string> import_into_album(ZorvaApp& app, const json& params,
-                                                   std::expected<json, std::string> scanned) {
+std::expected<json, base::ErrorCause> import_into_album(ZorvaApp& app, const json& params,
+                                                        std::expected<json, base::ErrorCause> scanned) {
     if (scanned && app.scan) app.scan->album = unsigned_param(params, "album");
     return scanned;
 }

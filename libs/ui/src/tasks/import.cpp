@@ -19,27 +19,38 @@ std::expected<void, std::string> start_paths(ZorvaApp&, const std::vector<std::s
 
 nlohmann::json ScanTask::status() const { return {{"done", 0}, {"total", 0}}; }
 
-std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string>) {
-    if (app.scan) return std::unexpected(std::string("a scan is already running"));
+namespace {
+
+std::unexpected<base::ErrorCause> refused(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
+}
+std::unexpected<base::ErrorCause> not_built(std::string_view text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, std::string(text)});
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string>) {
+    if (app.scan) return refused("a scan is already running");
     // Nothing would scan: a held slot showed 0 of 0 files for ever and refused every later
     // import, so the scan ends here, and says so whoever asked.
     app.toast_error(std::string(NOT_AVAILABLE));
-    return std::unexpected(std::string(NOT_AVAILABLE));
+    return not_built(NOT_AVAILABLE);
 }
 
-std::expected<nlohmann::json, std::string> browse(ZorvaApp& app, const std::string& path, std::optional<bool>) {
-    if (path.empty()) return std::unexpected(std::string("cannot make an empty path absolute"));
+std::expected<nlohmann::json, base::ErrorCause> browse(ZorvaApp& app, const std::string& path, std::optional<bool>) {
+    if (path.empty()) return refused("cannot make an empty path absolute");
     std::error_code error;
     const auto folder = std::filesystem::absolute(std::filesystem::path(path), error);
-    if (error) return std::unexpected(error.message());
-    if (!std::filesystem::is_directory(folder, error)) return std::unexpected(fmt::format("{}: not a folder", path));
+    if (error) return std::unexpected(base::ErrorCause::of_errno(error.value(), error.message()));
+    if (!std::filesystem::is_directory(folder, error)) return refused(fmt::format("{}: not a folder", path));
     // Every scan held here opens the import, and only a local import may be replaced.
     const auto is_local = [](const nlohmann::json& options) {
         return options.is_object() && options.contains("local") && options.at("local") == true;
     };
     const bool local_import = app.import_task && is_local(app.import_task->options.get());
-    if (app.scan || (app.import_task && !local_import)) return std::unexpected(std::string("an import is running"));
-    return std::unexpected(std::string("Reading folders is not available yet"));
+    if (app.scan || (app.import_task && !local_import)) return refused("an import is running");
+    return not_built("Reading folders is not available yet");
 }
 
 }  // namespace zorva::ui::import

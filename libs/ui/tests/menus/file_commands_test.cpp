@@ -315,6 +315,31 @@ TEST(FileCommandsImport, AScanThatCannotRunSaysSoOnScreenAndLeavesTheNextOneFree
     EXPECT_TRUE(import::start_paths(app, {}));
 }
 
+// What is not built yet refuses as unsupported; a refusal of the request itself stays invalid.
+TEST(FileCommandsImport, RefusalsKeepTheirKinds) {
+    struct Case {
+        const char* id;
+        const char* params;
+        base::ErrorKind kind;
+        std::function<void(ZorvaApp&)> given = {};
+    };
+    for (const auto& c : {
+             Case{"file.addFolder", R"({"path": "/in/trip"})", base::ErrorKind::Unsupported},
+             Case{"file.addPhotos", R"({"paths": ["/in/a.jpg"]})", base::ErrorKind::Unsupported},
+             Case{"file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM"})", base::ErrorKind::Unsupported},
+             Case{"library.browse", R"({"path": "/"})", base::ErrorKind::Unsupported},
+             Case{"file.addFolder", R"({"path": "/in/trip"})", base::ErrorKind::Invalid, scanning},
+             Case{"library.browse", R"({"path": "/proc/self/status"})", base::ErrorKind::Invalid},
+         }) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.params);
+        auto app = demo_app();
+        if (c.given) c.given(app);
+        const auto refused = app.run_typed(c.id, json::parse(c.params));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(c.kind)) << refused.error().message;
+    }
+}
+
 TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     zorva_test::TempDir temp;
     const auto dir = temp.path();

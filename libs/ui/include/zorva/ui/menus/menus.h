@@ -63,8 +63,8 @@ std::expected<nlohmann::json, std::string> open_log_folder(ZorvaApp& app);
 
 // The answer of an import scan, unchanged; a scan it started imports into "album" when that
 // is a whole number, else into no album.
-std::expected<nlohmann::json, std::string> import_into_album(ZorvaApp& app, const nlohmann::json& params,
-                                                             std::expected<nlohmann::json, std::string> scanned);
+std::expected<nlohmann::json, base::ErrorCause> import_into_album(ZorvaApp& app, const nlohmann::json& params,
+                                                                  std::expected<nlohmann::json, base::ErrorCause> scanned);
 
 // "Tagged {} photo{} from the tracklog" with the skipped counts that are not 0, in `language`.
 std::string tracklog_text(i18n::Locale language, std::uint64_t tagged, std::uint64_t outside, std::uint64_t has_gps);

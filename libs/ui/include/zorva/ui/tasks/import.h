@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
+
 #include "zorva/json/boxed.h"
 
 namespace zorva::ui {
@@ -49,12 +51,13 @@ inline constexpr std::string_view NOT_AVAILABLE = "Importing photos isn't availa
 
 // Starts a scan of the paths into the application's scan slot; "a scan is already running".
 // Until importing is built it never starts: it shows `NOT_AVAILABLE` as the error toast and
-// answers it, and leaves the slot empty.
-std::expected<nlohmann::json, std::string> scan(ZorvaApp& app, std::vector<std::string> paths);
+// answers it (unsupported), and leaves the slot empty.
+std::expected<nlohmann::json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string> paths);
 
-// Lists a folder for the Local places without importing it; why it cannot.
-std::expected<nlohmann::json, std::string> browse(ZorvaApp& app, const std::string& path,
-                                                  std::optional<bool> subfolders);
+// Lists a folder for the Local places without importing it; why it cannot (unsupported until
+// reading folders is built).
+std::expected<nlohmann::json, base::ErrorCause> browse(ZorvaApp& app, const std::string& path,
+                                                       std::optional<bool> subfolders);
 
 // Starts an import scan of the paths; nothing, or why it cannot start ("{file name or
 // N files} not imported: {reason}"), for the caller to show.
