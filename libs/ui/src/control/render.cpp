@@ -77,7 +77,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
             app.session.accept(made.result);
             reply->send(answer(app, made, path));
         });
-    if (!started) reply->send(err(started.error()));
+    if (!started) reply->send(err(started.error().message));
     return Deferred{};
 }
 

@@ -38,7 +38,7 @@ void tick(ZorvaApp& app) {
             return engine::library::list_auto_import_folder(folder);
         },
         [](ZorvaApp& a, kit::Context&, std::expected<Listing, std::string> listing) { finish(a, std::move(listing)); });
-    if (!started) base::log::warn(TARGET, started.error());
+    if (!started) base::log::warn(TARGET, started.error().message);
 }
 
 void finish(ZorvaApp& app, std::expected<Listing, std::string> listing) {

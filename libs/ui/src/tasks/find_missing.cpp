@@ -11,13 +11,14 @@
 
 namespace zorva::ui::tasks {
 
-std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string folder) {
+std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app, std::string folder) {
     // The candidates are read here; the thread gets its own copy and the folder.
     return start_find_missing(app, engine::missing::find_candidates(app.session.library.catalog), std::move(folder));
 }
 
-std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::vector<engine::missing::Candidate> candidates,
-                                                    std::string folder) {
+std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
+                                                         std::vector<engine::missing::Candidate> candidates,
+                                                         std::string folder) {
     return spawn(
         app, std::string(FIND_MISSING), std::string("findMissing"),
         [candidates = std::move(candidates), folder = std::move(folder)]() -> std::expected<nlohmann::json, std::string> {

@@ -38,7 +38,7 @@ void tick(ZorvaApp& app) {
         [generation](ZorvaApp& a, kit::Context&, std::size_t) {
             finish(a, generation, std::vector<catalog::PhotoId>{});
         });
-    if (!started) base::log::warn(TARGET, started.error());
+    if (!started) base::log::warn(TARGET, started.error().message);
 }
 
 void finish(ZorvaApp& app, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared) {

@@ -88,8 +88,8 @@ std::vector<std::string> Tasks::labels() const {
     return out;
 }
 
-std::expected<void, std::string> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
-                                            Body body) {
+std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+                                                 Body body) {
     auto [sender, receiver] = channel();
     // The wake handle only when the UI's context is known: before the first poll a thread
     // cannot wake the UI by itself.
@@ -112,7 +112,8 @@ std::expected<void, std::string> spawn_body(ZorvaApp& app, std::string name, std
     try {
         app.tasks.start_thread("zorva-task-" + name, std::move(thread_body));
     } catch (const std::system_error& e) {
-        return std::unexpected(fmt::format("{}: could not start: {}", name, e.code().message()));
+        auto text = fmt::format("{}: could not start: {}", name, e.code().message());
+        return std::unexpected(base::ErrorCause::of_errno(e.code().value(), std::move(text)));
     }
     std::optional<engine::TaskGuard> activity;
     if (kind) activity.emplace(app.session.activity.start(*kind, name));

@@ -162,8 +162,10 @@ TEST(Tasks, AThreadThatCannotStartRegistersNothing) {
     auto started = tasks::spawn(app, "Checking raw files", std::string("recheck"), [] { return 0; },
                                 [](ZorvaApp&, kit::Context&, int) {});
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error(), "Checking raw files: could not start: " +
-                                   std::make_error_code(std::errc::resource_unavailable_try_again).message());
+    EXPECT_EQ(started.error().message, "Checking raw files: could not start: " +
+                                           std::make_error_code(std::errc::resource_unavailable_try_again).message());
+    // The system refused the thread: an i/o failure, not a fault of the request.
+    EXPECT_EQ(base::kind_name(started.error().kind), base::kind_name(base::ErrorKind::Io));
     EXPECT_EQ(app.tasks.size(), 0u);
     EXPECT_TRUE(app.session.activity.list().empty());
 }

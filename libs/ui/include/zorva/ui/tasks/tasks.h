@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/missing.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -115,15 +116,16 @@ public:
 // The body of a task: runs on its thread and gives the completion.
 using Body = std::move_only_function<Completion()>;
 
-// Starts a task; "{name}: could not start: {reason}" when its thread cannot be started
-// (nothing is registered then). With a kind, an activity entry labelled with the name.
-std::expected<void, std::string> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
-                                            Body body);
+// Starts a task; "{name}: could not start: {reason}" when its thread cannot be started, of
+// the system's kind (i/o; too large when memory is short); nothing is registered then. With
+// a kind, an activity entry labelled with the name.
+std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+                                                 Body body);
 
 // `work` runs on the task's thread; `then(app, ctx, result)` later on the UI thread.
 template <class Work, class Then>
-std::expected<void, std::string> spawn(ZorvaApp& app, std::string name, std::optional<std::string> kind, Work work,
-                                       Then then) {
+std::expected<void, base::ErrorCause> spawn(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+                                            Work work, Then then) {
     return spawn_body(app, std::move(name), std::move(kind),
                       [work = std::move(work), then = std::move(then)]() mutable -> Completion {
                           auto result = work();
@@ -145,10 +147,11 @@ std::string failed_text(i18n::Locale language, std::string_view name);
 inline constexpr std::string_view FIND_MISSING = "Find Missing Photos";
 // Starts the search for the missing photos' files in `folder`; its follow-up is
 // find_missing_done. "{name}: could not start: {reason}" when its thread cannot start.
-std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::string folder);
+std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app, std::string folder);
 // The same over the given candidates only.
-std::expected<void, std::string> start_find_missing(ZorvaApp& app, std::vector<engine::missing::Candidate> candidates,
-                                                    std::string folder);
+std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
+                                                         std::vector<engine::missing::Candidate> candidates,
+                                                         std::string folder);
 // The find-missing task's follow-up on the UI thread: the plan's JSON form (the parameters of
 // "library.findMissing"), or why it could not be made. Toasts the outcome and records it.
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan);
