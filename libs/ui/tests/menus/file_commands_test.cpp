@@ -58,6 +58,7 @@ std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::option
 }
 
 void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
+void select_all(ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }
 
 void without_an_active_photo(ZorvaApp& app) {
     app.session.library.view.active.reset();
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                 {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"hdr_again_needs_two_photos", "merge.hdrLast", "{}", "{}", "", "select at least 2 photos to merge"},
     CommandCase{"panorama_again_is_not_built", "merge.panoramaLast", "{}", "{}", "", "Panorama Merge is not available yet",
-                "{}", [](ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }},
+                "{}", select_all},
     CommandCase{"hdr_panorama_again_needs_two_photos", "merge.hdrPanoramaLast", "{}", "{}", "",
                 "select at least 2 photos to merge"},
     CommandCase{"hdr_batch_is_not_built", "merge.hdrBatch", R"({"ids": [1, 2, 3]})", "{}", "",
@@ -316,7 +317,7 @@ TEST(FileCommandsImport, AScanThatCannotRunSaysSoOnScreenAndLeavesTheNextOneFree
 }
 
 // What is not built yet refuses as unsupported; a refusal of the request itself stays invalid.
-TEST(FileCommandsImport, RefusalsKeepTheirKinds) {
+TEST(FileCommandsKinds, WhatIsNotBuiltIsUnsupportedAndABadRequestInvalid) {
     struct Case {
         const char* id;
         const char* params;
@@ -330,6 +331,9 @@ TEST(FileCommandsImport, RefusalsKeepTheirKinds) {
              Case{"library.browse", R"({"path": "/"})", base::ErrorKind::Unsupported},
              Case{"file.addFolder", R"({"path": "/in/trip"})", base::ErrorKind::Invalid, scanning},
              Case{"library.browse", R"({"path": "/proc/self/status"})", base::ErrorKind::Invalid},
+             Case{"merge.panoramaLast", "{}", base::ErrorKind::Unsupported, select_all},
+             Case{"merge.hdrBatch", R"({"ids": [1, 2, 3]})", base::ErrorKind::Unsupported},
+             Case{"merge.hdrLast", "{}", base::ErrorKind::Invalid},
          }) {
         SCOPED_TRACE(std::string(c.id) + " " + c.params);
         auto app = demo_app();

@@ -19,7 +19,15 @@ std::string_view MergeDialog::title() const {
     return "HDR Merge Preview";
 }
 
-std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view command) {
+namespace {
+
+std::unexpected<base::ErrorCause> refused(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, base::ErrorCause> open(ZorvaApp& app, std::string_view command) {
     using Kind = MergeDialog::Kind;
     MergeDialog dialog;
     if (command == "merge.hdr") {
@@ -29,24 +37,25 @@ std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view 
     } else if (command == "merge.hdrPanorama") {
         dialog.kind = Kind::HdrPanorama;
     } else {
-        return std::unexpected(fmt::format("`{}` is not a merge", command));
+        return refused(fmt::format("`{}` is not a merge", command));
     }
-    if (app.session.selected().size() < 2) return std::unexpected(std::string("select at least 2 photos to merge"));
+    if (app.session.selected().size() < 2) return refused("select at least 2 photos to merge");
     app.state.dialog = state::Dialog(state::dialogs::Merge{dialog});
     return nullptr;
 }
 
-std::expected<nlohmann::json, std::string> start_last(ZorvaApp& app, std::string_view command) {
-    if (app.session.selected().size() < 2) return std::unexpected(std::string("select at least 2 photos to merge"));
+std::expected<nlohmann::json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command) {
+    if (app.session.selected().size() < 2) return refused("select at least 2 photos to merge");
     const std::string_view what = command == "merge.panorama"     ? "Panorama Merge"
                                   : command == "merge.hdrPanorama" ? "HDR Panorama Merge"
                                                                    : "HDR Merge";
     // The merge jobs are not built yet.
-    return std::unexpected(fmt::format("{} is not available yet", what));
+    return std::unexpected(
+        base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("{} is not available yet", what)});
 }
 
-std::expected<nlohmann::json, std::string> start_batch(ZorvaApp&, const nlohmann::json&) {
-    return std::unexpected(std::string("Batch HDR Merge is not available yet"));
+std::expected<nlohmann::json, base::ErrorCause> start_batch(ZorvaApp&, const nlohmann::json&) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "Batch HDR Merge is not available yet"});
 }
 
 }  // namespace zorva::ui::merge

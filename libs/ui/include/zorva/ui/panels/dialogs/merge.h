@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -26,11 +28,12 @@ struct MergeDialog {
 
 // Opens the preview of `command` ("merge.hdr", "merge.panorama" or "merge.hdrPanorama") for
 // the selected photos: null, or "select at least 2 photos to merge".
-std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view command);
+std::expected<nlohmann::json, base::ErrorCause> open(ZorvaApp& app, std::string_view command);
 // Repeats the last merge of `command` ("merge.hdr", "merge.panorama" or "merge.hdrPanorama")
-// with its saved options on the selection.
-std::expected<nlohmann::json, std::string> start_last(ZorvaApp& app, std::string_view command);
-// Merges every bracket set among the target photos, one after another.
-std::expected<nlohmann::json, std::string> start_batch(ZorvaApp& app, const nlohmann::json& params);
+// with its saved options on the selection (unsupported until the merges are built).
+std::expected<nlohmann::json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command);
+// Merges every bracket set among the target photos, one after another (unsupported until
+// built).
+std::expected<nlohmann::json, base::ErrorCause> start_batch(ZorvaApp& app, const nlohmann::json& params);
 
 }  // namespace zorva::ui::merge
