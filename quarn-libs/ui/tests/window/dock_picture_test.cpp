@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -200,15 +201,21 @@ TEST(DockPicture, TabsAndDividersDrawAndTurnIntoActions) {
             case 6: return t::Step{{t::move(divider().x + 30, 300)}};
             case 7: return t::Step{{t::move(divider().x + 30, 300), t::release(divider().x + 30, 300)}};
             case 8: return t::Step{{t::move(600, 390)}, 0, true};
+            // 9-11: dragged on to leave the tabs too little room; 12: looked at.
+            case 9: return t::Step{{t::move(divider().x, 300), t::press(divider().x, 300)}};
+            case 10: return t::Step{{t::move(divider().x + 250, 300)}};
+            case 11: return t::Step{{t::move(divider().x + 250, 300), t::release(divider().x + 250, 300)}};
+            case 12: return t::Step{{t::move(600, 390)}, 0, true};
             default: return std::nullopt;
         }
     };
     const auto frames = t::run_script(options, next, ctx, [&](kit::Ui& ui, std::size_t) { drawn.push_back(dock.draw(ui, area)); });
     ASSERT_TRUE(frames) << frames.error();
-    ASSERT_EQ(frames->size(), 3u);
+    ASSERT_EQ(frames->size(), 4u);
     save_for_a_look((*frames)[0], "dock_hovered_divider");
     save_for_a_look((*frames)[1], "dock_tab_clicked");
     save_for_a_look((*frames)[2], "dock_divider_dragged");
+    save_for_a_look((*frames)[3], "dock_tabs_overflow");
 
     // The hovered divider is painted in the accent colour; the others are not painted.
     const kit::Rect left_divider = drawn[1].dividers.back();
@@ -237,8 +244,6 @@ TEST(DockPicture, TabsAndDividersDrawAndTurnIntoActions) {
     EXPECT_LE(distance((*frames)[1].at(static_cast<std::size_t>(presets.min.x + 6), 20), ACTIVE_TAB), 6);
 
     // The drag moved the divider by its 30 points.
-    const auto& root = std::get<Split<Id>>(dock.layout().root->value);
-    EXPECT_EQ(root.size, SplitSize::fixed_first(210));
     EXPECT_EQ(drawn[8].dividers.back().min.x, 210);
     // Squeezed labels stay inside their tabs: the pixel just left of each later tab is the
     // strip's or the tab's fill, not text.
@@ -247,6 +252,18 @@ TEST(DockPicture, TabsAndDividersDrawAndTurnIntoActions) {
         const auto& px = (*frames)[2].at(static_cast<std::size_t>(r.min.x), 13);
         EXPECT_TRUE(distance(px, STRIP) <= 6 || distance(px, ACTIVE_TAB) <= 6) << p;
     }
+
+    // With 160 points left the strip overflows: the active Presets tab stays, the others that
+    // do not fit go behind the overflow button.
+    EXPECT_EQ(std::get<Split<Id>>(dock.layout().root->value).size, SplitSize::fixed_first(460));
+    const Drawn& narrow = drawn[12];
+    EXPECT_FALSE(narrow.overflowed.empty());
+    EXPECT_TRUE(narrow.tabs.contains("Presets"));
+    for (const Id& p : narrow.overflowed) EXPECT_FALSE(narrow.tabs.contains(p)) << p;
+    const Id upper[] = {"Canvas", "Tools", "Presets", "Histogram", "Keywords", "Metadata", "Versions"};
+    EXPECT_EQ(std::count_if(std::begin(upper), std::end(upper), [&](const Id& p) { return narrow.tabs.contains(p); }) +
+                  narrow.overflowed.size(),
+              7u);
 }
 
 }  // namespace

@@ -60,38 +60,43 @@ std::size_t group_position(std::size_t count, IdAt id_at, const P& anchor, const
 
 inline bool is_side(const Zone z) { return z != Zone::Center; }
 
-// The panels seen by a walk, by address: open addressing over pointers into the layout, so
-// that recording one copies and allocates nothing.
+// The panels seen by a walk, by address and hash: open addressing over pointers into the
+// layout, so that recording one copies and allocates nothing, and a panel is hashed once.
 template <class P>
 class SeenPanels {
 public:
-    SeenPanels() : slots_(64, nullptr) {}
+    SeenPanels() : slots_(64) {}
     // False when an equal panel was seen before.
     bool insert(const P& panel) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        if (!place(slots_, &panel)) return false;
+        if (!place(slots_, {std::hash<P>{}(panel), &panel})) return false;
         ++count_;
         return true;
     }
 
 private:
-    static bool place(std::vector<const P*>& slots, const P* panel) {
+    struct Slot {
+        std::size_t hash = 0;
+        const P* panel = nullptr;
+    };
+    static bool place(std::vector<Slot>& slots, Slot entry) {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = std::hash<P>{}(*panel) & mask;; i = (i + 1) & mask) {
-            if (!slots[i]) {
-                slots[i] = panel;
+        for (std::size_t i = entry.hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (!slot.panel) {
+                slot = entry;
                 return true;
             }
-            if (*slots[i] == *panel) return false;
+            if (slot.hash == entry.hash && *slot.panel == *entry.panel) return false;
         }
     }
     void grow() {
-        std::vector<const P*> next(slots_.size() * 2, nullptr);
-        for (const P* p : slots_)
-            if (p) place(next, p);
+        std::vector<Slot> next(slots_.size() * 2);
+        for (const Slot& s : slots_)
+            if (s.panel) place(next, s);
         slots_.swap(next);
     }
-    std::vector<const P*> slots_;
+    std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
@@ -196,6 +201,7 @@ DockResult<> Layout<P>::validate() const {
     };
     if (root) {
         std::vector<std::pair<const Node<P>*, std::size_t>> pending;
+        pending.reserve(2 * MAX_DEPTH);
         pending.emplace_back(&*root, 1);
         std::size_t visited = 0;
         while (!pending.empty()) {
