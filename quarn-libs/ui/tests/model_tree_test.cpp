@@ -275,5 +275,37 @@ TEST(DockTree, SameGroupAndSubtreeFunctions) {
     EXPECT_FALSE(stack_entry_mut(root, Id("a"))) << "tab groups hold no stack entries";
 }
 
+TEST(DockTree, CopiesAreValuesWhateverChangesEitherOne) {
+    using namespace quarn::ui::docking::model::actions;
+    const L original = layout(h(v(t({"a", "b"}, 1), st({{"s", false, 30.0f}, {"u", true, std::nullopt}})),
+                                h(t({"c"}), t({"d", "e"}))),
+                              {win({"w"})});
+    const A changes[] = {
+        A{Move<Id>{"a", "d", tab_before()}},           A{Close<Id>{"c"}},
+        A{Activate<Id>{"a"}},                          A{SetStackOpen<Id>{"s", true}},
+        A{ResizeStack<Id>{"u", 99.0f}},                A{ResizeSplit<Id>{{true}, SplitSize::fixed_first(10)}},
+        A{OpenAt<Id>{"x", "e", side(Zone::Left)}},     A{Float<Id>{"b", {0, 0, 50, 50}}},
+        A{Move<Id>{"s", "w", tab_before()}},
+    };
+    for (const auto& change : changes) {
+        // Changing the copy leaves the original, and changing the original leaves the copy.
+        L copy = original;
+        ASSERT_TRUE(copy.apply_with_permissions(change, ALL_ALLOWED));
+        EXPECT_NE(copy, original);
+        L again = original;
+        const L kept = again;
+        ASSERT_TRUE(again.apply_with_permissions(change, ALL_ALLOWED));
+        EXPECT_EQ(kept, original);
+        EXPECT_EQ(again, copy) << "the same change gives the same layout";
+    }
+    L taken = original;
+    const L before_take = taken;
+    ASSERT_TRUE(taken.take("e"));
+    StackEntry<Id>* e = stack_entry_mut(*taken.root, Id("u"));
+    ASSERT_TRUE(e);
+    e->height = 5.0f;
+    EXPECT_EQ(before_take, original) << "writing through an entry of one copy leaves the other";
+}
+
 }  // namespace
 }  // namespace quarn_dock_test::tree

@@ -227,7 +227,7 @@ TEST(DockPicture, TabsAndDividersDrawAndTurnIntoActions) {
     // Seven tabs squeezed into the strip, none overflowed, none overlapping, the active one filled.
     EXPECT_TRUE(drawn[1].overflowed.empty());
     float right = 0;
-    for (const Id& p : {"Canvas", "Tools", "Presets", "Histogram", "Keywords", "Metadata", "Versions"}) {
+    for (const char* p : {"Canvas", "Tools", "Presets", "Histogram", "Keywords", "Metadata", "Versions"}) {
         const kit::Rect r = drawn[1].tabs.at(p);
         EXPECT_GE(r.min.x, right) << p;
         right = r.max.x;
@@ -247,7 +247,7 @@ TEST(DockPicture, TabsAndDividersDrawAndTurnIntoActions) {
     EXPECT_EQ(drawn[8].dividers.back().min.x, 210);
     // Squeezed labels stay inside their tabs: the pixel just left of each later tab is the
     // strip's or the tab's fill, not text.
-    for (const Id& p : {"Keywords", "Metadata", "Versions"}) {
+    for (const char* p : {"Keywords", "Metadata", "Versions"}) {
         const kit::Rect r = drawn[8].tabs.at(p);
         const auto& px = (*frames)[2].at(static_cast<std::size_t>(r.min.x), 13);
         EXPECT_TRUE(distance(px, STRIP) <= 6 || distance(px, ACTIVE_TAB) <= 6) << p;

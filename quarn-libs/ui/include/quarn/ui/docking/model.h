@@ -273,6 +273,7 @@ struct Tree {
     static std::optional<Location<P>> node_location(const Node<P>& node, const P& panel);
     static bool insert_node(Node<P>& node, const StackEntry<P>& entry, const P& anchor, const Placement<P>& placement);
     static Removal remove_node(Node<P> node, const P& panel);
+    // Valid until the layout is next copied or changed: a copy shares the unchanged nodes.
     static StackEntry<P>* stack_entry_mut(Node<P>& node, const P& panel);
     static bool activate(Node<P>& node, const P& panel);
     static void restore_stack_kind(Node<P>& node, const P& panel);
@@ -321,7 +322,13 @@ Node<P> stack(std::vector<StackEntry<P>> entries) {
 }
 template <class P>
 Node<P> split(SplitAxis axis, SplitSize size, Node<P> first, Node<P> second) {
-    return {Split<P>{axis, size, std::move(first), std::move(second)}};
+    Node<P> out;
+    auto& s = out.value.template emplace<Split<P>>();
+    s.axis = axis;
+    s.size = size;
+    *s.first = std::move(first);
+    *s.second = std::move(second);
+    return out;
 }
 
 extern template struct Layout<std::string>;

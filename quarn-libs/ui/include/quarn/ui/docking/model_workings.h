@@ -3,6 +3,7 @@
 // a panel id type.
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -59,6 +60,14 @@ std::size_t group_position(std::size_t count, IdAt id_at, const P& anchor, const
 }
 
 inline bool is_side(const Zone z) { return z != Zone::Center; }
+
+template <class P>
+Node<P> beside(Node<P> old, const P& panel, Zone zone, SplitSize size) {
+    const SplitAxis axis = zone == Zone::Left || zone == Zone::Right ? SplitAxis::Horizontal : SplitAxis::Vertical;
+    Node<P> fresh = tabs<P>({panel}, 0);
+    if (zone == Zone::Left || zone == Zone::Top) return split<P>(axis, size, std::move(fresh), std::move(old));
+    return split<P>(axis, size, std::move(old), std::move(fresh));
+}
 
 // The panels seen by a walk, by address and hash: open addressing over pointers into the
 // layout, so that recording one copies and allocates nothing, and a panel is hashed once.
@@ -143,13 +152,85 @@ bool holds(const Layout<P>& layout, const P& panel) {
     return any_group(layout, [&](const auto& g) { return group_has(g, panel); });
 }
 
-// Takes `panel` out of the subtree in place; whether the subtree is now empty (to be dropped).
-// Empty groups met on the way are pruned too.
+// The steps from `node` to the first group, depth first, that `hit` picks (const: nothing
+// shared is copied on the way).
+template <class P, class Hit>
+bool path_to(const Node<P>& node, const Hit& hit, std::vector<bool>& path) {
+    if (const auto* s = std::get_if<Split<P>>(&node.value)) {
+        path.push_back(false);
+        if (path_to(*s->first, hit, path)) return true;
+        path.back() = true;
+        if (path_to(*s->second, hit, path)) return true;
+        path.pop_back();
+        return false;
+    }
+    return hit(node);
+}
+
+// The node at the end of `path`, written through on the way: only these nodes stop being
+// shared with copies of the layout.
 template <class P>
-bool prune(Node<P>& node, const P& panel, std::optional<StackEntry<P>>& removed) {
+Node<P>& walk(Node<P>& node, const std::vector<bool>& path) {
+    Node<P>* at = &node;
+    for (const bool second : path) {
+        auto& s = std::get<Split<P>>(at->value);
+        at = second ? &*s.second : &*s.first;
+    }
+    return *at;
+}
+
+// The first group of the subtree (depth first) that `hit` picks, made writable; null when none.
+template <class P, class Hit>
+Node<P>* find_group(Node<P>& node, const Hit& hit) {
+    std::vector<bool> path;
+    if (!path_to(std::as_const(node), hit, path)) return nullptr;
+    return &walk(node, path);
+}
+
+template <class P>
+bool group_holds(const Node<P>& node, const P& panel) {
+    if (const auto* t = std::get_if<Tabs<P>>(&node.value)) return group_has(*t, panel);
+    if (const auto* st = std::get_if<Stack<P>>(&node.value)) return group_has(*st, panel);
+    return false;
+}
+
+// Which subtrees a removal must change (those holding the panel or an empty group), in
+// preorder, with each subtree's node count: the removal then writes through those only.
+struct RemovalMarks {
+    std::vector<std::uint32_t> size;
+    std::vector<bool> touched;
+};
+
+template <class P>
+bool mark_removal(const Node<P>& node, const P& panel, RemovalMarks& marks) {
+    const std::size_t i = marks.size.size();
+    marks.size.push_back(0);
+    marks.touched.push_back(false);
+    bool touched = false;
+    if (const auto* s = std::get_if<Split<P>>(&node.value)) {
+        const bool first = mark_removal(*s->first, panel, marks);
+        const bool second = mark_removal(*s->second, panel, marks);
+        touched = first || second;
+    } else if (const auto* t = std::get_if<Tabs<P>>(&node.value)) {
+        touched = t->panels.empty() || group_has(*t, panel);
+    } else {
+        const auto& st = std::get<Stack<P>>(node.value);
+        touched = st.entries.empty() || group_has(st, panel);
+    }
+    marks.size[i] = static_cast<std::uint32_t>(marks.size.size() - i);
+    marks.touched[i] = touched;
+    return touched;
+}
+
+template <class P>
+bool prune_marked(Node<P>& node, std::size_t i, const RemovalMarks& marks, const P& panel,
+                  std::optional<StackEntry<P>>& removed) {
+    if (!marks.touched[i]) return false;
     if (auto* s = std::get_if<Split<P>>(&node.value)) {
-        const bool first_empty = prune(*s->first, panel, removed);
-        const bool second_empty = prune(*s->second, panel, removed);
+        const std::size_t first_at = i + 1, second_at = first_at + marks.size[first_at];
+        const bool first_empty = marks.touched[first_at] && prune_marked(*s->first, first_at, marks, panel, removed);
+        const bool second_empty =
+            marks.touched[second_at] && prune_marked(*s->second, second_at, marks, panel, removed);
         if (first_empty && second_empty) return true;
         if (first_empty || second_empty) {
             Node<P> kept = std::move(first_empty ? *s->second : *s->first);
@@ -159,29 +240,28 @@ bool prune(Node<P>& node, const P& panel, std::optional<StackEntry<P>>& removed)
     }
     if (auto* t = std::get_if<Tabs<P>>(&node.value)) {
         if (t->panels.empty()) return true;
-        if (removed) return false;
-        const auto i = index_of(t->panels, panel);
-        if (!i) return false;
-        erase_tab(t->panels, t->active, *i);
+        const auto at = index_of(t->panels, panel);
+        if (!at || removed) return false;
+        erase_tab(t->panels, t->active, *at);
         removed = StackEntry<P>{panel, true, std::nullopt};
         return t->panels.empty();
     }
     auto& entries = std::get<Stack<P>>(node.value).entries;
     if (entries.empty()) return true;
-    if (removed) return false;
-    const auto i = entry_index(entries, panel);
-    if (!i) return false;
-    removed = std::move(entries[*i]);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*i));
+    const auto at = entry_index(entries, panel);
+    if (!at || removed) return false;
+    removed = std::move(entries[*at]);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*at));
     return entries.empty();
 }
 
+// Takes `panel` out of the subtree in place; whether the subtree is now empty (to be dropped).
+// Empty groups met on the way are pruned too.
 template <class P>
-Node<P> beside(Node<P> old, const P& panel, Zone zone, SplitSize size) {
-    const SplitAxis axis = zone == Zone::Left || zone == Zone::Right ? SplitAxis::Horizontal : SplitAxis::Vertical;
-    Node<P> fresh = tabs<P>({panel}, 0);
-    if (zone == Zone::Left || zone == Zone::Top) return split<P>(axis, size, std::move(fresh), std::move(old));
-    return split<P>(axis, size, std::move(old), std::move(fresh));
+bool prune(Node<P>& node, const P& panel, std::optional<StackEntry<P>>& removed) {
+    RemovalMarks marks;
+    mark_removal(std::as_const(node), panel, marks);
+    return prune_marked(node, 0, marks, panel, removed);
 }
 
 }  // namespace detail
@@ -574,13 +654,10 @@ std::optional<Location<P>> Tree<P>::node_location(const Node<P>& node, const P& 
 }
 
 template <class P>
-bool Tree<P>::insert_node(Node<P>& node, const StackEntry<P>& entry, const P& anchor, const Placement<P>& placement) {
-    if (auto* s = std::get_if<Split<P>>(&node.value))
-        return insert_node(*s->first, entry, anchor, placement) || insert_node(*s->second, entry, anchor, placement);
-    const bool holds = std::holds_alternative<Tabs<P>>(node.value)
-                           ? detail::index_of(std::get<Tabs<P>>(node.value).panels, anchor).has_value()
-                           : detail::entry_index(std::get<Stack<P>>(node.value).entries, anchor).has_value();
-    if (!holds) return false;
+bool Tree<P>::insert_node(Node<P>& root, const StackEntry<P>& entry, const P& anchor, const Placement<P>& placement) {
+    Node<P>* target = detail::find_group(root, [&](const Node<P>& n) { return detail::group_holds(n, anchor); });
+    if (!target) return false;
+    Node<P>& node = *target;
     if (const Zone* z = placement.as_split(); z && detail::is_side(*z)) {
         node = detail::beside(std::move(node), entry.panel, *z, SplitSize::ratio(0.5f));
         return true;
@@ -608,29 +685,25 @@ typename Tree<P>::Removal Tree<P>::remove_node(Node<P> node, const P& panel) {
 
 template <class P>
 StackEntry<P>* Tree<P>::stack_entry_mut(Node<P>& node, const P& panel) {
-    if (auto* s = std::get_if<Split<P>>(&node.value)) {
-        if (StackEntry<P>* e = stack_entry_mut(*s->first, panel)) return e;
-        return stack_entry_mut(*s->second, panel);
-    }
-    if (auto* st = std::get_if<Stack<P>>(&node.value)) {
-        if (const auto i = detail::entry_index(st->entries, panel)) return &st->entries[*i];
-    }
-    return nullptr;
+    Node<P>* target = detail::find_group(node, [&](const Node<P>& n) {
+        const auto* st = std::get_if<Stack<P>>(&n.value);
+        return st && detail::group_has(*st, panel);
+    });
+    if (!target) return nullptr;
+    auto& entries = std::get<Stack<P>>(target->value).entries;
+    return &entries[*detail::entry_index(entries, panel)];
 }
 
 template <class P>
 bool Tree<P>::activate(Node<P>& node, const P& panel) {
-    if (auto* s = std::get_if<Split<P>>(&node.value)) return activate(*s->first, panel) || activate(*s->second, panel);
-    if (auto* t = std::get_if<Tabs<P>>(&node.value)) {
-        const auto i = detail::index_of(t->panels, panel);
-        if (!i) return false;
-        t->active = *i;
-        return true;
+    Node<P>* target = detail::find_group(node, [&](const Node<P>& n) { return detail::group_holds(n, panel); });
+    if (!target) return false;
+    if (auto* t = std::get_if<Tabs<P>>(&target->value)) {
+        t->active = *detail::index_of(t->panels, panel);
+    } else {
+        auto& entries = std::get<Stack<P>>(target->value).entries;
+        entries[*detail::entry_index(entries, panel)].open = true;
     }
-    auto& entries = std::get<Stack<P>>(node.value).entries;
-    const auto i = detail::entry_index(entries, panel);
-    if (!i) return false;
-    entries[*i].open = true;
     return true;
 }
 
@@ -653,7 +726,7 @@ bool Tree<P>::restore_parent_size(Node<P>& node, const P& panel, SplitSize size)
         const auto* t = std::get_if<Tabs<P>>(&child.value);
         return t && t->panels.size() == 1 && t->panels.front() == panel;
     };
-    if (alone(*s->first) || alone(*s->second)) {
+    if (alone(*std::as_const(s->first)) || alone(*std::as_const(s->second))) {
         s->size = size;
         return true;
     }

@@ -1,8 +1,10 @@
 #pragma once
-// A value owned through the heap that copies deeply and compares by value: a split's
-// children, so that layout trees are plain values. A default one holds nothing until it is
-// first written and reads as a default T meanwhile, so that making a record to read into
-// allocates nothing.
+// A split's child: a value held through the heap that copies and compares as a value. Copies
+// share the child until one of them is written through (`*` on a non-const Owned), which
+// first takes a copy of its own: copying a layout costs nothing, and changing it copies only
+// the nodes written on the way. A default one holds nothing and reads as a default T until
+// written, so that a record made to be read into allocates nothing. A reference taken for
+// writing is valid until the next copy.
 
 #include <memory>
 #include <utility>
@@ -13,32 +15,30 @@ template <class T>
 class Owned {
 public:
     Owned() = default;
-    Owned(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT: a child from its node
-    Owned(const Owned& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-    Owned(Owned&&) noexcept = default;
-    Owned& operator=(const Owned& other) {
-        if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-        return *this;
-    }
-    Owned& operator=(Owned&&) noexcept = default;
-    ~Owned() = default;
+    Owned(T value) : value_(std::make_shared<T>(std::move(value))) {}  // NOLINT: a child from its node
 
     T& operator*() {
-        if (!value_) value_ = std::make_unique<T>();
+        if (!value_) {
+            value_ = std::make_shared<T>();
+        } else if (value_.use_count() > 1) {
+            value_ = std::make_shared<T>(std::as_const(*value_));
+        }
         return *value_;
     }
     const T& operator*() const { return value_ ? *value_ : empty(); }
     T* operator->() { return &**this; }
     const T* operator->() const { return &**this; }
 
-    friend bool operator==(const Owned& a, const Owned& b) { return *a == *b; }
+    friend bool operator==(const Owned& a, const Owned& b) {
+        return (a.value_ && a.value_ == b.value_) || *a == *b;
+    }
 
 private:
     static const T& empty() {
         static const T value{};
         return value;
     }
-    std::unique_ptr<T> value_;
+    std::shared_ptr<T> value_;
 };
 
 }  // namespace quarn::ui::docking::model
