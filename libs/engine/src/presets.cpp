@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 namespace zorva::engine::presets {
 
 std::atomic<std::uint64_t> PRESET_GENERATION{1};
@@ -71,6 +73,15 @@ std::vector<std::string> profile_groups() {
     for (const auto& look : looks())
         if (std::ranges::find(groups, look.group) == groups.end()) groups.push_back(look.group);
     return groups;
+}
+
+std::span<const Look> builtin_profiles() { return looks(); }
+
+nlohmann::json profile_entry(std::string_view id, std::string_view name, std::string_view group, bool favorite,
+                             bool imported) {
+    nlohmann::json entry{{"favorite", favorite}, {"group", group}, {"id", id}, {"name", name}};
+    if (imported) entry["imported"] = true;
+    return entry;
 }
 
 }  // namespace zorva::engine::presets

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/preview/cache.h"
 
 namespace process_commands {
 namespace {
@@ -50,6 +53,9 @@ TEST(MemoryBudgetCommand, SetsTheBudgetTheGatesAndTheCaches) {
         EXPECT_EQ((*done)["workLimit"], memory::work_limit(c.budget));
         EXPECT_EQ(s.media.cache_budget(), c.budget / 2);
         EXPECT_EQ((*done)["cacheBudget"], c.budget / 2);
+        // The decoded thumbnails and the preview cache's memory take their shares of it.
+        EXPECT_EQ(s.media.thumbnail_bytes(), std::min(c.budget / 2, 384 * MIB));
+        EXPECT_EQ(s.media.preview_cache()->mem_budget(), std::min(c.budget / 8, 128 * MIB));
     }
 }
 

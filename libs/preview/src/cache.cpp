@@ -172,4 +172,9 @@ void PreviewCache::set_mem_budget(std::size_t bytes) {
     lru_.set_budget(bytes);
 }
 
+std::size_t PreviewCache::mem_budget() const {
+    std::lock_guard lru(lru_lock_);
+    return lru_.budget();
+}
+
 }  // namespace zorva::preview

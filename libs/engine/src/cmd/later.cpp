@@ -36,11 +36,6 @@ constexpr std::string_view CONVERT_EDIT[] = {
 constexpr std::string_view MERGE[] = {
     "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
 };
-constexpr std::string_view QUERY[] = {
-    "catalog.query", "catalog.stats", "library.state", "photo.allMetadata", "albums.list", "photo.inspect",
-    "develop.get", "develop.controls", "presets.list", "profiles.list", "profiles.menu", "history.list", "app.gpu",
-    "library.memory", "app.memoryBudget", "journal.list",
-};
 constexpr std::string_view XMP[] = {
     "photo.saveMetadataToFile", "photo.readMetadataFromFile", "library.xmpPreferences", "library.retrySidecars",
     "library.toggleAutoWriteXmp",
@@ -109,7 +104,6 @@ std::vector<CommandSpec> manage() { return ids_only(MANAGE); }
 std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
 std::vector<CommandSpec> convert_edit() { return ids_only(CONVERT_EDIT); }
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
-std::vector<CommandSpec> query() { return ids_only(QUERY); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }

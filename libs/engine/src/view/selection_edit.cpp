@@ -7,6 +7,8 @@ namespace zorva::engine::view {
 
 using catalog::model::PhotoId;
 
+Selection single(PhotoId photo) { return Selection{{photo}, photo}; }
+
 bool contains(const Selection& selection, PhotoId photo) {
     return std::ranges::find(selection.ids, photo) != selection.ids.end();
 }
@@ -27,8 +29,7 @@ void extend_to(Selection& sel, std::span<const PhotoId> order, PhotoId end) {
     const auto a = std::ranges::find(order, anchor);
     const auto b = std::ranges::find(order, end);
     if (a == order.end() || b == order.end()) {
-        sel.ids = {end};
-        sel.active = end;
+        sel = single(end);
         return;
     }
     const auto first = std::min(a, b), last = std::max(a, b);
@@ -38,6 +39,15 @@ void extend_to(Selection& sel, std::span<const PhotoId> order, PhotoId end) {
     for (auto it = first; it <= last; ++it)
         if (!have.contains(*it)) sel.ids.push_back(*it);
     sel.active = end;
+}
+
+int state_of(std::optional<PhotoId> active, bool selected, PhotoId photo) {
+    if (active == photo) return 2;
+    return selected ? 1 : 0;
+}
+
+int state_of(const Selection& selection, PhotoId photo) {
+    return state_of(selection.active, contains(selection, photo), photo);
 }
 
 }  // namespace zorva::engine::view

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "zorva/develop/presets.h"
 
@@ -35,6 +38,14 @@ struct Look {
 const Look* profile(std::string_view id);
 // The looks' groups in the order they first appear, each once.
 std::vector<std::string> profile_groups();
+// The 22 looks in table order: a group's looks together, the groups Basic, Film, Cinematic,
+// Muted, B&W.
+std::span<const Look> builtin_profiles();
+
+// One entry of the profile menu and of "profiles.list": {"id", "name", "group",
+// "favorite"}, and "imported": true for an imported LUT profile.
+nlohmann::json profile_entry(std::string_view id, std::string_view name, std::string_view group, bool favorite,
+                             bool imported);
 
 struct PresetList {
     std::vector<develop::presets::Preset> presets;  // built-in first, then the user's

@@ -330,6 +330,9 @@ public:
     // ---- develop presets and profiles ----
     // The profile moves to the front of the recent profiles, which keep the newest five.
     void note_profile_used(std::string_view id);
+    // {"favorites", "recent", "groups"}: the built-in looks' groups, then the imported LUT
+    // profiles' groups in byte order; ids that name no profile are left out.
+    nlohmann::json profile_menu() const;
 
     // ---- output files ----
     // A guard over the catalog as it is now, the library folder and the settings folder, for

@@ -80,6 +80,7 @@ public:
     std::optional<std::uint64_t> oldest_tick() const;
     std::optional<std::size_t> evict_oldest();
     void set_mem_budget(std::size_t bytes);
+    std::size_t mem_budget() const;
 
     const std::shared_ptr<disk::DiskCache>& disk() const noexcept { return disk_; }
     // Cost of the deferred writes not yet finished.

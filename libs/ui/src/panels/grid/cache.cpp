@@ -8,6 +8,7 @@
 #include "zorva/catalog/dates/views.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/view/selection_edit.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
@@ -159,8 +160,8 @@ void sync_selection(ZorvaApp& app) {
 }
 
 int state_of(const ZorvaApp& app, PhotoId photo) {
-    if (app.session.library.view.active == photo) return 2;
-    return app.library_view.grid_cache.selected.set.contains(photo) ? 1 : 0;
+    return engine::view::state_of(app.session.library.view.active, app.library_view.grid_cache.selected.set.contains(photo),
+                                  photo);
 }
 
 std::optional<std::size_t> row_distance(ZorvaApp& app, bool down) {

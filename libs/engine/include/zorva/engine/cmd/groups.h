@@ -69,7 +69,7 @@ namespace zorva::engine::cmd::face_detect {
 std::vector<CommandSpec> specs();  // "faces.detect", "faces.gpu"
 }
 namespace zorva::engine::cmd::query {
-std::vector<CommandSpec> specs();  // the 16 query commands: "app.gpu", "library.memory", "app.memoryBudget" built
+std::vector<CommandSpec> specs();  // the 16 query commands
 }
 namespace zorva::engine::cmd::focus {
 std::vector<CommandSpec> specs();  // "photo.readFocusPoints", "focus.pump"

@@ -1,27 +1,29 @@
-// The query group: the process settings it changes (GPU rendering, the memory budget) and the
-// memory report are built; the library queries keep their places until they are.
+// The process's state: GPU rendering, the memory report and budget, the command journal.
 
 #include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
-#include "later.h"
-#include "zorva/engine/cmd/groups.h"
+#include "handlers.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/json.h"
 
 namespace zorva::engine::cmd::query {
-namespace {
 
 using Json = nlohmann::json;
+
+namespace {
 
 constexpr std::string_view MEMORY_BUDGET = "app.memoryBudget";
 constexpr double MIN_MB = 64, MAX_MB = 1048576;
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+}  // namespace
 
 Outcome gpu_rendering(Session&, const Json& params) {
     if (const Json* enabled = param(params, "enabled"); enabled && enabled->is_boolean())
@@ -48,29 +50,13 @@ Outcome memory_budget(Session& s, const Json& params) {
     return memory_usage(s, params);
 }
 
-}  // namespace
-
-std::vector<CommandSpec> specs() {
-    const CommandSpec built[] = {
-        {std::nullopt, "app.gpu", "GPU Rendering", {},
-         "{enabled?: bool} \u2014 allow/forbid GPU rendering (CPU fallback; ZORVA_GPU=0 forbids it for the process); "
-         "returns {enabled, available, adapter, reason (why the GPU is off), lastFallback (latest render redone on "
-         "the CPU, and why)}",
-         always, gpu_rendering, false, false},
-        {std::nullopt, "library.memory", "Memory Usage", {},
-         "{} \u2014 bytes held by each cache (decoded sources, rendered previews, GPU buffers; heap when "
-         "instrumented)",
-         always, memory_usage, false, false},
-        {std::nullopt, MEMORY_BUDGET, "Memory Budget", {},
-         "{mb?: number} \u2014 set the memory budget shared by the caches (default: a quarter of RAM, at most 1536 "
-         "MB); returns the report",
-         always, memory_budget, false, false},
-    };
-    std::vector<CommandSpec> out = later::query();
-    for (const CommandSpec& spec : built) {
-        const auto at = std::ranges::find(out, spec.id, &CommandSpec::id);
-        if (at != out.end()) *at = spec;
-    }
+Outcome list_journal(Session& s, const Json& params) {
+    constexpr std::uint64_t DEFAULT_LIMIT = 100;
+    const auto& journal = s.command_journal();
+    const std::uint64_t limit = std::min<std::uint64_t>(whole_param(params, "limit").value_or(DEFAULT_LIMIT), journal.size());
+    Json out = Json::array();
+    for (auto it = journal.end() - static_cast<std::ptrdiff_t>(limit); it != journal.end(); ++it)
+        out.push_back(Json{{"command", it->command}, {"params", it->params.get()}});
     return out;
 }
 
