@@ -69,7 +69,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"photo.reload", "32-5: reload from disk"},
     {"photo.convertToDng", "32-5: conversion to DNG"},
     {"photo.editExternal", "32-6: edit copies for an external editor"},
-    {"photo.allMetadata", "33-1: all metadata of a photo"},
     {"keyword.delete", "33-2: keyword tree and keyword list files"},
     {"keyword.export", "33-2: keyword tree and keyword list files"},
     {"keyword.import", "33-2: keyword tree and keyword list files"},

@@ -28,6 +28,9 @@ Outcome list_profiles(Session& s, const nlohmann::json& params);
 Outcome profile_menu(Session& s, const nlohmann::json& params);
 Outcome list_history(Session& s, const nlohmann::json& params);
 
+// metadata.cpp
+Outcome all_metadata(Session& s, const nlohmann::json& params);
+
 // process.cpp
 Outcome gpu_rendering(Session& s, const nlohmann::json& params);
 Outcome memory_usage(Session& s, const nlohmann::json& params);

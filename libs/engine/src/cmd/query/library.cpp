@@ -40,10 +40,7 @@ Json optional_number(const auto& value) { return value ? Json(*value) : Json(nul
 
 std::optional<std::uint64_t> whole_param(const Json& params, std::string_view key) {
     const Json* value = param(params, key);
-    if (!value) return std::nullopt;
-    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-    if (value->is_number_integer() && value->get<std::int64_t>() >= 0) return value->get<std::uint64_t>();
-    return std::nullopt;
+    return value ? whole_number(*value) : std::nullopt;
 }
 
 Outcome query_photos(Session& s, const Json& params) {

@@ -70,15 +70,11 @@ Json album_json(const zm::Album& album, std::span<const zm::Album* const> all, c
 }
 
 std::expected<zm::PhotoId, EngineError> photo_arg(const Session& session, const Json& params, std::string_view command) {
-    if (const Json* id = param(params, "id")) {
-        std::optional<std::uint64_t> number;
-        if (id->is_number_unsigned()) number = id->get<std::uint64_t>();
-        else if (id->is_number_integer() && id->get<std::int64_t>() >= 0) number = id->get<std::uint64_t>();
-        if (number) {
+    if (const Json* id = param(params, "id"))
+        if (const auto number = whole_number(*id)) {
             if (session.library.catalog.find_photo(zm::PhotoId{*number})) return zm::PhotoId{*number};
             return std::unexpected(bad(command, "no such photo " + std::to_string(*number)));
         }
-    }
     if (const auto active = session.active()) return *active;
     return std::unexpected(bad(command, "no photo"));
 }

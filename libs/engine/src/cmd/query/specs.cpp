@@ -20,7 +20,7 @@ std::vector<CommandSpec> specs() {
         entry("photo.allMetadata", "All Metadata",
               "{id?} \u2192 {exif: [{group, tag, name, value}], xmp: [{name, value}]} \u2014 every EXIF / TIFF / GPS "
               "tag of the file and its XMP properties",
-              nullptr),
+              all_metadata),
         entry("albums.list", "List Albums", "{}", list_albums),
         entry("photo.inspect", "Inspect Photo", "{id?}", inspect_photo),
         entry("develop.get", "Get Develop Settings",
