@@ -69,9 +69,9 @@ TEST(AllMetadata, AFailureOpensNothing) {
     auto app = demo_app();
     open_about(app);
     const json before = app.state.to_value();
-    auto refused = app.run_typed("dialog.allMetadata", json::object());
+    auto refused = app.run_typed("dialog.allMetadata", json{{"id", 999999}});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "command `photo.allMetadata` is not available right now: not implemented yet");
+    EXPECT_EQ(refused.error().message, "invalid parameters for `photo.allMetadata`: no such photo 999999");
     EXPECT_EQ(app.state.to_value(), before);
     EXPECT_TRUE(app.state.dialog->as<kinds::About>());
 }
