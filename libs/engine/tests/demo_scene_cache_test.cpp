@@ -112,8 +112,6 @@ private:
     std::uint64_t saved_ = 0;
 };
 
-}  // namespace
-
 TEST_F(SceneCache, TwoThreadsAskingTheSamePictureShareOnePainting) {
     const auto scene = scene_with_seed(9001);
     const auto [first, second] = painter_and_waiter(scene, 16, counted);
@@ -246,3 +244,5 @@ TEST_F(SceneCache, AWorkerOfTheDataParallelPoolGetsTheSamePixels) {
     EXPECT_TRUE(std::ranges::equal((*from_thread)->pixels(), scene.render_fit(34).pixels()));
     EXPECT_EQ((*from_task)->width(), 33u);
 }
+
+}  // namespace
