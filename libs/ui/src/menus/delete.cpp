@@ -11,6 +11,7 @@
 #include "menus/arms.h"
 #include "zorva/base/ascii.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menus.h"
@@ -120,9 +121,7 @@ bool delete_in_album(ZorvaApp& app) {
     if (!removed) return true;
     const auto& count = member(*removed, "removed");
     const auto& name = member(*removed, "album");
-    const std::uint64_t n = count.is_number_unsigned() || (count.is_number_integer() && count.get<std::int64_t>() >= 0)
-                                ? count.get<std::uint64_t>()
-                                : 0;
+    const std::uint64_t n = engine::cmd::whole_number(count).value_or(0);
     app.toast_for(removed_from_album_text(i18n::language(), n, name.is_string() ? name.get<std::string>() : ""),
                   panels::toast::SHORT_SECONDS);
     return true;

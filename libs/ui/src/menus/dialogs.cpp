@@ -7,6 +7,7 @@
 
 #include "menus/arms.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/request.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
@@ -34,9 +35,7 @@ std::string text_or(const json& params, std::string_view key, std::string fallba
 
 // A whole number of at least 0; a larger one keeps its low 32 bits, as the dialog's field does.
 std::optional<std::uint32_t> unsigned_32(const json& value) {
-    if (value.is_number_unsigned()) return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint32_t>(value.get<std::int64_t>());
+    if (const auto n = engine::cmd::whole_number(value)) return static_cast<std::uint32_t>(*n);
     return std::nullopt;
 }
 
@@ -70,10 +69,9 @@ std::string capture_time_text(const ZorvaApp& app) {
 
 // Edits the smart album `id` names; anything else (a plain album among them) starts a new one.
 state::Dialog smart_album(const ZorvaApp& app, const json& params) {
-    const auto& id = member(params, "id");
     const catalog::model::Album* album = nullptr;
-    if (id.is_number_unsigned() || (id.is_number_integer() && id.get<std::int64_t>() >= 0))
-        album = app.session.library.catalog.album(catalog::model::AlbumId{id.get<std::uint64_t>()});
+    if (const auto id = engine::cmd::whole_number(member(params, "id")))
+        album = app.session.library.catalog.album(catalog::model::AlbumId{*id});
     if (album && album->smart) {
         catalog::rules::RuleSet rules;
         if (album->smart->rule_set) {

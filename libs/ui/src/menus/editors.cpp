@@ -12,6 +12,7 @@
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/open_path.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -103,16 +104,9 @@ struct Copy {
     std::optional<std::uint64_t> id;
 };
 
-std::optional<std::uint64_t> id_at(const json& value) {
-    const json& id = member(value, "id");
-    if (id.is_number_unsigned()) return id.get<std::uint64_t>();
-    if (id.is_number_integer() && id.get<std::int64_t>() >= 0) return id.get<std::uint64_t>();
-    return std::nullopt;
-}
-
 Copy copy_of(const json& value) {
     const json& path = member(value, "path");
-    return {path.is_string() ? path.get<std::string>() : std::string(), id_at(value)};
+    return {path.is_string() ? path.get<std::string>() : std::string(), engine::cmd::whole_number(member(value, "id"))};
 }
 
 std::vector<Copy> copies_of(const json& answer) {

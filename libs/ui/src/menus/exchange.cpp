@@ -17,6 +17,7 @@
 #include "menus/exchange_words.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -50,10 +51,7 @@ std::expected<json, std::string> engine(ZorvaApp& app, std::string_view id, json
 
 // A whole number of at least 0, else 0.
 std::uint64_t count_at(const json& answer, std::string_view key) {
-    const json& value = member(answer, key);
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
-    return 0;
+    return engine::cmd::whole_number(member(answer, key)).value_or(0);
 }
 
 const json& list_at(const json& answer, std::string_view key) {

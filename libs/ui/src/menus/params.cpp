@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/json/write.h"
 
 namespace zorva::ui::menus {
@@ -68,10 +69,7 @@ std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, 
 }
 
 std::optional<std::uint64_t> unsigned_param(const json& params, std::string_view key) {
-    const json& value = member(params, key);
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
+    return engine::cmd::whole_number(member(params, key));
 }
 
 std::optional<std::uint64_t> parent_param(const json& params) { return unsigned_param(params, "parent"); }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -80,9 +81,7 @@ std::uint64_t count_at(const json& answer, std::initializer_list<const char*> pa
         if (!at->is_object() || !at->contains(key)) return 0;
         at = &at->at(key);
     }
-    if (at->is_number_unsigned()) return at->get<std::uint64_t>();
-    if (at->is_number_integer() && at->get<std::int64_t>() > 0) return static_cast<std::uint64_t>(at->get<std::int64_t>());
-    return 0;
+    return engine::cmd::whole_number(*at).value_or(0);
 }
 
 Outcome locate(ZorvaApp& app, const json& params) {

@@ -9,6 +9,7 @@
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/people.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/compare/compare.h"
@@ -75,12 +76,11 @@ Outcome reference(ZorvaApp& app) {
 }
 
 Outcome set_compared(ZorvaApp& app, const json& params) {
-    const json& id = member(params, "id");
-    if (!id.is_number_unsigned() && !(id.is_number_integer() && id.get<std::int64_t>() >= 0))
-        return refuse("compare.set needs `id`");
+    const auto id = engine::cmd::whole_number(member(params, "id"));
+    if (!id) return refuse("compare.set needs `id`");
     const json& side = member(params, "side");
     const auto chosen = side.is_string() ? std::optional<std::string_view>(side.get_ref<const std::string&>()) : std::nullopt;
-    return outcome_of(panels::compare::set_photo(app, PhotoId{id.get<std::uint64_t>()}, chosen));
+    return outcome_of(panels::compare::set_photo(app, PhotoId{*id}, chosen));
 }
 
 // Escape: the first step that applies.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -36,11 +37,7 @@ const json* member(const json& params, const char* key) {
 
 // A JSON number holding a whole number from 0.
 std::optional<std::uint64_t> photo_number(const json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        return v >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(v)) : std::nullopt;
-    }
+    if (value.is_number_integer()) return engine::cmd::whole_number(value);
     if (value.is_number_float()) {
         const double v = value.get<double>();
         if (std::isfinite(v) && v >= 0 && v == std::floor(v) && v < 18446744073709551616.0)

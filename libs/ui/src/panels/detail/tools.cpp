@@ -8,6 +8,7 @@
 
 #include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/detail/crop.h"
@@ -105,9 +106,7 @@ std::uint64_t answered_index(const std::expected<json, CommandError>& answer, st
     if (!answer->is_object()) return 0;
     const auto it = answer->find("index");
     if (it == answer->end()) return 0;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
-    return 0;
+    return engine::cmd::whole_number(*it).value_or(0);
 }
 
 void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const PointerMaps& maps,

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/faces/faces.h"
@@ -22,13 +23,6 @@ std::optional<Candidate> candidate_of(const json& value) {
     return Candidate{name->get<std::string>(), score->get<float>()};
 }
 
-// A non-negative whole number.
-std::optional<std::uint64_t> index_of(const json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
-
 }  // namespace
 
 Hints read_hints(const json& answer) {
@@ -43,7 +37,7 @@ Hints read_hints(const json& answer) {
     for (const json& face : *faces) {
         if (!face.is_object()) continue;
         const auto at = face.find("index");
-        const auto index = at == face.end() ? std::nullopt : index_of(*at);
+        const auto index = at == face.end() ? std::nullopt : engine::cmd::whole_number(*at);
         if (!index) continue;
         Hint hint;
         if (const auto s = face.find("suggestion"); s != face.end()) hint.suggestion = candidate_of(*s);

@@ -14,6 +14,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/folders/paths.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app/app.h"
@@ -397,9 +398,7 @@ EmptyView empty_view(engine::Session& s, bool filtered) {
 void toast_skipped(ZorvaApp& app, kit::Context&, const nlohmann::json& result) {
     const auto skipped = result.is_object() ? result.find("skipped") : result.end();
     if (skipped == result.end()) return;
-    std::uint64_t n = 0;
-    if (skipped->is_number_unsigned()) n = skipped->get<std::uint64_t>();
-    else if (skipped->is_number_integer() && skipped->get<std::int64_t>() > 0) n = skipped->get<std::uint64_t>();
+    const std::uint64_t n = engine::cmd::whole_number(*skipped).value_or(0);
     if (n > 0) app.toast_for(skipped_text(n), panels::toast::SHORT_SECONDS);
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"
@@ -29,12 +30,7 @@ namespace event = engine::slideshow::event;
 
 constexpr std::uint64_t SEED_MIX = 0x5EED5EED;
 
-std::optional<std::uint64_t> whole_number(const json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
+using engine::cmd::whole_number;
 
 // A screen's duration when the library's title settings put it in the show.
 std::optional<double> screen_seconds(const engine::Session& session, Title screen, double slide_seconds) {
