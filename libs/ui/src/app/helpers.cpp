@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -46,13 +47,6 @@ constexpr std::array<std::string_view, 14> SAM_FAILED = {
 
 std::string phrase(std::size_t count, std::string_view noun) {
     return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 constexpr std::string_view WEBSITE = "https://kelvara-zorva.org";
@@ -122,7 +116,7 @@ std::optional<std::pair<std::string, bool>> sam_download_ended(const SamDownload
 }
 
 bool same_person_name(std::string_view a, std::string_view b) {
-    return base::to_lower(trimmed(a)) == base::to_lower(trimmed(b));
+    return base::to_lower(base::trim(a)) == base::to_lower(base::trim(b));
 }
 
 namespace links {

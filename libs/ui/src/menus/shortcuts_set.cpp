@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/trim.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/shortcuts.h"
@@ -59,18 +60,11 @@ bool never_conflict(std::string_view a, std::string_view b) {
     return (a == "photo.reject" && b == "crop.rotateAspect") || (a == "crop.rotateAspect" && b == "photo.reject");
 }
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
 std::expected<std::vector<std::string>, std::string> assign(Keymap& keymap, const std::vector<Bindable>& all,
                                                             const Bindable& command, std::optional<std::string> given) {
     std::optional<std::string> text;
     if (given) {
-        if (auto t = trimmed(*given); !t.empty()) text = std::move(t);
+        if (const auto t = base::trim(*given); !t.empty()) text = std::string(t);
     }
     std::vector<std::string> removed;
     if (text) {
