@@ -8,6 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "zorva/base/unicode.h"
 
 namespace zorva::engine::devices {
@@ -88,25 +91,29 @@ bool is_whole_drive(const fs::path& path) {
 
 namespace {
 
-struct Watch {
-    std::mutex mutex;
-    std::vector<Device> devices;
-};
-
-// The process's one watcher, never destroyed.
-Watch& watch() {
-    static auto* watcher = new Watch;
-    return *watcher;
-}
-
 // Names from the system may hold any bytes; they travel as well-formed text.
 std::string text_of(const fs::path& path) { return base::to_valid_utf8(path.native()); }
 
+// The account's name, as the desktop's mount helpers name its folder of volumes.
+std::string user_name() {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) return entry->pw_name;
+    return {};
+}
+
 }  // namespace
+
+MountCache& mount_cache() {
+    static auto* cache = new MountCache;
+    return *cache;
+}
 
 std::vector<fs::path> mount_parents() {
     const char* roots = std::getenv("ZORVA_DEVICE_ROOTS");
-    if (!roots) return {"/Volumes"};
+    if (!roots) {
+        const auto user = user_name();
+        if (user.empty()) return {};
+        return {fs::path("/run/media") / user, fs::path("/media") / user};
+    }
     std::vector<fs::path> out;
     std::string_view rest(roots);
     while (true) {
@@ -118,8 +125,13 @@ std::vector<fs::path> mount_parents() {
     return out;
 }
 
-std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::vector<fs::path>& extra) {
-    std::vector<fs::path> candidates;
+std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::vector<fs::path>& extra,
+                                 std::map<fs::path, std::optional<fs::path>>* cache) {
+    struct Candidate {
+        fs::path volume;
+        bool from_root;
+    };
+    std::vector<Candidate> candidates;
     for (const auto& root : roots) {
         std::error_code ec;
         fs::directory_iterator it(root, ec);
@@ -132,12 +144,25 @@ std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::
             if (!it->is_symlink(link) && !link) entries.push_back(it->path());
         }
         std::ranges::sort(entries);
-        candidates.insert(candidates.end(), entries.begin(), entries.end());
+        for (auto& entry : entries) candidates.push_back({std::move(entry), true});
     }
-    candidates.insert(candidates.end(), extra.begin(), extra.end());
+    if (cache) {
+        // Volumes that went away are forgotten, so that a card inserted again is probed afresh.
+        std::erase_if(*cache, [&](const auto& entry) {
+            return std::ranges::none_of(candidates, [&](const Candidate& c) { return c.volume == entry.first; });
+        });
+    }
+    for (const auto& volume : extra) candidates.push_back({volume, false});
     std::vector<Device> out;
-    for (const auto& volume : candidates) {
-        const auto dcim = dcim_in(volume);
+    for (const auto& [volume, from_root] : candidates) {
+        std::optional<fs::path> dcim;
+        if (cache && from_root) {
+            auto known = cache->find(volume);
+            if (known == cache->end()) known = cache->emplace(volume, dcim_in(volume)).first;
+            dcim = known->second;
+        } else {
+            dcim = dcim_in(volume);
+        }
         if (!dcim) continue;
         const auto root = text_of(volume);
         if (std::ranges::any_of(out, [&](const Device& d) { return d.root == root; })) continue;
@@ -147,18 +172,38 @@ std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::
     return out;
 }
 
-std::vector<Device> devices() {
-    auto& w = watch();
-    std::lock_guard lock(w.mutex);
-    return w.devices;
+std::vector<Device> scan() {
+    const auto roots = mount_parents();
+    auto& cache = mount_cache();
+    std::lock_guard lock(cache.lock);
+    return devices_from(roots, {}, &cache.dcim);
 }
 
-std::vector<Device> devices_now() {
-    auto found = devices_from(mount_parents(), {});
-    auto& w = watch();
-    std::lock_guard lock(w.mutex);
-    w.devices = found;
-    return found;
+std::vector<Device> devices_holding(const std::vector<fs::path>& paths) {
+    const auto roots = mount_parents();
+    std::vector<fs::path> volumes;
+    for (const auto& path : paths) {
+        for (const auto& root : roots) {
+            if (root.empty()) continue;  // an empty entry of the variable names no folder
+            auto rest = path.begin();
+            bool under = true;
+            for (const auto& part : root) {
+                if (part.empty()) continue;  // a trailing separator
+                if (rest == path.end() || *rest != part) {
+                    under = false;
+                    break;
+                }
+                ++rest;
+            }
+            // Trailing separators leave an empty last component; it names nothing below.
+            while (under && rest != path.end() && rest->empty()) ++rest;
+            if (!under || rest == path.end()) continue;
+            auto volume = root / *rest;
+            if (std::ranges::find(volumes, volume) == volumes.end()) volumes.push_back(std::move(volume));
+            break;
+        }
+    }
+    return devices_from({}, volumes);
 }
 
 }  // namespace zorva::engine::devices

@@ -11,6 +11,7 @@ IoKind kind_of_errno(int err) {
     switch (err) {
         case ENOENT: return IoKind::NotFound;
         case EEXIST: return IoKind::AlreadyExists;
+        case EXDEV: return IoKind::CrossesDevices;
         case ENOSYS:
         case EOPNOTSUPP:
 #if EOPNOTSUPP != ENOTSUP
@@ -29,6 +30,7 @@ base::ErrorKind IoError::kind() const noexcept {
         case IoKind::Unsupported: return base::ErrorKind::Unsupported;
         case IoKind::InvalidInput: return base::ErrorKind::Invalid;
         case IoKind::AlreadyExists:
+        case IoKind::CrossesDevices:
         case IoKind::Interrupted:
         case IoKind::Other: return base::ErrorKind::Io;
     }

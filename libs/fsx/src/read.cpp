@@ -44,18 +44,21 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint6
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::from_errno(errno));
     if (!S_ISREG(st.st_mode)) return std::unexpected(IoError::make(IoKind::InvalidInput, "not a regular file"));
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > cap) {
+    const auto too_large = [cap](std::uint64_t bytes) {
         return std::unexpected(IoError::make(
-            IoKind::InvalidInput, fmt::format("{} bytes is more than the {} this file may hold", size, cap)));
-    }
+            IoKind::InvalidInput, fmt::format("{} bytes is more than the {} this file may hold", bytes, cap)));
+    };
+    if (size > cap) return too_large(size);
     std::string bytes;
     bytes.resize(size);
     std::size_t done = 0;
+    // The file may grow while it is read (or report no size, as /proc files do): read on up to
+    // one byte past the cap, so that a file grown past it fails instead of coming back cut off.
+    const std::uint64_t limit = cap == UINT64_MAX ? cap : cap + 1;
     while (true) {
         if (done == bytes.size()) {
-            // The file may have grown since fstat; read on up to the cap.
-            if (bytes.size() >= cap) break;
-            bytes.resize(std::min<std::uint64_t>(cap, bytes.size() + 65536));
+            if (bytes.size() >= limit) break;
+            bytes.resize(std::min<std::uint64_t>(limit, bytes.size() + 65536));
         }
         const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
@@ -65,6 +68,7 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint6
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
+    if (done > cap) return too_large(done);
     bytes.resize(done);
     return bytes;
 }

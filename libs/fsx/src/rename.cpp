@@ -4,20 +4,25 @@
 #include <cstdio>
 #include <fcntl.h>
 
-namespace zorva::fsx {
-namespace {
+#include <fmt/format.h>
 
-bool holds_zero_byte(const std::filesystem::path& p) {
-    return p.native().find('\0') != std::string::npos;
+#include "zorva/base/unicode.h"
+
+namespace zorva::fsx {
+
+IoResult<const char*> c_path(const std::filesystem::path& path) {
+    if (path.native().find('\0') != std::string::npos)
+        return std::unexpected(IoError::make(
+            IoKind::InvalidInput, fmt::format("{}: the path contains a NUL byte", base::to_valid_utf8(path.native()))));
+    return path.c_str();
 }
 
-}  // namespace
-
 IoResult<void> rename_no_replace(const std::filesystem::path& source, const std::filesystem::path& target) {
-    for (const auto* p : {&source, &target})
-        if (holds_zero_byte(*p))
-            return std::unexpected(IoError::make(IoKind::InvalidInput, "file name contained an unexpected NUL byte"));
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    const auto from = c_path(source);
+    if (!from) return std::unexpected(from.error());
+    const auto to = c_path(target);
+    if (!to) return std::unexpected(to.error());
+    if (::renameat2(AT_FDCWD, *from, AT_FDCWD, *to, RENAME_NOREPLACE) == 0) return {};
     const int err = errno;
     // Old kernels lack the call; some file systems refuse the flag.
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP)

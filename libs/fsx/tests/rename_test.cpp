@@ -1,6 +1,8 @@
 #include "zorva/fsx/rename.h"
 
+#include <cerrno>
 #include <fstream>
+#include <utility>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -58,7 +60,21 @@ TEST_F(RenameNoReplace, MissingSourceAndZeroBytesInPathsAreErrors) {
     auto zero = rename_no_replace(dir / "a", with_zero);
     ASSERT_FALSE(zero);
     EXPECT_EQ(zero.error().reason(), IoKind::InvalidInput);
+    EXPECT_EQ(zero.error().message(), with_zero.native() + ": the path contains a NUL byte");
     EXPECT_EQ(get(dir / "a"), "alpha");
+    auto zero_source = rename_no_replace(with_zero, dir / "c");
+    ASSERT_FALSE(zero_source);
+    EXPECT_EQ(zero_source.error().message(), with_zero.native() + ": the path contains a NUL byte");
+}
+
+TEST(IoErrorKinds, SystemErrorsByKind) {
+    const std::pair<int, IoKind> cases[] = {{ENOENT, IoKind::NotFound},     {EEXIST, IoKind::AlreadyExists},
+                                            {EXDEV, IoKind::CrossesDevices}, {EOPNOTSUPP, IoKind::Unsupported},
+                                            {EINVAL, IoKind::InvalidInput},  {EIO, IoKind::Other}};
+    for (const auto& [err, kind] : cases) {
+        EXPECT_EQ(zorva::fsx::kind_of_errno(err), kind) << err;
+        EXPECT_EQ(zorva::fsx::IoError::from_errno(err).reason(), kind) << err;
+    }
 }
 
 }  // namespace

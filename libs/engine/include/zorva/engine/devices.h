@@ -1,7 +1,12 @@
 #pragma once
 // Camera cards and other volumes as import sources: where a volume keeps its photos.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,19 +31,86 @@ struct Device {
     friend bool operator==(const Device&, const Device&) = default;
 };
 
+// Each mounted volume's DCIM answer (the folder, or none), so that a volume that stays mounted
+// is probed once; one process-wide map behind its mutex, never destroyed.
+struct MountCache {
+    std::mutex lock;
+    std::map<std::filesystem::path, std::optional<std::filesystem::path>> dcim;
+};
+MountCache& mount_cache();
+
 // The folders whose entries are volumes: ZORVA_DEVICE_ROOTS split at colons when it is set
-// (also to nothing), else "/Volumes".
+// (also to nothing), else the user's "/run/media/{user}" and "/media/{user}".
 std::vector<std::filesystem::path> mount_parents();
 
 // The volumes among the entries of `roots` (sorted, links left out) and `extra` that hold a
-// DCIM folder, each root listed once at its first place.
-std::vector<Device> devices_from(const std::vector<std::filesystem::path>& roots,
-                                 const std::vector<std::filesystem::path>& extra);
+// DCIM folder, each volume listed once at its first place. With a cache (its lock held by the
+// caller), volumes no longer among the roots' entries are forgotten and the roots' volumes are
+// probed only when not cached yet.
+std::vector<Device> devices_from(
+    const std::vector<std::filesystem::path>& roots, const std::vector<std::filesystem::path>& extra,
+    std::map<std::filesystem::path, std::optional<std::filesystem::path>>* cache = nullptr);
 
-// The list the last look at the mounted volumes stored; empty before the first. Nothing
-// looks in the background yet.
+// The mounted volumes through the mount cache, holding its lock throughout.
+std::vector<Device> scan();
+
+// The cameras and cards that hold the given paths: the volume under a mount parent that each
+// path lies in, probed afresh (links are volumes here too).
+std::vector<Device> devices_holding(const std::vector<std::filesystem::path>& paths);
+
+struct WatchState {
+    std::vector<Device> devices;
+    std::optional<std::chrono::steady_clock::time_point> scanned_at;
+    bool running = false;
+};
+
+// The last list of mounted cameras and cards, refreshed by a background scan ("zorva-devices")
+// that a read starts when the list is older than the period; never two scans at once.
+class DeviceWatch : public std::enable_shared_from_this<DeviceWatch> {
+public:
+    using Scan = std::function<std::vector<Device>()>;
+    using Listener = std::function<void()>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit DeviceWatch(Scan scan = devices::scan, std::chrono::steady_clock::duration period = std::chrono::seconds(2),
+                         Clock now = std::chrono::steady_clock::now);
+
+    // The stored list at once; starts a background scan unless one runs or the list is fresh.
+    // Must be held by a shared_ptr (the scan thread keeps the watcher alive).
+    std::vector<Device> get();
+    // As get, but none until a first scan was stored.
+    std::optional<std::vector<Device>> get_scanned();
+    // Stores a scan's result; a list that differs from the stored one calls the listener, on
+    // this thread, with no lock held.
+    void store(std::vector<Device> found);
+    // Replaces the listener.
+    void on_change(Listener listener);
+    // Runs the scan callback on the calling thread.
+    std::vector<Device> scan_now() const { return scan_(); }
+    WatchState state() const;
+
+private:
+    void finish_failed_scan();
+
+    mutable std::mutex state_lock_;
+    WatchState state_;
+    std::mutex listener_lock_;
+    std::shared_ptr<const Listener> listener_;
+    Scan scan_;
+    std::chrono::steady_clock::duration period_;
+    Clock now_;
+};
+
+// The process's watcher, made on first use and never destroyed.
+std::shared_ptr<DeviceWatch> global();
+
+// The global watcher's list (empty before its first scan), or none before that first scan;
+// both return at once and may start a background scan.
 std::vector<Device> devices();
-// Looks at the mounted volumes now, on the calling thread, and stores what it found.
+std::optional<std::vector<Device>> devices_scanned();
+// Scans now, on the calling thread, with the mount cache cleared, and stores what it found.
 std::vector<Device> devices_now();
+// The global watcher's listener, replacing any earlier one.
+void on_change(std::function<void()> listener);
 
 }  // namespace zorva::engine::devices

@@ -10,7 +10,7 @@
 
 namespace zorva::fsx {
 
-enum class IoKind { NotFound, AlreadyExists, Unsupported, InvalidInput, Interrupted, Other };
+enum class IoKind { NotFound, AlreadyExists, CrossesDevices, Unsupported, InvalidInput, Interrupted, Other };
 
 class IoError {
 public:

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+
+#include "shared_tools.h"
+#include "wait_until.h"
+#include "zorva/engine/devices.h"
+
+namespace zorva::engine::devices_test {
+namespace {
+
+namespace fs = std::filesystem;
+using devices::Device;
+using devices::DeviceWatch;
+
+// ZORVA_DEVICE_ROOTS for one test, put back as it was afterwards.
+class Roots {
+public:
+    explicit Roots(const std::optional<std::string>& value) {
+        if (const char* old = std::getenv("ZORVA_DEVICE_ROOTS")) old_ = old;
+        set(value);
+    }
+    ~Roots() { set(old_); }
+    static void set(const std::optional<std::string>& value) {
+        if (value) ::setenv("ZORVA_DEVICE_ROOTS", value->c_str(), 1);
+        else ::unsetenv("ZORVA_DEVICE_ROOTS");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+Device card(const fs::path& volume, const std::string& dcim) {
+    return {volume.filename().string(), (volume / dcim).string(), volume.string()};
+}
+
+TEST(DeviceRoots, WithoutTheVariableTheUsersMountFolders) {
+    Roots roots(std::nullopt);
+    const std::string user = ::getpwuid(::getuid())->pw_name;
+    EXPECT_EQ(devices::mount_parents(), (std::vector<fs::path>{fs::path("/run/media") / user, fs::path("/media") / user}));
+    Roots::set("/a::/b");
+    EXPECT_EQ(devices::mount_parents(), (std::vector<fs::path>{"/a", "", "/b"}));
+}
+
+TEST(DeviceScan, EdgeCasesOverTemporaryRoots) {
+    zorva_test::TempDir temp;
+    const auto mounts = temp / "mounts";
+    const auto other = temp / "other";
+    fs::create_directories(mounts / "EOS" / "DCIM");
+    fs::create_directories(mounts / "Sony" / "Dcim");
+    fs::create_directories(mounts / "Plain");
+    std::ofstream(mounts / "Plain" / "DCIM") << "a file, not a folder";
+    fs::create_directories(other / "Lumix" / "dcim");
+    fs::create_directories(temp / "elsewhere" / "Linked" / "DCIM");
+    fs::create_directory_symlink(temp / "elsewhere" / "Linked", mounts / "Linked");
+
+    const auto eos = card(mounts / "EOS", "DCIM");
+    const auto sony = card(mounts / "Sony", "Dcim");
+    const auto lumix = card(other / "Lumix", "dcim");
+    const auto linked = card(mounts / "Linked", "DCIM");
+    struct Case {
+        const char* name;
+        std::optional<std::string> roots;
+        std::vector<Device> scanned;
+    };
+    const Case cases[] = {
+        {"a DCIM file is no card, Dcim is, the link is left out", mounts.string(), {eos, sony}},
+        {"a root named twice lists its cards once, first", other.string() + ":" + mounts.string() + ":" + other.string(),
+         {lumix, eos, sony}},
+        {"an empty variable names no folder", "", {}},
+        {"an unlistable root is passed over", (temp / "missing").string() + ":" + other.string(), {lumix}},
+    };
+    for (const auto& c : cases) {
+        Roots roots(c.roots);
+        EXPECT_EQ(devices::devices_now(), c.scanned) << c.name;
+        EXPECT_EQ(devices::scan(), c.scanned) << c.name << ", through the mount cache";
+    }
+
+    Roots roots(mounts.string());
+    EXPECT_EQ(devices::devices_holding({mounts / "Linked" / "DCIM" / "100CANON" / "a.cr3", mounts / "Linked" / "x",
+                                        mounts / "Plain" / "y", mounts, temp / "elsewhere" / "Linked"}),
+              std::vector<Device>{linked})
+        << "a link is a volume here; a root itself, a volume without DCIM and a path elsewhere hold nothing";
+    EXPECT_EQ(devices::devices_holding({mounts / "Sony", mounts / "EOS" / "a.jpg"}), (std::vector<Device>{sony, eos}));
+    EXPECT_TRUE(devices::devices_holding({mounts}).empty());
+}
+
+TEST(DeviceScan, MountCacheProbesAVolumeOncePerMount) {
+    zorva_test::TempDir temp;
+    const auto mounts = temp / "mounts";
+    fs::create_directories(mounts / "Card");
+    Roots roots(mounts.string());
+
+    EXPECT_TRUE(devices::devices_now().empty());
+    fs::create_directory(mounts / "Card" / "DCIM");
+    EXPECT_TRUE(devices::scan().empty()) << "a mounted volume's answer is kept, also none";
+    EXPECT_EQ(devices::devices_now(), std::vector<Device>{card(mounts / "Card", "DCIM")}) << "devices_now clears it";
+
+    fs::remove_all(mounts / "Card");
+    EXPECT_TRUE(devices::scan().empty());
+    {
+        auto& cache = devices::mount_cache();
+        std::lock_guard lock(cache.lock);
+        EXPECT_FALSE(cache.dcim.contains(mounts / "Card")) << "a card that went away is forgotten";
+    }
+    fs::create_directories(mounts / "Card" / "dcim");
+    EXPECT_EQ(devices::scan(), std::vector<Device>{card(mounts / "Card", "dcim")}) << "reinserted, probed again";
+}
+
+// The watcher's scan, clock and listener, shared with its scan thread (which may outlive a
+// test's locals by a moment).
+struct Probe {
+    std::mutex lock;
+    std::vector<Device> result;
+    std::atomic<int> scans = 0, heard = 0;
+    std::atomic<bool> throws = false;
+    std::optional<std::shared_future<void>> hold;  // a scan waits on it when set
+    std::atomic<std::chrono::steady_clock::rep> now = 0;
+};
+
+std::shared_ptr<DeviceWatch> watched(const std::shared_ptr<Probe>& probe) {
+    auto scan = [probe] {
+        ++probe->scans;
+        std::optional<std::shared_future<void>> hold;
+        {
+            std::lock_guard lock(probe->lock);
+            hold = probe->hold;
+        }
+        if (hold) hold->wait();
+        if (probe->throws) throw std::runtime_error("scan failed");
+        std::lock_guard lock(probe->lock);
+        return probe->result;
+    };
+    auto clock = [probe] { return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(probe->now)); };
+    auto watch = std::make_shared<DeviceWatch>(scan, std::chrono::seconds(2), clock);
+    watch->on_change([probe] { ++probe->heard; });
+    return watch;
+}
+
+bool settled(DeviceWatch& watch) {
+    return zorva_test::wait_until([&] { return !watch.state().running; });
+}
+
+void tick(Probe& probe, std::chrono::steady_clock::duration by) { probe.now += by.count(); }
+
+TEST(DeviceWatch, ScansArePulledOneAtATimeAndNotWithinThePeriod) {
+    auto probe = std::make_shared<Probe>();
+    probe->result = {{"EOS", "/m/EOS/DCIM", "/m/EOS"}};
+    std::promise<void> release;
+    probe->hold = release.get_future().share();
+    auto watch = watched(probe);
+
+    EXPECT_TRUE(watch->get().empty()) << "the first read sees the empty list and starts a scan";
+    ASSERT_TRUE(zorva_test::wait_until([&] { return probe->scans == 1; }));
+    EXPECT_TRUE(watch->state().running);
+    tick(*probe, std::chrono::seconds(10));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(watch->get().empty());
+        EXPECT_EQ(watch->get_scanned(), std::nullopt) << "no scan stored yet";
+    }
+    release.set_value();
+    ASSERT_TRUE(settled(*watch));
+    EXPECT_EQ(probe->scans, 1) << "no second thread while one runs";
+    EXPECT_EQ(watch->get(), probe->result);
+    EXPECT_EQ(watch->get_scanned(), probe->result);
+    EXPECT_EQ(probe->heard, 1);
+
+    tick(*probe, std::chrono::milliseconds(1999));
+    for (int i = 0; i < 5; ++i) watch->get();
+    EXPECT_EQ(probe->scans, 1) << "within the period the stored list is answered";
+    tick(*probe, std::chrono::milliseconds(1));
+    watch->get();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return probe->scans == 2; }));
+    ASSERT_TRUE(settled(*watch));
+    EXPECT_EQ(probe->heard, 1) << "the same list again tells nobody";
+}
+
+TEST(DeviceWatch, ListenerHearsEveryDifferenceOnce) {
+    auto probe = std::make_shared<Probe>();
+    auto watch = watched(probe);
+    const Device a{"A", "/m/A/DCIM", "/m/A"}, b{"B", "/m/B/DCIM", "/m/B"};
+    struct Step {
+        const char* name;
+        std::vector<Device> stored;
+        int heard;
+    };
+    const Step steps[] = {
+        {"an empty list over the empty start", {}, 0},
+        {"a card appears", {a}, 1},
+        {"the same again", {a}, 0},
+        {"a second card", {a, b}, 1},
+        {"the order turns", {b, a}, 1},
+        {"a name changes", {{"B2", b.path, b.root}, a}, 1},
+        {"a DCIM path changes", {{"B2", "/m/B/dcim", b.root}, a}, 1},
+        {"a root changes", {{"B2", "/m/B/dcim", "/n/B"}, a}, 1},
+        {"all gone", {}, 1},
+    };
+    for (const auto& step : steps) {
+        const int before = probe->heard;
+        watch->store(step.stored);
+        EXPECT_EQ(probe->heard - before, step.heard) << step.name;
+        EXPECT_EQ(watch->state().devices, step.stored) << step.name;
+    }
+    EXPECT_EQ(probe->scans, 0);
+}
+
+TEST(DeviceWatch, AThrowingScanClearsRunningAndStoresNothing) {
+    auto probe = std::make_shared<Probe>();
+    probe->throws = true;
+    auto watch = watched(probe);
+    watch->get();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return probe->scans == 1; }));
+    ASSERT_TRUE(settled(*watch));
+    EXPECT_EQ(watch->get_scanned(), std::nullopt);
+    ASSERT_TRUE(zorva_test::wait_until([&] { return probe->scans == 2; })) << "the next read tries again";
+    ASSERT_TRUE(settled(*watch));
+    probe->throws = false;
+    probe->result = {{"A", "/m/A/DCIM", "/m/A"}};
+    watch->get();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return watch->get_scanned().has_value(); }));
+    EXPECT_EQ(watch->get(), probe->result);
+    EXPECT_EQ(probe->heard, 1);
+}
+
+TEST(DeviceWatch, DevicesNowStoresIntoTheGlobalWatcherAndTellsItsListener) {
+    zorva_test::TempDir temp;
+    fs::create_directories(temp / "m" / "Card" / "DCIM");
+    Roots roots((temp / "m").string());
+    std::atomic<int> heard = 0;
+    devices::on_change([&heard] { ++heard; });
+    const std::vector<Device> found{card(temp / "m" / "Card", "DCIM")};
+    EXPECT_EQ(devices::devices_now(), found);
+    EXPECT_EQ(devices::devices(), found);
+    EXPECT_EQ(devices::devices_scanned(), found);
+    EXPECT_GE(heard, 1);
+    fs::remove_all(temp / "m" / "Card");
+    EXPECT_TRUE(devices::devices_now().empty());
+    ASSERT_TRUE(settled(*devices::global()));
+    devices::on_change({});
+    EXPECT_GE(heard, 2);
+}
+
+}  // namespace
+}  // namespace zorva::engine::devices_test

@@ -1,0 +1,64 @@
+#include "zorva/fsx/read.h"
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using zorva::fsx::IoKind;
+using zorva::fsx::read_regular;
+
+namespace read_regular_test {
+
+TEST(ReadRegular, SizesAroundTheCap) {
+    const fs::path file = fs::temp_directory_path() / ("zorva-fsx-read-" + std::to_string(::getpid()));
+    struct Case {
+        std::size_t size, cap;
+        bool read;
+    };
+    const Case cases[] = {{0, 0, true}, {5, 5, true}, {5, 4, false}, {70000, 70000, true}, {70001, 70000, false},
+                          {3, 70000, true}};
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(c.size, 'x');
+        const auto got = read_regular(file, c.cap);
+        ASSERT_EQ(got.has_value(), c.read) << c.size << " bytes under cap " << c.cap;
+        if (got) {
+            EXPECT_EQ(got->size(), c.size);
+        } else {
+            EXPECT_EQ(got.error().reason(), IoKind::InvalidInput);
+            EXPECT_NE(got.error().message().find("this file may hold"), std::string::npos) << got.error().message();
+        }
+    }
+    fs::remove(file);
+}
+
+// A file whose bytes outgrow the size it had when it was opened: /proc files are regular files
+// that report no size and still hold text, so reading one is a file growing during the read.
+TEST(ReadRegular, FileGrownPastTheCapFailsInsteadOfComingBackCut) {
+    const auto whole = read_regular("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(whole) << whole.error().message();
+    ASSERT_GT(whole->size(), 20u);
+
+    const auto capped = read_regular("/proc/self/status", 16);
+    ASSERT_FALSE(capped) << "came back cut to " << capped->size() << " bytes";
+    EXPECT_EQ(capped.error().reason(), IoKind::InvalidInput);
+    EXPECT_NE(capped.error().message().find("more than the 16 this file may hold"), std::string::npos)
+        << capped.error().message();
+
+    const auto roomy = read_regular("/proc/self/cmdline", 1 << 20);
+    ASSERT_TRUE(roomy);
+    EXPECT_TRUE(read_regular("/proc/self/cmdline", roomy->size())) << "exactly the cap is allowed";
+}
+
+TEST(ReadRegular, RefusesWhatIsNoRegularFile) {
+    const auto dir = read_regular(fs::temp_directory_path(), 100);
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error().message(), "not a regular file");
+    const auto missing = read_regular("/nonexistent-zorva-file", 100);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().reason(), IoKind::NotFound);
+}
+
+}  // namespace read_regular_test
