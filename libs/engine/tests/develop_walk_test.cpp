@@ -19,6 +19,8 @@
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/session.h"
 
+// Named, so its aliases (zj is the journal here) never meet another file's in a batched unit.
+namespace develop_walk_tests {
 namespace {
 
 namespace zc = zorva::catalog;
@@ -307,3 +309,4 @@ TEST(DevelopDragOnDisk, AProcessKilledInADragReopensWithTheSettingsFromBefore) {
 }
 
 }  // namespace
+}  // namespace develop_walk_tests
