@@ -143,6 +143,8 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
          ErrorKind::TooLarge, "lens database: file too large or too deeply nested"},
         {"lensdb_io", [] { return seen(zorva::lensdb::Error::from_errno(EACCES, "Permission denied")); }, ErrorKind::Io,
          "lens database: Permission denied"},
+        {"lensdb_out_of_memory", [] { return seen(zorva::lensdb::Error::from_errno(ENOMEM, "Cannot allocate memory")); },
+         ErrorKind::TooLarge, "lens database: Cannot allocate memory"},
         {"codecs_unrecognised", [&] { return failure(codecs::decode(not_an_image, codecs::DecodeOptions{})); },
          ErrorKind::Unsupported, "unrecognised image format"},
         {"codecs_colour", [&] { return failure(codecs::display::DisplayProfile::from_icc(not_an_image)); },

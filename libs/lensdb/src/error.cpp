@@ -1,13 +1,8 @@
 #include "zorva/lensdb/error.h"
 
-#include <cerrno>
-
 namespace zorva::lensdb {
 
-Error Error::from_errno(int err, std::string detail) {
-    const bool missing = err == ENOENT || err == ENOTDIR;
-    return io(std::move(detail), missing ? base::ErrorKind::NotFound : base::ErrorKind::Io);
-}
+Error Error::from_errno(int err, std::string detail) { return io(std::move(detail), base::kind_of_errno(err)); }
 
 std::string Error::message() const {
     switch (reason_) {

@@ -21,7 +21,8 @@ public:
     static Error io(std::string detail, base::ErrorKind kind = base::ErrorKind::Io) {
         return {Kind::Io, std::move(detail), kind};
     }
-    // The system's refusal `err` (an errno value) with its text.
+    // The system's refusal `err` (an errno value) with its text, of the kind every library
+    // gives that errno.
     static Error from_errno(int err, std::string detail);
     static Error xml(std::string detail) { return {Kind::Xml, std::move(detail), base::ErrorKind::Malformed}; }
     static Error too_large() { return {Kind::TooLarge, {}, base::ErrorKind::TooLarge}; }
