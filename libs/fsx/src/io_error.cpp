@@ -31,8 +31,10 @@ base::ErrorKind IoError::kind() const noexcept {
         case IoKind::InvalidInput: return base::ErrorKind::Invalid;
         case IoKind::AlreadyExists:
         case IoKind::CrossesDevices:
-        case IoKind::Interrupted:
-        case IoKind::Other: return base::ErrorKind::Io;
+        case IoKind::Interrupted: return base::ErrorKind::Io;
+        // The system's other refusals as every library tells them (a path through a file:
+        // not found; memory it would not give: too large).
+        case IoKind::Other: return code_ != 0 ? base::kind_of_errno(code_) : base::ErrorKind::Io;
     }
     return base::ErrorKind::Io;
 }
