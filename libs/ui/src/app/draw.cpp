@@ -173,22 +173,12 @@ void ZorvaApp::draw(shell::Frame& frame) {
             panels::bottombar::show(*this, strip);
             ImGui::End();
         }
-        const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
-        // The central area has no padding; the popups opened inside it keep the style's.
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        // The tools panel takes a column at the right while a tab of it is chosen.
+        // The tools panel takes a column at the right while a tab of it is chosen. It is drawn
+        // before the view: an edit made in it is what the loupe asks to render in this frame.
         const float height = std::max(viewport->Size.y - top - bottom, 1.0f);
         const float tools = state.right != state::RightPanel::None && !library_problem
                                 ? std::clamp(state.right_width, 0.0f, std::max(viewport->Size.x - 1.0f, 0.0f))
                                 : 0.0f;
-        ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-        ImGui::SetNextWindowSize({viewport->Size.x - tools, height});
-        central_window("##central", bg);
-        ImGui::PopStyleVar();
-        draw_central(frame);
-        ImGui::End();
-        ImGui::PopStyleColor();
         if (tools > 0) {
             const ImVec2 at{viewport->Pos.x + viewport->Size.x - tools, viewport->Pos.y + top};
             ImGui::SetNextWindowPos(at);
@@ -199,6 +189,17 @@ void ZorvaApp::draw(shell::Frame& frame) {
             panels::right::show(*this, panel);
             ImGui::End();
         }
+        const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+        // The central area has no padding; the popups opened inside it keep the style's.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
+        ImGui::SetNextWindowSize({viewport->Size.x - tools, height});
+        central_window("##central", bg);
+        ImGui::PopStyleVar();
+        draw_central(frame);
+        ImGui::End();
+        ImGui::PopStyleColor();
         lights_out();
     }
     ImGui::PopStyleVar(2);

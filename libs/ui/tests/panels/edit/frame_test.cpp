@@ -7,6 +7,7 @@
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/right/right.h"
 
 namespace zorva::ui::edit_frame {
 namespace {
@@ -380,6 +381,34 @@ TEST(EditFrame, QuickActions) {
     f.click("button:auto");
     EXPECT_EQ(f.sent.front(), (testing_support::Sent{"develop.auto", json::object()}));
     EXPECT_FALSE(f.app.state.runtime.toast) << "no toast when it failed";
+}
+
+}  // namespace
+}  // namespace zorva::ui::edit_frame
+
+namespace zorva::ui::edit_frame {
+namespace {
+
+TEST(ToolsPanel, EditTabWithAnActivePhotoElseItsEmptyStates) {
+    EditPanel f;
+    const auto draw = [&](std::vector<shell::Event> events = {}) {
+        testing_support::feed_gui_pointer_and_text(events);
+        f.alone_.frame(f.app, [&](kit::Ui& ui) { panels::right::show(f.app, ui); }, std::move(events));
+    };
+    draw();
+    EXPECT_TRUE(f.has("section:light"));
+    f.app.session.library.view.active.reset();
+    draw();
+    EXPECT_FALSE(f.has("section:light")) << "no photo: no panel";
+    f.app.session.library.view.active = zm::PhotoId{1};
+    f.app.state.right = state::RightPanel::Profiles;
+    draw();
+    EXPECT_FALSE(f.has("section:light"));
+    const kit::Pos2 c = f.widget("button:backToEdit").rect.center();
+    draw({shell::PointerMoved{c.x, c.y}});
+    draw({shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}},
+          shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
+    EXPECT_EQ(f.app.state.right, state::RightPanel::Edit);
 }
 
 }  // namespace
