@@ -27,10 +27,10 @@
 #   TESTS_SKIP (programs of their own).
 
 # Test programs (their units and precompiled headers) compile at GCC's level for debugging and
-# without debug information: a failing check names its file and line itself, and line tables
-# cost a test unit about a seventh of its compile time and the largest test programs 100 MB
-# each to link. Libraries and programs keep the build type's optimisation and -g1, so the
-# tests run the code that ships.
+# without debug information: a failing check names its file and line itself; the line tables
+# cost a test unit a few percent of its compile time and 30 to 40 MB of its memory. Libraries
+# and programs keep the build type's optimisation and -g1, so the tests run the code that
+# ships.
 set(ZORVA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
 
 function(zorva_library name)
