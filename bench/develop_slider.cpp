@@ -174,6 +174,7 @@ struct Step {
 struct Latency {
     std::vector<Step> steps;
     std::vector<double> frame_ms;  // the application's drawing of each frame (ZorvaApp::ui)
+    std::size_t skipped = 0;       // moves whose value the loupe asked no new picture for
     std::optional<engine::RenderJob> last_job;
 };
 
@@ -186,7 +187,7 @@ std::expected<Latency, std::string> latency(bool pinned) {
     float x = 0, y = 0, dx = 1;
     std::optional<Clock::time_point> requested_at;
     std::optional<std::uint64_t> before_key, wanted;
-    std::size_t sets_before = 0;
+    std::size_t sets_before = 0, waited = 0, skipped = 0;
     std::string failed;
     const auto started = Clock::now();
     const auto script = [&](ui::ZorvaApp& app, std::size_t frame, ui::testing::AppFrame& next) {
@@ -222,6 +223,7 @@ std::expected<Latency, std::string> latency(bool pinned) {
                 sets_before = a.sets;
                 requested_at.reset();
                 wanted.reset();
+                waited = 0;
                 phase = Phase::Wait;
                 return true;
             case Phase::Wait:
@@ -251,6 +253,13 @@ std::expected<Latency, std::string> latency(bool pinned) {
             wanted = r;
             requested_at = now;
         }
+        // A value whose picture the loupe did not ask for anew (as the drag's scale took over)
+        // is left out; the drag moves on.
+        if (!wanted && ++waited > 30) {
+            ++skipped;
+            phase = Phase::Move;
+            return;
+        }
         if (!wanted || a.shown_main() != wanted) return;
         const auto ran = a.jobs->times(*wanted);
         if (!ran) return;
@@ -261,6 +270,7 @@ std::expected<Latency, std::string> latency(bool pinned) {
     if (!ran) return std::unexpected(ran.error());
     if (!failed.empty()) return std::unexpected(failed);
     if (out.steps.size() < STEPS) return std::unexpected(std::string("the window closed before the steps were done"));
+    out.skipped = skipped;
     {
         std::lock_guard lock(a.jobs->mutex);
         if (const auto it = a.jobs->kept.find(*wanted); it != a.jobs->kept.end()) out.last_job = it->second;
@@ -274,6 +284,7 @@ std::optional<engine::RenderJob> peer_job;  // from the latency runs, for the wa
 void BM_latency(benchmark::State& state) {
     const bool pinned = state.range(0) != 0;
     std::vector<double> total, command, queue, render, upload, frames;
+    std::size_t skipped = 0;
     for (auto _ : state) {
         auto run = latency(pinned);
         if (!run) {
@@ -291,6 +302,7 @@ void BM_latency(benchmark::State& state) {
             upload.push_back(ms_since(s.finished, s.shown));
         }
         frames.insert(frames.end(), run->frame_ms.begin(), run->frame_ms.end());
+        skipped += run->skipped;
         state.SetIterationTime(sum / 1e3 / static_cast<double>(run->steps.size()));
         if (pinned && run->last_job) peer_job = run->last_job;
     }
@@ -302,6 +314,7 @@ void BM_latency(benchmark::State& state) {
     state.counters["render_ms"] = quantile(render, 0.5);
     state.counters["upload_ms"] = quantile(upload, 0.5);
     state.counters["ui_frame_ms"] = quantile(frames, 0.5);
+    state.counters["skipped"] = static_cast<double>(skipped);
 }
 BENCHMARK(BM_latency)->Name("latency")->Arg(0)->Arg(1)->ArgName("pinned")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
