@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zorva/catalog/journal/journal.h"
+#include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -183,7 +184,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     auto& disk = *files;
     const auto check_sidecars = [&]() -> std::expected<void, EngineError> {
         for (const auto& move : step.sidecars)
-            if (auto reason = disk.validate_repair(move)) return std::unexpected(files_back(*reason));
+            if (auto reason = move.validate_repair(disk)) return std::unexpected(files_back(*reason));
         return {};
     };
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
@@ -195,19 +196,19 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     }
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
     while (!step.sidecars.empty()) {
-        if (auto reason = disk.apply_repair(step.sidecars)) return std::unexpected(files_back(*reason));
+        if (auto reason = rename::apply_repair(disk, step.sidecars)) return std::unexpected(files_back(*reason));
     }
 
     if (step.folder) {
-        if (auto reason = disk.folder_on_disk(step.folder->from, step.folder->to))
+        if (auto reason = cmd::browse::folder_on_disk(disk, step.folder->from, step.folder->to))
             return std::unexpected(EngineError::failed("can't move the folder back: " + *reason, base::ErrorKind::Io));
     }
     const auto folder_back = [&] {
-        if (step.folder) (void)disk.folder_on_disk(step.folder->to, step.folder->from);
+        if (step.folder) (void)cmd::browse::folder_on_disk(disk, step.folder->to, step.folder->from);
     };
 
     if (!moves.empty()) {
-        if (auto moved = disk.move_all(moves); !moved) {
+        if (auto moved = rename::move_all(disk, moves); !moved) {
             auto& failure = moved.error();
             step.sidecars.insert(step.sidecars.end(), failure.sidecars.begin(), failure.sidecars.end());
             if (failure.stuck.empty()) folder_back();
@@ -222,7 +223,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     if (!applied) {
         if (moves.empty()) return std::unexpected(std::move(applied.error()));
         const auto back = reversed(moves);
-        auto moved_back = disk.move_all(back);
+        auto moved_back = rename::move_all(disk, back);
         if (moved_back) {
             folder_back();
             return std::unexpected(std::move(applied.error()));
@@ -277,7 +278,7 @@ std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
     return moves;
 }
 
-std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry&, const rename::MoveError& error) {
+std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry&, const rename::BatchMoveError& error) {
     std::vector<catalog::Op> inverses;
     for (const auto& [source, target] : error.stuck) {
         for (const auto& [id, photo] : library.catalog.photos()) {
@@ -298,12 +299,12 @@ std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry
     return {std::move(message), std::move(inverses)};
 }
 
-std::expected<void, EngineError> Session::repair_sidecars_with(rename::FileSystem& disk) {
+std::expected<void, EngineError> Session::repair_sidecars_with(rename::MoveFs& disk) {
     const auto repair = [&](std::vector<rename::SidecarMove>& moves) -> std::expected<void, EngineError> {
         for (const auto& move : moves)
-            if (auto reason = disk.validate_repair(move))
+            if (auto reason = move.validate_repair(disk))
                 return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
-        if (auto reason = disk.apply_repair(moves)) return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
+        if (auto reason = rename::apply_repair(disk, moves)) return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
         return {};
     };
     if (auto done = repair(pending_sidecars); !done) return done;

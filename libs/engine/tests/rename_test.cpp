@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared_tools.h"
+#include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/rename.h"
 
 namespace {
@@ -13,6 +14,9 @@ namespace fs = std::filesystem;
 using zorva::engine::rename::FileMove;
 using zorva::engine::rename::RealFs;
 using zorva::engine::rename::SidecarMove;
+using zorva::engine::cmd::browse::folder_on_disk;
+using zorva::engine::rename::apply_repair;
+using zorva::engine::rename::move_all;
 
 void touch(const fs::path& p, const std::string& content = "x") { std::ofstream(p) << content; }
 
@@ -31,7 +35,7 @@ TEST(RealFs, MovesFilesAndPutsThemBackWhenOneIsRefused) {
 
     const std::vector<FileMove> two{{(t / "a.jpg").string(), (t / "to/a.jpg").string()},
                                     {(t / "b.jpg").string(), (t / "to/b.jpg").string()}};
-    auto r = disk.move_all(two);
+    auto r = move_all(disk, two);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message.find("can't move " + (t / "b.jpg").string()), std::string::npos) << r.error().message;
     EXPECT_TRUE(r.error().stuck.empty());
@@ -40,7 +44,7 @@ TEST(RealFs, MovesFilesAndPutsThemBackWhenOneIsRefused) {
     EXPECT_FALSE(fs::exists(t / "to/a.jpg"));
 
     fs::remove(t / "to/b.jpg");
-    ASSERT_TRUE(disk.move_all(two));
+    ASSERT_TRUE(move_all(disk, two));
     EXPECT_EQ(read(t / "to/a.jpg"), "a");
     EXPECT_EQ(read(t / "to/b.jpg"), "b");
 }
@@ -49,28 +53,28 @@ TEST(RealFs, FolderChangesAndSidecarRepairs) {
     const zorva_test::TempDir t;
     RealFs disk;
     const auto a = (t / "A").string(), b = (t / "B").string();
-    EXPECT_EQ(disk.folder_on_disk("", a), std::nullopt);
+    EXPECT_EQ(folder_on_disk(disk, "", a), std::nullopt);
     EXPECT_TRUE(fs::is_directory(a));
-    EXPECT_EQ(disk.folder_on_disk("", a), a + " already exists");
-    EXPECT_EQ(disk.folder_on_disk(a, b), std::nullopt);
+    EXPECT_EQ(folder_on_disk(disk, "", a), a + " already exists");
+    EXPECT_EQ(folder_on_disk(disk, a, b), std::nullopt);
     EXPECT_TRUE(fs::is_directory(b));
     touch(t / "B/photo.jpg");
-    EXPECT_TRUE(disk.folder_on_disk(b, "").has_value());  // not empty: stays
-    EXPECT_EQ(disk.folder_on_disk((t / "B/photo.jpg").string(), ""), (t / "B/photo.jpg").string() + " is not a folder");
+    EXPECT_TRUE(folder_on_disk(disk, b, "").has_value());  // not empty: stays
+    EXPECT_EQ(folder_on_disk(disk, (t / "B/photo.jpg").string(), ""), (t / "B/photo.jpg").string() + " is not a folder");
     fs::remove(t / "B/photo.jpg");
-    EXPECT_EQ(disk.folder_on_disk(b, ""), std::nullopt);
+    EXPECT_EQ(folder_on_disk(disk, b, ""), std::nullopt);
     EXPECT_FALSE(fs::exists(b));
 
     touch(t / "1.xmp");
     touch(t / "taken.xmp");
     const SidecarMove fine{(t / "1.xmp").string(), (t / "2.xmp").string()};
-    EXPECT_EQ(disk.validate_repair(fine), std::nullopt);
-    EXPECT_EQ(disk.validate_repair({(t / "gone.xmp").string(), (t / "3.xmp").string()}),
+    EXPECT_EQ(fine.validate_repair(disk), std::nullopt);
+    EXPECT_EQ((SidecarMove{(t / "gone.xmp").string(), (t / "3.xmp").string()}.validate_repair(disk)),
               (t / "gone.xmp").string() + " is no longer there");
-    EXPECT_EQ(disk.validate_repair({(t / "1.xmp").string(), (t / "taken.xmp").string()}),
+    EXPECT_EQ((SidecarMove{(t / "1.xmp").string(), (t / "taken.xmp").string()}.validate_repair(disk)),
               (t / "taken.xmp").string() + " already exists");
     std::vector<SidecarMove> moves{fine, {(t / "gone.xmp").string(), (t / "4.xmp").string()}};
-    EXPECT_TRUE(disk.apply_repair(moves).has_value());
+    EXPECT_TRUE(apply_repair(disk, moves).has_value());
     ASSERT_EQ(moves.size(), 1u);  // the completed one is off the list
     EXPECT_TRUE(fs::exists(t / "2.xmp"));
 }

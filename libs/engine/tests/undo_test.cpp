@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine_samples.h"
+#include "shared_tools.h"
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/engine/session.h"
 
@@ -16,6 +18,8 @@ namespace {
 namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 namespace rename = zorva::engine::rename;
+namespace fs = std::filesystem;
+namespace fsx = zorva::fsx;
 using zorva::engine::EngineError;
 using zorva::engine::FolderMove;
 using zorva::engine::Session;
@@ -285,42 +289,53 @@ TEST(ShowUndone, BringsTheUndonePhotoIntoView) {
     }
 }
 
-// A disk that keeps its files in a set and fails on demand.
-class FakeRenameDisk final : public rename::FileSystem {
+// A disk that keeps its files and folders in sets and fails renames on demand.
+class FakeRenameDisk final : public rename::MoveFs {
 public:
     std::set<std::string> files;
     std::set<std::string> folders;
-    std::optional<std::string> refuse_validate;  // reason for every sidecar check
-    std::optional<std::string> fail_repair;
-    std::optional<std::string> fail_folder;
-    std::map<std::size_t, rename::MoveError> fail_moves;  // by call, from 0
-    std::vector<std::vector<rename::FileMove>> move_calls;
-    std::vector<std::pair<std::string, std::string>> folder_calls;
-    std::vector<rename::SidecarMove> repaired;
+    std::map<std::string, std::string> fail_from;  // a rename from this path fails with the text
+    std::vector<rename::FileMove> renames;         // every rename asked for, in order
 
-    std::optional<std::string> validate_repair(const rename::SidecarMove&) override { return refuse_validate; }
-    std::optional<std::string> apply_repair(std::vector<rename::SidecarMove>& moves) override {
-        if (moves.empty()) return std::nullopt;
-        if (fail_repair) return fail_repair;
-        repaired.insert(repaired.end(), moves.begin(), moves.end());
-        moves.clear();
-        return std::nullopt;
-    }
-    std::optional<std::string> folder_on_disk(const std::string& from, const std::string& to) override {
-        folder_calls.emplace_back(from, to);
-        if (fail_folder) return fail_folder;
-        folders.erase(from);
-        folders.insert(to);
-        return std::nullopt;
-    }
-    std::expected<void, rename::MoveError> move_all(std::span<const rename::FileMove> moves) override {
-        move_calls.emplace_back(moves.begin(), moves.end());
-        if (auto it = fail_moves.find(move_calls.size() - 1); it != fail_moves.end()) return std::unexpected(it->second);
-        for (const auto& [from, to] : moves) {
-            files.erase(from);
-            files.insert(to);
+    bool exists(const fs::path& p) override { return files.contains(p.string()) || folders.contains(p.string()); }
+    bool is_file(const fs::path& p) override { return files.contains(p.string()); }
+    bool same_file(const fs::path& a, const fs::path& b) override { return a == b; }
+    fsx::IoResult<void> rename_no_replace(const fs::path& from, const fs::path& to) override {
+        renames.emplace_back(from.string(), to.string());
+        if (auto it = fail_from.find(from.string()); it != fail_from.end()) {
+            const auto text = it->second;
+            fail_from.erase(it);
+            return std::unexpected(fsx::IoError::make(fsx::IoKind::Other, text));
         }
+        if (exists(to)) return std::unexpected(fsx::IoError::make(fsx::IoKind::AlreadyExists, to.string() + " already exists"));
+        for (auto* set : {&files, &folders})
+            if (set->erase(from.string())) {
+                set->insert(to.string());
+                return {};
+            }
+        return std::unexpected(fsx::IoError::make(fsx::IoKind::NotFound, from.string() + " is not there"));
+    }
+    fsx::IoResult<void> copy_no_replace(const fs::path&, const fs::path&) override {
+        return std::unexpected(fsx::IoError::make(fsx::IoKind::Unsupported, "no copies here"));
+    }
+    fsx::IoResult<void> remove_file(const fs::path& p) override {
+        if (!files.erase(p.string())) return std::unexpected(fsx::IoError::make(fsx::IoKind::NotFound, p.string()));
         return {};
+    }
+    std::optional<std::string> stem_sibling(const fs::path&) override { return std::nullopt; }
+    bool stem_claimed(const fs::path&) override { return false; }
+    bool same_content(const fs::path& a, const fs::path& b) override { return a == b; }
+    bool listed(const fs::path& p) override { return exists(p); }
+    fsx::IoResult<rename::PacketVersion> packet_version(const fs::path& p) override {
+        return std::unexpected(fsx::IoError::make(fsx::IoKind::NotFound, p.string()));
+    }
+
+    // The renames of photo files (the .jpg ones) asked for, in order.
+    std::vector<rename::FileMove> photo_renames() const {
+        std::vector<rename::FileMove> out;
+        for (const auto& move : renames)
+            if (move.first.ends_with(".jpg")) out.push_back(move);
+        return out;
     }
 };
 
@@ -366,34 +381,35 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
     const Case cases[] = {
         {"SidecarNoLongerMatches",
          [](FileCase& f) {
-             f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
-             f.disk->refuse_validate = "/p/1.xmp is no longer there";
+             f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};  // and no /p/1.xmp
          },
          "can't move the files back: /p/1.xmp is no longer there"},
         {"PendingSidecarsCannotBeCompleted",
          [](FileCase& f) {
              f.s.pending_sidecars = {{"/o/3.xmp", "/r/3.xmp"}};
-             f.disk->fail_repair = "disk full";
+             f.disk->files.insert("/o/3.xmp");
+             f.disk->fail_from["/o/3.xmp"] = "disk full";
          },
-         "can't move the files back: disk full"},
+         "can't move the files back: can't move /o/3.xmp to /r/3.xmp: disk full"},
         {"StepSidecarsCannotBeCompleted",
          [](FileCase& f) {
              f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
-             f.disk->fail_repair = "read-only volume";
+             f.disk->files.insert("/p/1.xmp");
+             f.disk->fail_from["/p/1.xmp"] = "read-only volume";
          },
-         "can't move the files back: read-only volume"},
+         "can't move the files back: can't move /p/1.xmp to /q/1.xmp: read-only volume"},
         {"FolderChangeFails",
          [](FileCase& f) {
              f.s.library.stacks.undo.back().folder = FolderMove{"/p", "/q"};
-             f.disk->fail_folder = "/q already exists";
+             f.disk->folders = {"/p", "/q"};
          },
-         "can't move the folder back: /q already exists"},
+         "can't move the folder back: can't move /p to /q: /q already exists"},
         {"PhotoFileMoveFails",
-         [](FileCase& f) { f.disk->fail_moves[0] = rename::MoveError{"can't move /p/1.jpg to /q/1.jpg: busy", {}, {}}; },
+         [](FileCase& f) { f.disk->fail_from["/p/1.jpg"] = "busy"; },
          "can't move the files back: can't move /p/1.jpg to /q/1.jpg: busy"},
         {"CatalogRefusesAndTheFilesGoBack", [](FileCase&) {}, no_such_photo(9)},
         {"CatalogRefusesAndTheFilesStay",
-         [](FileCase& f) { f.disk->fail_moves[1] = rename::MoveError{"can't move /q/1.jpg to /p/1.jpg: gone", {}, {}}; },
+         [](FileCase& f) { f.disk->fail_from["/q/1.jpg"] = "gone"; },
          no_such_photo(9) + "; the files could not all be moved back: can't move /q/1.jpg to /p/1.jpg: gone"},
     };
     for (const auto& c : cases) {
@@ -414,13 +430,15 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
 
 TEST(UndoWithFiles, RefusedCatalogPutsTheMovedFilesBackAndTheFolderToo) {
     FileCase f;
+    // A folder is made on the real disk (the file system's folder calls are not its own).
+    const zorva_test::TempDir temp;
+    const auto made = (temp / "q").string();
     f.push_move("/q/1.jpg", {rating(9, 1)});
-    f.s.library.stacks.undo.back().folder = FolderMove{"", "/q"};
+    f.s.library.stacks.undo.back().folder = FolderMove{"", made};
     ASSERT_FALSE(f.s.undo_step());
-    ASSERT_EQ(f.disk->move_calls.size(), 2u);
-    EXPECT_EQ(f.disk->move_calls[1], (std::vector<rename::FileMove>{{"/q/1.jpg", "/p/1.jpg"}}));
+    EXPECT_EQ(f.disk->photo_renames(), (std::vector<rename::FileMove>{{"/p/1.jpg", "/q/1.jpg"}, {"/q/1.jpg", "/p/1.jpg"}}));
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg"}));
-    EXPECT_EQ(f.disk->folder_calls, (std::vector<std::pair<std::string, std::string>>{{"", "/q"}, {"/q", ""}}));
+    EXPECT_FALSE(fs::exists(made)) << "the folder made for the step is removed again";
 }
 
 TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
@@ -428,32 +446,44 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
     zo::Batch two{{zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")},
                    zo::SetFile{zm::PhotoId{2}, "2.jpg", zm::Source::file("/q/2.jpg")}}};
     f.s.library.stacks.undo.push_back(UndoEntry{zo::Op(two), "Move Photos"});
-    // Photo 1's file went over and could not come back; photo 2's never moved.
-    f.disk->fail_moves[0] = rename::MoveError{"can't move /p/2.jpg to /q/2.jpg: busy",
-                                          {{"/p/1.jpg", "/q/1.jpg"}},
-                                          {{"/p/1.xmp", "/q/1.xmp"}}};
-    f.disk->files = {"/q/1.jpg", "/p/2.jpg"};
+    // Photo 1's file goes over and can't come back; photo 2's never moves.
+    f.disk->fail_from["/p/2.jpg"] = "busy";
+    f.disk->fail_from["/q/1.jpg"] = "busy";
     auto r = f.s.undo_step();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
               "can't move the files back: can't move /p/2.jpg to /q/2.jpg: busy; 1 file stays at its new place");
+    EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg"}));
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.path_of(2), "/p/2.jpg");
     EXPECT_EQ(f.s.library.queued.back(), (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")})));
     const auto& step = f.s.library.stacks.undo.back();
-    EXPECT_EQ(step.sidecars, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
     ASSERT_EQ(step.follow_ops.size(), 1u);
     EXPECT_EQ(step.follow_ops[0], (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/p/1.jpg")})));
 
-    // The retry completes the sidecar, moves only what is left and folds the follow-up in.
+    // The retry moves only what is left and folds the follow-up in.
     ASSERT_TRUE(f.s.undo_step());
-    EXPECT_EQ(f.disk->repaired, (std::vector<rename::SidecarMove>{{"/p/1.xmp", "/q/1.xmp"}}));
-    EXPECT_EQ(f.disk->move_calls.back(), (std::vector<rename::FileMove>{{"/p/2.jpg", "/q/2.jpg"}}));
+    EXPECT_EQ(f.disk->photo_renames().back(), (rename::FileMove{"/p/2.jpg", "/q/2.jpg"}));
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.path_of(2), "/q/2.jpg");
     ASSERT_TRUE(f.s.redo_step());
     EXPECT_EQ(f.path_of(1), "/p/1.jpg");
     EXPECT_EQ(f.path_of(2), "/p/2.jpg");
+}
+
+// The sidecars a failed batch moved are kept on the step and completed on the retry.
+TEST(UndoWithFiles, SidecarsOfAFailedBatchAreCompletedOnTheRetry) {
+    FileCase f;
+    f.push_move("/q/1.jpg");
+    f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
+    f.disk->files.insert("/p/1.xmp");
+    f.disk->fail_from["/p/1.jpg"] = "busy";
+    ASSERT_FALSE(f.s.undo_step());
+    EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg", "/q/1.xmp"}))
+        << "the sidecar went ahead of its photo";
+    ASSERT_TRUE(f.s.undo_step());
+    EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg", "/q/1.xmp"}));
+    EXPECT_EQ(f.path_of(1), "/q/1.jpg");
 }
 
 TEST(UndoWithFiles, FolderChangeSwapsAtEachMoveBetweenTheStacks) {

@@ -283,9 +283,9 @@ public:
     std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
     // Points the catalog at the files that stayed at their new place; the failure's text
     // and the inverses of what it applied.
-    std::pair<std::string, std::vector<catalog::Op>> follow_stuck(UndoEntry& step, const rename::MoveError& error);
+    std::pair<std::string, std::vector<catalog::Op>> follow_stuck(UndoEntry& step, const rename::BatchMoveError& error);
     // Completes the sidecar moves still pending, also those held by undo and redo steps.
-    std::expected<void, EngineError> repair_sidecars_with(rename::FileSystem& disk);
+    std::expected<void, EngineError> repair_sidecars_with(rename::MoveFs& disk);
     // The browsed folder and library folder follow a folder that moved.
     void follow_folder(const std::string& from, const std::string& to);
 
@@ -412,7 +412,7 @@ public:
     std::optional<json::Boxed> develop_clipboard;
     std::vector<develop::presets::SettingsGroup> copy_groups;
     std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
-    std::unique_ptr<rename::FileSystem> files = std::make_unique<rename::RealFs>();
+    std::unique_ptr<rename::MoveFs> files = std::make_unique<rename::RealFs>();
     MediaCache media;
     segment::Segmenter segmenter;
     Activity activity;

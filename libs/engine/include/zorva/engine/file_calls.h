@@ -1,0 +1,46 @@
+#pragma once
+// The system calls through which photo files are moved and copied, as one table: the real
+// ones by default; tests swap single entries to fail the k-th call, change written bytes or
+// record the order of the calls. Each entry answers as the system call does (-1 and errno).
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorva/fsx/io_error.h"
+
+namespace zorva::engine {
+
+struct FileCalls {
+    std::function<int(const std::filesystem::path&)> open_read;     // also folders, for their sync
+    std::function<int(const std::filesystem::path&)> create_new;    // exclusive, for writing
+    std::function<ssize_t(int fd, void* into, std::size_t size)> read;
+    std::function<ssize_t(int fd, const void* from, std::size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(int fd)> drop_pages;                          // POSIX_FADV_DONTNEED
+    std::function<int(int fd)> close;
+    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> link;
+    std::function<fsx::IoResult<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
+        rename_no_replace;
+    std::function<int(const std::filesystem::path&)> unlink;
+    std::function<int(const std::filesystem::path&, struct stat& into, bool follow_links)> stat;
+    // The names in a folder (entries that can't be read left out), or none.
+    std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)> list;
+
+    static const FileCalls& system();
+};
+
+// The system error of a failed call; the step ("fsync", "link"...) and the path lead its message.
+fsx::IoError call_error(int err, const std::filesystem::path& path, std::string_view step = {});
+
+// Syncs a folder's entries through the table; the error when it can't be opened or synced.
+fsx::IoResult<void> sync_folder(const FileCalls& calls, const std::filesystem::path& folder);
+
+}  // namespace zorva::engine

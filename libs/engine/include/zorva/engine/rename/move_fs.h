@@ -1,0 +1,85 @@
+#pragma once
+// The file system that renames and moves photo files and sidecars: one narrow interface, so
+// that planning and undo can be played through against a fake, and RealFs, the real disk,
+// which never replaces an existing file.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "zorva/base/siphash.h"
+#include "zorva/engine/file_calls.h"
+#include "zorva/fsx/io_error.h"
+
+namespace zorva::engine::rename {
+
+// A sidecar's version: the hash of its bytes and their count.
+using PacketVersion = std::pair<base::Hash128, std::uint64_t>;
+
+class MoveFs {
+public:
+    virtual ~MoveFs() = default;
+    // Anything at the path, a dangling link included.
+    virtual bool exists(const std::filesystem::path& path) = 0;
+    // A regular file, links followed.
+    virtual bool is_file(const std::filesystem::path& path) = 0;
+    // Equal paths, or the same device and file number (links followed).
+    virtual bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) = 0;
+    virtual fsx::IoResult<void> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // A copy that shows up at `to` complete or not at all.
+    virtual fsx::IoResult<void> copy_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual fsx::IoResult<void> remove_file(const std::filesystem::path& path) = 0;
+    // Another photo in the sidecar's folder whose stem the sidecar's name also matches.
+    virtual std::optional<std::string> stem_sibling(const std::filesystem::path& sidecar) = 0;
+    // Whether another photo in the folder claims this photo's stem sidecar.
+    virtual bool stem_claimed(const std::filesystem::path& photo) = 0;
+    // Equal bytes; an error counts as different.
+    virtual bool same_content(const std::filesystem::path& a, const std::filesystem::path& b) = 0;
+    // Whether the folder's listing holds exactly this name, letter case included.
+    virtual bool listed(const std::filesystem::path& path) = 0;
+    virtual fsx::IoResult<PacketVersion> packet_version(const std::filesystem::path& path) = 0;
+};
+
+// Paths equal component by component, "." components and doubled or trailing separators
+// ignored (no ".." is resolved).
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether two files hold the same bytes: lengths first, then the bytes in 1 MiB pieces.
+fsx::IoResult<bool> same_contents(const std::filesystem::path& a, const std::filesystem::path& b);
+fsx::IoResult<bool> same_contents(const std::filesystem::path& a, const std::filesystem::path& b,
+                                  const FileCalls& calls);
+
+// The real disk. A rename within a volume is a hard link and an unlink, else an exclusive
+// rename; a volume that offers neither gets a verified copy in place, and a move to another
+// volume a verified copy through a hidden ".{name}.bn-partial-{pid}-{n}" beside the target.
+// The original is removed only after the new name and its folder are on the disk.
+class RealFs final : public MoveFs {
+public:
+    RealFs() : calls_(FileCalls::system()) {}
+    explicit RealFs(FileCalls calls) : calls_(std::move(calls)) {}
+
+    bool exists(const std::filesystem::path& path) override;
+    bool is_file(const std::filesystem::path& path) override;
+    bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
+    fsx::IoResult<void> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    fsx::IoResult<void> copy_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    fsx::IoResult<void> remove_file(const std::filesystem::path& path) override;
+    std::optional<std::string> stem_sibling(const std::filesystem::path& sidecar) override;
+    bool stem_claimed(const std::filesystem::path& photo) override;
+    bool same_content(const std::filesystem::path& a, const std::filesystem::path& b) override;
+    bool listed(const std::filesystem::path& path) override;
+    fsx::IoResult<PacketVersion> packet_version(const std::filesystem::path& path) override;
+
+private:
+    // Copies the bytes into a new file at `to` (exclusive), synced and its pages dropped;
+    // removes what it made on failure.
+    fsx::IoResult<void> copy_bytes(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Removes `from` once `to` is on the disk; undoes `to` when the removal fails.
+    fsx::IoResult<void> finish_move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    FileCalls calls_;
+};
+
+}  // namespace zorva::engine::rename

@@ -1,0 +1,282 @@
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/import_move.h"
+#include "zorva/engine/rename/move_fs.h"
+#include "zorva/engine/sidecar_naming.h"
+#include "zorva/fsx/rename.h"
+#include "zorva/preview/hash.h"
+
+namespace zorva::engine::rename {
+
+namespace fs = std::filesystem;
+using fsx::IoError;
+using fsx::IoKind;
+using fsx::IoResult;
+
+namespace {
+
+std::string shown(const fs::path& path) { return base::to_valid_utf8(path.native()); }
+
+IoResult<void> fail(IoError error) { return std::unexpected(std::move(error)); }
+
+// The folder that holds an entry's name.
+fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// Closes a descriptor of the table once.
+class Held {
+public:
+    Held(const FileCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (fd_ >= 0) calls_.close(fd_);
+    }
+    int get() const { return fd_; }
+    int close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd >= 0 && calls_.close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    const FileCalls& calls_;
+    int fd_;
+};
+
+// Reads up to `size` bytes, short only at the end of the file.
+ssize_t read_full(const FileCalls& calls, int fd, std::uint8_t* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto n = calls.read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+bool same_path(const fs::path& a, const fs::path& b) {
+    const auto parts = [](const fs::path& p) {
+        std::vector<fs::path> out;
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            if (it->empty()) continue;
+            if (*it == "." && !(it == p.begin())) continue;
+            out.push_back(*it);
+        }
+        return out;
+    };
+    return parts(a) == parts(b);
+}
+
+IoResult<bool> same_contents(const fs::path& a, const fs::path& b) { return same_contents(a, b, FileCalls::system()); }
+
+IoResult<bool> same_contents(const fs::path& a, const fs::path& b, const FileCalls& calls) {
+    Held left(calls, calls.open_read(a));
+    if (left.get() < 0) return std::unexpected(call_error(errno, a, "open"));
+    Held right(calls, calls.open_read(b));
+    if (right.get() < 0) return std::unexpected(call_error(errno, b, "open"));
+    struct stat sa {}, sb {};
+    if (calls.stat(a, sa, true) != 0) return std::unexpected(call_error(errno, a, "stat"));
+    if (calls.stat(b, sb, true) != 0) return std::unexpected(call_error(errno, b, "stat"));
+    if (sa.st_size != sb.st_size) return false;
+    constexpr std::size_t piece = 1 << 20;
+    std::vector<std::uint8_t> x(piece), y(piece);
+    while (true) {
+        const auto n = read_full(calls, left.get(), x.data(), piece);
+        if (n < 0) return std::unexpected(call_error(errno, a, "read"));
+        const auto m = read_full(calls, right.get(), y.data(), piece);
+        if (m < 0) return std::unexpected(call_error(errno, b, "read"));
+        if (n != m || !std::equal(x.begin(), x.begin() + n, y.begin())) return false;
+        if (n == 0) return true;
+    }
+}
+
+bool RealFs::exists(const fs::path& path) {
+    struct stat st {};
+    return calls_.stat(path, st, false) == 0;
+}
+
+bool RealFs::is_file(const fs::path& path) {
+    struct stat st {};
+    return calls_.stat(path, st, true) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RealFs::same_file(const fs::path& a, const fs::path& b) {
+    if (same_path(a, b)) return true;
+    struct stat sa {}, sb {};
+    return calls_.stat(a, sa, true) == 0 && calls_.stat(b, sb, true) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+IoResult<void> RealFs::copy_bytes(const fs::path& from, const fs::path& to) {
+    Held source(calls_, calls_.open_read(from));
+    if (source.get() < 0) return fail(call_error(errno, from, "open"));
+    Held target(calls_, calls_.create_new(to));
+    if (target.get() < 0) return fail(call_error(errno, to, "create"));
+    const auto undo = [&](IoError error) {
+        target.close();
+        calls_.unlink(to);
+        return fail(std::move(error));
+    };
+    std::array<std::uint8_t, 64 * 1024> buffer;
+    while (true) {
+        const auto n = calls_.read(source.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return undo(call_error(errno, from, "read"));
+        if (n == 0) break;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(n)) {
+            const auto w = calls_.write(target.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return undo(call_error(errno, to, "write"));
+            if (w == 0) return undo(call_error(EIO, to, "write"));
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if (calls_.fsync(target.get()) != 0) return undo(call_error(errno, to, "fsync"));
+    // The comparison that follows must read the disk, not the pages just written.
+    if (calls_.drop_pages(target.get()) != 0) return undo(call_error(errno, to, "drop the cached pages of"));
+    if (const int err = target.close(); err != 0) {
+        calls_.unlink(to);
+        return fail(call_error(err, to, "close"));
+    }
+    return {};
+}
+
+IoResult<void> RealFs::finish_move(const fs::path& from, const fs::path& to) {
+    // The new name reaches the disk before the old one goes: a power cut in between leaves
+    // the file under both names, never under neither.
+    if (auto synced = sync_folder(calls_, folder_of(to)); !synced) {
+        calls_.unlink(to);
+        return fail(std::move(synced.error()));
+    }
+    if (calls_.unlink(from) != 0) {
+        const auto error = call_error(errno, from, "remove");
+        calls_.unlink(to);
+        return fail(error);
+    }
+    (void)sync_folder(calls_, folder_of(from));  // the move is done; a late sync failure changes nothing
+    return {};
+}
+
+IoResult<void> RealFs::rename_no_replace(const fs::path& from, const fs::path& to) {
+    for (const auto* p : {&from, &to})
+        if (auto checked = fsx::c_path(*p); !checked) return fail(std::move(checked.error()));
+    if (exists(to)) return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to))));
+
+    if (calls_.link(from, to) == 0) return finish_move(from, to);
+    const int link_err = errno;
+    if (link_err == EEXIST) return fail(call_error(link_err, to, "link"));
+
+    auto renamed = calls_.rename_no_replace(from, to);
+    if (renamed) {
+        (void)sync_folder(calls_, folder_of(to));
+        (void)sync_folder(calls_, folder_of(from));
+        return {};
+    }
+    if (renamed.error().reason() == IoKind::Unsupported) {
+        // No hard links and no exclusive rename (a card's file system): a verified copy in place.
+        if (auto copied = copy_bytes(from, to); !copied) return copied;
+        const auto equal = same_contents(from, to, calls_);
+        if (!equal || !*equal) {
+            calls_.unlink(to);
+            return fail(IoError::make(
+                IoKind::Other, fmt::format("the copy {} reads back different (failing drive or connection?)", shown(to))));
+        }
+        return finish_move(from, to);
+    }
+    if (renamed.error().reason() == IoKind::CrossesDevices) {
+        if (auto copied = copy_no_replace(from, to); !copied) return copied;
+        const auto equal = same_contents(from, to, calls_);
+        if (!equal || !*equal) {
+            calls_.unlink(to);
+            return fail(IoError::make(
+                IoKind::Other, fmt::format("the copy at {} did not match the original; the original was kept", shown(to))));
+        }
+        // copy_no_replace put `to` and its folder on the disk already.
+        if (calls_.unlink(from) != 0) {
+            const auto error = call_error(errno, from, "remove");
+            calls_.unlink(to);
+            return fail(error);
+        }
+        (void)sync_folder(calls_, folder_of(from));
+        return {};
+    }
+    return renamed;
+}
+
+IoResult<void> RealFs::copy_no_replace(const fs::path& from, const fs::path& to) {
+    if (exists(to)) return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to))));
+    const auto name = to.has_filename() ? shown(to.filename()) : std::string();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto temp = to.parent_path() / fmt::format(".{}.bn-partial-{}-{}", name, ::getpid(), attempt);
+        if (exists(temp)) continue;
+        if (auto copied = copy_bytes(from, temp); !copied) return copied;
+        if (auto placed = rename_no_replace(temp, to); !placed) {
+            calls_.unlink(temp);
+            return placed;
+        }
+        return {};
+    }
+    return fail(IoError::make(IoKind::AlreadyExists, fmt::format("no free temporary name beside {}", shown(to))));
+}
+
+IoResult<void> RealFs::remove_file(const fs::path& path) {
+    if (calls_.unlink(path) != 0) return fail(call_error(errno, path, "remove"));
+    return {};
+}
+
+std::optional<std::string> RealFs::stem_sibling(const fs::path& sidecar) {
+    return import_move::sibling_photo(sidecar, calls_);
+}
+
+bool RealFs::stem_claimed(const fs::path& photo) { return sidecar::stem_claimed_by_sibling(shown(photo)); }
+
+bool RealFs::same_content(const fs::path& a, const fs::path& b) {
+    const auto equal = same_contents(a, b, calls_);
+    return equal && *equal;
+}
+
+bool RealFs::listed(const fs::path& path) {
+    if (!path.has_filename()) return true;
+    const auto names = calls_.list(path.parent_path());
+    if (!names) return true;
+    for (const auto& name : *names)
+        if (name == path.filename().native()) return true;
+    return false;
+}
+
+IoResult<PacketVersion> RealFs::packet_version(const fs::path& path) {
+    Held file(calls_, calls_.open_read(path));
+    if (file.get() < 0) return std::unexpected(call_error(errno, path));
+    preview::hash::Hasher128 hasher;
+    std::array<std::uint8_t, 16384> piece;
+    std::uint64_t total = 0;
+    while (true) {
+        const auto n = calls_.read(file.get(), piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(call_error(errno, path, "read"));
+        if (n == 0) break;
+        if (static_cast<std::size_t>(n) > piece.size())
+            return std::unexpected(IoError::make(IoKind::Other, "invalid sidecar read length"));
+        if (total > std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(n))
+            return std::unexpected(IoError::make(IoKind::Other, "sidecar is too large"));
+        total += static_cast<std::uint64_t>(n);
+        hasher.update(std::span(piece.data(), static_cast<std::size_t>(n)));
+    }
+    return PacketVersion{hasher.finish(), total};
+}
+
+}  // namespace zorva::engine::rename
