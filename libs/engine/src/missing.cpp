@@ -6,7 +6,24 @@
 
 namespace zorva::engine::missing {
 
-nlohmann::json FindPlan::to_json() const { return nlohmann::json::object(); }
+nlohmann::json FoundFile::to_json() const {
+    return {{"id", id.value}, {"from", from}, {"to", to}, {"by", by_content ? "content" : "name"}};
+}
+
+nlohmann::json AmbiguousFile::to_json() const {
+    return {{"id", id.value}, {"from", from}, {"candidates", candidates}};
+}
+
+nlohmann::json FindPlan::to_json() const {
+    auto rows = [](const auto& list) {
+        auto out = nlohmann::json::array();
+        for (const auto& row : list) out.push_back(row.to_json());
+        return out;
+    };
+    auto gone = nlohmann::json::array();
+    for (const auto id : missing) gone.push_back(id.value);
+    return {{"found", rows(found)}, {"missing", std::move(gone)}, {"ambiguous", rows(ambiguous)}};
+}
 
 std::vector<Candidate> find_candidates(const catalog::Catalog&) { return {}; }
 

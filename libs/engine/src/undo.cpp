@@ -1,10 +1,13 @@
 // Commits, and moving steps between the undo and redo stacks with the files they moved.
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/engine/cmd/browse.h"
+#include "zorva/engine/rename/steps.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -265,16 +268,19 @@ void Session::merge_undo(std::size_t n, std::string_view label) {
 }
 
 std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
-    std::vector<rename::FileMove> moves;
+    // The last file setting of each photo counts, in the order the photos first appear.
+    std::vector<catalog::model::PhotoId> order;
+    std::map<catalog::model::PhotoId, std::optional<std::string>> new_paths;
     walk_ops(op, [&](const catalog::Op& member) {
         const auto* set = std::get_if<ops::SetFile>(&member.value);
         if (!set) return;
-        const auto* photo = library.catalog.find_photo(set->id);
-        if (!photo) return;
-        auto from = file_path(photo->source);
-        auto to = file_path(set->source);
-        if (from && to && *from != *to) moves.emplace_back(std::move(*from), std::move(*to));
+        if (!new_paths.contains(set->id)) order.push_back(set->id);
+        new_paths[set->id] = file_path(set->source);
     });
+    std::vector<rename::FileMove> moves;
+    std::set<std::string> used;
+    for (const auto id : order)
+        if (auto move = rename::file_move_of(id, new_paths, library.catalog, used)) moves.push_back(std::move(*move));
     return moves;
 }
 

@@ -145,6 +145,18 @@ std::shared_ptr<DeviceWatch> watched(const std::shared_ptr<Probe>& probe) {
     return watch;
 }
 
+// The threads of this process that carry the name.
+int threads_named(const std::string& name) {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "comm");
+        std::string comm;
+        std::getline(in, comm);
+        count += comm == name;
+    }
+    return count;
+}
+
 bool settled(DeviceWatch& watch) {
     return zorva_test::wait_until([&] { return !watch.state().running; });
 }
@@ -161,6 +173,7 @@ TEST(DeviceWatch, ScansArePulledOneAtATimeAndNotWithinThePeriod) {
     EXPECT_TRUE(watch->get().empty()) << "the first read sees the empty list and starts a scan";
     ASSERT_TRUE(zorva_test::wait_until([&] { return probe->scans == 1; }));
     EXPECT_TRUE(watch->state().running);
+    EXPECT_EQ(threads_named("zorva-devices"), 1) << "the scan runs on its own named thread";
     tick(*probe, std::chrono::seconds(10));
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(watch->get().empty());

@@ -5,6 +5,7 @@
 #include "zorva/catalog/query/paths.h"
 #include "zorva/catalog/query/text.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/trash_files.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::trash {
@@ -12,10 +13,8 @@ namespace {
 
 constexpr std::string_view PHOTO_MENU[] = {"Photo"};
 
-// Paths compared as the catalog compares them: folder keys, folded.
-std::string path_key(std::string_view path) {
-    return catalog::query::fold_text(catalog::query::folder_key(path));
-}
+// Paths compared as the catalog compares them.
+std::string path_key(std::string_view path) { return file_key(path); }
 
 }  // namespace
 

@@ -24,8 +24,27 @@ struct Candidate {
     std::string folder;
 };
 
+// A missing photo's file found elsewhere, by its name (and size) or by its content.
+struct FoundFile {
+    catalog::model::PhotoId id;
+    std::string from, to;
+    bool by_content = false;
+    nlohmann::json to_json() const;
+};
+
+// A missing photo with several files that could all be its own.
+struct AmbiguousFile {
+    catalog::model::PhotoId id;
+    std::string from;
+    std::vector<std::string> candidates;
+    nlohmann::json to_json() const;
+};
+
 // What a search found; its JSON form is the parameter object of "library.findMissing".
 struct FindPlan {
+    std::vector<FoundFile> found;
+    std::vector<catalog::model::PhotoId> missing;
+    std::vector<AmbiguousFile> ambiguous;
     nlohmann::json to_json() const;
 };
 
