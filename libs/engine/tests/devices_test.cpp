@@ -13,6 +13,7 @@
 #include "shared_tools.h"
 #include "wait_until.h"
 #include "zorva/engine/devices.h"
+#include "zorva/engine/session.h"
 
 namespace zorva::engine::devices_test {
 namespace {
@@ -259,6 +260,24 @@ TEST(DeviceWatch, DevicesNowStoresIntoTheGlobalWatcherAndTellsItsListener) {
     ASSERT_TRUE(settled(*devices::global()));
     devices::on_change({});
     EXPECT_GE(heard, 2);
+}
+
+TEST(DeviceCommand, ListsTheCardsMountedNow) {
+    zorva_test::TempDir temp;
+    fs::create_directories(temp / "m" / "NIKON" / "DCIM");
+    fs::create_directories(temp / "m" / "Stick");
+    Roots roots((temp / "m").string());
+    Session s;
+    const auto listed = s.execute("library.devices", nlohmann::json::object());
+    ASSERT_TRUE(listed) << listed.error().message();
+    EXPECT_EQ(*listed, (nlohmann::json::array({{{"name", "NIKON"},
+                                                {"path", (temp / "m" / "NIKON" / "DCIM").string()},
+                                                {"root", (temp / "m" / "NIKON").string()}}})));
+    fs::create_directory(temp / "m" / "Stick" / "dcim");
+    const auto again = s.execute("library.devices", nlohmann::json::object());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), 2u) << "a fresh look, not the mount cache's answer";
+    EXPECT_TRUE(s.command_journal().empty());
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST(LibraryTable, HandlersOfTheBuiltCommands) {
         "photo.cycleFlag", "photo.increaseFlag", "photo.decreaseFlag", "photo.pick", "photo.reject",
         "photo.unflag", "photo.label", "photo.rotateLeft", "photo.rotateRight", "photo.flipHorizontal",
         "photo.flipVertical", "photo.delete", "photo.restore", "photo.deletePermanently",
+        "library.devices",
     };
     Session s;
     for (const auto& spec : cmd::library::specs()) {

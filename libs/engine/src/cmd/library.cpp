@@ -107,7 +107,7 @@ const Row ROWS[] = {
      always, select_all, true},
     {std::nullopt, "library.devices", "Cameras and Cards", {},
      "{} \u2192 [{name, path (its DCIM folder), root}] \u2014 mounted volumes with a DCIM folder",
-     always, nullptr, false},
+     always, list_devices, false},
     {std::nullopt, "photo.copyMetadata", "Copy Metadata", PHOTO,
      "{} \u2014 title, caption, copyright (notice, status, usage terms, info URL), creator, location "
      "and keywords of the active photo",

@@ -74,6 +74,8 @@ Outcome groups(Session& s, const nlohmann::json& params);
 
 Outcome select(Session& s, const nlohmann::json& params);
 Outcome select_all(Session& s, const nlohmann::json& params);
+// "library.devices": the cameras and cards mounted now.
+Outcome list_devices(Session& s, const nlohmann::json& params);
 Outcome select_none(Session& s, const nlohmann::json& params);
 Outcome select_by(Session& s, const nlohmann::json& params);
 // The one navigation step: the photo `delta` places on from the active one, clamped to the

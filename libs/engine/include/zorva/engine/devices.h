@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace zorva::engine::devices {
 
 // The DCIM folder of a volume or folder: "DCIM", else "dcim", else the first entry
@@ -30,6 +32,8 @@ struct Device {
     std::string name, path, root;
     friend bool operator==(const Device&, const Device&) = default;
 };
+// {"name", "path", "root"}.
+nlohmann::json to_json(const Device& device);
 
 // Each mounted volume's DCIM answer (the folder, or none), so that a volume that stays mounted
 // is probed once; one process-wide map behind its mutex, never destroyed.
