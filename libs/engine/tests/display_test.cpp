@@ -71,7 +71,9 @@ TEST(Display, ThirtyTwoMebibytesAreReadAndOneByteMoreIsRefused) {
     write_padded(dir / "over.icc", display::MAX_FILE_BYTES + 1);
     const auto exact = Display::load((dir / "exact.icc").string());
     // Read and handed to the profile reader, which judges the bytes.
-    if (!exact) EXPECT_EQ(exact.error().find("too large"), std::string::npos) << exact.error();
+    if (!exact) {
+        EXPECT_EQ(exact.error().find("too large"), std::string::npos) << exact.error();
+    }
     const auto over = Display::load((dir / "over.icc").string());
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), (dir / "over.icc").string() + ": too large for an ICC profile");

@@ -315,7 +315,9 @@ TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
             std::make_shared<const lut::LutSet>(s.library.luts->with(c.id, *lut::Lut3d::parse_cube(SMALL_CUBE)));
         EXPECT_EQ(ok(s, "profile.deleteImported", {{"id", c.id}}), json({{"deleted", c.id}}));
         EXPECT_EQ(s.library.luts->table(c.id), nullptr);
-        if (!c.survivor.empty()) EXPECT_TRUE(fs::exists(c.survivor));
+        if (!c.survivor.empty()) {
+            EXPECT_TRUE(fs::exists(c.survivor));
+        }
     }
     EXPECT_FALSE(fs::exists(profiles / "own.cube"));
     EXPECT_TRUE(fs::exists(profiles / "own2.cube"));  // reached through ".."

@@ -54,10 +54,17 @@ void expect_like_exiftool(const fs::path& file, const nlohmann::json& tool) {
     ASSERT_TRUE(p) << file << ": " << p.error();
     SCOPED_TRACE(file.string());
     EXPECT_EQ(p->meta.camera, trimmed(text_or_empty(tool, "Make") + " " + text_or_empty(tool, "Model")));
-    if (tool.contains("LensModel")) EXPECT_EQ(p->meta.lens, trimmed(text_or_empty(tool, "LensModel")));
-    if (tool.contains("ExposureTime")) EXPECT_EQ(p->meta.shutter, shutter_text(tool["ExposureTime"].get<double>()));
-    else EXPECT_EQ(p->meta.shutter, "");
-    if (tool.contains("ISO")) EXPECT_EQ(p->meta.iso, tool["ISO"].get<std::uint32_t>());
+    if (tool.contains("LensModel")) {
+        EXPECT_EQ(p->meta.lens, trimmed(text_or_empty(tool, "LensModel")));
+    }
+    if (tool.contains("ExposureTime")) {
+        EXPECT_EQ(p->meta.shutter, shutter_text(tool["ExposureTime"].get<double>()));
+    } else {
+        EXPECT_EQ(p->meta.shutter, "");
+    }
+    if (tool.contains("ISO")) {
+        EXPECT_EQ(p->meta.iso, tool["ISO"].get<std::uint32_t>());
+    }
     if (tool.contains("DateTimeOriginal")) {
         std::string want = tool["DateTimeOriginal"].get<std::string>();
         want[4] = want[7] = '-';
@@ -125,7 +132,9 @@ TEST(Probe, FormatNamesComeFromTheExtension) {
     EXPECT_EQ(probe_bytes("/x/photo.Jpeg", jpeg)->format, "JPEG");
     EXPECT_EQ(probe_bytes("/x/photo", jpeg)->format, "JPEG");
     const auto png = zorva_test::read_file(probe_data("kimageformats/avif__unrotated_top-to-bottom.png"));
-    if (!png.empty()) EXPECT_EQ(probe_bytes("/x/noext", png)->format, "PNG");
+    if (!png.empty()) {
+        EXPECT_EQ(probe_bytes("/x/noext", png)->format, "PNG");
+    }
     EXPECT_EQ(probe_bytes("/x/a.b.tif", zorva_test::read_file(probe_data("oiio-images/libtiffpic/quad-lzw.tif")))->format, "TIF");
 }
 

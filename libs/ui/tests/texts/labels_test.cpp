@@ -348,6 +348,7 @@ TEST(UpperFirst, AgreesWithPythonOnFirstLetters) {
     std::ofstream(path) << texts.dump();
     std::string ran;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/upper_first.py", "'" + path + "'", ran));
+    std::filesystem::remove(path);
     const nlohmann::json expected = nlohmann::json::parse(ran);
     ASSERT_EQ(expected.size(), words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
