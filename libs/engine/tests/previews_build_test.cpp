@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -163,6 +165,23 @@ TEST_F(Builds, ABackgroundBuildReportsProgressRefusesASecondAndWritesThumbnails)
     constexpr std::uint64_t COUNT = 200;
     for (std::uint64_t id = 1; id <= COUNT; ++id) add_photo(id, 600, 400);
     session.processors = [] { return std::uint64_t{16}; };
+    // The loads wait until the refusals below are checked, so the build is still running when
+    // they come (on a quiet machine it once was not). The gate opens however the test ends.
+    struct Gate {
+        std::promise<void> promise;
+        std::shared_future<void> opened = promise.get_future().share();
+        bool open = false;
+        void release() {
+            if (!std::exchange(open, true)) promise.set_value();
+        }
+        ~Gate() { release(); }
+    } gate;
+    const auto real = session.media.plain_loader;
+    session.media.plain_loader = std::make_shared<const ze::files::PlainLoader>(ze::files::PlainLoader{
+        [real, opened = gate.opened](const std::string& path, std::uint64_t max_side) {
+            opened.wait();
+            return real->call(path, max_side);
+        }});
     const auto started = session.execute("library.buildPreviews", json::object());
     ASSERT_TRUE(started) << started.error().message();
     EXPECT_EQ((*started)["total"], COUNT);
@@ -170,6 +189,7 @@ TEST_F(Builds, ABackgroundBuildReportsProgressRefusesASecondAndWritesThumbnails)
     ASSERT_FALSE(second);
     EXPECT_NE(second.error().message().find("a preview build is already running"), std::string::npos);
     EXPECT_FALSE(session.execute("library.smartPreviews", {{"background", true}}));
+    gate.release();
 
     bool listed = false;
     json last;
