@@ -53,14 +53,6 @@ void change_one_rating(Session& s, std::mt19937_64& rng) {
     (void)s.library.catalog.apply(zo::SetRating{zm::PhotoId{1 + rng() % PHOTOS}, static_cast<std::uint8_t>(rng() % 6)});
 }
 
-// The calling thread's processor time: on a shared machine, time slices given to other
-// programs do not count.
-double seconds_of(auto&& f) {
-    const double t0 = bench::now(true);
-    f();
-    return bench::now(true) - t0;
-}
-
 double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
@@ -85,7 +77,7 @@ void BM_VisibleAfterOneRatingChange(benchmark::State& state) {
     std::mt19937_64 rng(2);
     for (auto _ : state) {
         change_one_rating(s, rng);
-        state.SetIterationTime(seconds_of([&] { benchmark::DoNotOptimize(s.visible().data()); }));
+        state.SetIterationTime(bench::seconds_of(true, [&] { benchmark::DoNotOptimize(s.visible().data()); }));
     }
 }
 
@@ -102,12 +94,12 @@ void BM_VisibleVersusFullQuery(benchmark::State& state) {
     std::vector<double> full, visible;
     for (auto _ : state) {
         for (int i = 0; i < 15; ++i)
-            full.push_back(seconds_of([&] {
+            full.push_back(bench::seconds_of(true, [&] {
                 benchmark::DoNotOptimize(s.library.catalog.query(s.library.view.filter, s.library.view.sort));
             }));
         for (int i = 0; i < 300; ++i) {
             change_one_rating(s, rng);
-            visible.push_back(seconds_of([&] { benchmark::DoNotOptimize(s.visible().data()); }));
+            visible.push_back(bench::seconds_of(true, [&] { benchmark::DoNotOptimize(s.visible().data()); }));
         }
     }
     state.counters["full_query_ms"] = median(full) * 1e3;
