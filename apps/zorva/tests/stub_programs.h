@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shared_tools.h"
+#include "thread_names.h"
 
 namespace zorva_test {
 
@@ -112,18 +113,6 @@ private:
     TempDir dir_;
     std::string old_path_;
 };
-
-// The names the operating system holds for this process's threads now.
-inline std::vector<std::string> thread_names() {
-    std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(entry.path() / "comm");
-        std::string name;
-        std::getline(in, name);
-        out.push_back(name);
-    }
-    return out;
-}
 
 // Children of this process that ended and were not reaped.
 inline int zombie_children() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shared_tools.h"
+#include "thread_names.h"
 #include "wait_until.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/session.h"
@@ -146,17 +147,7 @@ std::shared_ptr<DeviceWatch> watched(const std::shared_ptr<Probe>& probe) {
     return watch;
 }
 
-// The threads of this process that carry the name.
-int threads_named(const std::string& name) {
-    int count = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "comm");
-        std::string comm;
-        std::getline(in, comm);
-        count += comm == name;
-    }
-    return count;
-}
+using zorva_test::threads_named;
 
 bool settled(DeviceWatch& watch) {
     return zorva_test::wait_until([&] { return !watch.state().running; });

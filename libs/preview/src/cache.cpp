@@ -32,9 +32,18 @@ std::shared_ptr<PreviewCache> PreviewCache::create(std::size_t budget, std::shar
 }
 
 PreviewCache::PreviewCache(Key, std::size_t budget, std::shared_ptr<disk::DiskCache> disk)
-    : disk_(std::move(disk)), lru_(budget), pending_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
+    : disk_(std::move(disk)),
+      live_(std::make_shared<std::atomic<std::uint64_t>>(0)),
+      lru_(budget),
+      pending_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
 
-PreviewCache::~PreviewCache() = default;
+PreviewCache::~PreviewCache() {
+    {
+        std::lock_guard writer(writer_lock_);
+        writer_.reset();
+    }
+    if (writer_thread_.joinable()) writer_thread_.join();
+}
 
 std::uint64_t PreviewCache::generation() const {
     std::shared_lock guard(generation_lock_);
@@ -44,11 +53,19 @@ std::uint64_t PreviewCache::generation() const {
 SharedImage PreviewCache::get(const Hash128& key) { return get_at(generation(), key); }
 
 bool PreviewCache::live(std::uint64_t generation) const noexcept {
-    return generation != RETIRED && live_.load(std::memory_order_acquire) == generation;
+    return generation != RETIRED && live_->load(std::memory_order_acquire) == generation;
+}
+
+void PreviewCache::write_live(disk::DiskCache& disk, const Counter& live, std::uint64_t generation, const Hash128& key,
+                              const raster::Rgba8Image& image) {
+    const auto still_live = [&live, generation] {
+        return generation != RETIRED && live->load(std::memory_order_acquire) == generation;
+    };
+    if (still_live()) disk.put(key, image, still_live);
 }
 
 void PreviewCache::write_to_disk(std::uint64_t generation, const Hash128& key, const raster::Rgba8Image& image) {
-    if (disk_ && live(generation)) disk_->put(key, image, [this, generation] { return live(generation); });
+    if (disk_) write_live(*disk_, live_, generation, key, image);
 }
 
 SharedImage PreviewCache::get_at(std::uint64_t generation, const Hash128& key) {
@@ -99,11 +116,10 @@ void PreviewCache::put_deferred_at(std::uint64_t generation, const Hash128& key,
     if (!writer_) {
         auto [tx, rx] = channel::make<Write>();
         try {
-            base::spawn_named("zorva-preview-write",
-                              [cache = weak_from_this(), pending = pending_, rx = std::move(rx)]() mutable {
-                                  write_behind(std::move(cache), std::move(pending), std::move(rx));
-                              })
-                .detach();
+            writer_thread_ = base::spawn_named(
+                "zorva-preview-write", [disk = disk_, live = live_, pending = pending_, rx = std::move(rx)]() mutable {
+                    write_behind(std::move(disk), std::move(live), std::move(pending), std::move(rx));
+                });
         } catch (const std::exception&) {
             base::log::warn(TARGET, "preview cache: could not start the writer thread");
             return;
@@ -117,11 +133,10 @@ void PreviewCache::put_deferred_at(std::uint64_t generation, const Hash128& key,
     }
 }
 
-void PreviewCache::write_behind(std::weak_ptr<PreviewCache> cache, std::shared_ptr<std::atomic<std::uint64_t>> pending,
+void PreviewCache::write_behind(std::shared_ptr<disk::DiskCache> disk, Counter live, Counter pending,
                                 channel::Receiver<Write> requests) {
     while (auto request = requests.recv()) {
-        if (auto held = cache.lock()) held->write_to_disk(request->generation, request->key, *request->image);
-        // When `held` was the last handle the cache is destroyed there, on this thread.
+        write_live(*disk, live, request->generation, request->key, *request->image);
         pending->fetch_sub(request->cost);
     }
 }
@@ -130,7 +145,7 @@ void PreviewCache::clear() {
     std::unique_lock guard(generation_lock_);
     if (!generation_) return;
     generation_ = next_generation(*generation_);
-    live_.store(*generation_, std::memory_order_release);
+    live_->store(*generation_, std::memory_order_release);
     {
         std::lock_guard lru(lru_lock_);
         lru_.clear();
@@ -145,7 +160,7 @@ void PreviewCache::retire() {
     {
         std::unique_lock guard(generation_lock_);
         generation_.reset();
-        live_.store(RETIRED, std::memory_order_release);
+        live_->store(RETIRED, std::memory_order_release);
         std::lock_guard lru(lru_lock_);
         lru_.clear();
     }

@@ -101,6 +101,11 @@ std::optional<std::vector<CacheFile>> scan_folder(const fs::path& root_path, con
 
 DiskCache::DiskCache(fs::path root, std::uint64_t budget) : root_(std::move(root)), budget_(budget) {}
 
+DiskCache::~DiskCache() {
+    std::lock_guard guard(clearer_lock_);
+    if (clearer_.joinable()) clearer_.join();
+}
+
 fs::path DiskCache::named(const Hash128& key, std::string_view extension) const {
     const std::string text = key.to_hex();
     return root_ / text.substr(0, 2) / file_name(key, extension);
@@ -274,10 +279,13 @@ void DiskCache::clear_in_background() {
         return;
     }
     try {
-        base::spawn_named("zorva-thumbs-clear", [deletion] {
+        std::lock_guard guard(clearer_lock_);
+        // The one before has finished deleting (clearing was false), so this join is short.
+        if (clearer_.joinable()) clearer_.join();
+        clearer_ = base::spawn_named("zorva-thumbs-clear", [deletion] {
             base::become_background_thread();
             deletion();
-        }).detach();
+        });
     } catch (const std::exception&) {
         deletion();
     }

@@ -9,6 +9,7 @@
 
 #include "images.h"
 #include "shared_tools.h"
+#include "thread_names.h"
 #include "wait_until.h"
 
 namespace zorva::preview {
@@ -264,24 +265,18 @@ TEST_F(PreviewCacheTest, MemoryOnlyCacheNeverStartsAWriter) {
     EXPECT_TRUE(cache->get(key(1)));
 }
 
-// The writer thread holds only a weak reference: the cache goes when its owners let go, with
-// writes still queued, even when the writer's own promoted reference is the last one.
-TEST_F(PreviewCacheTest, DroppingTheCacheWithWritesQueuedIsSafe) {
-    std::vector<std::weak_ptr<PreviewCache>> gone;
+// The cache goes when its owners let go, with writes still queued: it waits for them, so
+// every one lands whole and no writer thread is left (a writer outliving the process's
+// statics once aborted test programs at their exit).
+TEST_F(PreviewCacheTest, DroppingTheCacheWithWritesQueuedFinishesThem) {
     for (int round = 0; round < 20; ++round) {
         auto cache = PreviewCache::with_disk(LARGE, folder, LARGE);
         for (std::uint64_t k = 0; k < 8; ++k) cache->put_deferred_at(0, key(k), shared(picture(64, 64)));
-        gone.push_back(cache);
         cache.reset();
+        EXPECT_EQ(zorva_test::threads_named("zorva-preview-w"), 0) << "round " << round;
     }
-    // A write under way holds the cache; once every cache is gone no write is left running.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (const auto& weak : gone) {
-        while (!weak.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        ASSERT_TRUE(weak.expired());
-    }
-    // Some writes may have landed, whole; the folder stays a valid cache.
     disk::DiskCache check(folder, LARGE);
+    EXPECT_EQ(check.scan().size(), 8u);
     for (const auto& f : check.scan()) {
         EXPECT_EQ(f.path.extension(), ".bnthumb");
         EXPECT_TRUE(check.get(*disk::DiskCache::key_of(f.path)));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "images.h"
+#include "thread_names.h"
 #include "wait_until.h"
 #include "zorva/base/log_capture.h"
 
@@ -387,15 +388,15 @@ TEST_F(DiskCacheTest, WritesDuringAClearingStayWithinTheBudget) {
     EXPECT_EQ(cache.size(), left);
 }
 
-TEST_F(DiskCacheTest, AClearingOutlivesItsCache) {
+// The cache waits for its clearing: the old files are gone and no thread of it is left.
+TEST_F(DiskCacheTest, AClearingIsFinishedWhenItsCacheGoes) {
     {
         DiskCache cache(root, LARGE);
         for (std::uint64_t i = 0; i < 300; ++i) cache.put(hash::Hasher128().u64(i).finish(), picture(8, 8));
         cache.clear_in_background();
     }
-    const DiskCache later(root, LARGE);
-    EXPECT_TRUE(zorva_test::wait_until([&] { return later.scan().empty(); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(1)));
+    EXPECT_EQ(zorva_test::threads_named("zorva-thumbs-cl"), 0);
+    EXPECT_TRUE(DiskCache(root, LARGE).scan().empty());
 }
 
 TEST_F(DiskCacheTest, AWriteCalledOffAtItsPlacingLeavesNothing) {

@@ -1,5 +1,6 @@
 // The helper process behind the makers' decoders: a crash, a hang or a runaway allocation in
 // LibRaw costs an error on that one file, and this test process goes on.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -100,8 +101,11 @@ TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
                 continue;
             }
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error().message(),
-                      "corrupt raw data: the raw decoder stopped on this file (segmentation fault)");
+            // Which signal ends the helper depends on its heap's layout: a wild write may fault
+            // at once, or be caught by the C library's allocator, which aborts.
+            EXPECT_THAT(r.error().message(),
+                        testing::MatchesRegex("corrupt raw data: the raw decoder stopped on this file "
+                                              "\\((segmentation fault|abort|bus error)\\)"));
             // The helper that took the file died and was reaped; this process reads on.
             EXPECT_TRUE(pool.idle_helpers().empty());
             EXPECT_TRUE(ended(before.front()));

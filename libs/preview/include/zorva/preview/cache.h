@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <thread>
 #include <utility>
 
 #include "zorva/preview/channel.h"
@@ -41,8 +42,8 @@ bool fits_backlog(std::uint64_t pending, std::uint64_t cost) noexcept;
 // The generation after `g`: one more, wrapping from RETIRED - 1 to 0.
 std::uint64_t next_generation(std::uint64_t g) noexcept;
 
-// Always held by shared_ptr (the writer thread keeps a weak reference); made by the factories.
-class PreviewCache : public std::enable_shared_from_this<PreviewCache> {
+// Always held by shared_ptr; made by the factories.
+class PreviewCache {
     struct Key {};
 
 public:
@@ -54,7 +55,8 @@ public:
     PreviewCache(Key, std::size_t budget, std::shared_ptr<disk::DiskCache> disk);
     PreviewCache(const PreviewCache&) = delete;
     PreviewCache& operator=(const PreviewCache&) = delete;
-    // Joins nothing: it may run on the writer thread itself.
+    // Waits for the deferred writes still queued (at most PENDING_LIMIT bytes of them, none
+    // once retired), so that no writer thread outlives the cache.
     ~PreviewCache();
 
     // The current generation, or RETIRED.
@@ -94,8 +96,12 @@ private:
         std::uint64_t generation = 0;
     };
 
-    static void write_behind(std::weak_ptr<PreviewCache> cache, std::shared_ptr<std::atomic<std::uint64_t>> pending,
+    using Counter = std::shared_ptr<std::atomic<std::uint64_t>>;
+    // The writer thread keeps no reference to the cache, only what a write needs.
+    static void write_behind(std::shared_ptr<disk::DiskCache> disk, Counter live, Counter pending,
                              channel::Receiver<Write> requests);
+    static void write_live(disk::DiskCache& disk, const Counter& live, std::uint64_t generation, const Hash128& key,
+                           const raster::Rgba8Image& image);
     // Whether `generation` is the live one, without the generation lock (a disk write asks
     // while it holds the disk's placing lock).
     bool live(std::uint64_t generation) const noexcept;
@@ -105,12 +111,13 @@ private:
     mutable std::shared_mutex generation_lock_;
     std::optional<std::uint64_t> generation_{0};
     // generation_, or RETIRED; changed under the generation lock.
-    std::atomic<std::uint64_t> live_{0};
+    Counter live_;
     mutable std::mutex lru_lock_;
     lru::Lru<Hash128, SharedImage> lru_;
-    std::shared_ptr<std::atomic<std::uint64_t>> pending_;
+    Counter pending_;
     std::mutex writer_lock_;
     channel::Sender<Write> writer_;
+    std::jthread writer_thread_;
 };
 
 }  // namespace zorva::preview

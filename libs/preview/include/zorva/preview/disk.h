@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +38,9 @@ class DiskCache {
 public:
     // Touches nothing on disk.
     DiskCache(std::filesystem::path root, std::uint64_t budget);
+    // Waits for a clearing on the cache's own thread to finish, so that no thread of the cache
+    // outlives it (nor the process, which may end right after).
+    ~DiskCache();
     DiskCache(const DiskCache&) = delete;
     DiskCache& operator=(const DiskCache&) = delete;
 
@@ -66,8 +70,9 @@ public:
     // writers never pile up more than the budget while old files go). A clearing asked for
     // while one runs makes it look again once it is through.
     void clear_in_background();
-    // Where background clearings run: by default each on a thread of its own. The deletion
-    // keeps only a shared state and the root, so it may outlive the cache.
+    // Where background clearings run: by default on a thread of the cache's own, which the
+    // cache waits for when it goes. The deletion keeps only a shared state and the root, so a
+    // runner's may outlive the cache.
     using Runner = std::function<void(std::function<void()> deletion)>;
     void run_clearings_with(Runner runner) { runner_ = std::move(runner); }
     // Whether a background clearing is still deleting.
@@ -133,6 +138,8 @@ private:
     std::atomic<std::uint64_t> budget_;
     std::shared_ptr<Placing> placing_ = std::make_shared<Placing>();
     Runner runner_;
+    std::mutex clearer_lock_;
+    std::jthread clearer_;
     std::atomic<std::uint64_t> hits_{0}, misses_{0}, writes_{0};
     std::mutex touched_lock_;
     std::unordered_set<Hash128> touched_;
