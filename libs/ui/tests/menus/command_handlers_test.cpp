@@ -97,6 +97,7 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.adjust", "39-1: mask commands"},
     {"mask.brushStroke", "39-1: mask commands"},
     {"mask.objectPoint", "39-1: mask commands"},
+    {"mask.refine", "39-1: mask commands"},
     {"mask.refineDetail", "39-1: mask commands"},
     {"mask.sampleColor", "39-1: mask commands"},
     {"mask.select", "39-1: mask commands"},

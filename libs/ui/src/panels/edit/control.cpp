@@ -18,15 +18,9 @@ void control(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& settings, std::s
     const widgets::SliderOut out = widgets::slider(ui, *spec, enabled, std::nullopt, value);
     if (!enabled) return;
     // The label goes untranslated: it becomes the undo step's name.
-    if (out.started && !out.reset) {
-        (void)app.run_typed("develop.beginInteraction", {{"label", spec->label}});
-        app.state.runtime.dragged_control = std::string(spec->id);
-    }
-    if (out.changed) (void)app.run_typed("develop.set", {{"control", key}, {"value", *out.changed}});
-    if (out.ended || out.reset) {
-        (void)app.run_typed("develop.endInteraction", nlohmann::json::object());
-        app.state.runtime.dragged_control.reset();
-    }
+    apply_slider_out(app, *spec, out, [&](double v) {
+        (void)app.run_typed("develop.set", {{"control", key}, {"value", v}});
+    });
 }
 
 }  // namespace zorva::ui::panels::edit

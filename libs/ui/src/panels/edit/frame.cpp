@@ -184,7 +184,8 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     const std::shared_ptr<const DevelopSettings> held = shown_settings(app, photo);
     const DevelopSettings& shown = *held;
     const auto& st = app.state;
-    // The histogram and soft proofing have their places here once they are built.
+    if (st.histogram) histogram(app, ui, photo);
+    // Soft proofing has its place here once it is built.
     if (st.soft_proof) widgets::divider(ui);
     title_row(ui);
     bool reset_request = false;
@@ -213,7 +214,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     for (const PanelSection& s : SECTIONS) {
         section(app, ui, s.id, s.title, shown, [&](kit::Ui& body) {
             if (s.id == "light") light_body(app, body, shown);
-            // The Color section's body comes with its own piece of work.
+            if (s.id == "color") color_body(app, body, shown, facts);
             if (s.id == "effects") effects_body(app, body, shown);
             if (s.id == "detail") detail_body(app, body, shown, photo);
             if (s.id == "optics") optics_body(app, body, shown, facts);

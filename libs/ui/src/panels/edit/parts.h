@@ -50,6 +50,7 @@ void effects_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
 void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
 void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts);
 void calibration_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts);
 
 // The header rows.
 void quick_actions(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request);

@@ -96,6 +96,7 @@ public:
         alone_.frame(
             app,
             [&](kit::Ui& ui) {
+                if (custom_) return custom_(ui);
                 if (!only_) return panels::edit::show(app, ui, photo);
                 const auto settings = app.session.develop_of(photo);
                 panels::edit::control(app, ui, **settings, *only_, true);
@@ -104,6 +105,8 @@ public:
     }
     // The frames draw the one slider of `key` in place of the panel.
     void draw_only(std::string key) { only_ = std::move(key); }
+    // The frames draw `draw` in place of the panel.
+    void draw_with(std::function<void(kit::Ui&)> draw) { custom_ = std::move(draw); }
     // Frames until the pointer has settled (hover states that react a frame late).
     void frames(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) frame();
@@ -144,6 +147,7 @@ public:
 
     Alone alone_;
     std::optional<std::string> only_;
+    std::function<void(kit::Ui&)> custom_;
     std::vector<int> release_next_;
     ZorvaApp app;
     std::vector<Sent> sent;

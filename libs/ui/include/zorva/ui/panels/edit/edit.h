@@ -5,14 +5,18 @@
 // every change goes out as a command through `ZorvaApp::run_typed`, one undo step per
 // gesture.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/develop/document.h"
+#include "zorva/raster/histogram.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -50,5 +54,31 @@ void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo);
 
 // The reset entries of a section's context menu; `title` is the section's English title.
 void reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view key, std::string_view title);
+
+// The relative temperature slider's scale, 0.8 mired a unit with 0 at 6500 K: the unclamped
+// value shown for `kelvin`, and the kelvin a slider value `v` sends.
+double relative_temp(double kelvin);
+double kelvin_of_relative(double v);
+
+// The histogram box for `photo`, with its HDR strip, clipping buttons and shooting line.
+void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo);
+// The histogram of the picture the render bridge holds for `photo`: the main picture's, else
+// its thumbnail's.
+std::optional<raster::Histogram> preview_histogram(const ZorvaApp& app, PhotoId photo);
+// Keeps the last HDR histogram of `photo` on screen while HDR is on and no new one is ready.
+std::optional<raster::Histogram> steady_hdr_histogram(kit::Ui& ui, PhotoId photo, std::optional<raster::Histogram> given,
+                                                      bool hdr_on);
+
+// The gesture protocol of the develop slider for a tool panel's slider: a begin under the
+// spec's English label, `action` once per new value, an end. Called every frame the slider
+// is shown, so that no start or end is lost.
+void apply_slider_out(ZorvaApp& app, const widgets::ControlSpec& spec, const widgets::SliderOut& out,
+                      const std::function<void(double)>& action);
+
+// The targeted-adjustment switch for `key` ("tat:curve"): on shows a toast, off is silent.
+void set_tat(ZorvaApp& app, kit::Context& ctx, std::string_view key, bool on_now);
+// The 26-point icon button that turns the targeted adjustment of `key` on and off; `hover`
+// is English.
+void tat_button(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view hover);
 
 }  // namespace zorva::ui::panels::edit
