@@ -21,6 +21,7 @@ void Context::begin_frame(const std::vector<shell::Event>& events, double time) 
     actions_now_.swap(actions_);
     actions_.clear();
     widgets_used_ = 0;
+    focus_order_last_.swap(focus_order_);
     focus_order_.clear();
     cursor_ = CursorIcon::Default;
     repaint_after_next_.reset();
@@ -117,7 +118,13 @@ void Context::register_widget_view(const WidgetView& view) {
     slot.rect = view.rect;
 }
 
+bool Context::drawn_recently(Id id) const {
+    return std::find(focus_order_.begin(), focus_order_.end(), id) != focus_order_.end() ||
+           std::find(focus_order_last_.begin(), focus_order_last_.end(), id) != focus_order_last_.end();
+}
+
 void Context::run(const shell::Frame& frame, const std::function<void(Ui&)>& ui) {
+    window_focused_ = frame.focused;
     begin_frame(frame.events, frame.time);
     const ImVec2 size{static_cast<float>(frame.width), static_cast<float>(frame.height)};
     ImGui::SetNextWindowPos({0, 0});

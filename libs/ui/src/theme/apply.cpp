@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "quarn/ui/theme/palette.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -66,15 +67,6 @@ Color32 selection_fill(Color32 accent) {
 Visuals Visuals::stock_dark() { return stock(true); }
 Visuals Visuals::stock_light() { return stock(false); }
 
-void WidgetPalette::apply_to(std::array<WidgetVisuals, 5>& widgets, float radius, Stroke fg_stroke) const {
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        widgets[i].bg_fill = fills[i];
-        widgets[i].weak_bg_fill = fills[i];
-        widgets[i].rounding = radius;
-        widgets[i].fg_stroke = fg_stroke;
-    }
-}
-
 Visuals visuals_for(ThemeKind kind) {
     const Tokens t = Tokens::for_kind(kind);
     const bool dark = is_dark(kind);
@@ -91,8 +83,15 @@ Visuals visuals_for(ThemeKind kind) {
     v.menu_rounding = 6;
     v.window_fill = t.panel;
     v.panel_fill = t.panel;
-    WidgetPalette{{t.panel, t.control, t.control_hover, t.control_pressed, t.control_hover}}.apply_to(
-        v.widgets, 4, {1, t.text_dim});
+    const Visuals stock_look = v;
+    quarn::ui::theme::WidgetPalette{{t.panel, t.control, t.control_hover, t.control_pressed, t.control_hover}}.apply_to(
+        v.widgets, 4, {1, t.control_border});
+    // The palette sets every border; the theme keeps its own two and the stock hovered,
+    // active and open ones, and draws text dimmed.
+    for (std::size_t i = 0; i < v.widgets.size(); ++i) {
+        v.widgets[i].fg_stroke = {1, t.text_dim};
+        if (i >= 2) v.widgets[i].bg_stroke = stock_look.widgets[i].bg_stroke;
+    }
     v.widgets[0].bg_stroke = {1, t.divider};
     v.widgets[1].bg_stroke = {1, t.control_border};
     return v;

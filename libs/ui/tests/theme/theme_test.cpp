@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui_headless.h"
+#include "quarn/ui/theme/palette.h"
 #include "zorva/ui/theme/theme.h"
 
 namespace {
@@ -150,18 +151,18 @@ TEST(ThemeVisuals, OverridesOnTopOfTheStockLookOfTheKindsMode) {
     }
 }
 
-TEST(ThemeVisuals, ThePaletteChangesOnlyFillsRadiusAndForeground) {
+TEST(ThemeVisuals, ThePaletteChangesOnlyFillsRadiusAndBorder) {
     Visuals v = Visuals::stock_dark();
     const Visuals before = v;
-    const WidgetPalette palette{{Color32{1, 1, 1, 255}, Color32{2, 2, 2, 255}, Color32{3, 3, 3, 255},
-                                 Color32{4, 4, 4, 255}, Color32{5, 5, 5, 255}}};
+    const quarn::ui::theme::WidgetPalette palette{{Color32{1, 1, 1, 255}, Color32{2, 2, 2, 255}, Color32{3, 3, 3, 255},
+                                                   Color32{4, 4, 4, 255}, Color32{5, 5, 5, 255}}};
     palette.apply_to(v.widgets, 7, {2, Color32{9, 9, 9, 255}});
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(v.widgets[i].bg_fill, palette.fills[i]);
-        EXPECT_EQ(v.widgets[i].weak_bg_fill, palette.fills[i]);
+        EXPECT_EQ(v.widgets[i].bg_fill, palette.colors[i]);
+        EXPECT_EQ(v.widgets[i].weak_bg_fill, palette.colors[i]);
         EXPECT_EQ(v.widgets[i].rounding, 7);
-        EXPECT_EQ(v.widgets[i].fg_stroke.width, 2);
-        EXPECT_EQ(v.widgets[i].bg_stroke, before.widgets[i].bg_stroke);
+        EXPECT_EQ(v.widgets[i].bg_stroke, (Stroke{2, Color32{9, 9, 9, 255}}));
+        EXPECT_EQ(v.widgets[i].fg_stroke, before.widgets[i].fg_stroke);
     }
     v.widgets = before.widgets;
     EXPECT_EQ(v, before);

@@ -112,6 +112,13 @@ public:
     Response interact(Rect rect, Rect clip, Id id, Sense sense, bool enabled, bool layer_hovered);
     // The widget holding the pointer (pressed on, being dragged); none when no one.
     Id active() const { return active_; }
+    // The widget being dragged; none when no drag is under way.
+    Id dragged() const { return dragging_ ? active_ : Id::none(); }
+    // Ends the drag or press under way: its widget lets go of the pointer until the next press.
+    void stop_drag() {
+        active_ = Id::none();
+        dragging_ = false;
+    }
 
     Id focused() const { return focus_; }
     void request_focus(Id id) { focus_ = id; }
@@ -122,6 +129,13 @@ public:
     void surrender_focus(Id id) {
         if (focus_ == id) focus_ = Id::none();
     }
+    // A focusable widget with this id was drawn in this frame or the last one.
+    bool drawn_recently(Id id) const;
+
+    // Whether the application window has keyboard focus: the shell's frame says (run); a
+    // caller running frames in steps sets it.
+    bool window_focused() const { return window_focused_; }
+    void set_window_focused(bool focused) { window_focused_ = focused; }
 
     // Acts on a widget as the accessibility tree would; the widget sees it in its next frame.
     void accessibility_action(Id id, Action action) { actions_.push_back({id, action, std::nullopt}); }
@@ -171,7 +185,8 @@ private:
     std::vector<std::pair<Id, Rect>> over_now_, over_last_;
 
     Id focus_, focus_at_begin_, focus_before_;
-    std::vector<Id> focus_order_;
+    std::vector<Id> focus_order_, focus_order_last_;
+    bool window_focused_ = true;
     std::vector<PendingAction> actions_, actions_now_;
 
     // This frame's entries are the first `widgets_used_` of `widgets_`; the rest are kept

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "zorva/ui/theme/fonts.h"
+#include "zorva/ui/theme/widget_visuals.h"
 #include "zorva/ui/kit/color.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/galley.h"
@@ -45,15 +46,6 @@ struct Tokens {
     bool operator==(const Tokens&) const = default;
 };
 
-// One widget state's look, as the toolkit's style knows it.
-struct WidgetVisuals {
-    Color32 bg_fill, weak_bg_fill;
-    Stroke bg_stroke;
-    float rounding = 0;
-    Stroke fg_stroke;
-    bool operator==(const WidgetVisuals&) const = default;
-};
-
 struct Shadow {
     float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
     Color32 color;
@@ -78,14 +70,6 @@ struct Visuals {
     static Visuals stock_dark();
     static Visuals stock_light();
     bool operator==(const Visuals&) const = default;
-};
-
-// The five fills of the widget states, shared with the dock library.
-struct WidgetPalette {
-    std::array<Color32, 5> fills;  // non-interactive, inactive, hovered, active, open
-    // Sets each state's fill and weak fill, its corner radius and its foreground stroke;
-    // nothing else changes.
-    void apply_to(std::array<WidgetVisuals, 5>& widgets, float radius, Stroke fg_stroke) const;
 };
 
 // The spacing and text sizes of every style.
