@@ -90,7 +90,9 @@ void ZorvaApp::ui(shell::Frame& frame) {
             shell::request_repaint_after(refine->time - input_time_);
         }
     }
-    // The views drawn through the toolkit façade read the frame's input from it.
+    // The views drawn through the toolkit façade read the frame's input from it, and whether
+    // the window has focus (a dock drag ends when it goes).
+    kit->set_window_focused(frame.focused);
     kit->begin_frame(frame.events, frame.time);
     draw(frame);
     // The pickers' answers (not in the headless pass); they wait while the full-screen
