@@ -274,6 +274,30 @@ TEST(Link, RequestsThatTimeOutLeaveOnlyARecentWindowOfIds) {
     EXPECT_EQ(log.lines(), expected);
 }
 
+// A write that fails half-way (the application reset the connection while the link's line
+// was still going out) ends its request at once, not at its time-out; the next request
+// connects anew and takes the next id.
+TEST(Link, AFailedWriteEndsItsRequestAtOnce) {
+    TestServer server;
+    server.stall();
+    server.listen();
+    LogCapture log;
+    Link link(server.port());
+    const Json huge{{"text", std::string(64 << 20, 'x')}};  // more than both sockets' buffers hold
+    auto result = std::async(std::launch::async, [&] { return link.request("keywords.set", huge, std::chrono::minutes(10)); });
+    ASSERT_TRUE(zorva_test::wait_until([&] { return server.connections() == 1; }));
+    EXPECT_EQ(result.wait_for(300ms), std::future_status::timeout) << "the write should still be going out";
+    server.abort_connections();
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready) << "the request waits for its time-out";
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(link.connected());
+    EXPECT_TRUE(link.run("library.next", {}));
+    ASSERT_TRUE(zorva_test::wait_until([&] { return server.lines().size() == 1; }));
+    EXPECT_EQ(id_of(server.lines()[0]), 3u);
+    EXPECT_EQ(server.connections(), 2u);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{connected_line(server.port()), connected_line(server.port())}));
+}
+
 // Lines far longer than one socket write, from two threads at once.
 TEST(Link, TwoWritersNeverInterleaveTheirLines) {
     TestServer server;

@@ -60,6 +60,20 @@ public:
     // part-way, as with a busy application.
     void read_slowly() { read_slowly_ = true; }
 
+    // Reads nothing until `abort_connections`, like an application stuck in a long frame.
+    void stall() { stalled_ = true; }
+    // Resets the stalled connections (closed with unread data in them); later ones are read.
+    void abort_connections() {
+        std::lock_guard lock(mutex_);
+        for (int fd : fds_)
+            if (fd >= 0) {
+                const linger now{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            }
+        aborted_below_ = fds_.size();
+        stalled_ = false;
+    }
+
     // After each answer the server stops writing (its end of the stream).
     void end_after_answers() { end_after_answers_ = true; }
 
@@ -125,6 +139,13 @@ private:
     void serve(int fd, std::size_t number) {
         std::string pending;
         char chunk[65536];
+        while (stalled_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (number < aborted_below_) {
+            ::close(fd);  // only this thread closes it: its number can't have been reused yet
+            std::lock_guard lock(mutex_);
+            fds_[number] = -1;
+            return;
+        }
         const std::size_t piece = read_slowly_ ? 8192 : sizeof chunk;
         for (ssize_t n; (n = ::recv(fd, chunk, piece, 0)) > 0;) {
             if (read_slowly_) std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -158,6 +179,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> end_after_answers_{false};
     std::atomic<bool> read_slowly_{false};
+    std::atomic<bool> stalled_{false};
+    std::atomic<std::size_t> aborted_below_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     Responder responder_;
