@@ -1,11 +1,17 @@
-// The automatic import's listing of its folder: regular files only, named in valid UTF-8.
+// The automatic import's listing of its folder: the regular files themselves (links not
+// followed), no hidden names, named in valid UTF-8, as Python's os.scandir sees them.
 
 #include "zorva/engine/library/auto_import.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "shared_tools.h"
 
@@ -17,31 +23,69 @@ using Listing = std::vector<std::pair<std::string, std::uint64_t>>;
 
 void write(const fs::path& path, std::size_t bytes) { std::ofstream(path, std::ios::binary) << std::string(bytes, 'x'); }
 
-TEST(AutoImportListing, RegularFilesOfTheFolderAloneWithTheirSizes) {
+// What Python lists: regular files not reached through a link, names not starting with ".".
+std::set<std::pair<std::string, std::uint64_t>> python_listing(const fs::path& folder) {
+    const std::string script =
+        "import json,os,sys\n"
+        "out=[]\n"
+        "for e in os.scandir(sys.argv[1]):\n"
+        "  if e.name.startswith(\".\") or not e.is_file(follow_symlinks=False): continue\n"
+        "  out.append([os.fsencode(e.path).decode(\"utf-8\",\"replace\"), e.stat(follow_symlinks=False).st_size])\n"
+        "print(json.dumps(out))\n";
+    const auto ran = zorva_test::run("/usr/bin/python3 -c " + zorva_test::shell_quote(script) + " " +
+                                     zorva_test::shell_quote(folder), zorva_test::Stderr::dropped);
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    std::set<std::pair<std::string, std::uint64_t>> out;
+    for (const auto& entry : nlohmann::json::parse(ran.output))
+        out.emplace(entry[0].get<std::string>(), entry[1].get<std::uint64_t>());
+    return out;
+}
+
+TEST(AutoImportListing, TheFolderAsPythonListsIt) {
+    zorva_test::require_tool("python3");
     zorva_test::TempDir dir;
     write(dir / "b.jpg", 10);
     write(dir / "a.cr3", 3);
+    write(dir / ".hidden.jpg", 4);
     fs::create_directory(dir / "sub");
     write(dir / "sub" / "inner.jpg", 7);  // a subfolder is not looked into
-    fs::create_symlink(dir / "a.cr3", dir / "link.cr3");  // a link to a file counts as the file
+    fs::create_symlink(dir / "a.cr3", dir / "link.cr3");
     fs::create_symlink(dir / "gone.jpg", dir / "dangling.jpg");
+    fs::create_symlink(dir / "loop-b", dir / "loop-a");
+    fs::create_symlink(dir / "loop-a", dir / "loop-b");
+    fs::create_directory_symlink(dir.path(), dir / "self");
     ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);  // never opened, never listed
     write(dir / "caf\xff.jpg", 5);
+    write(dir / "empty.jpg", 0);
     const auto listed = list_auto_import_folder(dir.path());
     ASSERT_TRUE(listed) << listed.error();
+    const std::set<std::pair<std::string, std::uint64_t>> ours(listed->begin(), listed->end());
+    EXPECT_EQ(ours.size(), listed->size());
+    EXPECT_EQ(ours, python_listing(dir.path()));
     const std::string root = dir.path().string() + "/";
-    EXPECT_EQ(*listed, (Listing{{root + "a.cr3", 3}, {root + "b.jpg", 10}, {root + "caf\xEF\xBF\xBD.jpg", 5},
-                                {root + "link.cr3", 3}}));
+    EXPECT_EQ(ours, (std::set<std::pair<std::string, std::uint64_t>>{
+                        {root + "a.cr3", 3}, {root + "b.jpg", 10}, {root + "caf\xEF\xBF\xBD.jpg", 5}, {root + "empty.jpg", 0}}));
 }
 
 TEST(AutoImportListing, AFolderThatCannotBeReadSaysWhy) {
     zorva_test::TempDir dir;
     const auto missing = list_auto_import_folder(dir / "nothing-here");
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().find("nothing-here"), std::string::npos) << missing.error();
+    EXPECT_EQ(missing.error(), (dir / "nothing-here").string() + ": " + std::strerror(ENOENT));
     write(dir / "file.jpg", 1);
-    EXPECT_FALSE(list_auto_import_folder(dir / "file.jpg"));
+    const auto not_folder = list_auto_import_folder(dir / "file.jpg");
+    ASSERT_FALSE(not_folder);
+    EXPECT_EQ(not_folder.error(), (dir / "file.jpg").string() + ": " + std::strerror(ENOTDIR));
     EXPECT_EQ(list_auto_import_folder(dir.path())->size(), 1u);
+    if (::geteuid() != 0) {
+        // Root reads any folder, so the refusal is only seen as another user.
+        fs::create_directory(dir / "closed");
+        fs::permissions(dir / "closed", fs::perms::none);
+        const auto closed = list_auto_import_folder(dir / "closed");
+        fs::permissions(dir / "closed", fs::perms::owner_all);
+        ASSERT_FALSE(closed);
+        EXPECT_EQ(closed.error(), (dir / "closed").string() + ": " + std::strerror(EACCES));
+    }
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
               R"x( [{name, path, count, own, volume, selectable, label?, children}] the disks and the folders )x"
               R"x(the library's photos were imported from, with photo counts (subfolders included in `count`); show )x"
               R"x(one with library.source {kind: libraryFolder, path} (rows with selectable false only open)",)x"
-              R"("enabled":false,"disabled_reason":"not implemented yet"})");
+              R"("enabled":true})");
 }
 
 TEST(EnabledTests, ReasonsForEachSessionState) {

@@ -84,7 +84,12 @@ TEST(LibraryTable, HandlersOfTheBuiltCommands) {
         "photo.cycleFlag", "photo.increaseFlag", "photo.decreaseFlag", "photo.pick", "photo.reject",
         "photo.unflag", "photo.label", "photo.rotateLeft", "photo.rotateRight", "photo.flipHorizontal",
         "photo.flipVertical", "photo.delete", "photo.restore", "photo.deletePermanently",
-        "library.devices",
+        "library.devices", "library.folders", "library.removeFolder", "folder.label", "photo.copyMetadata",
+        "photo.pasteMetadata", "photo.removeRegion", "photo.setRegion", "photo.setMeta", "album.create",
+        "album.createSmart", "album.ruleFields", "album.setRules", "album.rename", "album.delete", "album.move",
+        "album.reorder", "album.sort", "album.addPhotos", "album.toggleTarget", "album.setTarget",
+        "album.clearQuick", "library.autoImport", "library.autoImportScan", "album.removePhotos", "album.setCover",
+        "library.importPreview", "library.import",
     };
     Session s;
     for (const auto& spec : cmd::library::specs()) {

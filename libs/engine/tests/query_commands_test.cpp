@@ -12,6 +12,7 @@
 #include "zorva/catalog/dates/views.h"
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/develop/control_keys.h"
+#include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/query.h"
 #include "zorva/engine/session.h"

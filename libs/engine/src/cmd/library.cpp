@@ -56,19 +56,19 @@ const Row ROWS[] = {
      "folders the library's photos were imported from, with photo counts (subfolders included in "
      "`count`); show one with library.source {kind: libraryFolder, path} (rows with selectable false "
      "only open)",
-     always, nullptr, false},
+     always, folders, false},
     {std::nullopt, "library.removeFolder", "Remove Folder from Library", {},
      "{path, disk?: bool} \u2014 move the library photos imported from this folder (and the folders "
      "inside it) to Recently Deleted; one undo step, no file is touched. A whole disk or share "
      "(`/Volumes/nas`, `C:\\`, `\\\\srv\\share`) goes only with `disk: true`, the startup disk never "
      "\u2192 {removed}",
-     always, nullptr, true},
+     always, remove_folder, true},
     {std::nullopt, "folder.label", "Set Folder Color Label", {},
      "{path, label: red|yellow|green|blue|purple|none} \u2014 give a folder of the library (one its "
      "photos were imported from, see library.folders) a colour label, or take it off (also once its "
      "photos are gone); one undo step. The label follows the folder when it is renamed or moved with "
      "folder.rename / folder.move \u2192 {path, label}",
-     always, nullptr, true},
+     always, folder_label, true},
     {std::nullopt, "library.clearFilter", "Clear Filters", VIEW,
      "{}",
      always, clear_filter, true},
@@ -111,12 +111,12 @@ const Row ROWS[] = {
     {std::nullopt, "photo.copyMetadata", "Copy Metadata", PHOTO,
      "{} \u2014 title, caption, copyright (notice, status, usage terms, info URL), creator, location "
      "and keywords of the active photo",
-     has_active, nullptr, false},
+     has_active, copy_metadata, false},
     {std::nullopt, "photo.pasteMetadata", "Paste Metadata", PHOTO,
      "{ids?, fields?: "
      "[title|caption|copyright|copyrightStatus|usageTerms|copyrightUrl|creator|location|keywords] "
      "(default: all copied)}",
-     has_selection, nullptr, true},
+     has_selection, paste_metadata, true},
     {std::nullopt, "library.selectBy", "Select by Flag, Rating or Label", {},
      "{flag?: pick|reject|none, rating?: 0..5, ratingOp?: gte|eq|lte (default gte), label?: "
      "red|\u2026|none, add?: bool (extend the selection)} \u2014 among the photos in view",
@@ -186,12 +186,12 @@ const Row ROWS[] = {
      "{id?, index} \u2014 remove one face / pet region (by its position in the photo's regions) from "
      "the photo in the catalog; undoable. The XMP sidecar is never rewritten for this, even with "
      "auto-write on, so reading the metadata from the file brings the region back",
-     always, nullptr, true},
+     always, remove_region, true},
     {std::nullopt, "photo.setRegion", "Resize Face Box", {},
      "{id?, index, rect: {x0, y0, x1, y1}} \u2014 set one face / pet region's box (normalized, in the "
      "photo's upright frame; clamped to the photo, at least 0.5 % each way) in the catalog; undoable. "
      "Like photo.removeRegion it never rewrites the XMP sidecar",
-     always, nullptr, true},
+     always, set_region, true},
     {"Delete", "photo.delete", "Delete Photo", PHOTO,
      "{ids?} \u2014 moves to Recently Deleted",
      has_selection, delete_photos, true},
@@ -206,81 +206,81 @@ const Row ROWS[] = {
      "unknown|copyrighted|publicDomain, usageTerms?, copyrightUrl?, creator?, location?, city?, "
      "state?, country?, gps?: \"lat, lon\" | [lat, lon] | null, keywords?: [..], addKeywords?: [..], "
      "removeKeywords?: [..]}",
-     has_selection, nullptr, true},
+     has_selection, set_meta, true},
     {std::nullopt, "album.create", "New Album", FILE_MENU,
      "{name, parent?: folderId, folder?: bool, addSelected?: bool} \u2192 {id, skipped} (skipped: "
      "Local photos of the selection, which albums can't hold)",
-     always, nullptr, true},
+     always, album_create, true},
     {std::nullopt, "album.createSmart", "New Smart Album\u2026", {},
      "{name, rules?: partial Filter (rating, ratingOp, flag, label, kind, edited, keyword, camera, "
      "lens, dateFrom, dateTo, date, text, album, ruleSet: {match: all|any|none, rules: [{field, op, "
      "value} | {group: ruleSet}]} \u2014 see album.ruleFields), parent?: folderId} \u2014 without "
      "`rules`, saves the current view (source + filter)",
-     always, nullptr, true},
+     always, album_create_smart, true},
     {std::nullopt, "album.ruleFields", "Smart Album Rule Fields", {},
      "{} \u2192 [{field, label, kind (text|keywords|number|date|choice|bool|album: an album id), group "
      "(field-menu submenu, null at the top level), ops: [{op, label}], choices? (ids), choiceLabels? "
      "({id: label})}] for ruleSet rules, in menu order",
-     always, nullptr, false},
+     always, album_rule_fields, false},
     {std::nullopt, "album.setRules", "Edit Smart Album", {},
      "{id, rules?: partial Filter merged onto the current rules (null clears a field), replace?: bool, "
      "fromView?: bool (use the current view), name?: also rename it (blank keeps the name) \u2014 one "
      "undo step, both or neither}",
-     always, nullptr, true},
+     always, album_set_rules, true},
     {std::nullopt, "album.rename", "Rename Album", {},
      "{id, name}",
-     always, nullptr, true},
+     always, album_rename, true},
     {std::nullopt, "album.delete", "Delete Album", {},
      "{id} \u2014 deletes the album or folder and its descendants, keeping photos in the library; one "
      "undo step",
-     always, nullptr, true},
+     always, album_delete, true},
     {std::nullopt, "album.move", "Move Album", {},
      "{id, parent?: folderId|null}",
-     always, nullptr, true},
+     always, album_move, true},
     {std::nullopt, "album.reorder", "Reorder Album", {},
      "{id, parent?: folderId|null, before?: albumId|null} \u2014 places the album (or folder) in "
      "`parent` (default: where it is; null: the top level) before the sibling `before` of the same "
      "kind, or last of its kind; the folder is then ordered by hand. One undo step. \u2192 {changed}: "
      "how many edits it took (0: already there)",
-     always, nullptr, true},
+     always, album_reorder, true},
     {std::nullopt, "album.sort", "Sort Albums by Name", {},
      "{parent?: folderId|null} \u2014 drops the hand order of the albums inside the folder (default: "
      "the top level), so they are listed by name \u2192 {changed}: how many albums lost their place",
-     always, nullptr, true},
+     always, album_sort, true},
     {std::nullopt, "album.addPhotos", "Add to Album", PHOTO,
      "{id: albumId, ids?: [photoIds]} (default: selection) \u2192 {added, skipped}; Local photos are "
      "skipped (albums hold library photos), only Local ones is an error",
-     has_library_selection, nullptr, true},
+     has_library_selection, album_add_photos, true},
     {std::nullopt, "album.toggleTarget", "Add to Target Album", {},
      "{ids?} \u2014 B: adds the photos to the target album (the Quick Collection unless one is set), "
      "or removes them when they're all in it \u2192 {album, added, skipped}; Local photos are skipped",
-     has_library_selection, nullptr, true},
+     has_library_selection, album_toggle_target, true},
     {std::nullopt, "album.setTarget", "Set as Target Album", {},
      "{id: albumId | null} (null = the Quick Collection)",
-     always, nullptr, true},
+     always, album_set_target, true},
     {std::nullopt, "album.clearQuick", "Clear Quick Collection", {},
      "{}",
-     always, nullptr, true},
+     always, album_clear_quick, true},
     {std::nullopt, "library.autoImport", "Auto Import Settings", {},
      "{folder?: path | null (off), copy?: bool (copy into the library's Originals, else add in place), "
      "album?: name | null} \u2014 a watched folder whose new photos are added as they arrive "
      "(library.autoImportScan; the app scans every few seconds) \u2192 the settings",
-     always, nullptr, true},
+     always, auto_import, true},
     {std::nullopt, "library.autoImportScan", "Auto Import Now", {},
      "{listing?: [[path, size]] (the folder as listed by the caller, e.g. on a worker thread), start?: "
      "bool (false: return the `library.import` params as `import` instead of importing)} \u2014 add "
      "the watched folder's new photos (files the library doesn't have yet; partial / still-copying "
      "files wait for the next scan) \u2192 {imported, folder, warnings?: [{path, code, profile?, "
      "mode?, fields?}], import?}",
-     always, nullptr, true},
+     always, auto_import_scan, true},
     {std::nullopt, "album.removePhotos", "Remove from Album", PHOTO,
      "{id?: albumId (default: the album on screen), ids?} \u2014 takes the photos out of the album "
      "only: they stay in the library and in their folders (issue #1805; photo.delete removes them from "
      "the library) \u2192 {removed, album: name}",
-     has_selection, nullptr, true},
+     has_selection, album_remove_photos, true},
     {std::nullopt, "album.setCover", "Set as Album Cover", {},
      "{id: albumId, photo?: photoId}",
-     has_active, nullptr, true},
+     has_active, album_set_cover, true},
     {std::nullopt, "library.inspectLightroom", "Inspect Lightroom Catalog", {},
      "{path: .lrcat} \u2192 {photos, collections, missing, warnings}; read-only, no Lightroom required",
      always, nullptr, false},
@@ -293,7 +293,7 @@ const Row ROWS[] = {
      "{paths: [file or folder (recursive)]} \u2192 {candidates: [{path, name, format, kind, width, "
      "height, fileSize, captured, duplicate?: path|content, existing?, error?, previewOnly?: why a raw "
      "can only be shown from its embedded preview}], duplicates, scanned} \u2014 nothing is added",
-     always, nullptr, false},
+     always, import_preview, false},
     {"Cmd+Shift+I", "library.import", "Import Photos", FILE_MENU,
      "{paths: [file or folder (recursive)], mode?: add|copy|move (add = reference the files in place; "
      "copy = into the library's Originals/YYYY/YYYY-MM-DD/; move = as copy, then each original and its "
@@ -318,7 +318,7 @@ const Row ROWS[] = {
      "code: cameraProfile|uprightGeometry|unmappedXmp, profile?, mode?: "
      "off|auto|level|vertical|full|guided|unknown, fields?}], moved?: [{from, to, sidecars?}], kept?: "
      "[{path, reason}] (move: sources left in place and why), album?}",
-     always, nullptr, true},
+     always, import_photos, true},
     {std::nullopt, "library.info", "Library Info", {},
      "{}",
      always, nullptr, false},

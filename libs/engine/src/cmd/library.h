@@ -1,8 +1,10 @@
 #pragma once
 // The library group's handlers and the steps they share: the view (source, filter, sort,
 // hold, groups), the selection and the steps through the visible list, the culling marks,
-// turning and mirroring, deleting and restoring.
+// turning and mirroring, deleting and restoring, library folders, photo info and its
+// copying, face boxes, albums, importing and the watched folder.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -14,10 +16,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/catalog/model/meta.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/catalog/rules/problem.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/import.h"
 #include "zorva/engine/view/selection.h"
 
 namespace zorva::catalog {
@@ -127,5 +131,97 @@ void select_after_deletion(Session& s, std::span<const PhotoId> before);
 Outcome delete_photos(Session& s, const nlohmann::json& params);
 Outcome restore(Session& s, const nlohmann::json& params);
 Outcome delete_permanently(Session& s, const nlohmann::json& params);
+
+// ---- library folders (library_folders.cpp) ----
+
+Outcome folders(Session& s, const nlohmann::json& params);
+Outcome remove_folder(Session& s, const nlohmann::json& params);
+Outcome folder_label(Session& s, const nlohmann::json& params);
+
+// ---- photo info (library_meta.cpp, library_gps.cpp, library_clipboard.cpp) ----
+
+// The numbers of one coordinate text, read as decimal runs of digits and "."; every other
+// character separates them. None when a run is no number ("1.2.3", ".").
+std::optional<std::vector<double>> coordinate_numbers(std::string_view text);
+// One coordinate in signed degrees: negative with the letter `negative` (S or W, any case)
+// or a leading "-"; one to three numbers as degrees, minutes, seconds.
+std::optional<double> parse_gps(std::string_view text, char negative);
+// What "gps" asks of a position: none to leave it, an empty optional to clear it, else the
+// new latitude and longitude; the invalid-parameters error of `command` otherwise.
+struct GpsChange {
+    std::optional<std::array<double, 2>> position;  // none: clear
+};
+std::expected<std::optional<GpsChange>, EngineError> read_gps(const nlohmann::json& params, std::string_view command);
+
+// The twelve text fields of photo info with their parameter names, in the order
+// "photo.setMeta" applies them.
+using MetaText = std::pair<std::string_view, std::string catalog::model::Meta::*>;
+std::span<const MetaText> meta_text_fields();
+
+Outcome set_meta(Session& s, const nlohmann::json& params);
+Outcome copy_metadata(Session& s, const nlohmann::json& params);
+Outcome paste_metadata(Session& s, const nlohmann::json& params);
+
+// ---- face boxes (library_regions.cpp) ----
+
+// A box with its corners in either order, clamped to the photo; none when thinner than
+// half a percent either way.
+std::optional<std::array<double, 4>> normalized_box(double x0, double y0, double x1, double y1);
+
+Outcome remove_region(Session& s, const nlohmann::json& params);
+Outcome set_region(Session& s, const nlohmann::json& params);
+
+// ---- albums (library_albums.cpp, library_album_order.cpp, library_album_photos.cpp) ----
+
+// The ids that albums may hold (photos not in the catalog stay), in order, and how many
+// Local photos were dropped; "only Local photos: ..." when the list named only those.
+struct AlbumTargets {
+    std::vector<PhotoId> kept;
+    std::size_t skipped = 0;
+};
+std::expected<AlbumTargets, EngineError> album_targets_or_err(const Session& s, std::string_view command,
+                                                              std::span<const PhotoId> ids);
+// An album id: a whole number from 0 at the key; none otherwise.
+std::optional<AlbumId> album_id_param(const nlohmann::json& params, std::string_view key);
+// The description of every rule field, in menu order.
+nlohmann::json rule_fields_json();
+
+Outcome album_create(Session& s, const nlohmann::json& params);
+Outcome album_create_smart(Session& s, const nlohmann::json& params);
+Outcome album_rule_fields(Session& s, const nlohmann::json& params);
+Outcome album_set_rules(Session& s, const nlohmann::json& params);
+Outcome album_rename(Session& s, const nlohmann::json& params);
+Outcome album_delete(Session& s, const nlohmann::json& params);
+Outcome album_move(Session& s, const nlohmann::json& params);
+Outcome album_reorder(Session& s, const nlohmann::json& params);
+Outcome album_sort(Session& s, const nlohmann::json& params);
+Outcome album_add_photos(Session& s, const nlohmann::json& params);
+Outcome album_toggle_target(Session& s, const nlohmann::json& params);
+Outcome album_set_target(Session& s, const nlohmann::json& params);
+Outcome album_clear_quick(Session& s, const nlohmann::json& params);
+Outcome album_remove_photos(Session& s, const nlohmann::json& params);
+Outcome album_set_cover(Session& s, const nlohmann::json& params);
+
+// ---- importing (library_import.cpp, library_auto_import.cpp) ----
+
+struct ImportRequest {
+    std::optional<AlbumId> album;
+    std::optional<std::string> album_name;
+    std::vector<std::string> paths;
+    import::ImportOptions options;
+};
+// The parameters of "library.import"; the first key that fails ends the reading.
+std::expected<ImportRequest, EngineError> import_params(const Session& s, const nlohmann::json& params);
+// The report as JSON, its photos put into the album (made first from the name when only a
+// name is given) and selected.
+Outcome import_batch_done(Session& s, const import::ImportReport& report, std::optional<AlbumId> album,
+                          std::optional<std::string> album_name);
+// "Add 3 Photos", "Restore 1 Photo".
+std::string import_undo_label(std::size_t imported, std::size_t restored);
+
+Outcome import_preview(Session& s, const nlohmann::json& params);
+Outcome import_photos(Session& s, const nlohmann::json& params);
+Outcome auto_import(Session& s, const nlohmann::json& params);
+Outcome auto_import_scan(Session& s, const nlohmann::json& params);
 
 }  // namespace zorva::engine::cmd::library

@@ -133,3 +133,9 @@ Filter view_rules(const Session& s) {
 }
 
 }  // namespace zorva::engine::cmd::library
+
+namespace zorva::engine {
+
+catalog::query::Filter Session::view_rules() const { return cmd::library::view_rules(*this); }
+
+}  // namespace zorva::engine

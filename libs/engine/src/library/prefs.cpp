@@ -1,4 +1,5 @@
 #include "zorva/engine/library/prefs.h"
+#include "zorva/engine/library/auto_import.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,7 @@ void apply_prefs(Session& s, PrefsFile p, bool persistent) {
     prefs.slideshow_playback = p.slideshow.sanitized();
     prefs.forget_local_days = p.forget_local_days.value_or(DEFAULT_FORGET_LOCAL_DAYS);
     s.library.view.hold = p.hold_view;
+    s.library.auto_import_folder = watched_folder(prefs.import_defaults);
     cmd::lut_profiles::register_all(s);
 
     prefs.smart_previews_dir.reset();

@@ -1,5 +1,6 @@
 #include "zorva/engine/rename/tokens.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -147,6 +148,23 @@ std::string expand_tokens_with(std::string_view text, const Photo& photo, std::u
 
 std::string expand_tokens(std::string_view text, const Photo& photo, std::uint64_t sequence, unsigned default_width) {
     return expand_tokens_with(text, photo, sequence, default_width, TokenResolver{});
+}
+
+std::optional<std::string> folder_template_error(std::string_view template_text) {
+    const auto text = base::trim_white(template_text);
+    if (text.empty()) return "the folder template is empty";
+    const bool drive = text.size() >= 2 && base::ascii_lower(text[0]) >= 'a' && base::ascii_lower(text[0]) <= 'z' &&
+                       text[1] == ':';
+    if (text[0] == '/' || text[0] == '\\' || text[0] == '~' || drive)
+        return "the folder template must be relative to the destination (no leading /, \\, ~ or drive)";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find_first_of("/\\", start), text.size());
+        const auto part = base::trim_white(text.substr(start, end - start));
+        if (part == "." || part == "..") return "the folder template may not contain . or .. folders";
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace zorva::engine::rename

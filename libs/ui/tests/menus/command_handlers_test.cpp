@@ -32,20 +32,6 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> the issue that brings it and
 // what it is. An id leaves the list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"photo.copyMetadata", "32-2: copying and pasting metadata"},
-    {"photo.pasteMetadata", "32-2: copying and pasting metadata"},
-    {"album.addPhotos", "32-2: albums"},
-    {"album.create", "32-2: albums"},
-    {"album.createSmart", "32-2: albums"},
-    {"album.removePhotos", "32-2: albums"},
-    {"album.rename", "32-2: albums"},
-    {"album.setCover", "32-2: albums"},
-    {"library.autoImportScan", "32-2: importing and the watched folder"},
-    {"library.import", "32-2: importing and the watched folder"},
-    {"library.removeFolder", "32-2: library folders"},
-    {"photo.setMeta", "32-2: photo info"},
-    {"photo.removeRegion", "32-2: face boxes"},
-    {"photo.setRegion", "32-2: face boxes"},
     {"label.applySet", "32-3: colour-label names and sets"},
     {"label.deleteSet", "32-3: colour-label names and sets"},
     {"label.saveSet", "32-3: colour-label names and sets"},

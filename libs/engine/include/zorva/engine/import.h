@@ -1,13 +1,29 @@
 #pragma once
 // What the import's rules give the rest of the engine: which files count as photos,
-// and the clock that stamps changes.
+// and the clock that stamps changes; the options, findings and report of an import, and the
+// engine that scans and imports files, which a session holds as a replaceable part.
 
 #include <array>
+#include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/engine/error.h"
+#include "zorva/json/boxed.h"
+
+namespace zorva::engine {
+class Session;
+}
 
 namespace zorva::engine::import {
 
@@ -43,5 +59,88 @@ LaunchPath launch_path(std::string_view text, const std::optional<std::filesyste
 LaunchPath launch_path(std::string_view text, const std::optional<std::filesystem::path>& working,
                        const std::optional<std::filesystem::path>& home,
                        bool (*is_whole_drive)(const std::filesystem::path&));
+
+enum class ImportMode : std::uint8_t { Add, Copy, Move };
+// What becomes of a file whose photo lies in Recently Deleted.
+enum class OnDeleted : std::uint8_t { Restore, Skip, Fresh };
+
+// How copied files are put into folders.
+struct Organize {
+    enum class Kind : std::uint8_t { ByDay, ByMonth, Flat, Template };
+    Kind kind = Kind::ByDay;
+    std::string folder_template;  // for Template, trimmed
+
+    // The exact words "day", "date", "byDay"; "month", "byMonth"; "flat", "none",
+    // "intoOneFolder"; any other text holding "/", "\" or "{" is a template. None otherwise.
+    static std::optional<Organize> parse(std::string_view text);
+    friend bool operator==(const Organize&, const Organize&) = default;
+};
+
+struct ImportOptions {
+    ImportMode mode = ImportMode::Add;
+    std::optional<std::string> preset;  // a develop preset's id
+    Organize organize;
+    std::optional<std::string> metadata_preset;  // the preset's stored name
+    OnDeleted on_deleted = OnDeleted::Restore;
+    std::vector<std::string> keywords;
+    std::optional<std::string> destination;
+    std::optional<std::string> rename;
+    std::uint64_t rename_start = 1;
+    bool dng = false;
+    bool local = false;
+    friend bool operator==(const ImportOptions&, const ImportOptions&) = default;
+};
+
+// One file an import would bring in, as the scan found it.
+struct ImportCandidate {
+    std::string path;
+    std::string name;
+    std::string format;
+    std::string kind = "image";  // "image", "raw" or "video"
+    std::uint32_t width = 0, height = 0;
+    std::uint64_t file_size = 0;
+    std::optional<std::string> captured;
+    std::optional<std::string> duplicate;  // "path" or "content"
+    std::optional<catalog::model::PhotoId> existing;
+    std::optional<std::string> error;
+    std::optional<std::string> preview_only;  // why only the embedded preview can be shown
+
+    nlohmann::json to_json() const;
+};
+
+// What an import did. The lists the command only passes on are kept as their JSON.
+struct ImportReport {
+    std::vector<catalog::model::PhotoId> imported;
+    std::vector<catalog::model::PhotoId> restored;
+    json::Boxed duplicates;  // [{path, existing, reason, existingDeleted?}]
+    json::Boxed moved;       // [{from, to, sidecars?}]
+    json::Boxed kept;        // [{path, reason}]
+    json::Boxed failed;      // [[path, message]]
+    json::Boxed warnings;    // [{path, code, ...}]
+    std::uint64_t scanned = 0;
+    std::uint64_t sidecars = 0;
+
+    // "imported", "duplicates", "failed", "scanned" and "sidecars" always; the other lists
+    // only when not empty.
+    nlohmann::json to_json() const;
+};
+
+// The engine that does the file work. A session without one answers "import is not
+// available yet".
+struct ImportEngine {
+    std::function<std::expected<std::vector<ImportCandidate>, EngineError>(Session&, std::span<const std::string>)>
+        scan;
+    std::function<std::expected<ImportReport, EngineError>(Session&, std::span<const std::string>,
+                                                           const ImportOptions&)>
+        import_with;
+};
+
+inline constexpr std::string_view NOT_AVAILABLE = "import is not available yet";
+
+// What importing the paths would find; adds nothing.
+std::expected<std::vector<ImportCandidate>, EngineError> scan(Session& s, std::span<const std::string> paths);
+// Imports the files, committing them in the catalog, possibly as several undo steps.
+std::expected<ImportReport, EngineError> import_with(Session& s, std::span<const std::string> paths,
+                                                     const ImportOptions& options);
 
 }  // namespace zorva::engine::import

@@ -90,6 +90,9 @@ class TitleCompose;
 namespace export_::request {
 struct ExportRequest;
 }
+namespace import {
+struct ImportEngine;
+}
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -256,6 +259,8 @@ public:
     std::vector<PhotoId> selected() const;
     // The active photo when the catalog still holds it.
     std::optional<PhotoId> active() const;
+    // The rules of a smart album that shows what the view shows.
+    catalog::query::Filter view_rules() const;
     // The view rectangle kept with a face, else the face box itself.
     std::array<double, 4> face_view(PhotoId photo, std::array<double, 4> box) const;
 
@@ -410,6 +415,10 @@ public:
     std::optional<std::filesystem::path> face_models_dir;
     faces_index::FacesState faces;
     std::optional<json::Boxed> develop_clipboard;
+    // The descriptive metadata last copied ("photo.copyMetadata"); never saved.
+    std::optional<json::Boxed> metadata_clipboard;
+    // Scans and imports files; none until the import is built.
+    std::shared_ptr<const import::ImportEngine> import_engine;
     std::vector<develop::presets::SettingsGroup> copy_groups;
     std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
     std::unique_ptr<rename::MoveFs> files = std::make_unique<rename::RealFs>();

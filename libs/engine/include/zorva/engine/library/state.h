@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zorva/catalog/catalog.h"
@@ -89,6 +90,8 @@ struct LibraryPrefs : library::SharedPrefs {
     PlaybackSettings slideshow_playback;
 };
 
+inline constexpr std::uint64_t AUTO_IMPORT_DONE = ~std::uint64_t{0};
+
 struct LibraryState {
     // First, so that a new library takes its generation before anything else.
     std::uint64_t generation = LIBRARY_GEN.fetch_add(1, std::memory_order_relaxed);
@@ -114,6 +117,12 @@ struct LibraryState {
     // The tables of the imported LUT profiles that could be read; every render job carries it.
     pipeline::lut::SharedLutSet luts = std::make_shared<const pipeline::lut::LutSet>();
     std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
+    // The automatic import's sizes of the files last seen in the watched folder, by path;
+    // AUTO_IMPORT_DONE once a file was handed to the import.
+    std::unordered_map<std::string, std::uint64_t> auto_import_scan;
+    // Where "album.toggleTarget" puts photos; none: the Quick Collection. Album ids belong
+    // to this library, so the choice goes with it.
+    std::optional<catalog::model::AlbumId> target_album;
     // The folder, stores, journal and lock; none for the library a session starts with, held
     // in memory only.
     std::optional<library::Storage> storage;

@@ -27,4 +27,8 @@ std::string expand_tokens_with(std::string_view template_text, const catalog::mo
 std::string expand_tokens(std::string_view template_text, const catalog::model::Photo& photo, std::uint64_t sequence,
                           unsigned default_width);
 
+// Why a folder template for organised imports is refused: empty, not relative to the
+// destination, or holding "." or ".." folders; none when it may be used.
+std::optional<std::string> folder_template_error(std::string_view template_text);
+
 }  // namespace zorva::engine::rename

@@ -1,0 +1,176 @@
+// The watched folder: its settings, and the scan that imports the files that stopped
+// growing since the previous look.
+
+#include <filesystem>
+#include <unordered_set>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "library.h"
+#include "zorva/base/ascii.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/params.h"
+#include "zorva/engine/library/auto_import.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::cmd::library {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view AUTO_IMPORT = "library.autoImport";
+constexpr std::string_view AUTO_FOLDER = "autoFolder";
+constexpr std::string_view AUTO_COPY = "autoCopy";
+constexpr std::string_view AUTO_ALBUM = "autoAlbum";
+
+struct AutoSettings {
+    std::optional<std::string> folder;
+    bool copy = false;
+    std::optional<std::string> album;
+};
+
+AutoSettings settings_of(const Session& s) {
+    const Json& held = s.library.prefs.import_defaults.value;
+    AutoSettings out;
+    if (!held.is_object()) return out;
+    const auto text = [&](std::string_view key) -> std::optional<std::string> {
+        const auto found = held.find(key);
+        if (found == held.end() || !found->is_string()) return std::nullopt;
+        return found->get<std::string>();
+    };
+    out.folder = text(AUTO_FOLDER);
+    out.album = text(AUTO_ALBUM);
+    const auto copy = held.find(AUTO_COPY);
+    out.copy = copy != held.end() && copy->is_boolean() && copy->get<bool>();
+    return out;
+}
+
+Json settings_json(const AutoSettings& a) {
+    return Json{{"album", a.album ? Json(*a.album) : Json(nullptr)},
+                {"copy", a.copy},
+                {"folder", a.folder ? Json(*a.folder) : Json(nullptr)}};
+}
+
+void store_settings(Session& s, const AutoSettings& a) {
+    Json& held = s.library.prefs.import_defaults.value;
+    if (!held.is_object()) held = Json::object();
+    const auto put = [&](std::string_view key, const std::optional<std::string>& value) {
+        if (value)
+            held[std::string(key)] = *value;
+        else
+            held[std::string(key)] = nullptr;
+    };
+    put(AUTO_FOLDER, a.folder);
+    held[std::string(AUTO_COPY)] = a.copy;
+    put(AUTO_ALBUM, a.album);
+    s.library.auto_import_folder = engine::library::watched_folder(s.library.prefs.import_defaults);
+}
+
+// The listing the caller made: [path, size] pairs, other elements skipped.
+std::vector<std::pair<std::string, std::uint64_t>> given_listing(const Json& listing) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    out.reserve(listing.size());
+    for (const Json& entry : listing) {
+        if (!entry.is_array() || entry.size() < 2 || !entry[0].is_string()) continue;
+        if (const auto size = whole_number(entry[1])) out.emplace_back(entry[0].get<std::string>(), *size);
+    }
+    return out;
+}
+
+// The first plain album of that name, letter case aside, in id order.
+std::optional<AlbumId> album_named(const Session& s, std::string_view name) {
+    for (const auto& [id, album] : s.library.catalog.albums())
+        if (!album.folder && !album.smart && base::ascii_iequals(album.name, name)) return id;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Outcome auto_import(Session& s, const Json& params) {
+    AutoSettings settings = settings_of(s);
+    if (params.is_object() && params.contains("folder")) {
+        const auto text = str_param(params, "folder");
+        const auto trimmed = text ? base::trim_white(*text) : std::string_view();
+        if (!trimmed.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(std::filesystem::path(std::string(trimmed)), ec))
+                return std::unexpected(bad(AUTO_IMPORT, fmt::format("`{}` is not a folder", trimmed)));
+            settings.folder = std::string(trimmed);
+        } else {
+            settings.folder.reset();
+        }
+    }
+    if (const Json* copy = param(params, "copy"); copy && copy->is_boolean()) settings.copy = copy->get<bool>();
+    if (params.is_object() && params.contains("album")) {
+        const auto text = str_param(params, "album");
+        const auto trimmed = text ? base::trim_white(*text) : std::string_view();
+        if (!trimmed.empty())
+            settings.album = std::string(trimmed);
+        else
+            settings.album.reset();
+    }
+    store_settings(s, settings);
+    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    return settings_json(settings);
+}
+
+Outcome auto_import_scan(Session& s, const Json& params) {
+    const AutoSettings settings = settings_of(s);
+    if (!settings.folder)
+        return Json{{"folder", nullptr}, {"imported", Json::array()}};
+    const std::string& folder = *settings.folder;
+
+    std::vector<std::pair<std::string, std::uint64_t>> listing;
+    if (const Json* given = param(params, "listing"); given && given->is_array()) {
+        listing = given_listing(*given);
+    } else {
+        auto listed = engine::library::list_auto_import_folder(std::filesystem::path(folder));
+        if (!listed) return std::unexpected(bad("library.autoImportScan", std::move(listed.error())));
+        listing = std::move(*listed);
+    }
+
+    std::unordered_set<std::string_view> in_catalog;
+    in_catalog.reserve(s.library.catalog.photos().size());
+    for (const auto& [id, photo] : s.library.catalog.photos())
+        if (const auto* file = photo->source.as_file()) in_catalog.insert(file->path);
+
+    auto& pending = s.library.auto_import_scan;
+    std::vector<std::string> ready;
+    for (auto& [path, size] : listing) {
+        if (in_catalog.contains(path)) continue;
+        auto [slot, fresh] = pending.try_emplace(path, size);
+        if (fresh) continue;
+        const std::uint64_t before = slot->second;
+        if (before == AUTO_IMPORT_DONE) continue;
+        slot->second = size;
+        if (before == size && size != 0) ready.push_back(path);
+    }
+    if (ready.empty()) return Json{{"folder", folder}, {"imported", Json::array()}};
+
+    Json import_params_json{{"paths", ready}, {"mode", settings.copy ? "copy" : "add"}, {"onDeleted", "skip"}};
+    if (settings.album) {
+        if (const auto album = album_named(s, *settings.album))
+            import_params_json["album"] = album->value;
+        else
+            import_params_json["albumName"] = *settings.album;
+    }
+    for (const auto& path : ready) pending[path] = AUTO_IMPORT_DONE;
+    if (const Json* start = param(params, "start"); start && start->is_boolean() && !start->get<bool>())
+        return Json{{"folder", folder}, {"import", std::move(import_params_json)}, {"imported", Json::array()}};
+
+    const auto selection = s.library.view.selection;
+    const auto active = s.library.view.active;
+    auto result = s.execute("library.import", std::move(import_params_json));
+    if (!result) return std::unexpected(std::move(result.error()));
+    s.library.view.selection = selection;
+    s.library.view.active = active;
+    Json out{{"folder", folder}, {"imported", nullptr}};
+    if (result->is_object()) {
+        if (const auto imported = result->find("imported"); imported != result->end()) out["imported"] = *imported;
+        if (const auto warnings = result->find("warnings"); warnings != result->end()) out["warnings"] = *warnings;
+    }
+    return out;
+}
+
+}  // namespace zorva::engine::cmd::library
