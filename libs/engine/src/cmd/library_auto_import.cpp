@@ -67,13 +67,16 @@ void store_settings(Session& s, const AutoSettings& a) {
     s.library.auto_import_folder = engine::library::watched_folder(s.library.prefs.import_defaults);
 }
 
-// The listing the caller made: [path, size] pairs, other elements skipped.
-std::vector<std::pair<std::string, std::uint64_t>> given_listing(const Json& listing) {
-    std::vector<std::pair<std::string, std::uint64_t>> out;
+using Listed = std::vector<std::pair<std::string_view, std::uint64_t>>;
+
+// The listing the caller made: [path, size] pairs, other elements skipped. The paths stay
+// in the parameters.
+Listed given_listing(const Json& listing) {
+    Listed out;
     out.reserve(listing.size());
     for (const Json& entry : listing) {
         if (!entry.is_array() || entry.size() < 2 || !entry[0].is_string()) continue;
-        if (const auto size = whole_number(entry[1])) out.emplace_back(entry[0].get<std::string>(), *size);
+        if (const auto size = whole_number(entry[1])) out.emplace_back(entry[0].get_ref<const std::string&>(), *size);
     }
     return out;
 }
@@ -121,13 +124,16 @@ Outcome auto_import_scan(Session& s, const Json& params) {
         return Json{{"folder", nullptr}, {"imported", Json::array()}};
     const std::string& folder = *settings.folder;
 
-    std::vector<std::pair<std::string, std::uint64_t>> listing;
+    std::vector<std::pair<std::string, std::uint64_t>> own_listing;
+    Listed listing;
     if (const Json* given = param(params, "listing"); given && given->is_array()) {
         listing = given_listing(*given);
     } else {
         auto listed = engine::library::list_auto_import_folder(std::filesystem::path(folder));
         if (!listed) return std::unexpected(bad("library.autoImportScan", std::move(listed.error())));
-        listing = std::move(*listed);
+        own_listing = std::move(*listed);
+        listing.reserve(own_listing.size());
+        for (const auto& [path, size] : own_listing) listing.emplace_back(path, size);
     }
 
     std::unordered_set<std::string_view> in_catalog;
@@ -136,26 +142,34 @@ Outcome auto_import_scan(Session& s, const Json& params) {
         if (const auto* file = photo->source.as_file()) in_catalog.insert(file->path);
 
     auto& pending = s.library.auto_import_scan;
-    std::vector<std::string> ready;
-    for (auto& [path, size] : listing) {
+    Json ready = Json::array();
+    std::vector<std::uint64_t*> ready_marks;
+    for (const auto& [path, size] : listing) {
         if (in_catalog.contains(path)) continue;
-        auto [slot, fresh] = pending.try_emplace(path, size);
-        if (fresh) continue;
-        const std::uint64_t before = slot->second;
+        const auto seen = pending.find(path);
+        if (seen == pending.end()) {
+            pending.emplace(std::string(path), size);
+            continue;
+        }
+        const std::uint64_t before = seen->second;
         if (before == AUTO_IMPORT_DONE) continue;
-        slot->second = size;
-        if (before == size && size != 0) ready.push_back(path);
+        seen->second = size;
+        if (before == size && size != 0) {
+            ready.push_back(path);
+            ready_marks.push_back(&seen->second);
+        }
     }
     if (ready.empty()) return Json{{"folder", folder}, {"imported", Json::array()}};
 
-    Json import_params_json{{"paths", ready}, {"mode", settings.copy ? "copy" : "add"}, {"onDeleted", "skip"}};
+    // Handed out once, whatever happens next.
+    for (std::uint64_t* mark : ready_marks) *mark = AUTO_IMPORT_DONE;
+    Json import_params_json{{"paths", std::move(ready)}, {"mode", settings.copy ? "copy" : "add"}, {"onDeleted", "skip"}};
     if (settings.album) {
         if (const auto album = album_named(s, *settings.album))
             import_params_json["album"] = album->value;
         else
             import_params_json["albumName"] = *settings.album;
     }
-    for (const auto& path : ready) pending[path] = AUTO_IMPORT_DONE;
     if (const Json* start = param(params, "start"); start && start->is_boolean() && !start->get<bool>())
         return Json{{"folder", folder}, {"import", std::move(import_params_json)}, {"imported", Json::array()}};
 

@@ -2,7 +2,7 @@
 // key input: handles and the remove cross on hover, resizing (12 points between edges at
 // least, written back in the stored orientation), labels with suggested names, and the name
 // field's outcomes (typed names are committed in the window test). The region and face
-// commands are recorded; their engine has none yet.
+// commands are recorded.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -101,9 +101,12 @@ TEST(FaceBoxes, AnEdgeDraggedPastTheOppositeOneStops12PointsShort) {
     EXPECT_NEAR(q.y0, 0.3, 1e-5);
     EXPECT_NEAR(q.y1, 0.6, 1e-5);
     EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << "the canvas did not take the drag";
-    // The command failed (no engine handler): the box shows its stored rectangle again.
+    // The engine stored the box: it shows 12 points wide, its right edge where it was.
     f.frame();
-    EXPECT_EQ(box_of(f, 0), r);
+    const auto& stored = f.app.session.library.catalog.photo(catalog::model::PhotoId{1})->meta.regions[0].rect;
+    EXPECT_NEAR(stored.x0, q.x0, 1e-12);
+    EXPECT_NEAR(box_of(f, 0).max.x, r.max.x, 1e-3);
+    EXPECT_NEAR(box_of(f, 0).width(), 12, 1e-3);
 }
 
 TEST(FaceBoxes, AResizeOnATurnedPhotoIsWrittenBackInTheStoredOrientation) {

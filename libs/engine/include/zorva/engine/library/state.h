@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -92,6 +94,12 @@ struct LibraryPrefs : library::SharedPrefs {
 
 inline constexpr std::uint64_t AUTO_IMPORT_DONE = ~std::uint64_t{0};
 
+// Hashes a text by its bytes, so that maps keyed by strings are looked up by views.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 struct LibraryState {
     // First, so that a new library takes its generation before anything else.
     std::uint64_t generation = LIBRARY_GEN.fetch_add(1, std::memory_order_relaxed);
@@ -119,7 +127,7 @@ struct LibraryState {
     std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
     // The automatic import's sizes of the files last seen in the watched folder, by path;
     // AUTO_IMPORT_DONE once a file was handed to the import.
-    std::unordered_map<std::string, std::uint64_t> auto_import_scan;
+    std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> auto_import_scan;
     // Where "album.toggleTarget" puts photos; none: the Quick Collection. Album ids belong
     // to this library, so the choice goes with it.
     std::optional<catalog::model::AlbumId> target_album;
