@@ -1,6 +1,5 @@
-// The tools panel's Edit tab in a real window: its Light and Effects sections drawn by the
-// window's renderer after a drag on a slider through the window's own input, against the
-// reference.
+// The tools panel's Edit tab in a real window: its sections and histogram drawn by the
+// window's renderer after input through the window's own events, against the references.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/right/right.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "fixtures/shared_glyphs.h"
@@ -70,6 +70,77 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
     ASSERT_FALSE(sets.empty()) << "the window's drag edited";
     EXPECT_GT(app.session.develop_of(zm::PhotoId{1}).value()->light.exposure, 0);
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-light-effects.png",
+                                         testing_support::opaque_picture(frames->back()));
+}
+
+// The Color section and the histogram: a drag of the relative Temp slider and a click on the
+// highlight clipping button, both through the window's own input.
+TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
+    engine::Session session;
+    auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg", "JPG", 600, 400,
+                               "2026-01-02T03:04:05");
+    p.meta.iso = 400;
+    p.meta.aperture = 5.6f;
+    p.meta.shutter = "1/125";
+    (void)session.library.catalog.apply(catalog::ops::AddPhoto{p});
+    session.library.view.active = zm::PhotoId{1};
+    session.library.view.selection = {zm::PhotoId{1}};
+    ZorvaApp app(std::move(session), Services{});
+    app.fonts = testing_support::app_fonts();
+    app.state.open_sections = {"color"};
+    // The main picture's histogram: a gradient with a few in a hundred at white.
+    std::vector<raster::Rgba8> px;
+    for (int i = 0; i < 20000; ++i)
+        px.push_back(i % 37 == 0 ? raster::Rgba8{255, 255, 255, 255}
+                                 : raster::Rgba8{std::uint8_t(40 + i % 170), std::uint8_t(60 + (i / 100) % 150),
+                                                 std::uint8_t(190 - i % 120), 255});
+    render::Tex tex;
+    tex.histogram = raster::Histogram::of_srgb8(raster::Rgba8Image(200, 100, raster::PixelVec<raster::Rgba8>(px.begin(), px.end())));
+    tex.photo = zm::PhotoId{1};
+    tex.key = 1;
+    app.renderer.textures.insert_or_assign(render::Slot::main(), std::move(tex));
+
+    kit::testing::Options options;
+    options.width = 270;
+    options.height = 760;
+    options.logic = [&app](const shell::Frame& frame) {
+        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+    };
+    std::optional<kit::Rect> track, button;
+    std::vector<json> sets;
+    app.on_command = [&](std::string_view id, const json& params) {
+        if (id == "develop.set") sets.push_back(params);
+    };
+    const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
+        if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
+        if (!track || !button) return std::nullopt;
+        const float x = track->min.x + track->width() / 2, y = track->center().y;
+        const kit::Pos2 b = button->center();
+        switch (i) {
+            case 3: return kit::testing::Step{{kit::testing::move(x, y), kit::testing::press(x, y)}, 0, false};
+            case 4: return kit::testing::Step{{kit::testing::move(x + 10, y)}, 0, false};
+            case 5: return kit::testing::Step{{kit::testing::move(x + 40, y)}, 0, false};
+            case 6: return kit::testing::Step{{kit::testing::release(x + 40, y)}, 0, false};
+            case 7: return kit::testing::Step{{kit::testing::move(b.x, b.y), kit::testing::press(b.x, b.y)}, 0, false};
+            case 8: return kit::testing::Step{{kit::testing::release(b.x, b.y)}, 0, false};
+            case 9: return kit::testing::Step{{kit::testing::move(4, 150)}, 0, false};
+            case 10: return kit::testing::Step{{}, 0, true};
+            default: return std::nullopt;
+        }
+    };
+    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) {
+        panels::right::show(app, ui);
+        const auto& registry = widgets::take_registry(ui.ctx());
+        if (const auto* w = widgets::find(registry, "slider:wb.tempRel")) track = w->rect;
+        if (const auto* w = widgets::find(registry, "histogram:highlights")) button = w->rect;
+    });
+    ASSERT_TRUE(frames) << frames.error();
+    ASSERT_FALSE(sets.empty()) << "the window's drag edited";
+    EXPECT_EQ(sets.back().at("control"), "wb.temp");
+    EXPECT_GT(app.session.develop_of(zm::PhotoId{1}).value()->wb.temp, 6500);
+    EXPECT_EQ(app.session.library.stacks.undo.back().label, "Temp");
+    EXPECT_TRUE(app.state.show_clipping) << "the button's click turned the warnings on";
+    zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-color-histogram.png",
                                          testing_support::opaque_picture(frames->back()));
 }
 
