@@ -69,8 +69,17 @@ class Probe:
         self.process.wait()
 
 
+# Requests waited for take a long limit: beside other tests the application may answer slowly,
+# and a reply after its request gave up would be dropped. The limit only guards against a hang.
+WAIT_MS = 120000
+
+
+def execute(probe, command, params):
+    return probe.ask("request", "engine.execute", {"command": command, "params": params}, WAIT_MS)
+
+
 def exposure(probe):
-    settings = probe.ask("execute", "develop.get", {})
+    settings = execute(probe, "develop.get", {})
     if not isinstance(settings, dict):
         fail(f"develop.get: {settings}")
     return settings["light"]["exposure"]
@@ -92,7 +101,7 @@ def main():
 
             app = start_zorva(zorva, port, home)
             # What the console driver reads of the UI every half second.
-            inspected = probe.ask("request", "ui.inspect", {}, 2000)
+            inspected = probe.ask("request", "ui.inspect", {}, WAIT_MS)
             if not isinstance(inspected, dict) or not isinstance(inspected.get("ui"), dict):
                 fail(f"ui.inspect: {inspected}")
             ui = inspected["ui"]
@@ -106,7 +115,7 @@ def main():
                 fail("no active photo in the demo library")
 
             # A command waited for, then one sent without waiting, seen in the next read.
-            if probe.ask("execute", "develop.set", {"control": "light.exposure", "value": 0.5}) == "none":
+            if execute(probe, "develop.set", {"control": "light.exposure", "value": 0.5}) == "none":
                 fail("develop.set gave nothing")
             if exposure(probe) != 0.5:
                 fail(f"exposure after develop.set: {exposure(probe)}")
@@ -116,7 +125,7 @@ def main():
                 fail(f"exposure after develop.adjust: {exposure(probe)}")
 
             # A refused command: nothing returned, its error in the log.
-            if probe.ask("execute", "no.such.command", {}) != "none":
+            if execute(probe, "no.such.command", {}) != "none":
                 fail("an unknown command gave a result")
             refused = [line for line in probe.lines() if line.startswith("✗ Zorva báo lỗi: ")]
             if len(refused) != 1 or not refused[0].startswith('✗ Zorva báo lỗi: "'):
@@ -126,7 +135,7 @@ def main():
             stop(app)
             probe.ask("execute", "develop.get", {})
             app = start_zorva(zorva, port, home)
-            if not isinstance(probe.ask("execute", "develop.get", {}), dict):
+            if not isinstance(execute(probe, "develop.get", {}), dict):
                 fail("no settings after the restart")
             said = probe.lines()
             if said.count(connected) != 2 or said[0] != unreachable:
