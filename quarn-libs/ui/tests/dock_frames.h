@@ -56,17 +56,13 @@ inline surf::DockStyle dark_style() {
 inline constexpr Permissions NONE{false, false, false, false};
 
 // A label naming the panel; a panel whose name begins with "field" draws a text field.
-class LabelBodies final : public surf::DockContent<Id> {
-public:
-    void body(kit::Ui& ui, const Id& panel) override {
-        if (panel.rfind("field", 0) == 0) {
-            ui.text_edit("text", texts[panel], 120);
-            return;
-        }
-        ui.label(panel + " body", kit::Color32::from_rgb(0xbc, 0xbc, 0xbc));
+inline void label_body(kit::Ui& ui, const Id& panel, std::map<Id, std::string>& texts) {
+    if (panel.rfind("field", 0) == 0) {
+        ui.text_edit("text", texts[panel], 120);
+        return;
     }
-    std::map<Id, std::string> texts;
-};
+    ui.label(panel + " body", kit::Color32::from_rgb(0xbc, 0xbc, 0xbc));
+}
 
 inline std::shared_ptr<zorva::ui::theme::KeptGlyphs> dock_glyphs() {
     static const auto kept = zorva::ui::theme::make_kept_glyphs();
@@ -184,7 +180,9 @@ public:
         const auto it = sizes.find(p);
         return it == sizes.end() ? SizeLimits{} : it->second;
     };
-    std::unique_ptr<surf::DockContent<Id>> content = std::make_unique<LabelBodies>();
+    std::map<Id, std::string> texts;  // of the text fields
+    std::unique_ptr<surf::DockContent<Id>> content =
+        std::make_unique<surf::BodyContent<Id>>([this](kit::Ui& ui, const Id& p) { label_body(ui, p, texts); });
     std::function<void(kit::Ui&)> before;  // drawn above the dock, in its region
 
 private:

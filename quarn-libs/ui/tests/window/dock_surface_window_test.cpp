@@ -32,7 +32,8 @@ TEST(DockSurfaceWindow, TheLayoutInARealWindow) {
     const L l = picture_layout();
     const surf::DockArea area{kit::Id::of("zorva-docking")};
     const surf::DockStyle style = dark_style();
-    LabelBodies content;
+    std::map<Id, std::string> texts;
+    surf::BodyContent<Id> content([&](kit::Ui& ui, const Id& p) { label_body(ui, p, texts); });
     const surf::TitleFn<Id> title = [](const Id& p) { return p; };
     const PermissionFn<Id> permissions = [](const Id&) { return Permissions{}; };
     const surf::LimitsFn<Id> limits = [](const Id&) { return SizeLimits{}; };
