@@ -1,9 +1,11 @@
-// The change log and the photo queries that follow it.
+// The change log and the photo queries that follow it, across batches of any size.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unordered_set>
 
 #include "catalog_samples.h"
+#include "zorva/catalog/model/photo_id_set.h"
 
 namespace zorva_test {
 namespace {
@@ -225,6 +227,195 @@ TEST(CatalogQueries, OrderTiesAndFollowing) {
     zq::Filter keep = picks;
     keep.flag.reset();
     EXPECT_EQ(c.follow(view, *c.touched_since(at2), picks, same, &keep), (std::vector{zm::PhotoId{4}, zm::PhotoId{7}}));
+}
+
+// The photos of a large library: ids with gaps, capture dates and file names that often
+// tie, so that the order falls through to its tie-breaks.
+zc::Catalog tied_catalog(RandomCatalog& r, std::uint64_t photos) {
+    zc::Catalog c;
+    for (std::uint64_t id = 1; id <= photos; ++id) {
+        if (id % 11 == 0) continue;
+        zm::Photo p = photo_with_id(id);
+        p.file_name = "IMG_" + std::to_string(r.below(photos / 3)) + ".CR3";
+        p.captured = "2026-09-2" + std::to_string(r.below(3)) + "T09:30:00";
+        p.rating = static_cast<std::uint8_t>(r.below(6));
+        p.flag = static_cast<zm::Flag>(r.below(3));
+        p.deleted = r.below(10) == 0;
+        must_apply(c, zo::AddPhoto{std::move(p)});
+    }
+    return c;
+}
+
+// One change to a photo of the library, or a photo added or taken away.
+zo::Op random_change(RandomCatalog& r, const std::vector<zm::PhotoId>& ids, std::uint64_t& next_new) {
+    const zm::PhotoId p = ids[r.below(ids.size())];
+    switch (r.below(8)) {
+        case 0: return zo::SetRating{p, static_cast<std::uint8_t>(r.below(6))};
+        case 1: return zo::SetFlag{p, static_cast<zm::Flag>(r.below(3))};
+        case 2: return zo::SetDeleted{p, r.coin()};
+        case 3: return zo::SetCaptured{p, "2026-09-2" + std::to_string(r.below(3)) + "T09:30:00"};
+        case 4: return zo::SetCaptured{p, std::nullopt};
+        case 5: {
+            zm::Photo added = photo_with_id(next_new++);
+            added.rating = static_cast<std::uint8_t>(r.below(6));
+            return zo::AddPhoto{std::move(added)};
+        }
+        case 6: return zo::RemovePhoto{p};
+        default: return zo::SetRating{p, 5};
+    }
+}
+
+// The batch's changes, each photo changed at most once so that the batch applies whatever
+// its order.
+zo::Batch random_batch(RandomCatalog& r, const zc::Catalog& c, std::size_t size, std::uint64_t& next_new) {
+    std::vector<zm::PhotoId> ids;
+    for (const auto& entry : c.photos()) ids.push_back(entry.first);
+    zo::Batch batch;
+    std::unordered_set<zm::PhotoId> used;
+    for (std::size_t tries = 0; batch.ops.size() < size && tries < 4 * size; ++tries) {
+        zo::Op op = random_change(r, ids, next_new);
+        zm::PhotoId id;
+        op.photo_ids([&](zm::PhotoId p) { id = p; });
+        if (used.insert(id).second) batch.ops.push_back(std::move(op));
+    }
+    return batch;
+}
+
+TEST(CatalogFollowBatch, AnyBatchFollowsToTheFullQuery) {
+    const auto rating_first = [](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
+        if (a.rating != b.rating) return b.rating <=> a.rating;
+        return a.id <=> b.id;
+    };
+    struct Case {
+        const char* name;
+        zq::Sort sort;
+        zq::Filter filter;
+        std::optional<zq::Filter> keep;
+    };
+    zq::Filter rated;
+    rated.rating = 3;
+    zq::Filter picks;
+    picks.flag = zm::Flag::Pick;
+    const Case cases[] = {
+        {"every photo, newest first", {zq::SortKey::CaptureDate, false, {}, 0}, {}, std::nullopt},
+        {"rated, by name", {zq::SortKey::FileName, true, {}, 0}, rated, std::nullopt},
+        {"picks by rating, rated kept", {zq::SortKey::Rating, false, {}, 0}, picks, rated},
+        {"shuffled", {zq::SortKey::Random, true, {}, 77}, {}, std::nullopt},
+        {"every photo kept while rated", {zq::SortKey::CaptureDate, true, {}, 0}, rated, zq::Filter{}},
+    };
+    // Sizes up to past the library's size, and within the change log.
+    static constexpr std::size_t SIZES[] = {1, 3, 200, 257, 1500, 4000, 9000};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RandomCatalog r(7);
+        zc::Catalog c = tied_catalog(r, 6000);
+        std::uint64_t next_new = 100'000;
+        const zq::Filter* keep = k.keep ? &*k.keep : nullptr;
+        std::vector<zm::PhotoId> by_sort = c.query(k.filter, k.sort);
+        std::vector<zm::PhotoId> by_order = c.query(k.filter, rating_first);
+        for (int step = 0; step < 14; ++step) {
+            const std::size_t size = SIZES[r.below(std::size(SIZES))];
+            const zc::ViewStamp before = c.stamp();
+            must_apply(c, random_batch(r, c, size, next_new));
+            const auto touched = c.touched_since(before);
+            ASSERT_TRUE(touched) << step;
+            const std::unordered_set<zm::PhotoId> held(by_sort.begin(), by_sort.end());
+            const auto expected = keep ? c.query_keeping(k.filter, k.sort, held, *keep) : c.query(k.filter, k.sort);
+            by_sort = c.follow(by_sort, *touched, k.filter, k.sort, keep);
+            ASSERT_EQ(by_sort, expected) << "step " << step << ", " << size << " changes";
+            const std::unordered_set<zm::PhotoId> held_by_order(by_order.begin(), by_order.end());
+            const auto expected_by_order = keep ? c.query_keeping(k.filter, rating_first, held_by_order, *keep)
+                                                : c.query(k.filter, rating_first);
+            by_order = c.follow(by_order, *touched, k.filter, rating_first, keep);
+            ASSERT_EQ(by_order, expected_by_order) << "step " << step << ", " << size << " changes";
+        }
+    }
+}
+
+// Photos inserted one at a time, each before the first photo that does not sort strictly
+// before it: the order a followed list keeps for photos that tie.
+std::vector<zm::PhotoId> one_at_a_time(const zc::Catalog& c, const std::vector<zm::PhotoId>& previous,
+                                       const std::vector<zm::PhotoId>& touched, const zq::Filter& filter,
+                                       zc::PhotoOrder order) {
+    const auto shown = c.query(filter, order);
+    const std::unordered_set<zm::PhotoId> belongs(shown.begin(), shown.end());
+    std::vector<zm::PhotoId> result;
+    for (const zm::PhotoId id : previous)
+        if (!std::binary_search(touched.begin(), touched.end(), id)) result.push_back(id);
+    for (const zm::PhotoId t : touched) {
+        if (!belongs.contains(t)) continue;
+        const zm::Photo& photo = *c.find_photo(t);
+        const auto at = std::partition_point(result.begin(), result.end(), [&](zm::PhotoId e) {
+            const zm::Photo* other = c.find_photo(e);
+            return other && order(*other, photo) < 0;
+        });
+        result.insert(at, t);
+    }
+    return result;
+}
+
+TEST(CatalogFollowBatch, TiesLandWhereOneAtATimeInsertionPutsThem) {
+    // Rating alone: most photos tie, and a batch brings in many that tie with each other.
+    const auto by_rating = [](const zm::Photo& a, const zm::Photo& b) -> std::weak_ordering {
+        return b.rating <=> a.rating;
+    };
+    RandomCatalog r(11);
+    zc::Catalog c = tied_catalog(r, 400);
+    std::uint64_t next_new = 10'000;
+    zq::Filter rated;
+    rated.rating = 2;
+    std::vector<zm::PhotoId> view = c.query(rated, by_rating);
+    for (const std::size_t size : {1, 5, 60, 300}) {
+        const zc::ViewStamp before = c.stamp();
+        must_apply(c, random_batch(r, c, size, next_new));
+        const auto touched = c.touched_since(before);
+        ASSERT_TRUE(touched);
+        const auto expected = one_at_a_time(c, view, *touched, rated, by_rating);
+        view = c.follow(view, *touched, rated, by_rating);
+        ASSERT_EQ(view, expected) << size << " changes";
+    }
+}
+
+TEST(CatalogFollowBatch, ABatchWithinTheLogIsAnswered) {
+    // The log holds a whole 10,000-photo batch, so a view follows it instead of querying again.
+    zc::Catalog c;
+    zo::Batch adds;
+    for (std::uint64_t id = 1; id <= 12'000; ++id) adds.ops.push_back(zo::AddPhoto{photo_with_id(id)});
+    must_apply(c, adds);
+    const zq::Sort sort;
+    const auto before_view = c.query(zq::Filter{}, sort);
+    const zc::ViewStamp before = c.stamp();
+    zo::Batch deletes;
+    for (std::uint64_t id = 1; id <= 10'000; ++id) deletes.ops.push_back(zo::SetDeleted{zm::PhotoId{id}, true});
+    must_apply(c, deletes);
+    const auto touched = c.touched_since(before);
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(touched->size(), 10'000u);
+    const auto followed = c.follow(before_view, *touched, zq::Filter{}, sort);
+    EXPECT_EQ(followed.size(), 2'000u);
+    EXPECT_EQ(followed, c.query(zq::Filter{}, sort));
+}
+
+TEST(PhotoIdSet, DenseAndSparseIdsAnswerAlike) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> in;
+        std::vector<std::uint64_t> out;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 1, 64}},
+        {"dense, word edges", {1, 63, 64, 65, 127, 128}, {0, 2, 62, 66, 126, 129, 100'000}},
+        {"dense, unsorted with repeats", {9, 3, 9, 5000, 3}, {4, 8, 10, 4999, 5001}},
+        {"sparse: ids far above the count", {7, 1ull << 40, UINT64_MAX}, {0, 8, (1ull << 40) + 1, UINT64_MAX - 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<zm::PhotoId> ids;
+        for (const auto v : k.in) ids.push_back(zm::PhotoId{v});
+        const zm::PhotoIdSet set(ids);
+        for (const auto v : k.in) EXPECT_TRUE(set.contains(zm::PhotoId{v})) << v;
+        for (const auto v : k.out) EXPECT_FALSE(set.contains(zm::PhotoId{v})) << v;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <optional>
 
 #include "core/filter_seam.h"
 #include "query/prepared_texts.h"
 #include "query/sort_keys.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/model/photo_id_set.h"
 
 namespace zorva::catalog {
 namespace {
@@ -73,6 +75,138 @@ private:
     seam::Prepared prepared_;
     seam::Prepared keep_prepared_;
 };
+
+// The record filed under the id, found in the id-ordered list: where the ids run without
+// gaps up to it, at once.
+const model::Photo* listed_photo(const index::PhotoList& list, PhotoId id) {
+    if (list.empty() || id < list.front().first) return nullptr;
+    const std::uint64_t guess = id.value - list.front().first.value;
+    if (guess < list.size() && list[guess].first == id) return list[guess].second;
+    const auto it = std::lower_bound(list.begin(), list.end(), id, [](const Entry& e, PhotoId x) { return e.first < x; });
+    return it != list.end() && it->first == id ? it->second : nullptr;
+}
+
+// A touched photo that belongs in the followed list, and where it stood among the photos
+// kept (none when it was not in the list).
+struct Coming {
+    PhotoId id;
+    const model::Photo* photo;
+    std::size_t was_at;
+    std::size_t place = 0;  // the kept photo it goes before (the count kept: the end)
+};
+constexpr std::size_t NOT_SHOWN = static_cast<std::size_t>(-1);
+
+// A previous result brought up to date in one pass: the touched photos taken out, then
+// those that belong in it merged in where one by one insertion would put each: before the
+// first photo that does not sort strictly before it (a photo gone from the catalog counts as
+// not before it). A photo whose place is still right (between its old neighbours) costs two
+// comparisons; the others are put in order (`arrange`) and found by galloping. Linear in
+// the list, whatever the batch.
+// The records compared lie far apart in memory: `fetch(photo, texts)` asks for what the order
+// reads of a photo some comparisons ahead, the record first, the texts it points to later.
+template <class Arrange, class Fetch>
+std::vector<PhotoId> follow_in(const Catalog& catalog, const index::PhotoList& list,
+                               const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
+                               const query::Filter& filter, PhotoOrder order, const query::Filter* keep,
+                               Arrange&& arrange, Fetch&& fetch) {
+    const model::PhotoIdSet marks(touched);
+    std::vector<std::size_t> was_at(touched.size(), NOT_SHOWN);
+    std::vector<PhotoId> kept;
+    kept.reserve(previous.size());
+    for (const PhotoId id : previous) {
+        if (!marks.contains(id)) {
+            kept.push_back(id);
+            continue;
+        }
+        const auto t = static_cast<std::size_t>(std::lower_bound(touched.begin(), touched.end(), id) - touched.begin());
+        if (was_at[t] == NOT_SHOWN) was_at[t] = kept.size();
+    }
+
+    const seam::Prepared prepared = seam::prepare(filter);
+    std::optional<seam::Prepared> keep_prepared;
+    if (keep) keep_prepared = seam::prepare(*keep);
+    std::vector<Coming> coming;
+    for (std::size_t i = 0; i < touched.size(); ++i) {
+        const model::Photo* photo = listed_photo(list, touched[i]);
+        if (!photo) continue;
+        if (seam::matches_in(filter, *photo, catalog, prepared) ||
+            (keep && was_at[i] != NOT_SHOWN && seam::matches_in(*keep, *photo, catalog, *keep_prepared)))
+            coming.push_back({touched[i], photo, was_at[i]});
+    }
+    if (coming.empty()) return kept;
+
+    const std::size_t n = kept.size();
+    const auto before = [&](std::size_t i, const model::Photo& photo) {
+        const model::Photo* other = listed_photo(list, kept[i]);
+        return other && order(*other, photo) < 0;
+    };
+    // The photo and its old neighbours, which its place is checked against first.
+    const auto compared = [&](const Coming& c, bool texts) {
+        fetch(*c.photo, texts);
+        if (c.was_at == NOT_SHOWN) return;
+        if (c.was_at > 0)
+            if (const model::Photo* p = listed_photo(list, kept[c.was_at - 1])) fetch(*p, texts);
+        if (c.was_at < n)
+            if (const model::Photo* p = listed_photo(list, kept[c.was_at])) fetch(*p, texts);
+    };
+    constexpr std::size_t RECORDS_AHEAD = 16, TEXTS_AHEAD = 8;
+    std::vector<Coming> placed, moved;
+    placed.reserve(coming.size());
+    for (std::size_t k = 0; k < coming.size(); ++k) {
+        if (k + RECORDS_AHEAD < coming.size()) compared(coming[k + RECORDS_AHEAD], false);
+        if (k + TEXTS_AHEAD < coming.size()) compared(coming[k + TEXTS_AHEAD], true);
+        Coming c = coming[k];
+        const std::size_t w = c.was_at;
+        if (w != NOT_SHOWN && (w == 0 || before(w - 1, *c.photo)) && (w == n || !before(w, *c.photo))) {
+            c.place = w;
+            placed.push_back(c);
+        } else {
+            moved.push_back(c);
+        }
+    }
+    // The others in order, each found by galloping from where the one before it went, then
+    // halving between the last two probes.
+    arrange(moved);
+    std::size_t at = 0;
+    for (Coming& c : moved) {
+        std::size_t low = at, probe = at, step = 1;
+        while (probe < n && before(probe, *c.photo)) {
+            low = probe + 1;
+            probe = at + step;
+            step *= 2;
+        }
+        std::size_t high = std::min(probe, n);
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (before(mid, *c.photo)) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        c.place = at = low;
+        placed.push_back(c);
+    }
+    // Photos bound for one place go in their own order, ties as one by one insertion would
+    // leave them: the latest id first.
+    std::sort(placed.begin(), placed.end(), [&](const Coming& x, const Coming& y) {
+        if (x.place != y.place) return x.place < y.place;
+        const auto o = order(*x.photo, *y.photo);
+        return o < 0 || (o == 0 && x.id > y.id);
+    });
+
+    std::vector<PhotoId> result;
+    result.reserve(n + placed.size());
+    at = 0;
+    for (const Coming& c : placed) {
+        result.insert(result.end(), kept.begin() + static_cast<std::ptrdiff_t>(at),
+                      kept.begin() + static_cast<std::ptrdiff_t>(c.place));
+        result.push_back(c.id);
+        at = c.place;
+    }
+    result.insert(result.end(), kept.begin() + static_cast<std::ptrdiff_t>(at), kept.end());
+    return result;
+}
 
 }  // namespace
 
@@ -152,35 +286,42 @@ std::size_t Catalog::count(const query::Filter& filter) const {
 std::vector<PhotoId> Catalog::follow(const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
                                      const query::Filter& filter, PhotoOrder order,
                                      const query::Filter* keep) const {
-    const auto is_touched = [&](PhotoId id) { return std::binary_search(touched.begin(), touched.end(), id); };
-    std::unordered_set<PhotoId> was_visible;
-    std::vector<PhotoId> result;
-    result.reserve(previous.size() + touched.size());
-    for (PhotoId id : previous) {
-        if (is_touched(id)) {
-            was_visible.insert(id);
-        } else {
-            result.push_back(id);
-        }
-    }
-    const seam::Prepared prepared = seam::prepare(filter);
-    std::optional<seam::Prepared> keep_prepared;
-    if (keep) keep_prepared = seam::prepare(*keep);
-    for (PhotoId t : touched) {
-        const model::Photo* photo = find_photo(t);
-        if (!photo) continue;
-        const bool in = seam::matches_in(filter, *photo, *this, prepared) ||
-                        (keep && was_visible.contains(t) && seam::matches_in(*keep, *photo, *this, *keep_prepared));
-        if (!in) continue;
-        // The first place whose photo does not sort strictly before t's; a photo gone
-        // from the catalog counts as not before it.
-        auto at = std::partition_point(result.begin(), result.end(), [&](PhotoId e) {
-            const model::Photo* other = find_photo(e);
-            return other && order(*other, *photo) < 0;
-        });
-        result.insert(at, t);
-    }
-    return result;
+    return follow_in(*this, indexes().photo_list(photos_), previous, touched, filter, order, keep,
+                     [&](std::vector<Coming>& coming) {
+                         // Ties as one by one insertion would leave them: the latest id first.
+                         std::sort(coming.begin(), coming.end(), [&](const Coming& a, const Coming& b) {
+                             const auto c = order(*a.photo, *b.photo);
+                             return c < 0 || (c == 0 && a.id > b.id);
+                         });
+                     },
+                     [](const model::Photo& p, bool texts) {
+                         if (!texts) __builtin_prefetch(&p);
+                     });
+}
+
+std::vector<PhotoId> Catalog::follow(const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
+                                     const query::Filter& filter, const query::Sort& sort,
+                                     const query::Filter* keep) const {
+    const auto order = [&](const model::Photo& a, const model::Photo& b) { return std::weak_ordering(sort.order(a, b)); };
+    return follow_in(*this, indexes().photo_list(photos_), previous, touched, filter, order, keep,
+                     [&](std::vector<Coming>& coming) {
+                         // No two photos tie in the browser's sort.
+                         std::vector<const model::Photo*> photos;
+                         photos.reserve(coming.size());
+                         for (const auto& c : coming) photos.push_back(c.photo);
+                         const auto at = sort.arrangement(photos);
+                         std::vector<Coming> sorted;
+                         sorted.reserve(coming.size());
+                         for (const std::size_t i : at) sorted.push_back(coming[i]);
+                         coming = std::move(sorted);
+                     },
+                     [reads = query::detail::SortKeys(sort, 0)](const model::Photo& p, bool texts) {
+                         if (texts) {
+                             reads.fetch_texts(p);
+                         } else {
+                             reads.fetch_record(p);
+                         }
+                     });
 }
 
 }  // namespace zorva::catalog

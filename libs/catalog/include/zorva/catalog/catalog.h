@@ -70,7 +70,7 @@ using PhotoOrder = json::FunctionRef<std::weak_ordering(const model::Photo&, con
 
 class Catalog {
 public:
-    static constexpr std::size_t CHANGE_LOG_LIMIT = 8192;
+    static constexpr std::size_t CHANGE_LOG_LIMIT = 65536;
     static constexpr std::size_t HISTORY_LIMIT = 200;
 
     // The catalog of a new library: empty, every id counter at 1.
@@ -153,9 +153,13 @@ public:
     std::size_t count(const query::Filter& filter) const;
     // A previous result of the same filter, order and keep filter brought up to date for
     // the touched photos (ascending, as touched_since gives them), without walking the
-    // catalog.
+    // catalog: one pass over the list, however many photos changed.
     std::vector<PhotoId> follow(const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
                                 const query::Filter& filter, PhotoOrder order,
+                                const query::Filter* keep = nullptr) const;
+    // The same with the browser's sort, whose compact keys order the photos that come in.
+    std::vector<PhotoId> follow(const std::vector<PhotoId>& previous, const std::vector<PhotoId>& touched,
+                                const query::Filter& filter, const query::Sort& sort,
                                 const query::Filter* keep = nullptr) const;
 
     // ---- repair and permanent deletion ----
