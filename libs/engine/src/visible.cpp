@@ -19,9 +19,6 @@ namespace {
 using Kind = view::LibrarySource::Kind;
 using catalog::query::Filter;
 
-// At most this many photos changed since the last list: update it instead of querying.
-constexpr std::size_t FOLLOW_LIMIT = 256;
-
 std::string optional_text(const std::optional<std::string>& text) {
     return text ? "Some(" + json::quoted(*text) + ")" : std::string("None");
 }
@@ -125,12 +122,9 @@ const std::vector<PhotoId>& Session::visible() {
     const Filter* keep_filter = keep ? &*keep : nullptr;
     std::optional<std::vector<PhotoId>> list;
     if (snapshot && !full_required) {
-        const auto changed = library.catalog.touched_since(snapshot->stamp);
-        if (changed && changed->size() <= FOLLOW_LIMIT) {
-            const auto order = [&](const catalog::model::Photo& a, const catalog::model::Photo& b) {
-                return std::weak_ordering(library.view.sort.order(a, b));
-            };
-            list = library.catalog.follow(*snapshot->ids, *changed, vf, order, keep_filter);
+        // The list is updated in one pass whenever the change log can say what changed.
+        if (const auto changed = library.catalog.touched_since(snapshot->stamp)) {
+            list = library.catalog.follow(*snapshot->ids, *changed, vf, library.view.sort, keep_filter);
             ++library.view.followed;
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -128,6 +129,85 @@ TEST(Visible, IncrementalListEqualsAFullQueryAfterRandomEdits) {
             }
         }
     }
+}
+
+TEST(Visible, LargeBatchesAreFollowedToTheFullQuery) {
+    // Batches of hundreds to thousands of photos, as one command changes a large selection:
+    // the list follows the change log, and comes out as a full query would have it.
+    zorva::catalog::query::Filter rated;
+    rated.rating = 3;
+    struct Case {
+        const char* name;
+        LibrarySource source;
+        bool hold;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"all photos", LibrarySource::of(Kind::All), false, false},
+        {"all photos, rated", LibrarySource::of(Kind::All), false, true},
+        {"all photos, rated and held", LibrarySource::of(Kind::All), true, true},
+        {"recently deleted", LibrarySource::of(Kind::RecentlyDeleted), false, false},
+        {"picks, held", LibrarySource::of(Kind::Picks), true, false},
+    };
+    for (const Case& k : cases) {
+        auto s = library_of(3000);
+        s.library.view.source = k.source;
+        s.library.view.hold = k.hold;
+        if (k.bar) s.library.view.filter = rated;
+        (void)s.visible();
+        std::mt19937 rng(99);
+        for (int step = 0; step < 8; ++step) {
+            zo::Batch batch;
+            const std::uint64_t every = 1 + rng() % 6;
+            const std::uint64_t kind = rng() % 4;
+            for (std::uint64_t id = 1 + rng() % every; id <= 3000; id += every) {
+                const zm::PhotoId pid{id};
+                switch (kind) {
+                    case 0: batch.ops.push_back(zo::SetRating{pid, static_cast<std::uint8_t>(rng() % 6)}); break;
+                    case 1: batch.ops.push_back(zo::SetDeleted{pid, rng() % 2 == 0}); break;
+                    case 2: batch.ops.push_back(zo::SetFlag{pid, rng() % 2 ? zm::Flag::Pick : zm::Flag::None}); break;
+                    default:
+                        batch.ops.push_back(zo::SetCaptured{pid, "2024-05-0" + std::to_string(1 + rng() % 9) + "T09:00:00"});
+                }
+            }
+            const std::size_t changed = batch.ops.size();
+            ASSERT_TRUE(s.library.catalog.apply(std::move(batch)));
+            const auto followed = s.library.view.followed;
+            const auto before = s.library.view.held;
+            const auto incremental = s.visible_cloned();
+            EXPECT_EQ(s.library.view.followed, followed + 1) << k.name << " step " << step;
+            ASSERT_EQ(ids(incremental), ids(full_recomputation(s, before)))
+                << k.name << " step " << step << ", " << changed << " photos changed";
+        }
+    }
+}
+
+TEST(Visible, DeletingALargeSelectionFollowsTheList) {
+    auto s = library_of(3000);
+    std::vector<std::uint64_t> chosen;
+    for (std::uint64_t id = 2; id <= 3000; id += 3) {
+        s.library.view.selection.push_back(zm::PhotoId{id});
+        chosen.push_back(id);
+    }
+    s.library.view.active = zm::PhotoId{2};
+    const auto shown_before = s.visible_cloned();
+    const auto worked_out = s.library.view.worked_out;
+    ASSERT_TRUE(s.execute("photo.delete", json::object()));
+    EXPECT_EQ(s.library.view.worked_out, worked_out);
+    const auto before = s.library.view.held;
+    const auto shown = s.visible_cloned();
+    EXPECT_EQ(ids(shown), ids(full_recomputation(s, before)));
+    EXPECT_EQ(shown.size(), 3000 - chosen.size());
+    for (const auto id : chosen) EXPECT_EQ(std::count(shown.begin(), shown.end(), zm::PhotoId{id}), 0) << id;
+    // The selection is repaired from the new list: the photo after the one looked at.
+    const auto at = std::find(shown_before.begin(), shown_before.end(), zm::PhotoId{2});
+    ASSERT_NE(at, shown_before.end());
+    std::optional<zm::PhotoId> next;
+    for (auto it = at; it != shown_before.end() && !next; ++it)
+        if (it->value % 3 != 2) next = *it;
+    ASSERT_TRUE(next);
+    EXPECT_EQ(s.library.view.active, next);
+    EXPECT_EQ(ids(s.library.view.selection), (std::vector<std::uint64_t>{next->value}));
 }
 
 TEST(Visible, SameListAndGenerationUntilTheCatalogChanges) {

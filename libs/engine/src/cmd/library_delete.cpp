@@ -2,11 +2,11 @@
 // data kept) and restored, or removed from the catalog for good. No file is touched.
 
 #include <algorithm>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "library.h"
+#include "zorva/catalog/model/photo_id_set.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::library {
@@ -38,8 +38,7 @@ void select_after_deletion(Session& s, std::span<const PhotoId> before) {
         const auto at = std::find(before.begin(), before.end(), *view.active);
         if (at != before.end()) was_at = static_cast<std::size_t>(at - before.begin());
     }
-    const auto& now_shown = s.visible();
-    const std::unordered_set<PhotoId> shown(now_shown.begin(), now_shown.end());
+    const catalog::model::PhotoIdSet shown(s.visible());
     std::erase_if(view.selection, [&](PhotoId id) { return !shown.contains(id); });
     if (view.active && shown.contains(*view.active)) return;
     if (!view.selection.empty()) {
