@@ -88,9 +88,11 @@ std::pair<float, float> weights(const std::vector<A>& actions) {
     return {upper->height.value_or(0), lower->height.value_or(0)};
 }
 
-std::vector<A> drag_divider(DockFrames& f, const L& l, float by) {
+// Pressed `below` points under the band's middle (on the lower entry's header when positive).
+std::vector<A> drag_divider(DockFrames& f, const L& l, float by, float below = -2) {
     f.frame(l);
-    const kit::Pos2 p = f.widget("Resize panels")->rect.center() - kit::Vec2{0, 2};
+    f.frame(l);
+    const kit::Pos2 p = f.widget("Resize panels")->rect.center() + kit::Vec2{0, below};
     f.frame(l, down(p));
     return f.frame(l, at({p.x, p.y + by}));
 }
@@ -101,11 +103,13 @@ TEST(DockStack, DraggingADividerKeepsThePairsWeight) {
         std::map<Id, SizeLimits> sizes;
         float by;
         float upper;  // the upper entry's weight after the drag
+        float below = -2;
     };
     // 348 points of bodies for a weight of 80: 4.35 points per unit.
     const Case cases[] = {
         {"30 points down", {}, 30, 40 + 30 / 4.35f},
         {"30 points up", {}, -30, 40 - 30 / 4.35f},
+        {"pressed on the edge of the header below it", {}, 30, 40 + 30 / 4.35f, 3},
         {"stopped by the lower minimum", {{"b", {0, 300, 1e6f, 1e6f}}}, 100, 48 / 4.35f},
         {"stopped by the upper maximum", {{"a", {0, 0, 1e6f, 190}}}, 100, 190 / 4.35f},
         // 100 and 500 do not fit in 348: scaled to 58 and 290, the divider goes to 58.
@@ -116,7 +120,7 @@ TEST(DockStack, DraggingADividerKeepsThePairsWeight) {
         SCOPED_TRACE(c.what);
         DockFrames f;
         f.sizes = c.sizes;
-        const auto [upper, lower] = weights(drag_divider(f, layout(st({open("a"), open("b")})), c.by));
+        const auto [upper, lower] = weights(drag_divider(f, layout(st({open("a"), open("b")})), c.by, c.below));
         EXPECT_NEAR(upper, c.upper, 1e-3);
         EXPECT_NEAR(upper + lower, 80, 1e-3) << "the pair keeps its sum";
     }

@@ -47,7 +47,8 @@ ResizeOutcome ResizeHandle::show(kit::Ui& ui) const {
     }
     const bool horizontal = axis == geometry::SplitAxis::Horizontal;
     const kit::Rect hit = area();
-    ResizeOutcome out{ui.interact(hit, id, kit::Sense{false, true, true}), 0};
+    const kit::Sense sense{false, true, true};
+    ResizeOutcome out{ui.interact(hit, id, over ? sense.above() : sense), 0};
     kit::Response& r = out.response;
     float delta = 0;
     if (r.enabled) {

@@ -92,6 +92,7 @@ void Renderer<P>::stack(kit::Ui& ui, const model::Stack<P>& st, Rect rect) {
         handle.hover_color = handle.drag_color = handle.focus_color = style_.accent_color;
         handle.hit_margin = 3;
         handle.step = 8;
+    handle.over = true;
         handle.axis = layout::geometry::SplitAxis::Vertical;
         const auto moved = handle.show(ui);
         own(handle.id);

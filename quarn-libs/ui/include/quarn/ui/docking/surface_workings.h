@@ -91,6 +91,7 @@ void Renderer<P>::node(kit::Ui& ui, const model::Node<P>& node, Rect rect, std::
     handle.hover_color = handle.drag_color = handle.focus_color = style_.accent_color;
     handle.hit_margin = 3;
     handle.step = 8;
+    handle.over = true;
     handle.axis = s.axis;
     const auto moved = handle.show(ui);
     own(handle.id);

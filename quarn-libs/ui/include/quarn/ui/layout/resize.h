@@ -40,6 +40,9 @@ struct ResizeHandle {
     // The zoom of the layer it is drawn in: a pointer movement in screen points is divided
     // by it (the toolkit's layers are never transformed, so the caller says).
     float zoom = 1;
+    // Drawn over the widgets before it (a band across their edges): a press in its area goes
+    // to it rather than to them.
+    bool over = false;
 
     // Bad geometry or settings disable the handle for the frame: no interaction, no delta.
     ResizeOutcome show(kit::Ui& ui) const;
