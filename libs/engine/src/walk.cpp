@@ -1,9 +1,21 @@
 #include "zorva/engine/walk.h"
 
-#include "zorva/engine/write_places.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <string>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+#include "zorva/base/ascii.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/write_places.h"
 
 namespace zorva::engine::walk {
 namespace {
@@ -11,66 +23,173 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Pending {
-    fs::path path;
-    std::size_t depth = 0;  // of the folder holding it
+    std::string path;
+    std::size_t depth = 0;
+    bool folder = false;
 };
 
-// The folder's entries without those beginning with ".", in byte order of their names.
-std::vector<fs::path> entries_of(const fs::path& folder) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return out;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        const auto name = it->path().filename().native();
-        if (name.empty() || name.front() == '.') continue;
-        out.push_back(it->path());
-    }
-    std::sort(out.begin(), out.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+struct Child {
+    std::string path;
+    std::size_t name_at = 0;  // where the name starts in `path`
+    bool folder = false;
+};
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// All links resolved; none when the path cannot be resolved.
+std::optional<std::string> real_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string out;
+    out.reserve(folder.size() + 1 + name.size());
+    out += folder;
+    if (!folder.empty() && folder.back() != '/') out += '/';
+    out += name;
     return out;
 }
 
+class Walker {
+public:
+    Walker(const std::optional<fs::path>& skip, std::size_t max_depth, std::size_t max_entries,
+           const Listener& listener, const FileTest& test)
+        : skip_(skip), max_depth_(max_depth), max_entries_(max_entries), listener_(listener), test_(test) {
+        if (skip_)
+            if (auto resolved = real_path(skip_->native())) skip_real_ = fs::path(std::move(*resolved));
+    }
+
+    Walked run(const fs::path& root) {
+        if (auto resolved = real_path(root.native())) visited_.insert(std::move(*resolved));
+        stack_.push_back({root.native(), 0, true});
+        while (!stack_.empty()) {
+            Pending next = std::move(stack_.back());
+            stack_.pop_back();
+            if (!next.folder) {
+                fs::path file(std::move(next.path));
+                if (test_(file)) out_.files.push_back(std::move(file));
+            } else if (!skipped(next.path)) {
+                read_folder(next);
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    bool skipped(const std::string& path) const {
+        if (!skip_) return false;
+        if (fs::path(path) == *skip_) return true;
+        if (!skip_real_) return false;
+        const auto resolved = real_path(path);
+        return resolved && originals::within(fs::path(*resolved), *skip_real_);
+    }
+
+    // What a link leads to: a folder to walk (its target new to the walk), a file, or nothing.
+    enum class Follow { Folder, File, Drop };
+    Follow follow_link(const std::string& path) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return Follow::File;
+        auto resolved = real_path(path);
+        if (!resolved || !visited_.insert(std::move(*resolved)).second) return Follow::Drop;
+        return Follow::Folder;
+    }
+
+    void read_folder(const Pending& folder) {
+        if (folder.depth >= max_depth_) {
+            out_.truncated = true;
+            return;
+        }
+        const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.c_str()));
+        if (!dir) return;
+        const int fd = ::dirfd(dir.get());
+        std::vector<Listed> listing;
+        bool complete = true;
+        children_.clear();
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                if (errno != 0) complete = false;  // the rest of the folder cannot be read
+                break;
+            }
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            if (out_.entries >= max_entries_) {
+                out_.truncated = true;
+                complete = false;
+                break;
+            }
+            ++out_.entries;
+            const bool hidden = name.front() == '.';
+            if (hidden && !listener_) continue;
+
+            std::optional<EntryKind> kind;  // none: its type could not be read
+            bool link = false;
+            switch (entry->d_type) {
+                case DT_REG: kind = EntryKind::File; break;
+                case DT_DIR: kind = EntryKind::Dir; break;
+                case DT_LNK: kind = EntryKind::Other; link = true; break;
+                case DT_UNKNOWN: {
+                    struct stat st {};
+                    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+                    link = S_ISLNK(st.st_mode);
+                    kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Dir : EntryKind::Other;
+                    break;
+                }
+                default: kind = EntryKind::Other;
+            }
+            if (listener_) listing.push_back({std::string(name), kind.value_or(EntryKind::Other)});
+            if (hidden || !kind) continue;
+
+            std::string path = joined(folder.path, name);
+            const std::size_t name_at = path.size() - name.size();
+            bool child_folder = *kind == EntryKind::Dir;
+            if (link) {
+                const Follow follow = follow_link(path);
+                if (follow == Follow::Drop) continue;
+                child_folder = follow == Follow::Folder;
+            }
+            children_.push_back({std::move(path), name_at, child_folder});
+        }
+        if (listener_) listener_(fs::path(folder.path), std::move(listing), complete);
+        // Siblings share their folder's text, so ordering by name orders by path.
+        std::sort(children_.begin(), children_.end(), [](const Child& a, const Child& b) {
+            return std::string_view(a.path).substr(a.name_at) < std::string_view(b.path).substr(b.name_at);
+        });
+        for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+            stack_.push_back({std::move(it->path), folder.depth + 1, it->folder});
+    }
+
+    const std::optional<fs::path>& skip_;
+    std::optional<fs::path> skip_real_;
+    std::size_t max_depth_;
+    std::size_t max_entries_;
+    const Listener& listener_;
+    const FileTest& test_;
+    std::unordered_set<std::string> visited_;
+    std::vector<Pending> stack_;
+    std::vector<Child> children_;
+    Walked out_;
+};
+
 }  // namespace
 
-Walked walk(const fs::path& start, const std::function<bool(const fs::path&)>& keep) {
-    Walked walked;
-    std::error_code ec;
-    const fs::path tree = fs::canonical(start, ec);
-    if (ec) return walked;
+Walked walk(const fs::path& root, const std::optional<fs::path>& skip, std::size_t max_depth,
+            std::size_t max_entries, const Listener& listener, const FileTest& test) {
+    return Walker(skip, max_depth, max_entries, listener, test).run(root);
+}
 
-    std::vector<Pending> stack;
-    const auto push_contents = [&](const fs::path& folder, std::size_t depth) {
-        auto entries = entries_of(folder);
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) stack.push_back({std::move(*it), depth});
-    };
-    push_contents(start, 0);
-    std::size_t seen = 0;
-    while (!stack.empty()) {
-        if (seen == MAX_ENTRIES) {
-            walked.cut_short = true;
-            break;
-        }
-        ++seen;
-        const Pending entry = std::move(stack.back());
-        stack.pop_back();
-        const auto status = fs::symlink_status(entry.path, ec);
-        if (ec) continue;
-        if (fs::is_symlink(status)) {
-            // Only a file of the tree itself, reached under another name.
-            const auto target = fs::status(entry.path, ec);
-            if (ec || !fs::is_regular_file(target)) continue;
-            const auto resolved = fs::canonical(entry.path, ec);
-            if (ec || !originals::within(resolved, tree)) continue;
-            if (keep(entry.path)) walked.files.push_back(entry.path);
-        } else if (fs::is_directory(status)) {
-            if (entry.depth + 1 <= MAX_DEPTH) push_contents(entry.path, entry.depth + 1);
-        } else if (keep(entry.path)) {
-            walked.files.push_back(entry.path);
-        }
-    }
-    return walked;
+bool is_preset_file(const fs::path& path) {
+    static constexpr std::array<std::string_view, 7> EXTENSIONS = {"xmp",      "zip",       "lmp",       "bnpreset",
+                                                                   "bneffect", "mplumpack", "lrtemplate"};
+    const std::string ext = path.extension().native();
+    if (ext.size() < 2) return false;
+    const std::string lower = base::ascii_lower(base::to_valid_utf8(ext.substr(1)));
+    return std::ranges::find(EXTENSIONS, lower) != EXTENSIONS.end();
 }
 
 }  // namespace zorva::engine::walk

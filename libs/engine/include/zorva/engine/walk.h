@@ -1,28 +1,57 @@
 #pragma once
-// The folder walker every feature that gathers files from a folder tree uses.
+// The one folder walker: every feature that gathers files from a folder tree uses it.
+// Bounded in depth and in the directory entries it reads, it skips hidden entries, follows
+// links to folders without looping, can leave one folder out and can hand every folder's
+// full listing to a listener. It never fails: what cannot be read is passed over.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zorva::engine::walk {
 
-// Folders more than this many levels below the start are not opened.
-inline constexpr std::size_t MAX_DEPTH = 31;
-// The walk stops after this many entries.
+// What every caller passes: folders this deep are not read (the root has depth 0) ...
+inline constexpr std::size_t MAX_DEPTH = 32;
+// ... and no more directory entries than this are read in all.
 inline constexpr std::size_t MAX_ENTRIES = 1'000'000;
 
-struct Walked {
-    std::vector<std::filesystem::path> files;  // kept by the caller's test, in walk order
-    bool cut_short = false;                    // MAX_ENTRIES was reached
+// An entry's own type: a symbolic link is Other whatever it points to, as is an entry whose
+// type could not be read.
+enum class EntryKind : std::uint8_t { File = 0, Dir = 1, Other = 2 };
+
+struct Listed {
+    std::string name;  // the entry's name as the system gave it (any bytes)
+    EntryKind kind = EntryKind::Other;
+    friend bool operator==(const Listed&, const Listed&) = default;
 };
 
-// Depth first: each folder's entries, those beginning with "." left out, in ascending byte
-// order of their names, a folder's contents before its next sibling. The walk stays inside
-// the named tree: a link to a folder is never followed, and a link to a file counts as a
-// file only when that file lies inside the tree too. An entry whose kind can't be read, a
-// folder that can't be read and a link that can't be resolved are passed over.
-Walked walk(const std::filesystem::path& start, const std::function<bool(const std::filesystem::path&)>& keep);
+// Called once per folder opened, after it was read and before its children are visited:
+// the folder as reached, its entries in the system's order (hidden ones included), and
+// whether the listing is complete (false when an entry could not be read or the entry
+// limit stopped the folder).
+using Listener = std::function<void(const std::filesystem::path& folder, std::vector<Listed> listing, bool complete)>;
+using FileTest = std::function<bool(const std::filesystem::path&)>;
+
+struct Walked {
+    std::vector<std::filesystem::path> files;  // accepted by the file test, in walk order
+    std::size_t entries = 0;                   // directory entries read
+    bool truncated = false;                    // a limit left something unread
+};
+
+// Depth first, each folder's children in ascending name order, a subfolder's content before
+// its next sibling. Files reached through a link are reported under the link's path; a link
+// to a folder already walked through a link (or to the root) is dropped. A broken link is
+// offered to the file test as a file. `skip` leaves out that folder and everything below it,
+// also when reached under another spelling or through a link.
+Walked walk(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
+            std::size_t max_depth, std::size_t max_entries, const Listener& listener, const FileTest& test);
+
+// The preset files a preset import takes from a folder: extension "xmp", "zip", "lmp",
+// "bnpreset", "bneffect", "mplumpack" or "lrtemplate" in any ASCII letter case.
+bool is_preset_file(const std::filesystem::path& path);
 
 }  // namespace zorva::engine::walk

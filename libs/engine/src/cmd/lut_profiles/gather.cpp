@@ -67,7 +67,8 @@ Gathered cube_files(std::span<const std::string> paths) {
         const fs::path path(given);
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            const auto walked = walk::walk(path, [](const fs::path& file) { return has_extension(file, ".cube"); });
+            const auto walked = walk::walk(path, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, {},
+                                           [](const fs::path& file) { return has_extension(file, ".cube"); });
             for (const auto& file : walked.files) read_text(out, file, text_of(file.parent_path().filename()));
         } else if (has_extension(path, ".zip")) {
             read_archive(out, path);

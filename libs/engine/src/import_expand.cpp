@@ -1,0 +1,71 @@
+#include "zorva/engine/import_expand.h"
+
+#include <array>
+#include <string_view>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "zorva/base/ascii.h"
+#include "zorva/base/log.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/import.h"
+
+namespace zorva::engine::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view TARGET = "zorva_engine::import";
+
+// Libraries of other programs and application bundles are folders to the walk, not photos.
+bool is_package_folder(const fs::path& name) {
+    static constexpr std::array<std::string_view, 4> PACKAGES = {"app", "aplibrary", "lrlibrary", "photoslibrary"};
+    const auto ext = name.extension().native();
+    if (ext.size() < 2) return false;
+    const auto lower = base::ascii_lower(std::string_view(ext).substr(1));
+    return std::ranges::find(PACKAGES, lower) != PACKAGES.end();
+}
+
+// Whether a folder between `folder` and the file (both excluded) is a package.
+bool inside_package(const fs::path& folder, const fs::path& file) {
+    const fs::path relative = file.lexically_relative(folder);
+    if (relative.empty()) return false;
+    auto last = std::prev(relative.end());
+    for (auto it = relative.begin(); it != last; ++it)
+        if (is_package_folder(*it)) return true;
+    return false;
+}
+
+}  // namespace
+
+Expanded expand_noting(std::span<const fs::path> sources, const std::optional<fs::path>& skip, std::size_t max_depth,
+                       std::size_t max_entries, const walk::Listener& noting) {
+    Expanded out;
+    std::unordered_set<std::string> seen;
+    const auto add = [&](std::string text) {
+        if (seen.insert(text).second) out.files.push_back(std::move(text));
+    };
+    for (const fs::path& source : sources) {
+        if (skip && source == *skip) continue;
+        std::error_code ec;
+        if (!fs::is_directory(source, ec)) {
+            add(base::to_valid_utf8(source.native()));
+            continue;
+        }
+        auto walked = walk::walk(source, skip, max_depth, max_entries, noting,
+                                 [](const fs::path& file) { return is_supported(file); });
+        if (walked.truncated) {
+            out.truncated = true;
+            base::log::warn(TARGET, fmt::format("import: stopped looking in {} after {} entries (limits: {} entries, {} "
+                                                "folder levels)",
+                                                base::to_valid_utf8(source.native()), walked.entries, max_entries,
+                                                max_depth));
+        }
+        for (const fs::path& file : walked.files)
+            if (!inside_package(source, file)) add(base::to_valid_utf8(file.native()));
+    }
+    return out;
+}
+
+}  // namespace zorva::engine::import
