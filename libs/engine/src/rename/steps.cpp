@@ -17,13 +17,11 @@ char32_t clean_name_char(char32_t c) {
 
 std::vector<std::string> folder_template_parts(std::string_view folder_template) {
     std::vector<std::string> parts;
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     std::size_t start = 0;
     while (start <= folder_template.size()) {
         const auto end = folder_template.find_first_of("/\\", start);
-        auto part = folder_template.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        while (!part.empty() && is_space(part.front())) part.remove_prefix(1);
-        while (!part.empty() && is_space(part.back())) part.remove_suffix(1);
+        const auto part = base::trim_white(
+            folder_template.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (!part.empty() && part != "." && part != "..") parts.emplace_back(part);
         if (end == std::string_view::npos) break;
         start = end + 1;

@@ -8,6 +8,7 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
+#include "name_parts.h"
 
 namespace zorva::engine::rename {
 namespace {
@@ -15,18 +16,6 @@ namespace {
 using catalog::model::Photo;
 
 constexpr unsigned MAX_SEQ_WIDTH = 9;
-
-struct NameParts {
-    std::string_view stem;
-    std::string_view ext;
-};
-
-// A name whose only '.' starts it, or that has none, is all stem.
-NameParts split_name(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {name, {}};
-    return {name.substr(0, dot), name.substr(dot + 1)};
-}
 
 unsigned seq_width(std::optional<std::string_view> arg, unsigned fallback) {
     if (!arg || arg->empty() || *arg == "+" || *arg == "-") return std::min(fallback, MAX_SEQ_WIDTH);
@@ -88,7 +77,7 @@ std::string folder_name(const Photo& photo) {
 
 std::optional<std::string> builtin(std::string_view name, std::optional<std::string_view> arg, const Photo& photo,
                                    std::uint64_t sequence, unsigned default_width) {
-    const NameParts parts = split_name(photo.file_name);
+    const NameParts parts = split_file_name(photo.file_name);
     if (name == "name" || name == "filename") return std::string(parts.stem);
     if (name == "ext") return std::string(parts.ext);
     if (name == "num") {
