@@ -122,7 +122,7 @@ TEST(LutImport, FolderTreesWithLinks) {
     fs::create_directory_symlink(pack / "Film", pack / "again");
     fs::create_symlink(pack / "top.cube", pack / "Film" / "linked.cube");
     fs::create_symlink(dir / "nowhere", pack / "dangling.cube");
-    // Ways out of the named tree, each through a link.
+    // Ways out of the named tree: none is taken.
     write_text(dir / "outside" / "secret.cube", SMALL_CUBE);
     fs::create_symlink(dir / "outside" / "secret.cube", pack / "outside.cube");
     fs::create_directory_symlink(dir / "outside", pack / "Film" / "out");
@@ -132,30 +132,18 @@ TEST(LutImport, FolderTreesWithLinks) {
     const auto gathered = luts::cube_files(std::vector<std::string>{pack.string()});
     std::vector<std::pair<std::string, std::string>> seen;
     for (const auto& item : gathered.items) seen.emplace_back(item.stem, item.group_source.value_or("-"));
-    // A link to a folder is followed once for each folder it resolves to, the given folder
-    // counting as met: "loop" leads back to it and is dropped; "cwd", read in the given
-    // folder before "Film", takes the outside folder, so "Film/out" is dropped. A folder
-    // reached directly and through a link is walked under both names; a link to a file is a file.
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"cool", "Film"},
-                                                                       {"linked", "Film"},
-                                                                       {"warm", "Film"},
-                                                                       {"cool", "again"},
-                                                                       {"linked", "again"},
-                                                                       {"warm", "again"},
-                                                                       {"secret", "cwd"},
-                                                                       {"outside", "Pack"},
-                                                                       {"top", "Pack"}}));
-    // The broken link is offered as a file, and fails to read.
-    ASSERT_EQ(gathered.failed.size(), 1u);
-    EXPECT_EQ(gathered.failed[0].first, "dangling");
+    // Links to folders are not followed; a link to a file of the tree counts.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"cool", "Film"}, {"linked", "Film"}, {"warm", "Film"}, {"top", "Pack"}}));
+    EXPECT_TRUE(gathered.failed.empty());
 
     Session s;
     samples::LibraryDir library;
     library.open(s);
     const auto answer = ok(s, "profile.import", {{"paths", {pack.string()}}});
-    ASSERT_EQ(answer["imported"].size(), 9u) << answer.dump();
+    ASSERT_EQ(answer["imported"].size(), 4u);
     EXPECT_EQ(answer["imported"][0], json({{"id", "lut:film-cool"}, {"name", "cool"}, {"group", "Film"}}));
-    EXPECT_EQ(answer["imported"][8], json({{"id", "lut:pack-top"}, {"name", "top"}, {"group", "Pack"}}));
+    EXPECT_EQ(answer["imported"][3], json({{"id", "lut:pack-top"}, {"name", "top"}, {"group", "Pack"}}));
 }
 
 TEST(LutImport, ArchivesWrittenByPython) {

@@ -10,6 +10,7 @@
 
 #include "python_ref.h"
 #include "shared_tools.h"
+#include "sidecar_samples.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
@@ -224,25 +225,10 @@ TEST(ImportWarningJson, WrittenAndReadBack) {
     }
 }
 
-// A DNG of the raw tests with a rating in its own packet, written there by exiftool.
-fs::path tagged_dng(const zorva_test::TempDir& tmp) {
-    const auto made = zorva_test::run(zorva_test::PYTHON + std::string(" ") +
-                                      zorva_test::shell_quote(fs::path(ZORVA_SOURCE_DIR) / "libs/raw/tests/py/make_dngs.py") +
-                                      " " + zorva_test::shell_quote(tmp.path()));
-    EXPECT_EQ(made.status, 0) << "make_dngs.py failed: install python3-tifffile (scripts/install-deps)\n" << made.output;
-    for (const auto& entry : fs::directory_iterator(tmp.path()))
-        if (entry.path().filename() != "cfa16.dng") fs::remove(entry.path());
-    const fs::path dng = tmp / "IMG_1.dng";
-    fs::rename(tmp / "cfa16.dng", dng);
-    const auto tagged = zorva_test::run("exiftool -q -overwrite_original -XMP-xmp:Rating=3 " + zorva_test::shell_quote(dng));
-    EXPECT_EQ(tagged.status, 0) << tagged.output;
-    return dng;
-}
-
 TEST(SidecarReadPacket, SidecarFirstElseTheRawsOwnPacket) {
     zorva_test::require_tool("exiftool");
     zorva_test::TempDir tmp;
-    const fs::path dng = tagged_dng(tmp);
+    const fs::path dng = sidecar_samples::tagged_dng(tmp);
     const fs::path sidecar = tmp / "IMG_1.xmp";
     auto rating_of = [](const std::optional<sc::Packet>& p) -> std::optional<std::uint8_t> {
         if (!p) return std::nullopt;

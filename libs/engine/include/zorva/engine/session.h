@@ -84,6 +84,10 @@ class AfterExport;
 namespace originals {
 class OriginalGuard;
 }
+namespace sidecar {
+struct SidecarData;
+struct SidecarRead;
+}
 namespace slide_title {
 class TitleCompose;
 }
@@ -352,6 +356,20 @@ public:
     std::optional<std::string> check_output_target(std::string_view path) const;
     // The same for a folder that output files go into.
     std::optional<std::string> check_write_folder(std::string_view folder) const;
+
+    // ---- reading XMP back (sidecar_ops.cpp; include sidecar_read.h to use them) ----
+    // The name form the photo's sidecar takes: "full" when the library prefers it or when
+    // another catalog photo or a sibling file has the stem; the library's form for an id it
+    // does not hold.
+    SidecarNaming sidecar_naming(PhotoId photo) const;
+    // The photo's packet (its sidecar, else the one inside its raw file) as one operation,
+    // with where it came from and its warnings (on the photo's path); none for a photo without
+    // a file or without a packet; "{path}: {why}" for a packet that does not parse.
+    std::expected<std::optional<sidecar::SidecarRead>, EngineError> read_sidecar_op_with_warnings(PhotoId photo);
+    // What the data says, merged into a copy of the photo, as one batch: setRating, setFlag,
+    // setLabel and setMeta always, setCaptured when the photo had no time, the develop step
+    // when its settings change. The label name is looked up among the library's own names.
+    std::expected<catalog::Op, EngineError> sidecar_op(PhotoId photo, sidecar::SidecarData data);
 
     // ---- export presets ----
     // The built-in presets (flagged) and then copies of the user's, in stored order.

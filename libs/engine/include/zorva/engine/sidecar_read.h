@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zorva/catalog/model/labels.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/model/shared_settings.h"
 #include "zorva/engine/crs.h"
 #include "zorva/engine/import_warning.h"
@@ -58,6 +59,13 @@ struct SidecarData {
 struct Packet {
     std::string text;
     std::filesystem::path from;  // the sidecar, or the photo file itself
+};
+
+// A packet read back as a catalog operation, still to be committed.
+struct SidecarRead {
+    catalog::Op op;
+    std::filesystem::path from;  // the sidecar, or the photo file for a packet inside it
+    std::vector<ImportWarning> warnings;  // with the photo's path
 };
 
 // The sidecar's text when it is UTF-8 (and no larger than a sidecar may be); else, for a raw

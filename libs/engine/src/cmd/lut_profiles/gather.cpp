@@ -6,6 +6,7 @@
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/preset_import.h"
 #include "zorva/engine/walk.h"
+#include "zorva/engine/write_places.h"
 #include "zorva/fsx/read.h"
 
 namespace zorva::engine::cmd::lut_profiles {
@@ -18,6 +19,20 @@ bool has_extension(const fs::path& path, std::string_view lower) {
 }
 
 std::string text_of(const fs::path& path) { return base::to_valid_utf8(path.native()); }
+
+// Profiles come from the named tree alone: no file reached through a link to a folder, and a
+// link to a file only when that file lies in the tree too (a link to "/proc/self/cwd" or a
+// private folder imports nothing from there).
+bool in_named_tree(const fs::path& start, const fs::path& tree, const fs::path& file) {
+    std::error_code ec;
+    const fs::path folder = fs::canonical(file.parent_path(), ec);
+    const fs::path below = file.parent_path().lexically_relative(start);
+    if (ec || folder != (below == "." ? tree : (tree / below).lexically_normal())) return false;
+    if (!fs::is_symlink(fs::symlink_status(file, ec))) return !ec;
+    if (!fs::is_regular_file(fs::status(file, ec)) || ec) return false;
+    const fs::path target = fs::canonical(file, ec);
+    return !ec && originals::within(target, tree);
+}
 
 // A file read as UTF-8 text into the items, or its failure.
 void read_text(Gathered& out, const fs::path& path, std::optional<std::string> group_source) {
@@ -67,8 +82,12 @@ Gathered cube_files(std::span<const std::string> paths) {
         const fs::path path(given);
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            const auto walked = walk::walk(path, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, {},
-                                           [](const fs::path& file) { return has_extension(file, ".cube"); });
+            const fs::path tree = fs::canonical(path, ec);
+            if (ec) continue;
+            const auto walked =
+                walk::walk(path, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, {}, [&](const fs::path& file) {
+                    return has_extension(file, ".cube") && in_named_tree(path, tree, file);
+                });
             for (const auto& file : walked.files) read_text(out, file, text_of(file.parent_path().filename()));
         } else if (has_extension(path, ".zip")) {
             read_archive(out, path);
