@@ -11,10 +11,6 @@ std::shared_ptr<const originals::OriginalGuard> Session::original_guard() const 
 }
 
 std::optional<std::string> Session::check_write_target(std::string_view path) const {
-    return original_guard()->check_file(path);
-}
-
-std::optional<std::string> Session::check_output_target(std::string_view path) const {
     return original_guard()->check(path);
 }
 

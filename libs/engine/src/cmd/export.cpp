@@ -75,7 +75,7 @@ Outcome remove(Session& session, const nlohmann::json& params) {
 Outcome check_target(Session& session, const nlohmann::json& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad(CHECK_TARGET, "missing `path`"));
-    if (auto refused = session.check_output_target(*path)) return std::unexpected(bad(CHECK_TARGET, *refused));
+    if (auto refused = session.check_write_target(*path)) return std::unexpected(bad(CHECK_TARGET, *refused));
     return nlohmann::json{{"path", *path}};
 }
 
@@ -166,12 +166,12 @@ Outcome contact_sheet_with(Session& session, const nlohmann::json& params, const
     const auto path = str_param(params, "path");
     if (!path || base::trim_white(*path).empty()) return std::unexpected(bad(CONTACT_SHEET, "missing path"));
     const std::string target(*path);
-    if (auto refused = session.check_output_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
+    if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
     auto prepared = prepare(session, params);
     if (!prepared) return std::unexpected(bad(CONTACT_SHEET, std::move(prepared.error())));
     auto sheet = prepared->run([](std::uint64_t, std::string_view) { return true; });
     if (!sheet) return std::unexpected(bad(CONTACT_SHEET, std::move(sheet.error())));
-    if (auto refused = session.check_output_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
+    if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
     if (auto written = ex::write_file(target, sheet->pdf); !written)
         return std::unexpected(bad(CONTACT_SHEET, std::move(written.error())));
     return nlohmann::json{{"path", target}, {"pages", sheet->pages}, {"photos", sheet->photos}, {"bytes", sheet->pdf.size()}};

@@ -347,13 +347,12 @@ public:
     // A guard over the catalog as it is now, the library folder and the settings folder, for
     // a writer that checks its files on another thread.
     std::shared_ptr<const originals::OriginalGuard> original_guard() const;
-    // Nothing when an output file may be written at `path`; else why not: it is (or is the
-    // place of) a photo's original or one of its sidecars, it is not a regular file, or its
-    // name holds a control character.
+    // What every writer asks first: nothing when an output file may be written at `path`;
+    // else why not: it is (or is the place of) a photo's original or one of its sidecars, it
+    // lies in the library folder (outside "Originals") or the settings folder, or is another
+    // name of one of their files, whether or not a file is there yet; it is not a regular
+    // file; or its name holds a control character.
     std::optional<std::string> check_write_target(std::string_view path) const;
-    // The same, and nothing in the library folder (outside "Originals") or the settings
-    // folder, nor another name of one of their files: what every writer asks.
-    std::optional<std::string> check_output_target(std::string_view path) const;
     // The same for a folder that output files go into.
     std::optional<std::string> check_write_folder(std::string_view folder) const;
 

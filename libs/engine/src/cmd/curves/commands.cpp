@@ -201,7 +201,7 @@ Outcome export_presets(Session& session, const nlohmann::json& params) {
         chosen = session.library.prefs.curve_presets;
     }
     if (chosen.empty()) return std::unexpected(bad(ID, "no curve presets to export (save one first, or pass names)"));
-    if (auto refused = session.check_output_target(path)) return std::unexpected(bad(ID, std::move(*refused)));
+    if (auto refused = session.check_write_target(path)) return std::unexpected(bad(ID, std::move(*refused)));
     if (auto written = export_::write_with(path, to_file(chosen), true); !written)
         return std::unexpected(EngineError::Message{std::move(written.error())});
     return nlohmann::json{{"path", path}, {"count", chosen.size()}};
