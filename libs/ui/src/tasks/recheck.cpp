@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/cmd/recheck.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/tasks/focus_scan.h"
@@ -22,15 +23,13 @@ constexpr std::string_view TARGET = "zorva_ui::recheck";
 constexpr std::string_view NAME = "Checking raw files";
 }  // namespace
 
-std::vector<Stale> stale(const catalog::Catalog&, bool) { return {}; }
-
 void tick(ZorvaApp& app) {
     const std::uint64_t generation = app.session.library_generation();
     auto& mark = app.state.runtime.recheck_mark;
     if (mark == generation) return;
     mark = generation;
     if (!app.session.files) return;
-    auto list = stale(app.session.library.catalog, false);
+    auto list = engine::cmd::recheck::stale(app.session.library.catalog, false);
     if (list.empty()) return;
     // Probing is not built yet: the listed photos come back with nothing cleared.
     auto started = tasks::spawn(

@@ -15,17 +15,8 @@ class ZorvaApp;
 
 namespace zorva::ui::recheck {
 
-// One photo whose stored facts come from a preview-only probe.
-struct Stale {
-    catalog::PhotoId photo;
-    std::string path;
-};
-
-// The photos whose probe facts need a recheck (`all`: every photo with stored facts, else the
-// raws added preview-only). The probe facts do not record that yet: none.
-std::vector<Stale> stale(const catalog::Catalog& catalog, bool all);
-
-// Per frame: starts the recheck once for each library generation.
+// Per frame: starts the recheck once for each library generation, when the library holds
+// preview-only raws that another version judged so.
 void tick(ZorvaApp& app);
 
 // The recheck's follow-up: results carried from `generation` (dropped when another library
