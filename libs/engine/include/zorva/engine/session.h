@@ -356,7 +356,7 @@ public:
     // The same for a folder that output files go into.
     std::optional<std::string> check_write_folder(std::string_view folder) const;
 
-    // ---- reading XMP back into the library (sidecar_ops.cpp; include sidecar_read.h) ----
+    // ---- XMP read back into the library (sidecar_ops.cpp; include sidecar_read.h) ----
     // The name form the photo's sidecar takes: "full" when the library prefers it or when
     // another catalog photo or a sibling file has the stem; the library's form for an id it
     // does not hold.
