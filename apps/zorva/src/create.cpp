@@ -14,6 +14,7 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/devices.h"
 #include "zorva/engine/session.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -112,6 +113,10 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         app->with_control(control_server::start(*launch.control_port,
                                                 control_server::Toolkit{&ui::shell::request_repaint, &ui::shell::frame_passes}));
     macapp::set_waker([] { ui::shell::request_repaint(); });
+    // A card mounted or removed shows in the next frame, also while the window is idle.
+    engine::devices::on_change([] { ui::shell::request_repaint(); });
+    if (!engine::devices::watch_mounts())
+        base::log::warn(PROGRAM_TARGET, "mount-table changes cannot be watched: cards show when the device list is next asked for");
     // X11 has no application menu bar: the in-window menu bar serves, as with
     // ZORVA_NO_NATIVE_MENU set.
     return std::make_unique<App>(std::move(app), std::move(prefs), std::make_unique<chooser::Chooser>(file_chooser));

@@ -125,16 +125,11 @@ std::vector<fs::path> mount_parents() {
     return out;
 }
 
-std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::vector<fs::path>& extra,
-                                 std::map<fs::path, std::optional<fs::path>>* cache) {
-    struct Candidate {
-        fs::path volume;
-        bool from_root;
-    };
-    std::vector<Candidate> candidates;
-    for (const auto& root : roots) {
+std::vector<Candidate> candidates(const std::vector<fs::path>& parents, const std::vector<fs::path>& extra) {
+    std::vector<Candidate> out;
+    for (const auto& parent : parents) {
         std::error_code ec;
-        fs::directory_iterator it(root, ec);
+        fs::directory_iterator it(parent, ec);
         if (ec) continue;
         std::vector<fs::path> entries;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -144,17 +139,23 @@ std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::
             if (!it->is_symlink(link) && !link) entries.push_back(it->path());
         }
         std::ranges::sort(entries);
-        for (auto& entry : entries) candidates.push_back({std::move(entry), true});
+        for (auto& entry : entries) out.push_back({std::move(entry), true});
     }
+    for (const auto& root : extra) out.push_back({root, false});
+    return out;
+}
+
+std::vector<Device> devices_from(const std::vector<fs::path>& roots, const std::vector<fs::path>& extra,
+                                 std::map<fs::path, std::optional<fs::path>>* cache) {
+    const std::vector<Candidate> found = candidates(roots, extra);
     if (cache) {
         // Volumes that went away are forgotten, so that a card inserted again is probed afresh.
         std::erase_if(*cache, [&](const auto& entry) {
-            return std::ranges::none_of(candidates, [&](const Candidate& c) { return c.volume == entry.first; });
+            return std::ranges::none_of(found, [&](const Candidate& c) { return c.mounted && c.path == entry.first; });
         });
     }
-    for (const auto& volume : extra) candidates.push_back({volume, false});
     std::vector<Device> out;
-    for (const auto& [volume, from_root] : candidates) {
+    for (const auto& [volume, from_root] : found) {
         std::optional<fs::path> dcim;
         if (cache && from_root) {
             auto known = cache->find(volume);

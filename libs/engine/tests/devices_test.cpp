@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "shared_tools.h"
 #include "thread_names.h"
@@ -269,6 +272,93 @@ TEST(DeviceCommand, ListsTheCardsMountedNow) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), 2u) << "a fresh look, not the mount cache's answer";
     EXPECT_TRUE(s.command_journal().empty());
+}
+
+TEST(DeviceCandidates, MountedVolumesInPathOrderThenTheExtraRoots) {
+    zorva_test::TempDir temp;
+    const auto first = temp / "first", second = temp / "second";
+    for (const auto& v : {first / "b", first / "A", first / "a", second / "card"}) fs::create_directories(v);
+    std::ofstream(first / "loose-file") << "a file is a candidate too; its DCIM test fails later";
+    fs::create_directory_symlink(second / "card", first / "link-to-card");
+    Roots roots(first.string() + ":" + (temp / "missing").string() + ":" + second.string());
+    const std::vector<fs::path> extra{temp / "not-there", temp / "first" / "a"};
+    const std::vector<devices::Candidate> expected{
+        {first / "A", true},  {first / "a", true},     {first / "b", true}, {first / "loose-file", true},
+        {second / "card", true}, {temp / "not-there", false}, {first / "a", false},
+    };
+    EXPECT_EQ(devices::candidates(devices::mount_parents(), extra), expected);
+    EXPECT_EQ(devices::candidates({}, {}), std::vector<devices::Candidate>{});
+}
+
+TEST(DeviceWatch, ASecondListenerReplacesTheFirst) {
+    auto probe = std::make_shared<Probe>();
+    auto watch = watched(probe);
+    std::atomic<int> second = 0;
+    watch->on_change([&second] { ++second; });
+    watch->store({{"A", "/m/A/DCIM", "/m/A"}});
+    EXPECT_EQ(probe->heard, 0) << "the first listener was let go";
+    EXPECT_EQ(second, 1);
+    watch->on_change({});
+    watch->store({});
+    EXPECT_EQ(second, 1) << "an empty listener calls nothing";
+}
+
+// A pipe stands in for the mount table: a byte written is a change of it.
+struct FakeMountTable {
+    int fds[2] = {-1, -1};
+    FakeMountTable() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
+    ~FakeMountTable() {
+        if (fds[1] >= 0) ::close(fds[1]);
+    }
+    int take_reader() { return std::exchange(fds[0], -1); }
+    void signal() const { ASSERT_EQ(::write(fds[1], "m", 1), 1); }
+};
+
+TEST(MountWatch, AMountTableChangeScansAtOnceAndTellsTheListenerOnce) {
+    zorva_test::TempDir temp;
+    fs::create_directories(temp / "media" / "CARD");
+    auto watch = std::make_shared<DeviceWatch>([&] { return devices::devices_from({temp / "media"}, {}); });
+    std::atomic<int> heard = 0, scans = 0;
+    watch->on_change([&heard] { ++heard; });
+    watch->store(watch->scan_now());  // nothing mounted yet: the stored list stays empty
+    ASSERT_EQ(heard, 0);
+
+    FakeMountTable table;
+    const int before = threads_named("zorva-mounts");
+    {
+        devices::MountWatch mounts(table.take_reader(), POLLIN, [&] {
+            watch->store(watch->scan_now());
+            ++scans;
+        });
+        ASSERT_TRUE(mounts.running());
+        EXPECT_TRUE(zorva_test::wait_until([&] { return threads_named("zorva-mounts") == before + 1; }));
+
+        fs::create_directory(temp / "media" / "CARD" / "DCIM");
+        table.signal();
+        ASSERT_TRUE(zorva_test::wait_until([&] { return scans == 1; }));
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(watch->state().devices, std::vector<Device>{card(temp / "media" / "CARD", "DCIM")});
+
+        // Another change of the table that leaves the cards as they were tells nobody.
+        table.signal();
+        ASSERT_TRUE(zorva_test::wait_until([&] { return scans == 2; }));
+        EXPECT_EQ(heard, 1);
+
+        fs::remove_all(temp / "media" / "CARD");
+        table.signal();
+        ASSERT_TRUE(zorva_test::wait_until([&] { return scans == 3; }));
+        EXPECT_EQ(heard, 2);
+    }
+    // Gone with its owner; the listener hears nothing without a signal.
+    EXPECT_TRUE(zorva_test::wait_until([&] { return threads_named("zorva-mounts") == before; }));
+    EXPECT_EQ(scans, 3);
+}
+
+TEST(MountWatch, ThisProcesssMountTableCanBeWatched) {
+    // Whether a mount happens here cannot be arranged; the watch starts, once.
+    EXPECT_TRUE(devices::watch_mounts());
+    EXPECT_TRUE(devices::watch_mounts());
+    EXPECT_TRUE(zorva_test::wait_until([] { return threads_named("zorva-mounts") >= 1; }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -46,6 +47,19 @@ MountCache& mount_cache();
 // The folders whose entries are volumes: ZORVA_DEVICE_ROOTS split at colons when it is set
 // (also to nothing), else the user's "/run/media/{user}" and "/media/{user}".
 std::vector<std::filesystem::path> mount_parents();
+
+// A folder that may be a camera or card: a volume found under a mount parent folder
+// (mounted), or a root the caller named.
+struct Candidate {
+    std::filesystem::path path;
+    bool mounted = false;
+    friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+// Each parent's entries in ascending path order, symbolic links left out (a parent or an
+// entry that cannot be read gives nothing), then the extra roots as given, untested.
+std::vector<Candidate> candidates(const std::vector<std::filesystem::path>& parents,
+                                  const std::vector<std::filesystem::path>& extra);
 
 // The volumes among the entries of `roots` (sorted, links left out) and `extra` that hold a
 // DCIM folder, each volume listed once at its first place. With a cache (its lock held by the
@@ -116,5 +130,34 @@ std::optional<std::vector<Device>> devices_scanned();
 std::vector<Device> devices_now();
 // The global watcher's listener, replacing any earlier one.
 void on_change(std::function<void()> listener);
+
+// A thread ("zorva-mounts") that waits on a source of mount-table changes and runs `changed`
+// after each, so that a card shows as soon as it is mounted rather than at the next pull.
+// The source is a file descriptor (taken over) and the poll events that mean a change:
+// POLLPRI for /proc/self/mountinfo; a pipe's POLLIN, whose bytes are read away, in tests.
+class MountWatch {
+public:
+    MountWatch(int source, short events, std::function<void()> changed);
+    // Stops and joins the thread.
+    ~MountWatch();
+    MountWatch(const MountWatch&) = delete;
+    MountWatch& operator=(const MountWatch&) = delete;
+
+    // Whether the thread runs (it could be started).
+    bool running() const { return thread_.joinable(); }
+
+private:
+    void run();
+
+    int source_ = -1;
+    short events_ = 0;
+    int stop_[2] = {-1, -1};
+    std::function<void()> changed_;
+    std::thread thread_;
+};
+
+// Starts, once per process, the watch of this process's mount table that scans the global
+// watcher at once on every change (devices_now); false when the table cannot be watched.
+bool watch_mounts();
 
 }  // namespace zorva::engine::devices
