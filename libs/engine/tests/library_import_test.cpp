@@ -207,6 +207,45 @@ TEST(ImportParams, EachKey) {
     }
 }
 
+TEST(ImportReport, ListsWrittenOnlyWhenTheyHoldSomething) {
+    zi::ImportReport report;
+    EXPECT_EQ(report.to_json(), json({{"duplicates", json::array()},
+                                      {"failed", json::array()},
+                                      {"imported", json::array()},
+                                      {"scanned", 0},
+                                      {"sidecars", 0}}));
+    report.imported = {zm::PhotoId{4}};
+    report.restored = {zm::PhotoId{2}};
+    report.moved = json::array({{{"from", "/a.jpg"}, {"to", "/lib/a.jpg"}}});
+    report.kept = json::array();
+    report.warnings = json::array({{{"path", "/a.jpg"}, {"code", "unmappedXmp"}}});
+    report.scanned = 2;
+    const json out = report.to_json();
+    EXPECT_EQ(out["imported"], json({4}));
+    EXPECT_EQ(out["restored"], json({2}));
+    EXPECT_EQ(out["moved"][0]["to"], "/lib/a.jpg");
+    EXPECT_FALSE(out.contains("kept"));
+    EXPECT_EQ(out["warnings"].size(), 1u);
+
+    zi::ImportCandidate candidate;
+    candidate.path = "/in/a.dng";
+    candidate.name = "a.dng";
+    candidate.kind = "raw";
+    candidate.preview_only = "an unsupported compression";
+    EXPECT_EQ(candidate.to_json(), json({{"captured", nullptr},
+                                         {"duplicate", nullptr},
+                                         {"error", nullptr},
+                                         {"existing", nullptr},
+                                         {"fileSize", 0},
+                                         {"format", ""},
+                                         {"height", 0},
+                                         {"kind", "raw"},
+                                         {"name", "a.dng"},
+                                         {"path", "/in/a.dng"},
+                                         {"previewOnly", "an unsupported compression"},
+                                         {"width", 0}}));
+}
+
 TEST(ImportCommand, UndoLabels) {
     const struct {
         std::size_t imported, restored;

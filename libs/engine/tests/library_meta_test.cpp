@@ -18,6 +18,7 @@
 
 #include "../src/cmd/library.h"
 #include "library_commands.h"
+#include "zorva/engine/cmd/keywords.h"
 #include "shared_tools.h"
 
 namespace library_meta {
@@ -168,6 +169,27 @@ TEST(SetMeta, AddedAndSetKeywordsBecomeRecent) {
     // Nothing changed: nothing noted.
     ASSERT_TRUE(s.execute("photo.setMeta", {{"ids", {9}}, {"addKeywords", {"Never"}}}));
     EXPECT_EQ(s.library.prefs.recent_keywords.size(), 4u);
+}
+
+TEST(RecentKeywords, NewestFirstNineAtMost) {
+    const struct {
+        const char* name;
+        std::vector<std::string> recent, given, after;
+    } cases[] = {
+        {"given_order_kept_in_front", {"A", "B"}, {"C", "D"}, {"C", "D", "A", "B"}},
+        {"a_known_one_moves_up", {"A", "Sea", "B"}, {" sea "}, {"sea", "A", "B"}},
+        {"cleaned_and_blank_skipped", {}, {" Places | Quay ", "  ", "|"}, {"Places|Quay"}},
+        {"cut_to_nine", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, {"new"},
+         {"new", "1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"repeated_in_the_call", {}, {"X", "x"}, {"X"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.library.prefs.recent_keywords = c.recent;
+        zorva::engine::cmd::keywords::note_recent(s, c.given);
+        EXPECT_EQ(s.library.prefs.recent_keywords, c.after);
+    }
 }
 
 TEST(CoordinateTokenizer, Texts) {
