@@ -5,7 +5,7 @@
 // both, and ours over SQLite's at p99 in per cent (target: at most 200).
 //
 // BM_ViewAfterChange times the step "photo.delete" has and the others have not: the visible list
-// worked out again after 10,000 photos changed (the selection is repaired from it).
+// brought up to date after 10,000 photos changed (the selection is repaired from it).
 //
 // Files go to a scratch folder below the temporary folder, deleted however the run ends.
 
