@@ -15,8 +15,8 @@ namespace ops = zorva::catalog::ops;
 using zorva_test::TestLibrary;
 using Ids = std::vector<zm::PhotoId>;
 
-const std::string NOW = "2024-05-31T12:00:00";
-const std::string TEN_DAYS = "2024-05-21T12:00:00";  // exactly 10 days before NOW
+const std::string FORGET_NOW = "2024-05-31T12:00:00";
+const std::string TEN_DAYS = "2024-05-21T12:00:00";  // exactly 10 days before FORGET_NOW
 
 zm::Photo& local_photo(TestLibrary& lib, std::uint64_t id, const std::string& folder) {
     auto& p = lib.add(id);
@@ -33,7 +33,7 @@ struct World {
 
     std::unordered_set<zm::PhotoId> in_use() const { return lc::referenced(lib.walk(), albums, stacks); }
     lc::ForgetPlan plan(std::uint32_t days, const std::unordered_set<std::uint64_t>& keep = {},
-                        const std::string& now = NOW) const {
+                        const std::string& now = FORGET_NOW) const {
         auto keeps = [&](const zm::Photo& p) { return keep.contains(p.id.value); };
         auto plan = lc::forget_local_plan(lib.walk(), in_use(), browsed, now, days, keeps);
         EXPECT_TRUE(plan) << plan.error().message();
@@ -75,7 +75,7 @@ TEST(ForgetLocal, Plan) {
     EXPECT_EQ(plan.forget, (Ids{zm::PhotoId{1}, zm::PhotoId{2}}));
     EXPECT_EQ(plan.stamp, (std::vector<std::string>{"/new"}));
     EXPECT_EQ(plan.unstamp, (std::vector<std::string>{"/gone", "/old"}));
-    EXPECT_EQ(plan.now, NOW);
+    EXPECT_EQ(plan.now, FORGET_NOW);
     EXPECT_EQ(plan.local, 14u);
     EXPECT_EQ(plan.kept_recent, 4u);   // 3 young, 4 and 5 unstamped, 8 unreadable stamp
     EXPECT_EQ(plan.kept_touched, 2u);  // 7 rated, 15 named face
@@ -96,14 +96,14 @@ TEST(ForgetLocal, Plan) {
 
 TEST(ForgetLocal, OperationsInBatches) {
     lc::ForgetPlan plan;
-    plan.now = NOW;
+    plan.now = FORGET_NOW;
     plan.stamp = {"/a", "/b"};
     plan.unstamp = {"/c"};
     for (std::uint64_t i = 1; i <= 4500; ++i) plan.forget.push_back(zm::PhotoId{i});
     const auto list = plan.ops();
     ASSERT_EQ(list.size(), 2u + 3u + 1u);
-    EXPECT_EQ(list[0], zorva::catalog::Op(ops::SetBrowsed{"/a", NOW}));
-    EXPECT_EQ(list[1], zorva::catalog::Op(ops::SetBrowsed{"/b", NOW}));
+    EXPECT_EQ(list[0], zorva::catalog::Op(ops::SetBrowsed{"/a", FORGET_NOW}));
+    EXPECT_EQ(list[1], zorva::catalog::Op(ops::SetBrowsed{"/b", FORGET_NOW}));
     std::uint64_t next = 1;
     for (std::size_t b = 0; b < 3; ++b) {
         const auto& batch = std::get<ops::Batch>(list[2 + b].value);
@@ -168,9 +168,9 @@ TEST(ForgetLocal, ForgettableNowAndLookups) {
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, (Ids{zm::PhotoId{1}, zm::PhotoId{1}}));
 
-    w.browsed["/p/a"] = NOW;
-    EXPECT_EQ(lc::last_browsed(w.browsed, "/p/a/"), NOW);
-    EXPECT_EQ(lc::last_browsed(w.browsed, "/p/./a"), NOW);
+    w.browsed["/p/a"] = FORGET_NOW;
+    EXPECT_EQ(lc::last_browsed(w.browsed, "/p/a/"), FORGET_NOW);
+    EXPECT_EQ(lc::last_browsed(w.browsed, "/p/./a"), FORGET_NOW);
     EXPECT_EQ(lc::last_browsed(w.browsed, "/p"), std::nullopt);
 
     struct Case {
@@ -186,7 +186,7 @@ TEST(ForgetLocal, ForgettableNowAndLookups) {
         {zm::Source::demo(2), std::nullopt},
     };
     for (const auto& c : cases) {
-        auto p = zm::Photo::create(zm::PhotoId{1}, c.source, "x.jpg", "JPG", 1, 1, NOW);
+        auto p = zm::Photo::create(zm::PhotoId{1}, c.source, "x.jpg", "JPG", 1, 1, FORGET_NOW);
         EXPECT_EQ(lc::folder_of(p), c.folder);
     }
 }

@@ -30,7 +30,7 @@ using namespace zorva_test;
 namespace zr = zorva::catalog::rules;
 using nlohmann::json;
 
-constexpr const char* NOW = "2026-08-14T12:00:00";
+constexpr const char* MATCH_NOW = "2026-08-14T12:00:00";
 
 std::vector<zm::Photo> photos() {
     std::vector<zm::Photo> out;
@@ -313,9 +313,9 @@ TEST(MatchEquivalence, RulesOfEveryField) {
             for (const auto& v : values) {
                 zq::Filter f;
                 f.rule_set = zr::RuleSet{zr::Match::All, {zr::Rule::field_of(std::string(info.key), op, v)}};
-                const auto prep = f.prepare(NOW);
+                const auto prep = f.prepare(MATCH_NOW);
                 for (const auto& p : table) {
-                    direct.push_back(f.rule_set->matches(p, cat, NOW));
+                    direct.push_back(f.rule_set->matches(p, cat, MATCH_NOW));
                     prepared.push_back(f.matches_in(p, cat, prep));
                 }
             }
@@ -352,7 +352,7 @@ TEST(MatchEquivalence, RuleSetsCombined) {
         f.rule_set = set;
         std::vector<bool> scoped, prepared;
         {
-            const zr::NowScope now(NOW);
+            const zr::NowScope now(MATCH_NOW);
             const auto prep = f.prepare();
             for (const auto& p : table) {
                 scoped.push_back(set.matches(p, cat));
@@ -385,7 +385,7 @@ TEST(MatchEquivalence, SearchWords) {
     for (const auto& w : words) {
         zq::Filter f;
         f.text = w;
-        const auto prep = f.prepare(NOW);
+        const auto prep = f.prepare(MATCH_NOW);
         const zq::Prepared bare;
         std::vector<bool> prepared, unprepared;
         for (const auto& p : table) {
@@ -412,7 +412,7 @@ TEST(MatchEquivalence, FilterTexts) {
             zq::Filter f;
             const std::string_view which = field;
             (which == "lens" ? f.lens : which == "keyword" ? f.keyword : which == "person" ? f.person : f.camera) = t;
-            const auto prep = f.prepare(NOW);
+            const auto prep = f.prepare(MATCH_NOW);
             std::vector<bool> bits;
             for (const auto& p : table) bits.push_back(f.matches_in(p, cat, prep));
             answers.check(std::string("filter ") + field + " " + t, bits, {t});
