@@ -2,10 +2,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -352,6 +355,39 @@ TEST(MountWatch, AMountTableChangeScansAtOnceAndTellsTheListenerOnce) {
     // Gone with its owner; the listener hears nothing without a signal.
     EXPECT_TRUE(zorva_test::wait_until([&] { return threads_named("zorva-mounts") == before; }));
     EXPECT_EQ(scans, 3);
+}
+
+// The kernel's own signal: a card bind-mounted and unmounted in a private mount namespace
+// (this test program run again under unshare, so the machine's mounts are not touched).
+TEST(MountWatch, ARealMountIsSeenAtOnce) {
+    if (!std::getenv("ZORVA_TEST_MOUNT_CHILD")) {
+        zorva_test::require_tool("unshare");
+        const auto r = zorva_test::run("ZORVA_TEST_MOUNT_CHILD=1 unshare -m --propagation private " +
+                                       zorva_test::shell_quote(fs::read_symlink("/proc/self/exe")) +
+                                       " --gtest_filter=MountWatch.ARealMountIsSeenAtOnce");
+        EXPECT_EQ(r.status, 0) << "the run in its own mount namespace (needs root):\n" << r.output;
+        EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+        return;
+    }
+    zorva_test::TempDir temp;
+    fs::create_directories(temp / "media" / "CARD");
+    fs::create_directories(temp / "card-image" / "DCIM");
+    auto watch = std::make_shared<DeviceWatch>([&] { return devices::devices_from({temp / "media"}, {}); });
+    std::atomic<int> heard = 0;
+    watch->on_change([&heard] { ++heard; });
+    watch->store(watch->scan_now());
+    const int table = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(table, 0);
+    devices::MountWatch mounts(table, POLLPRI, [&] { watch->store(watch->scan_now()); });
+    ASSERT_TRUE(mounts.running());
+
+    const auto volume = (temp / "media" / "CARD").string();
+    ASSERT_EQ(::mount((temp / "card-image").c_str(), volume.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_TRUE(zorva_test::wait_until([&] { return heard == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(watch->state().devices, std::vector<Device>{card(temp / "media" / "CARD", "DCIM")});
+    ASSERT_EQ(::umount(volume.c_str()), 0) << std::strerror(errno);
+    ASSERT_TRUE(zorva_test::wait_until([&] { return heard == 2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(watch->state().devices.empty());
 }
 
 TEST(MountWatch, ThisProcesssMountTableCanBeWatched) {
