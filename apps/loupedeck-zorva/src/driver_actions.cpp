@@ -65,6 +65,7 @@ void Driver::execute(const actions::ConsoleAction& action, std::int32_t turn, co
                 end_burst();
                 if (turn == 0) return;
                 const auto* step = turn < 0 ? a.minus : a.plus;
+                if (!step) return;
                 const auto times = std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(turn)), MAX_STEPS);
                 for (std::int64_t i = 0; i < times; ++i) execute(*step, 0, label);
             },
