@@ -2,6 +2,7 @@
 // line per record type.
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/export/json_codecs.h"
@@ -17,6 +18,7 @@
 template struct zorva::json::Codec<zorva::engine::TaskInfo>;
 template struct zorva::json::Codec<zorva::engine::cmd::CommandInfo>;
 template struct zorva::json::Codec<zorva::engine::cmd::curves::CurvePreset>;
+template struct zorva::json::Codec<zorva::engine::cmd::manage::LabelSet>;
 template struct zorva::json::Codec<zorva::engine::cmd::lut_profiles::LutProfile>;
 template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;

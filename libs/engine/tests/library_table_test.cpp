@@ -89,7 +89,8 @@ TEST(LibraryTable, HandlersOfTheBuiltCommands) {
         "album.createSmart", "album.ruleFields", "album.setRules", "album.rename", "album.delete", "album.move",
         "album.reorder", "album.sort", "album.addPhotos", "album.toggleTarget", "album.setTarget",
         "album.clearQuick", "library.autoImport", "library.autoImportScan", "album.removePhotos", "album.setCover",
-        "library.importPreview", "library.import",
+        "library.importPreview", "library.import", "library.inspectLightroom", "library.importLightroom",
+        "library.info", "library.compact", "library.clearPreviews",
     };
     Session s;
     for (const auto& spec : cmd::library::specs()) {

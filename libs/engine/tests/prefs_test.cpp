@@ -133,11 +133,14 @@ const std::string FULL_PREFS = R"({
   },
   "labelSets": [
     {
-      "labels": [
-        "Red",
-        "Yellow"
-      ],
-      "name": "Review"
+      "name": "Review",
+      "names": [
+        "Reject",
+        "",
+        "Approved",
+        "",
+        ""
+      ]
     }
   ],
   "lutProfiles": [

@@ -141,7 +141,11 @@ void PreviewCache::write_behind(std::shared_ptr<disk::DiskCache> disk, Counter l
     }
 }
 
-void PreviewCache::clear() {
+void PreviewCache::clear() { clear_with_disk(true); }
+
+void PreviewCache::clear_memory() { clear_with_disk(false); }
+
+void PreviewCache::clear_with_disk(bool disk_too) {
     std::unique_lock guard(generation_lock_);
     if (!generation_) return;
     generation_ = next_generation(*generation_);
@@ -153,7 +157,7 @@ void PreviewCache::clear() {
     // Still under the lock: no job of the new generation reads the disk before its old files
     // are hidden. A write of the old one placed before this is among them; one placed after
     // is called off.
-    if (disk_) disk_->clear_in_background();
+    if (disk_too && disk_) disk_->clear_in_background();
 }
 
 void PreviewCache::retire() {

@@ -136,6 +136,30 @@ TEST_F(PreviewCacheTest, ClearEmptiesMemoryAndDiskButNotWhenRetired) {
     EXPECT_EQ(cache->disk()->scan().size(), 1u);
 }
 
+TEST_F(PreviewCacheTest, MemoryClearKeepsTheDiskFilesFindable) {
+    const auto cache = PreviewCache::with_disk(LARGE, folder, LARGE);
+    cache->put_at(0, key(1), shared(picture(8, 8)));
+    cache->put_deferred_at(0, key(2), shared(picture(8, 8)));
+    drain(*cache);
+    ASSERT_EQ(cache->mem_usage().first, 2u);
+    cache->clear_memory();
+    EXPECT_EQ(cache->generation(), 1u);
+    EXPECT_EQ(cache->mem_usage(), (std::pair<std::size_t, std::size_t>{0, 0}));
+    EXPECT_FALSE(cache->disk()->clearing());
+    EXPECT_EQ(cache->disk()->scan().size(), 2u);
+    // A job built before finds and stores nothing; the new generation reads the old files.
+    EXPECT_FALSE(cache->get_at(0, key(1)));
+    cache->put_at(0, key(3), shared(picture(8, 8)));
+    EXPECT_EQ(cache->disk()->scan().size(), 2u);
+    EXPECT_TRUE(cache->get(key(1)));
+    EXPECT_TRUE(cache->get(key(2)));
+    EXPECT_EQ(cache->mem_usage().first, 2u);
+
+    cache->retire();
+    cache->clear_memory();
+    EXPECT_EQ(cache->generation(), RETIRED);
+}
+
 // A thumbnail of an earlier version is renamed before it is decoded: once its new name shows,
 // the read is decoding a large picture, which takes a while.
 TEST_F(PreviewCacheTest, AClearDoesNotWaitForADiskReadUnderWay) {

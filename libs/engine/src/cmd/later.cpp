@@ -21,10 +21,6 @@ constexpr std::string_view KEYWORDS[] = {
     "keyword.purgeUnused", "keyword.setDefaultParent", "keyword.export", "keyword.import", "keyword.rename",
     "keyword.delete", "keyword.merge",
 };
-constexpr std::string_view MANAGE[] = {
-    "photo.renameTokens", "photo.renamePreview", "photo.rename", "photo.setCaptureTime", "photo.autoTagTracklog",
-    "label.names", "label.setNames", "label.sets", "label.applySet", "label.saveSet", "label.deleteSet",
-};
 constexpr std::string_view MASK_EFFECTS[] = {
     "mask.effects", "mask.applyEffect", "mask.saveEffect", "mask.updateEffect", "mask.renameEffect",
     "mask.duplicateEffect", "mask.deleteEffect", "mask.favoriteEffect", "mask.setEffectGroup",
@@ -100,7 +96,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 std::vector<CommandSpec> masks() { return ids_only(MASKS); }
 std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
 std::vector<CommandSpec> keywords() { return ids_only(KEYWORDS); }
-std::vector<CommandSpec> manage() { return ids_only(MANAGE); }
 std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
 std::vector<CommandSpec> convert_edit() { return ids_only(CONVERT_EDIT); }
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }

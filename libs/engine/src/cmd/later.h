@@ -12,7 +12,6 @@ namespace zorva::engine::cmd::later {
 std::vector<CommandSpec> masks();  // cmd::masks::specs: 32
 std::vector<CommandSpec> organize();  // cmd::organize::specs: 12
 std::vector<CommandSpec> keywords();  // cmd::keywords::specs: 18
-std::vector<CommandSpec> manage();  // cmd::manage::specs: 11
 std::vector<CommandSpec> mask_effects();  // cmd::mask_effects::specs: 13
 std::vector<CommandSpec> convert_edit();  // cmd::convert::edit_specs: 3
 std::vector<CommandSpec> merge();  // cmd::merge::specs: 4

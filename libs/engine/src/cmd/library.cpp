@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library.h"
+#include "library_upkeep.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
 
@@ -283,12 +284,12 @@ const Row ROWS[] = {
      has_active, album_set_cover, true},
     {std::nullopt, "library.inspectLightroom", "Inspect Lightroom Catalog", {},
      "{path: .lrcat} \u2192 {photos, collections, missing, warnings}; read-only, no Lightroom required",
-     always, nullptr, false},
+     always, inspect_lightroom, false},
     {std::nullopt, "library.importLightroom", "Import Lightroom Catalog", {},
      "{path: .lrcat, updateExisting?: false}; direct import of paths, ratings, flags, metadata, "
      "keywords, collections, virtual copies & mapped edits. Archives source settings/history first. "
      "Existing edited photos are preserved unless updateExisting=true; source catalog is read-only.",
-     always, nullptr, true},
+     always, import_lightroom, true},
     {std::nullopt, "library.importPreview", "Review Import", {},
      "{paths: [file or folder (recursive)]} \u2192 {candidates: [{path, name, format, kind, width, "
      "height, fileSize, captured, duplicate?: path|content, existing?, error?, previewOnly?: why a raw "
@@ -321,13 +322,13 @@ const Row ROWS[] = {
      always, import_photos, true},
     {std::nullopt, "library.info", "Library Info", {},
      "{}",
-     always, nullptr, false},
+     always, info, false},
     {std::nullopt, "library.compact", "Optimize Library", FILE_MENU,
      "{}",
-     has_library, nullptr, true},
+     has_library, compact, true},
     {std::nullopt, "library.clearPreviews", "Clear Preview Cache", FILE_MENU,
      "{}",
-     always, nullptr, true},
+     always, clear_previews, true},
 };
 // clang-format on
 

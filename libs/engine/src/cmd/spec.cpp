@@ -7,6 +7,7 @@
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/cmd/export.h"
+#include "zorva/engine/cmd/manage.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
 
@@ -19,7 +20,7 @@ std::vector<CommandSpec> build_table() {
     for (auto group : {
              edit::specs,           library::specs,       develop::specs,       color::specs,
              curves::specs,         later::masks,         later::organize,     later::keywords,
-             later::manage,         previews::specs,      lut_profiles::specs, later::mask_effects,
+             manage::specs,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,

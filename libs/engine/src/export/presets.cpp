@@ -29,6 +29,12 @@ bool preset_name_matches(std::string_view stored, std::string_view wanted) {
     return base::ascii_iequals(stored, base::trim_white(wanted));
 }
 
+const ListedPreset* find_export_preset(std::span<const ListedPreset> listing, std::string_view wanted) {
+    for (const auto& entry : listing)
+        if (preset_name_matches(entry.preset.name, wanted)) return &entry;
+    return nullptr;
+}
+
 }  // namespace export_
 
 std::vector<export_::ListedPreset> Session::all_export_presets() const {
@@ -43,9 +49,8 @@ std::expected<nlohmann::json, std::string> Session::export_params(const nlohmann
     if (!params.is_object() || name == params.end() || !name->is_string()) return params;
     const auto& wanted = name->get_ref<const std::string&>();
     const auto listing = all_export_presets();
-    const auto found = std::ranges::find_if(
-        listing, [&](const export_::ListedPreset& e) { return export_::preset_name_matches(e.preset.name, wanted); });
-    if (found == listing.end()) return std::unexpected(fmt::format("unknown export preset `{}` (see export.presets)", wanted));
+    const auto* found = export_::find_export_preset(listing, wanted);
+    if (!found) return std::unexpected(fmt::format("unknown export preset `{}` (see export.presets)", wanted));
     nlohmann::json out = export_::ExportOptions::known_keys_only(*found->preset.params);
     if (!out.is_object()) return out;
     for (const auto& [key, value] : params.items())

@@ -2,6 +2,7 @@
 // Export presets: named export parameter objects. Four are built in; the user's are kept
 // by the session with the library's "prefs.json".
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,5 +39,9 @@ std::vector<ExportPreset> builtin_presets();
 // Whether a preset's stored name is the wanted name without the white space around it,
 // ASCII letters compared without case and every other byte as it is.
 bool preset_name_matches(std::string_view stored, std::string_view wanted);
+
+// The first listed preset whose name matches the wanted one (preset_name_matches); none when
+// none does.
+const ListedPreset* find_export_preset(std::span<const ListedPreset> listing, std::string_view wanted);
 
 }  // namespace zorva::engine::export_

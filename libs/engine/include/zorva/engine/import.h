@@ -41,6 +41,14 @@ bool is_supported(const std::filesystem::path& path);
 // The current time as "YYYY-MM-DDTHH:MM:SS" (UTC); the epoch when the clock reads earlier.
 std::string system_clock();
 
+// One per-camera import default: the camera (make and model) and the develop preset its
+// photos get.
+struct CameraDefault {
+    std::string camera;
+    std::optional<std::string> preset;  // a develop preset id
+    friend bool operator==(const CameraDefault&, const CameraDefault&) = default;
+};
+
 // A path named at launch that is not imported: the normalised path and why, a noun phrase
 // ("a whole drive").
 struct LaunchRefusal {

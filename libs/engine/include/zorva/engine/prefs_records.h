@@ -1,14 +1,15 @@
 #pragma once
 // The named collections a library's preferences keep: metadata, filter and mask-effect
-// presets, colour-label sets, keyword sets and the import defaults, whose features are not
-// built yet, each held as the library stored it; and the tone-curve presets and imported
-// LUT profiles.
+// presets, keyword sets and the import defaults, whose features are not built yet, each held
+// as the library stored it; and the tone-curve presets, colour-label sets and imported LUT
+// profiles.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/held_json.h"
 
@@ -25,14 +26,12 @@ struct FilterPreset : HeldRecord {
 struct MaskEffect : HeldRecord {
     static constexpr std::string_view json_name = "MaskEffect";
 };
-struct LabelSet : HeldRecord {
-    static constexpr std::string_view json_name = "LabelSet";
-};
 struct KeywordSet : HeldRecord {
     static constexpr std::string_view json_name = "KeywordSet";
 };
-// Tone-curve presets and imported LUT profiles have their own records.
+// Tone-curve presets, colour-label sets and imported LUT profiles have their own records.
 using cmd::curves::CurvePreset;
+using cmd::manage::LabelSet;
 using cmd::lut_profiles::LutProfile;
 
 }  // namespace zorva::engine

@@ -97,6 +97,9 @@ struct ExportRequest;
 namespace import {
 struct ImportEngine;
 }
+namespace lightroom_catalog {
+class CatalogAccess;
+}
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -445,6 +448,8 @@ public:
     // The runner of the Photos import script; none on this platform, where Apple Photos is
     // not connected.
     std::shared_ptr<const apple_photos::PhotosRunner> photos;
+    // How another program's catalog files are read and imported; none until a reader is built.
+    std::shared_ptr<const lightroom_catalog::CatalogAccess> lightroom;
     // This session's hand-overs to Apple Photos.
     apple_photos::Imports photo_imports;
     std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // while one runs

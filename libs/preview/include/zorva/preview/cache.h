@@ -73,6 +73,8 @@ public:
     // Next generation (wrapping before RETIRED to 0), memory emptied, and the disk folder
     // emptied in the background (its old files are no longer found from now on).
     void clear();
+    // The same with the disk folder left as it is: its thumbnails are found again.
+    void clear_memory();
     // No generation any more, memory emptied, disk untouched; no disk write of the cache is
     // placed after it returns. Final.
     void retire();
@@ -106,6 +108,7 @@ private:
     // while it holds the disk's placing lock).
     bool live(std::uint64_t generation) const noexcept;
     void write_to_disk(std::uint64_t generation, const Hash128& key, const raster::Rgba8Image& image);
+    void clear_with_disk(bool disk_too);
 
     std::shared_ptr<disk::DiskCache> disk_;
     mutable std::shared_mutex generation_lock_;
