@@ -32,15 +32,6 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> the issue that brings it and
 // what it is. An id leaves the list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"label.applySet", "32-3: colour-label names and sets"},
-    {"label.deleteSet", "32-3: colour-label names and sets"},
-    {"label.saveSet", "32-3: colour-label names and sets"},
-    {"label.setNames", "32-3: colour-label names and sets"},
-    {"photo.setCaptureTime", "32-3: capture time"},
-    {"photo.autoTagTracklog", "32-3: track-log geotagging"},
-    {"library.clearPreviews", "32-3: library info and upkeep"},
-    {"library.compact", "32-3: library info and upkeep"},
-    {"library.info", "32-3: library info and upkeep"},
     {"photo.rename", "32-4: renaming photo files"},
     {"photo.virtualCopy", "32-5: virtual copies and stacks"},
     {"stack.auto", "32-5: virtual copies and stacks"},
