@@ -80,6 +80,20 @@ void Painter::triangles(std::span<const Pos2> vertices, std::span<const std::uin
     pop_clip();
 }
 
+void Painter::triangles(std::span<const Pos2> vertices, std::span<const Color32> colours,
+                        std::span<const std::uint16_t> indices) {
+    if (vertices.empty() || indices.size() < 3 || colours.size() != vertices.size()) return;
+    if (std::ranges::any_of(indices, [&](std::uint16_t i) { return i >= vertices.size(); })) return;
+    push_clip();
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    list_->PrimReserve(static_cast<int>(indices.size() - indices.size() % 3), static_cast<int>(vertices.size()));
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (std::size_t i = 0; i < vertices.size(); ++i) list_->PrimWriteVtx(vertices[i], uv, colours[i].to_imgui());
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+        for (std::size_t k = 0; k < 3; ++k) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + indices[i + k]));
+    pop_clip();
+}
+
 void Painter::star_shaped(Pos2 centre, std::span<const Pos2> outline, Color32 fill) {
     const std::size_t n = outline.size();
     if (n < 3 || fill.a == 0) return;

@@ -78,7 +78,7 @@ void hdr_row(ZorvaApp& app, kit::Ui& ui) {
     });
 }
 
-void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
     const bool hdr = shown.hdr.enabled;
     if (hdr) {
         hdr_row(app, ui);
@@ -90,8 +90,7 @@ void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
         sliders(app, ui, shown, SDR_SLIDERS);
         gap(ui, 6);
     }
-    // The tone-curve editor has its place in this flyout once it is built.
-    (void)flyout(app, ui, "curve", "Curve", icons::Icon::Curve);
+    if (flyout(app, ui, "curve", "Curve", icons::Icon::Curve)) curve_editor(app, ui, photo, shown);
     gap(ui, 8);
 }
 

@@ -104,7 +104,7 @@ void relative_sliders(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) 
 double relative_temp(double kelvin) { return (1'000'000.0 / 6500 - 1'000'000.0 / kelvin) / 0.8; }
 double kelvin_of_relative(double v) { return 1'000'000.0 / (1'000'000.0 / 6500 - 0.8 * v); }
 
-void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts) {
+void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts, PhotoId photo) {
     padded(ui, 4, 4, [&](kit::Ui& row) { wb_row(app, row, shown); });
     if (facts.absolute_wb()) {
         control(app, ui, shown, "wb.temp", true);
@@ -115,11 +115,9 @@ void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
     control(app, ui, shown, "color.vibrance", true);
     control(app, ui, shown, "color.saturation", true);
     gap(ui, 6);
-    const bool bw = develop::settings::renders_black_and_white(shown.treatment, shown.profile.id);
-    // The flyouts' contents have their places here once they are built.
-    (void)flyout(app, ui, "mixer", bw ? "B&W Mixer" : "Color Mixer", icons::Icon::Circles);
-    if (!bw) (void)flyout(app, ui, "pointColor", "Point Color", icons::Icon::Eyedropper);
-    (void)flyout(app, ui, "grading", "Color Grading", icons::Icon::ThreeWay);
+    mixer(app, ui, shown);
+    point_color(app, ui, shown);
+    grading(app, ui, shown, photo);
     gap(ui, 8);
 }
 

@@ -1,6 +1,7 @@
 // The Edit panel's frame: the shown settings, the order of its rows, the section chrome and
 // flyouts, the deferred Reset and the reload of preview-only photos.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -117,6 +118,18 @@ void padded(kit::Ui& ui, float top, float bottom, const std::function<void(kit::
 
 void gap(kit::Ui& ui, float points) { ui.allocate_space({ui.available_width(), points}); }
 
+void at_right_end(kit::Ui& row, kit::Vec2 size, const std::function<void(kit::Ui&)>& add) {
+    const kit::Rect used = row.min_rect();
+    const float centre = used.height() > 0 ? used.center().y : row.cursor().y + size.y / 2;
+    const float left = std::max(row.cursor().x, row.max_rect().max.x - size.x);
+    row.child_at({{left, centre - size.y / 2}, {left + size.x, centre + size.y / 2}}, kit::Direction::LeftToRight, add);
+}
+
+float text_button_width(std::string_view label) {
+    const kit::Galley g = kit::Galley::layout(i18n::tr(label), {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
+    return std::max(g.size().x + 18, 37.0f);
+}
+
 void sub_title(kit::Ui& ui, std::string_view text) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const kit::Rect row = ui.allocate_space({ui.available_width(), 30});
@@ -213,8 +226,8 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     widgets::divider(ui);
     for (const PanelSection& s : SECTIONS) {
         section(app, ui, s.id, s.title, shown, [&](kit::Ui& body) {
-            if (s.id == "light") light_body(app, body, shown);
-            if (s.id == "color") color_body(app, body, shown, facts);
+            if (s.id == "light") light_body(app, body, shown, photo);
+            if (s.id == "color") color_body(app, body, shown, facts, photo);
             if (s.id == "effects") effects_body(app, body, shown);
             if (s.id == "detail") detail_body(app, body, shown, photo);
             if (s.id == "optics") optics_body(app, body, shown, facts);

@@ -36,6 +36,11 @@ PhotoFacts photo_facts(const ZorvaApp& app, PhotoId photo);
 // A frame 24 points in on the left, 22 on the right, with the given top and bottom padding.
 void padded(kit::Ui& ui, float top, float bottom, const std::function<void(kit::Ui&)>& add);
 void gap(kit::Ui& ui, float points);
+// Inside a horizontal row: `add` laid out in a `size` box at the row's right end, centred on
+// the row's height so far.
+void at_right_end(kit::Ui& row, kit::Vec2 size, const std::function<void(kit::Ui&)>& add);
+// The width `widgets::text_button` takes for the English `label`.
+float text_button_width(std::string_view label);
 
 // A collapsible section: header with its eye, context menu, the body while open, divider.
 void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
@@ -45,12 +50,16 @@ bool flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view la
 
 // The section bodies.
 void hdr_row(ZorvaApp& app, kit::Ui& ui);
-void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
 void effects_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
 void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
 void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts);
 void calibration_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
-void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts);
+void color_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const PhotoFacts& facts, PhotoId photo);
+
+// The tone-curve editor's pieces, the colour flyouts and the grading wheels.
+void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel);
 
 // The header rows.
 void quick_actions(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request);

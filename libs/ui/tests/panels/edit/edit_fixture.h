@@ -57,7 +57,11 @@ inline zm::Photo photo_of(std::uint64_t id, Kind kind) {
 class EditPanel {
 public:
     explicit EditPanel(std::vector<Kind> kinds = {Kind::Jpeg}, float height = 2600)
-        : alone_(270, height), app(session_of(kinds), Services{}) {
+        : EditPanel(session_of(kinds), Services{}, height) {}
+    // Over a session of the test's own (a library on disk) and the platform services given.
+    EditPanel(engine::Session session, Services services, float height = 2600)
+        : alone_(270, height), app(std::move(session), std::move(services)) {
+        if (const auto active = app.session.library.view.active) photo = *active;
         app.fonts = app_fonts();
         app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
         app.state.open_sections = {"light"};

@@ -36,6 +36,10 @@ public:
     // Triangles (three indices into `vertices` each) in one colour, added as one mesh with
     // no soft edges.
     void triangles(std::span<const Pos2> vertices, std::span<const std::uint16_t> indices, Color32 fill);
+    // The same with a colour per vertex (blended across each triangle); nothing when the
+    // lists disagree in length.
+    void triangles(std::span<const Pos2> vertices, std::span<const Color32> colours,
+                   std::span<const std::uint16_t> indices);
     // A filled polygon whose every point sees `centre` (a star), in either winding: one mesh,
     // the soft edge along its outline only, so no seams show between its parts.
     void star_shaped(Pos2 centre, std::span<const Pos2> outline, Color32 fill);

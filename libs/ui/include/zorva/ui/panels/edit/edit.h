@@ -81,4 +81,18 @@ void set_tat(ZorvaApp& app, kit::Context& ctx, std::string_view key, bool on_now
 // is English.
 void tat_button(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view hover);
 
+// The tone-curve editor of the Light section's "curve" flyout: channel buttons, the plot over
+// the preview's histogram (parametric curve with split handles, or a channel's points), the
+// preset row and the sliders.
+void curve_editor(ZorvaApp& app, kit::Ui& ui, PhotoId photo, const DevelopSettings& shown);
+
+// The Color section's flyouts: the colour or black-and-white mixer, point colour (colour
+// photos only) and the colour-grading wheels.
+void mixer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo);
+// One colour wheel (index into the wheel table) centred at (cx, cy) with radius `radius`.
+void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo, std::size_t index,
+                   bool compact, float cx, float cy, float radius);
+
 }  // namespace zorva::ui::panels::edit

@@ -1,0 +1,163 @@
+// The preset row under the curve plot (the matching preset, its menu and Reset) and the
+// plot's own reset menu. Everything here is a command; the presets are the engine's.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "panels/edit/parts.h"
+#include "zorva/engine/cmd/curves.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/edit/edit.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::edit {
+namespace {
+
+using nlohmann::json;
+namespace curves = engine::cmd::curves;
+
+std::string_view preset_shown(const curves::CurvePreset& p) { return p.builtin ? i18n::tr(p.name) : p.name; }
+
+// A menu entry, shown disabled unless `enabled`; whether it was clicked.
+bool menu_entry(kit::Ui& menu, std::string_view label, bool selected, bool enabled, std::string_view name,
+                kit::Response* out = nullptr) {
+    bool clicked = false;
+    menu.scope([&](kit::Ui& s) {
+        s.set_enabled(enabled);
+        const kit::Response r = s.selectable(selected, label);
+        if (!name.empty()) widgets::register_widget(s.ctx(), std::string(name), r.rect);
+        if (out) *out = r;
+        clicked = enabled && r.clicked();
+    });
+    return clicked;
+}
+
+void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>& matching) {
+    const theme::Tokens t = theme::tokens(menu.ctx());
+    menu.allocate_space({180, 0});
+    const std::vector<curves::CurvePreset> presets = curves::all_presets(app.session);
+    const bool any_user = std::ranges::any_of(presets, [](const auto& p) { return !p.builtin; });
+    bool separated = false;
+    for (const curves::CurvePreset& p : presets) {
+        if (!p.builtin && !separated) {
+            widgets::menu_separator(menu);
+            separated = true;
+        }
+        kit::Response entry;
+        if (menu_entry(menu, preset_shown(p), matching == p.name, true, fmt::format("curvePreset:{}", p.name), &entry)) {
+            (void)app.run_typed("curve.applyPreset", {{"name", p.name}});
+            ImGui::CloseCurrentPopup();
+        }
+        if (p.builtin) continue;
+        menu.context_menu(entry, [&](kit::Ui& sub) {
+            if (sub.selectable(false, i18n::tr("Delete Preset")).clicked()) {
+                (void)app.run_typed("curve.deletePreset", {{"name", p.name}});
+                ImGui::CloseCurrentPopup();
+            }
+        });
+    }
+    widgets::menu_separator(menu);
+    if (menu_entry(menu, i18n::tr("Save Point Curve…"), false, matching != "Linear", "curvePresetMenu:save")) {
+        dialogs::prompt(app.state, "Save Point Curve Preset", "Preset name", "", "curve.savePreset", json::object(),
+                        "name");
+        ImGui::CloseCurrentPopup();
+    }
+    if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(app.services.pick_curve_presets),
+                   "curvePresetMenu:import")) {
+        (void)app.run_typed("file.importCurvePresets", json::object());
+        ImGui::CloseCurrentPopup();
+    }
+    if (menu_entry(menu, i18n::tr("Export Presets…"), false, bool(app.services.save_curve_presets) && any_user,
+                   "curvePresetMenu:export")) {
+        (void)app.run_typed("file.exportCurvePresets", json::object());
+        ImGui::CloseCurrentPopup();
+    }
+    if (any_user) {
+        const kit::Galley g = kit::Galley::layout(i18n::tr("Right-click a preset to delete it"), {.size = 11});
+        menu.painter().galley(menu.allocate_space(g.size()).min, g, t.text_weak);
+    }
+}
+
+// "Reset {} Channel" in the UI language.
+std::string reset_channel_text(std::string_view name) {
+    using L = i18n::Locale;
+    std::string_view form = "Reset {} Channel";
+    switch (i18n::language()) {
+        case L::English: break;
+        case L::SimplifiedChinese: form = "重置{}通道"; break;
+        case L::TraditionalChinese: form = "重設{}色版"; break;
+        case L::Japanese: form = "{}チャンネルをリセット"; break;
+        case L::Portuguese: form = "Redefinir canal {}"; break;
+        case L::Spanish: form = "Restablecer canal {}"; break;
+        case L::German: form = "Kanal {} zurücksetzen"; break;
+        case L::Russian: form = "Сбросить канал {}"; break;
+        case L::French: form = "Réinitialiser le canal {}"; break;
+        case L::Ukrainian: form = "Скинути канал {}"; break;
+        case L::Polish: form = "Resetuj kanał {}"; break;
+        case L::Czech: form = "Obnovit kanál {}"; break;
+        case L::Italian: form = "Ripristina canale {}"; break;
+        case L::Georgian: form = "{} არხის ჩამოყრა"; break;
+    }
+    return fmt::format(fmt::runtime(form), name);
+}
+
+}  // namespace
+
+void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+    const theme::Tokens t = theme::tokens(ui.ctx());
+    const std::optional<std::string> matching = engine::cmd::curves::matching_preset(app.session, shown.curve);
+    std::string face = std::string(i18n::tr("Custom"));
+    if (matching) {
+        face = *matching;
+        if (engine::cmd::curves::is_builtin_name(*matching)) face = std::string(i18n::tr(*matching));
+    }
+    ui.frame({.margin = kit::Margin{24, 22, 2, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+        f.horizontal([&](kit::Ui& row) {
+            const kit::Galley label = kit::Galley::layout(i18n::tr("Point Curve"), {.size = 12});
+            const kit::Rect at = row.allocate_space({label.size().x, 24});
+            row.painter().galley({at.min.x, at.center().y - label.size().y / 2}, label, t.text_dim);
+            const kit::TextLayout font{.size = 12};
+            const float width = kit::Galley::layout(face, font).size().x + 20;
+            const kit::Response drop = widgets::dropdown_within(row, "curvePreset", face, font, t.text, width);
+            const kit::Id popup = drop.id.with("curvePresetMenu");
+            if (drop.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
+            row.popup_below(popup, drop, [&](kit::Ui& menu) { preset_menu(app, menu, matching); });
+            at_right_end(row, {text_button_width("Reset"), 24}, [&](kit::Ui& end) {
+                const kit::Response r = widgets::text_button(end, "curveReset", "Reset", false);
+                end.on_hover_text(r, i18n::tr("Reset all curves: point curves (all channels) and parametric "
+                                              "(double-click a channel to reset only that one)"));
+                if (r.clicked() || r.activated()) (void)app.run_typed("curve.reset", {{"channel", "all"}});
+            });
+        });
+    });
+}
+
+void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel) {
+    std::string first;
+    if (channel == "parametric") {
+        first = std::string(i18n::tr("Reset Parametric Curve"));
+    } else {
+        const std::string_view name = channel == "red"     ? "Red"
+                                      : channel == "green" ? "Green"
+                                      : channel == "blue"  ? "Blue"
+                                                           : "RGB";
+        first = reset_channel_text(i18n::tr(name));
+    }
+    if (menu_entry(menu, first, false, true, "curveMenu:resetChannel")) {
+        (void)app.run_typed("curve.reset", {{"channel", channel}});
+        ImGui::CloseCurrentPopup();
+    }
+    if (menu_entry(menu, i18n::tr("Reset All Curves"), false, true, "curveMenu:resetAll")) {
+        (void)app.run_typed("curve.reset", {{"channel", "all"}});
+        ImGui::CloseCurrentPopup();
+    }
+}
+
+}  // namespace zorva::ui::panels::edit
