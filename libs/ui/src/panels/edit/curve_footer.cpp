@@ -2,6 +2,7 @@
 // plot's own reset menu. Everything here is a command; the presets are the engine's.
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -22,6 +23,10 @@ namespace {
 
 using nlohmann::json;
 namespace curves = engine::cmd::curves;
+
+// The prompt's texts, translated by the dialog host.
+// translated
+constexpr std::array<std::string_view, 2> SAVE_PROMPT{"Save Point Curve Preset", "Preset name"};
 
 std::string_view preset_shown(const curves::CurvePreset& p) { return p.builtin ? i18n::tr(p.name) : p.name; }
 
@@ -65,8 +70,8 @@ void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>&
     }
     widgets::menu_separator(menu);
     if (menu_entry(menu, i18n::tr("Save Point Curve…"), false, matching != "Linear", "curvePresetMenu:save")) {
-        dialogs::prompt(app.state, "Save Point Curve Preset", "Preset name", "", "curve.savePreset", json::object(),
-                        "name");
+        dialogs::prompt(app.state, std::string(SAVE_PROMPT[0]), std::string(SAVE_PROMPT[1]), "", "curve.savePreset",
+                        json::object(), "name");
         ImGui::CloseCurrentPopup();
     }
     if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(app.services.pick_curve_presets),
@@ -131,8 +136,7 @@ void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             row.popup_below(popup, drop, [&](kit::Ui& menu) { preset_menu(app, menu, matching); });
             at_right_end(row, {text_button_width("Reset"), 24}, [&](kit::Ui& end) {
                 const kit::Response r = widgets::text_button(end, "curveReset", "Reset", false);
-                end.on_hover_text(r, i18n::tr("Reset all curves: point curves (all channels) and parametric "
-                                              "(double-click a channel to reset only that one)"));
+                end.on_hover_text(r, i18n::tr("Reset all curves: point curves (all channels) and parametric (double-click a channel to reset only that one)"));  // NOLINT
                 if (r.clicked() || r.activated()) (void)app.run_typed("curve.reset", {{"channel", "all"}});
             });
         });
@@ -144,11 +148,10 @@ void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel) {
     if (channel == "parametric") {
         first = std::string(i18n::tr("Reset Parametric Curve"));
     } else {
-        const std::string_view name = channel == "red"     ? "Red"
-                                      : channel == "green" ? "Green"
-                                      : channel == "blue"  ? "Blue"
-                                                           : "RGB";
-        first = reset_channel_text(i18n::tr(name));
+        // translated
+        static constexpr std::array<std::string_view, 4> NAMES{"Red", "Green", "Blue", "RGB"};
+        const std::size_t i = channel == "red" ? 0 : channel == "green" ? 1 : channel == "blue" ? 2 : 3;
+        first = reset_channel_text(i18n::tr(NAMES[i]));
     }
     if (menu_entry(menu, first, false, true, "curveMenu:resetChannel")) {
         (void)app.run_typed("curve.reset", {{"channel", channel}});

@@ -97,7 +97,7 @@ void eye(ZorvaApp& app, kit::Ui& ui, std::size_t index, PhotoId photo, Pos2 c, f
     widgets::register_widget(ui.ctx(), "wheelEye:", id, rect);
     icons::paint_with(ui.painter(), rect, hidden ? icons::Icon::EyeOff : icons::Icon::Eye,
                       hidden ? t.text_disabled : t.icon);
-    ui.on_hover_text(r, i18n::tr(hidden ? "Show this wheel's effect" : "Hide this wheel's effect"));
+    ui.on_hover_text(r, hidden ? i18n::tr("Show this wheel's effect") : i18n::tr("Hide this wheel's effect"));
     if (r.clicked()) app.state.runtime.library.hidden_grading = toggle_wheel(app.state.runtime.library.hidden_grading, photo.value, index);
 }
 
@@ -119,8 +119,8 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
     const kit::Response r = ui.interact(square, kit::Id::of("wheel").with(id), kit::Sense::click_and_drag());
     widgets::announce(ctx, r, fmt::format("{} {}", i18n::tr("Color wheel"), id));
     widgets::register_widget(ctx, "wheel:", id, square);
-    ui.on_hover_text(r, i18n::tr("Drag to set hue and saturation. Hold Shift to keep the hue, Cmd/Ctrl to keep the "
-                                 "saturation, Alt/Option to fine-adjust. Double-click to reset."));
+    // One literal: the key of the translation.
+    ui.on_hover_text(r, i18n::tr("Drag to set hue and saturation. Hold Shift to keep the hue, Cmd/Ctrl to keep the saturation, Alt/Option to fine-adjust. Double-click to reset."));  // NOLINT
 
     kit::Painter& p = ui.painter();
     const DiscMesh disc = disc_mesh(c, radius);
@@ -196,10 +196,13 @@ void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId p
                 std::string_view view, hover;
                 icons::Icon icon;
             };
-            static constexpr std::array<ViewButton, 4> BUTTONS{{{"3way", "3-Way", icons::Icon::ThreeWay},
-                                                                {"shadows", "Shadows", icons::Icon::Shadows},
-                                                                {"midtones", "Midtones", icons::Icon::Midtones},
-                                                                {"highlights", "Highlights", icons::Icon::Highlights}}};
+            // The hover texts (icon_button translates them).
+            // translated
+            static constexpr std::array<std::string_view, 4> HOVERS{"3-Way", "Shadows", "Midtones", "Highlights"};
+            static constexpr std::array<ViewButton, 4> BUTTONS{{{"3way", HOVERS[0], icons::Icon::ThreeWay},
+                                                                {"shadows", HOVERS[1], icons::Icon::Shadows},
+                                                                {"midtones", HOVERS[2], icons::Icon::Midtones},
+                                                                {"highlights", HOVERS[3], icons::Icon::Highlights}}};
             for (const ViewButton& b : BUTTONS)
                 if (widgets::icon_button(row, fmt::format("grading-{}", b.view), b.icon, view == b.view, true, b.hover,
                                          28, 28)

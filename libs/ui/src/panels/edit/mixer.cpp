@@ -21,15 +21,21 @@ namespace {
 
 using nlohmann::json;
 
+// The bands' accessible names, in the band table's order.
+// translated
+constexpr std::array<std::string_view, 8> BAND_NAMES{"red", "orange", "yellow", "green",
+                                                     "aqua", "blue", "purple", "magenta"};
+
 void band_row(ZorvaApp& app, kit::Ui& ui, std::string_view shown_band) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {
             row.set_spacing({5, 5});
-            for (const MixerBand& band : MIXER_BANDS) {
+            for (std::size_t i = 0; i < MIXER_BANDS.size(); ++i) {
+                const MixerBand& band = MIXER_BANDS[i];
                 const kit::Response r = row.allocate_response({22, 22}, kit::Sense::click_only());
                 const bool on = band.id == shown_band;
-                widgets::announce_selected(row.ctx(), r, i18n::tr(band.id), on);
+                widgets::announce_selected(row.ctx(), r, i18n::tr(BAND_NAMES[i]), on);
                 widgets::register_widget(row.ctx(), "mixerBand:", band.id, r.rect);
                 kit::Painter& p = row.painter();
                 p.circle_filled(r.rect.center(), 9, widgets::hex(band.colour));
@@ -47,9 +53,11 @@ void tat_row(ZorvaApp& app, kit::Ui& ui, bool bw) {
     struct Mode {
         std::string_view mode, label;
     };
+    // The buttons' labels (text_button translates them).
     // translated
-    static constexpr std::array<Mode, 3> COLOUR{{{"hue", "Hue"}, {"sat", "Saturation"}, {"lum", "Luminance"}}};
-    static constexpr std::array<Mode, 1> MONO{{{"lum", "B&W Mix"}}};
+    static constexpr std::array<std::string_view, 4> LABELS{"Hue", "Saturation", "Luminance", "B&W Mix"};
+    static constexpr std::array<Mode, 3> COLOUR{{{"hue", LABELS[0]}, {"sat", LABELS[1]}, {"lum", LABELS[2]}}};
+    static constexpr std::array<Mode, 1> MONO{{{"lum", LABELS[3]}}};
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {

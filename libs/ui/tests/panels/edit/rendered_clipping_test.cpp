@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "fixtures/shared_glyphs.h"
+#include "panels/edit/edit_shots.h"
 #include "png_file.h"
 #include "python_ref.h"
 #include "zorva/catalog/catalog.h"
@@ -84,26 +85,7 @@ engine::Session library_of(const std::filesystem::path& path) {
     return s;
 }
 
-void frame(ZorvaApp& app, double time) {
-    shell::Frame f;
-    f.time = time;
-    f.width = static_cast<int>(WIDTH);
-    f.height = static_cast<int>(HEIGHT);
-    f.pixels_per_point = 1;
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = {WIDTH, HEIGHT};
-    io.DisplayFramebufferScale = {1, 1};
-    io.DeltaTime = 1.0f / 60.0f;
-    app.raw_input_hook(f);
-    app.logic(f);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
-    ImGui::NewFrame();
-    app.ui(f);
-    ImGui::Render();
-}
+void frame(ZorvaApp& app, double time) { testing_support::edit_shots::shot_frame(app, time, 1, HEIGHT, WIDTH); }
 
 // Frames until the loupe's main picture of the current settings is in, with its histogram.
 const render::Tex* settled_main(ZorvaApp& app, double& time) {

@@ -2,57 +2,15 @@
 // one and two pixels per point, painted by the software painter and compared with the
 // committed PNGs (ZORVA_UPDATE_REFERENCES=1 writes them; look at each).
 
-#include <imgui.h>
-
-#include <fmt/format.h>
-
-#include "fixtures/renders_back.h"
-#include "fixtures/same_picture.h"
-#include "panels/edit/edit_fixture.h"
-#include "zorva/ui/render/renderer.h"
-#include "zorva/ui/theme/theme.h"
+#include "panels/edit/edit_shots.h"
 
 namespace zorva::ui::edit_shots {
 namespace {
 
 using namespace testing_support::edit_panel;
+using namespace testing_support::edit_shots;
 
-constexpr float WIDTH = 640, HEIGHT = 1180, COLUMN = 270;
-
-// The application's frames as the shell runs them, at `density` pixels per point.
-void frame(ZorvaApp& app, double time, float density) {
-    shell::Frame f;
-    f.time = time;
-    f.width = static_cast<int>(WIDTH);
-    f.height = static_cast<int>(HEIGHT);
-    f.pixels_per_point = density;
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = {WIDTH, HEIGHT};
-    io.DisplayFramebufferScale = {density, density};
-    io.DeltaTime = 1.0f / 60.0f;
-    app.raw_input_hook(f);
-    app.logic(f);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
-    ImGui::NewFrame();
-    app.ui(f);
-    ImGui::Render();
-}
-
-// The tools panel's column between the bars.
-softpaint::ImageRgba column_of(const softpaint::ImageRgba& shot, const theme::Tokens& t, float density) {
-    const auto px = [density](float points) { return static_cast<std::size_t>(points * density + 0.5f); };
-    const std::size_t x0 = px(WIDTH - COLUMN), y0 = px(t.top_bar_height), y1 = px(HEIGHT - t.bottom_bar_height);
-    softpaint::ImageRgba out;
-    out.width = shot.width - x0;
-    out.height = y1 - y0;
-    out.pixels.reserve(out.width * out.height);
-    for (std::size_t y = y0; y < y1; ++y)
-        for (std::size_t x = x0; x < shot.width; ++x) out.pixels.push_back(shot.pixels[y * shot.width + x]);
-    return out;
-}
+constexpr float HEIGHT = 1180;
 
 struct Case {
     const char* section;
@@ -80,53 +38,16 @@ TEST(EditShots, FiveSectionsAtDensityOneAndTwo) {
             app.state.open_sections = {c.section};
             ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", c.settings}}));
             // The fonts come with the first frames; characters the atlas lacks follow a second later.
-            for (const double t : {0.0, 0.05, 1.2, 2.4, 3.6, 3.65}) frame(app, t, density);
+            for (const double t : {0.0, 0.05, 1.2, 2.4, 3.6, 3.65}) shot_frame(app, t, density, HEIGHT);
             testing_support::renders_taken_and_failures_forgotten(app);
             const auto shot = app.headless_screenshot(true);
             ASSERT_TRUE(shot) << shot.error();
-            testing_support::expect_same_as_reference(column_of(*shot, theme::tokens(*app.kit), density),
+            testing_support::expect_same_as_reference(column_of(*shot, theme::tokens(*app.kit), density, HEIGHT),
                                                       fmt::format("edit-{}-{}x.png", c.section, density));
             (void)app.shutdown(std::chrono::seconds(5));
             ImGui::DestroyContext(gui);
         }
     }
-}
-
-// The top `points` of a column picture.
-softpaint::ImageRgba top_of(softpaint::ImageRgba shot, float points, float density) {
-    shot.height = std::min(shot.height, static_cast<std::size_t>(points * density + 0.5f));
-    shot.pixels.resize(shot.width * shot.height);
-    return shot;
-}
-
-struct Shot {
-    const char* name;
-    Kind photo;
-    json settings;
-    std::function<void(ZorvaApp&)> setup;  // before the last frames
-    float height;                          // of the picture from the column's top; 0: all of it
-};
-
-void shoot(const Shot& c, float density) {
-    SCOPED_TRACE(fmt::format("{} at {}", c.name, density));
-    ImGuiContext* gui = ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ZorvaApp app(EditPanel::session_of({c.photo}), Services{});
-    app.fonts = testing_support::app_fonts();
-    app.state.view = state::ViewMode::People;
-    app.state.open_sections = {"color"};
-    ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", c.settings}}));
-    for (const double t : {0.0, 0.05, 1.2, 2.4}) frame(app, t, density);
-    testing_support::renders_taken_and_failures_forgotten(app);
-    if (c.setup) c.setup(app);
-    for (const double t : {3.6, 3.65}) frame(app, t, density);
-    const auto shot = app.headless_screenshot(true);
-    ASSERT_TRUE(shot) << shot.error();
-    auto column = column_of(*shot, theme::tokens(*app.kit), density);
-    if (c.height > 0) column = top_of(std::move(column), c.height, density);
-    testing_support::expect_same_as_reference(column, fmt::format("edit-{}-{}x.png", c.name, density));
-    (void)app.shutdown(std::chrono::seconds(5));
-    ImGui::DestroyContext(gui);
 }
 
 TEST(EditShots, ColorSection) {
@@ -157,18 +78,6 @@ raster::Histogram hdr_histogram() {
         px.push_back({v, v * 0.8f, v * 0.6f});
     }
     return raster::Histogram::of_hdr(px, 2.4f);
-}
-
-std::function<void(ZorvaApp&)> main_picture(raster::Histogram h, bool visualize = false, bool clipping = false) {
-    return [h, visualize, clipping](ZorvaApp& app) {
-        render::Tex t;
-        t.histogram = h;
-        t.photo = zm::PhotoId{1};
-        t.key = 1;
-        app.renderer.textures.insert_or_assign(render::Slot::main(), std::move(t));
-        app.state.hdr_visualize = visualize;
-        app.state.show_clipping = clipping;
-    };
 }
 
 TEST(EditShots, Histogram) {

@@ -35,6 +35,9 @@ inline constexpr Text TEXTS[] = {
     {"Show in Finder", "Show in File Manager"},
     {"Import photos with File → Import Photos… (Cmd+Shift+I), or drop them here",
      "Import photos with File → Import Photos… (Ctrl+Shift+I), or drop them here"},
+    // One literal each: the script that lists the catalog keys reads them whole.
+    {"Drag to set hue and saturation. Hold Shift to keep the hue, Cmd/Ctrl to keep the saturation, Alt/Option to fine-adjust. Double-click to reset.",
+     "Drag to set hue and saturation. Hold Shift to keep the hue, Ctrl to keep the saturation, Alt to fine-adjust. Double-click to reset."},
 };
 
 // The English text as this platform shows it: a macOS text of the table becomes the Linux

@@ -34,6 +34,7 @@ struct WheelGrab {
 
 // The wheel table: ids and English labels, in index order.
 inline constexpr std::array<std::string_view, 4> WHEEL_IDS{"shadows", "midtones", "highlights", "global"};
+// translated
 inline constexpr std::array<std::string_view, 4> WHEEL_LABELS{"Shadows", "Midtones", "Highlights", "Global"};
 
 // A grab at `offset` (press position minus centre) over the values `hue`, `sat`.
