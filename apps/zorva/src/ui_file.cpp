@@ -13,6 +13,7 @@
 #include "zorva/fsx/rename.h"
 #include "zorva/json/nested.h"
 #include "zorva/ui/docking/docking.h"
+#include "zorva/ui/docking/json.h"
 #include "zorva/ui/state/nesting.h"
 
 namespace zorva::app {
@@ -95,8 +96,10 @@ LoadedState load_ui_state(const fs::path& path, bool memory, std::time_t now) {
     if (error.empty() && !value.is_object()) error = "settings must be an object";
     if (error.empty()) {
         if (auto it = value.find("docking"); it != value.end() && !it->is_null()) {
-            auto layout = ui::docking::Workspace::read(*it);
-            if (!layout || !layout->validate()) {
+            // Read from the text itself: a member given twice makes the layout unreadable,
+            // where the rest of the file keeps the last value of a repeated key.
+            auto layout = ui::docking::read_docking_member(text);
+            if (!layout || !*layout || !(*layout)->validate()) {
                 value.erase("docking");
                 dropped_layout = true;
             }

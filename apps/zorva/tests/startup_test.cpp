@@ -74,12 +74,62 @@ TEST(UiStateFile, ReadingAndWhatIsSaid) {
     }
 }
 
+// Damaged saved layouts: each is dropped whole with one notice, every other setting loads and
+// the file stays as it was.
+TEST(UiStateFile, ADamagedPanelLayoutIsDroppedAndTheRestLoads) {
+    const std::string canvas = R"({"Tabs": {"panels": ["canvas"], "active": 0}})";
+    const auto with_root = [](const std::string& root, const std::string& rest = R"("hidden": [])") {
+        return R"({"layout": {"root": )" + root + R"(, "floating": []}, )" + rest + "}";
+    };
+    const auto beside = [&](const std::string& size) {
+        return with_root(R"({"Split": {"axis": "Horizontal", "size": )" + size + R"(, "first": )" + canvas +
+                         R"(, "second": {"Tabs": {"panels": ["tools"], "active": 0}}}})");
+    };
+    const std::string pair = R"(["library", {"anchor": "tools", "placement": {"Split": "Left"}}])";
+    struct Case {
+        const char* name;
+        std::string docking;
+    };
+    const Case cases[] = {
+        {"panel_id_case", with_root(R"({"Tabs": {"panels": ["Canvas"], "active": 0}})")},
+        {"ratio_above_one", beside(R"({"Ratio": 1.5})")},
+        {"fixed_beyond_f32", beside(R"({"FixedFirst": 1e39})")},
+        {"active_negative", with_root(R"({"Tabs": {"panels": ["canvas"], "active": -1}})")},
+        {"active_fraction", with_root(R"({"Tabs": {"panels": ["canvas"], "active": 1.5}})")},
+        {"document_view_floats",
+         R"({"layout": {"root": null, "floating": [{"panels": ["canvas"], "active": 0, "rect": [0, 0, 800, 600]}]}})"},
+        {"document_view_shares", with_root(R"({"Tabs": {"panels": ["canvas", "tools"], "active": 0}})")},
+        {"five_hidden", with_root(canvas, R"("hidden": [)" + pair + "," + pair + "," + pair + "," + pair + "," + pair + "]")},
+        {"member_twice", R"({"layout": {"root": )" + canvas + R"(, "root": )" + canvas + R"(, "floating": []}})"},
+        {"hidden_and_shown",
+         with_root(canvas, R"("hidden": [["canvas", {"anchor": "tools", "placement": {"Split": "Left"}}]])")},
+    };
+    for (const auto& c : cases) {
+        zorva_test::TempDir dir;
+        const auto path = dir / "ui.json";
+        const std::string text = R"({"thumbSize": 300, "language": "de", "docking": )" + c.docking + "}";
+        zorva_test::write_text(path, text);
+        const auto loaded = load_ui_state(path, false, 1'700'000'000);
+        ASSERT_TRUE(loaded.state) << c.name;
+        EXPECT_EQ(loaded.state->thumb_size, 300) << c.name;
+        EXPECT_EQ(loaded.state->language, ui::i18n::Locale::German) << c.name;
+        EXPECT_FALSE(loaded.state->docking) << c.name;
+        EXPECT_EQ(loaded.notice, "The saved panel layout in " + path.string() +
+                                     " couldn't be restored. Other settings were loaded; the original file is "
+                                     "preserved and settings won't be saved this session.")
+            << c.name;
+        EXPECT_TRUE(loaded.no_save) << c.name;
+        EXPECT_EQ(zorva_test::read_text(path), text) << c.name;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ui.json"})) << c.name;
+    }
+}
+
 TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     zorva_test::TempDir dir;
     zorva_test::write_text(dir / "ui.json",
           R"({"theme": {"kind": 2}, "language": "de", "window": {"size": [1200, 300]},
               "settings": {"libraryPath": "/lib", "gpu": false, "cacheMb": 512,
-                           "darkTheme": "midnight", "favoriteThemes": ["gold"], "previewLimit": 2000}, "docking": {"layout": {"root": 1}, "hidden": []}})");
+                           "darkTheme": "midnight", "favoriteThemes": ["gold"], "previewLimit": 2000}, "docking": {"layout": {"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []}, "hidden": []}})");
     const auto loaded = load_ui_state(dir / "ui.json", false, 1'700'000'000);
     ASSERT_TRUE(loaded.state);
     // The refused setting is named, and the file set aside.
@@ -105,7 +155,9 @@ TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     EXPECT_FALSE(written["settings"].contains("cacheMb"));
     EXPECT_EQ(written["settings"].size(), 24u);
     EXPECT_EQ(written["settings"]["gpu"], false);
-    EXPECT_EQ(written["docking"], nlohmann::json::parse(R"({"layout": {"root": 1}, "hidden": []})"));
+    EXPECT_EQ(written["docking"],
+              nlohmann::json::parse(
+                  R"({"layout": {"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []}, "hidden": []})"));
     EXPECT_EQ(written["language"], "de");
 }
 
@@ -289,10 +341,14 @@ TEST(LoopOutcome, RelaunchMessageOrExit) {
 }
 
 // A dock layout of `nodes` nodes, each an object holding an array: two JSON levels a node.
+// A valid dock layout `nodes` nodes deep: splits down to the document view, each with an empty
+// tab group beside it.
 std::string dock_layout(int nodes) {
-    std::string text = R"({"panel": "grid"})";
-    for (int i = 1; i < nodes; ++i) text = R"({"children": [)" + text + "]}";
-    return text;
+    std::string text = R"({"Tabs": {"panels": ["canvas"], "active": 0}})";
+    for (int i = 1; i < nodes; ++i)
+        text = R"({"Split": {"axis": "Horizontal", "size": {"Ratio": 0.5}, "first": {"Tabs": {"panels": [], "active": 0}}, "second": )" +
+               text + "}}";
+    return R"({"root": )" + text + R"(, "floating": []})";
 }
 
 TEST(UiStateFile, TheDeepestDockLayoutLoadsAndADeeperFileIsDamaged) {

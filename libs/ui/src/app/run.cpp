@@ -9,6 +9,7 @@
 #include "zorva/catalog/model/labels.h"
 #include "zorva/engine/session.h"
 #include "app/follow_ups.h"
+#include "zorva/ui/docking/docking.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/ui_commands.h"
@@ -86,7 +87,9 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     }
     if (auto outcome = menus::run_ui_command(*this, id, params)) {
         if (!*outcome) return std::unexpected(std::move(outcome->error()));
-        // Panels do not dock yet: nothing to reveal after a panel, section or tool command.
+        // A panel, section or tool command brings the panel it needs forward.
+        if (auto revealed = docking::reveal_command(*this, id); !revealed)
+            return std::unexpected(CommandError(std::move(revealed.error())));
         return std::move(**outcome);
     }
     if (id == "crop.aspect" && member(params, "aspect") == "toggle" && crop_tool_aspect()) {

@@ -7,6 +7,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/docking/docking.h"
+#include "zorva/ui/docking/handover.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/panels/left/sidebar.h"
@@ -80,6 +81,8 @@ std::expected<state::UiState, std::string> changed_state(const state::UiState& n
 json set_state(ZorvaApp& app, const json& params) {
     auto next = changed_state(app.state, params);
     if (!next) return err(next.error());
+    // A drag over the layout being replaced ends with it.
+    docking::cancel_replaced_gesture(app, next->docking);
     if (auto adopted = app.state.adopt(std::move(*next)); !adopted) return err(adopted.error());
     i18n::set_language(app.state.language);
     shell::request_repaint();

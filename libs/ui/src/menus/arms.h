@@ -135,6 +135,8 @@ Test mergeable;
 const nlohmann::json& member(const nlohmann::json& params, std::string_view key);
 // A JSON boolean counts; anything else toggles `current`.
 bool flag_or_toggle(const nlohmann::json& value, bool current);
+// The tools panel's body is on screen (always, while no workspace is stored).
+bool tools_on_screen(const ZorvaApp& app);
 // A 32-bit float as its shortest text reads (0.048, not 0.04800000041723251).
 nlohmann::json number(float value);
 // `params[key]` when it is a text.

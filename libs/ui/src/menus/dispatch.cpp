@@ -53,8 +53,8 @@ std::string panel_toggled_text(i18n::Locale language, std::string_view label, bo
 void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
     auto& ui = app.state;
     const std::string shown(i18n::tr(label));
-    // Panels do not dock yet: an open panel always shows, so asking for it again closes it.
-    if (ui.right == which) {
+    // A tab hidden behind another panel comes forward rather than closing.
+    if (ui.right == which && tools_on_screen(app)) {
         ui.right = state::RightPanel::None;
         app.toast_for(panel_toggled_text(i18n::language(), shown, false), panels::toast::SHORT_SECONDS);
     } else {

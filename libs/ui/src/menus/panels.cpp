@@ -13,6 +13,10 @@
 
 namespace zorva::ui::menus {
 
+bool tools_on_screen(const ZorvaApp& app) {
+    return !app.state.docking || app.state.docking->exposed(docking::Panel::Tools);
+}
+
 namespace {
 
 using nlohmann::json;
@@ -40,17 +44,22 @@ constexpr std::array<std::string_view, 9> PANEL_TITLES{
     "Edit", "Crop, Rotate, Geometry", "Remove", "Masking", "Red Eye", "Versions", "History", "Keywords", "Info",
 };
 
-// Panels do not dock yet, so there is no workspace: a shown tab is always on screen.
 Outcome profiles(ZorvaApp& app) {
     auto& ui = app.state;
-    ui.right = ui.right == RightPanel::Profiles ? RightPanel::Edit : RightPanel::Profiles;
+    // A browser behind another tab comes forward rather than closing.
+    if (ui.right != RightPanel::Profiles)
+        ui.right = RightPanel::Profiles;
+    else if (tools_on_screen(app))
+        ui.right = RightPanel::Edit;
     ui.view = ViewMode::Detail;
     return answer({{"open", ui.right == RightPanel::Profiles}});
 }
 
 Outcome presets(ZorvaApp& app) {
     auto& ui = app.state;
-    ui.presets = !ui.presets;
+    // Before the first frame stores a workspace the key alone says whether it shows.
+    const bool exposed = ui.docking ? ui.docking->exposed(docking::Panel::Presets) : ui.presets;
+    ui.presets = !exposed;
     if (ui.presets) ui.view = ViewMode::Detail;
     return answer(nullptr);
 }

@@ -2,6 +2,7 @@
 // zorva/json/record_codec.h): one line per record type.
 #include "zorva/ui/state/json_codecs.h"
 #include "zorva/json/record_codec.h"
+#include "zorva/ui/docking/json.h"
 
 namespace zorva::json {
 

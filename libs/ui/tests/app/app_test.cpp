@@ -128,10 +128,11 @@ TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
 INSTANTIATE_TEST_SUITE_P(
     RunTyped, Routing,
     testing::Values(
-        RouteCase{"dock", "ui.dock", R"({"operation":"open"})", "", "Arrange Panel is not available yet", command_error::Origin::Ui,
-                  base::ErrorKind::Unsupported},
-        RouteCase{"dock_reset", "ui.dock.reset", "{}", "", "Reset Panel Layout is not available yet",
-                  command_error::Origin::Ui, base::ErrorKind::Unsupported},
+        RouteCase{"dock", "ui.dock", R"({"operation":"open"})", "", "panel is required", command_error::Origin::Ui,
+                  base::ErrorKind::Invalid},
+        RouteCase{"dock_refused", "ui.dock", R"({"operation":"close","panel":"canvas"})", "",
+                  "this panel does not allow the requested docking operation", command_error::Origin::Ui,
+                  base::ErrorKind::Invalid},
         RouteCase{"lightroom", "library.importLightroom", "{}", "", "Lightroom catalog import is not available yet",
                   command_error::Origin::Ui, base::ErrorKind::Unsupported},
         RouteCase{"german", "app.language.german", "{}", "\"de\""},

@@ -99,11 +99,17 @@ TEST(SidebarLayout, StrictReaderRefusesWhatTheLenientOneSkips) {
     EXPECT_EQ(sidebar::ids(), "albums|local|byDate|folders|keywords");
 }
 
-// A dock layout of `nodes` nodes, each an object holding an array: two JSON levels a node.
+// A valid dock layout `nodes` nodes deep (two JSON levels a node): splits down to the document
+// view, each with an empty tab group beside it.
 nlohmann::json dock_layout(int nodes) {
-    nlohmann::json node = {{"panel", "grid"}};
-    for (int i = 1; i < nodes; ++i) node = {{"children", nlohmann::json::array({std::move(node)})}};
-    return node;
+    nlohmann::json node = {{"Tabs", {{"panels", {"canvas"}}, {"active", 0}}}};
+    for (int i = 1; i < nodes; ++i)
+        node = {{"Split",
+                 {{"axis", "Horizontal"},
+                  {"size", {{"Ratio", 0.5}}},
+                  {"first", {{"Tabs", {{"panels", nlohmann::json::array()}, {"active", 0}}}}},
+                  {"second", std::move(node)}}}};
+    return {{"root", std::move(node)}, {"floating", nlohmann::json::array()}};
 }
 
 TEST(UiStateNesting, TheDeepestDockLayoutReadsBackAndDeeperOnesAreRefused) {

@@ -280,8 +280,10 @@ TEST_F(StateTest, StrictReading) {
          first_start_with(R"({"foldedSections": ["a", "a"]})")},
         {"docking_null", R"({"docking": null})", first_start_with("{}")},
         {"docking_number", R"({"docking": 5})", refused("invalid type: integer `5`, expected struct Workspace")},
-        {"docking_kept", R"({"docking": {"layout": {"root": [1, 2.5]}, "hidden": []}})",
-         first_start_with(R"({"docking": {"layout": {"root": [1, 2.5]}, "hidden": []}})")},
+        {"docking_kept", R"({"docking": {"layout": {"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []}}})",
+         first_start_with(R"({"docking": {"layout": {"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []}, "hidden": []}})")},
+        {"docking_unknown_node", R"({"docking": {"layout": {"root": [1, 2.5]}, "hidden": []}})",
+         refused("invalid type: sequence, expected a docking node")},
         {"crop_aspect_text", R"({"cropDefaultAspect": "original"})",
          first_start_with(R"({"cropDefaultAspect": "original"})")},
         {"crop_aspect_any", R"({"cropDefaultAspect": [3, 2, {"b": 1, "a": true}]})",
@@ -535,7 +537,10 @@ public:
     UiState state() {
         UiState s;
         if (flip()) s.window = window_place::WindowPlace{{900.0f + below(3000), 560.0f + below(2000)}, flip()};
-        if (flip()) s.docking = docking::Workspace{nlohmann::json{{"root", {1, text()}}}, nlohmann::json::array()};
+        if (flip()) {
+            s.docking = docking::Workspace::standard();
+            if (flip()) (void)s.docking->set_visible(docking::Panel::Presets, false);
+        }
         s.language = i18n::Locale::ALL[below(i18n::Locale::COUNT)];
         s.view = pick<ViewMode>();
         s.left_panel = flip();
