@@ -61,7 +61,7 @@ Bytes base_jpeg(const testing::TempDir& dir) {
     return testing::read_file(p);
 }
 
-// The AFCP trailer of the specification: header "AXS!", version, entry count, checksum; the
+// The AFCP trailer as the format defines it: header "AXS!", version, entry count, checksum; the
 // entries (name, size, absolute offset); their data; the end record (tag, header offset,
 // checksum). Big-endian.
 Bytes with_afcp(Bytes file, const Bytes& iptc_data) {
