@@ -142,7 +142,7 @@ void supersede(benchmark::State& state) {
         r.request(Slot::main(), std::move(draft), 100);
         const auto first = next(r);
         (void)next(r);
-        if (!first.result.result.rendered && first.result.result.rendered.error() == ze::CANCELLED) ++cancelled;
+        if (!first.result.result.rendered && first.result.result.rendered.error().message == ze::CANCELLED) ++cancelled;
         Clock::time_point started;
         {
             std::lock_guard guard(starts->lock);
@@ -169,7 +169,7 @@ void full_render(benchmark::State& state) {
     for (auto _ : state) {
         auto r = std::move(full_job(s)).with_stages(std::make_shared<zorva::pipeline::StageCache>(2)).run();
         if (!r.rendered) {
-            state.SkipWithError(r.rendered.error().c_str());
+            state.SkipWithError(r.rendered.error().message.c_str());
             return;
         }
         benchmark::DoNotOptimize(r.rendered->image.pixels().data());
