@@ -41,6 +41,9 @@ std::expected<pid_t, std::string> start_with(const std::filesystem::path& progra
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    // Nothing else open passes on: a descriptor our own parent left inheritable (a lock, a
+    // pipe) would otherwise live on in a program that outlives us, the console agent above all.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The child starts with default signal handling and an empty mask, whatever ours are.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
