@@ -4,6 +4,7 @@
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/cmd/lut_profiles.h"
+#include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/import_warning.h"
@@ -20,6 +21,8 @@ template struct zorva::json::Codec<zorva::engine::cmd::CommandInfo>;
 template struct zorva::json::Codec<zorva::engine::cmd::curves::CurvePreset>;
 template struct zorva::json::Codec<zorva::engine::cmd::manage::LabelSet>;
 template struct zorva::json::Codec<zorva::engine::cmd::lut_profiles::LutProfile>;
+template struct zorva::json::Codec<zorva::engine::cmd::mask_effects::BrushSettings>;
+template struct zorva::json::Codec<zorva::engine::cmd::mask_effects::MaskEffect>;
 template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;
 template struct zorva::json::Codec<zorva::engine::XmpPrefs>;

@@ -250,7 +250,7 @@ void Session::show_undone(const UndoEntry& step) {
     if (std::find(library.view.selection.begin(), library.view.selection.end(), *p) == library.view.selection.end())
         library.view.selection = {*p};
     library.view.active = p;
-    library.active_mask = 0;
+    library.active_mask.reset();
     library.active_spot.reset();
 }
 

@@ -158,7 +158,7 @@ TEST_F(LibrarySwitch, TheSecondLibrarysPhoto1IsItsOwn) {
     s.library.active_spot = 1;
 
     ASSERT_TRUE(s.open_library(b, false));
-    EXPECT_EQ(s.library.active_mask, 0u);
+    EXPECT_EQ(s.library.active_mask, std::nullopt);
     EXPECT_FALSE(s.library.active_spot);
     EXPECT_FALSE(s.library.last_photo_left);
     const Pictures of_b = pictures_of_photo_1(s);

@@ -104,7 +104,7 @@ TEST(LibrarySelect, Modes) {
         ASSERT_TRUE(r) << r.error().message();
         EXPECT_EQ(*r, c.result);
         expect_selection(s, c.after);
-        EXPECT_EQ(s.library.active_mask, 0u);
+        EXPECT_EQ(s.library.active_mask, std::nullopt);
         EXPECT_FALSE(s.library.active_spot);
     }
 }

@@ -124,7 +124,41 @@ const std::string FULL_PREFS = R"({
   ],
   "maskEffects": [
     {
-      "name": "Brighten"
+      "name": "Brighten",
+      "adjust": {
+        "temp": 0.0,
+        "tint": 0.0,
+        "exposure": 0.5,
+        "contrast": 0.0,
+        "highlights": 0.0,
+        "shadows": 0.0,
+        "whites": 0.0,
+        "blacks": 0.0,
+        "texture": 0.0,
+        "clarity": 0.0,
+        "dehaze": 0.0,
+        "hue": 0.0,
+        "saturation": 0.0,
+        "sharpness": 0.0,
+        "noise": 0.0,
+        "moire": 0.0,
+        "defringe": 0.0,
+        "color_hue": 0.0,
+        "color_sat": 0.0,
+        "amount": 100.0
+      },
+      "group": "Light",
+      "favorite": true,
+      "fields": [
+        "exposure"
+      ],
+      "brush": {
+        "size": 0.04,
+        "feather": 50.0,
+        "flow": 100.0,
+        "density": 100.0,
+        "auto_mask": false
+      }
     }
   ],
   "maskToolEffects": {

@@ -284,7 +284,7 @@ TEST(ShowUndone, BringsTheUndonePhotoIntoView) {
         EXPECT_EQ(selection, c.want_selection) << c.name;
         EXPECT_EQ(s.library.view.active->value, *c.want_active) << c.name;
         const bool moved = c.want_active != c.active;
-        EXPECT_EQ(s.library.active_mask, moved ? 0u : 3u) << c.name;
+        EXPECT_EQ(s.library.active_mask, moved ? std::nullopt : std::optional<std::uint32_t>(3)) << c.name;
         EXPECT_EQ(s.library.active_spot.has_value(), !moved) << c.name;
     }
 }

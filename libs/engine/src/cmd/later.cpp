@@ -3,14 +3,6 @@
 namespace zorva::engine::cmd::later {
 namespace {
 
-constexpr std::string_view MASKS[] = {
-    "mask.add", "mask.addComponent", "mask.brushStroke", "mask.update", "mask.sampleColor", "mask.objectPoint",
-    "mask.refineDetail", "segment.prepare", "segment.model.status", "segment.model.download",
-    "segment.model.cancel", "mask.refine", "mask.adjust", "mask.select", "mask.delete", "mask.deleteAll",
-    "mask.rename", "mask.invert", "mask.visible", "mask.duplicate", "mask.component", "mask.move", "spot.findDust",
-    "spot.findBlemishes", "spot.add", "spot.select", "spot.update", "spot.refreshSource", "spot.delete",
-    "redeye.add", "redeye.catchlight", "redeye.delete",
-};
 constexpr std::string_view ORGANIZE[] = {
     "photo.virtualCopy", "stack.group", "stack.ungroup", "stack.remove", "stack.setTop", "stack.moveUp",
     "stack.moveDown", "stack.split", "stack.toggle", "stack.expandAll", "stack.collapseAll", "stack.auto",
@@ -93,7 +85,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 }  // namespace
 
-std::vector<CommandSpec> masks() { return ids_only(MASKS); }
 std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
 std::vector<CommandSpec> keywords() { return ids_only(KEYWORDS); }
 std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }

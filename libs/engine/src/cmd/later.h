@@ -9,7 +9,6 @@
 
 namespace zorva::engine::cmd::later {
 
-std::vector<CommandSpec> masks();  // cmd::masks::specs: 32
 std::vector<CommandSpec> organize();  // cmd::organize::specs: 12
 std::vector<CommandSpec> keywords();  // cmd::keywords::specs: 18
 std::vector<CommandSpec> mask_effects();  // cmd::mask_effects::specs: 13

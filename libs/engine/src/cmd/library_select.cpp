@@ -26,7 +26,7 @@ std::expected<void, EngineError> must_exist(const Session& s, PhotoId id) {
 }
 
 void forget_mask_and_spot(Session& s) {
-    s.library.active_mask = 0;
+    s.library.active_mask.reset();
     s.library.active_spot.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/cmd/manage.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/masks.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd {
@@ -19,7 +20,7 @@ std::vector<CommandSpec> build_table() {
     table.reserve(370);
     for (auto group : {
              edit::specs,           library::specs,       develop::specs,       color::specs,
-             curves::specs,         later::masks,         later::organize,     later::keywords,
+             curves::specs,         masks::specs,         later::organize,     later::keywords,
              manage::specs,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,

@@ -129,7 +129,7 @@ json inspect(ZorvaApp& app) {
     json selection = json::array();
     for (const auto id : app.session.library.view.selection) selection.push_back(id.value);
     out["selection"] = std::move(selection);
-    out["activeMask"] = app.session.library.active_mask == 0 ? json(nullptr) : json(app.session.library.active_mask);
+    out["activeMask"] = app.session.library.active_mask ? json(*app.session.library.active_mask) : json(nullptr);
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
     out["loupe"] = loupe(app);

@@ -213,7 +213,7 @@ Outcome arm::dialog_save_metadata_preset(ZorvaApp& app, std::string_view, const 
     return answer(nullptr);
 }
 Outcome arm::dialog_save_mask_effect(ZorvaApp& app, std::string_view, const json&) {
-    if (app.session.library.active_mask == 0) return refuse("select a mask first");
+    if (!app.session.library.active_mask) return refuse("select a mask first");
     panels::mask_effects::open_save(app);
     return answer(nullptr);
 }

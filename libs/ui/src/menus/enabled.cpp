@@ -78,7 +78,7 @@ bool when::sam_folder_openable(ZorvaApp& app) {
 bool when::tracklog_choosable(ZorvaApp& app) {
     return photo_active(app) && static_cast<bool>(app.services.pick_tracklog);
 }
-bool when::mask_selected(ZorvaApp& app) { return photo_active(app) && app.session.library.active_mask != 0; }
+bool when::mask_selected(ZorvaApp& app) { return photo_active(app) && app.session.library.active_mask.has_value(); }
 bool when::mask_effects_exist(ZorvaApp& app) { return !app.session.library.prefs.mask_effects.empty(); }
 bool when::curve_presets_exist(ZorvaApp& app) { return !app.session.library.prefs.curve_presets.empty(); }
 bool when::deleted_selected(ZorvaApp& app) {

@@ -132,7 +132,7 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
     panels::detail::mark_fresh_gradient(app);
     EXPECT_FALSE(app.library_view.fresh_gradient);
     app.library_view.fresh_gradient = FreshGradient{};
-    app.session.library.active_mask = 0;
+    app.session.library.active_mask.reset();
     panels::detail::mark_fresh_gradient(app);
     EXPECT_FALSE(app.library_view.fresh_gradient);
 }

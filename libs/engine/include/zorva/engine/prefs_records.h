@@ -1,8 +1,8 @@
 #pragma once
-// The named collections a library's preferences keep: metadata, filter and mask-effect
-// presets, keyword sets and the import defaults, whose features are not built yet, each held
-// as the library stored it; and the tone-curve presets, colour-label sets and imported LUT
-// profiles.
+// The named collections a library's preferences keep: metadata and filter presets, keyword
+// sets and the import defaults, whose features are not built yet, each held as the library
+// stored it; and the tone-curve presets, colour-label sets, mask-effect presets and imported
+// LUT profiles.
 
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/cmd/lut_profiles.h"
+#include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/held_json.h"
 
 namespace zorva::engine {
@@ -23,16 +24,15 @@ struct MetadataPreset : HeldRecord {
 struct FilterPreset : HeldRecord {
     static constexpr std::string_view json_name = "FilterPreset";
 };
-struct MaskEffect : HeldRecord {
-    static constexpr std::string_view json_name = "MaskEffect";
-};
 struct KeywordSet : HeldRecord {
     static constexpr std::string_view json_name = "KeywordSet";
 };
-// Tone-curve presets, colour-label sets and imported LUT profiles have their own records.
+// Tone-curve presets, colour-label sets, mask-effect presets and imported LUT profiles have
+// their own records.
 using cmd::curves::CurvePreset;
 using cmd::manage::LabelSet;
 using cmd::lut_profiles::LutProfile;
+using cmd::mask_effects::MaskEffect;
 
 }  // namespace zorva::engine
 

@@ -94,9 +94,9 @@ Outcome library_state(Session& s, const Json&) {
     const bool folder_text = view.source.kind == view::LibrarySource::Kind::LibraryFolder && view.library_folder;
     const auto& undo = s.library.stacks.undo;
     const auto& redo = s.library.stacks.redo;
-    const std::uint32_t mask = s.library.active_mask;
+    const auto mask = s.library.active_mask;
     return Json{
-        {"activeMask", mask == 0 ? Json(nullptr) : Json(mask)},
+        {"activeMask", mask ? Json(*mask) : Json(nullptr)},
         {"activeSpot", optional_number(s.library.active_spot)},
         {"clipboard", s.develop_clipboard.has_value()},
         {"filter", zorva::json::to_value(view.filter)},

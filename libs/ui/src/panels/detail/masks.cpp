@@ -47,7 +47,7 @@ constexpr Color32 OTHER{200, 200, 200, 255};
 double to_radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 std::optional<std::uint32_t> selected_mask(const ZorvaApp& app) {
-    return app.session.library.active_mask == 0 ? std::nullopt : std::optional(app.session.library.active_mask);
+    return app.session.library.active_mask;
 }
 
 // The translated word a keyboard handle's label ends with.

@@ -137,7 +137,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     const bool apply_crop = !f.crop_mode;
     const std::uint64_t settings_hash = settings.hash64();
     const vis::Overlay overlay = overlay_of(
-        st, settings, session.library.active_mask ? std::optional<std::uint32_t>(session.library.active_mask) : std::nullopt);
+        st, settings, session.library.active_mask);
     const bool regions_ok = allows_regions(overlay);
     const std::uint64_t limit = texture_limit(r);
     const render::Tex* main_tex = texture_of(r, Slot::main(), f.photo);

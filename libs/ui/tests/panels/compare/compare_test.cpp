@@ -321,7 +321,7 @@ TEST(Survey, AtMost48AndTheStepClampsKeepingTheSelection) {
     EXPECT_EQ(*compare::survey_step(app, -1), (json{{"active", visible[0].value}}));
     EXPECT_EQ(app.session.library.active_mask, 1u);  // the active photo stayed
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[1].value}}));
-    EXPECT_EQ(app.session.library.active_mask, 0u);
+    EXPECT_EQ(app.session.library.active_mask, std::nullopt);
     EXPECT_EQ(app.session.library.last_photo_left, visible[0]);
     EXPECT_EQ(*compare::survey_step(app, 50), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[47].value}}));

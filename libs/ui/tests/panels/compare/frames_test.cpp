@@ -206,7 +206,7 @@ void choose_mask_and_spot(ZorvaApp& app) {
 // What "library.select" does to the photo left and to the chosen mask and spot.
 void expect_left_as_select_leaves(const ZorvaApp& app, PhotoId left) {
     EXPECT_EQ(app.session.library.last_photo_left, left);
-    EXPECT_EQ(app.session.library.active_mask, 0u);
+    EXPECT_EQ(app.session.library.active_mask, std::nullopt);
     EXPECT_FALSE(app.session.library.active_spot);
 }
 

@@ -103,7 +103,7 @@ TEST(MaskOverlay, EachShapeRegistersItsHandlesAndPins) {
     EXPECT_TRUE(f.widget("maskHandle:3:0:0"));
     // Nothing selected: no gradient handles.
     f.app.state.mask_pins = true;
-    f.app.session.library.active_mask = 0;
+    f.app.session.library.active_mask.reset();
     f.frame();
     EXPECT_FALSE(f.widget("maskHandle:3:0:0"));
     EXPECT_TRUE(f.widget("maskPin:3:0"));

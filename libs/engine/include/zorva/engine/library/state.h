@@ -116,7 +116,7 @@ struct LibraryState {
     std::map<PhotoId, catalog::model::SharedSettings> before_map;  // the chosen before side
     std::optional<PhotoId> last_photo_left;
     std::optional<std::size_t> active_spot;
-    std::uint32_t active_mask = 0;
+    std::optional<std::uint32_t> active_mask;  // the selected mask of the active photo
     LibraryPrefs prefs;
     // "presets.json".
     presets::PresetList presets{{}, presets::take_preset_generation()};

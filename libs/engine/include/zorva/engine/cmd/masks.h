@@ -1,0 +1,104 @@
+#pragma once
+// The mask commands: the table's mask, segmentation, spot and red-eye entries, and what the
+// mask commands share. Each edits a private copy of the active photo's develop document and
+// stores it once through Session::set_develop, so every command is one undo step (none
+// inside an open interaction), and a command that fails stores nothing.
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "zorva/develop/mask.h"
+#include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/error.h"
+#include "zorva/geom/point.h"
+#include "zorva/json/function_ref.h"
+
+namespace zorva::develop::segmask {
+struct SegMask;
+}
+namespace zorva::develop::settings {
+struct DevelopSettings;
+}
+
+namespace zorva::engine::cmd::masks {
+
+using zorva::develop::settings::BrushStroke;
+using zorva::develop::settings::LocalAdjustments;
+using zorva::develop::settings::Mask;
+using zorva::develop::settings::MaskShape;
+
+// The 32 entries, in their fixed order.
+std::vector<CommandSpec> specs();
+
+// ---- parameters (lenient: a value of the wrong type gives the default) ----
+
+// A mask id: a JSON integer from 0 to 4294967295, written without fraction or exponent.
+std::optional<std::uint32_t> id_value(const nlohmann::json* value);
+// "id" as above, else the selected mask; else "no mask selected (give `id`)".
+std::expected<std::uint32_t, EngineError> mask_id(const nlohmann::json& params, std::optional<std::uint32_t> selected,
+                                                  std::string_view command);
+// Any JSON number as a 64-bit float, else the fallback.
+double number_or(const nlohmann::json& params, std::string_view key, double fallback);
+// The first two elements of an array when both are numbers, else the fallback.
+geom::Point point_or(const nlohmann::json& params, std::string_view key, geom::Point fallback);
+// Every element that reads as a point; the others skipped.
+std::vector<geom::Point> point_list(const nlohmann::json& params, std::string_view key);
+// True only for the literal true.
+bool flag(const nlohmann::json& params, std::string_view key);
+// A stored segmentation in "seg"; none when absent or not one.
+std::optional<zorva::develop::segmask::SegMask> seg_param(const nlohmann::json& params);
+// A new shape of the kind (matched exactly) from the parameters, or "unknown mask kind".
+std::expected<MaskShape, EngineError> shape_from(std::string_view kind, const nlohmann::json& params,
+                                                 std::string_view command);
+
+// ---- limits and the edit frame ----
+
+// At most sanitize::MAX_MASKS masks, MAX_COMPONENTS components a mask and MAX_STROKES brush
+// strokes in the whole list; the first limit crossed is the error.
+std::expected<void, EngineError> check_mask_limits(std::span<const Mask> masks, std::string_view command);
+
+using DocumentEdit = json::FunctionRef<std::expected<void, EngineError>(zorva::develop::settings::DevelopSettings&)>;
+// The frame around an edit of the active photo's document: a private copy (the defaults for a
+// photo without settings) edited, the limits checked, then stored under the label. "no active
+// photo" without one. Leaves the selected mask alone.
+std::expected<void, EngineError> edit_document(Session& session, std::string_view command, std::string_view label,
+                                               DocumentEdit edit);
+
+using MaskEdit = json::FunctionRef<std::expected<void, EngineError>(Mask&)>;
+// One existing mask of the active photo edited in the frame ("no mask {id}" when the document
+// has none of that id); the selection stays as it was. Replies {"activeMask": id or null}.
+Outcome masks_edit(Session& session, std::string_view command, std::uint32_t id, std::string_view label, MaskEdit edit);
+template <class Edit>
+requires std::is_invocable_r_v<std::expected<void, EngineError>, Edit&, Mask&> Outcome
+masks_edit(Session& session, std::string_view command, std::uint32_t id, std::string_view label, Edit edit) {
+    return masks_edit(session, command, id, label, MaskEdit(edit));
+}
+// {"activeMask": the selected mask or null}.
+nlohmann::json active_reply(const Session& session);
+
+// Every local adjustment within its range; a value that is not finite becomes 0.
+LocalAdjustments clamp_local(LocalAdjustments adjust);
+
+// ---- brush strokes ----
+
+// "pressure" for a stroke of `points` points: empty when missing or null, each value clamped
+// to 0..1; else "pressure has more values than points" or "pressure must be a list of
+// numbers 0..1".
+std::expected<std::vector<float>, EngineError> pressure_list(const nlohmann::json& params, std::size_t points,
+                                                             std::string_view command);
+// Pieces of a tapered join: one per 5 % of size change or 2 units of feather or flow change,
+// from 1 to MAX_JOIN_PIECES.
+inline constexpr std::size_t MAX_JOIN_PIECES = 64;
+std::size_t join_pieces(const BrushStroke& previous, const BrushStroke& next);
+// The strokes that join `next` to the end of `previous` (which has a point), `next` among
+// them: one stroke from the previous end when size, feather and flow agree, else a tapered
+// run of short pieces followed by `next` itself (left out when it is a single point).
+std::vector<BrushStroke> connected_strokes(const BrushStroke& previous, BrushStroke next);
+
+}  // namespace zorva::engine::cmd::masks

@@ -1,0 +1,28 @@
+#pragma once
+// The run handlers of the mask group, by file.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/engine/cmd/masks.h"
+
+namespace zorva::engine::cmd::masks {
+
+// list.cpp: one mask's properties, the selection and deleting.
+Outcome refine(Session& session, const nlohmann::json& params);
+Outcome adjust(Session& session, const nlohmann::json& params);
+Outcome select(Session& session, const nlohmann::json& params);
+Outcome remove(Session& session, const nlohmann::json& params);
+Outcome remove_all(Session& session, const nlohmann::json& params);
+Outcome rename(Session& session, const nlohmann::json& params);
+Outcome invert(Session& session, const nlohmann::json& params);
+Outcome visible(Session& session, const nlohmann::json& params);
+
+// order.cpp: copies, components and the order of the list.
+Outcome duplicate(Session& session, const nlohmann::json& params);
+Outcome component(Session& session, const nlohmann::json& params);
+Outcome move(Session& session, const nlohmann::json& params);
+
+// brush.cpp.
+Outcome brush_stroke(Session& session, const nlohmann::json& params);
+
+}  // namespace zorva::engine::cmd::masks
