@@ -93,6 +93,21 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     expect_sorted_everywhere(reply.dump());
 }
 
+TEST(Inspect, TheSelectedMaskIsItsIdOrNull) {
+    auto app = demo_app();
+    const struct {
+        std::optional<std::uint32_t> selected;
+        json shown;
+    } cases[] = {{std::nullopt, nullptr}, {0u, 0}, {7u, 7}, {4294967295u, 4294967295u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.dump());
+        app.session.library.active_mask = c.selected;
+        const json reply = reply_of(app, "ui.inspect");
+        ASSERT_EQ(reply["ok"], true);
+        EXPECT_EQ(reply["result"]["activeMask"], c.shown);
+    }
+}
+
 TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     auto app = demo_app();
     const auto& photos = app.session.library.catalog.photos();
