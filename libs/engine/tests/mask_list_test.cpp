@@ -499,4 +499,53 @@ TEST(MaskList, CommandsNeedAnActivePhoto) {
               invalid("mask.move", "no mask 2"));
 }
 
+TEST(MaskList, LimitsHoldForEveryEditOfTheDocument) {
+    // `n` strokes in all: mask 2 holds two of them.
+    const auto strokes_of = [](std::size_t n) {
+        auto list = three_masks();
+        list[2].components = {brush(n - 2)};
+        return list;
+    };
+    const std::string masks_full = "a photo can have at most 100 masks; delete one first";
+    const std::string parts_full = "a mask can have at most 64 components";
+    const std::string strokes_full = "a photo can have at most 5000 brush strokes; delete or reset a brush mask first";
+    auto wide = three_masks();
+    wide[0].components.assign(64, linear());
+    auto wider = three_masks();
+    wider[0].components.assign(65, linear());
+    const struct {
+        const char* name;
+        std::vector<ds::Mask> masks;
+        const char* id;
+        json params;
+        std::string error;  // empty: the edit is stored
+    } cases[] = {
+        {"hundred_masks_take_an_edit", many_masks(100), "mask.refine", {{"id", 100}, {"value", 5}}, ""},
+        {"hundred_masks_take_no_copy", many_masks(100), "mask.duplicate", {{"id", 100}}, masks_full},
+        {"a_document_past_the_masks_takes_no_edit", many_masks(101), "mask.rename", {{"id", 1}, {"name", "x"}},
+         masks_full},
+        {"sixty_four_components_take_an_edit", wide, "mask.invert", {{"id", 1}}, ""},
+        {"sixty_four_components_take_no_copy", wide, "mask.component",
+         {{"id", 1}, {"component", 3}, {"action", "duplicate"}}, parts_full},
+        {"a_mask_past_the_components_blocks_others", wider, "mask.invert", {{"id", 3}}, parts_full},
+        {"five_thousand_strokes_take_an_edit", strokes_of(5000), "mask.visible", {{"id", 1}}, ""},
+        {"past_five_thousand_strokes_no_edit", strokes_of(5001), "mask.adjust", {{"id", 1}, {"values", {{"hue", 3}}}},
+         strokes_full},
+        {"past_the_limits_everything_can_go", many_masks(101), "mask.deleteAll", json::object(), ""},
+        {"removing_brings_it_within", strokes_of(5001), "mask.delete", {{"id", 3}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = session_with(c.masks);
+        if (c.error.empty()) {
+            ok(s, c.id, c.params);
+            EXPECT_EQ(s.library.stacks.undo.size(), 1u);
+        } else {
+            EXPECT_EQ(fails(s, c.id, c.params), invalid(c.id, c.error));
+            EXPECT_EQ(masks_of(s), c.masks);
+            EXPECT_TRUE(s.library.stacks.undo.empty());
+        }
+    }
+}
+
 }  // namespace
