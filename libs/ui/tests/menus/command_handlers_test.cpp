@@ -72,7 +72,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.add", "39-1: mask commands"},
     {"mask.addComponent", "39-1: mask commands"},
     {"mask.objectPoint", "39-1: mask commands"},
-    {"mask.refine", "39-1: mask commands"},
     {"mask.refineDetail", "39-1: mask commands"},
     {"mask.sampleColor", "39-1: mask commands"},
     {"mask.update", "39-1: mask commands"},
