@@ -86,10 +86,11 @@ ds::DevelopSettings with_strokes(std::size_t strokes) {
     return doc;
 }
 
-// A library in a scratch folder with one photo, and a log of its own for the floor.
+// A library in a scratch folder, a photo for each round, and a log of its own for the floor.
 struct Bench {
     bench::ScratchDir dir{"bench-mask-brush"};
     Session session;
+    zm::PhotoId photo{0};
     std::optional<zc::journal::Journal> floor_log;
 
     bool open(benchmark::State& state) {
@@ -99,14 +100,6 @@ struct Bench {
             state.SkipWithError(opened.error().message().c_str());
             return false;
         }
-        auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/p/1.dng"), "1.dng", "DNG", 6000, 4000,
-                                   "2026-09-28T09:30:00");
-        if (!session.apply_system(zo::AddPhoto{std::move(p)}) || !session.persist()) {
-            state.SkipWithError("photo refused");
-            return false;
-        }
-        session.library.view.active = zm::PhotoId{1};
-        session.library.view.selection = {zm::PhotoId{1}};
         auto log = zc::journal::Journal::open(std::make_unique<zc::store::FsStore>(dir / "floor"));
         if (!log) {
             state.SkipWithError(log.error().message().c_str());
@@ -116,10 +109,17 @@ struct Bench {
         return true;
     }
 
-    // The photo's document set without a step, its record written before timing starts.
+    // A new photo holding the document, active, its history empty and its record written
+    // before timing starts: the photos of earlier rounds keep their steps.
     void reset(const ds::DevelopSettings& doc, std::optional<std::uint32_t> selected) {
-        (void)session.apply_system(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc), "Start", std::nullopt});
+        photo = zm::PhotoId{photo.value + 1};
+        auto p = zm::Photo::create(photo, zm::Source::file("/p/" + std::to_string(photo.value) + ".dng"), "p.dng",
+                                   "DNG", 6000, 4000, "2026-09-28T09:30:00");
+        p.develop = zm::SharedSettings(doc);
+        (void)session.apply_system(zo::AddPhoto{std::move(p)});
         (void)session.persist();
+        session.library.view.active = photo;
+        session.library.view.selection = {photo};
         session.library.stacks.undo.clear();
         session.library.stacks.redo.clear();
         session.library.active_mask = selected;
@@ -127,8 +127,8 @@ struct Bench {
 
     // The floor of the document the photo holds now.
     double floor_seconds() {
-        const auto doc = *session.library.catalog.find_photo(zm::PhotoId{1})->develop;
-        const std::vector<zc::Op> record{zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc), "Brush", "now"}};
+        const auto doc = *session.library.catalog.find_photo(photo)->develop;
+        const std::vector<zc::Op> record{zo::SetDevelop{photo, zm::SharedSettings(doc), "Brush", "now"}};
         const double seconds = seconds_of(false, [&] {
             benchmark::DoNotOptimize(zorva::json::to_text(doc));
             (void)floor_log->append(record);
@@ -194,7 +194,7 @@ void joins(benchmark::State& state, bool undo_redo) {
             floors.push_back(b.floor_seconds());
         }
     }
-    const auto& shape = b.session.library.catalog.find_photo(zm::PhotoId{1})->develop->masks.at(0).components.at(0).shape;
+    const auto& shape = b.session.library.catalog.find_photo(b.photo)->develop->masks.at(0).components.at(0).shape;
     state.counters["strokes"] = static_cast<double>(std::get<ds::BrushShape>(shape.value).strokes.size());
     report(state, cases, floors);
 }
