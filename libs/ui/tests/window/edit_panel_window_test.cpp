@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "loupe_renders.h"
@@ -141,6 +142,86 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     EXPECT_EQ(app.session.library.stacks.undo.back().label, "Temp");
     EXPECT_TRUE(app.state.show_clipping) << "the button's click turned the warnings on";
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-color-histogram.png",
+                                         testing_support::opaque_picture(frames->back()));
+}
+
+
+// The curve editor and a grading wheel: a point dragged on the master curve and the shadows
+// wheel dragged, both through the window's own input, each one undo step.
+TEST(EditPanelWindow, CurvePointAndWheelDrags) {
+    engine::Session session;
+    auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg", "JPG", 600, 400,
+                               "2026-01-02T03:04:05");
+    (void)session.library.catalog.apply(catalog::ops::AddPhoto{p});
+    session.library.view.active = zm::PhotoId{1};
+    session.library.view.selection = {zm::PhotoId{1}};
+    ZorvaApp app(std::move(session), Services{});
+    app.fonts = testing_support::app_fonts();
+    app.state.open_sections = {"light"};
+    app.state.open_flyouts = {"curve", "grading"};
+    app.state.curve_channel = "master";
+
+    kit::testing::Options options;
+    options.width = 270;
+    options.height = 1150;
+    options.logic = [&app](const shell::Frame& frame) {
+        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+    };
+    std::optional<kit::Rect> plot, wheel;
+    const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
+        using kit::testing::move;
+        using kit::testing::press;
+        using kit::testing::release;
+        if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
+        if (!plot) return std::nullopt;
+        const float px = plot->min.x + plot->width() * 0.4f, py = plot->max.y - plot->width() * 0.4f;
+        switch (i) {
+            case 3: return kit::testing::Step{{move(px, py), press(px, py)}, 0, false};
+            case 4: return kit::testing::Step{{move(px + 10, py)}, 0, false};
+            case 5: return kit::testing::Step{{move(px + 20, py - 30)}, 0, false};
+            case 6: return kit::testing::Step{{release(px + 20, py - 30)}, 0, false};
+            case 7:
+                // The Color section in the Light section's place: the wheels come into view.
+                app.state.open_sections = {"color"};
+                return kit::testing::Step{{move(4, 4)}, 0, false};
+            case 8: return kit::testing::Step{{}, 0, false};
+            default: break;
+        }
+        if (!wheel) return std::nullopt;
+        const kit::Pos2 c = wheel->center();
+        switch (i) {
+            case 9: return kit::testing::Step{{move(c.x + 4, c.y), press(c.x + 4, c.y)}, 0, false};
+            case 10: return kit::testing::Step{{move(c.x + 14, c.y)}, 0, false};
+            case 11: return kit::testing::Step{{move(c.x - 20, c.y - 20)}, 0, false};
+            case 12: return kit::testing::Step{{release(c.x - 20, c.y - 20)}, 0, false};
+            case 13: return kit::testing::Step{{move(4, 4)}, 0, false};
+            case 14: return kit::testing::Step{{}, 0, true};
+            default: return std::nullopt;
+        }
+    };
+    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+        panels::right::show(app, ui);
+        const auto& registry = widgets::take_registry(ui.ctx());
+        // Where the plot is when the drag starts.
+        if (const auto* w = widgets::find(registry, "curve"); w && step < 3) plot = w->rect;
+        if (const auto* w = widgets::find(registry, "wheel:shadows")) wheel = w->rect;
+    });
+    ASSERT_TRUE(frames) << frames.error();
+    ASSERT_TRUE(plot && wheel);
+    EXPECT_LT(plot->max.y, 1150) << "the plot is in the window";
+    EXPECT_LT(wheel->max.y, 1150) << "the wheel is in the window";
+    const auto& doc = *app.session.develop_of(zm::PhotoId{1}).value();
+    ASSERT_EQ(doc.curve.master.size(), 3U) << "the drag added its point";
+    const double w = plot->width();
+    EXPECT_NEAR(doc.curve.master[1].x, (plot->width() * 0.4f + 20) / w, 1e-6);
+    EXPECT_NEAR(doc.curve.master[1].y, (plot->width() * 0.4f + 30) / w, 1e-6);
+    EXPECT_EQ(doc.grading.shadows.hue, 135);
+    EXPECT_EQ(doc.grading.shadows.sat, std::round(std::hypot(20.0, 20.0) / (wheel->width() / 2) * 100));
+    const auto& undo = app.session.library.stacks.undo;
+    ASSERT_GE(undo.size(), 2U);
+    EXPECT_EQ(undo[undo.size() - 2].label, "Tone Curve");
+    EXPECT_EQ(undo.back().label, "Shadows Grading");
+    zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-grading.png",
                                          testing_support::opaque_picture(frames->back()));
 }
 

@@ -199,13 +199,14 @@ TEST(CurveEditor, PointGesturesRoundTripIntoTheSettingsOnEveryChannel) {
             EXPECT_EQ(added, g.undo_added);
             for (const std::string other : {"master", "red", "green", "blue"})
                 if (other != channel) EXPECT_TRUE(f.list(other).empty()) << other << " untouched";
-            // The handles sit on the stored points.
-            f.frames(2);
-            const kit::Rect r = f.plot();
+            // The handles sit on the stored points: the pointer over each shows the open hand.
             for (const Point& p : panels::edit::curve::working_points(f.list(channel))) {
                 const kit::Pos2 s = f.at(p);
-                EXPECT_GE(s.x, r.min.x - 0.01f);
-                EXPECT_LE(s.x, r.max.x + 0.01f);
+                const kit::Rect r = f.plot();
+                const kit::Pos2 in{std::clamp(s.x, r.min.x + 1, r.max.x - 1), std::clamp(s.y, r.min.y + 1, r.max.y - 1)};
+                f.frame({move(in.x, in.y)});
+                f.frame();
+                EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Grab) << p.x << ", " << p.y;
             }
             if (g.undo_added.empty()) continue;
             ASSERT_TRUE(f.app.run_typed("edit.undo", json::object()));
