@@ -77,7 +77,7 @@ TEST(Complete, NoWholePatchFreeOfTheHoleGivesNone) {
 }
 
 // A small hole is solved on one level: membrane start, a random field, then the coarse
-// iterations with a search over the whole image. Rebuilt here from the pieces.
+// iterations with a search over the whole image. Rebuilt here from the membrane fill and a Solver.
 TEST(Complete, OneLevelSchedule) {
     for (const auto& [w, h, radius] : {std::tuple{70, 60, 6.0}, std::tuple{41, 120, 12.0}}) {
         Picture p = inpaint_test::textured_picture(w, h, 3);

@@ -46,6 +46,10 @@ public:
     Solver(std::vector<std::uint8_t> source_ok, std::vector<Match> sources, std::vector<std::uint8_t> active,
            std::span<float> image, std::span<const std::uint8_t> hole, const CancelFn& cancel, std::size_t width,
            std::size_t height, std::size_t channels, std::int32_t radius);
+    // The predicate is borrowed: a temporary one (a lambda turned into a CancelFn on the way)
+    // would be gone before the first pass.
+    Solver(std::vector<std::uint8_t>, std::vector<Match>, std::vector<std::uint8_t>, std::span<float>,
+           std::span<const std::uint8_t>, CancelFn&&, std::size_t, std::size_t, std::size_t, std::int32_t) = delete;
 
     // Mean squared difference per sample between the patch at (x, y), clipped to the level,
     // and the source patch at (sx, sy); +inf once the partial sum after a patch row shows it
