@@ -187,7 +187,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     auto& disk = *files;
     const auto check_sidecars = [&]() -> std::expected<void, EngineError> {
         for (const auto& move : step.sidecars)
-            if (auto reason = move.validate_repair(disk)) return std::unexpected(files_back(*reason));
+            if (auto checked = move.validate_repair(disk); !checked) return std::unexpected(files_back(checked.error()));
         return {};
     };
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
@@ -199,7 +199,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     }
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
     while (!step.sidecars.empty()) {
-        if (auto reason = rename::apply_repair(disk, step.sidecars)) return std::unexpected(files_back(*reason));
+        if (auto done = rename::apply_repair(disk, step.sidecars, 0); !done) return std::unexpected(files_back(done.error()));
     }
 
     if (step.folder) {
@@ -308,9 +308,11 @@ std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry
 std::expected<void, EngineError> Session::repair_sidecars_with(rename::MoveFs& disk) {
     const auto repair = [&](std::vector<rename::SidecarMove>& moves) -> std::expected<void, EngineError> {
         for (const auto& move : moves)
-            if (auto reason = move.validate_repair(disk))
-                return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
-        if (auto reason = rename::apply_repair(disk, moves)) return std::unexpected(EngineError::failed(*reason, base::ErrorKind::Io));
+            if (auto checked = move.validate_repair(disk); !checked)
+                return std::unexpected(EngineError::failed(checked.error(), base::ErrorKind::Io));
+        while (!moves.empty())
+            if (auto done = rename::apply_repair(disk, moves, 0); !done)
+                return std::unexpected(EngineError::failed(done.error(), base::ErrorKind::Io));
         return {};
     };
     if (auto done = repair(pending_sidecars); !done) return done;

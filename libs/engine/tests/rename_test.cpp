@@ -37,7 +37,7 @@ TEST(RealFs, MovesFilesAndPutsThemBackWhenOneIsRefused) {
                                     {(t / "b.jpg").string(), (t / "to/b.jpg").string()}};
     auto r = move_all(disk, two);
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message.find("can't move " + (t / "b.jpg").string()), std::string::npos) << r.error().message;
+    EXPECT_EQ(r.error().message, (t / "to/b.jpg").string() + " already exists");
     EXPECT_TRUE(r.error().stuck.empty());
     EXPECT_EQ(read(t / "a.jpg"), "a");  // back where it was
     EXPECT_EQ(read(t / "to/b.jpg"), "someone else's");  // never replaced
@@ -68,15 +68,16 @@ TEST(RealFs, FolderChangesAndSidecarRepairs) {
     touch(t / "1.xmp");
     touch(t / "taken.xmp");
     const SidecarMove fine{(t / "1.xmp").string(), (t / "2.xmp").string()};
-    EXPECT_EQ(fine.validate_repair(disk), std::nullopt);
-    EXPECT_EQ((SidecarMove{(t / "gone.xmp").string(), (t / "3.xmp").string()}.validate_repair(disk)),
-              (t / "gone.xmp").string() + " is no longer there");
-    EXPECT_EQ((SidecarMove{(t / "1.xmp").string(), (t / "taken.xmp").string()}.validate_repair(disk)),
-              (t / "taken.xmp").string() + " already exists");
+    EXPECT_EQ(fine.validate_repair(disk), false);  // moved, not copied
+    EXPECT_EQ((SidecarMove{(t / "1.xmp").string(), (t / "taken.xmp").string()}.validate_repair(disk)).error(),
+              (t / "taken.xmp").string() + " already exists while repairing " + (t / "1.xmp").string() + " → " +
+                  (t / "taken.xmp").string());
     std::vector<SidecarMove> moves{fine, {(t / "gone.xmp").string(), (t / "4.xmp").string()}};
-    EXPECT_TRUE(apply_repair(disk, moves).has_value());
+    EXPECT_TRUE(apply_repair(disk, moves, 0));
     ASSERT_EQ(moves.size(), 1u);  // the completed one is off the list
     EXPECT_TRUE(fs::exists(t / "2.xmp"));
+    EXPECT_FALSE(apply_repair(disk, moves, 0));  // its source is gone: it stays
+    EXPECT_EQ(moves.size(), 1u);
 }
 
 }  // namespace

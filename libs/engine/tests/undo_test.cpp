@@ -383,21 +383,21 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
          [](FileCase& f) {
              f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};  // and no /p/1.xmp
          },
-         "can't move the files back: /p/1.xmp is no longer there"},
+         "can't move the files back: rename /p/1.xmp → /q/1.xmp: /p/1.xmp is not there"},
         {"PendingSidecarsCannotBeCompleted",
          [](FileCase& f) {
              f.s.pending_sidecars = {{"/o/3.xmp", "/r/3.xmp"}};
              f.disk->files.insert("/o/3.xmp");
              f.disk->fail_from["/o/3.xmp"] = "disk full";
          },
-         "can't move the files back: can't move /o/3.xmp to /r/3.xmp: disk full"},
+         "can't move the files back: rename /o/3.xmp → /r/3.xmp: disk full"},
         {"StepSidecarsCannotBeCompleted",
          [](FileCase& f) {
              f.s.library.stacks.undo.back().sidecars = {{"/p/1.xmp", "/q/1.xmp"}};
              f.disk->files.insert("/p/1.xmp");
              f.disk->fail_from["/p/1.xmp"] = "read-only volume";
          },
-         "can't move the files back: can't move /p/1.xmp to /q/1.xmp: read-only volume"},
+         "can't move the files back: rename /p/1.xmp → /q/1.xmp: read-only volume"},
         {"FolderChangeFails",
          [](FileCase& f) {
              f.s.library.stacks.undo.back().folder = FolderMove{"/p", "/q"};
@@ -406,11 +406,11 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
          "can't move the folder back: can't move /p to /q: /q already exists"},
         {"PhotoFileMoveFails",
          [](FileCase& f) { f.disk->fail_from["/p/1.jpg"] = "busy"; },
-         "can't move the files back: can't move /p/1.jpg to /q/1.jpg: busy"},
+         "can't move the files back: rename /p/1.jpg: busy"},
         {"CatalogRefusesAndTheFilesGoBack", [](FileCase&) {}, no_such_photo(9)},
         {"CatalogRefusesAndTheFilesStay",
          [](FileCase& f) { f.disk->fail_from["/q/1.jpg"] = "gone"; },
-         no_such_photo(9) + "; the files could not all be moved back: can't move /q/1.jpg to /p/1.jpg: gone"},
+         no_such_photo(9) + "; the files could not all be moved back: rename /q/1.jpg: gone"},
     };
     for (const auto& c : cases) {
         FileCase f;
@@ -452,7 +452,8 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
     auto r = f.s.undo_step();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
-              "can't move the files back: can't move /p/2.jpg to /q/2.jpg: busy; 1 file stays at its new place");
+              "can't move the files back: rename /p/2.jpg: busy; /q/1.jpg could not be moved back to /p/1.jpg: "
+              "rename /q/1.jpg: busy; 1 file stays at its new place");
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg"}));
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.path_of(2), "/p/2.jpg");
