@@ -2,7 +2,10 @@
 // line per record type.
 #include "zorva/engine/activity.h"
 #include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/filters.h"
+#include "zorva/engine/cmd/keywords.h"
 #include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/spec.h"
@@ -23,6 +26,9 @@ template struct zorva::json::Codec<zorva::engine::cmd::manage::LabelSet>;
 template struct zorva::json::Codec<zorva::engine::cmd::lut_profiles::LutProfile>;
 template struct zorva::json::Codec<zorva::engine::cmd::mask_effects::BrushSettings>;
 template struct zorva::json::Codec<zorva::engine::cmd::mask_effects::MaskEffect>;
+template struct zorva::json::Codec<zorva::engine::cmd::keywords::KeywordSet>;
+template struct zorva::json::Codec<zorva::engine::cmd::metadata::MetadataPreset>;
+template struct zorva::json::Codec<zorva::engine::cmd::filters::FilterPreset>;
 template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;
 template struct zorva::json::Codec<zorva::engine::XmpPrefs>;

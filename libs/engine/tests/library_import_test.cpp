@@ -100,9 +100,7 @@ Session with_albums() {
     smart.name = "Good";
     smart.smart = zq::Filter{};
     for (auto& a : {plain, folder, smart}) EXPECT_TRUE(s.library.catalog.apply(zo::AddAlbum{a}));
-    zorva::engine::MetadataPreset preset;
-    *preset.value = json{{"name", "Studio Ann"}, {"fields", json::object()}};
-    s.library.prefs.metadata_presets.push_back(preset);
+    s.library.prefs.metadata_presets.push_back({"Studio Ann", json::object()});
     zorva::develop::presets::Preset look;
     look.id = "user.warm";
     look.name = "Warm";

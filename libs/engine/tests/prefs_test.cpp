@@ -92,16 +92,39 @@ const std::string FULL_PREFS = R"({
   ],
   "metadataPresets": [
     {
-      "creator": "Ana",
-      "name": "Mine"
+      "name": "Mine",
+      "fields": {
+        "creator": "Ana"
+      }
     }
   ],
   "filterPresets": [
     {
+      "name": "Good",
       "filter": {
-        "rating": 3
-      },
-      "name": "Good"
+        "text": "",
+        "rating": 3,
+        "ratingOp": "atLeast",
+        "flag": null,
+        "label": null,
+        "kind": null,
+        "edited": null,
+        "album": null,
+        "deleted": false,
+        "date": null,
+        "libraryFolder": null,
+        "keyword": null,
+        "person": null,
+        "camera": null,
+        "lens": null,
+        "dateFrom": null,
+        "dateTo": null,
+        "imported": null,
+        "importedFrom": null,
+        "merged": null,
+        "folder": null,
+        "subfolders": false
+      }
     }
   ],
   "curvePresets": [
@@ -187,10 +210,10 @@ const std::string FULL_PREFS = R"({
   ],
   "keywordSets": [
     {
+      "name": "Trips",
       "keywords": [
         "sea"
-      ],
-      "name": "Trips"
+      ]
     }
   ],
   "keywordSet": "Trips",

@@ -99,6 +99,10 @@ const std::vector<Writer>& writers() {
          [](Session& s, const fs::path& file, const fs::path&, const fs::path&) {
              return of_command(s.execute("export.contactSheet", {{"path", file.string()}, {"ids", {1}}}));
          }},
+        {"keyword_export",
+         [](Session& s, const fs::path& file, const fs::path&, const fs::path&) {
+             return of_command(s.execute("keyword.export", {{"path", file.string()}}));
+         }},
         {"curve_exportPresets",
          [](Session& s, const fs::path& file, const fs::path&, const fs::path&) {
              return of_command(s.execute("curve.exportPresets", {{"path", file.string()}, {"names", {"Medium Contrast"}}}));

@@ -7,12 +7,6 @@ constexpr std::string_view ORGANIZE[] = {
     "photo.virtualCopy", "stack.group", "stack.ungroup", "stack.remove", "stack.setTop", "stack.moveUp",
     "stack.moveDown", "stack.split", "stack.toggle", "stack.expandAll", "stack.collapseAll", "stack.auto",
 };
-constexpr std::string_view KEYWORDS[] = {
-    "keyword.sets", "keyword.useSet", "keyword.saveSet", "keyword.deleteSet", "keyword.toggleFromSet",
-    "keyword.list", "keyword.suggest", "keyword.info", "keyword.create", "keyword.edit", "keyword.move",
-    "keyword.purgeUnused", "keyword.setDefaultParent", "keyword.export", "keyword.import", "keyword.rename",
-    "keyword.delete", "keyword.merge",
-};
 constexpr std::string_view MASK_EFFECTS[] = {
     "mask.effects", "mask.applyEffect", "mask.saveEffect", "mask.updateEffect", "mask.renameEffect",
     "mask.duplicateEffect", "mask.deleteEffect", "mask.favoriteEffect", "mask.setEffectGroup",
@@ -47,14 +41,8 @@ constexpr std::string_view BROWSE[] = {
 constexpr std::string_view MISSING[] = {
     "library.missing", "photo.relink", "library.findMissing",
 };
-constexpr std::string_view METADATA[] = {
-    "metadata.presets", "metadata.savePreset", "metadata.deletePreset", "metadata.applyPreset",
-};
 constexpr std::string_view GEOCODE[] = {
     "metadata.reverseGeocode", "metadata.placeNamesStatus", "metadata.downloadPlaceNames",
-};
-constexpr std::string_view FILTERS[] = {
-    "filter.presets", "filter.savePreset", "filter.applyPreset", "filter.deletePreset",
 };
 constexpr std::string_view DENOISE[] = {
     "denoise.models.list", "denoise.models.inspect", "denoise.models.install", "denoise.models.download",
@@ -86,7 +74,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
-std::vector<CommandSpec> keywords() { return ids_only(KEYWORDS); }
 std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
 std::vector<CommandSpec> convert_edit() { return ids_only(CONVERT_EDIT); }
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
@@ -95,9 +82,7 @@ std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }
 std::vector<CommandSpec> browse() { return ids_only(BROWSE); }
 std::vector<CommandSpec> missing() { return ids_only(MISSING); }
-std::vector<CommandSpec> metadata() { return ids_only(METADATA); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
-std::vector<CommandSpec> filters() { return ids_only(FILTERS); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }
 std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }
 std::vector<CommandSpec> face_recognize() { return ids_only(FACE_RECOGNIZE); }

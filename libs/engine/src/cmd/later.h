@@ -10,7 +10,6 @@
 namespace zorva::engine::cmd::later {
 
 std::vector<CommandSpec> organize();  // cmd::organize::specs: 12
-std::vector<CommandSpec> keywords();  // cmd::keywords::specs: 18
 std::vector<CommandSpec> mask_effects();  // cmd::mask_effects::specs: 13
 std::vector<CommandSpec> convert_edit();  // cmd::convert::edit_specs: 3
 std::vector<CommandSpec> merge();  // cmd::merge::specs: 4
@@ -19,9 +18,7 @@ std::vector<CommandSpec> slideshow();  // cmd::slideshow::specs: 15
 std::vector<CommandSpec> print();  // cmd::print::specs: 18
 std::vector<CommandSpec> browse();  // cmd::browse::specs: 7
 std::vector<CommandSpec> missing();  // cmd::missing::specs: 3
-std::vector<CommandSpec> metadata();  // cmd::metadata::specs: 4
 std::vector<CommandSpec> geocode();  // cmd::geocode::specs: 3
-std::vector<CommandSpec> filters();  // cmd::filters::specs: 4
 std::vector<CommandSpec> denoise();  // cmd::denoise::specs: 16
 std::vector<CommandSpec> face_models();  // cmd::face_models::specs: 10
 std::vector<CommandSpec> face_recognize();  // cmd::face_recognize::specs: 9

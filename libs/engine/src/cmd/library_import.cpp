@@ -9,6 +9,7 @@
 #include "library.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
@@ -92,16 +93,9 @@ std::expected<ImportRequest, EngineError> import_params(const Session& s, const 
     if (const auto preset = str_param(params, "metadataPreset")) {
         const auto name = base::trim_white(*preset);
         if (!name.empty()) {
-            const auto& presets = s.library.prefs.metadata_presets;
-            const auto found = std::find_if(presets.begin(), presets.end(), [&](const MetadataPreset& p) {
-                const Json& stored = p.value;
-                const auto n = stored.find("name");
-                return n != stored.end() && n->is_string() &&
-                       base::ascii_iequals(n->get_ref<const std::string&>(), name);
-            });
-            if (found == presets.end())
-                return std::unexpected(bad(IMPORT_ID, fmt::format("unknown metadata preset `{}`", name)));
-            options.metadata_preset = (*found->value)["name"].get<std::string>();
+            const auto* found = cmd::metadata::find_preset(s.library.prefs.metadata_presets, name);
+            if (!found) return std::unexpected(bad(IMPORT_ID, fmt::format("unknown metadata preset `{}`", name)));
+            options.metadata_preset = found->name;
         }
     }
 

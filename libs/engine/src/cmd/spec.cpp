@@ -10,6 +10,9 @@
 #include "zorva/engine/cmd/manage.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/masks.h"
+#include "zorva/engine/cmd/filters.h"
+#include "zorva/engine/cmd/keywords.h"
+#include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd {
@@ -20,13 +23,13 @@ std::vector<CommandSpec> build_table() {
     table.reserve(370);
     for (auto group : {
              edit::specs,           library::specs,       develop::specs,       color::specs,
-             curves::specs,         masks::specs,         later::organize,     later::keywords,
+             curves::specs,         masks::specs,         later::organize,     keywords::specs,
              manage::specs,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,
              later::browse,         later::missing,       recheck::specs,      sync::specs,
-             later::metadata,       later::geocode,       later::filters,      later::denoise,
+             metadata::specs,       later::geocode,       filters::specs,      later::denoise,
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
              activity::specs,       trash::specs,
          }) {

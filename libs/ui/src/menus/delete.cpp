@@ -63,10 +63,9 @@ std::optional<Found> by_name(const Records& records, std::string_view name, Name
 }
 
 std::optional<Found> find_named(const engine::Session& session, std::string_view kind, const std::string& name) {
-    const auto held_name = [](const auto& record) { return text_member(record.value.get(), "name"); };
     const auto own_name = [](const auto& record) { return record.name; };
     if (kind == "export") return by_name(session.library.prefs.export_presets, name, own_name);
-    if (kind == "metadata") return by_name(session.library.prefs.metadata_presets, name, held_name);
+    if (kind == "metadata") return by_name(session.library.prefs.metadata_presets, name, own_name);
     if (kind == "labelSet") return by_name(session.library.prefs.label_sets, name, own_name);
     // Profiles go by their id, letter case included.
     for (const auto& profile : session.library.prefs.lut_profiles)

@@ -1,15 +1,16 @@
 #pragma once
-// The named collections a library's preferences keep: metadata and filter presets, keyword
-// sets and the import defaults, whose features are not built yet, each held as the library
-// stored it; and the tone-curve presets, colour-label sets, mask-effect presets and imported
-// LUT profiles.
+// The named collections a library's preferences keep, each with its own record, and the
+// import defaults, whose feature is not built yet, held as the library stored them.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/filters.h"
+#include "zorva/engine/cmd/keywords.h"
 #include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/held_json.h"
@@ -18,21 +19,15 @@ namespace zorva::engine {
 
 class Session;
 
-struct MetadataPreset : HeldRecord {
-    static constexpr std::string_view json_name = "MetadataPreset";
-};
-struct FilterPreset : HeldRecord {
-    static constexpr std::string_view json_name = "FilterPreset";
-};
-struct KeywordSet : HeldRecord {
-    static constexpr std::string_view json_name = "KeywordSet";
-};
-// Tone-curve presets, colour-label sets, mask-effect presets and imported LUT profiles have
-// their own records.
+// Tone-curve, metadata, filter and mask-effect presets, colour-label and keyword sets and
+// imported LUT profiles have their own records.
 using cmd::curves::CurvePreset;
 using cmd::manage::LabelSet;
 using cmd::lut_profiles::LutProfile;
 using cmd::mask_effects::MaskEffect;
+using cmd::keywords::KeywordSet;
+using cmd::metadata::MetadataPreset;
+using cmd::filters::FilterPreset;
 
 }  // namespace zorva::engine
 

@@ -189,9 +189,7 @@ struct Bar {
         row.popup_below(popup, r, [&](kit::Ui& menu) {
             std::size_t shown = 0;
             for (const auto& preset : app.session.library.prefs.filter_presets) {
-                const json& value = preset.value;
-                if (!value.is_object() || !value.contains("name") || !value["name"].is_string()) continue;
-                const std::string name = value["name"].get<std::string>();
+                const std::string& name = preset.name;
                 ++shown;
                 const kit::Response b = menu.button(name);
                 if (b.clicked()) {

@@ -220,7 +220,8 @@ TEST(FilterBarPresets, ListApplyAndSave) {
     BarsFixture& f = *fixture;
     for (const char* name : {"Picks of 2024", "Raw only"}) {
         engine::FilterPreset p;
-        p.value = json{{"name", name}, {"filter", {{"rating", 4}}}};
+        p.name = name;
+        p.filter.rating = 4;
         f.app.session.library.prefs.filter_presets.push_back(p);
     }
     ASSERT_TRUE(f.app.session.execute("library.filter", {{"rating", 2}}));

@@ -174,7 +174,7 @@ Held held(std::string name) {
 
 void named_entries(ZorvaApp& app) {
     app.session.library.prefs.export_presets.push_back({"My Look", zorva::json::Boxed(json{{"format", "jpeg"}})});
-    app.session.library.prefs.metadata_presets.push_back(held<engine::MetadataPreset>("Studio"));
+    app.session.library.prefs.metadata_presets.push_back({"Studio", json::object()});
     app.session.library.prefs.label_sets.push_back({"Review", {}});
     app.session.library.prefs.lut_profiles.push_back({"lut:film", "Film Look", "Imported", "/lib/Profiles/film.cube"});
 }
