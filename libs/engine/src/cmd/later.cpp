@@ -3,10 +3,6 @@
 namespace zorva::engine::cmd::later {
 namespace {
 
-constexpr std::string_view ORGANIZE[] = {
-    "photo.virtualCopy", "stack.group", "stack.ungroup", "stack.remove", "stack.setTop", "stack.moveUp",
-    "stack.moveDown", "stack.split", "stack.toggle", "stack.expandAll", "stack.collapseAll", "stack.auto",
-};
 constexpr std::string_view MASK_EFFECTS[] = {
     "mask.effects", "mask.applyEffect", "mask.saveEffect", "mask.updateEffect", "mask.renameEffect",
     "mask.duplicateEffect", "mask.deleteEffect", "mask.favoriteEffect", "mask.setEffectGroup",
@@ -73,7 +69,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 }  // namespace
 
-std::vector<CommandSpec> organize() { return ids_only(ORGANIZE); }
 std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
 std::vector<CommandSpec> convert_edit() { return ids_only(CONVERT_EDIT); }
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }

@@ -9,7 +9,6 @@
 
 namespace zorva::engine::cmd::later {
 
-std::vector<CommandSpec> organize();  // cmd::organize::specs: 12
 std::vector<CommandSpec> mask_effects();  // cmd::mask_effects::specs: 13
 std::vector<CommandSpec> convert_edit();  // cmd::convert::edit_specs: 3
 std::vector<CommandSpec> merge();  // cmd::merge::specs: 4

@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/cmd/manage.h"
+#include "zorva/engine/cmd/organize.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/masks.h"
 #include "zorva/engine/cmd/filters.h"
@@ -23,7 +24,7 @@ std::vector<CommandSpec> build_table() {
     table.reserve(370);
     for (auto group : {
              edit::specs,           library::specs,       develop::specs,       color::specs,
-             curves::specs,         masks::specs,         later::organize,     keywords::specs,
+             curves::specs,         masks::specs,         organize::specs,     keywords::specs,
              manage::specs,         previews::specs,      lut_profiles::specs, later::mask_effects,
              cull::specs,           convert::specs,       later::convert_edit, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,

@@ -33,16 +33,6 @@ namespace fs = std::filesystem;
 // what it is. An id leaves the list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
     {"photo.rename", "32-4: renaming photo files"},
-    {"photo.virtualCopy", "32-5: virtual copies and stacks"},
-    {"stack.auto", "32-5: virtual copies and stacks"},
-    {"stack.group", "32-5: virtual copies and stacks"},
-    {"stack.moveDown", "32-5: virtual copies and stacks"},
-    {"stack.moveUp", "32-5: virtual copies and stacks"},
-    {"stack.remove", "32-5: virtual copies and stacks"},
-    {"stack.setTop", "32-5: virtual copies and stacks"},
-    {"stack.split", "32-5: virtual copies and stacks"},
-    {"stack.toggle", "32-5: virtual copies and stacks"},
-    {"stack.ungroup", "32-5: virtual copies and stacks"},
     {"photo.reload", "32-5: reload from disk"},
     {"photo.convertToDng", "32-5: conversion to DNG"},
     {"photo.editExternal", "32-6: edit copies for an external editor"},
