@@ -29,40 +29,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The ids the UI sends whose handler is still to come: id -> the issue that brings it and
-// what it is. An id leaves the list when its handler lands.
+// The ids the UI sends whose handler is still to come: id -> what it is. An id leaves the
+// list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"photo.rename", "32-4: renaming photo files"},
-    {"photo.reload", "32-5: reload from disk"},
-    {"photo.convertToDng", "32-5: conversion to DNG"},
-    {"photo.editExternal", "32-6: edit copies for an external editor"},
-    {"library.findSimilar", "33-2: assisted culling"},
-    {"photo.analyze", "33-2: assisted culling"},
-    {"photo.moveToFolder", "34-2: file moves with sidecars"},
-    {"library.findMissing", "34-3: missing photos and relinking"},
-    {"photo.relink", "34-3: missing photos and relinking"},
-    {"library.emptyRecentlyDeleted", "34-3: emptying Recently Deleted"},
-    {"photo.addToLibrary", "34-4: adding browsed photos"},
-    {"merge.hdr", "35-3: merges"},
-    {"merge.hdrPanorama", "35-3: merges"},
-    {"merge.panorama", "35-3: merges"},
-    {"focus.pump", "35-3: the focus-point scan"},
-    {"photo.readFocusPoints", "35-3: the focus-point scan"},
-    {"mask.add", "39-1: mask commands"},
-    {"mask.addComponent", "39-1: mask commands"},
-    {"mask.objectPoint", "39-1: mask commands"},
-    {"mask.refineDetail", "39-1: mask commands"},
-    {"mask.sampleColor", "39-1: mask commands"},
-    {"mask.update", "39-1: mask commands"},
-    {"redeye.add", "39-3: spot and red-eye commands"},
-    {"spot.add", "39-3: spot and red-eye commands"},
-    {"spot.select", "39-3: spot and red-eye commands"},
-    {"spot.update", "39-3: spot and red-eye commands"},
-    {"mask.deleteEffect", "39-4: mask-effect presets"},
-    {"mask.exportEffects", "39-4: mask-effect presets"},
-    {"preset.export", "47-3: preset files in and out"},
-    {"preset.import", "47-3: preset files in and out"},
-    {"library.selectOnlyActive", "30-1: the registry command without its arm yet"},
+    {"photo.rename", "renaming photo files"},
+    {"photo.reload", "reload from disk"},
+    {"photo.convertToDng", "conversion to DNG"},
+    {"photo.editExternal", "edit copies for an external editor"},
+    {"library.findSimilar", "assisted culling"},
+    {"photo.analyze", "assisted culling"},
+    {"photo.moveToFolder", "file moves with sidecars"},
+    {"library.findMissing", "missing photos and relinking"},
+    {"photo.relink", "missing photos and relinking"},
+    {"library.emptyRecentlyDeleted", "emptying Recently Deleted"},
+    {"photo.addToLibrary", "adding browsed photos"},
+    {"merge.hdr", "merges"},
+    {"merge.hdrPanorama", "merges"},
+    {"merge.panorama", "merges"},
+    {"focus.pump", "the focus-point scan"},
+    {"photo.readFocusPoints", "the focus-point scan"},
+    {"mask.add", "mask commands"},
+    {"mask.addComponent", "mask commands"},
+    {"mask.objectPoint", "mask commands"},
+    {"mask.refineDetail", "mask commands"},
+    {"mask.sampleColor", "mask commands"},
+    {"mask.update", "mask commands"},
+    {"redeye.add", "spot and red-eye commands"},
+    {"spot.add", "spot and red-eye commands"},
+    {"spot.select", "spot and red-eye commands"},
+    {"spot.update", "spot and red-eye commands"},
+    {"mask.deleteEffect", "mask-effect presets"},
+    {"mask.exportEffects", "mask-effect presets"},
+    {"preset.export", "preset files in and out"},
+    {"preset.import", "preset files in and out"},
+    {"library.selectOnlyActive", "the registry command without its arm yet"},
     {"faces.detect", "50 (not filed yet): face detection, models and names"},
     {"faces.enable", "50 (not filed yet): face detection, models and names"},
     {"faces.models.inspect", "50 (not filed yet): face detection, models and names"},
@@ -162,7 +162,7 @@ TEST(CommandHandlers, EveryIdTheUiSendsHasOneOrWaitsForItsIssue) {
         else
             EXPECT_TRUE(waiting) << id << " (" << where << ") has no handler, the UI's or the engine's";
     }
-    for (const auto& [id, issue] : WAITING) EXPECT_TRUE(ids.contains(id)) << id << " is sent by nothing any more";
+    for (const auto& [id, what] : WAITING) EXPECT_TRUE(ids.contains(id)) << id << " (" << what << ") is sent by nothing any more";
 }
 
 TEST(CommandHandlers, EachIdIsOneRowAndFamiliesTakeOnlyWhatNoRowNames) {
