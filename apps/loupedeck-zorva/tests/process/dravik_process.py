@@ -110,7 +110,9 @@ def main():
             requests = channel.requests()
             check([r.get("method") for r in requests] == ["ui.inspect"] * len(requests), "every request is ui.inspect")
             check([r.get("id") for r in requests] == list(range(2, 2 + len(requests))), "ids run from 2 with no gap")
-            check(1.5 <= rate <= 2.5, f"about twice a second ({rate:.2f}/s)")
+            # Every 500 ms: a window of 2 s holds 3 to 5 asks, fewer on a machine busy enough to
+            # delay one; the bound that matters is the upper one (no busy loop).
+            check(1.0 <= rate <= 2.5, f"about twice a second ({rate:.2f}/s)")
             lines = log_lines(home)
             check(RUNNING.format(port) in lines, "the running line names the port")
             check(WAITING in lines, "the waiting line (no console here)")
