@@ -1,4 +1,4 @@
-// "photo.autoTagTracklog": positions from a GPX track log by capture time, the Part's cases,
+// "photo.autoTagTracklog": positions from a GPX track log by capture time: the matching cases,
 // its refusals in their order, the bounded read of the file, and agreement with exiftool's
 // own geotagging.
 

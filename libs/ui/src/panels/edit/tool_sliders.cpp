@@ -1,5 +1,5 @@
 // One gesture on a tool panel's slider, one undo step: the develop slider's begin / value /
-// end bracketing around the tool's own command, and the tool sliders' specs and commands.
+// end bracketing around the tool's own command, and the tool sliders' controls and commands.
 
 #include <algorithm>
 #include <array>

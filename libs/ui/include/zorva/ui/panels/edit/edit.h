@@ -70,7 +70,7 @@ std::optional<raster::Histogram> steady_hdr_histogram(kit::Ui& ui, PhotoId photo
                                                       bool hdr_on);
 
 // The gesture protocol of the develop slider for a tool panel's slider: a begin under the
-// spec's English label, `action` once per new value, an end. Called every frame the slider
+// control's English label, `action` once per new value, an end. Called every frame the slider
 // is shown, so that no start or end is lost.
 void apply_slider_out(ZorvaApp& app, const widgets::ControlSpec& spec, const widgets::SliderOut& out,
                       const std::function<void(double)>& action);

@@ -1,5 +1,5 @@
 #pragma once
-// The sliders of the crop, remove, red-eye and masking tools as data: the spec each is drawn
+// The sliders of the crop, remove, red-eye and masking tools as data: the control each is drawn
 // with and the one command a new value becomes. A panel draws the slider with
 // `widgets::slider` and hands the frame's outcome to `apply`, which brackets the gesture
 // into one undo step as the develop slider does.
@@ -37,7 +37,7 @@ void apply(ZorvaApp& app, const ToolSlider& slider, const widgets::SliderOut& ou
 ToolSlider straighten();
 // Crop: the geometry controls of the control table except the crop angle, in table order.
 std::span<const std::string_view> geometry_keys();
-// "develop.set" of one of those keys; an unknown key gives a slider whose spec key is empty.
+// "develop.set" of one of those keys; an unknown key gives a slider whose control key is empty.
 ToolSlider geometry(std::string_view key);
 
 // Remove, for the selected spot: its size (the slider shows thousandths), feather, opacity.
@@ -55,7 +55,7 @@ ToolSlider color_range_refine(std::size_t component, nlohmann::json samples);
 // `shape` is the component's whole shape; kinds without an edge are sent as they are.
 ToolSlider ai_edge(std::size_t component, nlohmann::json shape);
 ToolSlider luminance_smoothness(std::size_t component, double lo, double hi);
-// One local adjustment of the active mask, drawn with the masking panel's `spec`.
+// One local adjustment of the active mask, drawn with the control the masking panel gives.
 ToolSlider local_adjustment(const widgets::ControlSpec& spec);
 ToolSlider mask_amount();
 ToolSlider refine_edges();
