@@ -1,0 +1,13 @@
+#pragma once
+// The binned raw's mapping into working colour, shared by the proxies.
+
+#include "zorva/raster/image.h"
+#include "zorva/raw/color.h"
+
+namespace zorva::engine::camera_preview {
+
+// Camera RGB times 2^(baseline exposure) and the white-balance multipliers, through the
+// transform's matrix; the products in floats, rows in parallel.
+void map_to_working_colour(raster::RgbImage& image, const raw::color::CameraTransform& transform);
+
+}  // namespace zorva::engine::camera_preview
