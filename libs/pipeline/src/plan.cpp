@@ -86,9 +86,11 @@ SettingsHandle with_spot_sources(const SettingsHandle& settings, const raster::R
     const auto& spots = settings->spots;
     if (std::all_of(spots.begin(), spots.end(), [](const auto& s) { return s.source_offset.has_value(); }))
         return settings;
+    // One preview serves every spot.
+    const spots::SearchPreview preview = spots::search_preview(source, info, *settings);
     auto copy = std::make_shared<DevelopSettings>(*settings);
     for (auto& spot : copy->spots) {
-        if (!spot.source_offset) spot.source_offset = spots::pick_source(source, info, *settings, spot, std::nullopt);
+        if (!spot.source_offset) spot.source_offset = spots::pick_source(preview, spot, std::nullopt);
     }
     return copy;
 }
