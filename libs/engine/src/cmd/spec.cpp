@@ -4,6 +4,7 @@
 
 #include "later.h"
 #include "zorva/engine/cmd/color.h"
+#include "zorva/engine/cmd/cull.h"
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/cmd/export.h"

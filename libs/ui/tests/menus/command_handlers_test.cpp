@@ -36,8 +36,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"photo.reload", "reload from disk"},
     {"photo.convertToDng", "conversion to DNG"},
     {"photo.editExternal", "edit copies for an external editor"},
-    {"library.findSimilar", "assisted culling"},
-    {"photo.analyze", "assisted culling"},
     {"photo.moveToFolder", "file moves with sidecars"},
     {"library.findMissing", "missing photos and relinking"},
     {"photo.relink", "missing photos and relinking"},

@@ -59,6 +59,7 @@
 #include "zorva/engine/view/source.h"
 #include "zorva/engine/visible.h"
 #include "zorva/engine/xmp_prefs.h"
+#include "zorva/pipeline/cull.h"
 #include "zorva/pipeline/lut.h"
 #include "zorva/preview/hash.h"
 
@@ -437,6 +438,9 @@ public:
     std::optional<json::Boxed> develop_clipboard;
     // The descriptive metadata last copied ("photo.copyMetadata"); never saved.
     std::optional<json::Boxed> metadata_clipboard;
+    // Signatures of decoded sources by their key (cmd::cull::signature_key), which names no
+    // library's ids, so they outlast a library.
+    std::unordered_map<std::string, pipeline::cull::Signature, TextHash, std::equal_to<>> similarity;
     // Scans and imports files; none until the import is built.
     std::shared_ptr<const import::ImportEngine> import_engine;
     std::vector<develop::presets::SettingsGroup> copy_groups;
