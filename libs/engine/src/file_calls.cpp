@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +16,13 @@ namespace fs = std::filesystem;
 
 const FileCalls& FileCalls::system() {
     static const FileCalls calls{
-        .open_read = [](const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); },
+        .open_read =
+            [](const fs::path& p) {
+                // Reading a card writes no access times on it; only the owner may ask that.
+                const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOATIME);
+                if (fd >= 0 || errno != EPERM) return fd;
+                return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            },
         .create_new = [](const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); },
         .read = [](int fd, void* into, std::size_t size) { return ::read(fd, into, size); },
         .write = [](int fd, const void* from, std::size_t size) { return ::write(fd, from, size); },
@@ -31,6 +38,12 @@ const FileCalls& FileCalls::system() {
         .link = [](const fs::path& from, const fs::path& to) { return ::link(from.c_str(), to.c_str()); },
         .rename_no_replace = [](const fs::path& from, const fs::path& to) { return fsx::rename_no_replace(from, to); },
         .unlink = [](const fs::path& p) { return ::unlink(p.c_str()); },
+        .make_folder = [](const fs::path& p) { return ::mkdir(p.c_str(), 0777); },
+        .set_mtime =
+            [](int fd, const struct timespec& modified) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+                return ::futimens(fd, times);
+            },
         .stat = [](const fs::path& p, struct stat& into,
                    bool follow) { return follow ? ::stat(p.c_str(), &into) : ::lstat(p.c_str(), &into); },
         .list = [](const fs::path& folder) -> std::optional<std::vector<std::string>> {

@@ -28,8 +28,10 @@ base::ErrorCause failed(const std::string& path, int err) {
 }  // namespace
 
 std::expected<OpenFile, base::ErrorCause> OpenFile::open(const std::string& path) {
-    // Non-blocking open: a FIFO must not hold the worker before it is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Non-blocking open: a FIFO must not hold the worker before it is refused. Probing a card
+    // writes no access times on it where the system lets the file's owner ask that.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(failed(path, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -19,7 +19,8 @@
 namespace zorva::engine {
 
 struct FileCalls {
-    std::function<int(const std::filesystem::path&)> open_read;     // also folders, for their sync
+    // Also folders, for their sync; without touching access times where the system allows.
+    std::function<int(const std::filesystem::path&)> open_read;
     std::function<int(const std::filesystem::path&)> create_new;    // exclusive, for writing
     std::function<ssize_t(int fd, void* into, std::size_t size)> read;
     std::function<ssize_t(int fd, const void* from, std::size_t size)> write;
@@ -30,6 +31,8 @@ struct FileCalls {
     std::function<fsx::IoResult<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
         rename_no_replace;
     std::function<int(const std::filesystem::path&)> unlink;
+    std::function<int(const std::filesystem::path&)> make_folder;    // one level, 0o777
+    std::function<int(int fd, const struct timespec& modified)> set_mtime;  // access time left as is
     std::function<int(const std::filesystem::path&, struct stat& into, bool follow_links)> stat;
     // The names in a folder (entries that can't be read left out), or none.
     std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)> list;
