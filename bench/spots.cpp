@@ -8,13 +8,15 @@
 //   moved_spot           re-render after one of the 50 spots moved, so that the linear stage
 //                        runs again; apply_ms is spots::apply alone on the sampled picture,
 //                        share its part of the re-render. Target: within 16 ms on 8 cores.
-//   apply/fill5          spots::apply alone: 5 fill spots of size 0.02;
+//   apply/fifty          spots::apply alone: the 50 heal and clone spots;
+//   apply/fill5          5 fill spots of size 0.02;
 //   apply/brush5000      one heal spot painted as a 5,000-point stroke of size 0.02;
 //   zoomed_sourceless    a zoomed render (100 %, a 2560 × 1707 window) after an exposure change
 //                        with 50 spots without sources: the plan searches each one's source on
 //                        its preview every render.
 //
-// Counters: ms (best), p50_ms. threads:8 is eight workers, threads:0 all of them.
+// Counters: ms (best), p50_ms; zoomed_sourceless also plan_ms, the plan alone. threads:8 is
+// eight workers, threads:0 all of them, threads:1 one.
 //
 //   build/libs/pipeline/bench_spots --benchmark_min_time=2
 #include <benchmark/benchmark.h>
@@ -161,7 +163,9 @@ void BM_MovedSpot(benchmark::State& state) {
 void BM_Apply(benchmark::State& state, const char* which) {
     auto arena = arena_for(state);
     DevelopSettings d = base_settings();
-    if (std::string_view(which) == "fill5") {
+    if (std::string_view(which) == "fifty") {
+        d.spots = fifty_spots(true);
+    } else if (std::string_view(which) == "fill5") {
         for (int i = 0; i < 5; ++i) {
             Spot s;
             s.mode = SpotMode::Fill;
@@ -220,6 +224,7 @@ void BM_ZoomedSourceless(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_Exposure, spots_0, false)->ArgName("threads")->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Exposure, spots_1, true)->ArgName("threads")->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovedSpot)->ArgName("threads")->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Apply, fifty, "fifty")->ArgName("threads")->Arg(8)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Apply, fill5, "fill5")->ArgName("threads")->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Apply, brush5000, "brush5000")->ArgName("threads")->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedSourceless)->ArgName("threads")->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);

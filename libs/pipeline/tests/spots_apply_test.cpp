@@ -10,6 +10,7 @@
 #include "../src/spots/nearest.h"
 #include "spot_scenes.h"
 #include "zorva/pipeline/spots.h"
+#include "zorva/raster/blur.h"
 
 namespace {
 
@@ -125,6 +126,68 @@ TEST(SpotApply, HealRemovesTheSourcesLevelAndCloneKeepsIt) {
         for (const auto& [x, y] : {std::pair{60, 75}, std::pair{55, 70}, std::pair{66, 80}}) {
             EXPECT_NEAR(img(x, y).r, row.centre, 1e-5) << x << ", " << y;
         }
+    }
+}
+
+// One circle heal spot worked step by step: weights, sources, the ring's colour difference
+// and its flags blurred each on their own, the correction, the write-back.
+RgbImage healed_by_steps(const RgbImage& start, float cx, float cy, float r, float dx, float dy, float feather) {
+    RgbImage img = start;
+    const std::size_t W = img.width(), H = img.height();
+    const auto x0 = static_cast<std::size_t>(std::max(std::floor(cx - 2 * r), 0.0f));
+    const auto y0 = static_cast<std::size_t>(std::max(std::floor(cy - 2 * r), 0.0f));
+    const auto x1 = static_cast<std::size_t>(std::min(std::ceil(cx + 2 * r), static_cast<float>(W)));
+    const auto y1 = static_cast<std::size_t>(std::min(std::ceil(cy + 2 * r), static_cast<float>(H)));
+    const std::size_t bw = x1 - x0, bh = y1 - y0;
+    const float ri = r * (1.0f - 0.8f * feather);
+    std::vector<float> w(bw * bh);
+    std::vector<Rgb> src(bw * bh), base(bw * bh);
+    RgbImage diff = RgbImage::zeroed(bw, bh);
+    zorva::raster::Plane ring = zorva::raster::Plane::zeroed(bw, bh);
+    for (std::size_t y = 0; y < bh; ++y) {
+        for (std::size_t x = 0; x < bw; ++x) {
+            const float px = static_cast<float>(x0 + x) + 0.5f, py = static_cast<float>(y0 + y) + 0.5f;
+            const float ddx = px - cx, ddy = py - cy;
+            const std::size_t k = y * bw + x;
+            w[k] = spots::spot_weight(std::sqrt(ddx * ddx + ddy * ddy), r, ri, 1.0f);
+            src[k] = start.sample_bilinear(px + dx, py + dy);
+            base[k] = start(x0 + x, y0 + y);
+            const float m = w[k] < 0.02f ? 1.0f : 0.0f;
+            ring(x, y) = m;
+            diff(x, y) = (base[k] - src[k]) * m;
+        }
+    }
+    const float sigma = std::max(0.6f * r, 1.0f);
+    const RgbImage D = zorva::raster::gaussian(diff, sigma);
+    const zorva::raster::Plane M = zorva::raster::gaussian(ring, sigma);
+    for (std::size_t y = 0; y < bh; ++y) {
+        for (std::size_t x = 0; x < bw; ++x) {
+            const std::size_t k = y * bw + x;
+            if (!(w[k] > 0.0f)) continue;
+            const float m = std::max(M(x, y), 0.0001f);
+            const Rgb corr{D(x, y).r / m, D(x, y).g / m, D(x, y).b / m};
+            const Rgb t = src[k] + corr;
+            const auto blend = [&](float b, float v) { return std::max(b + w[k] * (v - b), 0.0f); };
+            img(x0 + x, y0 + y) = Rgb{blend(base[k].r, t.r), blend(base[k].g, t.g), blend(base[k].b, t.b)};
+        }
+    }
+    return img;
+}
+
+TEST(SpotApply, HealMatchesItsStepByStepWorking) {
+    const RgbImage start = textured(240, 180);
+    const Plan plan = whole_picture_plan(240, 180);
+    const struct {
+        float cx, cy, r, dx, dy;
+        double feather;
+    } cases[] = {{100.5f, 80.5f, 12.0f, 40.0f, -10.0f, 50.0}, {20.25f, 170.75f, 9.0f, 31.5f, -60.25f, 100.0},
+                 {230.0f, 10.0f, 15.0f, -70.0f, 25.0f, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cx);
+        RgbImage img = start;
+        spots::apply(img, {circle(SpotMode::Heal, c.cx / 240.0, c.cy / 180.0, c.r / 240.0, Point{c.dx / 240.0, c.dy / 180.0}, c.feather)},
+                     plan, 240.0);
+        EXPECT_TRUE(same_pixels(img, healed_by_steps(start, c.cx, c.cy, c.r, c.dx, c.dy, static_cast<float>(c.feather / 100.0))));
     }
 }
 
@@ -307,6 +370,28 @@ std::vector<Spot> mixed_spots() {
             circle(SpotMode::Fill, 0.75, 0.25, 0.025, std::nullopt),
             circle(SpotMode::Remove, 0.45, 0.45, 0.02, std::nullopt),
             brush};
+}
+
+TEST(SpotApply, SpotsRenderedTogetherGiveWhatOneByOneGives) {
+    // Spots apart from each other render at the same time; those that read or write each
+    // other's pixels in list order. Either way the picture is the one of applying them one
+    // after another.
+    const Plan plan = whole_picture_plan(360, 240);
+    const RgbImage start = textured(360, 240);
+    std::vector<Spot> list = mixed_spots();
+    for (int i = 0; i < 24; ++i) {
+        const double x = 0.05 + 0.037 * i, y = 0.1 + 0.033 * (i % 7);
+        const auto mode = i % 3 == 0 ? SpotMode::Heal : (i % 3 == 1 ? SpotMode::Clone : SpotMode::Remove);
+        // Every fourth spot without a source, every fifth copying from its predecessor's place.
+        std::optional<Point> offset = Point{0.03 * ((i % 5) - 2), -0.04};
+        if (i % 4 == 3) offset.reset();
+        if (i % 5 == 4) offset = Point{-0.037, -0.033};
+        list.push_back(circle(mode, x, y, 0.01 + 0.002 * (i % 4), offset));
+    }
+    RgbImage together = start, one_by_one = start;
+    spots::apply(together, list, plan, 360.0);
+    for (const Spot& s : list) spots::apply(one_by_one, {s}, plan, 360.0);
+    EXPECT_TRUE(same_pixels(together, one_by_one));
 }
 
 TEST(SpotApply, TheSameOnOneThreadAndOnEight) {

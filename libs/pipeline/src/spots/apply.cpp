@@ -5,6 +5,7 @@
 #include <span>
 
 #include "spots/nearest.h"
+#include "spots/schedule.h"
 #include "zorva/base/parallel.h"
 #include "zorva/inpaint/membrane.h"
 #include "zorva/inpaint/patchmatch.h"
@@ -58,39 +59,58 @@ std::optional<Box> box_of(std::span<const PointF> points, float r, float margin,
     return b;
 }
 
-// The per-pixel buffers of one spot over its box.
+// The per-pixel buffers of one spot over its box. A heal also holds, per pixel, the ring
+// flag m (1 where the spot's weight is below RING_WEIGHT) and m · (base − source), blurred
+// together as the four channels of one picture.
 struct SpotBuffers {
     std::vector<float> weight;
     std::vector<Rgb> source;
     std::vector<Rgb> base;
+    raster::RgbaImage ring;
 };
 
+// Which source colours a spot reads: a heal's everywhere in its box (the ring measures the
+// colour difference), a clone's only where it writes, a fill's nowhere (its fill replaces them).
+enum class Reads : std::uint8_t { Box, Weighted, None };
+
 SpotBuffers gather(const raster::RgbImage& image, const Box& box, std::span<const PointF> points, float r, float ri,
-                   float opacity, Offset d) {
+                   float opacity, Offset d, Reads reads) {
     SpotBuffers b;
     const std::size_t bw = box.width();
     b.weight.resize(box.pixels());
     b.source.resize(box.pixels());
     b.base.resize(box.pixels());
+    const bool heal = reads == Reads::Box;
+    if (heal) b.ring = raster::RgbaImage(bw, box.height(), raster::PixelVec<raster::Rgba>(box.pixels()));
     std::optional<NearestGrid> grid;
     if (points.size() >= GRID_FROM_POINTS) grid.emplace(points, r);
     raster::par_rows(b.weight, bw, [&](std::size_t row, std::span<float> weights) {
         const std::size_t y = box.y0 + row;
         const float py = static_cast<float>(y) + 0.5f;
         for (std::size_t i = 0; i < bw; ++i) {
-            const std::size_t x = box.x0 + i;
+            const std::size_t x = box.x0 + i, k = row * bw + i;
             const float px = static_cast<float>(x) + 0.5f;
             const float dist = grid ? grid->nearest(px, py) : nearest_by_scan(points, px, py);
-            weights[i] = spot_weight(dist, r, ri, opacity);
-            b.source[row * bw + i] = image.sample_bilinear(px + d.dx, py + d.dy);
-            b.base[row * bw + i] = image(x, y);
+            const float w = spot_weight(dist, r, ri, opacity);
+            weights[i] = w;
+            const Rgb& base = image(x, y);
+            b.base[k] = base;
+            const bool read = heal || (reads == Reads::Weighted && w > 0.0f);
+            const Rgb source = read ? image.sample_bilinear(px + d.dx, py + d.dy) : base;
+            b.source[k] = source;
+            if (heal) {
+                const float m = w < RING_WEIGHT ? 1.0f : 0.0f;
+                const Rgb diff = (base - source) * m;
+                b.ring.pixels()[k] = raster::Rgba{diff.r, diff.g, diff.b, m};
+            }
         }
     });
     return b;
 }
 
 // Fill: the box's own pixels with the hole completed from the rest of the box, or the
-// membrane fill where completion finds no whole patch.
+// membrane fill where completion finds no whole patch. Pixels the result does not cover keep
+// their own colour (what a zero offset samples at a pixel's centre).
 void fill_sources(SpotBuffers& b, const Box& box) {
     std::vector<std::uint8_t> hole(b.weight.size());
     for (std::size_t i = 0; i < hole.size(); ++i) hole[i] = b.weight[i] > 0.0f ? 1 : 0;
@@ -102,33 +122,10 @@ void fill_sources(SpotBuffers& b, const Box& box) {
     for (std::size_t i = 0; i < n; ++i) b.source[i] = Rgb{(*filled)[3 * i], (*filled)[3 * i + 1], (*filled)[3 * i + 2]};
 }
 
-// Heal: the average colour difference between the spot's surroundings and the source's,
-// carried smoothly into the spot (per pixel, to be added to the source).
-std::vector<Rgb> correction(const SpotBuffers& b, const Box& box, float r) {
-    const std::size_t bw = box.width(), bh = box.height();
-    raster::RgbImage diff(bw, bh, raster::PixelVec<Rgb>(b.weight.size()));
-    raster::Plane ring(bw, bh, raster::PixelVec<float>(b.weight.size()));
-    auto dp = diff.pixels();
-    auto rp = ring.pixels();
-    for (std::size_t i = 0; i < b.weight.size(); ++i) {
-        const float m = b.weight[i] < RING_WEIGHT ? 1.0f : 0.0f;
-        rp[i] = m;
-        dp[i] = (b.base[i] - b.source[i]) * m;
-    }
-    const float sigma = std::max(0.6f * r, 1.0f);
-    const raster::RgbImage D = raster::gaussian(diff, sigma);
-    const raster::Plane M = raster::gaussian(ring, sigma);
-    std::vector<Rgb> out(b.weight.size());
-    const auto Dp = D.pixels();
-    const auto Mp = M.pixels();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const float m = Mp[i] > 0.0001f ? Mp[i] : 0.0001f;
-        out[i] = Rgb{Dp[i].r / m, Dp[i].g / m, Dp[i].b / m};
-    }
-    return out;
-}
-
-void write_back(raster::RgbImage& image, const Box& box, const SpotBuffers& b, const std::vector<Rgb>* corr) {
+// Writes the spot back where its weight is above 0. With `blurred` (a heal): the average
+// colour difference between the spot's surroundings and the source's, D ÷ max(M, 0.0001),
+// carried smoothly into the spot on top of the source.
+void write_back(raster::RgbImage& image, const Box& box, const SpotBuffers& b, const raster::RgbaImage* blurred) {
     const std::size_t bw = box.width();
     const auto blend = [](float base, float target, float w) { return std::max(base + w * (target - base), 0.0f); };
     raster::par_rows(std::span<const float>(b.weight), bw, [&](std::size_t row, std::span<const float> weights) {
@@ -138,62 +135,132 @@ void write_back(raster::RgbImage& image, const Box& box, const SpotBuffers& b, c
             if (!(w > 0.0f)) continue;
             const std::size_t k = row * bw + i;
             Rgb target = b.source[k];
-            if (corr) target = target + (*corr)[k];
+            if (blurred) {
+                const raster::Rgba& c = blurred->pixels()[k];
+                const float m = c.a > 0.0001f ? c.a : 0.0001f;
+                target = target + Rgb{c.r / m, c.g / m, c.b / m};
+            }
             const Rgb& base = b.base[k];
             out[i] = Rgb{blend(base.r, target.r, w), blend(base.g, target.g, w), blend(base.b, target.b, w)};
         }
     });
 }
 
-void apply_one(raster::RgbImage& image, const Spot& spot, const geom::Affine& n2o, double scale) {
+// One spot ready to render: its points and radius in output pixels, its box, and the pixels
+// it writes and reads.
+struct Prepared {
+    const Spot* spot = nullptr;
     std::vector<PointF> points;
-    points.reserve(spot.points.size());
+    float r = 1;
+    Box box;
+    std::optional<Offset> placed;  // none: searched on the picture when the spot renders
+    Footprint footprint;
+};
+
+// A rectangle of pixel positions as the pixels that bilinear samples there read: clamped into
+// the picture, never empty (positions past an edge read its last row or column).
+PixelRect read_rect(double x0, double y0, double x1, double y1, std::size_t W, std::size_t H) {
+    const auto axis = [](double lo, double hi, std::size_t size) {
+        const double last = static_cast<double>(size) - 1.0;
+        const double a = std::clamp(std::floor(lo) - 1.0, 0.0, last);
+        const double b = std::clamp(std::ceil(hi) + 1.0, a + 1.0, static_cast<double>(size));
+        return std::pair{static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)};
+    };
+    const auto [ax, bx] = axis(x0, x1, W);
+    const auto [ay, by] = axis(y0, y1, H);
+    return {ax, ay, bx, by};
+}
+
+std::optional<Prepared> prepare_spot(const Spot& spot, const geom::Affine& n2o, double scale, std::size_t W,
+                                     std::size_t H) {
+    Prepared p;
+    p.spot = &spot;
+    p.points.reserve(spot.points.size());
     for (const geom::Point& q : spot.points) {
         const geom::Point o = n2o.apply(q.x, q.y);
-        const PointF p{static_cast<float>(o.x), static_cast<float>(o.y)};
-        if (std::isfinite(p.x) && std::isfinite(p.y)) points.push_back(p);
+        const PointF f{static_cast<float>(o.x), static_cast<float>(o.y)};
+        if (std::isfinite(f.x) && std::isfinite(f.y)) p.points.push_back(f);
     }
-    if (points.empty()) return;
-    const float r = static_cast<float>(std::max(1.0, render_size(spot.size) * scale));
+    if (p.points.empty()) return std::nullopt;
+    p.r = static_cast<float>(std::max(1.0, render_size(spot.size) * scale));
+    const bool fill = spot.mode == SpotMode::Fill;
+    const auto box = box_of(p.points, p.r, fill ? 2.0f * p.r : p.r, W, H);
+    if (!box) return std::nullopt;
+    p.box = *box;
+    const auto as_rect = [](const Box& b) {
+        return PixelRect{static_cast<std::int64_t>(b.x0), static_cast<std::int64_t>(b.y0), static_cast<std::int64_t>(b.x1),
+                         static_cast<std::int64_t>(b.y1)};
+    };
+    p.footprint.writes = as_rect(p.box);
+    p.footprint.reads.push_back(as_rect(p.box));
+    if (fill) return p;
+    const double bx0 = static_cast<double>(p.box.x0), by0 = static_cast<double>(p.box.y0);
+    const double bx1 = static_cast<double>(p.box.x1), by1 = static_cast<double>(p.box.y1);
+    if (spot.source_offset) {
+        // n2o(offset) − n2o(0, 0): the linear part alone.
+        const geom::Point& s = *spot.source_offset;
+        p.placed = Offset{static_cast<float>(n2o.a * s.x + n2o.c * s.y), static_cast<float>(n2o.b * s.x + n2o.d * s.y)};
+        p.footprint.reads.push_back(read_rect(bx0 + p.placed->dx, by0 + p.placed->dy, bx1 + p.placed->dx,
+                                              by1 + p.placed->dy, W, H));
+    } else {
+        // The search's rings round the first point, and the box at any candidate's offset.
+        const double reach = 4.2 * p.r, rings = reach + 1.6 * p.r;
+        const PointF& c = p.points.front();
+        p.footprint.reads.push_back(read_rect(c.x - rings, c.y - rings, c.x + rings, c.y + rings, W, H));
+        p.footprint.reads.push_back(read_rect(bx0 - reach, by0 - reach, bx1 + reach, by1 + reach, W, H));
+    }
+    return p;
+}
+
+void render_spot(raster::RgbImage& image, const Prepared& p) {
+    const Spot& spot = *p.spot;
+    const float r = p.r;
     const bool fill = spot.mode == SpotMode::Fill;
     const bool heal = spot.mode == SpotMode::Remove || spot.mode == SpotMode::Heal;
-
     Offset d;
     if (!fill) {
-        if (spot.source_offset) {
-            // n2o(offset) − n2o(0, 0): the linear part alone.
-            const geom::Point& s = *spot.source_offset;
-            d = {static_cast<float>(n2o.a * s.x + n2o.c * s.y), static_cast<float>(n2o.b * s.x + n2o.d * s.y)};
+        if (p.placed) {
+            d = *p.placed;
         } else {
-            const auto ranked = ranked_sources(image, points[0].x, points[0].y, r);
+            const auto ranked = ranked_sources(image, p.points[0].x, p.points[0].y, r);
             d = ranked.empty() ? Offset{2.5f * r, 0.0f} : ranked.front();
         }
     }
-    const auto box = box_of(points, r, fill ? 2.0f * r : r, image.width(), image.height());
-    if (!box) return;
     const float feather = unit_fraction(spot.feather), opacity = unit_fraction(spot.opacity);
     const float ri = r * (1.0f - 0.8f * feather);
 
-    SpotBuffers b = gather(image, *box, points, r, ri, opacity, d);
-    if (fill) fill_sources(b, *box);
-    std::vector<Rgb> corr;
-    if (heal) corr = correction(b, *box, r);
-    write_back(image, *box, b, heal ? &corr : nullptr);
+    SpotBuffers b = gather(image, p.box, p.points, r, ri, opacity, d,
+                           heal ? Reads::Box : (fill ? Reads::None : Reads::Weighted));
+    if (fill) fill_sources(b, p.box);
+    if (!heal) {
+        write_back(image, p.box, b, nullptr);
+        return;
+    }
+    const raster::RgbaImage blurred = raster::gaussian(b.ring, std::max(0.6f * r, 1.0f));
+    write_back(image, p.box, b, &blurred);
 }
 
 }  // namespace
-
-float spot_weight(float d, float r, float ri, float opacity) {
-    if (ri >= r) return d < r ? opacity : 0.0f;
-    const float t = std::clamp((d - ri) / (r - ri), 0.0f, 1.0f);
-    return opacity * (1.0f - t * t * (3.0f - 2.0f * t));
-}
 
 void apply(raster::RgbImage& image, const std::vector<Spot>& spots, const Plan& plan, double scale) {
     if (spots.empty() || image.empty()) return;
     const geom::Affine n2o =
         plan.frame.norm_to_out(static_cast<double>(image.width()), static_cast<double>(image.height()));
-    for (const Spot& spot : spots) apply_one(image, spot, n2o, scale);
+    std::vector<Prepared> prepared;
+    prepared.reserve(spots.size());
+    for (const Spot& spot : spots)
+        if (auto p = prepare_spot(spot, n2o, scale, image.width(), image.height())) prepared.push_back(std::move(*p));
+    std::vector<Footprint> footprints;
+    footprints.reserve(prepared.size());
+    for (const Prepared& p : prepared) footprints.push_back(p.footprint);
+    // Spots apart from each other render together; each still runs its rows in parallel.
+    for (const auto& wave : waves(footprints)) {
+        if (wave.size() == 1) {
+            render_spot(image, prepared[wave.front()]);
+            continue;
+        }
+        base::par_for(wave.size(), [&](std::size_t i) { render_spot(image, prepared[wave[i]]); });
+    }
 }
 
 }  // namespace zorva::pipeline::spots

@@ -8,6 +8,7 @@
 // in pixels has pixel (i, j) centred at (i + 0.5, j + 0.5). None of these keeps state between
 // calls; results do not depend on the number of worker threads.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -88,7 +89,11 @@ double render_size(double size);
 
 // The weight of a pixel at distance d from the nearest point of a spot of radius r, inner
 // radius ri (ri >= r: a hard disc) and strength opacity (0..1).
-float spot_weight(float d, float r, float ri, float opacity);
+inline float spot_weight(float d, float r, float ri, float opacity) {
+    if (ri >= r) return d < r ? opacity : 0.0f;
+    const float t = std::clamp((d - ri) / (r - ri), 0.0f, 1.0f);
+    return opacity * (1.0f - t * t * (3.0f - 2.0f * t));
+}
 
 // Applies the spots to the render's linear image, in place, in list order (scale: the
 // oriented photo's long side in output pixels). Spots without a source offset search one on
