@@ -11,6 +11,7 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/docking/area.h"
 #include "zorva/ui/kit/central_clear.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
@@ -161,47 +162,48 @@ void ZorvaApp::draw(shell::Frame& frame) {
         }
         ImGui::End();
         ImGui::PopStyleColor();
-        // The central area starts below the temporary session's banner and ends above the
-        // bottom bar.
         const float top = bar + panels::library_problem::banner(*this);
-        const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
-        if (bottom > 0) {
-            const ImVec2 at{viewport->Pos.x, viewport->Pos.y + viewport->Size.y - bottom};
-            ImGui::SetNextWindowPos(at);
-            ImGui::SetNextWindowSize({viewport->Size.x, bottom});
-            bar_window("bottom_bar");
-            kit::Ui strip(*kit, kit::Painter(ImGui::GetWindowDrawList()),
-                          kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
-            panels::bottombar::show(*this, strip);
-            ImGui::End();
-        }
-        // The tools panel takes a column at the right while a tab of it is chosen. It is drawn
-        // before the view: an edit made in it is what the loupe asks to render in this frame.
-        const float height = std::max(viewport->Size.y - top - bottom, 1.0f);
-        const float tools = state.right != state::RightPanel::None && !library_problem
-                                ? std::clamp(state.right_width, 0.0f, std::max(viewport->Size.x - 1.0f, 0.0f))
-                                : 0.0f;
-        if (tools > 0) {
-            const ImVec2 at{viewport->Pos.x + viewport->Size.x - tools, viewport->Pos.y + top};
-            ImGui::SetNextWindowPos(at);
-            ImGui::SetNextWindowSize({tools, height});
-            bar_window("tools_panel");
-            kit::Ui panel(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + tools, at.y + height}},
-                          kit::Id::of("tools_panel"));
-            panels::right::show(*this, panel);
-            ImGui::End();
-        }
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
-        // The central area has no padding; the popups opened inside it keep the style's.
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-        ImGui::SetNextWindowSize({viewport->Size.x - tools, height});
-        central_window("##central", bg);
-        ImGui::PopStyleVar();
-        draw_central(frame);
-        ImGui::End();
-        ImGui::PopStyleColor();
+        if (library_problem) {
+            // No library: the bottom bar across the window and the centre's notice, no panels.
+            const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
+            if (bottom > 0) {
+                const ImVec2 at{viewport->Pos.x, viewport->Pos.y + viewport->Size.y - bottom};
+                ImGui::SetNextWindowPos(at);
+                ImGui::SetNextWindowSize({viewport->Size.x, bottom});
+                bar_window("bottom_bar");
+                kit::Ui strip(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+                              kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
+                panels::bottombar::show(*this, strip);
+                ImGui::End();
+            }
+            const float height = std::max(viewport->Size.y - top - bottom, 1.0f);
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+            ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
+            ImGui::SetNextWindowSize({viewport->Size.x, height});
+            central_window("##central", bg);
+            ImGui::PopStyleVar();
+            draw_central(frame);
+            ImGui::End();
+            ImGui::PopStyleColor();
+        } else {
+            // The dock area below the bars: the panels in the saved arrangement, the bottom bar
+            // inside the document view's.
+            const float height = std::max(viewport->Size.y - top, 0.0f);
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+            ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
+            ImGui::SetNextWindowSize({viewport->Size.x, std::max(height, 1.0f)});
+            central_window("##central", bg);
+            ImGui::PopStyleVar();
+            const ImVec2 at{viewport->Pos.x, viewport->Pos.y + top};
+            kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+                         kit::Rect{at, {at.x + viewport->Size.x, at.y + height}}, kit::Id::of("dock_area"));
+            docking::show(*this, area);
+            ImGui::End();
+            ImGui::PopStyleColor();
+        }
         lights_out();
     }
     ImGui::PopStyleVar(2);
@@ -252,7 +254,14 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
         panels::grid::show_inner(*this, area);
         return;
     }
-    ImGui::SetCursorPos({24, 24});
+    kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
+                 kit::Id::of("central"));
+    view_stand_in(area);
+}
+
+void ZorvaApp::view_stand_in(kit::Ui& ui) {
+    const kit::Pos2 at = ui.max_rect().min;
+    ImGui::SetCursorScreenPos({at.x + 24, at.y + 24});
     ImGui::BeginGroup();
     // The views are not built yet: the central view names the view it stands for.
     const std::string name(tr(view_name(state.view)));

@@ -2,6 +2,7 @@
 
 #include "quarn/ui/docking/json_workings.h"
 #include "quarn/ui/docking/model_workings.h"
+#include "quarn/ui/docking/surface_workings.h"
 #include "zorva/json/nested.h"
 #include "zorva/json/record_codec.h"
 #include "zorva/json/write.h"
@@ -14,6 +15,14 @@ namespace quarn::ui::docking::model {
 template struct Layout<zorva::ui::docking::Panel>;
 template struct Tree<zorva::ui::docking::Panel>;
 }  // namespace quarn::ui::docking::model
+
+namespace quarn::ui::docking::surface {
+using zorva::ui::docking::Panel;
+template DockOutput<Panel> DockArea::show_customized<Panel>(kit::Ui&, const model::Layout<Panel>&, const DockStyle&,
+                                                            const TitleFn<Panel>&, const model::PermissionFn<Panel>&,
+                                                            const LimitsFn<Panel>&, DockContent<Panel>&) const;
+template bool DockArea::chrome_has_focus<Panel>(kit::Context&, const model::Layout<Panel>&) const;
+}  // namespace quarn::ui::docking::surface
 
 namespace zorva::json {
 template struct Codec<quarn::ui::docking::model::Node<ui::docking::Panel>>;

@@ -80,6 +80,8 @@ struct FramePerf {
     double max_update_ms = 0;  // the largest sum so far
     double fps = 0;            // smoothed
     std::optional<double> cpu_ms;  // the previous frame's processor time as the shell reports it
+    std::uint64_t grid_frames = 0;  // frames that drew the photo grid
+    double grid_ms = 0;             // the last grid's drawing time
 };
 
 // The develop settings the profiles and presets panels show while the pointer rests on one.
@@ -239,6 +241,8 @@ public:
     std::optional<bool> pushed_gpu() const { return pushed_gpu_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
+    // The view not built yet, named in `ui` with the undo buttons and the status.
+    void view_stand_in(kit::Ui& ui);
 
     // Declared last to first: members end in the order of the list below, session first.
     std::function<double()> wall_ms;  // wall-clock milliseconds; injectable
