@@ -19,6 +19,8 @@ struct AppFrame {
     // The frame after this one comes when the application asks for it, as in the program,
     // rather than at once.
     bool paced = false;
+    // The window's pictures (`shell::request_screenshot`) that arrived for this frame.
+    std::vector<shell::Screenshot> delivered;
 };
 
 // Called before each frame with its index; sets the frame's time and events and returns
@@ -36,6 +38,8 @@ public:
 
     void raw_input_hook(shell::Frame& frame) override {
         AppFrame next{frame_ == 0 ? 0.0 : time_ + 1.0 / 60, {}};
+        for (const auto& e : frame.events)
+            if (const auto* shot = std::get_if<shell::Screenshot>(&e)) next.delivered.push_back(*shot);
         done_ = done_ || !script_(app_, frame_, next);
         time_ = next.time;
         paced_ = next.paced;

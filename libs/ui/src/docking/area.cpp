@@ -17,6 +17,8 @@
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/panels/presets/presets.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
@@ -60,11 +62,12 @@ surface::DockStyle dock_style(kit::Ui& ui, const DockColors& c) {
     return style;
 }
 
-// The document view inside its panel: the bottom bar, then the view over its background.
+// The document view inside its panel: the bottom bar, then the view over its background above it.
 void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
     panels::bottombar::show(app, canvas);
     panels::compare::prepare(app);
-    const kit::Rect rest{{canvas.max_rect().min.x, canvas.cursor().y}, canvas.max_rect().max};
+    const kit::Rect body = canvas.max_rect();
+    const kit::Rect rest{body.min, {body.max.x, panels::bottombar::strip(canvas.ctx(), body).min.y}};
     if (!rest.is_positive()) return;
     using state::ViewMode;
     const ViewMode view = app.state.view;
@@ -118,12 +121,13 @@ void show(ZorvaApp& app, kit::Ui& ui) {
             case Panel::Canvas: canvas.emplace(body.ctx(), body.painter(), rect, body.id().with("photo-view")); break;
             case Panel::Library:
                 widgets::register_widget(body.ctx(), "panel:left_panel", rect);
+                panels::left::show(app, body);
                 break;
             case Panel::Tools:
                 widgets::register_widget(body.ctx(), "panel:right_panel", rect);
                 panels::right::show(app, body);
                 break;
-            case Panel::Presets: break;
+            case Panel::Presets: panels::presets::show(app, body); break;
         }
     });
     const surface::DockArea area{kit::Id::of(DOCK_AREA_ID)};
@@ -143,7 +147,11 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     publish_visibility(state, back);
     state.docking = std::move(back);
 
-    for (const auto& action : output.actions) {
+    run_surface_actions(app, output.actions);
+}
+
+void run_surface_actions(ZorvaApp& app, std::span<const Action> actions) {
+    for (const auto& action : actions) {
         auto done = command_impl(app, false, nlohmann::json{{"action", action_value(action)}}, true);
         if (!done) app.toast_for("Panel move was not applied: " + done.error().message, DOCK_TOAST_SECONDS);
     }

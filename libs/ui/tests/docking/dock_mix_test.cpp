@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
+#include "fixtures/workspace_in_step.h"
 #include "zorva/ui/docking/handover.h"
 #include "zorva/ui/docking/json.h"
 #include "zorva/ui/state/state.h"
@@ -61,19 +62,8 @@ TEST(DockMix, EveryStepLeavesAValidWorkspaceInStepWithTheKeys) {
         (void)follow_visibility(handed, app.state);
         publish_visibility(app.state, handed);
         app.state.docking = handed;
-        const Workspace& w = *app.state.docking;
-        ASSERT_TRUE(w.validate()) << step << ": " << w.validate().error();
-        state::UiState published = app.state;
-        publish_visibility(published, w);
-        EXPECT_EQ(published.left_panel, app.state.left_panel) << step;
-        EXPECT_EQ(published.presets, app.state.presets) << step;
-        EXPECT_EQ(published.right, app.state.right) << step;
-        EXPECT_EQ(published.left_width, app.state.left_width) << step;
-        EXPECT_EQ(published.right_width, app.state.right_width) << step;
-        const auto saved = json::parse(app.state.to_pretty_json());
-        const auto back = Workspace::read(saved["docking"]);
-        ASSERT_TRUE(back) << back.error();
-        EXPECT_EQ(*back, w) << step;
+        testing_support::expect_workspace_in_step(app.state, std::to_string(step));
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(applied, 0u);
 }

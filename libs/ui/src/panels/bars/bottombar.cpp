@@ -382,9 +382,15 @@ float right_side(ZorvaApp& app, kit::Ui& ui, Rect area, bool narrow) {
     return row.left();
 }
 
+Rect strip(kit::Context& ctx, Rect area) {
+    const float height = std::clamp(theme::tokens(ctx).bottom_bar_height, 0.0f, std::max(area.height(), 0.0f));
+    return {{area.min.x, area.max.y - height}, area.max};
+}
+
 void show(ZorvaApp& app, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const Rect panel = ui.max_rect();
+    const Rect panel = strip(ui.ctx(), ui.max_rect());
+    if (!panel.is_positive()) return;
     ui.painter().rect_filled(panel, 0, t.panel);
     const Rect inner{{panel.min.x + INNER_MARGIN, panel.min.y}, {panel.max.x - INNER_MARGIN, panel.max.y}};
     const float width = inner.width();

@@ -19,6 +19,7 @@
 #include "zorva/ui/kit/central_clear.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui {
 namespace {
@@ -159,12 +160,14 @@ TEST(GridShots, TheCentresBackgroundIsTheClearUnlessADialogFadesIt) {
         EXPECT_EQ(left->a, 255);
         EXPECT_EQ(clear_colour(*app.kit, otherwise),
                   (std::array<float, 4>{left->r / 255.0f, left->g / 255.0f, left->b / 255.0f, 1.0f}));
-        // The empty centre right of the two photos shows that colour in the headless picture.
+        // The empty centre right of the two photos shows the document view's own background
+        // over it, the grid's backdrop, in the headless picture.
         testing_support::renders_taken_and_failures_forgotten(app);
         const auto shot = app.headless_screenshot(true);
         ASSERT_TRUE(shot) << shot.error();
         const auto at = [&](std::size_t x, std::size_t y) { return shot->pixels[y * shot->width + x]; };
-        EXPECT_EQ(at(shot->width - 40, shot->height / 2), (softpaint::Color32{left->r, left->g, left->b, 255}));
+        const auto backdrop = theme::tokens(*app.kit).inset;
+        EXPECT_EQ(at(shot->width - 40, shot->height / 2), (softpaint::Color32{backdrop.r, backdrop.g, backdrop.b, 255}));
         // A pass that draws no centre leaves nothing to the clear.
         app.kit->begin_frame({}, 1.0);
         app.kit->end_frame();

@@ -3,6 +3,9 @@
 // drawn through the dock surface, the document view with the bottom bar in its panel, the
 // workspace handed back to the UI state, and the frame's dock gestures run as docking commands.
 
+#include <span>
+
+#include "zorva/ui/docking/docking.h"
 #include "zorva/ui/kit/ui.h"
 
 namespace zorva::ui {
@@ -12,5 +15,8 @@ class ZorvaApp;
 namespace zorva::ui::docking {
 
 void show(ZorvaApp& app, kit::Ui& ui);
+// The dock surface's actions of a frame, in order, each run as the dock's own "ui.dock"; one
+// that is refused is shown as a toast and the rest still run.
+void run_surface_actions(ZorvaApp& app, std::span<const Action> actions);
 
 }  // namespace zorva::ui::docking

@@ -17,8 +17,10 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::bottombar {
 
-// Draws the bar over the whole of `ui` (its 48 points) and runs what its controls ask for.
+// Draws the bar along the bottom of `ui` and runs what its controls ask for.
 void show(ZorvaApp& app, kit::Ui& ui);
+// The bar's strip at the bottom of `area`: its 48 points, or all of a lower area.
+kit::Rect strip(kit::Context& ctx, kit::Rect area);
 // The current view's controls from the right edge of `area` leftwards; the left edge of what
 // they took (the area's right edge when nothing).
 float right_side(ZorvaApp& app, kit::Ui& ui, kit::Rect area, bool narrow);
