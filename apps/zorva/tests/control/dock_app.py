@@ -7,7 +7,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, start  # noqa: E402
+from drive import Client, environment, fail, frames_until, start  # noqa: E402
 
 OPERATIONS = ("operation must be open, close, activate, float, move, moveFloating, resizeSplit, "
               "setStackOpen or resizeStack")
@@ -57,7 +57,8 @@ def main():
         process, port = start(program, ["--demo"], environment(home))
         client = Client(port)
         client.ok("ui.resize", {"width": 1600, "height": 1000})
-        before = client.ok("ui.inspect")["ui"]
+        # The first frame stores the arrangement it draws.
+        before = frames_until(client, "a stored arrangement", lambda seen: seen["ui"].get("docking"))["ui"]
         for params, error in REFUSED:
             reply = dock(client, params)
             if reply["ok"] or reply["error"] != error:

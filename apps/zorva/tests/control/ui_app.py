@@ -21,7 +21,9 @@ def screenshots(client, scratch, name, view_word):
         with Image.open(path) as picture:
             if picture.size != (1920, 1080):
                 fail(f"{name}: PNG of {picture.size}")
-        text = words_in(path, scratch)
+        # The document view alone: its dark backdrop beside the lighter panels would take
+        # tesseract's one threshold for the whole picture.
+        text = words_in(path, scratch, client.ok("ui.inspect")["canvasRect"])
         if view_word not in text:
             fail(f"{name} ({'headless' if headless else 'window'}): tesseract read {text!r}, not {view_word!r}")
 

@@ -307,6 +307,23 @@ TEST(DockAreaFrames, ACentralAreaWithNoHeightDrawsNoDockAndEndsADrag) {
     EXPECT_EQ(d.stored(), before) << "no action came of it";
 }
 
+TEST(DockAreaFrames, EachFrameThatDrawsTheGridIsCountedWithItsTime) {
+    DockApp d;
+    d.settle();
+    const auto grids = d.app.perf.grid_frames;
+    d.frame();
+    EXPECT_EQ(d.app.perf.grid_frames, grids + 1);
+    EXPECT_GT(d.app.perf.grid_ms, 0);
+    d.app.state.view = ViewMode::Detail;
+    d.app.perf.grid_ms = -1;
+    d.frame();
+    EXPECT_EQ(d.app.perf.grid_frames, grids + 1) << "the loupe is no grid frame";
+    EXPECT_EQ(d.app.perf.grid_ms, -1);
+    d.app.state.view = ViewMode::SquareGrid;
+    d.frame();
+    EXPECT_EQ(d.app.perf.grid_frames, grids + 2);
+}
+
 TEST(DockAreaFrames, TheDocumentViewsBackgroundFollowsTheView) {
     struct Case {
         ViewMode view;
