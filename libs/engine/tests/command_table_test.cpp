@@ -76,7 +76,10 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"profile.deleteImported", "Delete Imported Profile", std::nullopt, {}, true, cmd::always, true},
         {"library.findSimilar", "Find Similar Photos", std::nullopt, {"Photo"}, true, cmd::always, true},
         {"photo.analyze", "Assisted Culling", std::nullopt, {}, true, cmd::always, true},
-        {"photo.convertToDng", "Convert to DNG", std::nullopt, {"Photo"}, true, cmd::has_selection, false},
+        {"photo.convertToDng", "Convert to DNG", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
+        {"photo.duplicate", "Duplicate", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
+        {"photo.reload", "Reload from Disk", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
+        {"photo.editExternal", "Edit Copy for External Editor", std::nullopt, {}, true, cmd::has_active, false},
         {"preset.import", "Import Presets", std::nullopt, {}, true, cmd::always, false},
         {"preset.export", "Export Presets", std::nullopt, {}, true, cmd::always, false},
         {"library.preferences", "Library Preferences", std::nullopt, {}, true, cmd::always, false},
@@ -146,7 +149,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 106u);
+    EXPECT_EQ(later, 103u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -160,8 +163,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         const char* error;
     } cases[] = {
         {"later_group", "print.get", nullptr, "command `print.get` is not available right now: not implemented yet"},
-        {"defined_here", "photo.convertToDng", nullptr,
-         "command `photo.convertToDng` is not available right now: not implemented yet"},
+        {"defined_here", "library.preferences", nullptr,
+         "command `library.preferences` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},
          "command `preset.export` is not available right now: not implemented yet"},
     };

@@ -12,19 +12,6 @@ constexpr std::span<const std::string_view> PHOTO_MENU = PHOTO_MENU_PATH;
 
 }  // namespace
 
-namespace convert {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "photo.convertToDng", "Convert to DNG", PHOTO_MENU,
-         "{ids?} \u2014 write each raw photo as a lossless DNG next to it (settings embedded) and relink the "
-         "photo to it; originals are kept \u2192 {converted: [{id, path, original}], skipped}",
-         has_selection, nullptr, true, false},
-    };
-}
-
-}  // namespace convert
-
 namespace preset_files {
 
 std::vector<CommandSpec> specs() {

@@ -8,9 +8,6 @@ constexpr std::string_view MASK_EFFECTS[] = {
     "mask.duplicateEffect", "mask.deleteEffect", "mask.favoriteEffect", "mask.setEffectGroup",
     "mask.renameEffectGroup", "mask.toolEffect", "mask.importEffects", "mask.exportEffects",
 };
-constexpr std::string_view CONVERT_EDIT[] = {
-    "photo.duplicate", "photo.reload", "photo.editExternal",
-};
 constexpr std::string_view MERGE[] = {
     "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
 };
@@ -70,7 +67,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
-std::vector<CommandSpec> convert_edit() { return ids_only(CONVERT_EDIT); }
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }

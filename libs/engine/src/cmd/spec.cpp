@@ -4,6 +4,7 @@
 
 #include "later.h"
 #include "zorva/engine/cmd/color.h"
+#include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/cmd/cull.h"
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/cmd/develop.h"
@@ -27,7 +28,7 @@ std::vector<CommandSpec> build_table() {
              edit::specs,           library::specs,       develop::specs,       color::specs,
              curves::specs,         masks::specs,         organize::specs,     keywords::specs,
              manage::specs,         previews::specs,      lut_profiles::specs, later::mask_effects,
-             cull::specs,           convert::specs,       later::convert_edit, later::merge,
+             cull::specs,           convert::specs,       convert::edit_specs, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,
              later::browse,         later::missing,       recheck::specs,      sync::specs,

@@ -33,8 +33,6 @@ namespace fs = std::filesystem;
 // list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
     {"photo.rename", "renaming photo files"},
-    {"photo.reload", "reload from disk"},
-    {"photo.convertToDng", "conversion to DNG"},
     {"photo.editExternal", "edit copies for an external editor"},
     {"photo.moveToFolder", "file moves with sidecars"},
     {"library.findMissing", "missing photos and relinking"},

@@ -1,9 +1,17 @@
 #pragma once
-// The list steps of the duplicate, reload and edit-in-another-program commands: each filters
-// a list, or builds one from it, under a fixed rule, and changes nothing else.
+// Photos turned into other files and read again from theirs: raws written as verified
+// lossless DNGs and relinked to them, duplicates with files of their own, records brought
+// back in step with files another program changed. Also the list steps these commands and
+// the edit-in-another-program command share.
 
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,12 +19,77 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/version.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/cmd/spec.h"
 
 namespace zorva::catalog {
 class Catalog;
 }
+namespace zorva::catalog::ops {
+class Op;
+}
+namespace zorva::catalog::model {
+struct Photo;
+}
+namespace zorva::raw {
+struct RawImage;
+}
+namespace zorva::engine {
+struct ProbeInfo;
+}
 
 namespace zorva::engine::cmd::convert {
+
+// "photo.convertToDng".
+std::vector<CommandSpec> specs();
+// "photo.duplicate", "photo.reload", "photo.editExternal" (the last without a handler yet).
+std::vector<CommandSpec> edit_specs();
+
+// ---- conversion to DNG ----
+
+// The DNG bytes of a decoded raw with its XMP packet (empty: none given).
+using DngEncoder =
+    std::function<std::expected<std::vector<std::uint8_t>, std::string>(const raw::RawImage&, const std::string& packet)>;
+// Lossless JPEG tiles of 256 pixels, little-endian.
+std::expected<std::vector<std::uint8_t>, std::string> lossless_dng(const raw::RawImage& image,
+                                                                   const std::string& packet);
+
+// `{folder}/{stem}.dng`, then `{stem}-2.dng`, `{stem}-3.dng`, ... without end.
+catalog::safe_file::NameSource dng_names(const std::filesystem::path& folder, const std::string& stem);
+
+// Decodes the raw, writes it as a DNG beside it under the first free name and answers that
+// path, once the written bytes are proven to decode to the very same samples; nothing is
+// written otherwise, and the raw is never touched. Errors are texts naming the raw's path.
+std::expected<std::string, std::string> write_dng_with(const std::filesystem::path& raw, const std::string& packet);
+std::expected<std::string, std::string> write_dng_with(const std::filesystem::path& raw, const std::string& packet,
+                                                       const DngEncoder& encode);
+
+// The handler of "photo.convertToDng"; `encode` in place of lossless_dng.
+Outcome convert(Session& s, const nlohmann::json& params);
+Outcome convert_with(Session& s, const nlohmann::json& params, const DngEncoder& encode);
+
+// ---- reload from disk ----
+
+// The handler of "photo.reload".
+Outcome reload(Session& s, const nlohmann::json& params);
+// The operations that bring the photo and its virtual copies in step with the probe of its
+// file, appended with the ids they change; nothing for a photo the catalog lacks.
+void reload_ops(const catalog::Catalog& catalog, catalog::model::PhotoId id, const ProbeInfo& probe,
+                std::vector<catalog::ops::Op>& ops, std::vector<catalog::model::PhotoId>& reloaded);
+// setContent with the probe's size, hash and preview-only state, unless all equal the photo's.
+std::optional<catalog::ops::Op> content_op(catalog::model::PhotoId id, const catalog::model::Photo& photo,
+                                      const ProbeInfo& probe);
+// setEmbeddedLens when the lens data differs, and a setDevelop turning on lens correction
+// when new data reaches an untouched photo.
+std::vector<catalog::ops::Op> lens_ops(catalog::model::PhotoId id, const catalog::model::Photo& photo,
+                                  const ProbeInfo& probe);
+
+// ---- duplicates ----
+
+// The handler of "photo.duplicate".
+Outcome duplicate(Session& s, const nlohmann::json& params);
+
+// ---- list steps ----
 
 // The versions a duplicate keeps: the automatic ones removed, the others in their order.
 void duplicate_kept_versions(std::vector<catalog::model::Version>& versions);

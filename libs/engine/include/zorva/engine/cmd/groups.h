@@ -41,9 +41,6 @@ Summary summary(const Session& session);
 namespace zorva::engine::cmd::lut_profiles {
 std::vector<CommandSpec> specs();  // "profile.import", "profile.deleteImported"
 }
-namespace zorva::engine::cmd::convert {
-std::vector<CommandSpec> specs();  // "photo.convertToDng"
-}
 namespace zorva::engine::cmd::preset_files {
 std::vector<CommandSpec> specs();  // "preset.import", "preset.export"
 }
