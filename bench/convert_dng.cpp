@@ -3,6 +3,8 @@
 // same bytes in memory: decode, write_dng with the conversion's options, decode again.
 // Target: the command within 1.15 x the bare parts (it adds reading the file, comparing the
 // samples, writing and reading back the DNG and the catalog step; no copy of the image).
+// BM_DiskPart times what the command adds on the disk alone: reading the raw and placing a
+// DNG of the same size (written, synced, read back, put under a free name).
 //
 //   build/libs/engine/bench_convert_dng
 #include <benchmark/benchmark.h>
@@ -20,6 +22,8 @@
 #include "colour_chart.h"
 #include "scratch_dir.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/files/read.h"
 #include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/session.h"
 #include "zorva/raw/dngwrite.h"
@@ -101,8 +105,31 @@ void BM_DecodeWriteDecode(benchmark::State& state) {
     state.counters["MP"] = static_cast<double>(WIDTH * HEIGHT) / 1e6;
 }
 
+void BM_DiskPart(benchmark::State& state) {
+    auto& r = raw();
+    auto decoded = zorva::raw::decode(r.bytes);
+    if (!decoded) std::abort();
+    const auto dng = zorva::engine::cmd::convert::lossless_dng(*decoded, std::string());
+    if (!dng) std::abort();
+    decoded = {};
+    const std::string_view dng_bytes(reinterpret_cast<const char*>(dng->data()), dng->size());
+    for (auto _ : state) {
+        auto read = zorva::engine::files::read_file(r.path.string());
+        if (!read) std::abort();
+        benchmark::DoNotOptimize(read->data());
+        auto placed = zorva::catalog::safe_file::write_new_unique(
+            zorva::engine::cmd::convert::dng_names(r.dir.path(), "IMG"), dng_bytes);
+        if (!placed) std::abort();
+        state.PauseTiming();
+        fs::remove(*placed);
+        state.ResumeTiming();
+    }
+    state.counters["DNG_MB"] = static_cast<double>(dng->size()) / 1e6;
+}
+
 BENCHMARK(BM_ConvertCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_DecodeWriteDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DiskPart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 

@@ -84,7 +84,10 @@ TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
     f.app.state.view = state::ViewMode::PhotoGrid;
     f.frame();
 
-    // The engine does not reload photos yet: the entry's refusal was seen in the status text alone.
+    // A reload whose file can't be read: the entry's failure was seen in the status text alone.
+    f.app.session.stand_ins["photo.reload"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+        return std::unexpected(engine::EngineError::failed("/nowhere/2.jpg: Permission denied", base::ErrorKind::Io));
+    };
     f.app.state.runtime.toast.reset();
     f.click("thumb:2", shell::Button::secondary);
     f.frame();
