@@ -29,7 +29,7 @@ json run_text(ze::Session& s, std::string_view id, std::string_view params) {
     return *out;
 }
 
-std::string invalid(std::string_view id, std::string_view message) {
+std::string invalid_params(std::string_view id, std::string_view message) {
     return "invalid parameters for `" + std::string(id) + "`: " + std::string(message);
 }
 
@@ -59,14 +59,14 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
         zorva::json::Boxed(json{{"format", "png"}, {"dir", "/out"}, {"ids", {1, 2}}, {"path", "/x.png"}});
     const std::string SAVE = "export.savePreset", DEL = "export.deletePreset";
     const Case saves[] = {
-        {"no_name", R"({})", json{{"error", invalid(SAVE, "missing `name`")}}},
-        {"blank_name", R"({"name":"  "})", json{{"error", invalid(SAVE, "missing `name`")}}},
+        {"no_name", R"({})", json{{"error", invalid_params(SAVE, "missing `name`")}}},
+        {"blank_name", R"({"name":"  "})", json{{"error", invalid_params(SAVE, "missing `name`")}}},
         {"built_in", R"({"name":" jpeg (large) "})",
-         json{{"error", invalid(SAVE, "`jpeg (large)` is a built-in preset; choose another name")}}},
+         json{{"error", invalid_params(SAVE, "`jpeg (large)` is a built-in preset; choose another name")}}},
         {"params_not_object", R"({"name":"Web","params":[1]})",
-         json{{"error", invalid(SAVE, "`params` must be an object of app.export params")}}},
+         json{{"error", invalid_params(SAVE, "`params` must be an object of app.export params")}}},
         {"params_null", R"({"name":"Web","params":null})",
-         json{{"error", invalid(SAVE, "`params` must be an object of app.export params")}}},
+         json{{"error", invalid_params(SAVE, "`params` must be an object of app.export params")}}},
     };
     for (const Case& c : saves) {
         SCOPED_TRACE(c.name);
@@ -74,7 +74,7 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
     }
     // The options checker names the first bad key.
     const json bad = run_text(s, SAVE, R"({"name":"Web","params":{"quality":0}})");
-    EXPECT_TRUE(bad.at("error").get<std::string>().starts_with(invalid(SAVE, "`quality`"))) << bad.dump();
+    EXPECT_TRUE(bad.at("error").get<std::string>().starts_with(invalid_params(SAVE, "`quality`"))) << bad.dump();
     EXPECT_EQ(run_text(s, "export.presets", "{}").size(), 4u);
     // Saved without params: the last export without dir, ids, path and preset.
     json list = run_text(s, SAVE, R"({"name":"  Web  "})");
@@ -86,9 +86,9 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
     EXPECT_EQ(list[4], (json{{"builtin", false}, {"name", "WEB"}, {"params", {{"format", "jpeg"}, {"quality", 70}}}}));
 
     const Case deletes[] = {
-        {"number", R"({"name":5})", json{{"error", invalid(DEL, "missing `name`")}}},
-        {"built_in", R"({"name":"DNG"})", json{{"error", invalid(DEL, "no user export preset `DNG`")}}},
-        {"empty", R"({"name":""})", json{{"error", invalid(DEL, "no user export preset ``")}}},
+        {"number", R"({"name":5})", json{{"error", invalid_params(DEL, "missing `name`")}}},
+        {"built_in", R"({"name":"DNG"})", json{{"error", invalid_params(DEL, "no user export preset `DNG`")}}},
+        {"empty", R"({"name":""})", json{{"error", invalid_params(DEL, "no user export preset ``")}}},
     };
     for (const Case& c : deletes) {
         SCOPED_TRACE(c.name);
@@ -97,7 +97,7 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
     EXPECT_EQ(run_text(s, DEL, R"({"name":" web "})").size(), 4u);
     ze::Session fresh;
     EXPECT_EQ(run_text(fresh, SAVE, R"({"name":"Web"})"),
-              (json{{"error", invalid(SAVE, "no `params` and no previous export to save")}}));
+              (json{{"error", invalid_params(SAVE, "no `params` and no previous export to save")}}));
 }
 
 TEST(ExportCommands, PresetsSurviveReopeningTheLibrary) {
@@ -153,7 +153,7 @@ TEST(ExportCommands, CheckTargetRefusesOriginalsAndTheirSidecars) {
     const std::string free = (tmp / "other.jpg").string();
     EXPECT_EQ(run_text(s, "export.checkTarget", json{{"path", free}}.dump()), (json{{"path", free}}));
     EXPECT_EQ(run_text(s, "export.checkTarget", R"({"path":3})"),
-              (json{{"error", invalid("export.checkTarget", "missing `path`")}}));
+              (json{{"error", invalid_params("export.checkTarget", "missing `path`")}}));
 }
 
 TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
@@ -176,12 +176,12 @@ TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
     for (const char* blank : {R"({"path":"   "})", R"({})"}) {
         const auto refused = zorva::engine::cmd::export_::contact_sheet_with(s, samples::params(blank), stand_in);
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().message(), invalid("export.contactSheet", "missing path"));
+        EXPECT_EQ(refused.error().message(), invalid_params("export.contactSheet", "missing path"));
     }
     EXPECT_EQ(runs, 1);
     // Until contact sheets are built, the command says so.
     EXPECT_EQ(run_text(s, "export.contactSheet", json{{"path", out}}.dump()),
-              (json{{"error", invalid("export.contactSheet", "contact sheets are not available yet")}}));
+              (json{{"error", invalid_params("export.contactSheet", "contact sheets are not available yet")}}));
 }
 
 // ---- Apple Photos ----
@@ -211,14 +211,14 @@ TEST(ExportCommands, AddToPhotosParameterCases) {
     const std::string ADD = "export.addToPhotos";
     const Case cases[] = {
         {"misspelt", R"({"paths":[],"albm":"x"})",
-         json{{"error", invalid(ADD, "unknown parameter `albm` (one of paths, album, wait)")}}},
+         json{{"error", invalid_params(ADD, "unknown parameter `albm` (one of paths, album, wait)")}}},
         {"paths_text", R"({"paths":"/a.jpg"})",
-         json{{"error", invalid(ADD, "missing `paths` (an array of absolute file paths)")}}},
-        {"no_paths", R"({})", json{{"error", invalid(ADD, "missing `paths` (an array of absolute file paths)")}}},
-        {"path_number", R"({"paths":[1]})", json{{"error", invalid(ADD, "`paths` must be an array of file paths")}}},
-        {"album_number", R"({"paths":["/a"],"album":1})", json{{"error", invalid(ADD, "`album` must be a string")}}},
-        {"wait_text", R"({"paths":["/a"],"wait":"yes"})", json{{"error", invalid(ADD, "`wait` must be true or false")}}},
-        {"relative", R"({"paths":["a.jpg"]})", json{{"error", invalid(ADD, "not an absolute path: a.jpg")}}},
+         json{{"error", invalid_params(ADD, "missing `paths` (an array of absolute file paths)")}}},
+        {"no_paths", R"({})", json{{"error", invalid_params(ADD, "missing `paths` (an array of absolute file paths)")}}},
+        {"path_number", R"({"paths":[1]})", json{{"error", invalid_params(ADD, "`paths` must be an array of file paths")}}},
+        {"album_number", R"({"paths":["/a"],"album":1})", json{{"error", invalid_params(ADD, "`album` must be a string")}}},
+        {"wait_text", R"({"paths":["/a"],"wait":"yes"})", json{{"error", invalid_params(ADD, "`wait` must be true or false")}}},
+        {"relative", R"({"paths":["a.jpg"]})", json{{"error", invalid_params(ADD, "not an absolute path: a.jpg")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,15 +233,15 @@ TEST(ExportCommands, AddToPhotosParameterCases) {
     EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":1})"), done);
     EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":1.0})"), done);
     EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":7})"),
-              (json{{"error", invalid("export.photosImports", "no import 7 (see export.photosImports)")}}));
+              (json{{"error", invalid_params("export.photosImports", "no import 7 (see export.photosImports)")}}));
     for (const char* bad : {R"({"job":-1})", R"({"job":1.5})", R"({"job":"1"})"})
         EXPECT_EQ(run_text(s, "export.photosImports", bad),
-                  (json{{"error", invalid("export.photosImports", "`job` must be an import number")}}));
+                  (json{{"error", invalid_params("export.photosImports", "`job` must be an import number")}}));
 
     // In the desktop app: wait: true refused; without wait it answers at once.
     s.desktop = true;
     EXPECT_EQ(run_text(s, ADD, json{{"paths", {file}}, {"wait", true}}.dump()),
-              (json{{"error", invalid(ADD, "`wait: true` isn't available in the desktop app: the import runs in the "
+              (json{{"error", invalid_params(ADD, "`wait: true` isn't available in the desktop app: the import runs in the "
                                            "background; its outcome comes from export.photosImports {job}")}}));
     const json started = run_text(s, ADD, json{{"paths", {file}}}.dump());
     EXPECT_EQ(started.at("job"), 2);
@@ -261,7 +261,7 @@ TEST(ExportCommands, AFailedForegroundHandOverIsTheCommandsError) {
     });
     const json out = run_text(s, "export.addToPhotos", json{{"paths", {file}}}.dump());
     EXPECT_EQ(out.at("error"),
-              invalid("export.addToPhotos",
+              invalid_params("export.addToPhotos",
                       "Kelvara Zorva isn't allowed to control Photos. Allow it in System Settings › Privacy & "
                       "Security › Automation (turn on Photos under Kelvara Zorva, or under your terminal app for "
                       "zorva-cli), then try again."));
