@@ -4,7 +4,8 @@
 // Target: the command within 1.15 x the bare parts (it adds reading the file, comparing the
 // samples, writing and reading back the DNG and the catalog step; no copy of the image).
 // BM_DiskPart times what the command adds on the disk alone: reading the raw and placing a
-// DNG of the same size (written, synced, read back, put under a free name).
+// DNG of the same size (written, synced, read back, put under a free name). The CPU column is
+// the whole process's, the fairer figure on a machine that other work keeps busy.
 //
 //   build/libs/engine/bench_convert_dng
 #include <benchmark/benchmark.h>
@@ -127,9 +128,9 @@ void BM_DiskPart(benchmark::State& state) {
     state.counters["DNG_MB"] = static_cast<double>(dng->size()) / 1e6;
 }
 
-BENCHMARK(BM_ConvertCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_DecodeWriteDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_DiskPart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ConvertCommand)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DecodeWriteDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DiskPart)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(4);
 
 }  // namespace
 
