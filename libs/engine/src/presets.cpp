@@ -9,8 +9,6 @@ namespace zorva::engine::presets {
 
 std::atomic<std::uint64_t> PRESET_GENERATION{1};
 
-std::vector<develop::presets::Preset> builtin() { return {}; }
-
 std::string slug(std::string_view text) {
     std::string out;
     bool gap = false;
@@ -29,53 +27,67 @@ std::string slug(std::string_view text) {
 
 namespace {
 
-// The looks the program carries, by id, in the order the menus list them; their
-// adjustments live with the render pipeline.
-const std::array<Look, 22>& looks() {
-    static const std::array<Look, 22> table = {
-        Look{"bn.color", "Color", "Basic"},
-        Look{"bn.neutral", "Neutral", "Basic"},
-        Look{"bn.vivid", "Vivid", "Basic"},
-        Look{"bn.landscape", "Landscape", "Basic"},
-        Look{"bn.portrait", "Portrait", "Basic"},
-        Look{"bn.mono", "Monochrome", "Basic"},
-        Look{"bn.film.warm-print", "Warm Print", "Film"},
-        Look{"bn.film.cool-fade", "Cool Fade", "Film"},
-        Look{"bn.film.golden-hour", "Golden Hour", "Film"},
-        Look{"bn.film.faded-slide", "Faded Slide", "Film"},
-        Look{"bn.cine.teal-amber", "Teal & Amber", "Cinematic"},
-        Look{"bn.cine.night-blue", "Night Blue", "Cinematic"},
-        Look{"bn.cine.desert-heat", "Desert Heat", "Cinematic"},
-        Look{"bn.cine.neon-dusk", "Neon Dusk", "Cinematic"},
-        Look{"bn.muted.matte-soft", "Matte Soft", "Muted"},
-        Look{"bn.muted.bleached", "Bleached", "Muted"},
-        Look{"bn.muted.pastel-haze", "Pastel Haze", "Muted"},
-        Look{"bn.muted.quiet-green", "Quiet Green", "Muted"},
-        Look{"bn.bw.mono-rich", "Mono Rich", "B&W"},
-        Look{"bn.bw.red-filter", "Mono Red Filter", "B&W"},
-        Look{"bn.bw.soft", "Mono Soft", "B&W"},
-        Look{"bn.bw.sepia", "Sepia Tone", "B&W"},
-    };
-    return table;
+// The looks' ids in menu order; their adjustments live with the render pipeline.
+constexpr std::array<std::string_view, 22> LOOK_IDS{
+    "bn.color",           "bn.neutral",          "bn.vivid",             "bn.landscape",
+    "bn.portrait",        "bn.mono",             "bn.film.warm-print",   "bn.film.cool-fade",
+    "bn.film.golden-hour", "bn.film.faded-slide", "bn.cine.teal-amber",   "bn.cine.night-blue",
+    "bn.cine.desert-heat", "bn.cine.neon-dusk",   "bn.muted.matte-soft",  "bn.muted.bleached",
+    "bn.muted.pastel-haze", "bn.muted.quiet-green", "bn.bw.mono-rich",    "bn.bw.red-filter",
+    "bn.bw.soft",         "bn.bw.sepia",
+};
+
+// Their names and groups, in the same order: kept apart from the ids, which no catalog
+// translates.
+// translated
+constexpr std::array<std::array<std::string_view, 2>, 22> LOOK_TEXTS{{
+    {"Color", "Basic"},
+    {"Neutral", "Basic"},
+    {"Vivid", "Basic"},
+    {"Landscape", "Basic"},
+    {"Portrait", "Basic"},
+    {"Monochrome", "Basic"},
+    {"Warm Print", "Film"},
+    {"Cool Fade", "Film"},
+    {"Golden Hour", "Film"},
+    {"Faded Slide", "Film"},
+    {"Teal & Amber", "Cinematic"},
+    {"Night Blue", "Cinematic"},
+    {"Desert Heat", "Cinematic"},
+    {"Neon Dusk", "Cinematic"},
+    {"Matte Soft", "Muted"},
+    {"Bleached", "Muted"},
+    {"Pastel Haze", "Muted"},
+    {"Quiet Green", "Muted"},
+    {"Mono Rich", "B&W"},
+    {"Mono Red Filter", "B&W"},
+    {"Mono Soft", "B&W"},
+    {"Sepia Tone", "B&W"},
+}};
+
+constexpr std::array<ProfileInfo, 22> joined_looks() {
+    std::array<ProfileInfo, 22> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = {LOOK_IDS[i], LOOK_TEXTS[i][0], LOOK_TEXTS[i][1]};
+    return out;
 }
 
 }  // namespace
 
-const Look* profile(std::string_view id) {
-    for (const auto& look : looks()) {
+const std::array<ProfileInfo, 22> BUILTIN_PROFILES = joined_looks();
+
+const ProfileInfo* profile(std::string_view id) {
+    for (const auto& look : BUILTIN_PROFILES) {
         if (look.id == id) return &look;
     }
     return nullptr;
 }
 
-std::vector<std::string> profile_groups() {
-    std::vector<std::string> groups;
-    for (const auto& look : looks())
+std::vector<std::string_view> profile_groups() {
+    std::vector<std::string_view> groups;
+    for (const auto& look : BUILTIN_PROFILES)
         if (std::ranges::find(groups, look.group) == groups.end()) groups.push_back(look.group);
     return groups;
 }
-
-std::span<const Look> builtin_profiles() { return looks(); }
 
 nlohmann::json profile_entry(std::string_view id, std::string_view name, std::string_view group, bool favorite,
                              bool imported) {

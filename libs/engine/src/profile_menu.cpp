@@ -12,7 +12,7 @@ nlohmann::json Session::profile_menu() const {
     const auto& favorites = library.profile_favorites;
     const auto& luts = library.prefs.lut_profiles;
     const auto favorite = [&](std::string_view id) { return std::ranges::find(favorites, id) != favorites.end(); };
-    const auto look_entry = [&](const presets::Look& look) {
+    const auto look_entry = [&](const presets::ProfileInfo& look) {
         return presets::profile_entry(look.id, look.name, look.group, favorite(look.id), false);
     };
     const auto lut_entry = [&](const cmd::lut_profiles::LutProfile& lut) {
@@ -32,9 +32,9 @@ nlohmann::json Session::profile_menu() const {
     };
 
     json groups = json::array();
-    for (const std::string& group : presets::profile_groups()) {
+    for (const std::string_view group : presets::profile_groups()) {
         json profiles = json::array();
-        for (const auto& look : presets::builtin_profiles())
+        for (const auto& look : presets::BUILTIN_PROFILES)
             if (look.group == group) profiles.push_back(look_entry(look));
         groups.push_back({{"name", group}, {"profiles", std::move(profiles)}});
     }

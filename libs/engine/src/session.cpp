@@ -5,12 +5,16 @@
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/import.h"
+#include "zorva/engine/presets.h"
 
 namespace zorva::engine {
 
 std::atomic<std::uint64_t> LIBRARY_GEN{1};
 
-Session::Session() : copy_groups(develop::presets::default_copy()), clock_([] { return std::string(FIXED_TIME); }) {}
+Session::Session() : copy_groups(develop::presets::default_copy()), clock_([] { return std::string(FIXED_TIME); }) {
+    // The library state took the list's first stamp.
+    library.presets.presets = presets::builtin();
+}
 
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;

@@ -146,7 +146,7 @@ TEST(DevelopProfile, LooksNamesAndGroupsInMenuOrder) {
         EXPECT_EQ(look->group, c.group);
     }
     EXPECT_EQ(zorva::engine::presets::profile_groups(),
-              (std::vector<std::string>{"Basic", "Film", "Cinematic", "Muted", "B&W"}));
+              (std::vector<std::string_view>{"Basic", "Film", "Cinematic", "Muted", "B&W"}));
 }
 
 TEST(DevelopProfile, ProfileInfoLooksBeforeImportedLuts) {
@@ -154,7 +154,7 @@ TEST(DevelopProfile, ProfileInfoLooksBeforeImportedLuts) {
     s.library.prefs.lut_profiles.push_back({"lut:teal", "Teal", "Imported", "/luts/teal.cube"});
     // A LUT named like a look never hides the look.
     s.library.prefs.lut_profiles.push_back({"bn.vivid", "Not Vivid", "Imported", "/luts/v.cube"});
-    using Info = std::optional<std::pair<std::string, std::string>>;
+    using Info = std::optional<std::pair<std::string_view, std::string_view>>;
     EXPECT_EQ(s.profile_info("bn.vivid"), (Info{{"Vivid", "Basic"}}));
     EXPECT_EQ(s.profile_info("lut:teal"), (Info{{"Teal", "Imported"}}));
     EXPECT_EQ(s.profile_info("lut:other"), std::nullopt);

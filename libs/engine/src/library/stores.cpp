@@ -119,6 +119,8 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     faces.library_changed();
     LibraryState next;
     next.catalog = std::move(opened->catalog);
+    // The built-in presets stay for the session's whole life; the library's own are read below.
+    next.presets = std::move(library.presets);
     next.sources.set_thumbnail_bytes(media.thumbnail_bytes());
     if (stores.persistent) next.sources.smart_previews_dir = stores.folder / "Smart Previews";
     library = std::move(next);

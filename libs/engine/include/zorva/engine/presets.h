@@ -2,9 +2,9 @@
 // The session's develop preset list and the process-wide counter whose values mark
 // each change of a preset list.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,22 +25,25 @@ inline std::uint64_t take_preset_generation() { return PRESET_GENERATION.fetch_a
 // run of characters one "-", none at either end; "preset" when nothing is left.
 std::string slug(std::string_view text);
 
-// The built-in develop presets in their fixed order: none until the program carries its own.
+// The 41 built-in develop presets in their fixed order, made anew on every call.
 std::vector<develop::presets::Preset> builtin();
+// One built-in preset: id "bn." + `fragment`, not a favourite, built in.
+develop::presets::Preset p(std::string_view group, std::string_view fragment, std::string_view name,
+                           nlohmann::json settings);
 
-// A built-in look: its id, English name and group.
-struct Look {
-    std::string id;
-    std::string name;
-    std::string group;
+// A built-in look, which the program calls a profile: its id, English name and group.
+struct ProfileInfo {
+    std::string_view id;
+    std::string_view name;
+    std::string_view group;
 };
-// The built-in look with that id (one of the 22 the program carries), else none.
-const Look* profile(std::string_view id);
-// The looks' groups in the order they first appear, each once.
-std::vector<std::string> profile_groups();
-// The 22 looks in table order: a group's looks together, the groups Basic, Film, Cinematic,
+// The 22 looks in menu order: a group's looks together, the groups Basic, Film, Cinematic,
 // Muted, B&W.
-std::span<const Look> builtin_profiles();
+extern const std::array<ProfileInfo, 22> BUILTIN_PROFILES;
+// The look whose id is exactly `id` (byte for byte), else none.
+const ProfileInfo* profile(std::string_view id);
+// The looks' groups in the order they first appear, each once.
+std::vector<std::string_view> profile_groups();
 
 // One entry of the profile menu and of "profiles.list": {"id", "name", "group",
 // "favorite"}, and "imported": true for an imported LUT profile.

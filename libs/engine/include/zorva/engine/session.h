@@ -317,8 +317,8 @@ public:
     // Where the photo stands with AI Denoise.
     denoise::PhotoState denoise_photo_state(PhotoId photo) const;
     // The English name and group of a profile id: a built-in look, else an imported LUT
-    // profile; none for any other id.
-    std::optional<std::pair<std::string, std::string>> profile_info(std::string_view id) const;
+    // profile; none for any other id. The texts are the table's or the LUT profile's own.
+    std::optional<std::pair<std::string_view, std::string_view>> profile_info(std::string_view id) const;
     // What the before view of the photo shows: its before entry, else its import state, with
     // the framing (crop and orientation) of its current settings.
     develop::settings::DevelopSettings before_settings(const catalog::model::Photo& photo) const;
@@ -341,6 +341,11 @@ public:
     void save_view();
 
     // ---- develop presets and profiles ----
+    // Appends the presets that are not already there (same name, group and settings, numbers
+    // compared by kind too), each with an id of its own: its own unless blank, built-in or
+    // taken, else "user." + slug of group and name, numbered from 2 when taken. Returns the
+    // ids of those added, in order; nothing is written to disk here.
+    std::vector<std::string> add_presets(std::vector<develop::presets::Preset> incoming);
     // The profile moves to the front of the recent profiles, which keep the newest five.
     void note_profile_used(std::string_view id);
     // {"favorites", "recent", "groups"}: the built-in looks' groups, then the imported LUT

@@ -74,7 +74,7 @@ Outcome list_profiles(Session& s, const Json&) {
     const auto& favorites = s.library.profile_favorites;
     const auto favorite = [&](std::string_view id) { return std::ranges::find(favorites, id) != favorites.end(); };
     Json out = Json::array();
-    for (const auto& look : presets::builtin_profiles())
+    for (const auto& look : presets::BUILTIN_PROFILES)
         out.push_back(presets::profile_entry(look.id, look.name, look.group, favorite(look.id), false));
     for (const auto& lut : s.library.prefs.lut_profiles)
         out.push_back(presets::profile_entry(lut.id, lut.name, lut.group, favorite(lut.id), true));

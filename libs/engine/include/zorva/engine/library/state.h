@@ -118,7 +118,7 @@ struct LibraryState {
     std::optional<std::size_t> active_spot;
     std::optional<std::uint32_t> active_mask;  // the selected mask of the active photo
     LibraryPrefs prefs;
-    // "presets.json".
+    // The built-in presets, which the session keeps, then the library's own from "presets.json".
     presets::PresetList presets{{}, presets::take_preset_generation()};
     std::vector<std::string> profile_favorites;
     std::vector<std::string> profile_recents;
