@@ -80,7 +80,8 @@ SettingsHandle sanitized(const SettingsHandle& settings) {
     return std::make_shared<const DevelopSettings>(std::move(copy));
 }
 
-// Spots without a source get one, for windowed renders (whose window must reach the sources).
+// Spots without a source get one from the photo's search preview, so that every render of the
+// photo, whole or zoomed, heals them from the same place (and a zoomed one's window reaches it).
 SettingsHandle with_spot_sources(const SettingsHandle& settings, const raster::RgbImage& source,
                                  const SourceInfo& info) {
     const auto& spots = settings->spots;
@@ -130,7 +131,7 @@ Plan plan(const raster::RgbImage& source, const SourceInfo& info, const Settings
     s = profiles::effective(s);
     s = upright::resolve(source, info.lens, s);
     s = visualize::adjust_settings(request.overlay, s);
-    if (request.window) s = with_spot_sources(s, source, info);
+    s = with_spot_sources(s, source, info);
 
     geometry::Frame frame = frame_for(source, info.lens, *s, request.crop);
     const auto [w, h] = fitted_size(frame, request.width, request.height);

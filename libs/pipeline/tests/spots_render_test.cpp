@@ -79,6 +79,10 @@ TEST(SpotRender, AZoomedRenderShowsWhatTheWholeRenderShows) {
         {"fill at the window's edge, its offset elsewhere",
          {circle(SpotMode::Fill, 0.31, 0.4, 0.02, Point{0.3, 0.0})}, {282, 180, 100, 100}},
         {"fifty spots in a chain", chain_of_spots(), {100, 160, 40, 40}},
+        // Whole or zoomed, the plan gives them the same searched sources.
+        {"spots without sources",
+         {circle(SpotMode::Heal, 0.3, 0.4, 0.02, std::nullopt), circle(SpotMode::Clone, 0.45, 0.42, 0.01, std::nullopt)},
+         {250, 220, 60, 60}},
         {"overlapping modes",
          {circle(SpotMode::Fill, 0.5, 0.5, 0.01, std::nullopt), circle(SpotMode::Clone, 0.52, 0.5, 0.02, Point{0.0, -0.3}),
           circle(SpotMode::Heal, 0.48, 0.52, 0.015, Point{0.2, 0.25})},
@@ -105,23 +109,26 @@ TEST(SpotRender, AZoomedRenderShowsWhatTheWholeRenderShows) {
     }
 }
 
-TEST(SpotRender, ThePlanGivesSourcelessSpotsTheirSourcesForZoomedRenders) {
+TEST(SpotRender, ThePlanGivesSourcelessSpotsTheirSources) {
     DevelopSettings d;
     d.spots = {circle(SpotMode::Heal, 0.3, 0.4, 0.02, std::nullopt), circle(SpotMode::Clone, 0.6, 0.5, 0.01, std::nullopt),
                circle(SpotMode::Heal, 0.6, 0.5, 0.01, Point{0.1, 0.1})};
-    RenderRequest req;
-    req.width = OUT_W;
-    req.height = OUT_H;
-    req.window = PixelWindow{100, 100, 200, 200};
-    const Plan p = plan(*photo(), SourceInfo{}, handle(d), req);
     const auto preview = spots::search_preview(*photo(), SourceInfo{}, d);
-    ASSERT_EQ(p.settings->spots.size(), 3u);
-    EXPECT_EQ(p.settings->spots[0].source_offset, spots::pick_source(preview, d.spots[0], std::nullopt));
-    EXPECT_EQ(p.settings->spots[1].source_offset, spots::pick_source(preview, d.spots[1], std::nullopt));
-    EXPECT_TRUE(p.settings->spots[0].source_offset);
-    EXPECT_EQ(p.settings->spots[2].source_offset, (Point{0.1, 0.1}));
-    // The window grew to take in the first spot's source.
-    ASSERT_TRUE(p.inner);
+    for (const bool zoomed : {false, true}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "whole");
+        RenderRequest req;
+        req.width = OUT_W;
+        req.height = OUT_H;
+        if (zoomed) req.window = PixelWindow{100, 100, 200, 200};
+        const Plan p = plan(*photo(), SourceInfo{}, handle(d), req);
+        ASSERT_EQ(p.settings->spots.size(), 3u);
+        EXPECT_EQ(p.settings->spots[0].source_offset, spots::pick_source(preview, d.spots[0], std::nullopt));
+        EXPECT_EQ(p.settings->spots[1].source_offset, spots::pick_source(preview, d.spots[1], std::nullopt));
+        EXPECT_TRUE(p.settings->spots[0].source_offset);
+        EXPECT_EQ(p.settings->spots[2].source_offset, (Point{0.1, 0.1}));
+        // A zoomed render's window grew to take in the first spot's source.
+        EXPECT_EQ(p.inner.has_value(), zoomed);
+    }
 }
 
 }  // namespace

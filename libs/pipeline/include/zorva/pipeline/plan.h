@@ -40,7 +40,8 @@ struct Plan {
 };
 
 // Resolves the settings (repaired, effective look, automatic upright stored, adjusted for the
-// overlay; the caller's handle itself when nothing changed), builds the frame, fits the
+// overlay, spots without a source given the one the search finds; the caller's handle itself
+// when nothing changed), builds the frame, fits the
 // requested size to the crop, narrows everything to the request's window (with the whole
 // frame's dehaze airlight when the window dehazes), and keys the stages: sample_key changes
 // with the geometry and the render size, linear_key also with white balance, spots, red eye,
