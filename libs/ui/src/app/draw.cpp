@@ -12,6 +12,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/docking/area.h"
+#include "zorva/ui/panels/left/sections.h"
 #include "zorva/ui/kit/central_clear.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
@@ -213,6 +214,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::library_problem::show(*this);
     panels::activity::show(*this);
     panels::notices::show(*this);
+    panels::left::section_drag_feedback(*this, *kit);
     panels::toast::show(*this);
     panels::grid::drag_feedback(*this, *kit);
 }

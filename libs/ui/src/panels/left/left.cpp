@@ -4,8 +4,6 @@
 
 namespace zorva::ui::panels::left {
 
-void show(ZorvaApp&, kit::Ui&) {}
-
 bool same_folder(std::string_view a, std::string_view b) {
     return a == b || catalog::query::folder_key(a) == catalog::query::folder_key(b);
 }

@@ -12,6 +12,11 @@ namespace zorva::ui::sidebar {
 namespace {
 
 constexpr std::array<std::string_view, 5> IDS{"albums", "local", "byDate", "folders", "keywords"};
+// translated
+constexpr std::array<std::string_view, 5> TITLES{"Albums", "Local", "By Date", "Folders", "Keywords"};
+// translated
+constexpr std::array<std::string_view, 5> EMPTY_HINTS{"No albums yet", "No folders to browse", "No photos yet",
+                                                      "No imported folders yet", "No keywords yet"};
 
 bool is_true(const nlohmann::json& element, const char* key) {
     const auto it = element.find(key);
@@ -39,6 +44,8 @@ bool SidebarLayout::holds(SidebarSection section) const {
 }
 
 std::string_view id_of(SidebarSection section) { return IDS[static_cast<std::size_t>(section)]; }
+std::string_view title_of(SidebarSection section) { return TITLES[static_cast<std::size_t>(section)]; }
+std::string_view empty_hint_of(SidebarSection section) { return EMPTY_HINTS[static_cast<std::size_t>(section)]; }
 
 std::optional<SidebarSection> from_id(std::string_view id) {
     for (std::size_t i = 0; i < IDS.size(); ++i)

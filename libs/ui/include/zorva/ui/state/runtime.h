@@ -13,6 +13,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/codecs/proof.h"
 #include "zorva/json/boxed.h"
+#include "zorva/ui/panels/left/sidebar.h"
 
 namespace zorva::ui::state {
 
@@ -79,6 +80,10 @@ struct LibraryRuntime {
     std::optional<zorva::json::Boxed> find_missing_last;
     std::optional<std::expected<zorva::json::Boxed, std::string>> find_missing_outcome;
     std::vector<std::uint64_t> dragged;           // photos being dragged; empty when none
+    // Rows the library sidebar brings into view on its next frame: an album with its parents,
+    // a keyword path with its levels.
+    std::optional<catalog::model::AlbumId> reveal_album;
+    std::optional<std::string> reveal_keyword;
     std::optional<std::string> keyword_painter;  // the keyword a click paints on a photo
     std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
     // Compare's select and candidate; checked again on every read.
@@ -97,6 +102,8 @@ struct Runtime {
     bool animate_zoom = false;
     // The develop control whose slider is being dragged.
     std::optional<std::string> dragged_control;
+    // The sidebar section being dragged to another place.
+    std::optional<sidebar::SidebarSection> dragged_section;
     // The frame logic's memory.
     bool unsaved_warning = false;
     bool had_focus = true;

@@ -1,10 +1,14 @@
 #pragma once
-// The library sidebar, drawn in the dock's "library" panel. So far: the folder test its
-// Local places use; its body draws nothing yet.
+// The library sidebar, the body of the dock's "library" panel: a title strip, the My Photos
+// rows, then the five sections in the sidebar layout's order with their headers, a sticky
+// copy of the header under the top edge and the drop mark of a section drag, all in one list
+// scrolled both ways and as wide as its widest row. Also the small operations its rows share.
 
+#include <optional>
 #include <string_view>
 
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/left/sidebar.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -13,6 +17,25 @@ class ZorvaApp;
 namespace zorva::ui::panels::left {
 
 void show(ZorvaApp& app, kit::Ui& ui);
+
+// The panel asked this row (its id in lower case) to scroll into view this frame.
+bool scroll_asked(kit::Ui& ui, std::string_view row_id);
+// Scrolls the list so that `rect` (this frame's place) is inside the visible part.
+void scroll_into_view(kit::Ui& ui, kit::Rect rect);
+// A row outside the visible part: its 29 points kept, its name registered and its width
+// noted, and nothing drawn. False when the caller must draw it.
+bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::string_view label,
+                  std::optional<std::uint64_t> count, bool marked, float indent);
+// The row saying the section has nothing to show.
+void empty_hint(kit::Ui& ui, sidebar::SidebarSection section);
+// This frame's sticky header, which the rows under it ignore the pointer in.
+std::optional<kit::Rect> pinned_rect(kit::Ui& ui);
+// The content becomes at least this wide from the next frame on.
+void note_width(kit::Ui& ui, float width);
+// The right edge of the visible part of the list, when the panel has drawn it this frame.
+std::optional<float> visible_right(kit::Ui& ui);
+// Shows All Photos first when `when` holds and another source is shown.
+void browse_all_photos(ZorvaApp& app, bool when);
 
 // The same folder: equal texts, or equal catalog folder keys ("/a/b/" and "/a/b").
 bool same_folder(std::string_view a, std::string_view b);

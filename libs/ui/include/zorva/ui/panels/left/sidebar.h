@@ -25,6 +25,9 @@ inline constexpr std::array<SidebarSection, 5> ALL_SECTIONS{SidebarSection::Albu
 
 // "albums", "local", "byDate", "folders", "keywords".
 std::string_view id_of(SidebarSection section);
+// Its English title and the hint its empty body shows (both translated where shown).
+std::string_view title_of(SidebarSection section);
+std::string_view empty_hint_of(SidebarSection section);
 // The section whose id is exactly `id`.
 std::optional<SidebarSection> from_id(std::string_view id);
 // The five ids in default order joined by "|", as error messages list them.

@@ -1,0 +1,360 @@
+// The library sidebar's frame: the title strip, the list scrolled both ways (edge scrolling
+// while something is dragged, rows asking to be shown, the content as wide as its widest row),
+// the My Photos rows, the sections with their headers and bodies, the sticky header and the
+// section drop; and the small operations the rows share.
+
+#include "zorva/ui/panels/left/left.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/layer.h"
+#include "zorva/ui/panels/left/rows.h"
+#include "zorva/ui/panels/left/sections.h"
+#include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::left {
+
+namespace {
+
+using kit::Rect;
+using kit::Vec2;
+using nlohmann::json;
+using sidebar::SidebarSection;
+using Kind = engine::view::LibrarySource::Kind;
+
+constexpr float TITLE_HEIGHT = 44;
+constexpr float EDGE = 36;          // the band at either end of the list that scrolls a drag
+constexpr float EDGE_SPEED = 700;   // points per second at the edge itself
+
+// The list's scroll offset and the size of last frame's content.
+struct ListScroll {
+    Vec2 offset, content;
+};
+// A request to bring a section's header to the top, and the frame it was made in.
+struct ShowSection {
+    SidebarSection section;
+    std::uint64_t pass = 0;
+};
+
+kit::Id key(std::string_view name) { return kit::Id::of(name); }
+
+template <class T>
+std::optional<T> read_temp(kit::Context& ctx, std::string_view name) {
+    if (const T* v = ctx.get_temp<T>(key(name))) return *v;
+    return std::nullopt;
+}
+
+struct SmartRow {
+    std::string_view id, label;
+    icons::Icon icon;
+    Kind kind;
+};
+constexpr SmartRow ALL{"all", "All Photos", icons::Icon::Image, Kind::All};
+constexpr SmartRow RECENT{"recentlyAdded", "Recently Added", icons::Icon::Clock, Kind::RecentlyAdded};
+constexpr SmartRow PICKS{"picks", "Picks", icons::Icon::Flag, Kind::Picks};
+constexpr SmartRow MISSING{"missing", "Missing Photos", icons::Icon::Folder, Kind::Missing};
+constexpr SmartRow DELETED{"recentlyDeleted", "Recently Deleted", icons::Icon::Trash, Kind::RecentlyDeleted};
+
+// Photos whose files are not where the catalog says; counted once the folder bodies come.
+std::uint64_t missing_count(const ZorvaApp&) { return 0; }
+
+kit::Response smart_row(ZorvaApp& app, kit::Ui& list, const SmartRow& row, std::optional<std::uint64_t> count) {
+    const bool selected = app.session.library.view.source.kind == row.kind;
+    const kit::Response r =
+        row_sensed(app.state.show_counts, list, {.id = row.id, .icon = row.icon, .label = row.label, .count = count,
+                                                 .selected = selected});
+    if (r.clicked() || r.activated()) (void)app.run_typed("library.source", json{{"kind", row.id}});
+    return r;
+}
+
+void title_strip(ZorvaApp& app, kit::Ui& ui, Rect strip) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const kit::Response r = ui.interact(strip, key("sidebarTitle"), kit::Sense::click_only());
+    widgets::register_widget(ctx, "sidebarTitle", strip);
+    const std::string title(i18n::tr("My Photos"));
+    ctx.register_widget({r.id, kit::Role::Label, title, std::nullopt, false, true, std::nullopt, strip});
+    ui.context_menu(r, [&](kit::Ui& menu) { sections_menu(app, menu, std::nullopt); });
+    const auto& storage = app.session.library.storage;
+    std::optional<std::string> name;
+    if (storage && storage->persistent) name = settings::library_name(storage->folder.string());
+    const float cy = strip.center().y;
+    const kit::Galley g = kit::Galley::layout(title, {.size = 15, .family = theme::SEMIBOLD_FAMILY});
+    ui.painter().galley({strip.min.x + 18, (name ? cy - 7 : cy) - g.size().y / 2}, g, t.text);
+    if (!name) return;
+    const kit::Galley n = kit::Galley::layout(*name, {.size = 11, .family = kit::PROPORTIONAL_FAMILY});
+    const kit::Pos2 at{strip.min.x + 18, cy + 10 - n.size().y / 2};
+    ui.painter().with_clip_rect(Rect{strip.min, {std::max(strip.max.x - 18, strip.min.x + 18), strip.max.y}})
+        .galley(at, n, t.text_weak);
+    widgets::register_widget(ctx, "label:libraryName", Rect::from_min_size(at, n.size()));
+    ui.on_hover_text(r, storage->folder.string());
+}
+
+void recently_deleted_menu(ZorvaApp& app, kit::Ui& menu, std::uint64_t deleted) {
+    menu.scope([&](kit::Ui& s) {
+        s.set_enabled(deleted > 0);
+        const kit::Response r = s.selectable(false, i18n::tr("Empty Recently Deleted…"));
+        widgets::register_widget(s.ctx(), "sidebarMenu:emptyRecentlyDeleted", r.rect);
+        if (!r.clicked() || deleted == 0) return;
+        if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0)
+            app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+        kit::close_current_menu();
+    });
+}
+
+// Scrolling while photos or a section are dragged and the pointer is near an end of the list.
+void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll) {
+    const bool section_drag = app.state.runtime.dragged_section.has_value();
+    if (!section_drag && app.state.runtime.library.dragged.empty()) return;
+    const auto pointer = ctx.input().pointer();
+    if (!pointer || pointer->x < clip.min.x || pointer->x >= clip.max.x) return;
+    if (section_drag) {
+        bool& from_pinned = ctx.get_temp_mut_or<bool>(key("left-section-drag-from-pinned"), false);
+        if (from_pinned) {
+            const auto pinned = read_temp<std::optional<Rect>>(ctx, "left-pinned-rect").value_or(std::nullopt);
+            if (pinned && pinned->contains(*pointer)) return;
+            from_pinned = false;
+        }
+    }
+    const float top = std::clamp((clip.min.y + EDGE - pointer->y) / EDGE, 0.0f, 1.0f);
+    const float bottom = std::clamp((pointer->y - (clip.max.y - EDGE)) / EDGE, 0.0f, 1.0f);
+    const float speed = EDGE_SPEED * (top - bottom);
+    if (speed == 0) return;
+    scroll.offset.y -= speed * static_cast<float>(std::min(ctx.input().delta_time(), 0.1));
+    ctx.request_repaint();
+}
+
+std::uint64_t section_count(ZorvaApp& app, SidebarSection section) {
+    const auto& catalog = app.session.library.catalog;
+    switch (section) {
+        case SidebarSection::Albums: return app.session.library.catalog.album_children(std::nullopt).size();
+        case SidebarSection::Local: return 0;
+        case SidebarSection::ByDate: return app.caches.date_groups(catalog)->size();
+        case SidebarSection::Folders: return app.caches.folder_tree(catalog)->size();
+        case SidebarSection::Keywords: return app.caches.keyword_tree(catalog)->size();
+    }
+    return 0;
+}
+
+void show_section(ZorvaApp& app, SidebarSection section) {
+    for (auto& e : app.state.sidebar.entries)
+        if (e.section == section) e.hidden = e.collapsed = false;
+}
+
+// One-shot reveals asked for by other parts of the program.
+void take_reveals(ZorvaApp& app, kit::Context& ctx) {
+    auto& runtime = app.state.runtime.library;
+    if (const auto album = std::exchange(runtime.reveal_album, std::nullopt)) {
+        show_section(app, SidebarSection::Albums);
+        std::vector<catalog::model::AlbumId> open;
+        const auto& albums = app.session.library.catalog.albums();
+        for (std::optional<catalog::model::AlbumId> at = *album; at && open.size() < 64;) {
+            if (std::find(open.begin(), open.end(), *at) != open.end()) break;
+            open.push_back(*at);
+            const auto it = albums.find(*at);
+            at = it == albums.end() ? std::nullopt : it->second.parent;
+        }
+        ctx.insert_temp(key("left-open-albums"), std::move(open));
+    }
+    if (const auto path = std::exchange(runtime.reveal_keyword, std::nullopt)) {
+        show_section(app, SidebarSection::Keywords);
+        std::string lower;
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = path->find('|', start);
+            lower = base::to_lower(path->substr(0, bar));
+            ctx.insert_temp<bool>(key("kw-open").with(lower), true);
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        ctx.insert_temp(key("left-scroll-to-row"), "keyword:" + lower);
+    }
+}
+
+// The header of the first unfolded section that runs under the list's top edge, pinned there.
+void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std::span<const SectionRecord> records) {
+    kit::Context& ctx = list.ctx();
+    const auto it = std::find_if(records.begin(), records.end(), [&](const SectionRecord& r) {
+        return r.expanded && r.header_top < view_top && r.bottom > view_top;
+    });
+    if (it == records.end()) {
+        ctx.insert_temp(key("left-pinned-rect"), std::optional<Rect>());
+        return;
+    }
+    const float top = std::min(view_top, it->bottom - HEADER_HEIGHT);
+    const Rect rect{{clip.min.x, top}, {clip.max.x, top + HEADER_HEIGHT}};
+    ctx.insert_temp(key("left-pinned-rect"), std::optional<Rect>(rect));
+    const theme::Tokens t = theme::tokens(ctx);
+    list.painter().rect_filled(rect, 0, t.panel);
+    list.painter().line_segment({rect.min.x, rect.max.y - 0.5f}, {rect.max.x, rect.max.y - 0.5f}, {1, t.divider});
+    if (section_header(app, list, it->section, rect, it->count, true).toggled) {
+        ctx.insert_temp(key("left-show-section"), ShowSection{it->section, ctx.pass()});
+        ctx.request_repaint();
+    }
+}
+
+void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
+    kit::Context& ctx = list.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const auto counts = app.caches.counts(app.session.library.catalog);
+    const float view_top = clip.min.y;
+    ctx.insert_temp<float>(key("left-view-top"), view_top);
+
+    smart_row(app, list, ALL, counts.all);
+    smart_row(app, list, RECENT, std::nullopt);
+    smart_row(app, list, PICKS, counts.picks);
+    const std::uint64_t missing = missing_count(app);
+    if (missing > 0 || app.session.library.view.source.kind == Kind::Missing) smart_row(app, list, MISSING, missing);
+    const kit::Response deleted = smart_row(app, list, DELETED, counts.deleted);
+    list.context_menu(deleted, [&](kit::Ui& menu) { recently_deleted_menu(app, menu, counts.deleted); });
+    take_reveals(app, ctx);
+
+    std::vector<SectionRecord> records;
+    for (const SidebarSection section : app.state.sidebar.shown()) {
+        list.add_space(10);
+        const Rect header = list.allocate_space({list.available_width(), HEADER_HEIGHT});
+        const float right = std::max(std::min(visible_right(list).value_or(header.max.x), header.max.x) - 18,
+                                     header.min.x + 18);
+        list.painter().line_segment({header.min.x + 18, header.min.y - 5}, {right, header.min.y - 5}, {1, t.divider});
+        if (const auto asked = read_temp<ShowSection>(ctx, "left-show-section"); asked && asked->section == section) {
+            ctx.remove_temp(key("left-show-section"));
+            if (ctx.pass() - asked->pass < 3) scroll.offset.y += header.min.y - view_top;
+        }
+        const std::uint64_t count = section_count(app, section);
+        const HeaderOutcome head = section_header(app, list, section, header, count, false);
+        if (head.expanded) {
+            const float before = list.cursor().y;
+            // The bodies come with the albums, local places, dates, folders and keywords.
+            if (list.cursor().y == before) empty_hint(list, section);
+        }
+        records.push_back({count, header.min.y, list.cursor().y, section, head.expanded});
+    }
+    ctx.remove_temp(key("left-scroll-to-row"));
+    list.add_space(20);
+    pinned_header(app, list, clip, view_top, records);
+    section_drop(app, list, clip, records);
+}
+
+}  // namespace
+
+void show(ZorvaApp& app, kit::Ui& ui) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const Rect area = ui.max_rect();
+    ui.painter().rect_filled(area, 0, t.panel);
+    ui.painter().rect_stroke(area, 0, {1, t.divider});
+    const Rect strip{area.min, {area.max.x, std::min(area.min.y + TITLE_HEIGHT, area.max.y)}};
+    title_strip(app, ui, strip);
+    const Rect view{{area.min.x, strip.max.y}, area.max};
+    if (!view.is_positive()) return;
+
+    ListScroll& scroll = ctx.get_temp_mut_or<ListScroll>(key("left-scroll"), {});
+    if (const auto pointer = ctx.input().pointer(); pointer && view.contains(*pointer)) {
+        const Vec2 wheel = ctx.input().scroll_delta();
+        if (wheel.x != 0 || wheel.y != 0) {
+            (void)ctx.input().consume_scroll();
+            scroll.offset = {scroll.offset.x - wheel.x, scroll.offset.y - wheel.y};
+        }
+    }
+    edge_scroll(app, ctx, view, scroll);
+    const float width = std::max(view.width(), read_temp<float>(ctx, "left-content-width").value_or(0));
+    const auto clamp_offset = [&] {
+        scroll.offset.x = std::clamp(scroll.offset.x, 0.0f, std::max(scroll.content.x - view.width(), 0.0f));
+        scroll.offset.y = std::clamp(scroll.offset.y, 0.0f, std::max(scroll.content.y - view.height(), 0.0f));
+    };
+    clamp_offset();
+    ctx.insert_temp(key("left-viewport"), view);
+    ctx.insert_temp<float>(key("left-content-width-next"), 0);
+    ctx.insert_temp<float>(key("left-visible-right"), view.max.x);
+
+    const kit::Pos2 origin{view.min.x - scroll.offset.x, view.min.y - scroll.offset.y};
+    kit::Ui list(ctx, ui.painter().with_clip_rect(view), Rect{origin, {origin.x + width, origin.y + 1'000'000}},
+                 ui.id().with("left-list"));
+    list.set_spacing({list.spacing().x, 0});
+    draw_list(app, list, view, scroll);
+    scroll.content = {width, list.cursor().y - origin.y};
+    clamp_offset();
+
+    const float next = read_temp<float>(ctx, "left-content-width-next").value_or(0);
+    if (std::abs(next - read_temp<float>(ctx, "left-content-width").value_or(0)) > 0.5f) {
+        ctx.insert_temp<float>(key("left-content-width"), next);
+        ctx.request_repaint();
+    }
+}
+
+bool scroll_asked(kit::Ui& ui, std::string_view row_id) {
+    const auto asked = read_temp<std::string>(ui.ctx(), "left-scroll-to-row");
+    return asked && *asked == base::to_lower(row_id);
+}
+
+void scroll_into_view(kit::Ui& ui, Rect rect) {
+    kit::Context& ctx = ui.ctx();
+    const auto view = read_temp<Rect>(ctx, "left-viewport");
+    ListScroll* scroll = ctx.get_temp<ListScroll>(key("left-scroll"));
+    if (!view || !scroll) return;
+    if (rect.min.y < view->min.y) scroll->offset.y -= view->min.y - rect.min.y;
+    else if (rect.max.y > view->max.y) scroll->offset.y += std::min(rect.max.y - view->max.y, rect.min.y - view->min.y);
+    ctx.request_repaint();
+}
+
+bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::string_view label,
+                  std::optional<std::uint64_t> count, bool marked, float indent) {
+    const kit::Pos2 at = ui.cursor();
+    const Rect rect{at, {at.x + ui.available_width(), at.y + ROW_HEIGHT}};
+    const auto view = read_temp<Rect>(ui.ctx(), "left-viewport");
+    const bool visible = !view || (rect.max.y > view->min.y && rect.min.y < view->max.y);
+    if (visible || scroll_asked(ui, row_id)) return false;
+    const Rect kept = ui.allocate_space(rect.size());
+    widgets::register_widget(ui.ctx(), "source:", row_id, kept);
+    const auto width = [](std::string_view s, float size) {
+        return kit::Galley::layout(s, {.size = size, .family = kit::PROPORTIONAL_FAMILY}).size().x;
+    };
+    std::optional<float> count_width;
+    if (count && app.state.show_counts) count_width = width(fmt::format("{}", *count), 12.5f);
+    note_width(ui, needed_width(indent, width(label, 13.5f), marked, count_width));
+    return true;
+}
+
+void empty_hint(kit::Ui& ui, SidebarSection section) {
+    const Rect row = ui.allocate_space({ui.available_width(), ROW_HEIGHT});
+    widgets::register_widget(ui.ctx(), "sidebarEmpty:", sidebar::id_of(section), row);
+    const std::string_view hint = i18n::tr(sidebar::empty_hint_of(section));
+    const kit::Galley g = kit::Galley::layout(hint, {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY});
+    note_width(ui, g.size().x + 42 + 18);
+    if (!hint.empty()) ui.painter().galley({row.min.x + 42, row.center().y - g.size().y / 2}, g, theme::tokens(ui.ctx()).text_weak);
+}
+
+std::optional<Rect> pinned_rect(kit::Ui& ui) {
+    return read_temp<std::optional<Rect>>(ui.ctx(), "left-pinned-rect").value_or(std::nullopt);
+}
+
+void note_width(kit::Ui& ui, float width) {
+    float& next = ui.ctx().get_temp_mut_or<float>(key("left-content-width-next"), 0);
+    next = std::max(next, width);
+}
+
+std::optional<float> visible_right(kit::Ui& ui) { return read_temp<float>(ui.ctx(), "left-visible-right"); }
+
+void browse_all_photos(ZorvaApp& app, bool when) {
+    if (when && app.session.library.view.source.kind != Kind::All)
+        (void)app.run_typed("library.source", json{{"kind", "all"}});
+}
+
+}  // namespace zorva::ui::panels::left
