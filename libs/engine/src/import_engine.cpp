@@ -5,6 +5,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/import.h"
+#include "zorva/engine/import_scan.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::import {
@@ -64,9 +65,8 @@ Json ImportReport::to_json() const {
 }
 
 std::expected<std::vector<ImportCandidate>, EngineError> scan(Session& s, std::span<const std::string> paths) {
-    if (!s.import_engine || !s.import_engine->scan)
-        return std::unexpected(EngineError::failed(std::string(NOT_AVAILABLE), base::ErrorKind::Unsupported));
-    return s.import_engine->scan(s, paths);
+    if (s.import_engine && s.import_engine->scan) return s.import_engine->scan(s, paths);
+    return scan_session(s, paths);
 }
 
 std::expected<ImportReport, EngineError> import_with(Session& s, std::span<const std::string> paths,

@@ -50,7 +50,7 @@ Expanded expand_noting(std::span<const fs::path> sources, const std::optional<fs
         if (skip && source == *skip) continue;
         std::error_code ec;
         if (!fs::is_directory(source, ec)) {
-            add(base::to_valid_utf8(source.native()));
+            add(source.native());
             continue;
         }
         auto walked = walk::walk(source, skip, max_depth, max_entries, noting,
@@ -63,7 +63,7 @@ Expanded expand_noting(std::span<const fs::path> sources, const std::optional<fs
                                                 max_depth));
         }
         for (const fs::path& file : walked.files)
-            if (!inside_package(source, file)) add(base::to_valid_utf8(file.native()));
+            if (!inside_package(source, file)) add(file.native());
     }
     return out;
 }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import_calls.h"
 #include "shared_tools.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/import_move.h"
+#include "zorva/engine/session.h"
 
 namespace {
 
@@ -490,6 +492,23 @@ TEST(ImportPartials, OnlyThoseOfEndedProcessesAreCleared) {
     auto left = names_in(tmp / "d");
     EXPECT_EQ(left.size(), 3u);
     EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
+}
+
+TEST(ImportPartials, OpeningALibraryClearsThoseBelowItsOriginals) {
+    zorva_test::TempDir tmp;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path day = tmp / "lib/Originals/2024/2024-05-17";
+    const std::string gone = ".a.jpg.bn-partial-" + std::to_string(child) + "-0";
+    put(day / gone, "half a copy");
+    put(day / "b.jpg", "a whole copy");
+    zorva::engine::Session s;
+    ASSERT_TRUE(s.open_library(tmp / "lib", false)) << "open";
+    for (int i = 0; i < 500 && fs::exists(day / gone); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(day / gone));
+    EXPECT_TRUE(fs::exists(day / "b.jpg"));
 }
 
 // A card as a read-only DCIM folder: every fact of it, so that a copy can be shown to have

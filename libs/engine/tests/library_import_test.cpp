@@ -339,12 +339,16 @@ TEST(ImportCommand, OtherOutcomes) {
         EXPECT_TRUE(script->runs.empty());
         EXPECT_EQ(state_of(s), before);
     }
-    // Without an engine the import says so.
+    // Without an engine the import says so; the preview scans the files itself (without a
+    // prober, a file's extension stands for its format and nothing is read).
     {
         Session s = with_albums();
         EXPECT_EQ(message_of(s.execute("library.import", {{"paths", {"/a.jpg"}}})), "import is not available yet");
-        EXPECT_EQ(message_of(s.execute("library.importPreview", {{"paths", {"/a.jpg"}}})),
-                  "import is not available yet");
+        const auto preview = s.execute("library.importPreview", {{"paths", {"/a.jpg"}}});
+        ASSERT_TRUE(preview) << preview.error().message();
+        EXPECT_EQ((*preview)["scanned"], 1);
+        EXPECT_EQ((*preview)["candidates"][0]["format"], "JPG");
+        EXPECT_EQ((*preview)["candidates"][0]["error"], nullptr);
     }
 }
 

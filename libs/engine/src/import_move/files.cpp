@@ -16,6 +16,7 @@
 #include "zorva/engine/import.h"
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/sidecar_naming.h"
+#include "zorva/engine/walk.h"
 #include "zorva/preview/hash.h"
 
 namespace zorva::engine::import_move {
@@ -261,6 +262,19 @@ std::vector<std::string> clear_stale_partials(const fs::path& folder, const File
         if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
         if (calls.unlink(folder / name) == 0) removed.push_back(name);
     }
+    return removed;
+}
+
+std::vector<std::string> clear_stale_partials_below(const fs::path& root, const FileCalls& calls) {
+    std::vector<fs::path> holding;
+    const walk::Listener note = [&](const fs::path& folder, std::vector<walk::Listed> listing, bool) {
+        if (std::any_of(listing.begin(), listing.end(), [](const walk::Listed& e) { return partial_owner(e.name).has_value(); }))
+            holding.push_back(folder);
+    };
+    (void)walk::walk(root, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, note, [](const fs::path&) { return false; });
+    std::vector<std::string> removed;
+    for (const auto& folder : holding)
+        for (auto& name : clear_stale_partials(folder, calls)) removed.push_back((folder / name).string());
     return removed;
 }
 

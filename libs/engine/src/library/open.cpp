@@ -2,12 +2,16 @@
 // from one library to another.
 
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "zorva/base/log.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/config.h"
+#include "zorva/engine/file_calls.h"
+#include "zorva/engine/import_move.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
@@ -88,6 +92,31 @@ std::expected<fs::path, EngineError> Session::check_library(const fs::path& path
     return folder;
 }
 
+namespace {
+
+// Copies that an import killed midway left under hidden names go, off this thread: the walk
+// may take a while in a large library, and nothing waits for it.
+void clear_partials_soon(const fs::path& originals) {
+    FileCalls calls = FileCalls::system();
+    try {
+        std::thread([originals, calls = std::move(calls)] {
+            try {
+                const auto removed = import_move::clear_stale_partials_below(originals, calls);
+                if (!removed.empty())
+                    base::log::info("zorva_engine::import", fmt::format("import: removed {} partial cop{} left in {}",
+                                                                        removed.size(), removed.size() == 1 ? "y" : "ies",
+                                                                        originals.string()));
+            } catch (...) {
+                // The leftovers stay for the next import into their folder.
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the next import into each folder clears it.
+    }
+}
+
+}  // namespace
+
 std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(const fs::path& path, bool seed_demo) {
     if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
     auto folder = library::resolve_dir(path);
@@ -119,6 +148,7 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
         if (lent && library.storage && lock) library.storage->lock = std::move(lock);
         return std::unexpected(std::move(opened.error()));
     }
+    clear_partials_soon(*folder / "Originals");
     return loaded_report();
 }
 

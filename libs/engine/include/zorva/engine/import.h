@@ -21,6 +21,10 @@
 #include "zorva/engine/error.h"
 #include "zorva/json/boxed.h"
 
+namespace zorva::catalog::model {
+struct Photo;
+}
+
 namespace zorva::engine {
 class Session;
 }
@@ -81,6 +85,10 @@ struct Organize {
     // The exact words "day", "date", "byDay"; "month", "byMonth"; "flat", "none",
     // "intoOneFolder"; any other text holding "/", "\" or "{" is a template. None otherwise.
     static std::optional<Organize> parse(std::string_view text);
+    // The sub-folders of the photo under the destination: by day (2024, 2024-05-17), by month
+    // (2024, 2024-05), none, or the template expanded; "undated" twice when the capture time
+    // (else the import time) holds no usable date.
+    std::vector<std::string> folders(const catalog::model::Photo& photo) const;
     friend bool operator==(const Organize&, const Organize&) = default;
 };
 
@@ -145,7 +153,8 @@ struct ImportEngine {
 
 inline constexpr std::string_view NOT_AVAILABLE = "import is not available yet";
 
-// What importing the paths would find; adds nothing.
+// What importing the paths would find; adds nothing. Without an engine's own scan, the
+// session's files are scanned (import_scan.h).
 std::expected<std::vector<ImportCandidate>, EngineError> scan(Session& s, std::span<const std::string> paths);
 // Imports the files, committing them in the catalog, possibly as several undo steps.
 std::expected<ImportReport, EngineError> import_with(Session& s, std::span<const std::string> paths,

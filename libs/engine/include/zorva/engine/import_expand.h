@@ -14,7 +14,9 @@
 namespace zorva::engine::import {
 
 struct Expanded {
-    std::vector<std::string> files;  // as text (invalid UTF-8 replaced), first of each kept
+    // The system's own bytes, so that each names its file (a name that is not text is refused
+    // later, with its bytes shown); the first of each kept.
+    std::vector<std::string> files;
     bool truncated = false;          // a walk stopped at a limit
 };
 

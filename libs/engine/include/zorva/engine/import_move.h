@@ -121,4 +121,8 @@ std::optional<pid_t> partial_owner(std::string_view name);
 std::vector<std::string> clear_stale_partials(const std::filesystem::path& folder,
                                               const FileCalls& calls = FileCalls::system());
 
+// The same in every folder below `root` that holds one (walked within the walker's limits).
+std::vector<std::string> clear_stale_partials_below(const std::filesystem::path& root,
+                                                    const FileCalls& calls = FileCalls::system());
+
 }  // namespace zorva::engine::import_move

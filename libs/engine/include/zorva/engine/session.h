@@ -48,6 +48,7 @@
 #include "zorva/engine/media.h"
 #include "zorva/engine/memory_report.h"
 #include "zorva/engine/models.h"
+#include "zorva/engine/import_cache.h"
 #include "zorva/engine/prefs_records.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/print.h"
@@ -448,6 +449,9 @@ public:
     std::unordered_map<std::string, pipeline::cull::Signature, TextHash, std::equal_to<>> similarity;
     // Scans and imports files; none until the import is built.
     std::shared_ptr<const import::ImportEngine> import_engine;
+    // The probes of the last scan, and those an import did not use, by file path; a scan or
+    // an import takes it out and hands back what it learnt.
+    import::ProbeCache probe_cache;
     std::vector<develop::presets::SettingsGroup> copy_groups;
     std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
     std::unique_ptr<rename::MoveFs> files = std::make_unique<rename::RealFs>();

@@ -1,0 +1,78 @@
+#include "zorva/engine/import_job.h"
+
+#include <algorithm>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/import_scan.h"
+#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first `count` characters of a text whose first byte after them starts a character.
+std::string first_chars(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) break;
+    }
+    return std::string(text.substr(0, at));
+}
+
+bool usable_date(std::string_view date) {
+    return date.size() == 10 || (date.size() > 10 && (static_cast<unsigned char>(date[10]) & 0xC0) != 0x80);
+}
+
+}  // namespace
+
+std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOptions options) {
+    ImportJob job;
+    const auto& storage = s.library.storage;
+    const bool on_disk = storage && storage->persistent;
+    const bool has_path = storage && !storage->folder.empty();
+    if (on_disk) job.library_folder = storage->folder;
+    job.mode = options.mode;
+    if (job.mode != ImportMode::Add && has_path && !on_disk) job.mode = ImportMode::Add;
+
+    if (job.mode == ImportMode::Move && options.local)
+        return std::unexpected(EngineError::failed("browsing a folder never moves its files", base::ErrorKind::Invalid));
+    if (options.destination && !base::trim_white(*options.destination).empty())
+        job.destination = fs::path(*options.destination);
+    else if (job.library_folder)
+        job.destination = *job.library_folder / "Originals";
+    if (job.mode != ImportMode::Add && !job.destination)
+        return std::unexpected(EngineError::failed("copying or moving needs a destination folder or an open library",
+                                                   base::ErrorKind::Invalid));
+
+    job.snapshot.emplace(s.library.catalog);
+    job.ignore_deleted = options.on_deleted == OnDeleted::Fresh;
+    job.probe_cache = std::exchange(s.probe_cache, {});
+    job.prober = s.media.prober;
+    job.source_hook = s.media.file_reader;
+    job.import_time = s.now();
+    job.rename_counter = std::clamp<std::uint64_t>(options.rename_start, 1, MOST_RENAME_START);
+    job.sidecar_naming = s.library.prefs.sidecar_naming;
+    job.options = std::move(options);
+    return job;
+}
+
+Expanded ImportJob::expand(std::span<const std::string> paths) {
+    const std::vector<fs::path> sources(paths.begin(), paths.end());
+    Expanded out = import::expand(sources, library_folder);
+    counters.found->fetch_add(out.files.size());
+    return out;
+}
+
+std::vector<std::string> Organize::folders(const catalog::model::Photo& photo) const {
+    if (kind == Kind::Flat) return {};
+    if (kind == Kind::Template) return rename::expand_folder(folder_template, photo, 1);
+    const std::string_view date = photo.captured ? std::string_view(*photo.captured) : std::string_view(photo.imported);
+    if (!usable_date(date)) return {"undated", "undated"};
+    return {first_chars(date, 4), first_chars(date, kind == Kind::ByDay ? 10 : 7)};
+}
+
+}  // namespace zorva::engine::import

@@ -1,0 +1,259 @@
+// The import's scan: files expanded from the sources, probed (or an unchanged earlier probe
+// reused), and described as candidates against what the library holds.
+#include "zorva/engine/import_scan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/catalog/path_text.h"
+#include "zorva/engine/import_probe.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine::import {
+
+namespace fs = std::filesystem;
+using catalog::model::MediaKind;
+using catalog::model::PhotoId;
+
+namespace {
+
+constexpr std::string_view NOT_PROBED = "not probed";
+
+std::string kind_text(MediaKind kind) {
+    switch (kind) {
+        case MediaKind::Raw: return "raw";
+        case MediaKind::Video: return "video";
+        case MediaKind::Image: break;
+    }
+    return "image";
+}
+
+std::string shown_name(std::string_view path) {
+    const fs::path p{std::string(path)};
+    return base::to_valid_utf8(p.has_filename() ? p.filename().native() : p.native());
+}
+
+ImportCandidate failed_candidate(std::string_view path, std::string error) {
+    ImportCandidate c;
+    c.path = base::to_valid_utf8(path);
+    c.name = shown_name(path);
+    c.error = std::move(error);
+    return c;
+}
+
+ImportCandidate probed_candidate(const std::string& path, const ProbeInfo& info) {
+    ImportCandidate c;
+    c.path = path;
+    c.name = shown_name(path);
+    c.format = info.format;
+    c.kind = info.raw ? "raw" : "image";
+    c.width = info.width;
+    c.height = info.height;
+    c.file_size = info.file_size;
+    c.captured = info.captured ? info.captured : info.file_date;
+    c.preview_only = info.preview_reason;
+    return c;
+}
+
+// The probes of `paths` on the probe threads, each file's facts taken just before its probe.
+std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts(
+    const std::shared_ptr<const files::Prober>& prober, std::span<const std::string> paths, const ScanProgress& progress) {
+    std::vector<std::optional<FileFacts>> facts(paths.size());
+    std::unordered_map<std::string_view, std::size_t> slot;
+    for (std::size_t i = 0; i < paths.size(); ++i) slot.emplace(paths[i], i);
+    std::mutex facts_lock;
+    std::vector<ProbeResult> results;
+    if (prober && prober->call) {
+        const files::Prober noting{[&](const std::string& path) {
+            auto now = file_facts(path);
+            {
+                const std::lock_guard hold(facts_lock);
+                facts[slot.at(path)] = now;
+            }
+            return prober->call(path);
+        }};
+        results = probe_all(&noting, paths, *progress.cancel, *progress.probed);
+    } else {
+        for (std::size_t i = 0; i < paths.size(); ++i) facts[i] = file_facts(paths[i]);
+        results = probe_all(nullptr, paths, *progress.cancel, *progress.probed);
+    }
+    std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> out;
+    out.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) out.emplace_back(std::move(results[i]), facts[slot.at(paths[i])]);
+    return out;
+}
+
+}  // namespace
+
+std::optional<FileFacts> file_facts(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileFacts{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool still_valid(const CachedProbe& cached, const std::optional<FileFacts>& now) {
+    if (!now) return true;
+    if (!cached.facts) return now->size == cached.info.file_size;
+    return *now == *cached.facts;
+}
+
+Expanded expand(std::span<const fs::path> sources, const std::optional<fs::path>& skip) {
+    return expand_noting(sources, skip, EXPAND_DEPTH, EXPAND_ENTRIES, {});
+}
+
+std::string path_lookup_key(std::string_view path) {
+    const fs::path given{std::string(path)};
+    fs::path rebuilt;
+    for (const auto& part : given) {
+        if (part.empty() || part == ".") continue;
+        rebuilt /= part;
+    }
+    return base::to_valid_utf8(rebuilt.native());
+}
+
+std::size_t batch_size_for(unsigned processors) {
+    if (processors == 0) return 8;
+    return std::max<std::size_t>(8, 2 * std::min<std::size_t>(processors, 8));
+}
+
+std::size_t batch_size() { return batch_size_for(std::thread::hardware_concurrency()); }
+
+ScanInput ScanInput::take(Session& s, std::span<const std::string> paths) {
+    ScanInput input;
+    const auto& storage = s.library.storage;
+    if (storage && storage->persistent) input.library_folder = storage->folder;
+    input.catalog = std::make_shared<const catalog::Catalog>(s.library.catalog);
+    input.probe_cache = std::exchange(s.probe_cache, {});
+    input.prober = s.media.prober;
+    input.paths.assign(paths.begin(), paths.end());
+    return input;
+}
+
+ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress) {
+    ScanOutput out;
+    std::vector<std::optional<ImportCandidate>> made(files.size());
+
+    // Names that are not text are refused here, so that no candidate names another file.
+    std::unordered_map<std::string, std::size_t> by_key;  // the first file of each key
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (auto text = catalog::path_text(files[i]); !text) {
+            made[i] = failed_candidate(files[i], text.error().message());
+            continue;
+        }
+        by_key.emplace(path_lookup_key(files[i]), i);
+    }
+    // Files the library holds by path are described from its records, never probed.
+    std::map<std::string, ImportCandidate> held;
+    for (const auto& [id, photo] : input.catalog->photos()) {
+        const auto* file = photo->source.as_file();
+        if (!file) continue;
+        const auto key = path_lookup_key(file->path);
+        if (!by_key.count(key) || held.count(key)) continue;
+        ImportCandidate c;
+        c.path = file->path;
+        c.format = photo->format;
+        c.kind = kind_text(photo->kind);
+        c.width = photo->width;
+        c.height = photo->height;
+        c.file_size = photo->file_size;
+        c.captured = photo->captured;
+        c.duplicate = "path";
+        c.existing = id;
+        held.emplace(key, std::move(c));
+    }
+
+    std::vector<std::size_t> to_check;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (made[i]) continue;
+        if (auto it = held.find(path_lookup_key(files[i])); it != held.end()) {
+            made[i] = it->second;
+            made[i]->name = shown_name(files[i]);
+        } else {
+            to_check.push_back(i);
+        }
+    }
+    progress.total->store(to_check.size());
+
+    std::vector<std::optional<CachedProbe>> results(files.size());
+    std::vector<std::optional<std::string>> errors(files.size());
+    std::vector<std::string> to_probe;
+    std::vector<std::size_t> probe_index;
+    std::uint64_t reused = 0;
+    for (const std::size_t i : to_check) {
+        const auto node = input.probe_cache.extract(files[i]);
+        if (!node.empty() && still_valid(node.mapped(), file_facts(files[i]))) {
+            results[i] = std::move(node.mapped());
+            ++reused;
+            continue;
+        }
+        to_probe.push_back(files[i]);
+        probe_index.push_back(i);
+    }
+    progress.probed->store(reused);
+    auto probes = probe_noting_facts(input.prober, to_probe, progress);
+    for (std::size_t j = 0; j < probes.size(); ++j) {
+        auto& [result, facts] = probes[j];
+        if (result)
+            results[probe_index[j]] = CachedProbe{std::move(*result), facts};
+        else
+            errors[probe_index[j]] = std::move(result.error());
+    }
+    memory::release();
+
+    std::unordered_set<std::string> hashes;
+    for (const auto& r : results)
+        if (r && r->info.content_hash) hashes.insert(*r->info.content_hash);
+    std::unordered_map<std::string, std::optional<PhotoId>> by_hash;
+    for (const auto& [id, photo] : input.catalog->photos())
+        if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
+
+    out.candidates.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (made[i]) {
+            out.candidates.push_back(std::move(*made[i]));
+            continue;
+        }
+        if (!results[i]) {
+            out.candidates.push_back(failed_candidate(files[i], errors[i] ? *errors[i] : std::string(NOT_PROBED)));
+            continue;
+        }
+        ImportCandidate c = probed_candidate(files[i], results[i]->info);
+        if (const auto& hash = results[i]->info.content_hash) {
+            if (auto it = by_hash.find(*hash); it != by_hash.end()) {
+                c.duplicate = "content";
+                c.existing = it->second;
+            } else {
+                by_hash.emplace(*hash, std::nullopt);  // a later file of this content is a duplicate of this one
+            }
+        }
+        out.candidates.push_back(std::move(c));
+        out.probes.insert_or_assign(files[i], std::move(*results[i]));
+    }
+    return out;
+}
+
+ScanOutput scan_with(ScanInput input, std::span<const std::string> paths, const ScanProgress& progress) {
+    const std::vector<fs::path> sources(paths.begin(), paths.end());
+    const auto expanded = expand(sources, input.library_folder);
+    return scan_files(std::move(input), expanded.files, progress);
+}
+
+std::vector<ImportCandidate> scan_session(Session& s, std::span<const std::string> paths) {
+    ScanOutput out = scan_with(ScanInput::take(s, paths), paths, ScanProgress{});
+    s.probe_cache = std::move(out.probes);
+    return std::move(out.candidates);
+}
+
+}  // namespace zorva::engine::import
