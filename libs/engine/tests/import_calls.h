@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -123,6 +125,15 @@ inline FileCalls scripted(const std::shared_ptr<Script>& s) {
         return real.list(p);
     };
     return c;
+}
+
+// A file with its folders made.
+inline void put(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f) throw std::runtime_error("can't write " + p.string());
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
 }
 
 // The log lines written while it lives.

@@ -19,12 +19,12 @@ namespace zi = zorva::engine::import;
 namespace zm = zorva::catalog::model;
 using zorva::engine::Session;
 
-enum class Library { None, InMemory, OnDisk };
+enum class LibraryKind { None, InMemory, OnDisk };
 
 TEST(ImportJob, ModesDestinationsAndRefusals) {
     struct Case {
         const char* what;
-        Library library;
+        LibraryKind library;
         zi::ImportMode mode;
         bool local;
         std::optional<std::string> destination;
@@ -34,27 +34,27 @@ TEST(ImportJob, ModesDestinationsAndRefusals) {
     };
     using M = zi::ImportMode;
     const Case cases[] = {
-        {"a move never browses", Library::OnDisk, M::Move, true, "/dest", "browsing a folder never moves its files",
+        {"a move never browses", LibraryKind::OnDisk, M::Move, true, "/dest", "browsing a folder never moves its files",
          M::Move, std::nullopt},
-        {"browsing without a library adds", Library::None, M::Add, true, std::nullopt, std::nullopt, M::Add,
+        {"browsing without a library adds", LibraryKind::None, M::Add, true, std::nullopt, std::nullopt, M::Add,
          std::nullopt},
-        {"spaces as destination copy into Originals", Library::OnDisk, M::Copy, false, "   ", std::nullopt, M::Copy,
+        {"spaces as destination copy into Originals", LibraryKind::OnDisk, M::Copy, false, "   ", std::nullopt, M::Copy,
          "LIB/Originals"},
-        {"a destination is kept as given", Library::OnDisk, M::Copy, false, " /dest ", std::nullopt, M::Copy, " /dest "},
-        {"no destination, no library", Library::None, M::Copy, false, std::nullopt,
+        {"a destination is kept as given", LibraryKind::OnDisk, M::Copy, false, " /dest ", std::nullopt, M::Copy, " /dest "},
+        {"no destination, no library", LibraryKind::None, M::Copy, false, std::nullopt,
          "copying or moving needs a destination folder or an open library", M::Copy, std::nullopt},
-        {"the same as an add", Library::None, M::Add, false, std::nullopt, std::nullopt, M::Add, std::nullopt},
-        {"a library not on disk adds", Library::InMemory, M::Move, false, std::nullopt, std::nullopt, M::Add,
+        {"the same as an add", LibraryKind::None, M::Add, false, std::nullopt, std::nullopt, M::Add, std::nullopt},
+        {"a library not on disk adds", LibraryKind::InMemory, M::Move, false, std::nullopt, std::nullopt, M::Add,
          std::nullopt},
-        {"a library not on disk adds, browsing too", Library::InMemory, M::Move, true, std::nullopt, std::nullopt,
+        {"a library not on disk adds, browsing too", LibraryKind::InMemory, M::Move, true, std::nullopt, std::nullopt,
          M::Add, std::nullopt},
-        {"a move into a folder", Library::None, M::Move, false, "/dest", std::nullopt, M::Move, "/dest"},
+        {"a move into a folder", LibraryKind::None, M::Move, false, "/dest", std::nullopt, M::Move, "/dest"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         samples::LibraryDir dir;
         Session s;
-        if (c.library != Library::None) dir.open(s, c.library == Library::OnDisk);
+        if (c.library != LibraryKind::None) dir.open(s, c.library == LibraryKind::OnDisk);
         s.probe_cache["/card/a.jpg"] = zi::CachedProbe{};
         zi::ImportOptions options;
         options.mode = c.mode;
@@ -72,7 +72,7 @@ TEST(ImportJob, ModesDestinationsAndRefusals) {
         std::optional<fs::path> lands;
         if (c.lands_in) lands = *c.lands_in == "LIB/Originals" ? dir.path() / "Originals" : fs::path(*c.lands_in);
         EXPECT_EQ(job->destination, lands);
-        EXPECT_EQ(job->library_folder.has_value(), c.library == Library::OnDisk);
+        EXPECT_EQ(job->library_folder.has_value(), c.library == LibraryKind::OnDisk);
         EXPECT_TRUE(s.probe_cache.empty());
         EXPECT_EQ(job->probe_cache.size(), 1u);
     }

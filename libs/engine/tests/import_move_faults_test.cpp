@@ -29,7 +29,7 @@ using import_calls::scripted;
 const char* const PHOTOS[] = {"A.CR2", "B.JPG", "C.DNG"};
 
 // The card: three photos, stem and full-name sidecars; the bytes of every file by path.
-std::map<fs::path, std::string> make_card(const fs::path& card) {
+std::map<fs::path, std::string> make_three_photo_card(const fs::path& card) {
     const std::pair<const char*, std::string> files[] = {
         {"A.CR2", std::string(40'000, 'a') + "raw"}, {"A.xmp", "<x:xmpmeta>A</x:xmpmeta>"},
         {"B.JPG", std::string(3'000, 'b') + "jpeg"}, {"B.JPG.xmp", "<x:xmpmeta>B</x:xmpmeta>"},
@@ -51,7 +51,7 @@ std::string regex_escaped(const std::string& text) {
 }
 
 // Every file below `root`, visible and hidden.
-std::vector<fs::path> files_below(const fs::path& root) {
+std::vector<fs::path> every_file_below(const fs::path& root) {
     std::vector<fs::path> out;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
@@ -66,7 +66,7 @@ bool hidden_partial(const fs::path& p) { return im::partial_owner(p.filename().s
 void expect_only_whole_copies(const fs::path& dest, const std::map<fs::path, std::string>& originals) {
     std::set<std::string> contents;
     for (const auto& [path, bytes] : originals) contents.insert(bytes);
-    for (const auto& file : files_below(dest)) {
+    for (const auto& file : every_file_below(dest)) {
         if (hidden_partial(file)) continue;
         EXPECT_TRUE(contents.count(zorva_test::read_text(file))) << file << " is not a whole copy";
         EXPECT_NE(file.filename().string().front(), '.') << file;
@@ -129,7 +129,7 @@ struct Outcome {
     std::set<fs::path> finished;  // originals a finish removed
 };
 
-Outcome run(Work kind, const fs::path& card, const fs::path& dest, const zorva::engine::FileCalls& calls) {
+Outcome do_work(Work kind, const fs::path& card, const fs::path& dest, const zorva::engine::FileCalls& calls) {
     Outcome out;
     if (kind == Work::Copy) {
         for (const char* name : PHOTOS) {
@@ -178,12 +178,12 @@ void fail_each_call(Work kind, const std::string& what) {
                 SCOPED_TRACE(std::string(what) + ", " + std::strerror(err) + ", call " + std::to_string(k));
                 zorva_test::TempDir tmp;
                 const fs::path card = tmp / "card", dest = tmp / "lib/2024/2024-05-17";
-                const auto originals = make_card(card);
+                const auto originals = make_three_photo_card(card);
                 LogLines log;
                 auto script = std::make_shared<Script>();
                 script->fail_at = k;
                 script->fail_errno = err;
-                const Outcome out = run(kind, card, dest, scripted(script));
+                const Outcome out = do_work(kind, card, dest, scripted(script));
                 if (script->calls < k) break;  // every call ran: nothing was failed
 
                 for (const auto& [path, bytes] : originals) {
@@ -196,7 +196,7 @@ void fail_each_call(Work kind, const std::string& what) {
                 }
                 // A finished original lives on, whole, under its new name.
                 std::multiset<std::string> in_dest;
-                for (const auto& file : files_below(dest))
+                for (const auto& file : every_file_below(dest))
                     if (!hidden_partial(file)) in_dest.insert(zorva_test::read_text(file));
                 for (const auto& path : out.finished) EXPECT_TRUE(in_dest.count(originals.at(path))) << path;
                 expect_only_whole_copies(dest, originals);
@@ -204,7 +204,7 @@ void fail_each_call(Work kind, const std::string& what) {
                     // A name stays only when its removal failed, or when the check that the
                     // original still holds its bytes failed (then it was kept and logged).
                     const std::string failed_call = script->log[static_cast<std::size_t>(k - 1)];
-                    for (const auto& file : files_below(dest)) {
+                    for (const auto& file : every_file_below(dest)) {
                         if (hidden_partial(file)) continue;
                         EXPECT_TRUE(failed_call == "unlink " + file.string() ||
                                     log.has("import: kept " + file.string() + ": the original "))
@@ -232,7 +232,7 @@ TEST(ImportMoveFaults, AKillAtAnyCallLeavesWholeCopiesAndPartialsTheNextImportCl
         SCOPED_TRACE("killed at call " + std::to_string(k));
         zorva_test::TempDir tmp;
         const fs::path card = tmp / "card", copied = tmp / "lib/copied", moved = tmp / "lib/moved";
-        const auto originals = make_card(card);
+        const auto originals = make_three_photo_card(card);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -258,14 +258,14 @@ TEST(ImportMoveFaults, AKillAtAnyCallLeavesWholeCopiesAndPartialsTheNextImportCl
         }
         expect_only_whole_copies(copied, originals);
         expect_only_whole_copies(moved, originals);
-        for (const auto& file : files_below(tmp / "lib"))
+        for (const auto& file : every_file_below(tmp / "lib"))
             if (file.filename().string().front() == '.') EXPECT_TRUE(hidden_partial(file)) << file;
 
         // The next import into those folders clears what the dead one left.
         im::clear_stale_partials(moved);
         const auto again = im::copy_new(card / "A.CR2", copied, "A.CR2", std::nullopt);
         ASSERT_TRUE(again) << again.error();
-        for (const auto& file : files_below(tmp / "lib")) EXPECT_FALSE(hidden_partial(file)) << file;
+        for (const auto& file : every_file_below(tmp / "lib")) EXPECT_FALSE(hidden_partial(file)) << file;
         if (!killed) break;
     }
 }

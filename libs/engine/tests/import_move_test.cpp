@@ -1,17 +1,20 @@
 // Verified copies and two-phase moves of photo files with their sidecars.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "import_calls.h"
 #include "shared_tools.h"
+#include "test_dirs.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/session.h"
@@ -21,15 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace im = zorva::engine::import_move;
 using import_calls::LogLines;
+using import_calls::put;
 using import_calls::Script;
 using import_calls::scripted;
 
-void put(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    zorva_test::write_text(p, text);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
+std::vector<std::string> listed_names(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
@@ -37,7 +36,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return out;
 }
 
-bool same_inode(const fs::path& a, const fs::path& b) {
+bool one_inode(const fs::path& a, const fs::path& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino &&
            sa.st_dev == sb.st_dev;
@@ -93,7 +92,7 @@ TEST(ImportCopy, CopiesEqualTheirSourcesKeepTheirTimesAndMakeTheirFolders) {
         EXPECT_EQ(cmp.status, 0) << cmp.output;
         EXPECT_EQ(fs::last_write_time(*copied), fs::last_write_time(tmp / "card" / name));
     }
-    EXPECT_EQ(names_in(tmp / "lib/2024/2024-05-17"), (std::vector<std::string>{"DSC_1.NEF", "empty.jpg"}));
+    EXPECT_EQ(listed_names(tmp / "lib/2024/2024-05-17"), (std::vector<std::string>{"DSC_1.NEF", "empty.jpg"}));
 }
 
 TEST(ImportCopy, WritesUnderAHiddenNameAndReadsBackFromTheDisk) {
@@ -122,7 +121,7 @@ TEST(ImportCopy, WritesUnderAHiddenNameAndReadsBackFromTheDisk) {
     EXPECT_LT(renamed, std::find(log.begin() + renamed, log.end(), "fsync " + (tmp / "dest").string()) - log.begin());
     // Nothing is ever created under the visible name.
     EXPECT_EQ(at("create_new " + (tmp / "dest/a.jpg").string()), end);
-    EXPECT_EQ(names_in(tmp / "dest"), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(listed_names(tmp / "dest"), std::vector<std::string>{"a.jpg"});
 }
 
 TEST(ImportCopy, AByteFlippedInTheCopyIsCaughtRemovedAndReported) {
@@ -147,7 +146,7 @@ TEST(ImportCopy, AByteFlippedInTheCopyIsCaughtRemovedAndReported) {
         ASSERT_FALSE(copied);
         EXPECT_EQ(copied.error(), "copy " + (tmp / "card/a.jpg").string() + ": " + c.reason +
                                       " (nothing was imported from it; the original is untouched)");
-        EXPECT_TRUE(names_in(tmp / "dest").empty());  // no second candidate, no partial left
+        EXPECT_TRUE(listed_names(tmp / "dest").empty());  // no second candidate, no partial left
         EXPECT_EQ(zorva_test::read_text(tmp / "card/a.jpg"), "jpeg bytes");
     }
 }
@@ -173,7 +172,7 @@ TEST(ImportCopy, ANameTakenMeanwhileMovesOnWithoutCopyingAgain) {
                             [](const std::string& l) { return l.starts_with("create_new "); }),
               1);
     EXPECT_EQ(zorva_test::read_text(tmp / "dest/a.jpg"), "another worker's copy");
-    EXPECT_EQ(names_in(tmp / "dest"), (std::vector<std::string>{"a-1.jpg", "a.jpg"}));
+    EXPECT_EQ(listed_names(tmp / "dest"), (std::vector<std::string>{"a-1.jpg", "a.jpg"}));
 }
 
 TEST(ImportCopy, AVolumeWithoutExclusiveRenameGetsTheCopyCreatedInPlace) {
@@ -189,7 +188,7 @@ TEST(ImportCopy, AVolumeWithoutExclusiveRenameGetsTheCopyCreatedInPlace) {
     ASSERT_TRUE(copied) << copied.error();
     EXPECT_EQ(*copied, tmp / "dest/a-1.jpg");
     EXPECT_EQ(zorva_test::read_text(*copied), "jpeg bytes");
-    EXPECT_EQ(names_in(tmp / "dest"), (std::vector<std::string>{"a-1.jpg", "a.jpg"}));
+    EXPECT_EQ(listed_names(tmp / "dest"), (std::vector<std::string>{"a-1.jpg", "a.jpg"}));
 }
 
 TEST(ImportCopy, FailuresNameTheFileAndSayTheOriginalIsUntouched) {
@@ -204,7 +203,7 @@ TEST(ImportCopy, FailuresNameTheFileAndSayTheOriginalIsUntouched) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "copy " + (tmp / "card/gone.jpg").string() + ": " + os_text(ENOENT) +
                                    " (nothing was imported from it; the original is untouched)");
-    EXPECT_TRUE(names_in(tmp / "dest").empty());
+    EXPECT_TRUE(listed_names(tmp / "dest").empty());
 }
 
 TEST(ImportBytes, SameBytesAndHashes) {
@@ -279,18 +278,18 @@ TEST(ImportMove, PlacingLinksThePhotoAndItsSidecarsAndFinishingRemovesTheOrigina
     const auto placed = im::place(f.card / "IMG_0001.CR2", f.dest, "IMG_0001.CR2");
     ASSERT_TRUE(placed) << placed.error();
     EXPECT_EQ(placed->to, f.dest / "IMG_0001.CR2");
-    EXPECT_TRUE(same_inode(placed->from, placed->to));
+    EXPECT_TRUE(one_inode(placed->from, placed->to));
     ASSERT_EQ(placed->sidecars.size(), 2u);
     EXPECT_EQ(placed->sidecars[0], (im::PlacedSidecar{f.card / "IMG_0001.CR2.xmp", f.dest / "IMG_0001.CR2.xmp", true, false}));
     EXPECT_EQ(placed->sidecars[1], (im::PlacedSidecar{f.card / "IMG_0001.xmp", f.dest / "IMG_0001.xmp", true, true}));
     // Until finished, both names exist.
-    EXPECT_EQ(names_in(f.card).size(), 3u);
+    EXPECT_EQ(listed_names(f.card).size(), 3u);
 
     const auto kept = im::finish(*placed);
     ASSERT_TRUE(kept) << kept.error();
     EXPECT_TRUE(kept->empty());
-    EXPECT_TRUE(names_in(f.card).empty());
-    EXPECT_EQ(names_in(f.dest), (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.CR2.xmp", "IMG_0001.xmp"}));
+    EXPECT_TRUE(listed_names(f.card).empty());
+    EXPECT_EQ(listed_names(f.dest), (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.CR2.xmp", "IMG_0001.xmp"}));
     EXPECT_EQ(zorva_test::read_text(f.dest / "IMG_0001.xmp"), "stem sidecar");
 }
 
@@ -310,7 +309,7 @@ TEST(ImportMove, SymbolicLinksAndOtherVolumesGetVerifiedCopies) {
     const auto from_link = im::place(f.tmp / "link.CR2", f.dest, "link.CR2");
     ASSERT_TRUE(from_link) << from_link.error();
     EXPECT_FALSE(fs::is_symlink(from_link->to));
-    EXPECT_FALSE(same_inode(from_link->to, f.card / "IMG_0001.CR2"));
+    EXPECT_FALSE(one_inode(from_link->to, f.card / "IMG_0001.CR2"));
     EXPECT_EQ(zorva_test::read_text(from_link->to), "raw bytes");
 
     // A link refused as crossing volumes falls back to a copy compared byte by byte.
@@ -319,7 +318,7 @@ TEST(ImportMove, SymbolicLinksAndOtherVolumesGetVerifiedCopies) {
     calls.link = [](const fs::path&, const fs::path&) { return errno = EXDEV, -1; };
     const auto across = im::place(f.card / "IMG_0001.CR2", f.tmp / "other", "IMG_0001.CR2", calls);
     ASSERT_TRUE(across) << across.error();
-    EXPECT_FALSE(same_inode(across->to, across->from));
+    EXPECT_FALSE(one_inode(across->to, across->from));
     EXPECT_EQ(zorva_test::read_text(across->to), "raw bytes");
     EXPECT_NE(std::find(script->log.begin(), script->log.end(), "read " + (f.card / "IMG_0001.CR2").string()),
               script->log.end());
@@ -334,8 +333,8 @@ TEST(ImportMove, ASidecarAlreadyAtTheTarget) {
         ASSERT_TRUE(placed) << placed.error();
         EXPECT_FALSE(placed->sidecars[1].created);
         im::rollback(*placed);
-        EXPECT_EQ(names_in(f.dest), std::vector<std::string>{"IMG_0001.xmp"});
-        EXPECT_EQ(names_in(f.card).size(), 3u);
+        EXPECT_EQ(listed_names(f.dest), std::vector<std::string>{"IMG_0001.xmp"});
+        EXPECT_EQ(listed_names(f.card).size(), 3u);
     }
     {
         MoveFolders f;
@@ -360,8 +359,8 @@ TEST(ImportMove, ASidecarAlreadyAtTheTarget) {
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error(),
                   "a different sidecar is already at " + (f.dest / "IMG_0001.xmp").string() + " (the original is kept)");
-        EXPECT_EQ(names_in(f.dest), std::vector<std::string>{"IMG_0001.xmp"});
-        EXPECT_EQ(names_in(f.card).size(), 3u);
+        EXPECT_EQ(listed_names(f.dest), std::vector<std::string>{"IMG_0001.xmp"});
+        EXPECT_EQ(listed_names(f.card).size(), 3u);
     }
 }
 
@@ -391,7 +390,7 @@ TEST(ImportMove, FinishKeepsWhatChangedOrIsShared) {
                              {(f.card / "IMG_0001.CR2.xmp").string(),
                               (f.dest / "IMG_0001.CR2.xmp").string() + " is missing or changed: the sidecar is kept"},
                              {(f.card / "IMG_0001.xmp").string(), "also the sidecar of IMG_0001.JPG: kept beside it"}}));
-        EXPECT_EQ(names_in(f.card), (std::vector<std::string>{"IMG_0001.CR2.xmp", "IMG_0001.JPG", "IMG_0001.xmp"}));
+        EXPECT_EQ(listed_names(f.card), (std::vector<std::string>{"IMG_0001.CR2.xmp", "IMG_0001.JPG", "IMG_0001.xmp"}));
     }
 }
 
@@ -489,7 +488,7 @@ TEST(ImportPartials, OnlyThoseOfEndedProcessesAreCleared) {
     const std::string parent = ".c.jpg.bn-partial-" + std::to_string(::getppid()) + "-3";
     for (const auto& name : {gone, mine, parent, std::string("a.jpg")}) put(tmp / "d" / name, "x");
     EXPECT_EQ(im::clear_stale_partials(tmp / "d"), std::vector<std::string>{gone});
-    auto left = names_in(tmp / "d");
+    auto left = listed_names(tmp / "d");
     EXPECT_EQ(left.size(), 3u);
     EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
 }
@@ -511,9 +510,41 @@ TEST(ImportPartials, OpeningALibraryClearsThoseBelowItsOriginals) {
     EXPECT_TRUE(fs::exists(day / "b.jpg"));
 }
 
+// Reading a card to copy, hash or probe a photo leaves its access time as it was (the time
+// is set far before the file's change, where even relative access times would be updated).
+TEST(ImportCard, ReadingAPhotoWritesNoAccessTime) {
+    zorva_test::TempDir tmp;
+    const fs::path photo = tmp / "card/IMG_0001.JPG";
+    fs::create_directories(photo.parent_path());
+    fs::copy_file(fs::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg/Canon_40D.jpg", photo);
+    const auto atime = [&] {
+        struct stat st {};
+        ::stat(photo.c_str(), &st);
+        return st.st_atim.tv_sec;
+    };
+    const zorva::engine::Session s = zorva::engine::Session().with_fs();
+    struct Case {
+        const char* what;
+        std::function<bool()> read;
+    };
+    const Case cases[] = {
+        {"a copy", [&] { return im::copy_new(photo, tmp / "lib", "IMG_0001.JPG", std::nullopt).has_value(); }},
+        {"a hash", [&] { return im::hash_file(photo).has_value(); }},
+        {"a probe", [&] { return s.media.prober->call(photo.string()).has_value(); }},
+        {"a placement", [&] { return im::place(photo, tmp / "moved", "IMG_0001.JPG").has_value(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const struct timespec times[2] = {{946684800, 0}, {0, UTIME_OMIT}};  // 2000-01-01
+        ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
+        ASSERT_TRUE(c.read());
+        EXPECT_EQ(atime(), 946684800);
+    }
+}
+
 // A card as a read-only DCIM folder: every fact of it, so that a copy can be shown to have
 // changed nothing.
-std::string manifest(const fs::path& root) {
+std::string card_manifest(const fs::path& root) {
     std::vector<std::string> lines;
     std::vector<fs::directory_entry> entries{fs::directory_entry(root)};
     for (const auto& e : fs::recursive_directory_iterator(root)) entries.push_back(e);
@@ -542,13 +573,13 @@ TEST(ImportCard, CopyingFromAReadOnlyCardChangesNothingOnIt) {
     put(dcim / "IMG_0001.xmp", "sidecar");
     put(dcim / "IMG_0002.JPG", std::string(5'000, 'j'));
     ASSERT_EQ(zorva_test::run("chmod -R a-w " + zorva_test::shell_quote(tmp / "card")).status, 0);
-    const std::string before = manifest(tmp / "card");
+    const std::string before = card_manifest(tmp / "card");
     for (const char* name : {"IMG_0001.CR2", "IMG_0002.JPG"}) {
         const auto hash = im::hash_file(dcim / name);
         ASSERT_TRUE(hash);
         ASSERT_TRUE(im::copy_new(dcim / name, tmp / "lib/2024", name, *hash));
     }
-    EXPECT_EQ(manifest(tmp / "card"), before);
+    EXPECT_EQ(card_manifest(tmp / "card"), before);
 
     // A move off the card (its hard links change the originals' link counts, so no manifest)
     // places its names, and keeps the original when it can't be removed.

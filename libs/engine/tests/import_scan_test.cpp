@@ -27,22 +27,18 @@ namespace fs = std::filesystem;
 namespace zi = zorva::engine::import;
 namespace zm = zorva::catalog::model;
 using import_calls::LogLines;
+using import_calls::put;
 using zorva::engine::ProbeInfo;
 using zorva::engine::Session;
 
-void put(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    zorva_test::write_text(p, text);
-}
-
-std::string hash_of(const std::string& text) {
+std::string content_hash_of(const std::string& text) {
     return zorva::preview::hash::hash_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
         .to_hex();
 }
 
 // A prober that reads the file and says what it holds, counting its calls by path; ".txt"
 // files are refused as a real prober refuses them.
-struct FakeProber {
+struct CountingProber {
     std::mutex lock;
     std::map<std::string, int> calls;
     std::shared_ptr<const zorva::engine::files::Prober> prober() {
@@ -60,7 +56,7 @@ struct FakeProber {
                 info.width = 30;
                 info.height = 20;
                 info.file_size = bytes.size();
-                info.content_hash = hash_of(bytes);
+                info.content_hash = content_hash_of(bytes);
                 info.captured = "2024-05-17T10:00:00";
                 return info;
             }});
@@ -73,13 +69,13 @@ struct FakeProber {
     }
 };
 
-Session session_with(FakeProber& fake) {
+Session session_probing_with(CountingProber& fake) {
     Session s;
     s.media.prober = fake.prober();
     return s;
 }
 
-std::vector<std::string> texts(const std::vector<fs::path>& paths) {
+std::vector<std::string> path_texts(const std::vector<fs::path>& paths) {
     std::vector<std::string> out;
     for (const auto& p : paths) out.push_back(p.string());
     return out;
@@ -124,7 +120,7 @@ TEST(ImportScan, ExpansionTakesPhotosFromFoldersAndFilesAsGiven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto expanded = zi::expand(c.sources, c.skip);
-        EXPECT_EQ(expanded.files, texts(c.files));
+        EXPECT_EQ(expanded.files, path_texts(c.files));
         EXPECT_FALSE(expanded.truncated);
     }
 }
@@ -167,8 +163,8 @@ TEST(ImportScan, ExpansionLimits) {
 
 TEST(ImportScan, CandidatesMarkWhatTheLibraryHolds) {
     zorva_test::TempDir tmp;
-    FakeProber fake;
-    Session s = session_with(fake);
+    CountingProber fake;
+    Session s = session_probing_with(fake);
     const fs::path card = tmp / "card";
     put(card / "a.jpg", "first content");
     put(card / "b.jpg", "first content");  // the same bytes as a.jpg
@@ -176,7 +172,7 @@ TEST(ImportScan, CandidatesMarkWhatTheLibraryHolds) {
     put(card / "held.jpg", "held by path");
     put(card / "notes.txt", "text");
     auto by_content = samples::photo(1);
-    by_content.content_hash = hash_of("in the library");
+    by_content.content_hash = content_hash_of("in the library");
     samples::add(s, by_content);
     auto by_path = zm::Photo::create(zm::PhotoId{2}, zm::Source::file(tmp.path().string() + "/card//held.jpg"),
                                      "held.jpg", "JPG", 600, 400, "2026-01-01T00:00:00");
@@ -251,8 +247,8 @@ TEST(ImportScan, CancellingLeavesFilesUnprobed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeProber fake;
-        Session s = session_with(fake);
+        CountingProber fake;
+        Session s = session_probing_with(fake);
         zi::ScanProgress progress;
         progress.cancel->store(true);
         const auto out = zi::scan_with(zi::ScanInput::take(s, c.paths), c.paths, progress);
@@ -267,8 +263,8 @@ TEST(ImportScan, CancellingLeavesFilesUnprobed) {
 TEST(ImportScan, NamesThatAreNotTextFailWithTheirBytesShown) {
     zorva_test::TempDir tmp;
     put(tmp / "card/\xff\xfe.jpg", "x");
-    FakeProber fake;
-    Session s = session_with(fake);
+    CountingProber fake;
+    Session s = session_probing_with(fake);
     const std::vector<std::string> paths{(tmp / "card").string()};
     const auto candidates = zi::scan_session(s, paths);
     ASSERT_EQ(candidates.size(), 1u);
@@ -306,13 +302,13 @@ TEST(ImportScan, TheProbeCacheKnowsAReformattedCard) {
         zorva_test::TempDir tmp;
         const fs::path file = tmp / "card/DCIM/IMG_0001.CR2";
         put(file, "first photo!");
-        FakeProber fake;
-        Session s = session_with(fake);
+        CountingProber fake;
+        Session s = session_probing_with(fake);
         const std::vector<std::string> paths{(tmp / "card").string()};
         ASSERT_EQ(zi::scan_session(s, paths).size(), 1u);
         // The first scan's file is in the library now, by content.
         auto imported = samples::photo(1);
-        imported.content_hash = hash_of("first photo!");
+        imported.content_hash = content_hash_of("first photo!");
         samples::add(s, imported);
         c.change(file);
         const auto again = zi::scan_with(zi::ScanInput::take(s, std::vector<std::string>{file.string()}),
@@ -345,8 +341,8 @@ TEST(ImportScan, CachedProbesWithoutFactsKeepTheSizeRule) {
 TEST(ImportScan, ARescanReusesTheSessionsProbes) {
     zorva_test::TempDir tmp;
     for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) put(tmp / "card" / name, name);
-    FakeProber fake;
-    Session s = session_with(fake);
+    CountingProber fake;
+    Session s = session_probing_with(fake);
     const std::vector<std::string> paths{(tmp / "card").string()};
     const auto first = zi::scan_session(s, paths);
     const auto second = zi::scan_session(s, paths);

@@ -98,6 +98,7 @@ struct ExportRequest;
 }
 namespace import {
 struct ImportEngine;
+struct ImportCandidate;
 }
 namespace lightroom_catalog {
 class CatalogAccess;
@@ -169,6 +170,11 @@ public:
                                         bool cropped);
     // At the size's bucket, cropped, cached in memory.
     std::optional<RenderJob> thumb_job(PhotoId photo, std::uint64_t size);
+    // The thumbnail of an import candidate, 64 to 512 pixels, from its file with the camera's
+    // starting settings (what the probe cache knows of it filled in); `index` is its place in
+    // the candidate list. None for a candidate that failed.
+    std::optional<RenderJob> candidate_thumb_job(const import::ImportCandidate& candidate, std::uint64_t size,
+                                                 std::size_t index);
     // The given settings instead of the photo's.
     std::optional<RenderJob> preview_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
                                          const develop::settings::DevelopSettings& settings);
