@@ -19,21 +19,35 @@ namespace fs = std::filesystem;
 constexpr std::string_view TARGET = "zorva_engine::import";
 
 // Libraries of other programs and application bundles are folders to the walk, not photos.
-bool is_package_folder(const fs::path& name) {
+bool is_package_folder(std::string_view name) {
     static constexpr std::array<std::string_view, 4> PACKAGES = {"app", "aplibrary", "lrlibrary", "photoslibrary"};
-    const auto ext = name.extension().native();
-    if (ext.size() < 2) return false;
-    const auto lower = base::ascii_lower(std::string_view(ext).substr(1));
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+    const auto lower = base::ascii_lower(name.substr(dot + 1));
     return std::ranges::find(PACKAGES, lower) != PACKAGES.end();
 }
 
-// Whether a folder between `folder` and the file (both excluded) is a package.
+// Whether a folder between `folder` and the file (both excluded) is a package. The walk
+// gives files below their folder's own spelling, so this is a look at the text between.
 bool inside_package(const fs::path& folder, const fs::path& file) {
-    const fs::path relative = file.lexically_relative(folder);
-    if (relative.empty()) return false;
-    auto last = std::prev(relative.end());
-    for (auto it = relative.begin(); it != last; ++it)
-        if (is_package_folder(*it)) return true;
+    const std::string_view root = folder.native(), path = file.native();
+    if (!path.starts_with(root)) {
+        const fs::path relative = file.lexically_relative(folder);
+        if (relative.empty()) return false;
+        auto last = std::prev(relative.end());
+        for (auto it = relative.begin(); it != last; ++it)
+            if (is_package_folder(it->native())) return true;
+        return false;
+    }
+    std::string_view between = path.substr(root.size());
+    const auto last_slash = between.rfind('/');
+    if (last_slash == std::string_view::npos) return false;
+    between = between.substr(0, last_slash);
+    for (std::size_t at = 0; at <= between.size();) {
+        const std::size_t end = std::min(between.find('/', at), between.size());
+        if (is_package_folder(between.substr(at, end - at))) return true;
+        at = end + 1;
+    }
     return false;
 }
 

@@ -114,13 +114,20 @@ Expanded expand(std::span<const fs::path> sources, const std::optional<fs::path>
 }
 
 std::string path_lookup_key(std::string_view path) {
-    const fs::path given{std::string(path)};
-    fs::path rebuilt;
-    for (const auto& part : given) {
-        if (part.empty() || part == ".") continue;
-        rebuilt /= part;
+    // By hand rather than through std::filesystem::path: a scan keys every file it meets.
+    std::string out;
+    out.reserve(path.size());
+    if (!path.empty() && path.front() == '/') out.push_back('/');
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (!part.empty() && part != ".") {
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+            out.append(part);
+        }
+        at = end + 1;
     }
-    return base::to_valid_utf8(rebuilt.native());
+    return base::is_valid_utf8(out) ? out : base::to_valid_utf8(out);
 }
 
 std::size_t batch_size_for(unsigned processors) {
@@ -146,21 +153,23 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     std::vector<std::optional<ImportCandidate>> made(files.size());
 
     // Names that are not text are refused here, so that no candidate names another file.
-    std::unordered_map<std::string, std::size_t> by_key;  // the first file of each key
+    std::vector<std::string> keys(files.size());
+    std::unordered_set<std::string_view> wanted;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (auto text = catalog::path_text(files[i]); !text) {
-            made[i] = failed_candidate(files[i], text.error().message());
+        if (!base::is_valid_utf8(files[i])) {
+            made[i] = failed_candidate(files[i], catalog::path_text(files[i]).error().message());
             continue;
         }
-        by_key.emplace(path_lookup_key(files[i]), i);
+        keys[i] = path_lookup_key(files[i]);
+        wanted.insert(keys[i]);
     }
     // Files the library holds by path are described from its records, never probed.
     std::map<std::string, ImportCandidate> held;
     for (const auto& [id, photo] : input.catalog->photos()) {
         const auto* file = photo->source.as_file();
         if (!file) continue;
-        const auto key = path_lookup_key(file->path);
-        if (!by_key.count(key) || held.count(key)) continue;
+        auto key = path_lookup_key(file->path);
+        if (!wanted.count(key) || held.count(key)) continue;
         ImportCandidate c;
         c.path = file->path;
         c.format = photo->format;
@@ -177,7 +186,7 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     std::vector<std::size_t> to_check;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (made[i]) continue;
-        if (auto it = held.find(path_lookup_key(files[i])); it != held.end()) {
+        if (auto it = held.find(keys[i]); it != held.end()) {
             made[i] = it->second;
             made[i]->name = shown_name(files[i]);
         } else {
