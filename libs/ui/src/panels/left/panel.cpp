@@ -239,11 +239,9 @@ void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
         }
         const std::uint64_t count = section_count(app, section);
         const HeaderOutcome head = section_header(app, list, section, header, count, false);
-        if (head.expanded) {
-            const float before = list.cursor().y;
-            // The bodies come with the albums, local places, dates, folders and keywords.
-            if (list.cursor().y == before) empty_hint(list, section);
-        }
+        // The albums, local places, dates, folders and keywords bodies are not drawn yet: an
+        // unfolded section shows its empty hint.
+        if (head.expanded) empty_hint(list, section);
         records.push_back({count, header.min.y, list.cursor().y, section, head.expanded});
     }
     ctx.remove_temp(key("left-scroll-to-row"));
