@@ -3,11 +3,6 @@
 namespace zorva::engine::cmd::later {
 namespace {
 
-constexpr std::string_view MASK_EFFECTS[] = {
-    "mask.effects", "mask.applyEffect", "mask.saveEffect", "mask.updateEffect", "mask.renameEffect",
-    "mask.duplicateEffect", "mask.deleteEffect", "mask.favoriteEffect", "mask.setEffectGroup",
-    "mask.renameEffectGroup", "mask.toolEffect", "mask.importEffects", "mask.exportEffects",
-};
 constexpr std::string_view MERGE[] = {
     "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
 };
@@ -66,7 +61,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 }  // namespace
 
-std::vector<CommandSpec> mask_effects() { return ids_only(MASK_EFFECTS); }
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }

@@ -9,7 +9,6 @@
 
 namespace zorva::engine::cmd::later {
 
-std::vector<CommandSpec> mask_effects();  // cmd::mask_effects::specs: 13
 std::vector<CommandSpec> merge();  // cmd::merge::specs: 4
 std::vector<CommandSpec> xmp();  // cmd::xmp::specs: 5
 std::vector<CommandSpec> slideshow();  // cmd::slideshow::specs: 15

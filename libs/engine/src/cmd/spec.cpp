@@ -12,6 +12,7 @@
 #include "zorva/engine/cmd/manage.h"
 #include "zorva/engine/cmd/organize.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/masks.h"
 #include "zorva/engine/cmd/filters.h"
 #include "zorva/engine/cmd/keywords.h"
@@ -27,7 +28,7 @@ std::vector<CommandSpec> build_table() {
     for (auto group : {
              edit::specs,           library::specs,       develop::specs,       color::specs,
              curves::specs,         masks::specs,         organize::specs,     keywords::specs,
-             manage::specs,         previews::specs,      lut_profiles::specs, later::mask_effects,
+             manage::specs,         previews::specs,      lut_profiles::specs, mask_effects::specs,
              cull::specs,           convert::specs,       convert::edit_specs, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,

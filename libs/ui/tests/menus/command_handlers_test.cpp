@@ -54,8 +54,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"spot.add", "spot and red-eye commands"},
     {"spot.select", "spot and red-eye commands"},
     {"spot.update", "spot and red-eye commands"},
-    {"mask.deleteEffect", "mask-effect presets"},
-    {"mask.exportEffects", "mask-effect presets"},
     {"preset.export", "preset files in and out"},
     {"preset.import", "preset files in and out"},
     {"library.selectOnlyActive", "the registry command without its arm yet"},

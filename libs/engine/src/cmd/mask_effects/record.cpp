@@ -159,11 +159,12 @@ LocalAdjustments set(const LocalAdjustments& adjust, std::string_view key, doubl
     return out;
 }
 
-bool same_name(std::string_view looked_up, std::string_view stored) {
-    const auto name = base::trim_white(looked_up);
-    return name.size() == stored.size() && std::equal(name.begin(), name.end(), stored.begin(),
-                                                      [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+bool same_text(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
+
+bool same_name(std::string_view looked_up, std::string_view stored) { return same_text(base::trim_white(looked_up), stored); }
 
 std::optional<std::string> matching_effect(const Session& session, const LocalAdjustments& adjust) {
     const auto& effects = session.library.prefs.mask_effects;

@@ -5,6 +5,8 @@
 // tool kind starts from.
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "zorva/develop/local_adjustment.h"
+#include "zorva/engine/cmd/spec.h"
 #include "zorva/json/boxed.h"
 #include "zorva/json/describe.h"
 
@@ -120,6 +123,8 @@ LocalAdjustments set(const LocalAdjustments& adjust, std::string_view key, doubl
 // Preset and group names: the looked-up name trimmed of white space, then equal but for the
 // case of the ASCII letters A to Z.
 bool same_name(std::string_view looked_up, std::string_view stored);
+// The same without trimming: equal byte lengths, ASCII letters compared without case.
+bool same_text(std::string_view a, std::string_view b);
 // The first preset carrying all fields that matches, else the first of any kind that does.
 std::optional<std::string> matching_effect(const Session& session, const LocalAdjustments& adjust);
 // The "kind" of the mask's first component; none without components.
@@ -130,5 +135,20 @@ LocalAdjustments new_mask_adjust(const Session& session, std::string_view kind);
 // Stores a normalized preset: in place of the one of the same name (staying a favourite when
 // either was), else at the end.
 void upsert(Session& session, MaskEffect effect);
+
+// The 13 command-table entries of the mask-effect presets, in their fixed order.
+std::vector<CommandSpec> specs();
+
+// The presets as the menus show them: groups in the order they first occur (those without a
+// group first), each with its presets' positions in natural order of their names.
+struct MenuGroup {
+    std::string name;  // empty: the presets without a group
+    std::vector<std::size_t> effects;
+};
+std::vector<MenuGroup> menu_order(const std::vector<MaskEffect>& effects);
+
+// Names compared by chunks: runs of ASCII digits by their numbers, other runs by their lower
+// case, ties by the names' bytes ("a07" before "a7", "x" before "x1", "9" before "10").
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
 
 }  // namespace zorva::engine::cmd::mask_effects
