@@ -212,21 +212,29 @@ TEST(MaskEffectPrefsFile, ChangesAreSavedAndAnUnwritablePrefsKeepsThemInMemory) 
         ASSERT_TRUE(s.execute("mask.toolEffect", {{"tool", "radial"}, {"name", "A copy"}}));
         ASSERT_TRUE(s.execute("mask.favoriteEffect", {{"name", "A"}}));
     }
-    Session again;
-    ASSERT_TRUE(again.open_library(lib, false));
-    const auto listed = again.execute("mask.effects", json::object());
-    ASSERT_TRUE(listed);
-    EXPECT_EQ((*listed)["groups"], (json::array({{{"name", "G"}, {"effects", {"A", "A copy"}}}})));
-    EXPECT_EQ((*listed)["toolEffects"], (json{{"radial", "A copy"}}));
-    EXPECT_EQ((*listed)["effects"][0]["favorite"], true);
+    {
+        Session again;
+        ASSERT_TRUE(again.open_library(lib, false));
+        const auto listed = again.execute("mask.effects", json::object());
+        ASSERT_TRUE(listed);
+        EXPECT_EQ((*listed)["groups"], (json::array({{{"name", "G"}, {"effects", {"A", "A copy"}}}})));
+        EXPECT_EQ((*listed)["toolEffects"], (json{{"radial", "A copy"}}));
+        EXPECT_EQ((*listed)["effects"][0]["favorite"], true);
+    }
 
-    // prefs.json a folder: the save fails, the change stays.
+    // A prefs.json that could not be read at opening is never written over: the command fails
+    // with the save's refusal and the change stays in memory.
     fs::remove(lib / "prefs.json");
     fs::create_directory(lib / "prefs.json");
-    const auto r = again.execute("mask.renameEffect", {{"name", "A"}, {"to", "B"}});
+    Session unreadable;
+    const auto opened = unreadable.open_library(lib, false);
+    ASSERT_TRUE(opened) << opened.error().message();
+    unreadable.library.prefs.mask_effects = {effect_named("A")};
+    const auto r = unreadable.execute("mask.renameEffect", {{"name", "A"}, {"to", "B"}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(again.library.prefs.mask_effects[0].name, "B");
-    EXPECT_EQ(error_of(r), again.save_prefs().error().message());
+    EXPECT_EQ(unreadable.library.prefs.mask_effects[0].name, "B");
+    EXPECT_EQ(error_of(r), unreadable.save_prefs().error().message());
+    EXPECT_TRUE(fs::is_directory(lib / "prefs.json"));
 }
 
 }  // namespace
