@@ -84,7 +84,8 @@ class Run:
         }
 
     def later_writers(self):
-        """The writers whose work is not built yet: refused either way, and once built by the guard."""
+        """The writers that write nothing here (their work not built yet, or nothing of theirs in
+        this library): refused either way, and once built by the guard."""
         return {
             "file.exportKeywords": lambda file, folder: self.execute("file.exportKeywords", {"path": file}),
             "keyword.export": lambda file, folder: self.execute("keyword.export", {"path": file}),

@@ -30,6 +30,11 @@ Outcome export_effects(Session& s, const Json& params) {
     if (!typed || base::trim_white(*typed).empty()) return std::unexpected(bad(EXPORT, "missing `path`"));
     std::filesystem::path path{std::string(*typed)};
     if (!path.has_extension()) path += ".bneffect";
+    // Never over a photo's original, a sidecar or the library's own files (asked first, so the
+    // answer is the same whatever is selected), and written whole or not at all, so a failed
+    // write keeps the earlier file.
+    const std::string target = path.string();
+    if (auto refused = s.check_write_target(target)) return std::unexpected(EngineError::Message{std::move(*refused)});
 
     std::optional<std::vector<std::string>> names;
     if (const auto* list = param(params, "names"); list && list->is_array()) {
@@ -50,10 +55,6 @@ Outcome export_effects(Session& s, const Json& params) {
     const std::size_t count = effects.size();
     const Json document{{"effects", std::move(effects)}, {"format", FORMAT}, {"version", VERSION}};
 
-    // Never over a photo's original, a sidecar or the library's own files, and written whole
-    // or not at all, so a failed write keeps the earlier file.
-    const std::string target = path.string();
-    if (auto refused = s.check_write_target(target)) return std::unexpected(EngineError::Message{std::move(*refused)});
     std::string text;
     try {
         text = document.dump(2);
