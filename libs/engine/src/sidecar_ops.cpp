@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::string_view READ_LABEL = "Read Metadata from File";
 
-// What Camera Raw's white balance in the packet is relative to: the rendered picture, unless
-// a raw whose as-shot white balance is not known yet.
-crs::Target read_target(const zm::Photo& photo) {
-    if (photo.kind != zm::MediaKind::Raw || photo.as_shot_wb) return {crs::Target::Kind::Rendered};
-    return {zm::relative_wb_camera(photo.format, photo.meta.camera) ? crs::Target::Kind::RawRelativeWb
-                                                                     : crs::Target::Kind::Raw};
-}
-
 }  // namespace
 
 SidecarNaming Session::sidecar_naming(PhotoId id) const {
@@ -43,7 +35,7 @@ std::expected<std::optional<sidecar::SidecarRead>, EngineError> Session::read_si
     const std::filesystem::path path(file->path);
     auto packet = sidecar::read_packet(path, photo->kind, sidecar_naming(id));
     if (!packet) return std::nullopt;
-    auto data = sidecar::parse_sidecar(packet->text, read_target(*photo));
+    auto data = sidecar::parse_sidecar(packet->text, crs::Target::for_photo(*photo));
     if (!data)
         return std::unexpected(EngineError::Message{fmt::format("{}: {}", packet->from.string(), data.error())});
     std::vector<ImportWarning> warnings = data->warnings;

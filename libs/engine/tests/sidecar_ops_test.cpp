@@ -256,7 +256,7 @@ TEST(SidecarOps, DevelopSettingsAndWarningsAndFailures) {
     zorva_test::write_text(tmp / "IMG_2.xmp",
                            R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
                            R"(<rdf:Description rdf:about="" xmlns:crs="http://ns.adobe.com/camera-raw-settings/1.0/" )"
-                           R"(crs:Exposure2012="+0.50" crs:Vibrance="10"/></rdf:RDF></x:xmpmeta>)");
+                           R"(crs:Exposure2012="+0.50" crs:Vibrance="10" crs:GrainSeed="3"/></rdf:RDF></x:xmpmeta>)");
     add(s, photo_at(2, tmp / "IMG_2.CR3", zm::MediaKind::Raw));
     const auto warned = read_ok(s, 2);
     ASSERT_FALSE(warned.warnings.empty());

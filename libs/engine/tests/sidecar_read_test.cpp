@@ -31,7 +31,7 @@ using zorva::engine::ImportWarning;
 using zorva::engine::ImportWarningCode;
 using zorva::engine::crs::Target;
 
-constexpr Target RAW{Target::Kind::Raw};
+constexpr Target RAW{Target::Kind::RawKelvin};
 
 // A packet holding the given properties (elements of one rdf:Description).
 std::string packet(const std::string& properties) {
@@ -75,8 +75,9 @@ TEST(SidecarParse, RatingFlagLabelAndDevelopRules) {
          std::optional<zm::ColorLabel>{}},
         {"own_settings_win_over_camera_raw", settings + "<crs:Exposure2012>+1.0</crs:Exposure2012>", std::nullopt,
          std::nullopt, std::nullopt, true},
-        {"bad_own_settings_fall_back", "<bn:settings>{nope</bn:settings><crs:Exposure2012>+1.0</crs:Exposure2012>",
-         std::nullopt, std::nullopt, std::nullopt, false, true, {W{"", ImportWarningCode::UnmappedXmp, {}, {}, {"Exposure2012"}}}},
+        {"bad_own_settings_fall_back",
+         "<bn:settings>{nope</bn:settings><crs:Exposure2012>+1.0</crs:Exposure2012><crs:GrainSeed>3</crs:GrainSeed>",
+         std::nullopt, std::nullopt, std::nullopt, false, true, {W{"", ImportWarningCode::UnmappedXmp, {}, {}, {"GrainSeed"}}}},
         {"bookkeeping_alone", "<crs:Version>15.0</crs:Version><crs:RawFileName>a.CR3</crs:RawFileName>",
          std::nullopt, std::nullopt},
         {"standard_profile_with_spaces",
@@ -88,17 +89,14 @@ TEST(SidecarParse, RatingFlagLabelAndDevelopRules) {
          "<crs:PerspectiveUpright>3</crs:PerspectiveUpright><crs:UprightTransform_0>1 0 0</crs:UprightTransform_0>"
          "<crs:UprightVersion>6</crs:UprightVersion><crs:Contrast2012>+5</crs:Contrast2012>",
          std::nullopt, std::nullopt, std::nullopt, false, true,
-         {W{"", ImportWarningCode::UprightGeometry, {}, ImportUprightMode::Vertical, {}},
-          W{"", ImportWarningCode::UnmappedXmp, {}, {}, {"Contrast2012", "PerspectiveUpright"}}}},
+         {W{"", ImportWarningCode::UprightGeometry, {}, ImportUprightMode::Vertical, {}}}},
         {"upright_nine",
          "<crs:PerspectiveUpright>9</crs:PerspectiveUpright><crs:UprightTransform_1>1</crs:UprightTransform_1>",
          std::nullopt, std::nullopt, std::nullopt, false, true,
-         {W{"", ImportWarningCode::UprightGeometry, {}, ImportUprightMode::Unknown, {}},
-          W{"", ImportWarningCode::UnmappedXmp, {}, {}, {"PerspectiveUpright"}}}},
+         {W{"", ImportWarningCode::UprightGeometry, {}, ImportUprightMode::Unknown, {}}}},
         {"upright_twelve", "<crs:PerspectiveUpright>12</crs:PerspectiveUpright><crs:UprightTransform_1>1</crs:UprightTransform_1>",
          std::nullopt, std::nullopt, std::nullopt, false, true,
-         {W{"", ImportWarningCode::UprightGeometry, {}, ImportUprightMode::Unknown, {}},
-          W{"", ImportWarningCode::UnmappedXmp, {}, {}, {"PerspectiveUpright"}}}},
+         {W{"", ImportWarningCode::UprightGeometry, {}, ImportUprightMode::Unknown, {}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,13 +184,14 @@ TEST(SidecarMerge, OnlyWhatTheDataCarriesAndEditedOnlyWhenSettingsChange) {
         EXPECT_EQ(p.edited, "2026-12-28T12:00:00");
     }
     {
-        // A partial patch applies with the photo's size unknown too, and changes nothing yet.
+        // A partial patch applies with the photo's size unknown too.
         zm::Photo p = record();
         p.width = 0;
         const sc::SidecarData d = parsed("<crs:Exposure2012>+1.0</crs:Exposure2012>");
         ASSERT_TRUE(d.develop);
-        EXPECT_FALSE(sc::merge_into(p, d, "t"));
-        EXPECT_EQ(p.edited, std::nullopt);
+        EXPECT_TRUE(sc::merge_into(p, d, "t"));
+        EXPECT_EQ(p.develop->light.exposure, 1.0);
+        EXPECT_EQ(p.edited, "t");
     }
 }
 
@@ -277,10 +276,10 @@ TEST(CrsTarget, ForPhoto) {
     p.kind = zm::MediaKind::Raw;
     p.meta.camera = "Canon EOS R5";
     const bool relative = zm::relative_wb_camera(p.format, p.meta.camera);
-    EXPECT_EQ(Target::for_photo(p), Target{relative ? Target::Kind::RawRelativeWb : Target::Kind::Raw});
+    EXPECT_EQ(Target::for_photo(p), Target{relative ? Target::Kind::RawRelative : Target::Kind::RawKelvin});
     p.format = "NEF";
     p.meta.camera = "Unknown Cam";
-    EXPECT_EQ(Target::for_photo(p), Target{Target::Kind::RawRelativeWb});
+    EXPECT_EQ(Target::for_photo(p), Target{Target::Kind::RawRelative});
     p.set_preview_only("no decoder");
     EXPECT_EQ(Target::for_photo(p), Target{Target::Kind::Rendered});
 }

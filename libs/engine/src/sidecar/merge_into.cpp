@@ -2,6 +2,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
+#include "zorva/engine/crs_masks.h"
 #include "zorva/engine/sidecar_read.h"
 
 namespace zorva::engine::sidecar {
