@@ -18,8 +18,18 @@ inline constexpr int LUA_MAX_DEPTH = 64;
 struct Lua {
     enum class Kind { Nil, Bool, Number, Str, Table };
     struct Table {
-        std::vector<Lua> items;                          // positional, in source order
+        std::vector<Lua> items;                            // positional, in source order
         std::vector<std::pair<std::string, Lua>> entries;  // keyed, in source order, duplicates kept
+
+        // Declared here and defined once Lua is complete: a table holds values of the type
+        // that holds it.
+        Table();
+        Table(std::vector<Lua> items, std::vector<std::pair<std::string, Lua>> entries);
+        Table(const Table&);
+        Table(Table&&) noexcept;
+        Table& operator=(const Table&);
+        Table& operator=(Table&&) noexcept;
+        ~Table();
     };
 
     std::variant<std::monostate, bool, double, std::string, Table> value;
@@ -35,6 +45,15 @@ struct Lua {
 
     friend bool operator==(const Lua&, const Lua&) = default;
 };
+
+inline Lua::Table::Table() = default;
+inline Lua::Table::Table(std::vector<Lua> items_in, std::vector<std::pair<std::string, Lua>> entries_in)
+    : items(std::move(items_in)), entries(std::move(entries_in)) {}
+inline Lua::Table::Table(const Table&) = default;
+inline Lua::Table::Table(Table&&) noexcept = default;
+inline Lua::Table& Lua::Table::operator=(const Table&) = default;
+inline Lua::Table& Lua::Table::operator=(Table&&) noexcept = default;
+inline Lua::Table::~Table() = default;
 
 inline bool operator==(const Lua::Table& a, const Lua::Table& b) {
     return a.items == b.items && a.entries == b.entries;
