@@ -2,7 +2,8 @@
 // prober: once with an empty probe cache, beside `find -print0 | xargs -0 -P8 cat >/dev/null`
 // reading the same files in the same run (both after the tree's pages are cached), and once
 // again with the cache the first scan handed back. Wall times, medians of the rounds; the
-// counters "cold_over_cat" (target under 1.5) and "warm_over_cold" (target under 0.1).
+// counters "cold_over_cat" (target under 1.5) and "warm_over_cold" (target under 0.1), and
+// the warm scan's parts: the expansion alone and the scan of the expanded files.
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +70,7 @@ void BM_ImportScan(benchmark::State& state) {
     Session s = Session().with_fs();
     const std::string cat = "find '" + tree().root.string() + "' -type f -print0 | xargs -0 -P8 cat >/dev/null";
     if (std::system(cat.c_str()) != 0) state.SkipWithError("find | xargs cat failed");  // warms the page cache
-    std::vector<double> cold, peer, warm;
+    std::vector<double> cold, peer, warm, expand, warm_files;
     std::size_t candidates = 0;
     for (auto _ : state) {
         for (int round = 0; round < ROUNDS; ++round) {
@@ -77,13 +78,26 @@ void BM_ImportScan(benchmark::State& state) {
             cold.push_back(bench::seconds_of(false, [&] { first = scan(s, {}); }));
             candidates = first.candidates.size();
             peer.push_back(bench::seconds_of(false, [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); }));
-            warm.push_back(bench::seconds_of(false, [&] { benchmark::DoNotOptimize(scan(s, std::move(first.probes))); }));
+            zi::ProbeCache kept = first.probes;
+            zi::ScanOutput again;  // freed outside the timing, as the first scan's output is
+            warm.push_back(bench::seconds_of(false, [&] { again = scan(s, std::move(first.probes)); }));
+            const std::vector<std::filesystem::path> roots{tree().root};
+            zi::Expanded files;
+            expand.push_back(bench::seconds_of(false, [&] { files = zi::expand(roots, std::nullopt); }));
+            auto input = zi::ScanInput::take(s, {});
+            input.probe_cache = std::move(kept);
+            zi::ScanOutput scanned;
+            warm_files.push_back(bench::seconds_of(false, [&] {
+                scanned = zi::scan_files(std::move(input), files.files, zi::ScanProgress{});
+            }));
         }
     }
     state.counters["files"] = static_cast<double>(candidates);
     state.counters["cold_scan_ms"] = bench::median(cold) * 1e3;
     state.counters["find_xargs_cat_ms"] = bench::median(peer) * 1e3;
     state.counters["warm_scan_ms"] = bench::median(warm) * 1e3;
+    state.counters["expand_ms"] = bench::median(expand) * 1e3;
+    state.counters["warm_files_ms"] = bench::median(warm_files) * 1e3;
     state.counters["cold_over_cat"] = bench::median(cold) / bench::median(peer);
     state.counters["warm_over_cold"] = bench::median(warm) / bench::median(cold);
 }

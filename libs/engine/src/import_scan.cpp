@@ -38,9 +38,12 @@ std::string kind_text(MediaKind kind) {
     return "image";
 }
 
+// The last component as text; the whole path when it ends in a separator.
 std::string shown_name(std::string_view path) {
-    const fs::path p{std::string(path)};
-    return base::to_valid_utf8(p.has_filename() ? p.filename().native() : p.native());
+    const auto slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty()) name = path;
+    return base::is_valid_utf8(name) ? std::string(name) : base::to_valid_utf8(name);
 }
 
 ImportCandidate failed_candidate(std::string_view path, std::string error) {
@@ -195,15 +198,17 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
     progress.total->store(to_check.size());
 
-    std::vector<std::optional<CachedProbe>> results(files.size());
+    // A reused probe stays in its cache node, which goes into the output as it is.
+    std::vector<ProbeCache::node_type> kept(files.size());
+    std::vector<std::optional<CachedProbe>> fresh(files.size());
     std::vector<std::optional<std::string>> errors(files.size());
     std::vector<std::string> to_probe;
     std::vector<std::size_t> probe_index;
     std::uint64_t reused = 0;
     for (const std::size_t i : to_check) {
-        const auto node = input.probe_cache.extract(files[i]);
+        auto node = input.probe_cache.extract(files[i]);
         if (!node.empty() && still_valid(node.mapped(), file_facts(files[i]))) {
-            results[i] = std::move(node.mapped());
+            kept[i] = std::move(node);
             ++reused;
             continue;
         }
@@ -215,16 +220,21 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     for (std::size_t j = 0; j < probes.size(); ++j) {
         auto& [result, facts] = probes[j];
         if (result)
-            results[probe_index[j]] = CachedProbe{std::move(*result), facts};
+            fresh[probe_index[j]] = CachedProbe{std::move(*result), facts};
         else
             errors[probe_index[j]] = std::move(result.error());
     }
     memory::release();
+    const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
+        if (kept[i]) return &kept[i].mapped();
+        return fresh[i] ? &*fresh[i] : nullptr;
+    };
 
-    std::unordered_set<std::string> hashes;
-    for (const auto& r : results)
-        if (r && r->info.content_hash) hashes.insert(*r->info.content_hash);
-    std::unordered_map<std::string, std::optional<PhotoId>> by_hash;
+    // Views into the probes and the catalog copy, both kept until the end.
+    std::unordered_set<std::string_view> hashes;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (const auto* r = probe_of(i); r && r->info.content_hash) hashes.insert(*r->info.content_hash);
+    std::unordered_map<std::string_view, std::optional<PhotoId>> by_hash;
     for (const auto& [id, photo] : input.catalog->photos())
         if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
 
@@ -234,12 +244,13 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
             out.candidates.push_back(std::move(*made[i]));
             continue;
         }
-        if (!results[i]) {
+        const CachedProbe* probe = probe_of(i);
+        if (!probe) {
             out.candidates.push_back(failed_candidate(files[i], errors[i] ? *errors[i] : std::string(NOT_PROBED)));
             continue;
         }
-        ImportCandidate c = probed_candidate(files[i], results[i]->info);
-        if (const auto& hash = results[i]->info.content_hash) {
+        ImportCandidate c = probed_candidate(files[i], probe->info);
+        if (const auto& hash = probe->info.content_hash) {
             if (auto it = by_hash.find(*hash); it != by_hash.end()) {
                 c.duplicate = "content";
                 c.existing = it->second;
@@ -248,7 +259,13 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
             }
         }
         out.candidates.push_back(std::move(c));
-        out.probes.insert_or_assign(files[i], std::move(*results[i]));
+    }
+    out.probes.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (kept[i])
+            out.probes.insert(std::move(kept[i]));
+        else if (fresh[i])
+            out.probes.insert_or_assign(files[i], std::move(*fresh[i]));
     }
     return out;
 }
