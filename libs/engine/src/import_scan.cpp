@@ -153,14 +153,15 @@ ScanInput ScanInput::take(Session& s, std::span<const std::string> paths) {
 
 ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress) {
     ScanOutput out;
-    std::vector<std::optional<ImportCandidate>> made(files.size());
+    // The candidates decided before probing (refused names, files the library holds), by file.
+    std::unordered_map<std::size_t, ImportCandidate> made;
 
     // Names that are not text are refused here, so that no candidate names another file.
     std::vector<std::string> keys(files.size());
     std::unordered_set<std::string_view> wanted;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!base::is_valid_utf8(files[i])) {
-            made[i] = failed_candidate(files[i], catalog::path_text(files[i]).error().message());
+            made.emplace(i, failed_candidate(files[i], catalog::path_text(files[i]).error().message()));
             continue;
         }
         keys[i] = path_lookup_key(files[i]);
@@ -188,10 +189,9 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
 
     std::vector<std::size_t> to_check;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (made[i]) continue;
+        if (made.count(i)) continue;
         if (auto it = held.find(keys[i]); it != held.end()) {
-            made[i] = it->second;
-            made[i]->name = shown_name(files[i]);
+            made.emplace(i, it->second).first->second.name = shown_name(files[i]);
         } else {
             to_check.push_back(i);
         }
@@ -200,7 +200,6 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
 
     // A reused probe stays in its cache node, which goes into the output as it is.
     std::vector<ProbeCache::node_type> kept(files.size());
-    std::vector<std::optional<CachedProbe>> fresh(files.size());
     std::vector<std::optional<std::string>> errors(files.size());
     std::vector<std::string> to_probe;
     std::vector<std::size_t> probe_index;
@@ -217,17 +216,25 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
     progress.probed->store(reused);
     auto probes = probe_noting_facts(input.prober, to_probe, progress);
+    // Probes are large records: only the files probed now have a slot, found through this.
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::vector<std::size_t> fresh_at(files.size(), NONE);
+    std::vector<CachedProbe> fresh;
+    fresh.reserve(probes.size());
     for (std::size_t j = 0; j < probes.size(); ++j) {
         auto& [result, facts] = probes[j];
-        if (result)
-            fresh[probe_index[j]] = CachedProbe{std::move(*result), facts};
-        else
+        if (result) {
+            fresh_at[probe_index[j]] = fresh.size();
+            fresh.push_back(CachedProbe{std::move(*result), facts});
+        } else {
             errors[probe_index[j]] = std::move(result.error());
+        }
     }
+    probes.clear();
     memory::release();
     const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
         if (kept[i]) return &kept[i].mapped();
-        return fresh[i] ? &*fresh[i] : nullptr;
+        return fresh_at[i] == NONE ? nullptr : &fresh[fresh_at[i]];
     };
 
     // Views into the probes and the catalog copy, both kept until the end.
@@ -240,8 +247,8 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
 
     out.candidates.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (made[i]) {
-            out.candidates.push_back(std::move(*made[i]));
+        if (auto it = made.find(i); it != made.end()) {
+            out.candidates.push_back(std::move(it->second));
             continue;
         }
         const CachedProbe* probe = probe_of(i);
@@ -264,8 +271,8 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (kept[i])
             out.probes.insert(std::move(kept[i]));
-        else if (fresh[i])
-            out.probes.insert_or_assign(files[i], std::move(*fresh[i]));
+        else if (fresh_at[i] != NONE)
+            out.probes.insert_or_assign(files[i], std::move(fresh[fresh_at[i]]));
     }
     return out;
 }
