@@ -36,11 +36,6 @@ std::optional<std::string> file_path(const catalog::model::Source& source) {
     return std::nullopt;
 }
 
-std::string file_name_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The operations of a result followed by others, as one batch.
 catalog::Op with_follow_ops(catalog::Op op, std::vector<catalog::Op>& follow) {
     ops::Batch batch;
@@ -202,32 +197,58 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         if (auto done = rename::apply_repair(disk, step.sidecars, 0); !done) return std::unexpected(files_back(done.error()));
     }
 
+    const bool folder_moves = step.folder && !step.folder->from.empty() && !step.folder->to.empty();
+    std::uint64_t folder_intent = 0;
+    if (folder_moves) {
+        auto noted = note_folder_move(disk, step.folder->from, step.folder->to);
+        if (!noted) return std::unexpected(std::move(noted.error()));
+        folder_intent = *noted;
+    }
     if (step.folder) {
-        if (auto reason = cmd::browse::folder_on_disk(disk, step.folder->from, step.folder->to))
+        if (auto reason = cmd::browse::folder_on_disk(disk, step.folder->from, step.folder->to)) {
+            finish_file_moves(folder_intent, true);
             return std::unexpected(EngineError::failed("can't move the folder back: " + *reason, base::ErrorKind::Io));
+        }
     }
     const auto folder_back = [&] {
-        if (step.folder) (void)cmd::browse::folder_on_disk(disk, step.folder->to, step.folder->from);
+        if (step.folder && !cmd::browse::folder_on_disk(disk, step.folder->to, step.folder->from))
+            finish_file_moves(folder_intent, true);
     };
 
+    std::uint64_t intent = 0;
     if (!moves.empty()) {
-        if (auto moved = rename::move_all(disk, moves); !moved) {
+        auto noted = note_file_moves(disk, moves);
+        if (!noted) {
+            folder_back();
+            return std::unexpected(std::move(noted.error()));
+        }
+        intent = *noted;
+        auto moved = rename::move_all(disk, moves);
+        settle_file_moves(moves);
+        if (!moved) {
             auto& failure = moved.error();
             step.sidecars.insert(step.sidecars.end(), failure.sidecars.begin(), failure.sidecars.end());
             if (failure.stuck.empty()) folder_back();
-            auto [message, inverses] = follow_stuck(step, failure);
+            auto [message, inverses] = follow_stuck(step.inverse, failure, false);
             step.follow_ops.insert(step.follow_ops.begin(), std::make_move_iterator(inverses.begin()),
                                    std::make_move_iterator(inverses.end()));
+            finish_file_moves(intent, false);
             return std::unexpected(files_back(message));
         }
     }
 
+    file_stage("commit");
     auto applied = apply_catalog(step.inverse);
     if (!applied) {
-        if (moves.empty()) return std::unexpected(std::move(applied.error()));
+        if (moves.empty()) {
+            folder_back();
+            return std::unexpected(std::move(applied.error()));
+        }
         const auto back = reversed(moves);
         auto moved_back = rename::move_all(disk, back);
+        settle_file_moves(back);
         if (moved_back) {
+            finish_file_moves(intent, true);
             folder_back();
             return std::unexpected(std::move(applied.error()));
         }
@@ -237,6 +258,8 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
             applied.error().message() + "; the files could not all be moved back: " + moved_back.error().message,
             base::ErrorKind::Io));
     }
+    finish_file_moves(intent, false);
+    finish_file_moves(folder_intent, false);
     if (step.folder) follow_folder(step.folder->from, step.folder->to);
     if (step.follow_ops.empty()) return std::move(*applied);
     return with_follow_ops(std::move(*applied), step.follow_ops);
@@ -284,57 +307,6 @@ std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
     return moves;
 }
 
-std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(UndoEntry&, const rename::BatchMoveError& error) {
-    std::vector<catalog::Op> inverses;
-    for (const auto& [source, target] : error.stuck) {
-        for (const auto& [id, photo] : library.catalog.photos()) {
-            if (file_path(photo->source) != source) continue;
-            catalog::Op op = ops::SetFile{id, file_name_of(target), catalog::model::Source::file(target)};
-            catalog::Op kept = op;
-            if (auto inverse = apply_catalog(std::move(op))) {
-                library.queued.push_back(std::move(kept));
-                inverses.push_back(std::move(*inverse));
-            }
-            break;
-        }
-    }
-    std::string message = error.message;
-    if (!error.stuck.empty())
-        message += "; " + std::to_string(error.stuck.size()) +
-                   (error.stuck.size() == 1 ? " file stays at its new place" : " files stay at their new place");
-    return {std::move(message), std::move(inverses)};
-}
-
-std::expected<void, EngineError> Session::repair_sidecars_with(rename::MoveFs& disk) {
-    const auto repair = [&](std::vector<rename::SidecarMove>& moves) -> std::expected<void, EngineError> {
-        for (const auto& move : moves)
-            if (auto checked = move.validate_repair(disk); !checked)
-                return std::unexpected(EngineError::failed(checked.error(), base::ErrorKind::Io));
-        while (!moves.empty())
-            if (auto done = rename::apply_repair(disk, moves, 0); !done)
-                return std::unexpected(EngineError::failed(done.error(), base::ErrorKind::Io));
-        return {};
-    };
-    if (auto done = repair(pending_sidecars); !done) return done;
-    for (auto* stack : {&library.stacks.undo, &library.stacks.redo})
-        for (auto& step : *stack)
-            if (auto done = repair(step.sidecars); !done) return done;
-    return {};
-}
-
-void Session::follow_folder(const std::string& from, const std::string& to) {
-    const auto moved = [&](const std::string& path) -> std::optional<std::string> {
-        if (path == from) return to;
-        if (path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/')
-            return to + path.substr(from.size());
-        return std::nullopt;
-    };
-    if (library.view.browse) {
-        if (auto path = moved(library.view.browse->path)) library.view.browse->path = std::move(*path);
-    }
-    if (library.view.library_folder) {
-        if (auto path = moved(*library.view.library_folder)) library.view.library_folder = std::move(*path);
-    }
-}
+void Session::follow_folder(const std::string& from, const std::string& to) { cmd::browse::follow_folder(*this, from, to); }
 
 }  // namespace zorva::engine

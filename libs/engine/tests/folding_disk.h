@@ -3,6 +3,7 @@
 // and case clashes can be played through on a case-sensitive machine. Every change it makes
 // counts as a call; the calls listed in `failing` fail, as a locked file or a full disk would.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -114,7 +115,72 @@ public:
                                                     e->bytes.size()};
     }
 
+    // Folders: a folder is an entry whose bytes are FOLDER; its entries lie below its key.
+    static constexpr const char* FOLDER = "<folder>";
+    void put_dir(const std::string& p) { entries[key(p)] = {p, FOLDER}; }
+    bool is_dir(const path& p) override {
+        const auto* e = at(p.string());
+        return e && e->bytes == FOLDER;
+    }
+    IoResult<std::vector<std::string>> list(const path& folder) override {
+        std::vector<std::string> out;
+        const auto prefix = key(folder) + "/";
+        for (const auto& [k, e] : entries)
+            if (k.starts_with(prefix) && k.find('/', prefix.size()) == std::string::npos)
+                out.push_back(path(e.spelling).filename().string());
+        return out;
+    }
+    IoResult<void> make_dirs(const path& folder) override {
+        if (auto failed = change()) return std::unexpected(*failed);
+        for (path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path())
+            if (!exists(p)) put_dir(p.string());
+        return {};
+    }
+    IoResult<void> make_dir(const path& folder) override {
+        if (auto failed = change()) return std::unexpected(*failed);
+        if (exists(folder)) return std::unexpected(IoError::make(IoKind::AlreadyExists, folder.string() + " already exists"));
+        put_dir(folder.string());
+        return {};
+    }
+    IoResult<void> remove_dir(const path& folder) override {
+        if (auto failed = change()) return std::unexpected(*failed);
+        if (!list(folder)->empty()) return std::unexpected(IoError::make(IoKind::Other, "not empty"));
+        entries.erase(key(folder));
+        return {};
+    }
+    bool unsupported_dir_rename = false;
+    std::vector<std::string> plain_renames;  // the fallback's renames, in order
+    IoResult<void> rename_dir(const path& from, const path& to) override {
+        if (unsupported_dir_rename) return std::unexpected(IoError::make(IoKind::Unsupported, "not on this volume"));
+        return move_tree(from, to);
+    }
+    IoResult<void> rename_plain(const path& from, const path& to) override {
+        plain_renames.push_back(from.string() + " -> " + to.string());
+        return move_tree(from, to);
+    }
+
 private:
+    IoResult<void> move_tree(const path& from, const path& to) {
+        if (auto failed = change()) return std::unexpected(*failed);
+        if (!exists(from)) return std::unexpected(IoError::make(IoKind::NotFound, from.string() + " not found"));
+        if (exists(to) && !same_file(from, to))
+            return std::unexpected(IoError::make(IoKind::AlreadyExists, to.string() + " already exists"));
+        const auto old_key = key(from);
+        std::map<std::string, Entry> moved;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->first == old_key || it->first.starts_with(old_key + "/")) {
+                auto entry = std::move(it->second);
+                entry.spelling = to.string() + entry.spelling.substr(from.string().size());
+                moved[key(entry.spelling)] = std::move(entry);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        entries.merge(moved);
+        return {};
+    }
+
     std::optional<IoError> change() {
         if (failing.contains(changes++)) return IoError::make(IoKind::Other, "injected failure");
         return std::nullopt;

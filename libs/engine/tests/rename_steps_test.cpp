@@ -148,17 +148,19 @@ TEST(RenameSteps, SessionFileMovesOfAnOperation) {
 TEST(RenameSteps, PlansAndTheirIndex) {
     using rename::RenamePlan;
     const std::vector<RenamePlan> plans = {
-        {zm::PhotoId{1}, "/a/1.jpg", "/b/1.jpg"}, {zm::PhotoId{2}, "/a/2.jpg", "/a/./2.jpg"},
-        {zm::PhotoId{3}, std::nullopt, "/b/3.jpg"}, {zm::PhotoId{4}, "/a/4.jpg", std::nullopt},
-        {zm::PhotoId{5}, "/a/1.jpg", "/c/1.jpg"}};
+        {zm::PhotoId{1}, "1.jpg", "1.jpg", "/a/1.jpg", "/b/1.jpg"},
+        {zm::PhotoId{2}, "2.jpg", "2.jpg", "/a/2.jpg", "/a/./2.jpg"},
+        {zm::PhotoId{3}, "3.jpg", "3.jpg", std::nullopt, "/b/3.jpg"},
+        {zm::PhotoId{4}, "4.jpg", "4.jpg", "/a/4.jpg", std::nullopt},
+        {zm::PhotoId{5}, "1.jpg", "1.jpg", "/a/1.jpg", "/c/1.jpg"}};
     const std::optional<rename::FileMove> moves[] = {rename::FileMove{"/a/1.jpg", "/b/1.jpg"}, std::nullopt,
                                                      std::nullopt, std::nullopt, rename::FileMove{"/a/1.jpg", "/c/1.jpg"}};
     for (std::size_t i = 0; i < plans.size(); ++i) EXPECT_EQ(rename::file_move_of(plans[i]), moves[i]) << i;
     const auto index = rename::plans_by_path(plans);
     ASSERT_EQ(index.size(), 3u);
-    EXPECT_EQ(index.at("/a/1.jpg").from, zm::PhotoId{5}) << "a later plan replaces an earlier";
-    EXPECT_EQ(index.at("/a/2.jpg").from, zm::PhotoId{2});
-    EXPECT_EQ(index.at("/a/4.jpg").from, zm::PhotoId{4});
+    EXPECT_EQ(index.at("/a/1.jpg").id, zm::PhotoId{5}) << "a later plan replaces an earlier";
+    EXPECT_EQ(index.at("/a/2.jpg").id, zm::PhotoId{2});
+    EXPECT_EQ(index.at("/a/4.jpg").id, zm::PhotoId{4});
 }
 
 TEST(RenameSteps, SidecarRecords) {

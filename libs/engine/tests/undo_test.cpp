@@ -329,6 +329,33 @@ public:
     fsx::IoResult<rename::PacketVersion> packet_version(const fs::path& p) override {
         return std::unexpected(fsx::IoError::make(fsx::IoKind::NotFound, p.string()));
     }
+    bool is_dir(const fs::path& p) override { return folders.contains(p.string()); }
+    fsx::IoResult<std::vector<std::string>> list(const fs::path& folder) override {
+        std::vector<std::string> out;
+        for (const auto* set : {&files, &folders})
+            for (const auto& entry : *set)
+                if (fs::path(entry).parent_path() == folder) out.push_back(fs::path(entry).filename().string());
+        return out;
+    }
+    fsx::IoResult<void> make_dirs(const fs::path& p) override {
+        for (fs::path at = p; !at.empty() && at != at.root_path(); at = at.parent_path()) folders.insert(at.string());
+        return {};
+    }
+    fsx::IoResult<void> make_dir(const fs::path& p) override {
+        if (exists(p)) return std::unexpected(fsx::IoError::make(fsx::IoKind::AlreadyExists, p.string()));
+        folders.insert(p.string());
+        return {};
+    }
+    fsx::IoResult<void> remove_dir(const fs::path& p) override {
+        folders.erase(p.string());
+        return {};
+    }
+    fsx::IoResult<void> rename_dir(const fs::path& from, const fs::path& to) override {
+        return rename_no_replace(from, to);
+    }
+    fsx::IoResult<void> rename_plain(const fs::path& from, const fs::path& to) override {
+        return rename_no_replace(from, to);
+    }
 
     // The renames of photo files (the .jpg ones) asked for, in order.
     std::vector<rename::FileMove> photo_renames() const {
@@ -403,7 +430,7 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
              f.s.library.stacks.undo.back().folder = FolderMove{"/p", "/q"};
              f.disk->folders = {"/p", "/q"};
          },
-         "can't move the folder back: can't move /p to /q: /q already exists"},
+         "can't move the folder back: /q already exists"},
         {"PhotoFileMoveFails",
          [](FileCase& f) { f.disk->fail_from["/p/1.jpg"] = "busy"; },
          "can't move the files back: rename /p/1.jpg: busy"},
@@ -430,7 +457,7 @@ TEST(UndoWithFiles, EveryFailureLeavesTheStepOnTopWithItsText) {
 
 TEST(UndoWithFiles, RefusedCatalogPutsTheMovedFilesBackAndTheFolderToo) {
     FileCase f;
-    // A folder is made on the real disk (the file system's folder calls are not its own).
+    // The folder is made through the disk like the files are.
     const zorva_test::TempDir temp;
     const auto made = (temp / "q").string();
     f.push_move("/q/1.jpg", {rating(9, 1)});
@@ -438,7 +465,8 @@ TEST(UndoWithFiles, RefusedCatalogPutsTheMovedFilesBackAndTheFolderToo) {
     ASSERT_FALSE(f.s.undo_step());
     EXPECT_EQ(f.disk->photo_renames(), (std::vector<rename::FileMove>{{"/p/1.jpg", "/q/1.jpg"}, {"/q/1.jpg", "/p/1.jpg"}}));
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/p/1.jpg", "/p/2.jpg"}));
-    EXPECT_FALSE(fs::exists(made)) << "the folder made for the step is removed again";
+    EXPECT_FALSE(f.disk->folders.contains(made)) << "the folder made for the step is removed again";
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
@@ -453,11 +481,13 @@ TEST(UndoWithFiles, FilesThatStayMovedArePointedAtAndFollowedOnTheRetry) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
               "can't move the files back: rename /p/2.jpg: busy; /q/1.jpg could not be moved back to /p/1.jpg: "
-              "rename /q/1.jpg: busy; 1 file stays at its new place");
+              "rename /q/1.jpg: busy. 1 file could not be moved back and kept the new name; the library now points "
+              "there: /p/1.jpg \u2192 /q/1.jpg");
     EXPECT_EQ(f.disk->files, (std::set<std::string>{"/q/1.jpg", "/p/2.jpg"}));
     EXPECT_EQ(f.path_of(1), "/q/1.jpg");
     EXPECT_EQ(f.path_of(2), "/p/2.jpg");
-    EXPECT_EQ(f.s.library.queued.back(), (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")})));
+    EXPECT_EQ(f.s.library.queued.back(),
+              (zo::Op(zo::Batch{{zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/q/1.jpg")}}})));
     const auto& step = f.s.library.stacks.undo.back();
     ASSERT_EQ(step.follow_ops.size(), 1u);
     EXPECT_EQ(step.follow_ops[0], (zo::Op(zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file("/p/1.jpg")})));
@@ -491,13 +521,13 @@ TEST(UndoWithFiles, FolderChangeSwapsAtEachMoveBetweenTheStacks) {
     FileCase f;
     f.s.library.stacks.undo.push_back(UndoEntry{rating(1, 0), "Rename Folder", {}, {}, FolderMove{"/lib/B", "/lib/A"}});
     f.s.library.view.browse = zorva::engine::view::Browse{"/lib/B/day", true};
-    f.disk->folders = {"/lib/B"};
+    f.disk->folders = {"/lib", "/lib/B"};
     ASSERT_TRUE(f.s.undo_step());
-    EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib/A"}));
+    EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib", "/lib/A"}));
     EXPECT_EQ(f.s.library.stacks.redo.back().folder, (FolderMove{"/lib/A", "/lib/B"}));
     EXPECT_EQ(f.s.library.view.browse->path, "/lib/A/day");
     ASSERT_TRUE(f.s.redo_step());
-    EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib/B"}));
+    EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib", "/lib/B"}));
     EXPECT_EQ(f.s.library.stacks.undo.back().folder, (FolderMove{"/lib/B", "/lib/A"}));
     EXPECT_EQ(f.s.library.view.browse->path, "/lib/B/day");
 }

@@ -1,28 +1,198 @@
 #include "zorva/engine/cmd/browse.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "zorva/catalog/folders/tree.h"
+#include "zorva/catalog/query/paths.h"
 #include "zorva/engine/import.h"
+#include "zorva/engine/rename.h"
+#include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::browse {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to) {
+namespace {
+
+std::string parent_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+bool inside(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/") || catalog::query::folder_within(path, folder);
+}
+
+std::string canonical_or_plain(const std::string& path) {
     std::error_code ec;
-    if (from.empty()) {
-        if (disk.exists(to)) return to + " already exists";
-        if (!fs::create_directories(to, ec) && ec) return "can't create " + to + ": " + ec.message();
+    auto canonical = fs::canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
+bool overlap(const std::string& a, const std::string& b) {
+    return catalog::query::folder_within(a, b) || catalog::query::folder_within(b, a);
+}
+
+}  // namespace
+
+std::string lexical_path(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    const bool absolute = path.starts_with('/');
+    while (start <= path.size()) {
+        const auto end = path.find('/', start);
+        auto part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (part != "." && !part.empty()) {
+            parts.push_back(std::move(part));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    return out.empty() ? "." : out;
+}
+
+fsx::IoResult<void> rename_dir_no_replace(rename::MoveFs& disk, const std::string& from, const std::string& to) {
+    auto renamed = disk.rename_dir(from, to);
+    if (renamed || renamed.error().reason() != fsx::IoKind::Unsupported) return renamed;
+    if (disk.exists(to)) return std::unexpected(fsx::IoError::make(fsx::IoKind::AlreadyExists, to + " already exists"));
+    return disk.rename_plain(from, to);
+}
+
+std::optional<std::string> rename_folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to) {
+    if (!disk.is_dir(from)) return from + " is not a folder (moved or deleted?)";
+    const bool respelling = rename::is_respelling(disk, from, to);
+    if (!respelling && disk.exists(to)) return to + " already exists";
+    if (!respelling && inside(to, from)) return std::string("a folder can't move into itself");
+    const auto parent = parent_of(to);
+    if (!parent.empty())
+        if (auto made = disk.make_dirs(parent); !made) return fmt::format("{}: {}", parent, made.error().message());
+    const auto failed = [&](const fsx::IoError& e) { return fmt::format("{} \u2192 {}: {}", from, to, e.message()); };
+    if (!respelling) {
+        if (auto moved = rename_dir_no_replace(disk, from, to); !moved) return failed(moved.error());
         return std::nullopt;
     }
-    if (to.empty()) {
-        if (!fs::is_directory(fs::symlink_status(from, ec))) return from + " is not a folder";
-        if (!fs::remove(from, ec) && ec) return "can't remove " + from + ": " + ec.message();
-        return std::nullopt;
+    const auto temporary = (fs::path(from).parent_path() / fmt::format(".bn-rename-{}", ::getpid())).string();
+    if (auto away = rename_dir_no_replace(disk, from, temporary); !away) return failed(away.error());
+    if (auto there = rename_dir_no_replace(disk, temporary, to); !there) {
+        (void)rename_dir_no_replace(disk, temporary, from);
+        return failed(there.error());
     }
-    if (auto moved = disk.rename_no_replace(from, to); !moved)
-        return "can't move " + from + " to " + to + ": " + moved.error().message();
     return std::nullopt;
+}
+
+std::optional<std::string> remove_empty_folder(rename::MoveFs& disk, const std::string& path) {
+    if (!disk.is_dir(path)) return path + " is not a folder";
+    auto names = disk.list(path);
+    if (!names) return fmt::format("{}: {}", path, names.error().message());
+    if (!names->empty()) return path + " is not empty";
+    if (auto removed = disk.remove_dir(path); !removed) return fmt::format("{}: {}", path, removed.error().message());
+    return std::nullopt;
+}
+
+std::optional<std::string> folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to) {
+    if (!from.empty() && !to.empty()) return rename_folder_on_disk(disk, from, to);
+    if (!from.empty()) return remove_empty_folder(disk, from);
+    if (to.empty()) return std::nullopt;
+    if (disk.exists(to)) return to + " already exists";
+    if (auto made = disk.make_dir(to); !made) return fmt::format("{}: {}", to, made.error().message());
+    return std::nullopt;
+}
+
+std::optional<std::string> moved_path(const std::string& path, const std::string& from, const std::string& to) {
+    auto rest = catalog::query::relative_within(path, from);
+    if (!rest) return std::nullopt;
+    std::string out = to;
+    std::size_t start = 0;
+    while (start <= rest->size()) {
+        const auto end = rest->find('/', start);
+        const auto piece = rest->substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!piece.empty()) out = (fs::path(out) / piece).string();
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+void follow_library_folder(std::optional<std::string>& folder, const std::string& from, const std::string& to) {
+    if (!folder) return;
+    auto rest = catalog::query::folder_rest(*folder, from);
+    if (!rest) return;
+    fs::path out(to);
+    for (const auto& part : *rest) out /= part;
+    folder = out.string();
+}
+
+void follow_folder(Session& session, const std::string& from, const std::string& to) {
+    auto& view = session.library.view;
+    follow_library_folder(view.library_folder, from, to);
+    follow_library_folder(view.filter.library_folder, from, to);
+    if (view.browse)
+        if (auto moved = moved_path(view.browse->path, from, to)) {
+            view.browse->path = *moved;
+            view.filter.folder = *moved;
+        }
+}
+
+std::vector<catalog::Op> folder_follow_ops(const catalog::Catalog& catalog, const std::string& from,
+                                           const std::string& to) {
+    std::vector<catalog::Op> out;
+    for (const auto& [id, photo] : catalog.photos()) {
+        const auto* file = photo->source.as_file();
+        if (!file || !catalog::query::folder_within(file->path, from)) continue;
+        if (auto moved = moved_path(file->path, from, to))
+            out.push_back(catalog::ops::Relink{id, photo->file_name, catalog::model::Source::file(*moved), std::nullopt});
+    }
+    for (auto& op : catalog::folders::folder_records_follow(catalog, from, to)) out.push_back(std::move(op));
+    return out;
+}
+
+std::expected<std::size_t, std::string> move_folder(Session& session, const std::string& old_path,
+                                                    const std::string& new_path) {
+    const auto from = lexical_path(old_path), to = lexical_path(new_path);
+    auto& disk = *session.files;
+    if (!disk.is_dir(from)) return std::unexpected(from + " is not a folder");
+    if (session.library.storage && session.library.storage->persistent) {
+        const auto library_folder = lexical_path(session.library.storage->folder.string());
+        if (overlap(library_folder, from) || overlap(canonical_or_plain(library_folder), canonical_or_plain(from)))
+            return std::unexpected(std::string("the library's own folders can't be moved here"));
+    }
+    if (auto repaired = session.repair_sidecars_with(disk); !repaired)
+        return std::unexpected(repaired.error().message());
+    auto intent = session.note_folder_move(disk, from, to);
+    if (!intent) return std::unexpected(intent.error().message());
+    if (auto failed = rename_folder_on_disk(disk, from, to)) {
+        session.finish_file_moves(*intent, true);
+        return std::unexpected(std::move(*failed));
+    }
+    const std::vector<rename::FileMove> folders{{from, to}};
+    session.settle_file_moves(folders);
+    auto follow = folder_follow_ops(session.library.catalog, from, to);
+    const auto relinked = static_cast<std::size_t>(std::count_if(follow.begin(), follow.end(), [](const catalog::Op& op) {
+        return std::holds_alternative<catalog::ops::Relink>(op.value);
+    }));
+    const auto name = fs::path(to).filename().string();
+    const auto label = parent_of(from) == parent_of(to) ? fmt::format("Rename Folder to \u201c{}\u201d", name)
+                                                        : fmt::format("Move Folder \u201c{}\u201d", name);
+    session.file_stage("commit");
+    auto committed = session.commit_with_folder(label, catalog::Op(catalog::ops::Batch{std::move(follow)}),
+                                                FolderMove{to, from});
+    if (!committed) {
+        auto text = committed.error().message();
+        if (auto back = rename_folder_on_disk(disk, to, from)) {
+            text += "; moving it back failed too: " + *back;
+        } else {
+            session.finish_file_moves(*intent, true);
+        }
+        return std::unexpected(std::move(text));
+    }
+    session.finish_file_moves(*intent, false);
+    follow_folder(session, from, to);
+    return relinked;
 }
 
 std::vector<fs::path> photo_files_in(const fs::path& folder) {

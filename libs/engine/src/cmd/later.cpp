@@ -22,10 +22,6 @@ constexpr std::string_view PRINT[] = {
     "print.layout.newPage", "print.layout.clear", "print.exportPdf", "print.template.list", "print.template.save",
     "print.template.apply", "print.template.delete",
 };
-constexpr std::string_view BROWSE[] = {
-    "folder.rename", "folder.move", "folder.create", "photo.moveToFolder", "library.browse", "library.forgetLocal",
-    "photo.addToLibrary",
-};
 constexpr std::string_view MISSING[] = {
     "library.missing", "photo.relink", "library.findMissing",
 };
@@ -65,7 +61,6 @@ std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }
-std::vector<CommandSpec> browse() { return ids_only(BROWSE); }
 std::vector<CommandSpec> missing() { return ids_only(MISSING); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "later.h"
+#include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/cmd/color.h"
 #include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/cmd/cull.h"
@@ -32,7 +33,7 @@ std::vector<CommandSpec> build_table() {
              cull::specs,           convert::specs,       convert::edit_specs, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,
-             later::browse,         later::missing,       recheck::specs,      sync::specs,
+             browse::specs,         later::missing,       recheck::specs,      sync::specs,
              metadata::specs,       later::geocode,       filters::specs,      later::denoise,
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
              activity::specs,       trash::specs,

@@ -148,6 +148,7 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     installed.journal.emplace(std::move(opened->journal));
     installed.lock = std::move(lock);
     library.storage = std::move(installed);
+    reconcile_file_moves();
 
     if (library.prefs.forget_local_days != 0) {
         auto forgot = forget_local(false, library.prefs.forget_local_days);
@@ -168,6 +169,7 @@ std::expected<void, EngineError> Session::persist() {
     if (!library.storage || !library.storage->journal) return {};
     auto& lib = *library.storage;
     if (!library.queued.empty()) {
+        if (!lib.intents.empty()) file_stage("append");
         if (auto appended = lib.journal->append(library.queued); !appended) {
             auto message = appended.error().message();
             log_error(fmt::format("library: {} change(s) not written to disk: {}", library.queued.size(), message));
@@ -182,6 +184,10 @@ std::expected<void, EngineError> Session::persist() {
         lib.last_error.reset();
         library.queued.clear();
     }
+    // The moves whose catalog changes are now written need no reconciling any more.
+    if (std::erase_if(lib.intents, [](const rename::IntentEntry& e) { return e.done; }) > 0)
+        if (auto written = rename::write_intent(lib.folder, lib.intents); !written)
+            log_error(fmt::format("library: {}", written.error().message()));
     library::poll_compaction(lib);
     if (lib.journal->snapshot_due() && !library.interaction) {
         if (auto started = lib.journal->snapshot_in_background(library.catalog); !started) {

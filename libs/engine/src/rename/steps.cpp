@@ -58,6 +58,31 @@ std::optional<catalog::Op> set_file_op_of(catalog::model::PhotoId id,
     return found->second;
 }
 
+namespace {
+
+template <class F>
+void each_set_file(const catalog::Op& op, F&& f) {
+    if (const auto* batch = std::get_if<catalog::ops::Batch>(&op.value)) {
+        for (const auto& member : batch->ops) each_set_file(member, f);
+        return;
+    }
+    if (std::holds_alternative<catalog::ops::SetFile>(op.value)) f(op);
+}
+
+}  // namespace
+
+void set_file_ops_to(const catalog::Op& op, const std::set<std::string>& paths, std::vector<catalog::Op>& out) {
+    std::vector<catalog::model::PhotoId> order;
+    std::map<catalog::model::PhotoId, catalog::Op> last;
+    each_set_file(op, [&](const catalog::Op& set) {
+        const auto id = std::get<catalog::ops::SetFile>(set.value).id;
+        if (!last.contains(id)) order.push_back(id);
+        last.insert_or_assign(id, set);
+    });
+    for (const auto id : order)
+        if (auto found = set_file_op_of(id, last, paths)) out.push_back(std::move(*found));
+}
+
 std::optional<FileMove> file_move_of(catalog::model::PhotoId id,
                                      const std::map<catalog::model::PhotoId, std::optional<std::string>>& new_paths,
                                      const catalog::Catalog& catalog, std::set<std::string>& used) {

@@ -101,9 +101,11 @@ std::expected<void, std::string> apply_repair(MoveFs& disk, std::vector<SidecarM
 std::expected<void, std::string> retry_sidecars_for_paths(MoveFs& disk, std::vector<SidecarMove>& moves,
                                                           std::span<const std::string> paths);
 
-// One planned rename or move of a photo's file.
+// One planned rename or move of a photo's file: its current and planned file names, and
+// for a photo with a file the current and planned paths.
 struct RenamePlan {
-    catalog::model::PhotoId from{};  // the photo
+    catalog::model::PhotoId id{};
+    std::string from, to;
     std::optional<std::string> from_path, to_path;
     friend bool operator==(const RenamePlan&, const RenamePlan&) = default;
 };

@@ -301,11 +301,54 @@ public:
     void show_undone(const UndoEntry& step);
     // The photo-file moves the operation's setFile operations imply.
     std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
-    // Points the catalog at the files that stayed at their new place; the failure's text
-    // and the inverses of what it applied.
-    std::pair<std::string, std::vector<catalog::Op>> follow_stuck(UndoEntry& step, const rename::BatchMoveError& error);
-    // Completes the sidecar moves still pending, also those held by undo and redo steps.
+    // Points the catalog at the files of the batch that stayed at their new place: with
+    // `commit_step` as an undo step of its own that keeps the failure's sidecar moves, else
+    // applied and journaled without one. The failure's text with what was done, and the
+    // inverses of what it applied (none with `commit_step`).
+    std::pair<std::string, std::vector<catalog::Op>> follow_stuck(const catalog::Op& batch,
+                                                                  const rename::BatchMoveError& error,
+                                                                  bool commit_step);
+    // Checks every recorded sidecar move against the disk, then carries them all out: the
+    // pending ones, then those of the undo steps and of the redo steps, oldest first.
     std::expected<void, EngineError> repair_sidecars_with(rename::MoveFs& disk);
+    // Before a sidecar is written at one of the paths: refused when a recorded move or
+    // retained packet there no longer matches the disk.
+    std::expected<void, EngineError> validate_sidecar_packets_for_paths(std::span<const std::string> paths);
+    // After the library wrote a sidecar: the retained packets of that file expect these bytes.
+    void note_sidecar_write(const std::string& path, std::string_view bytes);
+
+    // ---- renaming and moving photo files (file_moves/) ----
+    using PlanLabel = std::function<std::string(std::size_t)>;
+    // The plans of renaming the photos by the template, numbered from `start`.
+    std::vector<rename::RenamePlan> plan_rename(std::span<const PhotoId> ids, std::string_view name_template,
+                                                std::uint64_t start);
+    // Moves the planned files with their sidecars, then records the new names as one undo
+    // step labelled by the number of photos changed; answers that number.
+    std::expected<std::size_t, EngineError> apply_file_plans(rename::MoveFs& disk,
+                                                             std::span<const rename::RenamePlan> plans,
+                                                             const PlanLabel& label);
+    // The same labelled "Rename {n} Photo(s)".
+    std::expected<std::size_t, EngineError> apply_rename_with(rename::MoveFs& disk,
+                                                              std::span<const rename::RenamePlan> plans);
+    // Records the moves in "file-moves.pending" before any of them is made (nothing for an
+    // in-memory library); answers the record's entry, 0 for none.
+    std::expected<std::uint64_t, EngineError> note_file_moves(rename::MoveFs& disk,
+                                                              std::span<const rename::FileMove> moves);
+    std::expected<std::uint64_t, EngineError> note_folder_move(rename::MoveFs& disk, const std::string& from,
+                                                               const std::string& to);
+    // After moves: their folders synced, so that the record never outlives what it describes.
+    void settle_file_moves(std::span<const rename::FileMove> moves) const;
+    // The entry's catalog changes are queued (it leaves with the next written append), or
+    // nothing is left to reconcile (it leaves now).
+    void finish_file_moves(std::uint64_t entry, bool nothing_left);
+    // On opening: puts the catalog and the disk back in agreement from a leftover record.
+    void reconcile_file_moves();
+    // Called at the points where a crash must leave the library recoverable ("intent",
+    // "commit", "append"); empty in the program.
+    std::function<void(std::string_view)> file_stage_hook;
+    void file_stage(std::string_view stage) const {
+        if (file_stage_hook) file_stage_hook(stage);
+    }
     // The browsed folder and library folder follow a folder that moved.
     void follow_folder(const std::string& from, const std::string& to);
 

@@ -18,6 +18,7 @@
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/store.h"
+#include "zorva/engine/rename/intent.h"
 
 namespace zorva::engine {
 class Session;
@@ -58,6 +59,9 @@ struct Storage {
     std::optional<catalog::local::ForgetPlan> forgot_local;
     // Before this the per-frame persist does not try a failed append again.
     std::optional<std::chrono::steady_clock::time_point> retry_at;
+    // The file moves under way or waiting for their append, as "file-moves.pending" holds them.
+    std::vector<rename::IntentEntry> intents;
+    std::uint64_t next_intent = 1;
 
     bool protects(std::string_view name) const {
         return std::find(keep_unwritten.begin(), keep_unwritten.end(), name) != keep_unwritten.end();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zorva/base/siphash.h"
 #include "zorva/engine/file_calls.h"
@@ -40,6 +41,21 @@ public:
     // Whether the folder's listing holds exactly this name, letter case included.
     virtual bool listed(const std::filesystem::path& path) = 0;
     virtual fsx::IoResult<PacketVersion> packet_version(const std::filesystem::path& path) = 0;
+
+    // ---- folders ----
+    // A folder, links followed.
+    virtual bool is_dir(const std::filesystem::path& path) = 0;
+    // The names in the folder, hidden ones included.
+    virtual fsx::IoResult<std::vector<std::string>> list(const std::filesystem::path& folder) = 0;
+    // The folder and its missing ancestors.
+    virtual fsx::IoResult<void> make_dirs(const std::filesystem::path& folder) = 0;
+    // Exactly this folder, refused when anything is there.
+    virtual fsx::IoResult<void> make_dir(const std::filesystem::path& folder) = 0;
+    virtual fsx::IoResult<void> remove_dir(const std::filesystem::path& folder) = 0;
+    // A folder renamed only when nothing is at the target; unsupported on some volumes.
+    virtual fsx::IoResult<void> rename_dir(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // The system's plain rename, for volumes without the exclusive one (callers check first).
+    virtual fsx::IoResult<void> rename_plain(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 // Paths equal component by component, "." components and doubled or trailing separators
@@ -71,6 +87,13 @@ public:
     bool same_content(const std::filesystem::path& a, const std::filesystem::path& b) override;
     bool listed(const std::filesystem::path& path) override;
     fsx::IoResult<PacketVersion> packet_version(const std::filesystem::path& path) override;
+    bool is_dir(const std::filesystem::path& path) override;
+    fsx::IoResult<std::vector<std::string>> list(const std::filesystem::path& folder) override;
+    fsx::IoResult<void> make_dirs(const std::filesystem::path& folder) override;
+    fsx::IoResult<void> make_dir(const std::filesystem::path& folder) override;
+    fsx::IoResult<void> remove_dir(const std::filesystem::path& folder) override;
+    fsx::IoResult<void> rename_dir(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    fsx::IoResult<void> rename_plain(const std::filesystem::path& from, const std::filesystem::path& to) override;
 
 private:
     // Copies the bytes into a new file at `to` (exclusive), synced and its pages dropped;

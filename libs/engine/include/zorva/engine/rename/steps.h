@@ -39,6 +39,10 @@ std::optional<catalog::Op> set_file_op_of(catalog::model::PhotoId id,
                                           const std::map<catalog::model::PhotoId, catalog::Op>& last_set_file,
                                           const std::set<std::string>& paths);
 
+// Appends to `out` the last file-setting operation of each photo in the operation (batches
+// opened), in the order the photos first appear, that points the photo at one of `paths`.
+void set_file_ops_to(const catalog::Op& op, const std::set<std::string>& paths, std::vector<catalog::Op>& out);
+
 // The photo's move to the new path recorded for it, unless it has no file, is there already,
 // or its old path already gave a move (added to `used`).
 std::optional<FileMove> file_move_of(catalog::model::PhotoId id,

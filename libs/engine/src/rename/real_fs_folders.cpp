@@ -1,0 +1,66 @@
+// The real disk's folder calls.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/rename/move_fs.h"
+
+namespace zorva::engine::rename {
+namespace {
+
+namespace fs = std::filesystem;
+using fsx::IoError;
+using fsx::IoKind;
+using fsx::IoResult;
+
+std::string folder_shown(const fs::path& path) { return base::to_valid_utf8(path.native()); }
+
+}  // namespace
+
+bool RealFs::is_dir(const fs::path& path) {
+    struct stat st {};
+    return calls_.stat(path, st, true) == 0 && S_ISDIR(st.st_mode);
+}
+
+IoResult<std::vector<std::string>> RealFs::list(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<std::string> out;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::unexpected(IoError::from_errno(ec.value(), folder_shown(folder)));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::unexpected(IoError::from_errno(ec.value(), folder_shown(folder)));
+        out.push_back(it->path().filename().string());
+    }
+    return out;
+}
+
+IoResult<void> RealFs::make_dirs(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(IoError::from_errno(ec.value()));
+    return {};
+}
+
+IoResult<void> RealFs::make_dir(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0777) != 0) return std::unexpected(IoError::from_errno(errno));
+    return {};
+}
+
+IoResult<void> RealFs::remove_dir(const fs::path& folder) {
+    if (::rmdir(folder.c_str()) != 0) return std::unexpected(IoError::from_errno(errno));
+    return {};
+}
+
+IoResult<void> RealFs::rename_dir(const fs::path& from, const fs::path& to) { return calls_.rename_no_replace(from, to); }
+
+IoResult<void> RealFs::rename_plain(const fs::path& from, const fs::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError::from_errno(errno));
+    return {};
+}
+
+}  // namespace zorva::engine::rename
