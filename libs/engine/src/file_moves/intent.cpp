@@ -53,14 +53,13 @@ std::optional<std::string> sidecar_at(const std::string& sidecar, const std::str
 // Whether the entry is there under exactly this spelling.
 bool present(rename::MoveFs& disk, const std::string& path) { return disk.exists(path) && disk.listed(path); }
 
-std::vector<std::string> hidden_of(const fs::path& folder, const std::string& prefix) {
+// The hidden entries of the folder whose names hold the marker.
+std::vector<std::string> hidden_of(rename::MoveFs& disk, const fs::path& folder, const std::string& marker) {
     std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto name = it->path().filename().string();
-        if (name.starts_with(prefix) || (name.starts_with(".") && name.find(prefix) != std::string::npos))
-            out.push_back(it->path().string());
-    }
+    auto names = disk.list(folder);
+    if (!names) return out;
+    for (const auto& name : *names)
+        if (name.starts_with(".") && name.find(marker) != std::string::npos) out.push_back((folder / name).string());
     return out;
 }
 
@@ -180,11 +179,11 @@ void Session::reconcile_file_moves() {
             // Hidden copies of an interrupted copy are never the only copy: the source stays
             // until the copy is complete under its real name.
             for (const auto& folder : folders)
-                for (const auto& left : hidden_of(folder, partial))
-                    if (fs::path(left).filename().string().find(partial) != std::string::npos) fs::remove(left, ec);
+                for (const auto& left : hidden_of(disk, folder, partial))
+                    if (!disk.remove_file(left)) warn(fmt::format("{} could not be removed; it was left as it is", left));
             // An item under a temporary name goes back to the name it had.
             for (const auto& folder : folders)
-                for (const auto& left : hidden_of(folder, rename_prefix)) {
+                for (const auto& left : hidden_of(disk, folder, rename_prefix)) {
                     if (!fs::path(left).filename().string().starts_with(rename_prefix)) continue;
                     std::string back = move.from;
                     if (!move.folder)
@@ -195,6 +194,18 @@ void Session::reconcile_file_moves() {
                         warn(fmt::format("{} could not be given its name {} back; it was left as it is", left, back));
                 }
             const bool at_from = present(disk, move.from), at_to = present(disk, move.to);
+            // Stopped between placing the new name and removing the old one: one file under two
+            // names, or a verified copy beside its original. The end the catalog knows stays.
+            if (at_from && at_to && !move.folder &&
+                (disk.same_file(move.from, move.to) || disk.same_content(move.from, move.to))) {
+                const bool catalog_at_to = std::any_of(move.photos.begin(), move.photos.end(), [&](auto id) {
+                    const auto* photo = library.catalog.find_photo(id);
+                    return photo && path_of(*photo) && rename::same_path(*path_of(*photo), move.to);
+                });
+                const auto& extra = catalog_at_to ? move.from : move.to;
+                if (!disk.remove_file(extra)) warn(fmt::format("{} could not be removed; it was left as it is", extra));
+                continue;
+            }
             if (at_from == at_to) {
                 warn(fmt::format("an interrupted move of {} to {} left {}; it was left as it is", move.from, move.to,
                                  at_from ? "something at both places" : "nothing at either place"));
@@ -207,7 +218,15 @@ void Session::reconcile_file_moves() {
             for (const auto& packet : move.packets) {
                 const auto here = sidecar_at(packet.path, move.from, now);
                 const auto there = sidecar_at(packet.path, move.from, was);
-                if (!here || !there || !present(disk, *there) || present(disk, *here)) continue;
+                if (!here || !there || !present(disk, *there)) continue;
+                if (present(disk, *here)) {
+                    // The sidecar arrived and the old one was about to go: it goes unless
+                    // another photo still has it.
+                    if (!disk.same_file(*here, *there) && disk.same_content(*here, *there) &&
+                        !disk.stem_sibling(*there) && !disk.remove_file(*there))
+                        warn(fmt::format("{} could not be removed; it was left as it is", *there));
+                    continue;
+                }
                 auto version = disk.packet_version(*there);
                 pending_sidecars.push_back({*there, *here,
                                             {{version ? std::optional(*version) : std::nullopt, *there}},

@@ -231,6 +231,7 @@ std::expected<void, MoveError> move_file_with(MoveFs& disk, const std::string& f
 }
 
 std::expected<void, BatchMoveError> move_all(MoveFs& disk, std::span<const FileMove> moves) {
+    const MoveBatch batch(disk);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         auto moved = move_file_with(disk, moves[i].first, moves[i].second);
         if (moved) continue;

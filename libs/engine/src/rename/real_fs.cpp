@@ -176,6 +176,15 @@ IoResult<void> RealFs::rename_no_replace(const fs::path& from, const fs::path& t
         if (auto checked = fsx::c_path(*p); !checked) return fail(std::move(checked.error()));
     if (exists(to)) return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to))));
 
+    if (batch_folders_) {
+        if (auto renamed = calls_.rename_no_replace(from, to); renamed) {
+            batch_folders_->insert(folder_of(to));
+            batch_folders_->insert(folder_of(from));
+            return {};
+        } else if (renamed.error().reason() != IoKind::Unsupported && renamed.error().reason() != IoKind::CrossesDevices) {
+            return renamed;
+        }
+    }
     if (calls_.link(from, to) == 0) return finish_move(from, to);
     const int link_err = errno;
     if (link_err == EEXIST) return fail(call_error(link_err, to, "link"));

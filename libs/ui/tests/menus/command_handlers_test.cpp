@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string, std::less<>> WAITING = {
     {"photo.rename", "renaming photo files"},
     {"photo.editExternal", "edit copies for an external editor"},
-    {"photo.moveToFolder", "file moves with sidecars"},
     {"library.findMissing", "missing photos and relinking"},
     {"photo.relink", "missing photos and relinking"},
     {"library.emptyRecentlyDeleted", "emptying Recently Deleted"},

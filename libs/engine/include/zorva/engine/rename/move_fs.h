@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,23 @@ public:
     virtual fsx::IoResult<void> rename_dir(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     // The system's plain rename, for volumes without the exclusive one (callers check first).
     virtual fsx::IoResult<void> rename_plain(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+    // While a batch of moves runs, a real disk may sync the folders it changed once at the
+    // end instead of after every move; ending the batch syncs them.
+    virtual void begin_batch() {}
+    virtual void end_batch() {}
+};
+
+// A batch of moves for the life of the object.
+class MoveBatch {
+public:
+    explicit MoveBatch(MoveFs& disk) : disk_(disk) { disk_.begin_batch(); }
+    ~MoveBatch() { disk_.end_batch(); }
+    MoveBatch(const MoveBatch&) = delete;
+    MoveBatch& operator=(const MoveBatch&) = delete;
+
+private:
+    MoveFs& disk_;
 };
 
 // Paths equal component by component, "." components and doubled or trailing separators
@@ -94,6 +112,10 @@ public:
     fsx::IoResult<void> remove_dir(const std::filesystem::path& folder) override;
     fsx::IoResult<void> rename_dir(const std::filesystem::path& from, const std::filesystem::path& to) override;
     fsx::IoResult<void> rename_plain(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    // In a batch an exclusive rename goes first (the file is under one of its names at any
+    // moment), and folder syncs wait for the end.
+    void begin_batch() override;
+    void end_batch() override;
 
 private:
     // Copies the bytes into a new file at `to` (exclusive), synced and its pages dropped;
@@ -103,6 +125,7 @@ private:
     fsx::IoResult<void> finish_move(const std::filesystem::path& from, const std::filesystem::path& to);
 
     FileCalls calls_;
+    std::optional<std::set<std::filesystem::path>> batch_folders_;  // while a batch runs
 };
 
 }  // namespace zorva::engine::rename
