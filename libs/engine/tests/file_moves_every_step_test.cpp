@@ -116,16 +116,16 @@ TEST(FileMovesEveryStep, AFileAppearingAtTheTargetIsNeverReplaced) {
 
 // ---- crashes: a child process runs the step and kills itself ----
 
-std::string env_or(const char* name) {
+std::string crash_env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
 
 TEST(FileMovesEveryStep, DISABLED_CrashChild) {
-    const Places at{env_or("ZORVA_CRASH_ROOT"), env_or("ZORVA_CRASH_OTHER")};
-    const auto scenario = env_or("ZORVA_CRASH_SCENARIO"), phase = env_or("ZORVA_CRASH_PHASE");
-    const auto stage = env_or("ZORVA_CRASH_STAGE");
-    const int kill_at = std::atoi(env_or("ZORVA_CRASH_AT").c_str());
+    const Places at{crash_env("ZORVA_CRASH_ROOT"), crash_env("ZORVA_CRASH_OTHER")};
+    const auto scenario = crash_env("ZORVA_CRASH_SCENARIO"), phase = crash_env("ZORVA_CRASH_PHASE");
+    const auto stage = crash_env("ZORVA_CRASH_STAGE");
+    const int kill_at = std::atoi(crash_env("ZORVA_CRASH_AT").c_str());
     Session s;
     ASSERT_TRUE(s.open_library(at.lib(), false));
     auto counting = std::make_unique<CountingFs>();

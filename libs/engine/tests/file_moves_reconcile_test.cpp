@@ -20,7 +20,7 @@ namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
 using zorva_test::FoldingDisk;
 
-std::string pid_text() { return std::to_string(::getpid()); }
+std::string leftover_pid() { return std::to_string(::getpid()); }
 
 // A library holding photo 1 at /p/IMG.jpg (and photo 2 at /p/day/2.jpg), left with a record of
 // moves; the next opening runs against a disk in memory.
@@ -58,7 +58,7 @@ struct Leftover {
     }
 };
 
-rn::IntentMove file_move(std::string from, std::string to) {
+rn::IntentMove leftover_move(std::string from, std::string to) {
     return {{zm::PhotoId{1}}, std::move(from), std::move(to), std::nullopt, {}, false};
 }
 
@@ -71,36 +71,36 @@ TEST(FileMovesReconcile, TheNextOpeningPutsCatalogAndDiskInAgreement) {
         std::string path;                                        // where photo 1 points
         std::vector<std::string> warnings;
     };
-    const auto temporary = "/p/.bn-rename-" + pid_text() + "-0";
-    auto with_temporary = file_move("/p/IMG.jpg", "/p/img.jpg");
+    const auto temporary = "/p/.bn-rename-" + leftover_pid() + "-0";
+    auto with_temporary = leftover_move("/p/IMG.jpg", "/p/img.jpg");
     with_temporary.temporary = temporary;
     auto folder = rn::IntentMove{{zm::PhotoId{2}}, "/p/day", "/q/day", std::nullopt, {}, true};
     const Case cases[] = {
-        {"OnlyAtTheNewPlace", file_move("/p/IMG.jpg", "/q/IMG.jpg"), {{"/q/IMG.jpg", "one"}}, {"/q/IMG.jpg"},
+        {"OnlyAtTheNewPlace", leftover_move("/p/IMG.jpg", "/q/IMG.jpg"), {{"/q/IMG.jpg", "one"}}, {"/q/IMG.jpg"},
          "/q/IMG.jpg", {}},
-        {"StillAtTheOldPlace", file_move("/p/IMG.jpg", "/q/IMG.jpg"), {{"/p/IMG.jpg", "one"}}, {"/p/IMG.jpg"},
+        {"StillAtTheOldPlace", leftover_move("/p/IMG.jpg", "/q/IMG.jpg"), {{"/p/IMG.jpg", "one"}}, {"/p/IMG.jpg"},
          "/p/IMG.jpg", {}},
         {"UnderItsTemporaryName", with_temporary, {{temporary, "one"}}, {"/p/IMG.jpg"}, "/p/IMG.jpg", {}},
         {"AHalfMadeCopyGoes",
-         file_move("/p/IMG.jpg", "/q/IMG.jpg"),
-         {{"/p/IMG.jpg", "one"}, {"/q/.IMG.jpg.bn-partial-" + pid_text() + "-0", "on"}},
+         leftover_move("/p/IMG.jpg", "/q/IMG.jpg"),
+         {{"/p/IMG.jpg", "one"}, {"/q/.IMG.jpg.bn-partial-" + leftover_pid() + "-0", "on"}},
          {"/p/IMG.jpg"},
          "/p/IMG.jpg",
          {}},
         {"ACompleteCopyBesideItsOriginalGoes",
-         file_move("/p/IMG.jpg", "/q/IMG.jpg"),
+         leftover_move("/p/IMG.jpg", "/q/IMG.jpg"),
          {{"/p/IMG.jpg", "one"}, {"/q/IMG.jpg", "one"}},
          {"/p/IMG.jpg"},
          "/p/IMG.jpg",
          {}},
         {"TwoDifferentFilesStay",
-         file_move("/p/IMG.jpg", "/q/IMG.jpg"),
+         leftover_move("/p/IMG.jpg", "/q/IMG.jpg"),
          {{"/p/IMG.jpg", "one"}, {"/q/IMG.jpg", "another"}},
          {"/p/IMG.jpg", "/q/IMG.jpg"},
          "/p/IMG.jpg",
          {"an interrupted move of /p/IMG.jpg to /q/IMG.jpg left something at both places; it was left as it is"}},
         {"NothingAtEitherPlace",
-         file_move("/p/IMG.jpg", "/q/IMG.jpg"),
+         leftover_move("/p/IMG.jpg", "/q/IMG.jpg"),
          {},
          {},
          "/p/IMG.jpg",
@@ -127,7 +127,7 @@ TEST(FileMovesReconcile, TheNextOpeningPutsCatalogAndDiskInAgreement) {
 }
 
 TEST(FileMovesReconcile, SidecarsLeftBehindBecomePendingMoves) {
-    auto move = file_move("/p/IMG.jpg", "/q/IMG.jpg");
+    auto move = leftover_move("/p/IMG.jpg", "/q/IMG.jpg");
     move.packets = {{std::nullopt, "/p/IMG.xmp"}, {std::nullopt, "/p/IMG.jpg.xmp"}};
     Leftover l({move});
     l.disk->put("/q/IMG.jpg", "one");
@@ -162,6 +162,7 @@ TEST(FileMovesReconcile, TheRecordLastsFromBeforeTheMoveUntilTheAppend) {
     EXPECT_EQ(seen, (std::vector<std::string>{"intent without", "commit with the record", "append with the record"}));
     EXPECT_FALSE(fs::exists(temp / "lib" / rn::INTENT_FILE));
     EXPECT_TRUE(fs::exists(temp / "p/b.jpg"));
+    EXPECT_TRUE(s.check_write_target((temp / "lib" / rn::INTENT_FILE).string())) << "no writer may take its place";
 
     Session memory;  // a library in memory writes no record
     ASSERT_TRUE(memory.apply_system(zo::AddPhoto{zm::Photo::create(

@@ -18,7 +18,7 @@ namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
 using zorva_test::FoldingDisk;
 
-zm::Photo at(std::uint64_t id, const std::string& path) {
+zm::Photo plan_case_photo(std::uint64_t id, const std::string& path) {
     return zm::Photo::create(zm::PhotoId{id}, zm::Source::file(path), path.substr(path.rfind('/') + 1), "JPG", 60, 40,
                              "2026-09-28T09:30:00");
 }
@@ -35,7 +35,7 @@ struct PlanCase {
         std::uint64_t id = 1;
         for (const auto& p : paths) {
             disk->put(p, "photo " + p);
-            EXPECT_TRUE(s.library.catalog.apply(zo::AddPhoto{at(id++, p)}));
+            EXPECT_TRUE(s.library.catalog.apply(zo::AddPhoto{plan_case_photo(id++, p)}));
         }
     }
     std::vector<zm::PhotoId> all() const {
@@ -70,7 +70,7 @@ TEST(ApplyFilePlans, LabelsCountThePhotosWhoseRecordChanged) {
         PlanCase c({"/a/IMG_1.jpg"});
         c.disk->put("/a/IMG_1.xmp", "sidecar");
         if (k.copy) {
-            auto copy = at(2, "/a/IMG_1.jpg");
+            auto copy = plan_case_photo(2, "/a/IMG_1.jpg");
             copy.copy_of = zm::PhotoId{1};
             ASSERT_TRUE(c.s.library.catalog.apply(zo::AddPhoto{copy}));
         }

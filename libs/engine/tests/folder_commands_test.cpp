@@ -24,7 +24,7 @@ using nlohmann::json;
 using zorva::engine::Session;
 using zorva_test::FoldingDisk;
 
-zm::Photo photo_in(std::uint64_t id, const std::string& path) {
+zm::Photo folder_photo(std::uint64_t id, const std::string& path) {
     return zm::Photo::create(zm::PhotoId{id}, zm::Source::file(path), fs::path(path).filename().string(), "JPG", 60,
                              40, "2026-09-28T09:30:00");
 }
@@ -47,7 +47,7 @@ struct Folders {
         add(2, "/r/Trip/day/2.jpg");
     }
     void add(std::uint64_t id, const std::string& path) {
-        EXPECT_TRUE(s.library.catalog.apply(zo::AddPhoto{photo_in(id, path)}));
+        EXPECT_TRUE(s.library.catalog.apply(zo::AddPhoto{folder_photo(id, path)}));
     }
     std::string path_of(std::uint64_t id) const {
         return s.library.catalog.find_photo(zm::PhotoId{id})->source.as_file()->path;
@@ -220,7 +220,7 @@ TEST(MoveToFolder, RefusalsAndWhatIsSkipped) {
          "photos first or choose another folder"},
         {"LocalPhoto",
          [](Folders& f) {
-             auto p = photo_in(3, "/r/Trip/3.jpg");
+             auto p = folder_photo(3, "/r/Trip/3.jpg");
              p.local = true;
              f.disk->put("/r/Trip/3.jpg", "local");
              ASSERT_TRUE(f.s.library.catalog.apply(zo::AddPhoto{p}));
@@ -254,7 +254,7 @@ TEST(MoveToFolder, RefusalsAndWhatIsSkipped) {
 
 TEST(MoveToFolder, AVirtualCopyFollowsItsMasterWithOneFileMoved) {
     Folders f;
-    auto copy = photo_in(3, "/r/Trip/1.jpg");
+    auto copy = folder_photo(3, "/r/Trip/1.jpg");
     copy.copy_of = zm::PhotoId{1};
     ASSERT_TRUE(f.s.library.catalog.apply(zo::AddPhoto{copy}));
     f.s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};

@@ -26,15 +26,15 @@ zm::Photo plan_photo(std::uint64_t id, std::optional<std::string> path, std::str
                              40, "2026-09-28T09:30:00");
 }
 
-std::vector<zorva::catalog::PhotoPtr> shared(std::vector<zm::Photo> photos) {
+std::vector<zorva::catalog::PhotoPtr> plan_photo_ptrs(std::vector<zm::Photo> photos) {
     std::vector<zorva::catalog::PhotoPtr> out;
     for (auto& p : photos) out.push_back(std::make_shared<const zm::Photo>(std::move(p)));
     return out;
 }
 
 // Plans over a disk that ignores letter case.
-std::vector<std::string> planned(FoldingDisk& disk, std::vector<zm::Photo> photos, const char* name_template) {
-    const auto list = shared(std::move(photos));
+std::vector<std::string> planned_names(FoldingDisk& disk, std::vector<zm::Photo> photos, const char* name_template) {
+    const auto list = plan_photo_ptrs(std::move(photos));
     const auto plans = rn::plan_rename_core(
         list, name_template, 1, [&](const fs::path& p) { return disk.exists(p); },
         [&](const fs::path& a, const fs::path& b) { return disk.same_file(a, b); });
@@ -111,14 +111,14 @@ TEST(RenamePlans, CollisionsOfNamesAndSidecars) {
     for (const auto& c : cases) {
         FoldingDisk disk;
         for (const auto& [path, bytes] : c.disk) disk.put(path, bytes);
-        EXPECT_EQ(planned(disk, c.photos, c.name_template), c.want) << c.name;
+        EXPECT_EQ(planned_names(disk, c.photos, c.name_template), c.want) << c.name;
     }
 }
 
 TEST(RenamePlans, PlansCarryPathsAndPlanningChangesNothing) {
     FoldingDisk disk;
     disk.put("/a/IMG_1.CR3", "raw");
-    const auto list = shared({plan_photo(1, "/a/IMG_1.CR3"), plan_photo(2, std::nullopt, "demo.jpg")});
+    const auto list = plan_photo_ptrs({plan_photo(1, "/a/IMG_1.CR3"), plan_photo(2, std::nullopt, "demo.jpg")});
     const auto plans = rn::plan_rename_core(
         list, "X", 1, [&](const fs::path& p) { return disk.exists(p); },
         [&](const fs::path& a, const fs::path& b) { return disk.same_file(a, b); });
@@ -148,7 +148,7 @@ TEST(RenamePlans, ThePhotosOfTheIdsEachFileOnce) {
 TEST(RenamePlans, SequenceNumbersFollowTheListFromTheStart) {
     FoldingDisk disk;
     for (const char* p : {"/a/p.jpg", "/a/q.jpg"}) disk.put(p, p);
-    const auto list = shared({plan_photo(1, "/a/p.jpg"), plan_photo(2, "/a/q.jpg")});
+    const auto list = plan_photo_ptrs({plan_photo(1, "/a/p.jpg"), plan_photo(2, "/a/q.jpg")});
     const auto plans = rn::plan_rename_core(
         list, "shot_{seq:3}", 41, [&](const fs::path& p) { return disk.exists(p); },
         [&](const fs::path& a, const fs::path& b) { return disk.same_file(a, b); });

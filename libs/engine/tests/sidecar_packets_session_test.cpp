@@ -12,7 +12,7 @@ namespace {
 namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
 
-std::string slurp(const std::string& path) {
+std::string retained_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream out;
     out << in.rdbuf();
@@ -59,7 +59,7 @@ TEST(SidecarPackets, TheLibrarysOwnWriteIsExpectedAForeignOneIsNot) {
         EXPECT_EQ(checked.error().message(), want) << c.name;
         ASSERT_FALSE(repaired) << c.name;
         EXPECT_EQ(repaired.error().message(), want) << c.name;
-        EXPECT_EQ(slurp(r.kept), bytes) << c.name << ": nothing moved";
+        EXPECT_EQ(retained_bytes(r.kept), bytes) << c.name << ": nothing moved";
         EXPECT_EQ(r.s.pending_sidecars.size(), 1u) << c.name;
     }
 }

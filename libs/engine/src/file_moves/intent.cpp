@@ -35,7 +35,8 @@ std::vector<rename::RetainedPacket> packets_beside(rename::MoveFs& disk, const s
     std::vector<rename::RetainedPacket> out;
     for (const auto& candidate : {fs::path(p).replace_extension("xmp"), fs::path(p).replace_extension("XMP"),
                                   fs::path(photo + ".xmp"), fs::path(photo + ".XMP")}) {
-        if (!disk.is_file(candidate) || !disk.listed(candidate)) continue;
+        // An upper-case name counts only as listed (a volume that ignores case finds both).
+        if (!disk.is_file(candidate) || (candidate.extension() == ".XMP" && !disk.listed(candidate))) continue;
         auto version = disk.packet_version(candidate);
         out.push_back({version ? std::optional(*version) : std::nullopt, candidate.string()});
     }
