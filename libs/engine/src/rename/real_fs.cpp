@@ -172,14 +172,18 @@ IoResult<void> RealFs::finish_move(const fs::path& from, const fs::path& to) {
 }
 
 IoResult<void> RealFs::rename_no_replace(const fs::path& from, const fs::path& to) {
+    auto renamed = rename_now(from, to);
+    if (renamed) batch_changed(&from, &to);
+    return renamed;
+}
+
+IoResult<void> RealFs::rename_now(const fs::path& from, const fs::path& to) {
     for (const auto* p : {&from, &to})
         if (auto checked = fsx::c_path(*p); !checked) return fail(std::move(checked.error()));
     if (exists(to)) return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to))));
 
-    if (batch_folders_) {
+    if (batch_) {
         if (auto renamed = calls_.rename_no_replace(from, to); renamed) {
-            batch_folders_->insert(folder_of(to));
-            batch_folders_->insert(folder_of(from));
             return {};
         } else if (renamed.error().reason() != IoKind::Unsupported && renamed.error().reason() != IoKind::CrossesDevices) {
             return renamed;
@@ -244,10 +248,12 @@ IoResult<void> RealFs::copy_no_replace(const fs::path& from, const fs::path& to)
 
 IoResult<void> RealFs::remove_file(const fs::path& path) {
     if (calls_.unlink(path) != 0) return fail(call_error(errno, path, "remove"));
+    batch_changed(&path, nullptr);
     return {};
 }
 
 std::optional<std::string> RealFs::stem_sibling(const fs::path& sidecar) {
+    if (batch_) return batch_sibling(sidecar);
     return import_move::sibling_photo(sidecar, calls_);
 }
 

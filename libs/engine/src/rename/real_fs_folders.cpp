@@ -63,14 +63,4 @@ IoResult<void> RealFs::rename_plain(const fs::path& from, const fs::path& to) {
     return {};
 }
 
-void RealFs::begin_batch() {
-    if (!batch_folders_) batch_folders_.emplace();
-}
-
-void RealFs::end_batch() {
-    if (!batch_folders_) return;
-    for (const auto& folder : *batch_folders_) (void)sync_folder(calls_, folder);
-    batch_folders_.reset();
-}
-
 }  // namespace zorva::engine::rename

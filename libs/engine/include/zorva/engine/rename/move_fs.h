@@ -4,7 +4,9 @@
 // which never replaces an existing file.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,25 +45,34 @@ public:
     virtual bool listed(const std::filesystem::path& path) = 0;
     virtual fsx::IoResult<PacketVersion> packet_version(const std::filesystem::path& path) = 0;
 
-    // ---- folders ----
+    // ---- folders: a disk without them refuses them as unsupported ----
     // A folder, links followed.
-    virtual bool is_dir(const std::filesystem::path& path) = 0;
+    virtual bool is_dir(const std::filesystem::path&) { return false; }
     // The names in the folder, hidden ones included.
-    virtual fsx::IoResult<std::vector<std::string>> list(const std::filesystem::path& folder) = 0;
+    virtual fsx::IoResult<std::vector<std::string>> list(const std::filesystem::path&) { return no_folders(); }
     // The folder and its missing ancestors.
-    virtual fsx::IoResult<void> make_dirs(const std::filesystem::path& folder) = 0;
+    virtual fsx::IoResult<void> make_dirs(const std::filesystem::path&) { return no_folders(); }
     // Exactly this folder, refused when anything is there.
-    virtual fsx::IoResult<void> make_dir(const std::filesystem::path& folder) = 0;
-    virtual fsx::IoResult<void> remove_dir(const std::filesystem::path& folder) = 0;
+    virtual fsx::IoResult<void> make_dir(const std::filesystem::path&) { return no_folders(); }
+    virtual fsx::IoResult<void> remove_dir(const std::filesystem::path&) { return no_folders(); }
     // A folder renamed only when nothing is at the target; unsupported on some volumes.
-    virtual fsx::IoResult<void> rename_dir(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual fsx::IoResult<void> rename_dir(const std::filesystem::path&, const std::filesystem::path&) {
+        return no_folders();
+    }
     // The system's plain rename, for volumes without the exclusive one (callers check first).
-    virtual fsx::IoResult<void> rename_plain(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual fsx::IoResult<void> rename_plain(const std::filesystem::path&, const std::filesystem::path&) {
+        return no_folders();
+    }
 
     // While a batch of moves runs, a real disk may sync the folders it changed once at the
     // end instead of after every move; ending the batch syncs them.
     virtual void begin_batch() {}
     virtual void end_batch() {}
+
+private:
+    static std::unexpected<fsx::IoError> no_folders() {
+        return std::unexpected(fsx::IoError::make(fsx::IoKind::Unsupported, "this disk has no folder calls"));
+    }
 };
 
 // A batch of moves for the life of the object.
@@ -113,11 +124,20 @@ public:
     fsx::IoResult<void> rename_dir(const std::filesystem::path& from, const std::filesystem::path& to) override;
     fsx::IoResult<void> rename_plain(const std::filesystem::path& from, const std::filesystem::path& to) override;
     // In a batch an exclusive rename goes first (the file is under one of its names at any
-    // moment), and folder syncs wait for the end.
+    // moment), folder syncs wait for the end, and each folder's photos are listed once.
     void begin_batch() override;
     void end_batch() override;
 
 private:
+    struct Batch {
+        std::set<std::filesystem::path> folders;  // to sync at the end
+        // By folder: each photo's folded stem and name, kept current with the batch's changes.
+        std::map<std::filesystem::path, std::vector<std::pair<std::string, std::string>>> photos;
+    };
+    fsx::IoResult<void> rename_now(const std::filesystem::path& from, const std::filesystem::path& to);
+    std::optional<std::string> batch_sibling(const std::filesystem::path& sidecar);
+    void batch_changed(const std::filesystem::path* gone, const std::filesystem::path* made);
+
     // Copies the bytes into a new file at `to` (exclusive), synced and its pages dropped;
     // removes what it made on failure.
     fsx::IoResult<void> copy_bytes(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -125,7 +145,7 @@ private:
     fsx::IoResult<void> finish_move(const std::filesystem::path& from, const std::filesystem::path& to);
 
     FileCalls calls_;
-    std::optional<std::set<std::filesystem::path>> batch_folders_;  // while a batch runs
+    std::optional<Batch> batch_;  // while a batch runs
 };
 
 }  // namespace zorva::engine::rename
