@@ -51,7 +51,7 @@ raster::Rgba8Image picture() {
     return raster::Rgba8Image(SIDE, SIDE, std::move(pixels));
 }
 
-// The Part's first form: four floats a pixel for the whole picture.
+// The first form: four floats a pixel for the whole picture.
 raster::Rgba8Image whole_floats(raster::Rgba8Image image) {
     auto floats = raster::Image<raster::Rgba>::from_fn(image.width(), image.height(), [&](std::size_t x, std::size_t y) {
         const raster::Rgba8 p = image.at(x, y);
