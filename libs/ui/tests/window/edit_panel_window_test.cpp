@@ -24,15 +24,20 @@ namespace {
 namespace zm = catalog::model;
 using nlohmann::json;
 
-TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
+// An application whose one photo, a 600 x 400 JPEG, is active and selected.
+ZorvaApp one_photo_app(zm::Photo p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg",
+                                                        "JPG", 600, 400, "2026-01-02T03:04:05")) {
     engine::Session session;
-    auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg", "JPG", 600, 400,
-                               "2026-01-02T03:04:05");
     (void)session.library.catalog.apply(catalog::ops::AddPhoto{p});
-    session.library.view.active = zm::PhotoId{1};
-    session.library.view.selection = {zm::PhotoId{1}};
+    session.library.view.active = p.id;
+    session.library.view.selection = {p.id};
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
+    return app;
+}
+
+TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
+    ZorvaApp app = one_photo_app();
     app.state.open_sections = {"light", "effects"};
     ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", {{"vignette", {{"amount", -30}}}}}}));
 
@@ -77,17 +82,12 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
 // The Color section and the histogram: a drag of the relative Temp slider and a click on the
 // highlight clipping button, both through the window's own input.
 TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
-    engine::Session session;
     auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg", "JPG", 600, 400,
                                "2026-01-02T03:04:05");
     p.meta.iso = 400;
     p.meta.aperture = 5.6f;
     p.meta.shutter = "1/125";
-    (void)session.library.catalog.apply(catalog::ops::AddPhoto{p});
-    session.library.view.active = zm::PhotoId{1};
-    session.library.view.selection = {zm::PhotoId{1}};
-    ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    ZorvaApp app = one_photo_app(std::move(p));
     app.state.open_sections = {"color"};
     // The main picture's histogram: a gradient with a few in a hundred at white.
     std::vector<raster::Rgba8> px;
@@ -149,14 +149,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
 // The curve editor and a grading wheel: a point dragged on the master curve and the shadows
 // wheel dragged, both through the window's own input, each one undo step.
 TEST(EditPanelWindow, CurvePointAndWheelDrags) {
-    engine::Session session;
-    auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/nowhere/1.jpg"), "1.jpg", "JPG", 600, 400,
-                               "2026-01-02T03:04:05");
-    (void)session.library.catalog.apply(catalog::ops::AddPhoto{p});
-    session.library.view.active = zm::PhotoId{1};
-    session.library.view.selection = {zm::PhotoId{1}};
-    ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    ZorvaApp app = one_photo_app();
     app.state.open_sections = {"light"};
     app.state.open_flyouts = {"curve", "grading"};
     app.state.curve_channel = "master";

@@ -78,14 +78,16 @@ Outcome apply_effect(Session& s, const Json& params) {
     if (const auto photos = str_param(params, "photos"); photos && *photos == "selected")
         for (const PhotoId id : s.selected()) {
             if (id == *active || !s.library.catalog.find_photo(id)) continue;
-            ds::DevelopSettings other = settings_of(s, id);
-            bool touched = false;
+            const auto named = [&](const ds::Mask& m) {
+                return std::ranges::any_of(names, [&](const std::string& n) { return same_text(n, m.name); });
+            };
+            // Only a photo with such a mask is copied: a large selection mostly has none.
+            const auto current = s.develop_of(id);
+            if (!current || std::ranges::none_of((**current).masks, named)) continue;
+            ds::DevelopSettings other(**current);
             for (auto& m : other.masks)
-                if (std::ranges::any_of(names, [&](const std::string& n) { return same_text(n, m.name); })) {
-                    put_on(m, effect);
-                    touched = true;
-                }
-            if (touched) others.emplace_back(id, std::move(other));
+                if (named(m)) put_on(m, effect);
+            others.emplace_back(id, std::move(other));
         }
 
     if (!others.empty()) {

@@ -53,7 +53,7 @@ Outcome set_group(Session& s, const Json& params) {
     auto& effects = s.library.prefs.mask_effects;
     if (!group.empty()) {
         const auto spelled = std::ranges::find_if(effects, [&](const MaskEffect& e) {
-            return !e.group.empty() && e.group.size() == group.size() && same_name(group, e.group);
+            return same_text(group, e.group);
         });
         if (spelled != effects.end()) group = spelled->group;
     }
