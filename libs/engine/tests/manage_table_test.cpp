@@ -52,12 +52,11 @@ TEST(ManageTable, RowsAsGivenInTheirOrder) {
         EXPECT_FALSE(spec.by_ids);
         EXPECT_EQ(first[static_cast<std::ptrdiff_t>(i)].id, spec.id);
     }
-    // The rename rows wait for their feature.
+    // Every row runs through the table, the active photo standing for the selection.
     Session s;
     samples::add(s, samples::photo(1));
     s.library.view.active = samples::zm::PhotoId{1};
-    EXPECT_EQ(s.execute("photo.rename", {{"template", "{name}"}}).error().message(),
-              "command `photo.rename` is not available right now: not implemented yet");
+    EXPECT_TRUE(s.execute("photo.renamePreview", {{"template", "{name}"}}));
     EXPECT_TRUE(s.execute("label.names", json::object()));
 }
 

@@ -26,9 +26,9 @@ std::vector<CommandSpec> specs() {
             "{} \u2192 {tokens: [{tag, aliases, meaning, example}], dateDirectives: [{directive, meaning}], notes: "
             "[..], sample} \u2014 the file-name template tags shared by photo.rename, library.import (rename) and "
             "app.export (naming); examples are for a sample photo",
-            always, nullptr, false),
-        row("photo.renamePreview", "Rename Preview", RENAME_PARAMS, has_selection, nullptr, false),
-        row("photo.rename", "Rename Photos", RENAME_PARAMS, has_selection, nullptr, true),
+            always, rename_tokens, false),
+        row("photo.renamePreview", "Rename Preview", RENAME_PARAMS, has_selection, rename_preview, false),
+        row("photo.rename", "Rename Photos", RENAME_PARAMS, has_selection, rename_photos, true),
         row("photo.setCaptureTime", "Edit Capture Time",
             "{ids?, time?: `2026-09-30T14:05:00` (the active photo gets it, the others shift by the same amount), "
             "each?: bool (every photo gets `time`), shift?: seconds, hours?: time-zone shift in hours} \u2192 "
