@@ -126,7 +126,9 @@ TEST(FileMovesReconcile, TheNextOpeningPutsCatalogAndDiskInAgreement) {
     }
 }
 
-TEST(FileMovesReconcile, SidecarsLeftBehindBecomePendingMoves) {
+// A sidecar left behind joins its photo at the opening itself: a move kept in memory only
+// would be forgotten when the library closes before the next move.
+TEST(FileMovesReconcile, SidecarsLeftBehindJoinTheirPhotosAtOnce) {
     auto move = leftover_move("/p/IMG.jpg", "/q/IMG.jpg");
     move.packets = {{std::nullopt, "/p/IMG.xmp"}, {std::nullopt, "/p/IMG.jpg.xmp"}};
     Leftover l({move});
@@ -135,11 +137,9 @@ TEST(FileMovesReconcile, SidecarsLeftBehindBecomePendingMoves) {
     l.disk->put("/q/IMG.jpg.xmp", "full, already moved");
     EXPECT_TRUE(l.open().empty());
     EXPECT_EQ(l.path_of(1), "/q/IMG.jpg");
-    ASSERT_EQ(l.s.pending_sidecars.size(), 1u);
-    EXPECT_EQ(l.s.pending_sidecars[0].from, "/p/IMG.xmp");
-    EXPECT_EQ(l.s.pending_sidecars[0].to, "/q/IMG.xmp");
-    ASSERT_TRUE(l.s.repair_sidecars_with(*l.s.files));
+    EXPECT_TRUE(l.s.pending_sidecars.empty());
     EXPECT_TRUE(l.disk->listed("/q/IMG.xmp"));
+    EXPECT_FALSE(l.disk->exists("/p/IMG.xmp"));
 }
 
 TEST(FileMovesReconcile, TheRecordLastsFromBeforeTheMoveUntilTheAppend) {

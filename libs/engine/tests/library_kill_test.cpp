@@ -241,4 +241,84 @@ TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+// "photo.rename" of 20 photos with sidecars in a library on disk, killed at random moments:
+// on reopening every photo's recorded path holds its own bytes with its sidecar beside it,
+// and no file is lost or doubled.
+TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
+    constexpr std::uint64_t RENAMED = 20;
+    zorva_test::TempDir tmp;
+    const auto folder = tmp / "Library";
+    const auto shoot = tmp / "Shoot";
+    fs::create_directories(shoot);
+    const auto raw_bytes = [](std::uint64_t id) { return "raw bytes of photo " + std::to_string(id); };
+    const auto xmp_bytes = [](std::uint64_t id) { return "<x:xmpmeta>" + std::to_string(id) + "</x:xmpmeta>"; };
+    std::multiset<std::string> every_file;
+    {
+        Session s;
+        ASSERT_TRUE(s.open_library(folder, false));
+        samples::zo::Batch add;
+        for (std::uint64_t id = 1; id <= RENAMED; ++id) {
+            const auto name = "P_" + std::to_string(id);
+            zorva_test::write_text(shoot / (name + ".CR3"), raw_bytes(id));
+            zorva_test::write_text(shoot / (name + ".xmp"), xmp_bytes(id));
+            every_file.insert(raw_bytes(id));
+            every_file.insert(xmp_bytes(id));
+            add.ops.push_back(samples::zo::AddPhoto{samples::zm::Photo::create(
+                PhotoId{id}, samples::zm::Source::file((shoot / (name + ".CR3")).string()), name + ".CR3", "CR3", 60,
+                40, "2026-09-28T09:30:00")});
+        }
+        ASSERT_TRUE(s.apply_system(samples::zo::Op(std::move(add))));
+        ASSERT_TRUE(s.persist());
+    }
+
+    std::mt19937 rng(20261229);
+    std::vector<int> delays_us = {0, 500000};
+    for (int i = 0; i < 22; ++i) delays_us.push_back(static_cast<int>(rng() % 8000));
+    bool saw_none = false, saw_all = false;
+    for (std::size_t round = 0; round < delays_us.size(); ++round) {
+        const std::string name_template = round % 2 ? "Day-{seq:3}" : "Trip-{seq:3}";
+        const Child child = start_child(folder, [&](Session& s, int ack) {
+            for (std::uint64_t id = 1; id <= RENAMED; ++id) s.library.view.selection.push_back(PhotoId{id});
+            if (write(ack, "r", 1) != 1) return 5;
+            if (!s.execute("photo.rename", nlohmann::json{{"template", name_template}})) return 4;
+            if (write(ack, "d", 1) != 1) return 5;
+            return 0;
+        });
+        ASSERT_GE(child.pid, 0);
+        char got = 0;
+        ASSERT_EQ(read(child.acks, &got, 1), 1);
+        usleep(static_cast<useconds_t>(delays_us[round]));
+        const bool ended_well = killed_or_done(child);
+        const bool answered = read(child.acks, &got, 1) == 1;
+        close(child.acks);
+        const auto where = "round " + std::to_string(round) + ", killed after " + std::to_string(delays_us[round]) + " us";
+        ASSERT_TRUE(ended_well) << where;
+
+        Session s;
+        const auto opened = s.open_library(folder, false);
+        ASSERT_TRUE(opened) << where << ": " << opened.error().message();
+        std::size_t renamed = 0;
+        for (std::uint64_t id = 1; id <= RENAMED; ++id) {
+            const auto* photo = s.library.catalog.find_photo(PhotoId{id});
+            ASSERT_NE(photo, nullptr) << where;
+            const fs::path at = photo->source.as_file()->path;
+            EXPECT_EQ(zorva_test::read_text(at), raw_bytes(id)) << where << ": photo " << id << " at " << at;
+            EXPECT_EQ(zorva_test::read_text(fs::path(at).replace_extension("xmp")), xmp_bytes(id))
+                << where << ": the sidecar of photo " << id;
+            if (at.filename().string().starts_with(name_template.substr(0, 4))) ++renamed;
+        }
+        std::multiset<std::string> on_disk;
+        for (const auto& entry : fs::directory_iterator(shoot)) on_disk.insert(zorva_test::read_text(entry.path()));
+        EXPECT_EQ(on_disk, every_file) << where << ": a file was lost or doubled";
+        // A kill between two moves leaves some photos renamed: the catalog follows them there.
+        if (answered) EXPECT_EQ(renamed, RENAMED) << where << ": an answered rename was lost";
+        saw_none = saw_none || renamed == 0;
+        saw_all = saw_all || renamed == RENAMED;
+        if (testing::Test::HasFailure()) break;
+    }
+    // The delays reach from before the first move to after the answer.
+    EXPECT_TRUE(saw_none);
+    EXPECT_TRUE(saw_all);
+}
+
 }  // namespace

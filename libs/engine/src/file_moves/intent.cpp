@@ -239,6 +239,12 @@ void Session::reconcile_file_moves() {
         if (auto applied = apply_system(catalog::Op(std::move(follow))); !applied)
             warn(fmt::format("the library could not follow the files of an interrupted move: {}",
                              applied.error().message()));
+    // The sidecars left at the old names go to their photos now: noted only in memory, they
+    // would stay behind for good once the library closed before another move.
+    if (!pending_sidecars.empty())
+        if (auto repaired = repair_sidecars_with(disk); !repaired)
+            warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",
+                             repaired.error().message()));
     library.storage->warnings.insert(library.storage->warnings.end(), warnings.begin(), warnings.end());
     if (auto persisted = persist(); !persisted) return;
     if (auto written = rename::write_intent(library.storage->folder, {}); !written)
