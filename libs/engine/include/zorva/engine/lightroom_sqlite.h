@@ -1,0 +1,164 @@
+#pragma once
+// A read-only reader of SQLite database files (the other program's catalogs) and the committed
+// frames of their write-ahead log, held whole in memory. No SQL: ordinary tables are read
+// whole, in B-tree order, under fixed limits; errors are plain English texts. Nothing here
+// links or calls the SQLite library.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace zorva::engine::lightroom_sqlite {
+
+using Bytes = std::span<const std::uint8_t>;
+
+enum class TextEncoding : std::uint8_t { Utf8, Utf16Le, Utf16Be };
+
+// Every bound of the reader. The defaults are the reader's own; tests and the fuzzer pass
+// smaller ones.
+struct Limits {
+    std::uint32_t max_pages = 16'777'216;         // visible pages, page numbers, commit sizes
+    std::uint32_t max_wal_frames = 4'000'000;
+    std::uint32_t max_columns = 16'384;
+    std::uint32_t max_depth = 64;                 // below the root, which is depth 0
+    std::uint64_t max_cells = 5'000'000;          // records so far plus the cells of a page
+    std::uint64_t max_records = 1'000'000;
+    std::uint64_t max_cell_payload = 67'108'864;  // 64 MiB
+    std::uint64_t max_table_payload = 268'435'456;  // 256 MiB
+    std::uint32_t max_overflow_pages = 1'048'576;
+};
+
+struct Null {
+    friend bool operator==(Null, Null) = default;
+};
+using Blob = std::vector<std::uint8_t>;
+// One cell: Null, Integer, Real (always finite), Text (always valid Unicode, as UTF-8), Blob.
+using Value = std::variant<Null, std::int64_t, double, std::string, Blob>;
+
+// One row. Only the values the record stored are kept: a column past them (a row older than
+// an added column) reads as Null, so a short record never grows to the declared width.
+struct Record {
+    static constexpr std::uint32_t NO_COLUMN = 0xffff'ffff;
+
+    std::vector<Value> stored;
+    std::uint32_t column_count = 0;
+    // When the rowid alias lies past the stored values, its value is the last of `stored`.
+    std::uint32_t rowid_column = NO_COLUMN;
+
+    std::size_t size() const noexcept { return column_count; }
+    // Column `i` (< size()); Null past what the record stored.
+    const Value& operator[](std::size_t i) const noexcept;
+};
+
+struct LiveTable {
+    std::string name;                  // the schema row's name, as stored
+    std::vector<std::string> columns;  // declaration order, unquoted, case kept
+    std::uint32_t root_page = 0;
+};
+
+// Payload bytes several table reads may still take together; `read_table` takes from it
+// as it goes.
+struct PayloadBudget {
+    std::uint64_t remaining = 0;
+};
+
+struct WalOverlay {
+    bool committed = false;
+    std::uint32_t commit_page_count = 0;  // the last commit frame's database size
+    // Page number to the page's last image in `pages` (a slot of `page_size` bytes).
+    std::unordered_map<std::uint32_t, std::uint32_t> slots;
+    std::vector<std::uint8_t> pages;
+    std::size_t page_size = 0;
+    std::uint64_t frame_count = 0;
+};
+
+class Database {
+public:
+    // `image` is the whole database file; `wal` the committed prefix of its log (empty when
+    // there is none). Reads the table definitions as well.
+    static std::expected<Database, std::string> open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
+                                                              const Limits& limits = {});
+
+    // Page `n`, from the log when it holds the page, else from the file.
+    std::expected<Bytes, std::string> page(std::uint32_t n) const;
+
+    // Every record of the table at `root_page`, read as `column_count` columns. The table's
+    // payload may not pass the bytes the database holds; `budget`, when given, bounds several
+    // tables together.
+    std::expected<std::vector<Record>, std::string> read_table(std::uint32_t root_page, std::uint32_t column_count,
+                                                               PayloadBudget* budget = nullptr) const;
+
+    // The table named exactly `name`, if the schema has it.
+    const LiveTable* table(std::string_view name) const noexcept;
+
+    const std::vector<LiveTable>& tables() const noexcept { return tables_; }
+    const std::map<std::uint32_t, std::uint32_t>& rowid_aliases() const noexcept { return rowid_aliases_; }
+    std::size_t page_size() const noexcept { return page_size_; }
+    std::size_t reserved_bytes() const noexcept { return reserved_bytes_; }
+    std::uint32_t page_count() const noexcept { return page_count_; }
+    TextEncoding encoding() const noexcept { return encoding_; }
+    const Limits& limits() const noexcept { return limits_; }
+    // Visible pages that the file or the log holds, times the page size: no valid table's
+    // payload passes it.
+    std::uint64_t held_bytes() const noexcept { return held_bytes_; }
+
+private:
+    struct WalkState;
+    std::expected<void, std::string> visit_table(std::uint32_t page_number, std::uint32_t column_count,
+                                                 std::optional<std::uint32_t> rowid_alias, std::uint32_t depth,
+                                                 WalkState& state) const;
+    std::expected<std::vector<Record>, std::string> walk(std::uint32_t root_page, std::uint32_t column_count,
+                                                         std::optional<std::uint32_t> rowid_alias,
+                                                         PayloadBudget* budget) const;
+    std::expected<std::vector<std::uint8_t>, std::string> payload(Bytes cell_page, std::size_t offset,
+                                                                  std::uint64_t size) const;
+    std::expected<void, std::string> parse_schema();
+
+    std::vector<std::uint8_t> image_;
+    std::vector<LiveTable> tables_;
+    WalOverlay wal_;
+    std::map<std::uint32_t, std::uint32_t> rowid_aliases_;
+    std::size_t page_size_ = 0;
+    std::size_t reserved_bytes_ = 0;
+    std::uint32_t page_count_ = 0;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    Limits limits_;
+    std::uint64_t held_bytes_ = 0;
+};
+
+// --- the steps of opening and reading, for tests and the fuzzer ---
+
+std::expected<std::uint16_t, std::string> be_u16(Bytes bytes, std::size_t offset);
+std::expected<std::uint32_t, std::string> be_u32(Bytes bytes, std::size_t offset);
+// The raw header value 1 means 65,536.
+std::expected<std::size_t, std::string> sqlite_page_size(std::uint16_t raw);
+// The reserved bytes per page, after the header's version, fraction, usable-size and schema
+// format checks.
+std::expected<std::size_t, std::string> validate_header_fields(Bytes header, std::size_t page_size);
+std::expected<WalOverlay, std::string> parse_wal(Bytes wal, std::size_t page_size, const Limits& limits = {});
+
+// One to nine bytes; `offset` is moved past the varint.
+std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset);
+// The values the record stores (at most `column_count`; none added for missing columns).
+std::expected<std::vector<Value>, std::string> decode_record(Bytes payload, std::uint32_t column_count,
+                                                             TextEncoding encoding);
+std::expected<std::string, std::string> decode_text(Bytes text, TextEncoding encoding);
+
+struct TableDefinition {
+    std::vector<std::string> columns;
+    std::optional<std::uint32_t> rowid_alias;
+};
+// The columns of a CREATE TABLE text, or why it cannot be followed. More than `max_columns`
+// columns are refused as soon as they are seen.
+std::expected<TableDefinition, std::string> parse_create_table(std::string_view sql,
+                                                               std::uint32_t max_columns = Limits{}.max_columns);
+
+}  // namespace zorva::engine::lightroom_sqlite
