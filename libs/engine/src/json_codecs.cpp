@@ -10,6 +10,7 @@
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/export/json_codecs.h"
+#include "zorva/engine/import.h"
 #include "zorva/engine/import_warning.h"
 #include "zorva/engine/view/browse.h"
 #include "zorva/engine/view/selection.h"
@@ -33,6 +34,8 @@ template struct zorva::json::Codec<zorva::engine::view::Selection>;
 template struct zorva::json::Codec<zorva::engine::view::Browse>;
 template struct zorva::json::Codec<zorva::engine::XmpPrefs>;
 template struct zorva::json::Codec<zorva::engine::ImportWarning>;
+template struct zorva::json::Codec<zorva::engine::import::CameraDefault>;
+template struct zorva::json::Codec<zorva::engine::import::ImportDefaults>;
 template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
 template struct zorva::json::Codec<zorva::engine::library::PrefsFile>;
 template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;

@@ -497,8 +497,8 @@ TEST(AutoImportSettings, RoundTripThroughPrefs) {
     samples::LibraryDir dir;
     zorva_test::TempDir watched;
     const json others{{"cameras", {{{"camera", "Canon EOS R5"}, {"preset", "user.warm"}}}},
-                      {"rawPreset", "default"},
-                      {"zeta", {{"deep", {1, 2, {{"x", "y"}}}}}}};
+                      {"rawPreset", "soft"},
+                      {"copyright", "Ana"}};
     json import = others;
     import["autoCopy"] = false;
     dir.put("prefs.json", json{{"import", import}}.dump());

@@ -35,7 +35,19 @@ const std::string DEFAULT_PREFS = R"({
   "keywordSets": [],
   "keywordSet": null,
   "recentKeywords": [],
-  "import": {},
+  "import": {
+    "rawPreset": null,
+    "perCamera": false,
+    "cameras": [],
+    "otherPreset": null,
+    "copyright": "",
+    "creator": "",
+    "metadataPreset": null,
+    "autoFolder": null,
+    "autoCopy": false,
+    "autoAlbum": null,
+    "showOnCard": false
+  },
   "cacheMb": 0,
   "smartPreviewsDir": null,
   "forgetLocalDays": 30,
@@ -222,8 +234,26 @@ const std::string FULL_PREFS = R"({
     "hill"
   ],
   "import": {
+    "rawPreset": "soft",
+    "perCamera": true,
+    "cameras": [
+      {
+        "camera": "Canon EOS R5",
+        "preset": "user.warm"
+      },
+      {
+        "camera": "Nikon Z 8",
+        "preset": null
+      }
+    ],
+    "otherPreset": "user.cool",
     "copyright": "Ana",
-    "rawPreset": "soft"
+    "creator": "Ana Ruiz",
+    "metadataPreset": "Mine",
+    "autoFolder": "/watched",
+    "autoCopy": true,
+    "autoAlbum": "Incoming",
+    "showOnCard": true
   },
   "cacheMb": 512,
   "smartPreviewsDir": "/elsewhere/Smart Previews",
@@ -310,6 +340,10 @@ TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
         EXPECT_NE(out.find("/slideshow: slideDuration,fadeDuration,fadeColor,randomOrder,repeat,preparePreviews"),
                   std::string::npos)
             << out;
+        EXPECT_NE(out.find("/import: rawPreset,perCamera,cameras,otherPreset,copyright,creator,metadataPreset,"
+                           "autoFolder,autoCopy,autoAlbum,showOnCard\n"),
+                  std::string::npos)
+            << out;
     }
 }
 
@@ -366,7 +400,9 @@ TEST(PrefsFile, DamagedFilesAreSetAsideAndTheDefaultsUsed) {
         {"top_level_string", R"("prefs")", "invalid type: string \"prefs\", expected struct PrefsFile"},
         {"null_where_none_allowed", R"({"holdView": null})", "invalid type: null, expected a boolean"},
         {"presets_not_an_array", R"({"exportPresets": {}})", "invalid type: map, expected a sequence"},
-        {"import_not_an_object", R"({"import": []})", "invalid type: sequence, expected struct ImportDefaults"},
+        {"import_not_an_object", R"({"import": "none"})", "invalid type: string \"none\", expected struct ImportDefaults"},
+        {"import_camera_not_a_record", R"({"import": {"cameras": [true]})",
+         "invalid type: boolean `true`, expected struct CameraDefault"},
         {"element_not_a_record", R"({"labelSets": [3]})", "invalid type: integer `3`, expected struct LabelSet"},
         {"bad_naming", R"({"xmp": {"naming": "long"}})", "unknown variant `long`"},
     };

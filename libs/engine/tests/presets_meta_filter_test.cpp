@@ -140,15 +140,18 @@ TEST(MetadataPresets, SavingFromTheActivePhoto) {
 
 TEST(MetadataPresets, DeletingClearsTheImportDefault) {
     Session s = with_presets();
-    s.library.prefs.import_defaults.value = json{{"metadataPreset", "studio"}, {"copyright", "Ana"}};
+    auto& defaults = s.library.prefs.import_defaults;
+    defaults.metadata_preset = "studio";
+    defaults.copyright = "Ana";
     auto r = s.execute("metadata.deletePreset", {{"name", "STUDIO"}});
     ASSERT_TRUE(r) << message_of(r);
     EXPECT_EQ(*r, json::array({{{"fields", "not an object"}, {"name", "Odd"}}}));
-    EXPECT_EQ(s.library.prefs.import_defaults.value.get(), json({{"copyright", "Ana"}}));
+    EXPECT_EQ(defaults.metadata_preset, std::nullopt);
+    EXPECT_EQ(defaults.copyright, "Ana");
     // Another preset's deletion leaves the default alone.
-    s.library.prefs.import_defaults.value = json{{"metadataPreset", "Studio"}};
+    defaults.metadata_preset = "Studio";
     ASSERT_TRUE(s.execute("metadata.deletePreset", {{"name", "odd"}}));
-    EXPECT_EQ(s.library.prefs.import_defaults.value.get(), json({{"metadataPreset", "Studio"}}));
+    EXPECT_EQ(defaults.metadata_preset, "Studio");
 }
 
 TEST(MetadataPresets, ApplyingReplacesTextsAndAddsKeywords) {

@@ -35,24 +35,6 @@ std::vector<CommandSpec> specs() {
 
 }  // namespace preset_files
 
-namespace prefs {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "library.preferences", "Library Preferences", {},
-         "{import?: {rawPreset?: presetId|\"default\", otherPreset?: presetId|\"default\", perCamera?: bool, "
-         "cameras?: [{camera: \"Make Model\", preset: presetId|null}], copyright?: text, creator?: text (given "
-         "to imported photos without one), showOnCard?: bool (open the import review when a camera or card is "
-         "connected)}, camera?: {camera, preset?, remove?: bool}, cacheMb?: n (0 = default), forgetLocalDays?: n "
-         "(forget untouched Local photos of folders not browsed for n days; 0 = never)} \u2014 develop defaults "
-         "applied on import (raws / other images / per camera) and the thumbnail cache size, saved with the "
-         "library \u2192 {xmp, import, cacheMb, forgetLocalDays, persistent}",
-         always, nullptr, true, false},
-    };
-}
-
-}  // namespace prefs
-
 namespace recheck {
 
 std::vector<CommandSpec> specs() {

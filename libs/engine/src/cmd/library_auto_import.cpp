@@ -20,9 +20,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::string_view AUTO_IMPORT = "library.autoImport";
-constexpr std::string_view AUTO_FOLDER = "autoFolder";
-constexpr std::string_view AUTO_COPY = "autoCopy";
-constexpr std::string_view AUTO_ALBUM = "autoAlbum";
 
 struct AutoSettings {
     std::optional<std::string> folder;
@@ -31,19 +28,8 @@ struct AutoSettings {
 };
 
 AutoSettings settings_of(const Session& s) {
-    const Json& held = s.library.prefs.import_defaults.value;
-    AutoSettings out;
-    if (!held.is_object()) return out;
-    const auto text = [&](std::string_view key) -> std::optional<std::string> {
-        const auto found = held.find(key);
-        if (found == held.end() || !found->is_string()) return std::nullopt;
-        return found->get<std::string>();
-    };
-    out.folder = text(AUTO_FOLDER);
-    out.album = text(AUTO_ALBUM);
-    const auto copy = held.find(AUTO_COPY);
-    out.copy = copy != held.end() && copy->is_boolean() && copy->get<bool>();
-    return out;
+    const import::ImportDefaults& defaults = s.library.prefs.import_defaults;
+    return {defaults.auto_folder, defaults.auto_copy, defaults.auto_album};
 }
 
 Json settings_json(const AutoSettings& a) {
@@ -53,18 +39,11 @@ Json settings_json(const AutoSettings& a) {
 }
 
 void store_settings(Session& s, const AutoSettings& a) {
-    Json& held = s.library.prefs.import_defaults.value;
-    if (!held.is_object()) held = Json::object();
-    const auto put = [&](std::string_view key, const std::optional<std::string>& value) {
-        if (value)
-            held[std::string(key)] = *value;
-        else
-            held[std::string(key)] = nullptr;
-    };
-    put(AUTO_FOLDER, a.folder);
-    held[std::string(AUTO_COPY)] = a.copy;
-    put(AUTO_ALBUM, a.album);
-    s.library.auto_import_folder = engine::library::watched_folder(s.library.prefs.import_defaults);
+    import::ImportDefaults& defaults = s.library.prefs.import_defaults;
+    defaults.auto_folder = a.folder;
+    defaults.auto_copy = a.copy;
+    defaults.auto_album = a.album;
+    s.library.auto_import_folder = engine::library::watched_folder(defaults);
 }
 
 using Listed = std::vector<std::pair<std::string_view, std::uint64_t>>;

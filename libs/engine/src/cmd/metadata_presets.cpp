@@ -137,10 +137,8 @@ Outcome remove(Session& s, const Json& params) {
                                        [&](const MetadataPreset& p) { return base::ascii_iequals(p.name, *name); });
     if (removed == 0) return std::unexpected(bad(DELETE, fmt::format("no metadata preset `{}`", *name)));
     // The import stops stamping a preset that is gone.
-    Json& defaults = s.library.prefs.import_defaults.value.get();
-    if (const auto named = defaults.find("metadataPreset");
-        named != defaults.end() && named->is_string() && base::ascii_iequals(named->get<std::string>(), *name))
-        defaults.erase(named);
+    auto& named = s.library.prefs.import_defaults.metadata_preset;
+    if (named && base::ascii_iequals(*named, *name)) named.reset();
     return saved_list(s);
 }
 

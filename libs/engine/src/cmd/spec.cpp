@@ -18,6 +18,7 @@
 #include "zorva/engine/cmd/filters.h"
 #include "zorva/engine/cmd/keywords.h"
 #include "zorva/engine/cmd/metadata.h"
+#include "zorva/engine/cmd/prefs.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd {

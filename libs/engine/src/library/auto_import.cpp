@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
 
@@ -38,13 +37,8 @@ std::expected<std::vector<std::pair<std::string, std::uint64_t>>, std::string> l
 }
 
 std::optional<fs::path> watched_folder(const import::ImportDefaults& defaults) {
-    const nlohmann::json& held = defaults.value;
-    if (!held.is_object()) return std::nullopt;
-    const auto folder = held.find("autoFolder");
-    if (folder == held.end() || !folder->is_string()) return std::nullopt;
-    const auto& text = folder->get_ref<const std::string&>();
-    if (base::trim_white(text).empty()) return std::nullopt;
-    return fs::path(text);
+    if (!defaults.auto_folder || base::trim_white(*defaults.auto_folder).empty()) return std::nullopt;
+    return fs::path(*defaults.auto_folder);
 }
 
 }  // namespace zorva::engine::library

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/error.h"
 #include "zorva/json/boxed.h"
+#include "zorva/json/describe.h"
 
 namespace zorva::catalog::model {
 struct Photo;
@@ -52,6 +54,39 @@ struct CameraDefault {
     std::optional<std::string> preset;  // a develop preset id
     friend bool operator==(const CameraDefault&, const CameraDefault&) = default;
 };
+
+constexpr auto json_record(std::type_identity<CameraDefault>) {
+    return json::record("CameraDefault", json::field("camera", &CameraDefault::camera),
+                        json::field("preset", &CameraDefault::preset));
+}
+
+// What an import gives new photos unless it is told otherwise, saved with the library; also
+// the watched folder of the automatic import.
+struct ImportDefaults {
+    std::optional<std::string> raw_preset;  // a develop preset id; none: the default look
+    bool per_camera = false;
+    std::vector<CameraDefault> cameras;  // in order; the first whose camera matches wins
+    std::optional<std::string> other_preset;
+    std::string copyright;  // given to photos without one
+    std::string creator;
+    std::optional<std::string> metadata_preset;  // a metadata preset's name
+    std::optional<std::string> auto_folder;
+    bool auto_copy = false;
+    std::optional<std::string> auto_album;
+    bool show_on_card = false;  // a connected camera or card opens the import review
+    friend bool operator==(const ImportDefaults&, const ImportDefaults&) = default;
+};
+
+constexpr auto json_record(std::type_identity<ImportDefaults>) {
+    using json::field;
+    using D = ImportDefaults;
+    return json::record("ImportDefaults", field("rawPreset", &D::raw_preset), field("perCamera", &D::per_camera),
+                        field("cameras", &D::cameras), field("otherPreset", &D::other_preset),
+                        field("copyright", &D::copyright), field("creator", &D::creator),
+                        field("metadataPreset", &D::metadata_preset), field("autoFolder", &D::auto_folder),
+                        field("autoCopy", &D::auto_copy), field("autoAlbum", &D::auto_album),
+                        field("showOnCard", &D::show_on_card));
+}
 
 // A path named at launch that is not imported: the normalised path and why, a noun phrase
 // ("a whole drive").

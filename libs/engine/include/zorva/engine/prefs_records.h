@@ -1,6 +1,6 @@
 #pragma once
 // The named collections a library's preferences keep, each with its own record, and the
-// import defaults, whose feature is not built yet, held as the library stored them.
+// import defaults.
 
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@
 #include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/mask_effects.h"
-#include "zorva/engine/held_json.h"
+#include "zorva/engine/import.h"
 
 namespace zorva::engine {
 
@@ -30,12 +30,6 @@ using cmd::metadata::MetadataPreset;
 using cmd::filters::FilterPreset;
 
 }  // namespace zorva::engine
-
-namespace zorva::engine::import {
-struct ImportDefaults : HeldRecord {
-    static constexpr std::string_view json_name = "ImportDefaults";
-};
-}  // namespace zorva::engine::import
 
 namespace zorva::engine::profile_refs {
 // Points the session's develop presets at the imported LUT profiles their profile names

@@ -44,9 +44,6 @@ std::vector<CommandSpec> specs();  // "profile.import", "profile.deleteImported"
 namespace zorva::engine::cmd::preset_files {
 std::vector<CommandSpec> specs();  // "preset.import", "preset.export"
 }
-namespace zorva::engine::cmd::prefs {
-std::vector<CommandSpec> specs();  // "library.preferences"
-}
 namespace zorva::engine::cmd::before {
 std::vector<CommandSpec> specs();  // the five "beforeAfter." commands
 }
