@@ -79,10 +79,10 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"photo.convertToDng", "Convert to DNG", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
         {"photo.duplicate", "Duplicate", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
         {"photo.reload", "Reload from Disk", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
-        {"photo.editExternal", "Edit Copy for External Editor", std::nullopt, {}, true, cmd::has_active, false},
+        {"photo.editExternal", "Edit Copy for External Editor", std::nullopt, {}, true, cmd::has_active, true},
         {"preset.import", "Import Presets", std::nullopt, {}, true, cmd::always, false},
         {"preset.export", "Export Presets", std::nullopt, {}, true, cmd::always, false},
-        {"library.preferences", "Library Preferences", std::nullopt, {}, true, cmd::always, false},
+        {"library.preferences", "Library Preferences", std::nullopt, {}, true, cmd::always, true},
         {"beforeAfter.setBefore", "Set Before", std::nullopt, {}, true, cmd::has_active, true},
         {"beforeAfter.copyAfterToBefore", "Copy After's Settings to Before", std::nullopt, before_after, true,
          cmd::has_active, true},
@@ -163,8 +163,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         const char* error;
     } cases[] = {
         {"later_group", "print.get", nullptr, "command `print.get` is not available right now: not implemented yet"},
-        {"defined_here", "library.preferences", nullptr,
-         "command `library.preferences` is not available right now: not implemented yet"},
+        {"defined_here", "library.recheckPreviewOnly", nullptr,
+         "command `library.recheckPreviewOnly` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},
          "command `preset.export` is not available right now: not implemented yet"},
     };

@@ -56,16 +56,22 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 }
 
 std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes) {
+    return write_file_new(path, bytes, false);
+}
+
+std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes, bool sync) {
     if (auto made = make_parent(path); !made) return std::unexpected(std::move(made.error()));
     auto fail = [&](const fsx::IoError& e) {
         return std::unexpected(fmt::format("{}: {}", path, system_text(e)));
     };
-    auto temp = safe_file::write_temp(path, false, [bytes](safe_file::OutStream& out) { return out.write(bytes); });
+    auto temp = safe_file::write_temp(path, sync, [bytes](safe_file::OutStream& out) { return out.write(bytes); });
     if (!temp) return fail(temp.error());
     auto placed = safe_file::place_no_replace(temp->path, path, safe_file::PlaceCalls::system());
     (void)::unlink(temp->path.c_str());
     if (!placed) return fail(placed.error());
-    return *placed ? Written::Yes : Written::Taken;
+    if (!*placed) return Written::Taken;
+    if (sync) safe_file::sync_dir(fs::path(path).parent_path());
+    return Written::Yes;
 }
 
 OutputWriter file_writer() {

@@ -36,7 +36,7 @@ std::vector<CommandSpec> edit_specs() {
          "edits as `<name>-Edit.tif` (or `.psd`, flat, which Ostrel saves back to in place) next to it, add each "
          "stacked on its original and select the copies \u2192 {path, id, original (the first copy), copies: "
          "[{path, id, original}]} (the app then opens them in the external editor)",
-         has_active, nullptr, true, false},
+         has_active, edit_external, true, false},
     };
 }
 

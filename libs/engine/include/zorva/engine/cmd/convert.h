@@ -37,12 +37,15 @@ struct RawImage;
 namespace zorva::engine {
 struct ProbeInfo;
 }
+namespace zorva::engine::export_ {
+enum class Written;
+}
 
 namespace zorva::engine::cmd::convert {
 
 // "photo.convertToDng".
 std::vector<CommandSpec> specs();
-// "photo.duplicate", "photo.reload", "photo.editExternal" (the last without a handler yet).
+// "photo.duplicate", "photo.reload", "photo.editExternal".
 std::vector<CommandSpec> edit_specs();
 
 // ---- conversion to DNG ----
@@ -88,6 +91,19 @@ std::vector<catalog::ops::Op> lens_ops(catalog::model::PhotoId id, const catalog
 
 // The handler of "photo.duplicate".
 Outcome duplicate(Session& s, const nlohmann::json& params);
+
+// ---- edit copies for another program ----
+
+// Writes an edit copy's bytes at the path, never replacing anything there (Taken when the
+// name is in use); errors are texts naming the path.
+using EditWriter =
+    std::function<std::expected<export_::Written, std::string>(const std::string& path, std::string_view bytes)>;
+// Placed without replacing, the temporary file synced before and the folder after.
+std::expected<export_::Written, std::string> write_copy_file(const std::string& path, std::string_view bytes);
+
+// The handler of "photo.editExternal"; `write` in place of write_copy_file.
+Outcome edit_external(Session& s, const nlohmann::json& params);
+Outcome edit_external_with(Session& s, const nlohmann::json& params, const EditWriter& write);
 
 // ---- list steps ----
 

@@ -74,6 +74,8 @@ enum class Written { Yes, Taken };
 // write_file's steps, except that the finished file is put in place only when nothing is at
 // the path then (not even a dangling link): Taken otherwise, and nothing is left behind.
 std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes);
+// The same; with `sync` the temporary file is synced before it is placed and the folder after.
+std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes, bool sync);
 
 // What the placer writes with: (path, bytes, may replace). Without leave to replace, a
 // writer must answer Taken when anything is at the path, and change nothing there.
