@@ -316,6 +316,22 @@ TEST_F(EditCopies, ATakenNameGivesTheNextAndTheTakenFileStays) {
     }
 }
 
+TEST_F(EditCopies, TheNameOfAnotherPhotosOriginalIsNeverWritten) {
+    const auto id = add_jpeg("Samsung_Digimax_i50_MP3.jpg");
+    // A photo of the library whose file is away (on a disk not connected, say).
+    const fs::path away = dir / "Samsung_Digimax_i50_MP3-Edit.tif";
+    auto other = samples::photo(50);
+    other.source = zm::Source::file(away.string());
+    other.file_name = away.filename().string();
+    samples::add(s, other);
+    const auto r = edit({id}, Json::object());
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message().find(away.string() + " is "), std::string::npos) << r.error().message();
+    EXPECT_NE(r.error().message().find("never writes over an original"), std::string::npos) << r.error().message();
+    EXPECT_FALSE(fs::exists(away));
+    EXPECT_EQ(adding->runs, 0);
+}
+
 TEST_F(EditCopies, AFailureAtTheSecondPhotoKeepsTheFirstCopyDone) {
     struct Case {
         const char* name;
