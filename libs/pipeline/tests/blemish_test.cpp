@@ -2,7 +2,9 @@
 // and red spots planted where the test wants them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "zorva/pipeline/blemish.h"
@@ -150,6 +152,57 @@ TEST(BlemishDetect, TwelveCandidatesGiveTheSixStrongestThirteenGiveNone) {
         if (k > 0) EXPECT_GT(twelve[k - 1].strength, twelve[k].strength) << k;
     }
     EXPECT_TRUE(find_in({face}, graded_moles(13)).empty()) << "13 candidates: a textured face, not blemishes";
+}
+
+TEST(BlemishDetect, PlantedMolesAndRedSpotsPerFaceInOrderOfStrength) {
+    // Three faces; on each, moles and red spots of known contrast (the larger of the darkening
+    // and the extra redness), far enough apart to rank: 0.28, 0.24, 0.20, 0.16 (red), 0.13, 0.09
+    // (red), then two too faint to count.
+    const Rgba8 red_strong = PIMPLE, red_weak{245, 170, 140, 255}, red_faint{240, 172, 140, 255};
+    const std::vector<std::pair<Rgba8, const char*>> kinds = {
+        {mole(0.6), "mole 0.28"}, {mole(0.66), "mole 0.24"},      {mole(0.72), "mole 0.20"}, {red_strong, "red 0.16"},
+        {mole(0.82), "mole 0.13"}, {red_weak, "red 0.09"},        {mole(0.93), "faint mole"}, {red_faint, "faint red"}};
+    struct Planted_face {
+        double x0;
+        std::vector<std::size_t> kinds;  // into `kinds`, in the order they are planted
+        std::vector<std::size_t> expected;  // the finds, strongest first
+    };
+    const Planted_face planted[] = {
+        {40, {4, 0, 3}, {0, 3, 4}},
+        {600, {7, 5, 1, 6, 3, 0, 4, 2}, {0, 1, 2, 3, 4, 5}},
+        {1160, {5, 3}, {3, 5}},
+    };
+    std::vector<Face> faces;
+    std::vector<Planted> spots;
+    std::vector<std::vector<Point>> where(3);
+    for (std::size_t f = 0; f < 3; ++f) {
+        faces.push_back(face_at(planted[f].x0, 150));
+        where[f].resize(kinds.size());
+        for (std::size_t i = 0; i < planted[f].kinds.size(); ++i) {
+            const Point at{PLACES[i].x - 200 + planted[f].x0, PLACES[i].y};
+            spots.push_back({at.x, at.y, 3, kinds[planted[f].kinds[i]].first});
+            where[f][planted[f].kinds[i]] = at;
+        }
+    }
+    const auto found = find_in(faces, spots, 50, 1800, 800);
+    std::size_t next = 0;
+    for (std::size_t f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        std::printf("face %zu: %zu found of %zu planted:", f,
+                    static_cast<std::size_t>(std::count_if(found.begin(), found.end(),
+                                                           [&](const Blemish& b) { return b.face == f; })),
+                    planted[f].kinds.size());
+        for (const std::size_t k : planted[f].expected) {
+            ASSERT_LT(next, found.size());
+            const Blemish& b = found[next++];
+            std::printf(" %s (%.3f)", kinds[k].second, static_cast<double>(b.strength));
+            EXPECT_EQ(b.face, f);
+            EXPECT_NEAR(b.x * 1800, where[f][k].x, 0.3) << kinds[k].second;
+            EXPECT_NEAR(b.y * 800, where[f][k].y, 0.3) << kinds[k].second;
+        }
+        std::printf("\n");
+    }
+    EXPECT_EQ(next, found.size());
 }
 
 TEST(BlemishDetect, FacesInTheOrderGivenWhateverTheirStrengths) {
