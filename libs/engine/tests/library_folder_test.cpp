@@ -8,7 +8,6 @@
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/library/folder.h"
-#include "zorva/engine/lightroom_folder.h"
 
 namespace {
 
@@ -165,14 +164,6 @@ TEST(ProgramName, StemOfTheExecutable) {
     EXPECT_EQ(library::program_name_of(fs::path("/bin/ab\xff" "c")), "ab\xEF\xBF\xBD" "c");
     // The test program itself.
     EXPECT_EQ(library::program_name(), "zorva_engine_tests");
-}
-
-TEST(LightroomFolder, OnlyACatalogFileCountsForNow) {
-    const auto at = zorva::engine::lightroom_folder::lightroom_catalog_at("/photos/Old.lrcat");
-    EXPECT_TRUE(at.is_catalog);
-    EXPECT_EQ(at.file, fs::path("/photos/Old.lrcat"));
-    EXPECT_FALSE(zorva::engine::lightroom_folder::lightroom_catalog_at("/photos/Library").is_catalog);
-    EXPECT_FALSE(zorva::engine::lightroom_folder::lightroom_catalog_at("/photos/.lrcat").is_catalog);
 }
 
 }  // namespace

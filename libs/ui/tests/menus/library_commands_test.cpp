@@ -84,10 +84,11 @@ void a_sam_folder(ZorvaApp& app, std::string folder, std::shared_ptr<std::vector
 const auto OPENED = std::make_shared<std::vector<std::string>>();
 
 const std::string A_FILE = in_scratch("notes.txt") + " is a file; a library is a folder";
+// No catalog file there yet: nothing to name in brackets.
 const std::string LIGHTROOM_REFUSAL =
     in_scratch("Photos.lrcat") +
     " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara Zorva library with File "
-    "\u25b8 Import Lightroom Catalog\u2026 (" + in_scratch("Photos.lrcat") + ")";
+    "\u25b8 Import Lightroom Catalog\u2026";
 
 class LibraryCommands : public testing::TestWithParam<CommandCase> {};
 
