@@ -11,6 +11,7 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/docking/area.h"
 #include "zorva/ui/panels/left/sections.h"
 #include "zorva/ui/kit/central_clear.h"
@@ -96,6 +97,9 @@ void ZorvaApp::ui(shell::Frame& frame) {
     // the window has focus (a dock drag ends when it goes).
     kit->set_window_focused(frame.focused);
     kit->begin_frame(frame.events, frame.time);
+    // The keys run their commands before the views draw what those commands changed.
+    shortcuts::handle(*this, *kit);
+    claimed_shortcuts.clear();
     draw(frame);
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.

@@ -66,7 +66,7 @@ const std::array<UiCommand, 188> UI_COMMANDS = {{
     {"view.zoomIn", "Zoom In", "Cmd+=", "View", arm::view_zoom_in},
     {"view.zoomOut", "Zoom Out", "Cmd+-", "View", arm::view_zoom_out},
     {"view.thumbSizeUp", "Increase Grid Thumbnail Size", "=", "View", arm::view_thumb_size_up, when::grid_view},
-    {"view.thumbSizeDown", "Decrease Grid Thumbnail Size", "", "View", arm::view_thumb_size_down, when::grid_view},
+    {"view.thumbSizeDown", "Decrease Grid Thumbnail Size", "-", "View", arm::view_thumb_size_down, when::grid_view},
     {"view.clipping", "Show Clipping", "J", "View", arm::view_clipping},
     {"view.visualizeHdr", "Visualize HDR", "", "View", arm::view_visualize_hdr},
     {"view.softProof", "Soft Proofing", "S", "View", arm::view_soft_proof},

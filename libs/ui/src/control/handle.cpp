@@ -73,13 +73,13 @@ json all_commands(ZorvaApp& app) {
     json out = json::array();
     for (const auto& info : app.session.commands()) {
         json entry = zorva::json::to_value(info);
-        entry["shortcut"] = shortcut_json(shortcuts::shortcut_of(keymap, info.id, info.shortcut.value_or("")));
+        entry["shortcut"] = shortcut_json(shortcuts::shortcut_of(keymap, info.id));
         out.push_back(std::move(entry));
     }
     const auto add = [&](const commands::UiCommand& record) {
         out.push_back({{"id", record.id},
                        {"label", record.label},
-                       {"shortcut", shortcut_json(shortcuts::shortcut_of(keymap, record.id, record.shortcut))},
+                       {"shortcut", shortcut_json(shortcuts::shortcut_of(keymap, record.id))},
                        {"menu", json::array({record.menu})},
                        {"enabled", menus::ui_enabled(app, record.id)},
                        {"ui", true}});

@@ -251,9 +251,19 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const json& name = param(params, "key");
         const auto key = name.is_string() ? key_of(name.get_ref<const std::string&>()) : std::nullopt;
         if (!key) return err("unknown or missing `key`");
+        // "key" is the key the layout gives; "physical", where given, the key's place (its US
+        // name), as a layout other than US reports a press.
+        std::optional<int> logical;
+        int physical = *key;
+        if (const json& place = param(params, "physical"); !place.is_null()) {
+            const auto named = place.is_string() ? key_of(place.get_ref<const std::string&>()) : std::nullopt;
+            if (!named) return err("unknown `physical` key");
+            physical = *named;
+            if (physical != *key) logical = *key;
+        }
         const shell::Modifiers mods = modifiers(params);
-        app.injected_events.push_back(shell::Key{*key, true, false, mods});
-        app.injected_events.push_back(shell::Key{*key, false, false, mods});
+        app.injected_events.push_back(shell::Key{physical, true, false, mods, logical});
+        app.injected_events.push_back(shell::Key{physical, false, false, mods, logical});
         return queued(nullptr);
     }
     if (method == "ui.text") {

@@ -157,4 +157,14 @@ void run_surface_actions(ZorvaApp& app, std::span<const Action> actions) {
     }
 }
 
+bool chrome_has_focus(ZorvaApp& app, kit::Context& ctx) {
+    if (!app.state.docking) return false;
+    return surface::DockArea{kit::Id::of(DOCK_AREA_ID)}.chrome_has_focus(ctx, app.state.docking->layout);
+}
+
+bool drag_in_progress(const kit::Context& ctx) {
+    const surface::ChromeIds ids{kit::Id::of(DOCK_AREA_ID)};
+    return ctx.has_temp(ids.drag()) || ctx.has_temp(ids.group_drag());
+}
+
 }  // namespace zorva::ui::docking

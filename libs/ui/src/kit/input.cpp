@@ -61,7 +61,7 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
         } else if (const auto* z = std::get_if<shell::Zoom>(&e)) {
             zoom_ *= z->factor;
         } else if (const auto* k = std::get_if<shell::Key>(&e)) {
-            keys_.push_back({k->key, k->pressed, k->repeat, k->modifiers, false});
+            keys_.push_back({k->key, k->pressed, k->repeat, k->modifiers, false, shell::logical_key(*k)});
             modifiers_ = k->modifiers;
         } else if (const auto* t = std::get_if<shell::Text>(&e)) {
             text_ += t->text;
@@ -73,6 +73,8 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
             pasted_ = p->text;
         } else if (const auto* t = std::get_if<shell::Touch>(&e)) {
             touches_.push_back(*t);
+        } else if (const auto* held = std::get_if<shell::ModifiersChanged>(&e)) {
+            modifiers_ = held->modifiers;
         }
     }
     pointer_delta_ = before && pointer_ ? *pointer_ - *before : Vec2{};

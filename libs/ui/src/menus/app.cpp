@@ -102,7 +102,7 @@ Outcome arm::app_slideshow_export(ZorvaApp& app, std::string_view id, const json
     return slideshow_export::start(app, id, params);
 }
 Outcome arm::app_set_shortcut(ZorvaApp& app, std::string_view, const json& params) {
-    return shortcuts::set_shortcut(app, params);
+    return shortcuts::set_shortcut(app.state.settings, params);
 }
 Outcome arm::app_show_in_finder(ZorvaApp& app, std::string_view, const json&) { return show_in_finder(app); }
 Outcome arm::app_open_log_folder(ZorvaApp& app, std::string_view, const json&) { return open_log_folder(app); }

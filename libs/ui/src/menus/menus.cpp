@@ -39,13 +39,13 @@ std::vector<MenuEntry> menu_entries(ZorvaApp& app) {
     const auto add = [&](const commands::UiCommand& record) {
         if (record.menu.empty()) return;
         out.push_back({std::string(record.id), std::string(record.label), split_menu(record.menu),
-                       shortcuts::shortcut_of(keymap, record.id, record.shortcut), ui_enabled(app, record.id)});
+                       shortcuts::shortcut_of(keymap, record.id), ui_enabled(app, record.id)});
     };
     for (const auto& record : commands::LANGUAGE_COMMANDS) add(record);
     for (const auto& record : commands::UI_COMMANDS) add(record);
     for (auto& info : app.session.commands()) {
         if (info.menu.empty()) continue;
-        auto shortcut = shortcuts::shortcut_of(keymap, info.id, info.shortcut.value_or(""));
+        auto shortcut = shortcuts::shortcut_of(keymap, info.id);
         out.push_back({std::move(info.id), std::move(info.label), std::move(info.menu), std::move(shortcut), info.enabled});
     }
     return out;

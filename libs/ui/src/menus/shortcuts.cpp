@@ -5,26 +5,21 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "zorva/ui/i18n/platform_words.h"
 #include "zorva/ui/shell/shell.h"
 
 namespace zorva::ui::shortcuts {
 
 namespace {
 
-// Names read besides the shell's own; never written.
+// Names read besides the shell's own; never written. A one-character name is the key of
+// that character (the shell's table).
 constexpr std::pair<std::string_view, std::string_view> ALTERNATIVES[] = {
-    {"Return", "Enter"},        {"NumpadEnter", "Enter"},  {"Help", "Insert"},        {"NumpadDivide", "Slash"},
-    {"BracketLeft", "OpenBracket"}, {"BracketRight", "CloseBracket"}, {"Backquote", "Backtick"},
-    {"Grave", "Backtick"},      {"NumpadSubtract", "Minus"}, {"\u2212", "Minus"},    {"NumpadDecimal", "Period"},
-    {"NumpadAdd", "Plus"},      {"Equal", "Equals"},       {"NumpadEqual", "Equals"}, {"\u23f7", "Down"},
-    {"\u23f4", "Left"},         {"\u23f5", "Right"},       {"\u23f6", "Up"},          {"!", "Exclamationmark"},
-    {":", "Colon"},             {";", "Semicolon"},        {"?", "Questionmark"},     {"`", "Backtick"},
-    {"{", "OpenCurlyBracket"},  {"|", "Pipe"},             {"}", "CloseCurlyBracket"}, {"+", "Plus"},
-    {".", "Period"},            {"'", "Quote"},            {",", "Comma"},            {"-", "Minus"},
-    {"/", "Slash"},             {"=", "Equals"},           {"[", "OpenBracket"},      {"]", "CloseBracket"},
-    {"\\", "Backslash"},        {"MetaLeft", "SuperLeft"}, {"OSLeft", "SuperLeft"},   {"MetaRight", "SuperRight"},
-    {"OSRight", "SuperRight"},
+    {"Return", "Enter"},        {"NumpadEnter", "Enter"},  {"Help", "Insert"},        {"NumpadComma", "Comma"},
+    {"NumpadDivide", "Slash"},  {"BracketLeft", "OpenBracket"}, {"BracketRight", "CloseBracket"},
+    {"Backquote", "Backtick"},  {"Grave", "Backtick"},     {"NumpadSubtract", "Minus"}, {"\u2212", "Minus"},
+    {"NumpadDecimal", "Period"}, {"NumpadAdd", "Plus"},    {"Equal", "Equals"},       {"NumpadEqual", "Equals"},
+    {"\u23f7", "Down"},         {"\u23f4", "Left"},        {"\u23f5", "Right"},        {"\u23f6", "Up"},
+    {"MetaLeft", "SuperLeft"},  {"OSLeft", "SuperLeft"},   {"MetaRight", "SuperRight"}, {"OSRight", "SuperRight"},
 };
 
 std::optional<int> key_of(std::string_view token) {
@@ -35,7 +30,8 @@ std::optional<int> key_of(std::string_view token) {
         return shell::key_named(token.substr(3));
     for (const auto& [alias, name] : ALTERNATIVES)
         if (alias == token) return shell::key_named(name);
-    return shell::key_named(token);
+    if (auto key = shell::key_named(token)) return key;
+    return shell::key_of_character(token);
 }
 
 bool is_modifier_key(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
@@ -97,24 +93,10 @@ std::optional<std::string> format(const Chord& chord) {
     return out;
 }
 
-bool modifiers_match(const Chord& chord, const shell::Modifiers& held) {
-    if (chord.alt != held.alt || chord.shift != held.shift) return false;
-    if constexpr (i18n::platform::MAC) {
-        if (chord.ctrl) return held.ctrl;
-        return chord.command == held.command && (!held.ctrl || held.command);
-    }
-    // The shell reports the Ctrl key as Command here: Cmd+Ctrl+K shows as Ctrl+Super+K.
-    return chord.command == held.command && chord.ctrl == held.super;
-}
-
-std::optional<std::string> shortcut_of(const std::map<std::string, std::string>& keymap, std::string_view id,
-                                       std::string_view fallback) {
-    if (auto found = keymap.find(std::string(id)); found != keymap.end()) {
-        if (found->second.empty()) return std::nullopt;
-        if (parse(found->second)) return found->second;
-    }
-    if (fallback.empty()) return std::nullopt;
-    return std::string(fallback);
+bool same_chord(const Chord& a, const Chord& b, bool fold_ctrl) {
+    if (!fold_ctrl) return a == b;
+    return a.alt == b.alt && a.shift == b.shift && a.key == b.key &&
+           (a.command || a.mac_command || a.ctrl) == (b.command || b.mac_command || b.ctrl);
 }
 
 }  // namespace zorva::ui::shortcuts

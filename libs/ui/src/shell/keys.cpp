@@ -65,7 +65,25 @@ constexpr std::pair<std::string_view, int> NAMED[] = {
     {"IntlBackslash", GLFW_KEY_WORLD_1},
 };
 
+constexpr std::pair<char, int> CHARACTERS[] = {
+    {'!', keys::EXCLAMATIONMARK},     {':', keys::COLON},        {';', GLFW_KEY_SEMICOLON},
+    {'?', keys::QUESTIONMARK},        {'`', GLFW_KEY_GRAVE_ACCENT}, {'{', keys::OPEN_CURLY_BRACKET},
+    {'|', keys::PIPE},                {'}', keys::CLOSE_CURLY_BRACKET}, {'+', keys::PLUS},
+    {'.', GLFW_KEY_PERIOD},           {'\'', GLFW_KEY_APOSTROPHE}, {',', GLFW_KEY_COMMA},
+    {'-', GLFW_KEY_MINUS},            {'/', GLFW_KEY_SLASH},     {'=', GLFW_KEY_EQUAL},
+    {'[', GLFW_KEY_LEFT_BRACKET},     {']', GLFW_KEY_RIGHT_BRACKET}, {'\\', GLFW_KEY_BACKSLASH},
+};
+
 }  // namespace
+
+std::optional<int> key_of_character(std::string_view text) {
+    if (text.size() != 1) return std::nullopt;
+    const char c = text[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return key_named(text);
+    for (const auto& [character, code] : CHARACTERS)
+        if (character == c) return code;
+    return std::nullopt;
+}
 
 std::optional<int> key_named(std::string_view name) {
     for (const auto& [text, code] : NAMED)

@@ -29,17 +29,25 @@ std::string_view modifier_symbol(std::string_view part) {
 std::string shortcut_text(std::string_view shortcut, bool mac) {
     std::string out;
     if (!mac) {
-        // Each modifier by the key that plays its part here: Cmd is Ctrl, Ctrl is Super.
+        // Each modifier by the key that plays its part here, once: Cmd and Ctrl are both Ctrl.
         std::string_view rest = shortcut;
+        std::string_view previous;
         while (true) {
             const std::size_t plus = rest.find('+');
             const std::string_view part = rest.substr(0, plus);
             std::string_view shown = part;
+            bool modifier = false;
             for (const auto& m : i18n::platform::MODIFIERS)
-                if (part == m.stored) shown = m.key;
-            out += shown;
+                if (part == m.stored) {
+                    shown = m.key;
+                    modifier = true;
+                }
+            if (!(modifier && shown == previous)) {
+                if (!out.empty()) out += '+';
+                out += shown;
+            }
+            previous = modifier ? shown : std::string_view();
             if (plus == std::string_view::npos) break;
-            out += '+';
             rest.remove_prefix(plus + 1);
         }
         return out;

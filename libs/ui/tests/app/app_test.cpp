@@ -357,7 +357,7 @@ TEST(MenuEntries, TablesHoldTheirRecords) {
         }
         EXPECT_LE(std::count(r.menu.begin(), r.menu.end(), '>'), 1) << r.id;
     }
-    EXPECT_EQ(with_shortcut, 89u);
+    EXPECT_EQ(with_shortcut, 90u);
 }
 
 struct ChordCase {

@@ -20,6 +20,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/image.h"
+#include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/app/headless.h"
 #include "zorva/ui/app/app.h"
@@ -103,7 +104,11 @@ TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
     const auto table = app.session.commands();
     ASSERT_EQ(got.size(), table.size() + commands::LANGUAGE_COMMANDS.size() + commands::UI_COMMANDS.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(got[i], zorva::json::to_value(table[i])) << table[i].id;
+        // The current shortcut: an engine default on a chord of the UI's own is not one.
+        json want = zorva::json::to_value(table[i]);
+        const auto shortcut = shortcuts::shortcut_of({}, table[i].id);
+        want["shortcut"] = shortcut ? json(*shortcut) : json(nullptr);
+        EXPECT_EQ(got[i], want) << table[i].id;
         EXPECT_FALSE(got[i].contains("ui"));
     }
     std::size_t at = table.size();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/kit/input.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/i18n/platform_words.h"
 #include "zorva/ui/menus/shortcuts.h"
@@ -16,10 +17,11 @@
 namespace zorva::ui {
 namespace {
 
-// The modifiers a user holds who reads `shown` ("Ctrl+Super+K"), as the shell reports them
+// The frame of a user pressing what `shown` reads ("Ctrl+Shift+K"), as the shell reports it
 // here: the Ctrl key is also the shortcut modifier.
-shell::Modifiers held_as_read(std::string_view shown) {
+kit::Input pressed_as_read(std::string_view shown) {
     shell::Modifiers m;
+    int key = 0;
     std::size_t start = 0;
     while (true) {
         const std::size_t plus = shown.find('+', start);
@@ -28,9 +30,15 @@ shell::Modifiers held_as_read(std::string_view shown) {
         if (part == "Super") m.super = true;
         if (part == "Alt") m.alt = true;
         if (part == "Shift") m.shift = true;
-        if (plus == std::string_view::npos) return m;
+        if (plus == std::string_view::npos) {
+            key = shell::key_named(part).value_or(shell::key_of_character(part).value_or(0));
+            break;
+        }
         start = plus + 1;
     }
+    kit::Input input;
+    input.begin_frame({shell::Key{key, true, false, m}}, 0);
+    return input;
 }
 
 TEST(PlatformWords, EveryDefaultShortcutIsPressedAsItsTextReads) {
@@ -44,11 +52,11 @@ TEST(PlatformWords, EveryDefaultShortcutIsPressedAsItsTextReads) {
         ASSERT_TRUE(chord);
         const std::string shown = widgets::shortcut_text(text, false);
         EXPECT_EQ(shown.find("Cmd"), std::string::npos) << shown;
-        EXPECT_TRUE(shortcuts::modifiers_match(*chord, held_as_read(shown))) << shown;
+        EXPECT_TRUE(shortcuts::matches(pressed_as_read(shown), *chord)) << shown;
     }
 }
 
-TEST(PlatformWords, MacsControlIsTheSuperKeyAndCommandTheCtrlKey) {
+TEST(PlatformWords, MacsControlAndCommandAreBothTheCtrlKey) {
     struct Case {
         const char* name;
         std::string_view stored;
@@ -58,10 +66,10 @@ TEST(PlatformWords, MacsControlIsTheSuperKeyAndCommandTheCtrlKey) {
     const Case cases[] = {
         {"cmd_a_by_ctrl", "Cmd+A", "Ctrl+A", true},
         {"cmd_a_not_by_super", "Cmd+A", "Super+A", false},
-        {"ctrl_h_by_super", "Ctrl+H", "Super+H", true},
-        {"ctrl_h_not_by_ctrl", "Ctrl+H", "Ctrl+H", false},
-        {"ctrl_alt_h", "Ctrl+Alt+H", "Super+Alt+H", true},
-        {"ctrl_alt_h_needs_alt", "Ctrl+Alt+H", "Super+H", false},
+        {"ctrl_h_by_ctrl", "Ctrl+H", "Ctrl+H", true},
+        {"ctrl_h_not_by_super", "Ctrl+H", "Super+H", false},
+        {"ctrl_alt_h", "Ctrl+Alt+H", "Ctrl+Alt+H", true},
+        {"ctrl_alt_h_needs_alt", "Ctrl+Alt+H", "Ctrl+H", false},
         {"plain_key_without_modifiers", "G", "G", true},
         {"plain_key_not_with_ctrl", "G", "Ctrl+G", false},
         {"shift_kept", "Cmd+Shift+Z", "Ctrl+Shift+Z", true},
@@ -70,7 +78,7 @@ TEST(PlatformWords, MacsControlIsTheSuperKeyAndCommandTheCtrlKey) {
         SCOPED_TRACE(c.name);
         const auto chord = shortcuts::parse(c.stored);
         ASSERT_TRUE(chord);
-        EXPECT_EQ(shortcuts::modifiers_match(*chord, held_as_read(c.pressed)), c.runs);
+        EXPECT_EQ(shortcuts::matches(pressed_as_read(c.pressed), *chord), c.runs);
     }
 }
 

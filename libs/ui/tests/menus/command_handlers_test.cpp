@@ -49,6 +49,8 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.update", "mask commands"},
     {"redeye.add", "spot and red-eye commands"},
     {"spot.add", "spot and red-eye commands"},
+    {"spot.delete", "spot and red-eye commands"},
+    {"spot.refreshSource", "spot and red-eye commands"},
     {"spot.select", "spot and red-eye commands"},
     {"spot.update", "spot and red-eye commands"},
     {"preset.export", "preset files in and out"},

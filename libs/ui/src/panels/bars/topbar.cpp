@@ -133,9 +133,7 @@ struct Bar {
             std::string_view command;
         };
         const auto unsaved = app.session.unsaved();
-        const auto* import = commands::find("file.addPhotos");
-        const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "file.addPhotos",
-                                                     import ? import->shortcut : std::string_view());
+        const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "file.addPhotos");
         const std::optional<std::string> shown =
             shortcut ? std::optional(widgets::shortcut_text(*shortcut, false)) : std::nullopt;
         const Action all[] = {

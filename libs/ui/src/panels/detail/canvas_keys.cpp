@@ -2,6 +2,10 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -16,6 +20,13 @@ using kit::Id;
 // The last handle that had the keyboard focus.
 Id focused_handle_key() { return Id::of("bn-canvas-handle-focused"); }
 
+// The handles of this pass and of the one before, for a focus that moved after they drew.
+struct DrawnHandles {
+    std::uint64_t pass = 0;
+    std::vector<Id> now, before;
+};
+Id drawn_handles_key() { return Id::of("bn-canvas-handles-drawn"); }
+
 constexpr double STEP = 0.005;
 constexpr double SHIFT_STEP = 0.05;
 
@@ -27,6 +38,12 @@ HandleKeys handle(kit::Ui& ui, std::string_view id, std::string_view label, std:
     const kit::Rect square = kit::Rect::from_center_size(at, {14, 14});
     // The tool handles the pointer itself: the square only takes the keyboard focus.
     (void)ui.interact(square, widget, kit::Sense::focus_only());
+    auto& drawn = ctx.get_temp_mut_or(drawn_handles_key(), DrawnHandles{});
+    if (drawn.pass != ctx.pass()) {
+        drawn.before = std::exchange(drawn.now, {});
+        drawn.pass = ctx.pass();
+    }
+    drawn.now.push_back(widget);
     ctx.register_widget({widget, kit::Role::Unknown, std::string(label), std::string(value), false, true, std::nullopt,
                          square});
     widgets::register_widget(ctx, "canvasHandle:" + std::string(id), square);
@@ -58,6 +75,14 @@ HandleKeys handle(kit::Ui& ui, std::string_view id, std::string_view label, std:
 bool has_focus(const kit::Context& ctx) {
     const Id* stored = ctx.get_temp<Id>(focused_handle_key());
     return !ctx.focused().is_none() && stored && *stored == ctx.focused();
+}
+
+bool focus_on_handle(const kit::Context& ctx) {
+    const Id focused = ctx.focused();
+    const auto* drawn = ctx.get_temp<DrawnHandles>(drawn_handles_key());
+    if (focused.is_none() || !drawn) return false;
+    return std::ranges::find(drawn->now, focused) != drawn->now.end() ||
+           std::ranges::find(drawn->before, focused) != drawn->before.end();
 }
 
 }  // namespace zorva::ui::canvas_keys

@@ -283,6 +283,12 @@ void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta) {
     app.run_for_user("view.navigate", {{"pan", {pan[0], pan[1]}}});
 }
 
+void claim_keys(ZorvaApp& app) {
+    if (app.state.view != state::ViewMode::Detail || app.library_problem) return;
+    const auto active = app.session.active();
+    if (active && app.session.library.catalog.find_photo(*active)) app.claimed_shortcuts.insert("\\");
+}
+
 void show(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     auto& st = app.state;

@@ -146,10 +146,7 @@ std::span<const std::string_view> panel_sections(std::string_view id) {
 
 std::string reset_tip(ZorvaApp& app, bool mac) {
     std::string tip(i18n::tr("Reset all edits"));
-    std::string_view fallback;
-    for (const auto& spec : engine::cmd::command_specs())
-        if (spec.id == "develop.reset") fallback = spec.shortcut.value_or("");
-    if (const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "develop.reset", fallback))
+    if (const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "develop.reset"))
         tip += " (" + widgets::shortcut_text(*shortcut, mac) + ")";
     return tip;
 }

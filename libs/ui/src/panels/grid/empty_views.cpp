@@ -140,8 +140,7 @@ std::span<const empty_state::EmptyAction> empty_library::actions() { return LIBR
 
 std::string empty_library::hint(const std::map<std::string, std::string>& keymap, bool mac) {
     std::string text(i18n::tr("or drop photos and folders into this window"));
-    const commands::UiCommand* record = commands::find("file.addPhotos");
-    const auto shortcut = shortcuts::shortcut_of(keymap, "file.addPhotos", record ? record->shortcut : "");
+    const auto shortcut = shortcuts::shortcut_of(keymap, "file.addPhotos");
     if (shortcut) text += " · " + widgets::shortcut_text(*shortcut, mac);
     return text;
 }

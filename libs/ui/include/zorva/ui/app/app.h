@@ -287,6 +287,9 @@ public:
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.
     std::set<std::string> native_shortcuts;
+    // Shortcut texts that the parts drawn in the last frame take as their own keys: the key
+    // handling runs no command for them.
+    std::set<std::string> claimed_shortcuts;
     // A native menu bar is installed: the in-window one is not drawn.
     bool native_menu = false;
     // The window has no system title bar over its content: the title bar moves and zooms it.

@@ -1,7 +1,7 @@
 #pragma once
 // The words this platform names differently from macOS, in one table: the shortcut modifiers
-// (stored as "Cmd", "Ctrl", "Alt", "Shift"; on macOS ⌘ ⌃ ⌥ ⇧, on Linux the keys Ctrl, Super,
-// Alt and Shift) and the English texts that name a macOS program. The translation lookup
+// (stored as "Cmd", "Ctrl", "Alt", "Shift"; on macOS ⌘ ⌃ ⌥ ⇧, on Linux the keys Ctrl, Ctrl,
+// Alt and Shift: Command and Control are the one Ctrl key here) and the English texts that name a macOS program. The translation lookup
 // turns a macOS text into this platform's before it looks it up, so the catalogs' English
 // keys are this platform's texts (scripts/i18n-keys reads the table below).
 
@@ -21,7 +21,7 @@ struct Modifier {
 };
 inline constexpr Modifier MODIFIERS[] = {
     {"Cmd", "\u2318", "Ctrl"},
-    {"Ctrl", "\u2303", "Super"},
+    {"Ctrl", "\u2303", "Ctrl"},
     {"Alt", "\u2325", "Alt"},
     {"Shift", "\u21e7", "Shift"},
 };

@@ -35,11 +35,12 @@ struct PointerEvent {
 };
 
 struct KeyEvent {
-    int key = 0;  // a GLFW key code
+    int key = 0;  // a GLFW key code: the physical key
     bool pressed = false;
     bool repeat = false;
     Modifiers modifiers;
     bool consumed = false;
+    int logical = 0;  // the key the layout puts there (shell::logical_key)
 };
 
 class Input {

@@ -64,11 +64,16 @@ struct Zoom {
     float factor;
 };
 struct Key {
-    int key;  // a GLFW key code, or one of `keys` for a key GLFW has no code for
+    int key;  // the physical key: a GLFW key code (its place on a US keyboard), or one of `keys`
     bool pressed;
     bool repeat;
     Modifiers modifiers;
+    // The key the keyboard layout puts there, unshifted ("Y" at the US Z on a German layout);
+    // none: the same as `key`. GLFW_KEY_UNKNOWN for a character no key code names.
+    std::optional<int> logical;
 };
+// The key the layout gives the event.
+inline int logical_key(const Key& k) { return k.logical.value_or(k.key); }
 struct Text {
     std::string text;
 };
@@ -106,6 +111,8 @@ constexpr int CROSSHAIR = 9;
 
 // The key a name gives, case-sensitive: "Escape", "ArrowDown", "A", "F13", "OpenBracket", ...
 std::optional<int> key_named(std::string_view name);
+// The key of a one-character text ("[", "a", "7", "+"); none for any other text.
+std::optional<int> key_of_character(std::string_view text);
 // The key's own name as `key_named` reads it ("Down", not "ArrowDown"); none for a code
 // without one.
 std::optional<std::string_view> name_of_key(int key);

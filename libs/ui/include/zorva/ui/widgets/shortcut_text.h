@@ -1,7 +1,7 @@
 #pragma once
 // How menus and hover texts show a stored shortcut ("Cmd+Shift+Z"): elsewhere than macOS
-// each modifier named by the key that plays its part ("Cmd" Ctrl, "Ctrl" Super, "Alt" Alt:
-// Ctrl+Shift+Z), or as the macOS symbols (⌘⇧Z). The names come from i18n::platform.
+// each modifier named by the key that plays its part, once ("Cmd" and "Ctrl" are both Ctrl,
+// "Alt" Alt: Ctrl+Shift+Z), or as the macOS symbols (⌘⇧Z). The names come from i18n::platform.
 
 #include <string>
 #include <string_view>

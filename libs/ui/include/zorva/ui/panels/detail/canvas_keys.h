@@ -29,5 +29,8 @@ HandleKeys handle(kit::Ui& ui, std::string_view id, std::string_view label, std:
 
 // A canvas handle holds the keyboard focus (other key handlers leave its keys alone).
 bool has_focus(const kit::Context& ctx);
+// The keyboard focus is on a handle drawn in this frame or the last, also before the handle
+// drew itself this frame (the focus may have moved to it at the last frame's end).
+bool focus_on_handle(const kit::Context& ctx);
 
 }  // namespace zorva::ui::canvas_keys

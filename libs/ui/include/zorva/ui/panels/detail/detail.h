@@ -31,6 +31,9 @@ namespace zorva::ui::panels::detail {
 
 // The whole loupe frame in the area `ui` gives it.
 void show(ZorvaApp& app, kit::Ui& ui);
+// The keys the loupe takes for itself this frame, before the shortcuts run: backslash, held to
+// show the original while a photo is shown (not the switch "view.showOriginal" is).
+void claim_keys(ZorvaApp& app);
 
 // Wheel, pinch and trackpad input over the pane: true when it sent a new zoom or pan.
 bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, Rect pane, Rect image,
