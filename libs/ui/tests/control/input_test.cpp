@@ -298,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ResizeBeyondThePixelEdge", "ui.resize", R"({"width":16385})",
                     "scaled viewport edges must be between 1 and 16384 pixels"},
         RefusalCase{"KeyUnknown", "ui.key", R"({"key":"Hyper"})", NO_KEY},
+        RefusalCase{"KeyPlaceUnknown", "ui.key", R"({"key":"Y","physical":"Hyper"})", "unknown `physical` key"},
+        RefusalCase{"KeyPlaceNotAText", "ui.key", R"({"key":"Y","physical":90})", "unknown `physical` key"},
         RefusalCase{"KeyMissing", "ui.key", "{}", NO_KEY},
         RefusalCase{"KeyNotAText", "ui.key", R"({"key":27})", NO_KEY},
         RefusalCase{"KeyFunctionBeyond35", "ui.key", R"({"key":"F36"})", NO_KEY},
@@ -358,6 +360,23 @@ TEST_P(Keys, PressedThenReleased) {
     EXPECT_EQ(std::tie(release.key, release.pressed, release.repeat), std::tuple(c.code, false, false));
     EXPECT_EQ(press.modifiers, mods);
     EXPECT_EQ(release.modifiers, mods);
+}
+
+TEST(Input, AKeyOfAnotherLayoutCarriesItsPlaceAndTheLayoutsKey) {
+    auto app = demo_app();
+    // A German keyboard's Y, at the US Z; a key the layout gives at its own place has no
+    // separate layout key.
+    ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "Y"}, {"physical", "Z"}}), json::parse(R"({"ok":true,"result":null})"));
+    ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "3"}, {"physical", "3"}, {"shift", true}}),
+              json::parse(R"({"ok":true,"result":null})"));
+    ASSERT_EQ(app.injected_events.size(), 4u);
+    const auto& german = std::get<shell::Key>(app.injected_events[0]);
+    EXPECT_EQ(german.key, 90);
+    EXPECT_EQ(german.logical, std::optional(89));
+    EXPECT_EQ(shell::logical_key(german), 89);
+    const auto& digit = std::get<shell::Key>(app.injected_events[2]);
+    EXPECT_EQ(digit.key, 51);
+    EXPECT_EQ(digit.logical, std::nullopt);
 }
 
 // GLFW's codes, written out so that a wrong table entry shows.
