@@ -10,10 +10,7 @@
 #include <random>
 
 #include "retouch_photos.h"
-#include "settings_handle.h"
-#include "zorva/pipeline/plan.h"
-#include "zorva/pipeline/render.h"
-#include "zorva/pipeline/source.h"
+#include "linear_stage.h"
 
 namespace {
 
@@ -105,28 +102,12 @@ EyeScene scene_on(const RetouchPhoto& photo, unsigned seed) {
     return s;
 }
 
-struct Rendition {
-    RgbImage linear;  // after the red-eye step (noise reduction is off by default)
-    zorva::raster::Rgba8Image picture;  // the finished render
-    Plan plan;
-};
-
-Rendition render_both(const std::shared_ptr<const RgbImage>& source, const DevelopSettings& d, std::uint64_t width,
-                   std::uint64_t height) {
+LinearStage render_both(const std::shared_ptr<const RgbImage>& source, const DevelopSettings& d, std::uint64_t width,
+                        std::uint64_t height) {
     RenderRequest req;
     req.width = width;
     req.height = height;
-    StageCache cache(2);
-    const auto settings = handle(d);
-    const Rendered out = render_cached(source, SourceInfo{}, settings, req, &cache);
-    Rendition r{RgbImage{}, out.image.get(), plan(*source, SourceInfo{}, settings, req)};
-    const auto entry = cache.lookup(r.plan.sample_key, source);
-    if (!entry || !entry->nr) {
-        ADD_FAILURE() << "no linear stage in the cache";
-        return r;
-    }
-    r.linear = *entry->nr;
-    return r;
+    return linear_stage(source, d, req);
 }
 
 struct Tally {
@@ -150,8 +131,8 @@ TEST(RedEyePhotos, PupilsFoundAndCoveredOnRealPhotos) {
         with_eyes.red_eye = scene.outlines;
         for (const std::uint64_t width : {RETOUCH_W, RETOUCH_W / 2}) {
             const std::uint64_t height = width * RETOUCH_H / RETOUCH_W;
-            const Rendition without = render_both(source, plain, width, height);
-            const Rendition with = render_both(source, with_eyes, width, height);
+            const LinearStage without = render_both(source, plain, width, height);
+            const LinearStage with = render_both(source, with_eyes, width, height);
             const RgbImage &before = without.linear, &after = with.linear;
             const Plan& p = with.plan;
             ASSERT_EQ(before.width(), after.width());
