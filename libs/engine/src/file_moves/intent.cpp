@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -83,13 +84,18 @@ std::expected<std::uint64_t, EngineError> push_intent(Session& s, rename::Intent
 std::expected<std::uint64_t, EngineError> Session::note_file_moves(rename::MoveFs& disk,
                                                                    std::span<const rename::FileMove> moves) {
     if (!library.storage || !library.storage->persistent || moves.empty()) return 0;
+    // The photos of each moving file, found in one pass over the catalog.
+    std::map<std::string_view, std::vector<catalog::model::PhotoId>> photos_of;
+    for (const auto& [from, to] : moves) photos_of.try_emplace(from);
+    for (const auto& [id, photo] : library.catalog.photos())
+        if (const auto* file = photo->source.as_file())
+            if (auto it = photos_of.find(file->path); it != photos_of.end()) it->second.push_back(id);
     rename::IntentEntry entry{library.storage->next_intent++, ::getpid(), {}, false};
     for (const auto& [from, to] : moves) {
         rename::IntentMove move;
         move.from = from;
         move.to = to;
-        for (const auto& [id, photo] : library.catalog.photos())
-            if (path_of(*photo) == from) move.photos.push_back(id);
+        move.photos = photos_of.at(from);
         if (rename::is_respelling(disk, from, to)) move.temporary = rename::first_free_temporary(disk, from);
         move.packets = packets_beside(disk, from);
         entry.moves.push_back(std::move(move));

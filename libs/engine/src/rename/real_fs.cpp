@@ -67,7 +67,22 @@ ssize_t read_full(const FileCalls& calls, int fd, std::uint8_t* into, std::size_
 
 }  // namespace
 
+namespace {
+
+// Whether the text may name one path in another spelling: an empty, "." or doubled or
+// trailing separator part.
+bool loosely_spelled(std::string_view text) {
+    return text.empty() || text.back() == '/' || text.find("//") != std::string_view::npos ||
+           text.find("/./") != std::string_view::npos || text.starts_with("./") || text.ends_with("/.") ||
+           text == ".";
+}
+
+}  // namespace
+
 bool same_path(const fs::path& a, const fs::path& b) {
+    // Most paths are spelled plainly: their texts decide without splitting them.
+    if (a.native() == b.native()) return true;
+    if (!loosely_spelled(a.native()) && !loosely_spelled(b.native())) return false;
     const auto parts = [](const fs::path& p) {
         std::vector<fs::path> out;
         for (auto it = p.begin(); it != p.end(); ++it) {

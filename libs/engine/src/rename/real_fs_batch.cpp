@@ -38,26 +38,28 @@ std::optional<std::string> RealFs::batch_sibling(const fs::path& sidecar) {
             return std::nullopt;
         }
         for (const auto& name : *names)
-            if (import::is_supported(fs::path(name))) at->second.emplace_back(folded_stem(name), name);
+            if (import::is_supported(fs::path(name))) at->second.emplace(folded_stem(name), name);
     }
-    const auto stem = folded_stem(sidecar);
-    for (const auto& [key, name] : at->second)
-        if (key == stem) return base::to_valid_utf8(name);
-    return std::nullopt;
+    const auto found = at->second.find(folded_stem(sidecar));
+    if (found == at->second.end()) return std::nullopt;
+    return base::to_valid_utf8(found->second);
 }
 
 void RealFs::batch_changed(const fs::path* gone, const fs::path* made) {
     if (!batch_) return;
     if (gone) {
         batch_->folders.insert(gone->has_parent_path() ? gone->parent_path() : fs::path("."));
-        if (auto it = batch_->photos.find(gone->parent_path()); it != batch_->photos.end())
-            std::erase_if(it->second, [&](const auto& entry) { return entry.second == gone->filename().native(); });
+        if (auto it = batch_->photos.find(gone->parent_path()); it != batch_->photos.end()) {
+            const auto name = gone->filename();
+            auto [first, last] = it->second.equal_range(folded_stem(name));
+            while (first != last) first = first->second == name.native() ? it->second.erase(first) : std::next(first);
+        }
     }
     if (made) {
         batch_->folders.insert(made->has_parent_path() ? made->parent_path() : fs::path("."));
         if (auto it = batch_->photos.find(made->parent_path()); it != batch_->photos.end())
             if (import::is_supported(made->filename()))
-                it->second.emplace_back(folded_stem(made->filename()), made->filename().native());
+                it->second.emplace(folded_stem(made->filename()), made->filename().native());
     }
 }
 

@@ -131,8 +131,9 @@ public:
 private:
     struct Batch {
         std::set<std::filesystem::path> folders;  // to sync at the end
-        // By folder: each photo's folded stem and name, kept current with the batch's changes.
-        std::map<std::filesystem::path, std::vector<std::pair<std::string, std::string>>> photos;
+        // By folder: each photo's name under its folded stem (equal stems in listing order),
+        // kept current with the batch's changes.
+        std::map<std::filesystem::path, std::multimap<std::string, std::string>> photos;
     };
     fsx::IoResult<void> rename_now(const std::filesystem::path& from, const std::filesystem::path& to);
     std::optional<std::string> batch_sibling(const std::filesystem::path& sidecar);
