@@ -195,15 +195,20 @@ IoResult<void> RealFs::rename_no_replace(const fs::path& from, const fs::path& t
 IoResult<void> RealFs::rename_now(const fs::path& from, const fs::path& to) {
     for (const auto* p : {&from, &to})
         if (auto checked = fsx::c_path(*p); !checked) return fail(std::move(checked.error()));
-    if (exists(to)) return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to))));
-
+    const auto taken = [&] { return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to)))); };
+    // In a batch the exclusive rename answers for the target itself; a look first would only
+    // double the calls of a large rename.
     if (batch_) {
         if (auto renamed = calls_.rename_no_replace(from, to); renamed) {
             return {};
+        } else if (renamed.error().reason() == IoKind::AlreadyExists) {
+            return taken();
         } else if (renamed.error().reason() != IoKind::Unsupported && renamed.error().reason() != IoKind::CrossesDevices) {
             return renamed;
         }
     }
+    if (exists(to)) return taken();
+
     if (calls_.link(from, to) == 0) return finish_move(from, to);
     const int link_err = errno;
     if (link_err == EEXIST) return fail(call_error(link_err, to, "link"));
@@ -272,7 +277,12 @@ std::optional<std::string> RealFs::stem_sibling(const fs::path& sidecar) {
     return import_move::sibling_photo(sidecar, calls_);
 }
 
-bool RealFs::stem_claimed(const fs::path& photo) { return sidecar::stem_claimed_by_sibling(shown(photo)); }
+bool RealFs::stem_claimed(const fs::path& photo) {
+    // A sibling that could claim the stem is a photo of the same folded stem: the batch's
+    // index of the folder rules most photos out without a look at the disk.
+    if (batch_ && batch_alone(photo)) return false;
+    return sidecar::stem_claimed_by_sibling(shown(photo));
+}
 
 bool RealFs::same_content(const fs::path& a, const fs::path& b) {
     const auto equal = same_contents(a, b, calls_);

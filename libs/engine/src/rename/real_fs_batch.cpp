@@ -1,6 +1,8 @@
 // The real disk's batch: folder syncs kept for the end, and the photos of each folder the
 // batch looked at listed once and kept current with the batch's own changes.
 
+#include <algorithm>
+
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/text.h"
 #include "zorva/engine/import.h"
@@ -28,21 +30,36 @@ void RealFs::end_batch() {
 }
 
 
-std::optional<std::string> RealFs::batch_sibling(const fs::path& sidecar) {
-    if (!sidecar.has_parent_path() || sidecar.stem().empty()) return std::nullopt;
-    auto [at, fresh] = batch_->photos.try_emplace(sidecar.parent_path());
+std::multimap<std::string, std::string>* RealFs::batch_index(const fs::path& folder) {
+    auto [at, fresh] = batch_->photos.try_emplace(folder);
     if (fresh) {
-        const auto names = calls_.list(sidecar.parent_path());
+        const auto names = calls_.list(folder);
         if (!names) {
             batch_->photos.erase(at);
-            return std::nullopt;
+            return nullptr;
         }
         for (const auto& name : *names)
             if (import::is_supported(fs::path(name))) at->second.emplace(folded_stem(name), name);
     }
-    const auto found = at->second.find(folded_stem(sidecar));
-    if (found == at->second.end()) return std::nullopt;
+    return &at->second;
+}
+
+std::optional<std::string> RealFs::batch_sibling(const fs::path& sidecar) {
+    if (!sidecar.has_parent_path() || sidecar.stem().empty()) return std::nullopt;
+    const auto* index = batch_index(sidecar.parent_path());
+    if (!index) return std::nullopt;
+    const auto found = index->find(folded_stem(sidecar));
+    if (found == index->end()) return std::nullopt;
     return base::to_valid_utf8(found->second);
+}
+
+bool RealFs::batch_alone(const fs::path& photo) {
+    if (!photo.has_parent_path() || !photo.has_filename()) return false;
+    const auto* index = batch_index(photo.parent_path());
+    if (!index) return false;
+    const auto name = photo.filename();
+    const auto [first, last] = index->equal_range(folded_stem(name));
+    return std::all_of(first, last, [&](const auto& entry) { return entry.second == name.native(); });
 }
 
 void RealFs::batch_changed(const fs::path* gone, const fs::path* made) {

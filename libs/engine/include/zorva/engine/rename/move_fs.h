@@ -137,6 +137,11 @@ private:
     };
     fsx::IoResult<void> rename_now(const std::filesystem::path& from, const std::filesystem::path& to);
     std::optional<std::string> batch_sibling(const std::filesystem::path& sidecar);
+    // The batch's photos of the folder by folded stem, listed on first use; none when the
+    // folder can't be listed.
+    std::multimap<std::string, std::string>* batch_index(const std::filesystem::path& folder);
+    // Whether the batch's index shows no other photo with the photo's folded stem.
+    bool batch_alone(const std::filesystem::path& photo);
     void batch_changed(const std::filesystem::path* gone, const std::filesystem::path* made);
 
     // Copies the bytes into a new file at `to` (exclusive), synced and its pages dropped;
