@@ -386,6 +386,48 @@ TEST(ShortcutKeys, TheDockChromeTakesOnlyItsOwnKeys) {
     EXPECT_EQ(f.press({{"G"}}), (std::vector<Sent>{{"view.gridToggle", none()}}));
 }
 
+TEST(ShortcutKeys, UpAndDownLeaveASliderUnderThePointerAlone) {
+    KeyFrames f;
+    f.apply({});
+    const auto slider = std::ranges::find_if(f.app.widget_registry, [](const NamedRect& r) {
+        return std::string_view(r.name).starts_with("slider:");
+    });
+    ASSERT_NE(slider, f.app.widget_registry.end()) << "the Edit panel shows its sliders";
+    const shell::Event over = shell::PointerMoved{slider->x + slider->width / 2, slider->y + slider->height / 2};
+    f.sent.clear();
+    f.frame({over, event_of({"Up"})});
+    for (const auto& s : f.sent) EXPECT_NE(s.id, "library.up");
+    f.sent.clear();
+    f.frame({shell::PointerMoved{5, 5}, event_of({"Down"})});
+    EXPECT_EQ(f.sent, (std::vector<Sent>{{"library.down", none()}}));
+}
+
+TEST(ShortcutKeys, WhoOwnsTheKeyboard) {
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        bool slider_field = false;  // a slider's value is being typed
+        bool owned;
+    };
+    const Case cases[] = {
+        {"nothing", {{"G"}}, false, false},
+        {"escape_alone", {{"Escape"}}, false, false},
+        {"escape_ends_a_slider_edit", {{"Escape"}}, true, true},
+        {"other_keys_while_a_slider_edit_is_listed", {{"G"}}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyFrames f;
+        std::vector<shell::Event> events;
+        for (const auto& p : c.presses) events.push_back(event_of(p));
+        f.app.widget_registry.clear();
+        if (c.slider_field) f.app.widget_registry.push_back({"sliderField:light.exposure", 10, 10, 60, 20});
+        f.app.kit->begin_frame(events, f.time + 1);
+        EXPECT_EQ(shortcuts::keyboard_owned(f.app, *f.app.kit), c.owned);
+        f.app.kit->end_frame();
+    }
+}
+
 TEST(ShortcutKeys, ADockDragRunsNoShortcut) {
     KeyFrames f;
     const quarn::ui::docking::surface::ChromeIds ids{kit::Id::of(docking::DOCK_AREA_ID)};
