@@ -13,6 +13,7 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <imgui.h>
 
 #include "fixtures/demo_app.h"
 #include "fixtures/gui_frames.h"
@@ -426,6 +427,32 @@ TEST(ShortcutKeys, WhoOwnsTheKeyboard) {
         EXPECT_EQ(shortcuts::keyboard_owned(f.app, *f.app.kit), c.owned);
         f.app.kit->end_frame();
     }
+}
+
+TEST(ShortcutKeys, AnOpenMenuKeepsEscapeAndTheGridsEnter) {
+    KeyFrames f;
+    f.app.state.filter_bar = true;
+    f.apply({.view = ViewMode::PhotoGrid});
+    const auto button = std::ranges::find(f.app.widget_registry, "button:filterPresets", &NamedRect::name);
+    ASSERT_NE(button, f.app.widget_registry.end());
+    const float x = button->x + button->width / 2, y = button->y + button->height / 2;
+    const auto open_menu = [&] {
+        if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) return;
+        f.frame({shell::PointerMoved{x, y}, shell::PointerButton{x, y, shell::Button::primary, true, {}}});
+        f.frame({shell::PointerButton{x, y, shell::Button::primary, false, {}}});
+        f.frame();
+        ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) << "the filter presets' menu opens";
+    };
+    open_menu();
+    EXPECT_EQ(f.press({{"Enter"}}), (std::vector<Sent>{{"tool.done", none()}}));
+    open_menu();
+    EXPECT_EQ(f.press({{"Escape"}}), std::vector<Sent>{});
+    // Closed by its button again, Escape goes back.
+    f.frame({shell::PointerButton{x, y, shell::Button::primary, true, {}}});
+    f.frame({shell::PointerButton{x, y, shell::Button::primary, false, {}}});
+    f.frame();
+    ASSERT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup));
+    EXPECT_EQ(f.press({{"Escape"}}), (std::vector<Sent>{{"view.back", none()}}));
 }
 
 TEST(ShortcutKeys, ADockDragRunsNoShortcut) {
