@@ -3,7 +3,8 @@
 as a user's keyboard sends them, on the US layout and after setxkbmap switched it: Ctrl+Z
 undoes, Shift+3 rates three stars and moves on, the grave key cycles the flag, Delete and
 BackSpace both ask before deleting; on a German layout the key labelled Y compares before and
-after and Shift+3 still rates; on a French one the digit row rates only with Shift."""
+after and Shift+3 still rates; on a French one the digit row rates only with Shift; on a
+Russian one the letters' places keep their shortcuts (the key of G switches to the grid)."""
 import os
 import subprocess
 import sys
@@ -126,6 +127,14 @@ def french_keys(client, window, order):
     rating_and_advance(client, window, "shift+quotedbl", order[4], 3)
 
 
+def russian_keys(client, window):
+    layout("ru")
+    before = client.ok("ui.inspect")["ui"]["view"]
+    press(window, "Cyrillic_pe")
+    frames_until(client, "the Russian layout's key of G switching the grid",
+                 lambda: client.ok("ui.inspect")["ui"]["view"] != before)
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("xdotool", "setxkbmap")
@@ -149,6 +158,7 @@ def main():
         us_keys(client, window, order)
         german_keys(client, window, order)
         french_keys(client, window, order)
+        russian_keys(client, window)
         shots = os.environ.get("ZORVA_KEEP_SHOT")
         if shots:
             client.ok("ui.screenshot", {"path": shots + "-keys.png"})

@@ -63,25 +63,12 @@ void monitor_callback(GLFWmonitor*, int) {
     if (current) current->monitors.forget();
 }
 
-namespace {
-
-// The layout's unshifted character for a printable key, as a key; the key itself for the
-// others (arrows, function keys), and "unknown" for a character no key names ("é" on a
-// French digit row), so that a layout's letters and signs run their own shortcuts.
-std::optional<int> logical_of(int key, int scancode) {
-    const char* name = glfwGetKeyName(key, scancode);
-    if (!name) return std::nullopt;
-    const auto found = key_of_character(name);
-    if (found == key) return std::nullopt;
-    return found.value_or(GLFW_KEY_UNKNOWN);
-}
-
-}  // namespace
-
+// The key the layout puts there, from its unshifted character, so that a layout's letters and
+// signs run their own shortcuts.
 void key_callback(GLFWwindow*, int key, int scancode, int action, int mods) {
     if (!current || key == GLFW_KEY_UNKNOWN) return;
-    current->pending.push_back(
-        Key{key, action != GLFW_RELEASE, action == GLFW_REPEAT, modifiers_of(mods), logical_of(key, scancode)});
+    current->pending.push_back(Key{key, action != GLFW_RELEASE, action == GLFW_REPEAT, modifiers_of(mods),
+                                   layout_key(key, glfwGetKeyName(key, scancode))});
 }
 
 void char_callback(GLFWwindow*, unsigned codepoint) {

@@ -85,6 +85,16 @@ std::optional<int> key_of_character(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<int> layout_key(int key, const char* name) {
+    if (key == GLFW_KEY_KP_ENTER) return GLFW_KEY_ENTER;
+    if (!name) return std::nullopt;
+    const auto found = key_of_character(name);
+    if (found == key) return std::nullopt;
+    if (found) return found;
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return std::nullopt;
+    return GLFW_KEY_UNKNOWN;
+}
+
 std::optional<int> key_named(std::string_view name) {
     for (const auto& [text, code] : NAMED)
         if (text == name) return code;

@@ -509,6 +509,32 @@ TEST(ShortcutMatching, LayoutsDigitsDeleteAndTheClipboard) {
     }
 }
 
+TEST(ShortcutMatching, TheLayoutsKeyFromItsCharacter) {
+    struct Case {
+        const char* name;
+        int key;
+        const char* character;  // as the layout gives it unshifted; null: a key without one
+        std::optional<int> logical;
+    };
+    const Case cases[] = {
+        {"us_letter", GLFW_KEY_G, "g", std::nullopt},
+        {"german_y", GLFW_KEY_Z, "y", GLFW_KEY_Y},
+        {"german_plus", GLFW_KEY_RIGHT_BRACKET, "+", shell::keys::PLUS},
+        {"french_digit_row", GLFW_KEY_3, "\"", GLFW_KEY_UNKNOWN},
+        {"french_e_acute", GLFW_KEY_2, "\u00e9", GLFW_KEY_UNKNOWN},
+        {"french_quote_on_four", GLFW_KEY_4, "'", GLFW_KEY_APOSTROPHE},
+        {"french_a_on_q", GLFW_KEY_Q, "a", GLFW_KEY_A},
+        {"cyrillic_letter_keeps_its_place", GLFW_KEY_G, "\u043f", std::nullopt},
+        {"arrow_has_no_character", GLFW_KEY_RIGHT, nullptr, std::nullopt},
+        {"keypad_digit", GLFW_KEY_KP_7, "7", GLFW_KEY_7},
+        {"keypad_enter", GLFW_KEY_KP_ENTER, nullptr, GLFW_KEY_ENTER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shell::layout_key(c.key, c.character), c.logical);
+    }
+}
+
 TEST(ShortcutMatching, BracketsInTheGrid) {
     const auto bracket = *shortcuts::parse("]"), open = *shortcuts::parse("["), shifted = *shortcuts::parse("Shift+]");
     EXPECT_EQ(shortcuts::grid_bracket_command({}, true, "brush.larger", bracket), "photo.increaseRating");

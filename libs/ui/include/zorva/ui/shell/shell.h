@@ -113,6 +113,12 @@ constexpr int CROSSHAIR = 9;
 std::optional<int> key_named(std::string_view name);
 // The key of a one-character text ("[", "a", "7", "+"); none for any other text.
 std::optional<int> key_of_character(std::string_view text);
+// `Key::logical` for the physical `key` whose character the layout gives as `name` (none for
+// a key without one: arrows, function keys): none when it is the key itself; the numeric
+// keypad's Enter is Enter; a character no key names is GLFW_KEY_UNKNOWN, except on a letter's
+// place, which keeps its letter (a Cyrillic or Greek layout's letters run the letters'
+// shortcuts).
+std::optional<int> layout_key(int key, const char* name);
 // The key's own name as `key_named` reads it ("Down", not "ArrowDown"); none for a code
 // without one.
 std::optional<std::string_view> name_of_key(int key);
