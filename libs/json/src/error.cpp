@@ -23,22 +23,29 @@ Error missing_field(std::string_view key) { return {fmt::format("missing field `
 
 Error duplicate_field(std::string_view key) { return {fmt::format("duplicate field `{}`", key)}; }
 
-Error unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string expected;
-    if (names.empty()) {
-        expected = "there are no variants";
-    } else if (names.size() == 1) {
-        expected = fmt::format("expected `{}`", names[0]);
-    } else if (names.size() == 2) {
-        expected = fmt::format("expected `{}` or `{}`", names[0], names[1]);
-    } else {
-        expected = "expected one of ";
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i) expected += ", ";
-            expected += fmt::format("`{}`", names[i]);
-        }
+namespace {
+
+// "expected `a` or `b`" / "expected one of `a`, `b`, `c`", or `none` when there are no names.
+std::string expected_names(std::span<const std::string_view> names, std::string_view none) {
+    if (names.empty()) return std::string(none);
+    if (names.size() == 1) return fmt::format("expected `{}`", names[0]);
+    if (names.size() == 2) return fmt::format("expected `{}` or `{}`", names[0], names[1]);
+    std::string expected = "expected one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) expected += ", ";
+        expected += fmt::format("`{}`", names[i]);
     }
-    return {fmt::format("unknown variant `{}`, {}", name, expected)};
+    return expected;
+}
+
+}  // namespace
+
+Error unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+    return {fmt::format("unknown variant `{}`, {}", name, expected_names(names, "there are no variants"))};
+}
+
+Error unknown_field(std::string_view key, std::span<const std::string_view> names) {
+    return {fmt::format("unknown field `{}`, {}", key, expected_names(names, "there are no fields"))};
 }
 
 std::string describe_unsigned(unsigned long long n) { return fmt::format("integer `{}`", n); }

@@ -12,6 +12,7 @@ using sample::Doc;
 using sample::Eye;
 using sample::Mode;
 using sample::Spot;
+using sample::Strict;
 
 namespace {
 
@@ -235,6 +236,15 @@ TEST(RecordRead, DuplicateKeys) {
     EXPECT_EQ(zj::from_value<Balance>(*zj::parse_value(text)).value().temp, 3.0);
     // Keys that name no field may repeat.
     EXPECT_TRUE(zj::from_text<Balance>(R"({"z":1,"z":2})"));
+}
+
+TEST(RecordRead, UnknownKeysRefusedWhereTheRecordSaysSo) {
+    EXPECT_EQ(strip_position(zj::from_text<Strict>(R"({"w":3,"depth":1})").error().message()),
+              "unknown field `depth`, expected `w` or `h`");
+    EXPECT_EQ(zj::from_value<Strict>(nlohmann::json::parse(R"({"x":1})")).error().message(),
+              "unknown field `x`, expected `w` or `h`");
+    EXPECT_EQ(zj::from_text<Strict>(R"({"h":5})").value(), (Strict{1.0, 5.0}));
+    EXPECT_EQ(zj::from_text<Strict>("[4]").value(), (Strict{4.0, 2.0})) << "the positional form as before";
 }
 
 TEST(RecordEquality, FloatingPointSemantics) {

@@ -93,4 +93,16 @@ constexpr auto json_record(std::type_identity<Doc>) {
                                field("disabled", &Doc::disabled));
 }
 
+// A record whose reader names a key it does not declare.
+struct Strict {
+    double w = 1.0;
+    double h = 2.0;
+    friend bool operator==(const Strict&, const Strict&) = default;
+};
+
+constexpr auto json_record(std::type_identity<Strict>) {
+    using zorva::json::field;
+    return zorva::json::record("Strict", field("w", &Strict::w), field("h", &Strict::h)).deny_unknown_keys();
+}
+
 }  // namespace sample

@@ -14,7 +14,7 @@
 //
 // From that description come the writers (fields in declared order, keys left out where
 // a field says so), the readers (object or positional array; defaults for missing keys;
-// repeated keys refused; unknown keys skipped) and the JSON value form. A record's
+// repeated keys refused; unknown keys skipped, or refused where the record says so) and the JSON value form. A record's
 // default is T{} unless it offers `static T json_default()`.
 //
 // This header holds the description vocabulary only: a header declaring a record type
@@ -132,11 +132,19 @@ struct RecordDescription {
     // How many leading elements a positional array of a record with required keys must
     // give; by default all of them.
     std::size_t min_elements = ALL_FIELDS;
+    // Whether a key the record does not declare is refused instead of passed over.
+    bool deny_unknown = false;
 
     // Lets the positional form leave trailing optional fields off.
     consteval RecordDescription positional_minimum(std::size_t k) const {
         RecordDescription d = *this;
         d.min_elements = k;
+        return d;
+    }
+    // For records whose readers must name a stray key rather than skip it.
+    consteval RecordDescription deny_unknown_keys() const {
+        RecordDescription d = *this;
+        d.deny_unknown = true;
         return d;
     }
 };
@@ -150,7 +158,7 @@ template <class... F>
 consteval RecordDescription<F...> record(std::string_view name, F... fields) {
     // Qualified: looking the name up through the fields' types would complete the codecs
     // they name, here, before the enumerations described after their record.
-    return {name, json::list_fields(std::index_sequence_for<F...>{}, fields...), RecordDescription<F...>::ALL_FIELDS};
+    return {name, json::list_fields(std::index_sequence_for<F...>{}, fields...), RecordDescription<F...>::ALL_FIELDS, false};
 }
 
 // ---- enumerations -----------------------------------------------------------

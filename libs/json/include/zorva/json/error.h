@@ -51,6 +51,8 @@ Error missing_field(std::string_view key);
 Error duplicate_field(std::string_view key);
 // "unknown variant `{name}`, expected `a` or `b`" / "expected one of `a`, `b`, `c`"
 Error unknown_variant(std::string_view name, std::span<const std::string_view> names);
+// "unknown field `{key}`, expected `a` or `b`" / "expected one of `a`, `b`, `c`"
+Error unknown_field(std::string_view key, std::span<const std::string_view> names);
 
 // Descriptions of values met, as they appear in {found}.
 std::string describe_unsigned(unsigned long long n);

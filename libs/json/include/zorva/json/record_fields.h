@@ -77,14 +77,18 @@ std::size_t field_index(std::string_view key, std::size_t expected = 0) {
     return names.size();
 }
 
-// A record's fields met one at a time in an object: a key not the record's is passed over,
+// A record's fields met one at a time in an object: a key not the record's is passed over
+// (refused when the record denies unknown keys),
 // a repeated one refused. The record starts as its default.
 template <class T>
 class FieldReader {
 public:
     Result<void> field(std::string_view key, Source& value, T& out) {
         const std::size_t i = field_index<T>(key, expected_);
-        if (i == COUNT) return {};
+        if (i == COUNT) {
+            if constexpr (RecordTraits<T>::description.deny_unknown) return fail(unknown_field(key, RecordTraits<T>::names));
+            return {};
+        }
         expected_ = i + 1;
         if (seen_[i]) return fail(duplicate_field(key));
         seen_[i] = true;
