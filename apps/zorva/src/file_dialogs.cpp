@@ -288,7 +288,7 @@ void fill(ui::Services& services, const Zenity& zenity) {
         std::string_view title, filter;
     } PHOTOS{{}, "Photos"}, ONNX{{}, "ONNX model"}, FACE{"Add a Face Recognition Model", "Face models (ONNX)"},
         PRESETS{"Import Presets", "Presets & Profiles"}, TRACKLOG{"Auto-Tag from Tracklog", "GPS Track Log"},
-        MONITOR{"Choose Monitor Profile", "ICC Profiles"}, EXPORT_PRESET{"Export Presets", "Kelvara Zorva Preset"},
+        MONITOR{"Choose Monitor Profile", "ICC Profiles"}, ICC{"Choose ICC Profile", "ICC Profiles"}, EXPORT_PRESET{"Export Presets", "Kelvara Zorva Preset"},
         IMPORT_KEYWORDS{"Import Keywords", "Keyword Lists"}, EXPORT_KEYWORDS{"Export Keywords", "Keyword Lists"},
         IMPORT_CURVES{"Import Point Curve Presets", "Point Curve Presets"},
         EXPORT_CURVES{"Export Point Curve Presets", "Point Curve Presets"},
@@ -305,6 +305,11 @@ void fill(ui::Services& services, const Zenity& zenity) {
     services.pick_preset_files = paths_entry(zenity, modal(PRESETS, texts(PRESET_EXTENSIONS), Panel::files));
     services.pick_tracklog = paths_entry(zenity, modal(TRACKLOG, {"gpx"}, Panel::file));
     services.pick_monitor_profile = [zenity, row = modal(MONITOR, {"icc", "icm"}, Panel::file)] {
+        auto dialog = settings_of(row);
+        dialog.folder = monitor_profile_folder();
+        return show(zenity, dialog, row.panel);
+    };
+    services.pick_icc_profile = [zenity, row = modal(ICC, {"icc", "icm"}, Panel::file)] {
         auto dialog = settings_of(row);
         dialog.folder = monitor_profile_folder();
         return show(zenity, dialog, row.panel);

@@ -164,32 +164,46 @@ TEST_F(Dialogs, EverySynchronousEntryShowsItsDialog) {
     }
 }
 
-TEST_F(Dialogs, TheMonitorProfileDialogStartsInTheUsersProfiles) {
-    zorva_test::TempDir home;
-    const char* old = std::getenv("HOME");
-    const std::string kept = old ? old : "";
-    const auto shown = [&] {
-        stub_.answer("/p/a.icc\n/p/b.icc\n");
-        EXPECT_EQ(services_.pick_monitor_profile(), (ui::PathList{"/p/a.icc"}));
-        return only_call();
-    };
-    const auto expected = [](std::optional<std::string> start) {
-        return args_of({ONE, "Choose Monitor Profile", "ICC Profiles | *.[iI][cC][cC] *.[iI][cC][mM]", start});
-    };
-    fs::create_directories(home / ".local/share/icc");
-    ::setenv("HOME", home.path().c_str(), 1);
-    EXPECT_EQ(shown(), expected((home / ".local/share/icc/").string()));
-    // Without the user's folder (or without a home), the system's folder when there is one,
-    // else the dialog's own start.
-    const std::optional<std::string> system =
-        fs::is_directory("/usr/share/color/icc") ? std::optional<std::string>("/usr/share/color/icc/") : std::nullopt;
-    fs::remove_all(home / ".local");
-    EXPECT_EQ(shown(), expected(system));
-    ::unsetenv("HOME");
-    EXPECT_EQ(shown(), expected(system));
-    ::setenv("HOME", "", 1);
-    EXPECT_EQ(shown(), expected(system));
-    if (old) ::setenv("HOME", kept.c_str(), 1);
+TEST_F(Dialogs, TheProfileDialogsStartInTheUsersProfiles) {
+    // The monitor profile and the ICC profile for proofing and printing start in one place.
+    const struct {
+        const char* title;
+        ui::ChoosePaths ui::Services::*entry;
+    } dialogs[] = {{"Choose Monitor Profile", &ui::Services::pick_monitor_profile},
+                   {"Choose ICC Profile", &ui::Services::pick_icc_profile}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.title);
+        zorva_test::TempDir home;
+        const char* old = std::getenv("HOME");
+        const std::string kept = old ? old : "";
+        const auto shown = [&] {
+            stub_.answer("/p/a.icc\n/p/b.icc\n");
+            EXPECT_EQ((services_.*d.entry)(), (ui::PathList{"/p/a.icc"}));
+            return only_call();
+        };
+        const auto expected = [&](std::optional<std::string> start) {
+            return args_of({ONE, d.title, "ICC Profiles | *.[iI][cC][cC] *.[iI][cC][mM]", start});
+        };
+        fs::create_directories(home / ".local/share/icc");
+        ::setenv("HOME", home.path().c_str(), 1);
+        EXPECT_EQ(shown(), expected((home / ".local/share/icc/").string()));
+        // Without the user's folder (or without a home), the system's folder when there is one,
+        // else the dialog's own start.
+        const std::optional<std::string> system = fs::is_directory("/usr/share/color/icc")
+                                                      ? std::optional<std::string>("/usr/share/color/icc/")
+                                                      : std::nullopt;
+        fs::remove_all(home / ".local");
+        EXPECT_EQ(shown(), expected(system));
+        ::unsetenv("HOME");
+        EXPECT_EQ(shown(), expected(system));
+        ::setenv("HOME", "", 1);
+        EXPECT_EQ(shown(), expected(system));
+        if (old) ::setenv("HOME", kept.c_str(), 1);
+        // A cancelled dialog answers nothing.
+        stub_.answer("", 1);
+        EXPECT_TRUE((services_.*d.entry)().empty());
+        stub_.take_calls();
+    }
 }
 
 TEST_F(Dialogs, AnswersThatAreNotUtf8ComeBackWithReplacementCharacters) {

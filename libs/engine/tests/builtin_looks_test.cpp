@@ -84,6 +84,9 @@ TEST(ProfileInfo, LooksThenImportedProfiles) {
     using Info = std::optional<std::pair<std::string_view, std::string_view>>;
     EXPECT_EQ(s.profile_info("bn.muted.bleached"), (Info{{"Bleached", "Muted"}}));
     EXPECT_EQ(s.profile_info("lut:teal"), (Info{{"Teal", "Imported"}}));  // the first of the id
+    // The texts are the session's own, not copies that end with the call.
+    EXPECT_EQ(s.profile_info("lut:teal")->first.data(), s.library.prefs.lut_profiles[0].name.data());
+    EXPECT_EQ(s.profile_info("lut:teal")->second.data(), s.library.prefs.lut_profiles[0].group.data());
     EXPECT_EQ(s.profile_info("lut:amber"), std::nullopt);
     EXPECT_EQ(s.profile_info("bn.golden-hour"), std::nullopt);
     EXPECT_EQ(s.profile_info(""), std::nullopt);

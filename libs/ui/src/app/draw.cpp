@@ -100,6 +100,8 @@ void ZorvaApp::ui(shell::Frame& frame) {
     // The keys run their commands before the views draw what those commands changed.
     shortcuts::handle(*this, *kit);
     claimed_shortcuts.clear();
+    // What the panels set in the last frame is what the canvas shows in this one.
+    library_view.hover_preview = std::exchange(library_view.hover_preview_next, std::nullopt);
     draw(frame);
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.
@@ -113,8 +115,6 @@ void ZorvaApp::ui(shell::Frame& frame) {
     perf.frame_ms = wall_ms() - started;
     perf.update_ms = perf.frame_ms + perf.logic_ms;
     perf.max_update_ms = std::max(perf.max_update_ms, perf.update_ms);
-    // The panels set it again while the pointer still rests on a profile or preset.
-    library_view.hover_preview.reset();
 }
 
 void ZorvaApp::draw(shell::Frame& frame) {

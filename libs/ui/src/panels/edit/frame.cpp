@@ -195,8 +195,10 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     const DevelopSettings& shown = *held;
     const auto& st = app.state;
     if (st.histogram) histogram(app, ui, photo);
-    // Soft proofing has its place here once it is built.
-    if (st.soft_proof) widgets::divider(ui);
+    if (st.soft_proof) {
+        soft_proofing(app, ui, photo);
+        widgets::divider(ui);
+    }
     title_row(ui);
     bool reset_request = false;
     padded(ui, 8, 14, [&](kit::Ui& row) { quick_actions(app, row, shown, reset_request); });
@@ -207,13 +209,17 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     }
     const std::size_t selected = app.session.library.view.selection.size();
     if (selected >= 2) {
-        // Quick develop has its place here in the grid views once it is built.
+        if (st.view == state::ViewMode::PhotoGrid || st.view == state::ViewMode::SquareGrid)
+            quick_develop(app, ui, selected);
         if (!app.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(app, row); });
         // Read again: a sync turned on in the row above shows its notice in this frame.
         if (app.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(app, row, selected); });
     }
     widgets::divider(ui);
-    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown); });
+    std::shared_ptr<const DevelopSettings> stored;
+    if (auto own = app.session.develop_of(photo)) stored = own->handle();
+    if (!stored) stored = std::make_shared<const DevelopSettings>();
+    padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown, *stored); });
     if (shown.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
         control(app, ui, shown, "profile.amount", true);
         gap(ui, 6);

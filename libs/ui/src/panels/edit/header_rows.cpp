@@ -115,7 +115,7 @@ void auto_sync_notice(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
     }
 }
 
-void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
+void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const DevelopSettings& stored) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({8, 8});
@@ -126,11 +126,7 @@ void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             row, "profile", name, {.size = 15, .family = kit::PROPORTIONAL_FAMILY}, t.text, width);
         const kit::Id popup = drop.id.with("profileMenu");
         if (drop.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
-        // The profile menu fills this popup once it is built; until then it names the profile.
-        row.popup_below(popup, drop, [&](kit::Ui& menu) {
-            menu.set_enabled(false);
-            (void)menu.selectable(true, name);
-        });
+        row.popup_below(popup, drop, [&](kit::Ui& menu) { profile_menu(app, menu, stored); });
         row.allocate_space({std::max(row.available_width() - 28, 0.0f), 0});
         if (widgets::icon_button(row, "profileBrowser", icons::Icon::Browse, false, true, "Browse Profiles", 28, 28)
                 .clicked()) {

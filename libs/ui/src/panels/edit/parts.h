@@ -65,7 +65,8 @@ void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel);
 void quick_actions(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request);
 void sync_row(ZorvaApp& app, kit::Ui& ui);
 void auto_sync_notice(ZorvaApp& app, kit::Ui& ui, std::size_t selected);
-void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
+// `stored` is the photo's own document, which the profile menu previews profiles on.
+void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const DevelopSettings& stored);
 void camera_local_tone_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown);
 // The shown name of a profile id: a look's translated, an imported one's as stored, else "Color".
 std::string profile_display_name(const ZorvaApp& app, std::string_view id);

@@ -6,6 +6,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/edit/edit.h"
+#include "zorva/ui/panels/profiles/profiles.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -20,6 +21,10 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const auto photo = app.session.active();
     if (app.state.right == state::RightPanel::Edit && photo) {
         ui.scroll_area("edit", area.height(), [&](kit::Ui& inner) { edit::show(app, inner, *photo); });
+        return;
+    }
+    if (app.state.right == state::RightPanel::Profiles && photo) {
+        ui.scroll_area("profiles", area.height(), [&](kit::Ui& inner) { profiles::show(app, inner, *photo); });
         return;
     }
     if (app.state.right != state::RightPanel::Edit) {

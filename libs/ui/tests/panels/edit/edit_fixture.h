@@ -21,6 +21,7 @@
 #include "fixtures/shared_glyphs.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/control_keys.h"
+#include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
@@ -90,6 +91,8 @@ public:
         io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
         io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
         for (int key : std::exchange(release_next_, {})) io.KeysDown[key] = false;
+        // As the application's frame: what the panels set last frame is what the canvas shows.
+        app.library_view.hover_preview = std::exchange(app.library_view.hover_preview_next, std::nullopt);
         for (const auto& e : events) {
             // A key pressed in a frame is down for that frame, up in the next.
             if (const auto* k = std::get_if<shell::Key>(&e); k && k->pressed && k->key >= 0 && k->key < 512) {
@@ -138,6 +141,24 @@ public:
     }
 
     const develop::settings::DevelopSettings& stored() const { return **app.session.develop_of(photo); }
+    // The photo's own document, the default one when it has none.
+    develop::settings::DevelopSettings doc() const {
+        const auto own = app.session.develop_of(photo);
+        return own ? **own : develop::settings::DevelopSettings{};
+    }
+    // The photo's profile set in one step, then two frames; nothing recorded of it.
+    void set_profile(std::string id, double amount = 100) {
+        auto d = doc();
+        d.profile.id = std::move(id);
+        d.profile.amount = amount;
+        ASSERT_TRUE(app.session.set_develop(photo, d, "Profile"));
+        frames(2);
+        sent.clear();
+    }
+    // An imported LUT profile in the library's list (its file is not read here).
+    void add_lut(std::string id, std::string name, std::string group) {
+        app.session.library.prefs.lut_profiles.push_back({std::move(id), std::move(name), std::move(group), "/x.cube"});
+    }
     std::vector<std::string> undo_labels() const {
         std::vector<std::string> out;
         for (const auto& step : app.session.library.stacks.undo) out.push_back(step.label);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "fixtures/gui_input.h"
 #include "fixtures/renders_back.h"
 #include "fixtures/same_picture.h"
 #include "panels/edit/edit_fixture.h"
@@ -22,13 +23,16 @@ using nlohmann::json;
 inline constexpr float SHOT_WIDTH = 640, SHOT_COLUMN = 270;
 
 // The application's frames as the shell runs them, at `density` pixels per point, in a window
-// `width` × `height` points.
-inline void shot_frame(ZorvaApp& app, double time, float density, float height, float width = SHOT_WIDTH) {
+// `width` × `height` points, with the frame's input events (given to the GUI context too).
+inline void shot_frame(ZorvaApp& app, double time, float density, float height, float width = SHOT_WIDTH,
+                       std::vector<shell::Event> events = {}) {
     shell::Frame f;
     f.time = time;
     f.width = static_cast<int>(width);
     f.height = static_cast<int>(height);
     f.pixels_per_point = density;
+    f.events = std::move(events);
+    feed_gui_pointer_and_text(f.events);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {width, height};
     io.DisplayFramebufferScale = {density, density};

@@ -137,9 +137,12 @@ std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, co
 // and scroll. Photo ids start at 1 in every catalog, so opening another library replaces it
 // whole.
 struct LibraryView {
-    // The loupe's render requests between frames; the hover preview is set by the panels
-    // each frame and cleared after it.
+    // The loupe's render requests between frames. The profile and preset panels set
+    // `hover_preview_next` in every frame the pointer rests on one; the next frame hands it to
+    // `hover_preview`, which the canvas reads, whatever the order the panels and the canvas
+    // are drawn in. A preview lasts only while something sets it.
     std::optional<HoverPreview> hover_preview;
+    std::optional<HoverPreview> hover_preview_next;
     std::optional<FreshGradient> fresh_gradient;
     std::optional<region::PlanHold> loupe_plan_hold;
     std::optional<region::RegionRefused> loupe_region_refused;

@@ -41,6 +41,8 @@ struct Services {
     ChoosePaths pick_preset_files;
     ChoosePaths pick_tracklog;
     ChoosePaths pick_monitor_profile;
+    // One ICC profile for soft proofing and printing, starting where the monitor profile's does.
+    ChoosePaths pick_icc_profile;
     // The ICC profile of the window's screen; the UI thread only.
     std::function<std::optional<std::vector<std::uint8_t>>()> screen_icc;
     ChooseSavePath save_preset_file;

@@ -95,4 +95,25 @@ void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId p
 void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo, std::size_t index,
                    bool compact, float cx, float cy, float radius);
 
+// The profile row's menu for a photo whose stored settings are `doc`: favourite and recent
+// profiles, the looks' groups, the imported LUT profiles' groups, the favourite toggle and the
+// browser. Hovering another profile previews it on the canvas at amount 100.
+void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc);
+
+// The soft-proofing block at the top of the panel while soft proofing is on: the target (a
+// named space or an ICC profile), the intent and paper-and-ink while a profile is loaded, the
+// two gamut warnings, and a virtual copy for proofing. Everything goes to "view.softProof".
+void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo);
+
+// The quick develop block for `selected` photos: nine controls with four step buttons each,
+// every click one "develop.quickAdjust" on the selection.
+void quick_develop(ZorvaApp& app, kit::Ui& ui, std::size_t selected);
+
+// One row of quick develop's table: the English label, the control key and the two steps.
+struct QuickStep {
+    std::string_view label, key;
+    double small, large;
+};
+std::span<const QuickStep> quick_steps();
+
 }  // namespace zorva::ui::panels::edit
