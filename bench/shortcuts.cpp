@@ -1,7 +1,10 @@
 // The per-frame key handling over the demo library: one frame's `shortcuts::handle` with
-// every bindable command matched against five key events (a letter, a digit, a held-down
-// arrow, Ctrl with a letter and a key no command has), under a keymap of 100 overrides. The
-// commands the keys pick are answered at once, so that the handling itself is timed.
+// every bindable command matched against five key events, under a keymap of 100 overrides:
+//
+//   frame_handling/commands  a letter, a digit, a held-down arrow, Ctrl with a letter and a
+//                            key no command has (three commands run, answered at once, and
+//                            the rating's toast)
+//   frame_handling/idle      five presses of keys no command has: the matching alone
 //
 // Counters: p50_us, p99_us per frame.
 // Target: p99 under 1 % of a 60 Hz frame (167 µs).
@@ -30,7 +33,7 @@ namespace {
 using namespace zorva;
 using nlohmann::json;
 
-void frame_handling(benchmark::State& state) {
+void frame_handling(benchmark::State& state, bool commands) {
     engine::Session session;
     engine::demo::load(session);
     ui::ZorvaApp app(std::move(session), ui::Services{});
@@ -48,11 +51,17 @@ void frame_handling(benchmark::State& state) {
         ++given;
     }
     const ui::shell::Modifiers none, ctrl{.ctrl = true, .command = true};
-    const std::vector<ui::shell::Event> events{
-        ui::shell::Key{GLFW_KEY_G, true, false, none},     ui::shell::Key{GLFW_KEY_3, true, false, none},
-        ui::shell::Key{GLFW_KEY_RIGHT, true, true, none},  ui::shell::Key{GLFW_KEY_J, true, false, ctrl},
-        ui::shell::Key{GLFW_KEY_F24, true, false, none},
-    };
+    const std::vector<ui::shell::Event> events =
+        commands ? std::vector<ui::shell::Event>{ui::shell::Key{GLFW_KEY_G, true, false, none},
+                                                 ui::shell::Key{GLFW_KEY_3, true, false, none},
+                                                 ui::shell::Key{GLFW_KEY_RIGHT, true, true, none},
+                                                 ui::shell::Key{GLFW_KEY_J, true, false, ctrl},
+                                                 ui::shell::Key{GLFW_KEY_F24, true, false, none}}
+                 : std::vector<ui::shell::Event>{ui::shell::Key{GLFW_KEY_F20, true, false, none},
+                                                 ui::shell::Key{GLFW_KEY_F21, true, false, none},
+                                                 ui::shell::Key{GLFW_KEY_F22, true, true, none},
+                                                 ui::shell::Key{GLFW_KEY_F23, true, false, ctrl},
+                                                 ui::shell::Key{GLFW_KEY_F24, true, false, none}};
     std::vector<double> us;
     double time = 0;
     for (auto _ : state) {
@@ -71,7 +80,8 @@ void frame_handling(benchmark::State& state) {
     state.counters["overrides"] = static_cast<double>(app.state.settings.keymap.size());
 }
 
-BENCHMARK(frame_handling)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame_handling, commands, true)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame_handling, idle, false)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

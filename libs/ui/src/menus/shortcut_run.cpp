@@ -150,7 +150,7 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
             text = keymap.find(std::string(list[i].id))->second;
             ++next_override;
         } else if (list[i].shortcut) {
-            chord = parse(*list[i].shortcut);
+            chord = default_chord(i);
             text = list[i].shortcut;
         }
         if (!chord || claimed(app, *text)) continue;

@@ -85,6 +85,8 @@ std::optional<std::size_t> bindable_index(std::string_view id) {
     return std::nullopt;
 }
 
+const std::optional<Chord>& default_chord(std::size_t place) { return table().defaults[place]; }
+
 std::optional<std::string> shortcut_of(const Keymap& keymap, std::string_view id) {
     const auto place = bindable_index(id);
     if (!place) return std::nullopt;

@@ -51,6 +51,8 @@ struct Bindable {
 std::span<const Bindable> bindable();
 // The command's place in `bindable()`; none for an id that is not bindable.
 std::optional<std::size_t> bindable_index(std::string_view id);
+// The parsed default of the command at that place in `bindable()`.
+const std::optional<Chord>& default_chord(std::size_t place);
 
 // Tokens split at "+", case-sensitive and untrimmed: "Cmd", "Ctrl", "Alt", "Shift", "Delete"
 // (the Backspace key) and one key name, last key wins; none for anything else.
