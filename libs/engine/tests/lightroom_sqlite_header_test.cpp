@@ -17,7 +17,7 @@ using namespace zorva_test::sqlite_samples;
 
 using ByteVector = std::vector<std::uint8_t>;
 
-void put_u32(ByteVector& b, std::size_t at, std::uint32_t v) {
+void wal_put_u32(ByteVector& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v >> 24);
     b[at + 1] = static_cast<std::uint8_t>(v >> 16);
     b[at + 2] = static_cast<std::uint8_t>(v >> 8);
@@ -26,7 +26,7 @@ void put_u32(ByteVector& b, std::size_t at, std::uint32_t v) {
 
 // A small database of 512-byte pages made by the program: one table t (id INTEGER PRIMARY
 // KEY, v) of three rows, padded with empty pages to `pages` (which the header then counts).
-ByteVector base_image(std::size_t pages = 0) {
+ByteVector plain_image(std::size_t pages = 0) {
     static const ByteVector made = [] {
         TempDir dir;
         std::string out;
@@ -36,54 +36,54 @@ ByteVector base_image(std::size_t pages = 0) {
     ByteVector image = made;
     if (pages * 512 > image.size()) {
         image.resize(pages * 512);
-        put_u32(image, 28, static_cast<std::uint32_t>(pages));
+        wal_put_u32(image, 28, static_cast<std::uint32_t>(pages));
     }
     return image;
 }
 
-struct Frame {
+struct LogFrame {
     std::uint32_t page;
     std::uint32_t commit;
     ByteVector bytes;
 };
 
-constexpr std::uint32_t SALT1 = 0x11223344;
-constexpr std::uint32_t SALT2 = 0x55667788;
+constexpr std::uint32_t LOG_SALT1 = 0x11223344;
+constexpr std::uint32_t LOG_SALT2 = 0x55667788;
 
 // A log of 512-byte frames with true salts and checksums (big-endian words).
-ByteVector make_log(const std::vector<Frame>& frames, std::size_t page_size = 512) {
+ByteVector make_wal_log(const std::vector<LogFrame>& frames, std::size_t page_size = 512) {
     ByteVector log(32);
-    put_u32(log, 0, 0x377F0683);
-    put_u32(log, 4, 3007000);
-    put_u32(log, 8, static_cast<std::uint32_t>(page_size));
-    put_u32(log, 16, SALT1);
-    put_u32(log, 20, SALT2);
+    wal_put_u32(log, 0, 0x377F0683);
+    wal_put_u32(log, 4, 3007000);
+    wal_put_u32(log, 8, static_cast<std::uint32_t>(page_size));
+    wal_put_u32(log, 16, LOG_SALT1);
+    wal_put_u32(log, 20, LOG_SALT2);
     auto [s0, s1] = lc::wal_checksum(std::span(log).first(24), true, 0, 0);
-    put_u32(log, 24, s0);
-    put_u32(log, 28, s1);
-    for (const Frame& f : frames) {
+    wal_put_u32(log, 24, s0);
+    wal_put_u32(log, 28, s1);
+    for (const LogFrame& f : frames) {
         ByteVector header(24);
-        put_u32(header, 0, f.page);
-        put_u32(header, 4, f.commit);
-        put_u32(header, 8, SALT1);
-        put_u32(header, 12, SALT2);
+        wal_put_u32(header, 0, f.page);
+        wal_put_u32(header, 4, f.commit);
+        wal_put_u32(header, 8, LOG_SALT1);
+        wal_put_u32(header, 12, LOG_SALT2);
         ByteVector page = f.bytes;
         page.resize(page_size);
         std::tie(s0, s1) = lc::wal_checksum(std::span(header).first(8), true, s0, s1);
         std::tie(s0, s1) = lc::wal_checksum(page, true, s0, s1);
-        put_u32(header, 16, s0);
-        put_u32(header, 20, s1);
+        wal_put_u32(header, 16, s0);
+        wal_put_u32(header, 20, s1);
         log.insert(log.end(), header.begin(), header.end());
         log.insert(log.end(), page.begin(), page.end());
     }
     return log;
 }
 
-ByteVector page_of(const ByteVector& image, std::uint32_t n) {
+ByteVector plain_page(const ByteVector& image, std::uint32_t n) {
     return ByteVector(image.begin() + (n - 1) * 512, image.begin() + n * 512);
 }
 
-std::string open_error(ByteVector image, const ByteVector& log = {}, const sq::Limits& limits = {}) {
+std::string sqlite_open_error(ByteVector image, const ByteVector& log = {}, const sq::Limits& limits = {}) {
     auto db = sq::Database::open_with_wal(std::move(image), log, limits);
     return db ? "opened" : db.error();
 }
@@ -111,12 +111,12 @@ TEST(SqliteHeader, EveryHeaderRuleRefusesWithItsMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ByteVector image = base_image();
+        ByteVector image = plain_image();
         std::copy(c.bytes.begin(), c.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(c.offset));
-        EXPECT_EQ(open_error(image), c.message);
+        EXPECT_EQ(sqlite_open_error(image), c.message);
     }
-    const ByteVector image = base_image();
-    EXPECT_EQ(open_error(ByteVector(image.begin(), image.begin() + 99)), "truncated SQLite header");
+    const ByteVector image = plain_image();
+    EXPECT_EQ(sqlite_open_error(ByteVector(image.begin(), image.begin() + 99)), "truncated SQLite header");
 }
 
 TEST(SqliteHeader, PageSizesAndReservedBytes) {
@@ -124,7 +124,7 @@ TEST(SqliteHeader, PageSizesAndReservedBytes) {
     EXPECT_EQ(sq::sqlite_page_size(512).value(), 512u);
     for (std::uint16_t raw : {0, 100, 768, 256, 1000})
         EXPECT_EQ(sq::sqlite_page_size(raw).error(), "invalid SQLite page size") << raw;
-    ByteVector header = base_image();
+    ByteVector header = plain_image();
     header.resize(100);
     header[20] = 32;
     EXPECT_EQ(sq::validate_header_fields(header, 512).value(), 32u);
@@ -137,15 +137,15 @@ TEST(SqliteHeader, PageSizesAndReservedBytes) {
 }
 
 TEST(SqliteHeader, ImageLengthAndPageCount) {
-    ByteVector image = base_image(4096);
+    ByteVector image = plain_image(4096);
     image.push_back(0);
-    EXPECT_EQ(open_error(image), "SQLite image is not a whole number of pages");
-    const ByteVector plain = base_image();
-    EXPECT_EQ(open_error(ByteVector(plain.begin(), plain.begin() + 300)), "SQLite image is not a whole number of pages");
+    EXPECT_EQ(sqlite_open_error(image), "SQLite image is not a whole number of pages");
+    const ByteVector plain = plain_image();
+    EXPECT_EQ(sqlite_open_error(ByteVector(plain.begin(), plain.begin() + 300)), "SQLite image is not a whole number of pages");
     sq::Limits few;
     few.max_pages = 7;
-    EXPECT_EQ(open_error(base_image(8), {}, few), "invalid SQLite image page count");
-    EXPECT_EQ(open_error(base_image(8)), "opened");
+    EXPECT_EQ(sqlite_open_error(plain_image(8), {}, few), "invalid SQLite image page count");
+    EXPECT_EQ(sqlite_open_error(plain_image(8)), "opened");
 
     // In-header size 10 in a file of 8 pages: trusted only when the change counter is set
     // and the version-valid-for number matches it.
@@ -158,16 +158,16 @@ TEST(SqliteHeader, ImageLengthAndPageCount) {
                                            {7, 6, "opened", 8},
                                            {0, 0, "opened", 8}}) {
         SCOPED_TRACE(c.counter * 10 + c.valid_for);
-        ByteVector padded = base_image(8);
-        put_u32(padded, 28, 10);
-        put_u32(padded, 24, c.counter);
-        put_u32(padded, 92, c.valid_for);
+        ByteVector padded = plain_image(8);
+        wal_put_u32(padded, 28, 10);
+        wal_put_u32(padded, 24, c.counter);
+        wal_put_u32(padded, 92, c.valid_for);
         auto db = sq::Database::open_with_wal(padded, {});
         EXPECT_EQ(db ? "opened" : db.error(), c.result);
         if (db) EXPECT_EQ(db->page_count(), c.visible);
     }
-    ByteVector smaller = base_image(8);
-    put_u32(smaller, 28, 5);
+    ByteVector smaller = plain_image(8);
+    wal_put_u32(smaller, 28, 5);
     auto db = sq::Database::open_with_wal(smaller, {});
     ASSERT_TRUE(db) << db.error();
     EXPECT_EQ(db->page_count(), 5u);
@@ -177,7 +177,7 @@ TEST(SqliteHeader, ImageLengthAndPageCount) {
 
 TEST(SqliteHeader, TextEncodingFieldZeroAndOneAreUtf8) {
     for (std::uint8_t field : {0, 1}) {
-        ByteVector image = base_image();
+        ByteVector image = plain_image();
         image[59] = field;
         auto db = sq::Database::open_with_wal(image, {});
         ASSERT_TRUE(db) << db.error();
@@ -186,13 +186,13 @@ TEST(SqliteHeader, TextEncodingFieldZeroAndOneAreUtf8) {
 }
 
 TEST(SqliteWal, CommittedPrefixRules) {
-    const ByteVector image = base_image();
-    const ByteVector p2 = page_of(image, 2);
-    const ByteVector whole = make_log({{2, 0, p2}, {2, 2, p2}, {2, 0, p2}});
+    const ByteVector image = plain_image();
+    const ByteVector p2 = plain_page(image, 2);
+    const ByteVector whole = make_wal_log({{2, 0, p2}, {2, 2, p2}, {2, 0, p2}});
     const std::size_t frame = 512 + 24;
     EXPECT_EQ(lc::committed_wal_prefix(image, {}).value(), 0u);
     EXPECT_EQ(lc::committed_wal_prefix(image, whole).value(), 32 + 2 * frame) << "the frame after the commit is dropped";
-    EXPECT_EQ(lc::committed_wal_prefix(image, make_log({{2, 0, p2}})).value(), 0u) << "no commit frame";
+    EXPECT_EQ(lc::committed_wal_prefix(image, make_wal_log({{2, 0, p2}})).value(), 0u) << "no commit frame";
     {
         ByteVector cut = whole;
         cut.resize(32 + frame + frame / 2);
@@ -249,10 +249,10 @@ TEST(SqliteWal, ChecksumWordsAndOrder) {
 }
 
 TEST(SqliteWal, LogRulesOfTheOpen) {
-    const ByteVector image = base_image(8);
-    const ByteVector p2 = page_of(image, 2);
-    const ByteVector good = make_log({{2, 8, p2}});
-    EXPECT_EQ(open_error(image, good), "opened");
+    const ByteVector image = plain_image(8);
+    const ByteVector p2 = plain_page(image, 2);
+    const ByteVector good = make_wal_log({{2, 8, p2}});
+    EXPECT_EQ(sqlite_open_error(image, good), "opened");
     struct Case {
         const char* what;
         ByteVector log;
@@ -268,8 +268,8 @@ TEST(SqliteWal, LogRulesOfTheOpen) {
     partial.pop_back();
     ByteVector bad_salt = good;
     bad_salt[32 + 8] ^= 1;
-    ByteVector page1_signature = make_log({{1, 8, ByteVector(512, 'x')}});
-    ByteVector page1_size = page_of(image, 1);
+    ByteVector page1_signature = make_wal_log({{1, 8, ByteVector(512, 'x')}});
+    ByteVector page1_size = plain_page(image, 1);
     page1_size[16] = 4;
     const std::vector<Case> cases = {
         {"short", ByteVector(good.begin(), good.begin() + 31), "truncated WAL header"},
@@ -277,28 +277,28 @@ TEST(SqliteWal, LogRulesOfTheOpen) {
         {"version", bad_version, "invalid WAL page size or format version"},
         {"page size", bad_size, "invalid WAL page size or format version"},
         {"partial frame", partial, "WAL ends with a partial frame"},
-        {"page 0", make_log({{0, 8, p2}}), "invalid WAL frame page or salt"},
-        {"page past the limit", make_log({{16'777'217, 8, p2}}), "invalid WAL frame page or salt"},
+        {"page 0", make_wal_log({{0, 8, p2}}), "invalid WAL frame page or salt"},
+        {"page past the limit", make_wal_log({{16'777'217, 8, p2}}), "invalid WAL frame page or salt"},
         {"salt", bad_salt, "invalid WAL frame page or salt"},
-        {"commit size", make_log({{2, 16'777'217, p2}}), "WAL commit database size is too large"},
+        {"commit size", make_wal_log({{2, 16'777'217, p2}}), "WAL commit database size is too large"},
         {"page 1 signature", page1_signature, "invalid SQLite header page in WAL"},
-        {"page 1 page size", make_log({{1, 8, page1_size}}), "WAL page 1 changes SQLite page size"},
+        {"page 1 page size", make_wal_log({{1, 8, page1_size}}), "WAL page 1 changes SQLite page size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(open_error(image, c.log), c.message);
+        EXPECT_EQ(sqlite_open_error(image, c.log), c.message);
     }
     sq::Limits few;
     few.max_wal_frames = 2;
-    EXPECT_EQ(open_error(image, make_log({{2, 0, p2}, {2, 0, p2}, {2, 8, p2}}), few), "WAL has too many frames");
-    EXPECT_EQ(open_error(image, make_log({{2, 0, p2}, {2, 8, p2}}), few), "opened");
+    EXPECT_EQ(sqlite_open_error(image, make_wal_log({{2, 0, p2}, {2, 0, p2}, {2, 8, p2}}), few), "WAL has too many frames");
+    EXPECT_EQ(sqlite_open_error(image, make_wal_log({{2, 0, p2}, {2, 8, p2}}), few), "opened");
 }
 
 TEST(SqliteWal, LoggedPagesOverlayTheFile) {
-    const ByteVector image = base_image(8);
+    const ByteVector image = plain_image(8);
     ByteVector first(512, 0xa1), second(512, 0xb2), past(512, 0xc3);
     // Pages 9, 10 and 12 only in the log; page 11 nowhere; the log says 12 pages.
-    const ByteVector log = make_log({{5, 0, first}, {9, 0, past}, {5, 0, second}, {10, 0, past}, {12, 12, past}});
+    const ByteVector log = make_wal_log({{5, 0, first}, {9, 0, past}, {5, 0, second}, {10, 0, past}, {12, 12, past}});
     auto db = sq::Database::open_with_wal(image, log);
     ASSERT_TRUE(db) << db.error();
     EXPECT_EQ(db->page_count(), 12u);
@@ -311,15 +311,15 @@ TEST(SqliteWal, LoggedPagesOverlayTheFile) {
     EXPECT_EQ(db->held_bytes(), 11u * 512) << "page 11 is not held";
 
     // A log without a commit frame leaves the file's own count.
-    auto uncommitted = sq::Database::open_with_wal(image, make_log({{9, 0, past}}));
+    auto uncommitted = sq::Database::open_with_wal(image, make_wal_log({{9, 0, past}}));
     ASSERT_TRUE(uncommitted) << uncommitted.error();
     EXPECT_EQ(uncommitted->page_count(), 8u);
     EXPECT_EQ(uncommitted->page(9).error(), "page 9 is outside database") << "even though the log holds it";
 
     // A log copy of page 1 is the header the counts come from.
-    ByteVector page1 = page_of(image, 1);
-    put_u32(page1, 28, 6);
-    auto relogged = sq::Database::open_with_wal(image, make_log({{1, 0, page1}, {3, 0, page_of(image, 3)}}));
+    ByteVector page1 = plain_page(image, 1);
+    wal_put_u32(page1, 28, 6);
+    auto relogged = sq::Database::open_with_wal(image, make_wal_log({{1, 0, page1}, {3, 0, plain_page(image, 3)}}));
     ASSERT_TRUE(relogged) << relogged.error();
     EXPECT_EQ(relogged->page_count(), 6u);
 }

@@ -106,7 +106,7 @@ void expect_table_equal(const sq::LiveTable& t, const std::vector<sq::Record>& o
         const auto& row = theirs.rows[r];
         ASSERT_EQ(row.size(), t.columns.size() + 1) << "row " << r;
         for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            const sq::Value& v = ours[r][c];
+            const sq::Value v = ours[r][c];
             const std::string& expected = row[c + 1];
             if (quoted(v) != expected) {
                 ++mismatches;
@@ -165,7 +165,7 @@ TEST_F(SqliteOracle, RowsOlderThanAnAddedColumnReadNullWhereTheProgramShowsTheDe
         EXPECT_EQ(quoted((*rows)[i][0]), std::to_string(i + 1)) << "the rowid fills the key column";
     }
     // The old rows keep only what they stored.
-    EXPECT_EQ((*rows)[0].stored.size(), 2u);
+    EXPECT_EQ((*rows)[0].stored_count(), 2u);
 }
 
 TEST_F(SqliteOracle, LogsAreCutToTheirLastValidCommitFrame) {

@@ -72,7 +72,7 @@ inline std::string quoted(const sq::Value& v) {
         return out;
     }
     if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    if (const auto* t = std::get_if<std::string>(&v)) {
+    if (const auto* t = std::get_if<std::string_view>(&v)) {
         std::string out = "'";
         for (char c : *t) {
             out.push_back(c);
@@ -80,7 +80,7 @@ inline std::string quoted(const sq::Value& v) {
         }
         return out + "'";
     }
-    if (const auto* b = std::get_if<sq::Blob>(&v)) {
+    if (const auto* b = std::get_if<sq::Bytes>(&v)) {
         std::string out = "X'";
         for (std::uint8_t byte : *b) {
             out.push_back(HEX[byte >> 4]);

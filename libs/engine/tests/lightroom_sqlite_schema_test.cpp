@@ -9,7 +9,7 @@ namespace {
 namespace sq = zorva::engine::lightroom_sqlite;
 
 // "a|b @1" for columns a and b with the rowid alias at 1; the refusal reason otherwise.
-std::string parsed(std::string_view sql, std::uint32_t max_columns = 16'384) {
+std::string parsed_table(std::string_view sql, std::uint32_t max_columns = 16'384) {
     auto def = sq::parse_create_table(sql, max_columns);
     if (!def) return def.error();
     std::string out;
@@ -60,7 +60,7 @@ TEST(SqliteSchema, ColumnsAndRowidAlias) {
         {"CREATE TABLE t (a-b, c/d)", "a-b|c/d"},
         {"CREATE\tTABLE\nt\f(\ra)", "a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(parsed(c.sql), c.result) << c.sql;
+    for (const Case& c : cases) EXPECT_EQ(parsed_table(c.sql), c.result) << c.sql;
 }
 
 TEST(SqliteSchema, RefusalsAndTheirReasons) {
@@ -95,8 +95,8 @@ TEST(SqliteSchema, RefusalsAndTheirReasons) {
         {"CREATE TABLE t (a, b) WITHOUT ROWID /* open", "unterminated SQL comment"},
         {"CREATE TABLE t (a, b, c)", "CREATE TABLE has too many columns"},
     };
-    for (const Case& c : cases) EXPECT_EQ(parsed(c.sql, 2), c.reason) << c.sql;
-    EXPECT_EQ(parsed("CREATE TABLE t (a, b)", 2), "a|b");
+    for (const Case& c : cases) EXPECT_EQ(parsed_table(c.sql, 2), c.reason) << c.sql;
+    EXPECT_EQ(parsed_table("CREATE TABLE t (a, b)", 2), "a|b");
 }
 
 TEST(SqliteSchema, HugeTextsCostOnlyTheirColumns) {
@@ -104,10 +104,10 @@ TEST(SqliteSchema, HugeTextsCostOnlyTheirColumns) {
     std::string sql = "CREATE TABLE t (a CHECK (";
     for (int i = 0; i < 200'000; ++i) sql += "a = 1 OR ";
     sql += "a = 2), b)";
-    EXPECT_EQ(parsed(sql), "a|b");
+    EXPECT_EQ(parsed_table(sql), "a|b");
     std::string many = "CREATE TABLE t (c0";
     for (int i = 1; i <= 16'384; ++i) many += ", c" + std::to_string(i);
-    EXPECT_EQ(parsed(many + ")"), "CREATE TABLE has too many columns");
+    EXPECT_EQ(parsed_table(many + ")"), "CREATE TABLE has too many columns");
 }
 
 }  // namespace

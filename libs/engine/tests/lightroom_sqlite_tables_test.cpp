@@ -179,7 +179,7 @@ TEST_F(SqlitePatched, RootPageAndColumnCountOfARead) {
     auto wide = db->read_table(2, 5);
     ASSERT_TRUE(wide) << wide.error();
     EXPECT_EQ(quoted((*wide)[0][4]), "NULL") << "columns past the stored ones read Null";
-    EXPECT_EQ((*wide)[0].stored.size(), 2u);
+    EXPECT_EQ((*wide)[0].stored_count(), 2u);
 
     auto empty = open_files(patched("alias-empty-record"));
     ASSERT_TRUE(empty) << empty.error();
@@ -212,7 +212,7 @@ TEST_F(SqlitePatched, LocalPayloadEdgeWithFullPages) {
         ASSERT_TRUE(db) << db.error();
         auto rows = db->read_table(db->table("t")->root_page, 1);
         ASSERT_TRUE(rows) << rows.error();
-        const auto& text = std::get<std::string>((*rows)[0][0]);
+        const auto text = std::get<std::string_view>((*rows)[0][0]);
         EXPECT_EQ(text.size(), pages == 2 ? 4058u : 4059u);
         EXPECT_EQ(text.find_first_not_of('0'), std::string::npos);
     }
@@ -275,7 +275,7 @@ TEST(SqliteRecord, HeaderAndBodyRules) {
         if (!values) {
             got = values.error();
         } else {
-            for (std::size_t i = 0; i < values->size(); ++i) got += (i ? "," : "") + quoted((*values)[i]);
+            for (std::size_t i = 0; i < values->stored_count(); ++i) got += (i ? "," : "") + quoted((*values)[i]);
         }
         EXPECT_EQ(got, c.result);
     }

@@ -2,6 +2,7 @@
 // checksums hold; the end of the last commit frame among them.
 
 #include <bit>
+#include <tuple>
 
 #include "zorva/engine/lightroom_catalog_wal.h"
 

@@ -43,6 +43,7 @@ struct Database::WalkState {
     std::uint64_t payload_total = 0;
     std::uint64_t payload_limit = 0;
     PayloadBudget* budget = nullptr;
+    std::vector<std::uint8_t> assembled;  // the payload of a cell that overflows
 };
 
 std::expected<std::vector<Record>, std::string> Database::read_table(std::uint32_t root_page,
@@ -107,19 +108,19 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
                 if (*size > state.budget->remaining) return tree_fail(TABLE_PAYLOAD_TOO_LARGE);
                 state.budget->remaining -= *size;
             }
-            auto body = payload(bytes, offset, *size);
+            auto body = payload(bytes, offset, *size, state.assembled);
             if (!body) return std::unexpected(body.error());
-            auto values = decode_record(*body, column_count, encoding_);
-            if (!values) return std::unexpected(values.error());
-            Record record{std::move(*values), column_count, Record::NO_COLUMN};
+            auto decoded = decode_record(*body, column_count, encoding_);
+            if (!decoded) return std::unexpected(decoded.error());
+            Record& record = *decoded;
             if (rowid_alias) {
                 const std::uint32_t column = *rowid_alias;
                 if (column >= column_count) return tree_fail("INTEGER PRIMARY KEY column is missing from record");
-                const Value key{static_cast<std::int64_t>(*rowid)};
-                if (column < record.stored.size()) {
-                    if (std::holds_alternative<Null>(record.stored[column])) record.stored[column] = key;
+                const Record::Cell key{*rowid, 0, Record::Kind::Integer};
+                if (column < record.cells.size()) {
+                    if (record.cells[column].kind == Record::Kind::Null) record.cells[column] = key;
                 } else {
-                    record.stored.push_back(key);
+                    record.cells.push_back(key);
                     record.rowid_column = column;
                 }
             }
@@ -152,8 +153,8 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
     return std::unexpected(std::string("unsupported SQLite B-tree page type 0x") + HEX[type >> 4] + HEX[type & 15]);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> Database::payload(Bytes cell_page, std::size_t offset,
-                                                                       std::uint64_t size) const {
+std::expected<Bytes, std::string> Database::payload(Bytes cell_page, std::size_t offset, std::uint64_t size,
+                                                   std::vector<std::uint8_t>& assembled) const {
     const std::size_t usable = page_size_ - reserved_bytes_;
     const std::uint64_t max_local = usable - 35;
     const std::int64_t min_signed = static_cast<std::int64_t>((usable - 12) * 32 / 255) - 23;
@@ -164,12 +165,14 @@ std::expected<std::vector<std::uint8_t>, std::string> Database::payload(Bytes ce
         local = k <= max_local ? k : min_local;
     }
     if (offset > usable || usable - offset < local) return tree_fail("truncated SQLite cell payload");
+    if (local == size) return cell_page.subspan(offset, static_cast<std::size_t>(size));
+    // A lying size cannot reserve more than the database could hold.
     const std::uint64_t chain_pages = std::min<std::uint64_t>(page_count_ - 1, limits_.max_overflow_pages);
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t>& out = assembled;
+    out.clear();
     out.reserve(static_cast<std::size_t>(std::min(size, local + chain_pages * (usable - 4))));
     out.insert(out.end(), cell_page.begin() + static_cast<std::ptrdiff_t>(offset),
                cell_page.begin() + static_cast<std::ptrdiff_t>(offset + local));
-    if (local == size) return out;
     if (usable - offset - local < 4) return tree_fail("SQLite overflow pointer is in reserved page bytes");
     std::uint32_t next = *be_u32(cell_page, offset + local);
     ChainPages seen;
@@ -186,7 +189,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Database::payload(Bytes ce
         if (remaining == 0) break;
         next = *be_u32(*overflow, 0);
     }
-    return out;
+    return Bytes(out);
 }
 
 }  // namespace zorva::engine::lightroom_sqlite

@@ -50,11 +50,20 @@ std::expected<HeaderCounts, std::string> header_counts(Bytes header) {
 
 }  // namespace
 
-const Value& Record::operator[](std::size_t i) const noexcept {
-    static const Value null_value{Null{}};
-    if (i == rowid_column) return stored.back();
-    const std::size_t kept = stored.size() - (rowid_column == NO_COLUMN ? 0 : 1);
-    return i < kept ? stored[i] : null_value;
+Value Record::operator[](std::size_t i) const noexcept {
+    const Cell* cell = nullptr;
+    if (i == rowid_column) cell = &cells.back();
+    else if (i < stored_count()) cell = &cells[i];
+    if (!cell) return Null{};
+    switch (cell->kind) {
+        case Kind::Null: return Null{};
+        case Kind::Integer: return static_cast<std::int64_t>(cell->bits);
+        case Kind::Real: return std::bit_cast<double>(cell->bits);
+        case Kind::Text:
+            return std::string_view(bytes.data() + cell->bits, cell->length);
+        case Kind::Blob: return Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + cell->bits, cell->length);
+    }
+    return Null{};
 }
 
 std::expected<std::uint16_t, std::string> be_u16(Bytes bytes, std::size_t offset) {

@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
+#include "varint.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/lightroom_sqlite.h"
 
@@ -25,51 +27,58 @@ std::int64_t signed_big_endian(const std::uint8_t* p, std::size_t width) {
     return static_cast<std::int64_t>(v);
 }
 
-}  // namespace
-
-std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (offset >= bytes.size()) return record_fail("truncated SQLite varint");
-        const std::uint8_t b = bytes[offset++];
-        if (i == 8) return (v << 8) | b;
-        v = (v << 7) | (b & 0x7F);
-        if (!(b & 0x80)) return v;
-    }
-    return v;
-}
-
-std::expected<std::string, std::string> decode_text(Bytes text, TextEncoding encoding) {
+// The text as UTF-8 appended to `out`; the refusal's message otherwise (`out` then partly
+// written).
+const char* append_text(Bytes text, TextEncoding encoding, std::string& out) {
     if (encoding == TextEncoding::Utf8) {
-        if (!base::is_valid_utf8(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())))
-            return record_fail("invalid UTF-8 SQLite text");
-        return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+        const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+        // Most texts are ASCII: eight bytes at a time up to the first other byte.
+        std::size_t ascii = 0;
+        for (std::uint64_t word; ascii + 8 <= view.size(); ascii += 8) {
+            std::memcpy(&word, view.data() + ascii, 8);
+            if (word & 0x8080808080808080ull) break;
+        }
+        if (!base::is_valid_utf8(view.substr(ascii))) return "invalid UTF-8 SQLite text";
+        out.append(view);
+        return nullptr;
     }
-    if (text.size() % 2 != 0) return record_fail("odd-length UTF-16 SQLite text");
+    if (text.size() % 2 != 0) return "odd-length UTF-16 SQLite text";
     const bool little = encoding == TextEncoding::Utf16Le;
     const auto unit = [&](std::size_t i) -> std::uint32_t {
         return little ? (text[i] | (text[i + 1] << 8)) : ((text[i] << 8) | text[i + 1]);
     };
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
         std::uint32_t u = unit(i);
         if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 2 >= text.size()) return record_fail("invalid UTF-16 SQLite text");
+            if (i + 2 >= text.size()) return "invalid UTF-16 SQLite text";
             const std::uint32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return record_fail("invalid UTF-16 SQLite text");
+            if (low < 0xDC00 || low > 0xDFFF) return "invalid UTF-16 SQLite text";
             u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return record_fail("invalid UTF-16 SQLite text");
+            return "invalid UTF-16 SQLite text";
         }
         base::append_utf8(out, static_cast<char32_t>(u));
     }
+    return nullptr;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset) {
+    std::uint64_t v = 0;
+    if (!detail::varint_at(bytes, offset, v)) return record_fail("truncated SQLite varint");
+    return v;
+}
+
+std::expected<std::string, std::string> decode_text(Bytes text, TextEncoding encoding) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    if (const char* refused = append_text(text, encoding, out)) return record_fail(refused);
     return out;
 }
 
-std::expected<std::vector<Value>, std::string> decode_record(Bytes payload, std::uint32_t column_count,
-                                                             TextEncoding encoding) {
+std::expected<Record, std::string> decode_record(Bytes payload, std::uint32_t column_count, TextEncoding encoding) {
     std::size_t offset = 0;
     auto header_length = read_varint(payload, offset);
     if (!header_length) return std::unexpected(header_length.error());
@@ -78,48 +87,59 @@ std::expected<std::vector<Value>, std::string> decode_record(Bytes payload, std:
     const std::size_t header_end = static_cast<std::size_t>(*header_length);
     const std::size_t types_start = offset;
 
-    // The header first, only counted, so that the values are reserved once and exactly.
+    // The header first, only counted, so that the cells and the bytes are reserved once.
     std::size_t count = 0;
+    std::uint64_t variable = 0;  // bytes of texts and blobs, as far as the payload holds them
     while (offset < header_end) {
         if (count == column_count) return record_fail("SQLite record has more columns than table schema");
-        if (auto serial = read_varint(payload, offset); !serial) return std::unexpected(serial.error());
+        std::uint64_t serial = 0;
+        if (!detail::varint_at(payload, offset, serial)) return record_fail("truncated SQLite varint");
+        if (serial >= 12) variable += std::min<std::uint64_t>(serial_width(serial), payload.size());
         ++count;
     }
     if (offset != header_end) return record_fail("SQLite record header is malformed");
 
-    std::vector<Value> values;
-    values.reserve(count);
+    Record record;
+    record.column_count = column_count;
+    record.cells.reserve(count);
+    variable = std::min<std::uint64_t>(variable, payload.size());
+    record.bytes.reserve(static_cast<std::size_t>(encoding == TextEncoding::Utf8 ? variable : variable + variable / 2));
     offset = types_start;
     std::size_t body = header_end;
     for (std::size_t c = 0; c < count; ++c) {
-        const std::uint64_t serial = *read_varint(payload, offset);
+        std::uint64_t serial = 0;
+        detail::varint_at(payload, offset, serial);
         if (serial == 10 || serial == 11) return record_fail("reserved SQLite serial type");
         const std::uint64_t width = serial_width(serial);
         if (width > payload.size() - body) return record_fail("SQLite record body is truncated");
         const std::uint8_t* p = payload.data() + body;
         const std::size_t w = static_cast<std::size_t>(width);
+        Record::Cell cell;
         if (serial == 0) {
-            values.emplace_back(Null{});
+            cell.kind = Record::Kind::Null;
         } else if (serial <= 6) {
-            values.emplace_back(signed_big_endian(p, w));
+            cell = {static_cast<std::uint64_t>(signed_big_endian(p, w)), 0, Record::Kind::Integer};
         } else if (serial == 7) {
             std::uint64_t bits = 0;
             for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
-            const double real = std::bit_cast<double>(bits);
-            if (!std::isfinite(real)) return record_fail("non-finite SQLite real value");
-            values.emplace_back(real);
+            if (!std::isfinite(std::bit_cast<double>(bits))) return record_fail("non-finite SQLite real value");
+            cell = {bits, 0, Record::Kind::Real};
         } else if (serial == 8 || serial == 9) {
-            values.emplace_back(static_cast<std::int64_t>(serial - 8));
-        } else if (serial % 2 == 0) {
-            values.emplace_back(Blob(p, p + w));
+            cell = {serial - 8, 0, Record::Kind::Integer};
         } else {
-            auto text = decode_text(Bytes(p, w), encoding);
-            if (!text) return std::unexpected(text.error());
-            values.emplace_back(std::move(*text));
+            const std::size_t start = record.bytes.size();
+            if (serial % 2 == 0) {
+                record.bytes.append(reinterpret_cast<const char*>(p), w);
+            } else if (const char* refused = append_text(Bytes(p, w), encoding, record.bytes)) {
+                return record_fail(refused);
+            }
+            cell = {start, static_cast<std::uint32_t>(record.bytes.size() - start),
+                    serial % 2 == 0 ? Record::Kind::Blob : Record::Kind::Text};
         }
+        record.cells.push_back(cell);
         body += w;
     }
-    return values;
+    return record;
 }
 
 }  // namespace zorva::engine::lightroom_sqlite

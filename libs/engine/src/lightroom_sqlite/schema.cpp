@@ -282,21 +282,22 @@ std::expected<void, std::string> Database::parse_schema() {
     if (!rows) return std::unexpected(rows.error());
     std::unordered_set<std::uint32_t> roots;
     for (const Record& row : *rows) {
-        const auto* type = std::get_if<std::string>(&row[0]);
+        const Value type_value = row[0], name_value = row[1], root_value = row[3], sql_value = row[4];
+        const auto* type = std::get_if<std::string_view>(&type_value);
         if (!type) return schema_refuse("sqlite_schema row has invalid type");
-        const auto* name = std::get_if<std::string>(&row[1]);
+        const auto* name = std::get_if<std::string_view>(&name_value);
         if (!name) return schema_refuse("sqlite_schema row has invalid name");
-        const auto* root = std::get_if<std::int64_t>(&row[3]);
-        if (schema_lower(*type) != "table" || !root || *root < 1) continue;
+        const auto* root = std::get_if<std::int64_t>(&root_value);
+        if (schema_lower(std::string(*type)) != "table" || !root || *root < 1) continue;
         if (*root >= (std::int64_t{1} << 32)) return schema_refuse("sqlite_schema root page is invalid");
-        const auto* sql = std::get_if<std::string>(&row[4]);
+        const auto* sql = std::get_if<std::string_view>(&sql_value);
         if (!sql) continue;
         auto definition = parse_create_table(*sql, limits_.max_columns);
         if (!definition) continue;
         const auto root_page = static_cast<std::uint32_t>(*root);
         if (definition->columns.size() > limits_.max_columns || !roots.insert(root_page).second) continue;
         if (definition->rowid_alias) rowid_aliases_[root_page] = *definition->rowid_alias;
-        tables_.push_back(LiveTable{*name, std::move(definition->columns), root_page});
+        tables_.push_back(LiveTable{std::string(*name), std::move(definition->columns), root_page});
     }
     return {};
 }

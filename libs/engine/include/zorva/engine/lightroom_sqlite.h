@@ -39,23 +39,33 @@ struct Limits {
 struct Null {
     friend bool operator==(Null, Null) = default;
 };
-using Blob = std::vector<std::uint8_t>;
-// One cell: Null, Integer, Real (always finite), Text (always valid Unicode, as UTF-8), Blob.
-using Value = std::variant<Null, std::int64_t, double, std::string, Blob>;
+// One cell: Null, Integer, Real (always finite), Text (always valid UTF-8) or Blob. Texts and
+// blobs are views into the bytes of the record they were read from.
+using Value = std::variant<Null, std::int64_t, double, std::string_view, Bytes>;
 
-// One row. Only the values the record stored are kept: a column past them (a row older than
-// an added column) reads as Null, so a short record never grows to the declared width.
+// One row, held compactly: a 16-byte cell per stored value and one buffer for its texts and
+// blobs. Only the values the record stored are kept: a column past them (a row older than an
+// added column) reads as Null, so a short record never grows to the declared width.
 struct Record {
     static constexpr std::uint32_t NO_COLUMN = 0xffff'ffff;
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
+    struct Cell {
+        std::uint64_t bits = 0;    // the integer, the real's bits, or the offset in `bytes`
+        std::uint32_t length = 0;  // a text's or blob's bytes
+        Kind kind = Kind::Null;
+    };
 
-    std::vector<Value> stored;
+    std::vector<Cell> cells;
+    std::string bytes;  // texts (UTF-8) and blobs, one after another
     std::uint32_t column_count = 0;
-    // When the rowid alias lies past the stored values, its value is the last of `stored`.
+    // When the rowid alias lies past the stored values, its value is the last cell.
     std::uint32_t rowid_column = NO_COLUMN;
 
     std::size_t size() const noexcept { return column_count; }
+    // The values the record stored (the rowid alias filled in past them not counted).
+    std::size_t stored_count() const noexcept { return cells.size() - (rowid_column == NO_COLUMN ? 0 : 1); }
     // Column `i` (< size()); Null past what the record stored.
-    const Value& operator[](std::size_t i) const noexcept;
+    Value operator[](std::size_t i) const noexcept;
 };
 
 struct LiveTable {
@@ -118,8 +128,10 @@ private:
     std::expected<std::vector<Record>, std::string> walk(std::uint32_t root_page, std::uint32_t column_count,
                                                          std::optional<std::uint32_t> rowid_alias,
                                                          PayloadBudget* budget) const;
-    std::expected<std::vector<std::uint8_t>, std::string> payload(Bytes cell_page, std::size_t offset,
-                                                                  std::uint64_t size) const;
+    // A cell's whole payload: on the page itself when it is all there, else assembled in
+    // `assembled` (reused from cell to cell).
+    std::expected<Bytes, std::string> payload(Bytes cell_page, std::size_t offset, std::uint64_t size,
+                                              std::vector<std::uint8_t>& assembled) const;
     std::expected<void, std::string> parse_schema();
 
     std::vector<std::uint8_t> image_;
@@ -148,8 +160,7 @@ std::expected<WalOverlay, std::string> parse_wal(Bytes wal, std::size_t page_siz
 // One to nine bytes; `offset` is moved past the varint.
 std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset);
 // The values the record stores (at most `column_count`; none added for missing columns).
-std::expected<std::vector<Value>, std::string> decode_record(Bytes payload, std::uint32_t column_count,
-                                                             TextEncoding encoding);
+std::expected<Record, std::string> decode_record(Bytes payload, std::uint32_t column_count, TextEncoding encoding);
 std::expected<std::string, std::string> decode_text(Bytes text, TextEncoding encoding);
 
 struct TableDefinition {
