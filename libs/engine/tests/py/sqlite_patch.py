@@ -152,6 +152,83 @@ def leaf_cell(rowid, payload):
     return varint(len(payload)) + varint(rowid) + payload
 
 
+def payload_cell(img, rowid, payload):
+    """A leaf cell of this payload; what does not stay on the leaf goes to new overflow pages."""
+    usable, size = img.usable, len(payload)
+    max_local, min_local = usable - 35, (usable - 12) * 32 // 255 - 23
+    if size <= max_local:
+        return leaf_cell(rowid, payload)
+    k = min_local + (size - min_local) % (usable - 4)
+    local = k if k <= max_local else min_local
+    rest = payload[local:]
+    pages = [img.append_page() for _ in range(0, len(rest), usable - 4)]
+    for i, n in enumerate(pages):
+        following = pages[i + 1] if i + 1 < len(pages) else 0
+        img.put(img.at(n), struct.pack(">I", following) + rest[i * (usable - 4):(i + 1) * (usable - 4)])
+    return varint(size) + varint(rowid) + payload[:local] + struct.pack(">I", pages[0])
+
+
+def fill_table(img, root, cells):
+    """The cells on leaves appended to the file, under `root` as one interior page."""
+    leaves, current, used = [], [], 0
+    for cell in cells:
+        if used + len(cell) + 2 > img.usable - 8 and current:
+            leaves.append(current)
+            current, used = [], 0
+        current.append(cell)
+        used += len(cell) + 2
+    leaves.append(current)
+    pages = []
+    for group in leaves:
+        n = img.append_page()
+        img.set_leaf(n, group)
+        pages.append(n)
+    img.set_interior(root, [(n, i) for i, n in enumerate(pages[:-1])], pages[-1])
+
+
+def with_schema_sql(img, sql):
+    """Page 1 holds one schema row, table t at root 2, with this (possibly huge) text."""
+    img.set_leaf(1, [payload_cell(img, 1, record("table", "t", "t", 2, sql))])
+
+
+def wide_sql(columns):
+    return "CREATE TABLE t (" + ", ".join(f"c{i}" for i in range(columns)) + ")"
+
+
+def hostile_wide_nulls():
+    # A million empty records read as 16,384 columns each.
+    img = Image(made_by_sqlite("CREATE TABLE t (a);", page_size=65536))
+    with_schema_sql(img, wide_sql(16384))
+    fill_table(img, 2, [leaf_cell(r, b"\x01") for r in range(1, 1000001)])
+    return img
+
+
+def hostile_shared_overflow():
+    # 600 cells of 400 KB each, all sharing one chain of 100 overflow pages.
+    img = Image(made_by_sqlite("CREATE TABLE t (a);", page_size=4096))
+    chain = payload_cell(img, 1, record(bytes(489 + 100 * 4092 - 5)))
+    size, at = read_varint(chain, 0)
+    _, at = read_varint(chain, at)
+    tail = chain[at:]
+    fill_table(img, 2, [varint(size) + varint(r) + tail for r in range(1, 601)])
+    return img
+
+
+def hostile_long_sql():
+    # A schema text of 16 MiB that opens parentheses and never closes them.
+    img = Image(made_by_sqlite("CREATE TABLE t (a);", page_size=65536))
+    with_schema_sql(img, "CREATE TABLE t (a CHECK (" + "(" * (16 << 20))
+    return img
+
+
+def hostile_null_headers():
+    # Records whose headers are nothing but one-byte Null serial types.
+    img = Image(made_by_sqlite("CREATE TABLE t (a);", page_size=65536))
+    with_schema_sql(img, wide_sql(16384))
+    fill_table(img, 2, [leaf_cell(r, varint(16384) + bytes(16381)) for r in range(1, 301)])
+    return img
+
+
 ONE_ROW = "CREATE TABLE t (a); INSERT INTO t VALUES ('x');"
 # One text in a row of its own: the payload is the text and three header bytes.
 LOCAL_EDGE = "CREATE TABLE t (a); INSERT INTO t VALUES (substr(hex(zeroblob({0})), 1, {0}));"
@@ -208,6 +285,10 @@ def set_serial_and_text(img, at, serial, text=None):
 
 
 CASES = {
+    "hostile-wide-nulls": hostile_wide_nulls,
+    "hostile-shared-overflow": hostile_shared_overflow,
+    "hostile-long-sql": hostile_long_sql,
+    "hostile-null-headers": hostile_null_headers,
     "plain": lambda: Image(made_by_sqlite("CREATE TABLE t (id INTEGER PRIMARY KEY, v); "
                                           "INSERT INTO t (v) VALUES ('one'), (2), (3.5);")),
     "levels-65": lambda: chain(65),
