@@ -1,0 +1,226 @@
+// Reading a 100,000-image catalog of the other program whole, without the SQLite library, next
+// to the sqlite3 program dumping the same 13 tables to /dev/null, in the same run:
+//
+//   ours/whole      read the file, open it and read the 13 tables (about 240 MB)
+//   sqlite3/whole   sqlite3 -batch on a copy, SELECT * of the 13 tables to /dev/null
+//   ours/logged     the same catalog with its last fifth only in the log, never checkpointed
+//   sqlite3/logged  the program on a fresh copy of both files each time (it checkpoints and
+//                   removes the log when it closes)
+//
+// The catalog (a settings text and an XMP blob per image, keywords, collections and 300,000
+// history steps, from libs/engine/tests/data/catalog_import/schema.sql) is made once by
+// bench/lightroom_sqlite_catalog.py into $XDG_CACHE_HOME/zorva-bench/lightroom_sqlite-v1 (else
+// ~/.cache/...).
+// Counters: rows, file_MB (file and log), peak_MB (resident memory the read adds at its peak),
+// peak_per_file (that over file_MB), files_ms / open_ms / tables_ms (reading both files,
+// the log's prefix and the open, the 13 tables); the program's peak_MB is its own process's,
+// its cpu_ms its processor time (ours is the CPU column).
+// Target: no slower than the sqlite3 program.
+//
+//   build/libs/engine/bench_lightroom_sqlite
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "scratch_dir.h"
+#include "zorva/engine/lightroom_catalog_wal.h"
+#include "zorva/engine/lightroom_sqlite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sq = zorva::engine::lightroom_sqlite;
+
+const std::vector<std::string> TABLES = {
+    "AgLibraryRootFolder", "AgLibraryFolder", "AgLibraryFile", "Adobe_imageDevelopSettings", "Adobe_AdditionalMetadata",
+    "AgLibraryKeyword", "AgLibraryKeywordImage", "Adobe_libraryImageDevelopHistoryStep",
+    "Adobe_libraryImageDevelopSnapshot", "AgLibraryCollection", "AgLibraryCollectionImage",
+    "AgLibraryCollectionContent", "Adobe_images"};
+
+const fs::path& catalogs() {
+    static const fs::path dir = [] {
+        const char* xdg = std::getenv("XDG_CACHE_HOME");
+        const char* home = std::getenv("HOME");
+        const fs::path cache = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "/tmp") / ".cache";
+        const fs::path d = cache / "zorva-bench" / "lightroom_sqlite-v1";
+        fs::create_directories(d);
+        if (!fs::exists(d / "whole.lrcat")) {
+            const std::string source = ZORVA_SOURCE_DIR;
+            const std::string command =
+                fmt::format("/usr/bin/python3 '{}/bench/lightroom_sqlite_catalog.py' "
+                            "'{}/libs/engine/tests/data/catalog_import/schema.sql' '{}'",
+                            source, source, d.string());
+            if (std::system(command.c_str()) != 0) {
+                fmt::print(stderr, "could not make the catalogs (python3 and sqlite3): {}\n", command);
+                std::abort();
+            }
+        }
+        return d;
+    }();
+    return dir;
+}
+
+// The file in one buffer, asked to be backed by large pages before it is first touched: a
+// quarter-gigabyte file is otherwise 60,000 page faults, which cost more than the reading.
+std::vector<std::uint8_t> whole_file(const fs::path& p) {
+    const std::size_t size = fs::file_size(p);
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t aligned = (start + 4095) & ~std::uintptr_t{4095};
+    if (size > (aligned - start)) ::madvise(reinterpret_cast<void*>(aligned), size - (aligned - start), MADV_HUGEPAGE);
+    out.resize(size);
+    std::ifstream f(p, std::ios::binary);
+    f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return out;
+}
+
+std::uint64_t status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(key)) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+std::uint64_t file_bytes(const fs::path& db) {
+    std::error_code ec;
+    const auto wal = fs::file_size(db.string() + "-wal", ec);
+    return fs::file_size(db) + (ec ? 0 : wal);
+}
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Phases {
+    double files_ms = 0, open_ms = 0, tables_ms = 0;
+};
+
+// Everything the catalog read does with the database: both files read, the log cut to its
+// committed part, the database opened, the 13 tables read under one budget.
+std::size_t read_catalog(const fs::path& db, Phases& phases) {
+    auto t0 = std::chrono::steady_clock::now();
+    auto image = whole_file(db);
+    std::vector<std::uint8_t> log;
+    if (fs::exists(db.string() + "-wal")) log = whole_file(db.string() + "-wal");
+    phases.files_ms += since(t0);
+    t0 = std::chrono::steady_clock::now();
+    auto prefix = zorva::engine::lightroom_catalog::committed_wal_prefix(image, log);
+    if (!prefix) std::abort();
+    auto opened = sq::Database::open_with_wal(std::move(image), std::span(log).first(*prefix));
+    if (!opened) {
+        fmt::print(stderr, "open: {}\n", opened.error());
+        std::abort();
+    }
+    phases.open_ms += since(t0);
+    t0 = std::chrono::steady_clock::now();
+    sq::PayloadBudget budget{opened->held_bytes()};
+    std::size_t rows = 0;
+    for (const auto& name : TABLES) {
+        const sq::LiveTable* t = opened->table(name);
+        if (!t) std::abort();
+        auto records = opened->read_table(t->root_page, static_cast<std::uint32_t>(t->columns.size()), &budget);
+        if (!records) {
+            fmt::print(stderr, "{}: {}\n", name, records.error());
+            std::abort();
+        }
+        rows += records->size();
+    }
+    phases.tables_ms += since(t0);
+    return rows;
+}
+
+void BM_ours(benchmark::State& state, const char* catalog) {
+    const fs::path db = catalogs() / catalog;
+    std::size_t rows = 0;
+    std::uint64_t peak = 0;
+    Phases phases;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = status_kib("VmRSS:");
+        const auto t0 = std::chrono::steady_clock::now();
+        rows = read_catalog(db, phases);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const std::uint64_t hwm = status_kib("VmHWM:");
+        peak = std::max<std::uint64_t>(peak, hwm > before ? (hwm - before) * 1024 : 0);
+    }
+    const double file_mb = static_cast<double>(file_bytes(db)) / 1e6;
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_MB"] = file_mb;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_file"] = static_cast<double>(peak) / 1e6 / file_mb;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["files_ms"] = phases.files_ms / n;
+    state.counters["open_ms"] = phases.open_ms / n;
+    state.counters["tables_ms"] = phases.tables_ms / n;
+}
+
+double child_cpu_seconds() {
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+           static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_sqlite3(benchmark::State& state, const char* catalog) {
+    const fs::path db = catalogs() / catalog;
+    bench::ScratchDir scratch("bench-lightroom-sqlite");
+    const fs::path copy = scratch / "copy.lrcat";
+    const fs::path script = scratch / "dump.sql";
+    {
+        std::ofstream out(script);
+        for (const auto& name : TABLES) out << "SELECT * FROM \"" << name << "\";\n";
+    }
+    const std::string command =
+        fmt::format("sqlite3 -batch '{}' < '{}' > /dev/null", copy.string(), script.string());
+    const bool logged = fs::exists(db.string() + "-wal");
+    double cpu = 0;
+    for (auto _ : state) {
+        fs::copy_file(db, copy, fs::copy_options::overwrite_existing);
+        if (logged) fs::copy_file(db.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing);
+        const double cpu0 = child_cpu_seconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("sqlite3 failed (installed by scripts/install-deps)");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        cpu += child_cpu_seconds() - cpu0;
+        std::error_code ec;
+        fs::remove(copy.string() + "-wal", ec);
+        fs::remove(copy.string() + "-shm", ec);
+    }
+    // Its peak memory from one more run under a small parent: a child forked from this
+    // process would be charged this process's resident memory until it runs the program.
+    fs::copy_file(db, copy, fs::copy_options::overwrite_existing);
+    if (logged) fs::copy_file(db.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing);
+    const fs::path peak_file = scratch / "peak.txt";
+    const std::string measured = fmt::format(
+        "/usr/bin/python3 -c 'import resource, subprocess, sys; subprocess.run(sys.argv[1], shell=True, check=True); "
+        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \"{}\" > '{}'",
+        command, peak_file.string());
+    double peak_kib = 0;
+    if (std::system(measured.c_str()) == 0) std::ifstream(peak_file) >> peak_kib;
+    state.counters["file_MB"] = static_cast<double>(file_bytes(db)) / 1e6;
+    state.counters["peak_MB"] = peak_kib * 1024 / 1e6;
+    state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+}
+
+BENCHMARK_CAPTURE(BM_ours, whole, "whole.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_sqlite3, whole, "whole.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ours, logged, "logged.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_sqlite3, logged, "logged.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
