@@ -147,8 +147,12 @@ INSERT INTO sized (kind, v) VALUES ('text', substr(hex(randomblob(1048576)), 1, 
     db = make(out, "deep-tree", ["PRAGMA page_size=512"], """
 CREATE TABLE rows (id INTEGER PRIMARY KEY, label TEXT, n);
 WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 30000)
-INSERT INTO rows (label, n) SELECT 'row number ' || i, i * 3 FROM k;
+INSERT INTO rows (label, n) SELECT 'row number ' || i || ' ' || hex(randomblob(20)), i * 3 FROM k;
 """)
+    # Levels of the table's tree: the root's path is "/", a child's "/000/", and so on.
+    levels = cli(db, "SELECT max(length(path) - length(replace(path, '/', ''))) FROM dbstat WHERE name = 'rows'")
+    if int(levels.strip()) < 4:
+        sys.exit(f"deep-tree: only {levels.strip()} levels")
     manifest.append(("deep-tree", db, "-"))
 
     db = make(out, "freelist", ["PRAGMA page_size=1024"], schema + catalog_rows(60) + """
