@@ -8,7 +8,9 @@
 
 #include "lightroom_sqlite_samples.h"
 
-namespace {
+// A named namespace: the sources of the test program are compiled in batches, and what this
+// file brings into scope must not reach the next file's.
+namespace sqlite_header_tests {
 
 namespace sq = zorva::engine::lightroom_sqlite;
 namespace lc = zorva::engine::lightroom_catalog;
@@ -324,4 +326,4 @@ TEST(SqliteWal, LoggedPagesOverlayTheFile) {
     EXPECT_EQ(relogged->page_count(), 6u);
 }
 
-}  // namespace
+}  // namespace sqlite_header_tests

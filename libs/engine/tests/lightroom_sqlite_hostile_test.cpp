@@ -12,7 +12,9 @@
 #include "lightroom_sqlite_samples.h"
 #include "peak_memory.h"
 
-namespace {
+// A named namespace: the sources of the test program are compiled in batches, and what this
+// file brings into scope must not reach the next file's.
+namespace sqlite_hostile_tests {
 
 namespace sq = zorva::engine::lightroom_sqlite;
 namespace lc = zorva::engine::lightroom_catalog;
@@ -132,4 +134,4 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
     EXPECT_LT(o.peak_growth, 48 * (image.size() + log.size()) + (64u << 20));
 }
 
-}  // namespace
+}  // namespace sqlite_hostile_tests

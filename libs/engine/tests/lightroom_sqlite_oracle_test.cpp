@@ -11,7 +11,9 @@
 
 #include "lightroom_sqlite_samples.h"
 
-namespace {
+// A named namespace: the sources of the test program are compiled in batches, and what this
+// file brings into scope must not reach the next file's.
+namespace sqlite_oracle_tests {
 
 namespace sq = zorva::engine::lightroom_sqlite;
 using namespace zorva_test;
@@ -190,4 +192,4 @@ TEST_F(SqliteOracle, LogsAreCutToTheirLastValidCommitFrame) {
     }
 }
 
-}  // namespace
+}  // namespace sqlite_oracle_tests

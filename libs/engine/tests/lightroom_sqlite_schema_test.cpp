@@ -4,7 +4,9 @@
 
 #include "zorva/engine/lightroom_sqlite.h"
 
-namespace {
+// A named namespace: the sources of the test program are compiled in batches, and what this
+// file brings into scope must not reach the next file's.
+namespace sqlite_schema_tests {
 
 namespace sq = zorva::engine::lightroom_sqlite;
 
@@ -110,4 +112,4 @@ TEST(SqliteSchema, HugeTextsCostOnlyTheirColumns) {
     EXPECT_EQ(parsed_table(many + ")"), "CREATE TABLE has too many columns");
 }
 
-}  // namespace
+}  // namespace sqlite_schema_tests

@@ -7,7 +7,9 @@
 
 #include "lightroom_sqlite_samples.h"
 
-namespace {
+// A named namespace: the sources of the test program are compiled in batches, and what this
+// file brings into scope must not reach the next file's.
+namespace sqlite_tables_tests {
 
 namespace sq = zorva::engine::lightroom_sqlite;
 using namespace zorva_test;
@@ -310,4 +312,4 @@ TEST(SqliteRecord, TextsInEachEncoding) {
     }
 }
 
-}  // namespace
+}  // namespace sqlite_tables_tests
