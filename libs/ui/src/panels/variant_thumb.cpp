@@ -18,10 +18,13 @@ void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::Pho
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect) {
     auto job = app.session.variant_job(photo, settings, size);
     if (!job) return;
-    const render::Tex* tex = app.renderer.variant(std::move(*job));
-    if (!tex || !(rect.height() > 0)) return;
-    const float a = static_cast<float>(tex->width) / static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
-    painter.image(tex->texture, rect, fill_uv(a, rect.width() / rect.height()));
+    if (const render::Tex* tex = app.renderer.variant(std::move(*job))) draw_filling(painter, *tex, rect);
+}
+
+void draw_filling(kit::Painter& painter, const render::Tex& tex, kit::Rect rect) {
+    if (!(rect.height() > 0)) return;
+    const float a = static_cast<float>(tex.width) / static_cast<float>(std::max<std::uint64_t>(tex.height, 1));
+    painter.image(tex.texture, rect, fill_uv(a, rect.width() / rect.height()));
 }
 
 }  // namespace zorva::ui::panels

@@ -9,6 +9,9 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::render {
+struct Tex;
+}
 
 namespace zorva::ui::panels {
 
@@ -20,5 +23,7 @@ kit::Rect fill_uv(float a, float b);
 // when it is ready; nothing for a photo the catalog lacks.
 void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::PhotoId photo,
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect);
+// A drawn variant's texture over `rect`, filling it.
+void draw_filling(kit::Painter& painter, const render::Tex& tex, kit::Rect rect);
 
 }  // namespace zorva::ui::panels

@@ -282,11 +282,17 @@ void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority)
 }
 
 const Tex* Renderer::variant(RenderJob job) {
-    const Slot slot = Slot::variant(job.key);
+    if (const Tex* ready = variant_ready(job.key)) return ready;
     variant_use[job.key] = polls;
-    if (const auto it = textures.find(slot); it != textures.end()) return &it->second;
-    request(slot, std::move(job), VARIANT_PRIORITY);
+    request(Slot::variant(job.key), std::move(job), VARIANT_PRIORITY);
     return nullptr;
+}
+
+const Tex* Renderer::variant_ready(std::uint64_t key) {
+    const auto it = textures.find(Slot::variant(key));
+    if (it == textures.end()) return nullptr;
+    variant_use[key] = polls;
+    return &it->second;
 }
 
 }  // namespace zorva::ui::render

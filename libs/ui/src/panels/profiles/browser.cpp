@@ -3,6 +3,8 @@
 // bridge keeps them by job key, so unchanged settings cost no new renders.
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/profiles/profiles.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/texts/choosers.h"
 #include "zorva/ui/texts/labels.h"
@@ -47,6 +50,15 @@ struct BrowserGroup {
 struct LastHover {
     PhotoId photo;
     std::string profile;
+};
+
+// The thumbnails' job keys by profile id while the photo's record and the LUT tables stay the
+// ones held here (held, so that a new record can never take an old one's place): a frame
+// then finds each ready thumbnail without building its settings and job again.
+struct ThumbKeys {
+    catalog::PhotoPtr record;
+    pipeline::lut::SharedLutSet luts;
+    std::map<std::string, std::uint64_t, std::less<>> keys;
 };
 
 std::vector<BrowserGroup> browser_groups(const engine::Session& session) {
@@ -93,8 +105,23 @@ struct Frame {
     PhotoId photo;
     const DevelopSettings& doc;
     const theme::Tokens& t;
+    ThumbKeys& thumbs;
     bool hover_set = false;
 };
+
+// The cell's thumbnail: the ready texture of its known key, else its job asked for.
+void cell_thumbnail(Frame& f, kit::Painter& painter, std::string_view id,
+                    const std::function<const DevelopSettings&()>& settings, kit::Rect thumb) {
+    const render::Tex* tex = nullptr;
+    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.renderer.variant_ready(it->second);
+    if (!tex) {
+        auto job = f.app.session.variant_job(f.photo, settings(), THUMB_SIZE);
+        if (!job) return;
+        f.thumbs.keys.insert_or_assign(std::string(id), job->key);
+        tex = f.app.renderer.variant(std::move(*job));
+    }
+    if (tex) draw_filling(painter, *tex, thumb);
+}
 
 void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit::Rect thumb, float c) {
     kit::Context& ctx = ui.ctx();
@@ -109,8 +136,13 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     const bool current = e.id == f.doc.profile.id;
 
     painter.rect_filled(thumb, 3, f.t.panel_dark);
-    const DevelopSettings settings = with_profile_id(f.doc, e.id);
-    variant_thumbnail(f.app, painter, f.photo, settings, THUMB_SIZE, thumb);
+    // Built only when a job or the hover preview needs them.
+    std::optional<DevelopSettings> built;
+    const auto settings = [&]() -> const DevelopSettings& {
+        if (!built) built = with_profile_id(f.doc, e.id);
+        return *built;
+    };
+    cell_thumbnail(f, painter, e.id, settings, thumb);
     kit::Color32 label_colour = f.t.text_dim;
     if (current) {
         painter.rect_stroke(thumb.expand(1), 4, {2, f.t.text_strong});
@@ -135,7 +167,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     widgets::register_widget(ctx, fmt::format("profileStar:{}{}", group.key == "fav" ? "fav:" : "", e.id), star);
 
     if (r.hovered() && !star_hovered && !current) {
-        f.app.library_view.hover_preview_next = HoverPreview{settings, i18n::profile_caption(shown)};
+        f.app.library_view.hover_preview_next = HoverPreview{settings(), i18n::profile_caption(shown)};
         f.hover_set = true;
         ctx.insert_temp(last_hover_id(), LastHover{f.photo, std::string(e.id)});
     } else if (r.hovered() && current) {
@@ -265,7 +297,11 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     }
     widgets::divider(ui);
 
-    Frame f{app, photo, doc, t};
+    ThumbKeys& thumbs = ctx.get_temp_mut_or(kit::Id::of("profile-thumb-keys"), ThumbKeys{});
+    catalog::PhotoPtr record = app.session.library.catalog.photo(photo);
+    if (thumbs.record != record || thumbs.luts != app.session.library.luts)
+        thumbs = ThumbKeys{std::move(record), app.session.library.luts, {}};
+    Frame f{app, photo, doc, t, thumbs};
     for (const BrowserGroup& g : browser_groups(app.session)) group_block(f, ui, g);
     ui.add_space(30);
 

@@ -149,6 +149,9 @@ public:
     void prefetch(const Slot& slot, engine::RenderJob job, std::uint32_t priority);
     // The variant's texture once it exists; asks for it (priority 6) while it does not.
     const Tex* variant(engine::RenderJob job);
+    // The texture of the variant whose job had `key`, kept as in use as `variant` keeps it;
+    // none while it does not exist (nothing is asked for).
+    const Tex* variant_ready(std::uint64_t key);
     // The job as `request` sends it for that slot (finished for the screen where it is shown).
     engine::RenderJob job_for(const Slot& slot, engine::RenderJob job) const;
     // Whether a request for this key and priority would do anything.
