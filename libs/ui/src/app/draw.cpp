@@ -14,6 +14,7 @@
 #include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/docking/area.h"
 #include "zorva/ui/panels/left/sections.h"
+#include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/kit/central_clear.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
@@ -219,6 +220,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::activity::show(*this);
     panels::notices::show(*this);
     panels::left::section_drag_feedback(*this, *kit);
+    panels::left::album_drag_feedback(*this, *kit);
     panels::toast::show(*this);
     panels::grid::drag_feedback(*this, *kit);
 }

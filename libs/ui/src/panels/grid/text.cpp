@@ -3,6 +3,7 @@
 // of their own.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -16,6 +17,24 @@
 
 namespace zorva::ui::panels::grid {
 namespace {
+
+// In the order of i18n::Locale.
+constexpr std::array<std::string_view, i18n::Locale::COUNT> SKIPPED_LOCAL = {
+    "{n} Local photo{s} skipped: albums hold library photos (Add to My Photos first)",  // en
+    "已跳过 {n} 张本地照片：相册只能收录图库中的照片（请先添加到我的照片）",  // zh-Hans
+    "已略過 {n} 張本機照片：相簿只能收錄照片庫中的照片（請先加入我的照片）",  // zh-Hant
+    "ローカル写真{n}枚をスキップしました：アルバムに入れられるのはライブラリの写真です（先にマイフォトに追加してください）",  // ja
+    "Fotos locais ignoradas: {n} — álbuns contêm fotos da biblioteca (adicione-as às Minhas fotos primeiro)",  // pt-BR
+    "Fotos locales omitidas: {n} — los álbumes contienen fotos de la biblioteca (añádelas primero a Mis fotos)",  // es
+    "Übersprungen: {n} lokale Fotos – Alben enthalten Bibliotheksfotos (zuerst zu „Meine Fotos“ hinzufügen)",  // de
+    "Пропущено локальных фото: {n} — в альбомах только фото из библиотеки (сначала добавьте их в «Мои фото»)",  // ru
+    "Photos locales ignorées : {n} — les albums contiennent des photos de la bibliothèque (ajoutez-les d’abord à Mes photos)",  // fr
+    "Пропущено локальних фото: {n} — в альбомах лише фото з бібліотеки (спершу додайте їх до моїх фото)",  // uk
+    "Pominięte zdjęcia lokalne: {n} — albumy zawierają tylko zdjęcia z biblioteki (najpierw dodaj je do Moich zdjęć)",  // pl
+    "Přeskočené místní fotografie: {n}; alba obsahují fotografie z knihovny (nejprve přidat do mých fotografií)",  // cs
+    "Foto locali saltate: {n}; gli album contengono foto della libreria (prima aggiungile a Le mie foto)",  // it
+    "გამოტოვებულია ლოკალური ფოტო: {n} — ალბომებში მხოლოდ ბიბლიოთეკის ფოტოებია (ჯერ დაამატეთ ჩემს ფოტოებში)",  // ka
+};
 
 }  // namespace
 
@@ -92,8 +111,11 @@ std::string cell_label(const catalog::Catalog& catalog, const catalog::model::Ph
 
 std::string albums_hint() { return std::string(i18n::tr("Albums hold library photos: Add to My Photos first")); }
 
-std::string skipped_text(std::uint64_t n) {
-    return fmt::format("{} Local photo{} skipped: albums hold library photos (Add to My Photos first)", n, plural_s(n));
+std::string skipped_text(std::uint64_t n) { return skipped_text_in(i18n::language(), n); }
+
+std::string skipped_text_in(i18n::Locale language, std::uint64_t n) {
+    return fmt::format(fmt::runtime(SKIPPED_LOCAL[static_cast<std::size_t>(language)]), fmt::arg("n", n),
+                       fmt::arg("s", plural_s(n)));
 }
 
 double sticky_top(double band_top, std::optional<double> next_header_top) {

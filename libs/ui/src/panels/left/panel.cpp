@@ -22,6 +22,8 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/layer.h"
+#include "zorva/ui/panels/left/albums.h"
+#include "zorva/ui/panels/left/keyword_rows.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/panels/left/sections.h"
 #include "zorva/ui/panels/settings/settings.h"
@@ -123,7 +125,8 @@ void recently_deleted_menu(ZorvaApp& app, kit::Ui& menu, std::uint64_t deleted) 
 // Scrolling while photos or a section are dragged and the pointer is near an end of the list.
 void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll) {
     const bool section_drag = app.state.runtime.dragged_section.has_value();
-    if (!section_drag && app.state.runtime.library.dragged.empty()) return;
+    const auto& library = app.state.runtime.library;
+    if (!section_drag && library.dragged.empty() && !library.dragged_album) return;
     const auto pointer = ctx.input().pointer();
     if (!pointer || pointer->x < clip.min.x || pointer->x >= clip.max.x) return;
     if (section_drag) {
@@ -173,6 +176,7 @@ void take_reveals(ZorvaApp& app, kit::Context& ctx) {
             at = it == albums.end() ? std::nullopt : it->second.parent;
         }
         ctx.insert_temp(key("left-open-albums"), std::move(open));
+        ctx.insert_temp<std::uint64_t>(key("left-open-albums-pass"), ctx.pass());
     }
     if (const auto path = std::exchange(runtime.reveal_keyword, std::nullopt)) {
         show_section(app, SidebarSection::Keywords);
@@ -210,6 +214,18 @@ void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std:
     }
 }
 
+// A section's rows; the local places and folders are not drawn yet.
+void body(ZorvaApp& app, kit::Ui& list, SidebarSection section) {
+    const auto& catalog = app.session.library.catalog;
+    switch (section) {
+        case SidebarSection::Albums: albums_rows(app, list); break;
+        case SidebarSection::ByDate: date_rows(app, list, *app.caches.date_groups(catalog)); break;
+        case SidebarSection::Keywords: keyword_rows(app, list, *app.caches.keyword_tree(catalog), 0); break;
+        case SidebarSection::Local:
+        case SidebarSection::Folders: break;
+    }
+}
+
 void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
     kit::Context& ctx = list.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -239,9 +255,11 @@ void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
         }
         const std::uint64_t count = section_count(app, section);
         const HeaderOutcome head = section_header(app, list, section, header, count, false);
-        // The albums, local places, dates, folders and keywords bodies are not drawn yet: an
-        // unfolded section shows its empty hint.
-        if (head.expanded) empty_hint(list, section);
+        if (head.expanded) {
+            const float before = list.cursor().y;
+            body(app, list, section);
+            if (list.cursor().y == before) empty_hint(list, section);
+        }
         records.push_back({count, header.min.y, list.cursor().y, section, head.expanded});
     }
     ctx.remove_temp(key("left-scroll-to-row"));

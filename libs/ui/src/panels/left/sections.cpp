@@ -17,6 +17,11 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/layer.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/panels/left/album_drag.h"
+#include "zorva/ui/panels/left/albums.h"
+#include "zorva/ui/panels/left/keyword_rows.h"
 #include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
@@ -57,6 +62,23 @@ const sidebar::SectionState* entry_of(const sidebar::SidebarLayout& layout, Side
     const auto it = std::find_if(layout.entries.begin(), layout.entries.end(),
                                  [&](const sidebar::SectionState& e) { return e.section == section; });
     return it == layout.entries.end() ? nullptr : &*it;
+}
+
+// While an album inside a folder is dragged: the Albums header takes it to the top level.
+void top_level_drop(ZorvaApp& app, kit::Ui& ui, Rect header, float right) {
+    kit::Context& ctx = ui.ctx();
+    const auto dragged = app.state.runtime.library.dragged_album;
+    const auto* album = dragged ? app.session.library.catalog.album(*dragged) : nullptr;
+    if (!album || !album->parent) return;
+    const theme::Tokens t = theme::tokens(ctx);
+    const Rect zone{{header.min.x + 8, header.min.y + 3}, {header.max.x - 8, header.max.y - 3}};
+    widgets::register_widget(ctx, "albumDrop:top", zone);
+    const bool on = pointer_over_row(ui, zone);
+    ui.painter().rect_stroke(zone, 4, on ? kit::Stroke{1.5f, t.accent} : kit::Stroke{1, faded(t.text_weak, 0.5f)});
+    const kit::Galley g = kit::Galley::layout(i18n::tr("Top Level"), {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY});
+    const float end = std::min(right, ui.painter().clip_rect().max.x) - 56;
+    ui.painter().galley({end - g.size().x, zone.center().y - g.size().y / 2}, g, t.text_weak);
+    if (on && released_this_frame(ctx.input())) drop_album(app, ctx, *dragged, std::nullopt);
 }
 
 }  // namespace
@@ -106,13 +128,15 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
     widgets::register_widget(ctx, prefix + "Chevron:", id, chevron);
     const kit::Galley g = kit::Galley::layout(title, {.size = 13.5f, .family = theme::SEMIBOLD_FAMILY});
     ui.painter().galley({rect.min.x + 18, cy - g.size().y / 2}, g, t.text_dim);
-    if (!expanded && count > 0 && app.state.show_counts) {
+    const bool album_drag = app.state.runtime.library.dragged_album.has_value();
+    if (!expanded && count > 0 && app.state.show_counts && !(section == SidebarSection::Albums && album_drag)) {
         const kit::Galley n = kit::Galley::layout(fmt::format("{}", count), {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY});
         const float end = right - 18 - (has_create_button(section) ? 30.0f : 0.0f);
         const kit::Pos2 at{end - n.size().x, cy - n.size().y / 2};
         ui.painter().galley(at, n, t.text_weak);
         widgets::register_widget(ctx, prefix + "Count:", id, Rect::from_min_size(at, n.size()));
     }
+    if (section == SidebarSection::Albums && album_drag && !sticky) top_level_drop(app, ui, rect, right);
     if (has_create_button(section)) {
         const bool albums = section == SidebarSection::Albums;
         const Rect button = Rect::from_min_size({right - BUTTON_ZONE + 12, cy - 13}, {26, 26});
@@ -121,6 +145,14 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
             const kit::Response clicked = widgets::icon_button(b, sticky ? key + "Pinned" : key, icons::Icon::Plus, false,
                                                                true, albums ? "Create Album" : "Create Keyword Tag", 26, 26);
             if (!sticky) widgets::register_widget(ctx, key, clicked.rect);
+            const bool pressed = clicked.clicked() || clicked.activated();
+            if (!albums) {
+                if (pressed) new_keyword(app);
+                return;
+            }
+            const kit::Id menu_id = kit::Id::of(sticky ? "album-new-menu-pinned" : "album-new-menu");
+            if (pressed) kit::Ui::toggle_popup(ctx, menu_id);
+            b.popup_below(menu_id, clicked, [&](kit::Ui& menu) { new_album_menu(app, menu); });
         });
     }
     return out;

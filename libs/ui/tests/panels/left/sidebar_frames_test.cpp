@@ -58,7 +58,9 @@ TEST(SidebarFrames, SectionsInLayoutOrderWithTheirEmptyHints) {
     for (const auto& w : s.app.widget_registry)
         if (w.name.starts_with("sidebarSection:")) headers.push_back(w.name.substr(15));
     EXPECT_EQ(headers, (std::vector<std::string>{"keywords", "albums", "byDate", "folders"}));
-    EXPECT_TRUE(s.at("sidebarEmpty:keywords"));
+    EXPECT_FALSE(s.at("sidebarEmpty:keywords")) << "the demo library's keywords are listed";
+    EXPECT_FALSE(s.at("sidebarEmpty:albums"));
+    EXPECT_FALSE(s.at("sidebarEmpty:byDate"));
     EXPECT_TRUE(s.at("sidebarEmpty:folders"));
     EXPECT_FALSE(s.at("sidebarEmpty:local"));
     EXPECT_TRUE(s.at("albumNew"));
@@ -102,7 +104,11 @@ TEST(SidebarFrames, AHeaderDraggedAndDroppedSendsWhereItGoes) {
             to = s.centre(std::string("sidebarSection:") + c.over);
             to.y -= 10;
         } else {
-            const auto last = s.at("sidebarEmpty:keywords");
+            // Folded, the last section ends at its header.
+            s.app.state.sidebar.entries.back().collapsed = true;
+            s.frame();
+            const auto last = s.at("sidebarSection:keywords");
+            ASSERT_TRUE(last);
             to = {from.x, last->y + last->height + 8};
         }
         s.press(from);

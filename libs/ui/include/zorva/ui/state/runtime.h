@@ -80,6 +80,7 @@ struct LibraryRuntime {
     std::optional<zorva::json::Boxed> find_missing_last;
     std::optional<std::expected<zorva::json::Boxed, std::string>> find_missing_outcome;
     std::vector<std::uint64_t> dragged;           // photos being dragged; empty when none
+    std::optional<catalog::model::AlbumId> dragged_album;  // an album or folder dragged in the sidebar
     // Rows the library sidebar brings into view on its next frame: an album with its parents,
     // a keyword path with its levels.
     std::optional<catalog::model::AlbumId> reveal_album;

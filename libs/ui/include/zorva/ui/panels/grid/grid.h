@@ -38,6 +38,10 @@ namespace zorva::ui::kit {
 class OpaqueLayer;
 }
 
+namespace zorva::ui::i18n {
+class Locale;
+}
+
 namespace zorva::ui::panels::grid {
 
 using catalog::model::PhotoId;
@@ -227,6 +231,7 @@ EmptyView empty_view(engine::Session& session, bool filtered);
 std::string albums_hint();
 // "{n} Local photo{s} skipped: …" of a count, in the current language.
 std::string skipped_text(std::uint64_t n);
+std::string skipped_text_in(i18n::Locale language, std::uint64_t n);
 // After photos were added to an album: the toast for the Local photos the result says were
 // skipped ("skipped" a whole number above 0); nothing otherwise.
 void toast_skipped(ZorvaApp& app, kit::Context& ctx, const nlohmann::json& result);

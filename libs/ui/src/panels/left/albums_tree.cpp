@@ -1,0 +1,195 @@
+// The albums tree: folder rows that open and close, album and smart-album rows with their
+// counts, target mark and rule problems, the drags that start and end on them, and the
+// header's "+" menu.
+
+#include "zorva/ui/panels/left/albums.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/catalog/catalog.h"
+#include "zorva/catalog/rules/problem.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/context.h"
+#include "zorva/ui/panels/dialogs/rules_editor.h"
+#include "zorva/ui/panels/left/album_drag.h"
+#include "zorva/ui/panels/left/album_menu.h"
+#include "zorva/ui/panels/left/rows.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/texts/labels.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::left {
+
+namespace {
+
+using catalog::model::Album;
+using nlohmann::json;
+
+constexpr float ALBUM_LEVEL = 16;
+
+// In the order of i18n::Locale.
+constexpr std::array<std::string_view, i18n::Locale::COUNT> SMART_ALBUM = {
+    "Smart album: {}",        "智能相册：{}",      "智慧型相簿：{}",      "スマートアルバム：{}", "Álbum inteligente: {}",
+    "Álbum inteligente: {}",  "Smart-Album: {}",  "Смарт-альбом: {}",   "Album dynamique : {}", "Смарт-альбом: {}",
+    "Album inteligentny: {}", "Inteligentní album: {}", "Album smart: {}", "სმარტ-ალბომი: {}",
+};
+
+kit::Id folder_open_id(AlbumId id) { return kit::Id::of("folder-open").with(id.value); }
+
+// This frame's reveal: the ancestors the panel collected when it took a pending one.
+std::vector<AlbumId> reveal_now(kit::Context& ctx) {
+    const auto* pass = ctx.get_temp<std::uint64_t>(kit::Id::of("left-open-albums-pass"));
+    const auto* ids = ctx.get_temp<std::vector<AlbumId>>(kit::Id::of("left-open-albums"));
+    if (!pass || !ids || *pass != ctx.pass()) return {};
+    return *ids;
+}
+
+void folder_row(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, const Album& album,
+                std::span<const AlbumId> reveal, float indent) {
+    kit::Context& ctx = ui.ctx();
+    const kit::Id open_id = folder_open_id(album.id);
+    bool open = true;
+    if (const bool* stored = ctx.get_temp<bool>(open_id)) open = *stored;
+    if (!open && std::find(reveal.begin(), reveal.end(), album.id) != reveal.end()) {
+        open = true;
+        ctx.insert_temp<bool>(open_id, true);
+    }
+    const std::string row_id = fmt::format("folder:{}", album.id.value);
+    const kit::Response r =
+        row_sensed(app.state.show_counts, ui,
+                   {.id = row_id, .icon = icons::Icon::Folder, .label = album.name, .indent = indent},
+                   kit::Sense::click_and_drag());
+    const auto kids = children.find(album.id);
+    const bool has_children = kids != children.end() && !kids->second.empty();
+    if (r.drag_started()) app.state.runtime.library.dragged_album = album.id;
+    if (album_drag_over(app, ui, r, album, has_children ? &open : nullptr, indent)) ctx.insert_temp<bool>(open_id, true);
+    bool toggled = false;
+    if (has_children) {
+        const kit::Response t =
+            tree_toggle(ui, r, open_id, open, fmt::format("albumToggle:{}", album.id.value), indent);
+        toggled = t.clicked() || t.activated();
+        ui.context_menu(t, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
+    }
+    if ((r.clicked() || r.activated()) && !toggled) {
+        open = !open;
+        ctx.insert_temp<bool>(open_id, open);
+    }
+    ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
+    if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(app, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
+}
+
+void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std::optional<AlbumId> target,
+               const AlbumCounts& counts, const AlbumProblems& problems) {
+    kit::Context& ctx = ui.ctx();
+    const auto& catalog = app.session.library.catalog;
+    const bool selected = app.session.library.view.source.album_id() == album.id;
+    const auto counted = counts.find(album.id);
+    const auto found = problems.find(album.id);
+    const bool troubled = found != problems.end() && !found->second.empty();
+    std::string label = target == album.id ? fmt::format("{} +", album.name) : album.name;
+    if (troubled) label = "\u26A0 " + label;
+    const std::string row_id = fmt::format("album:{}", album.id.value);
+    const kit::Response r = row_sensed(
+        app.state.show_counts, ui,
+        {.id = row_id, .icon = album.smart ? icons::Icon::SmartAlbum : icons::Icon::Album, .label = label,
+         .indent = indent, .count = counted == counts.end() ? 0 : counted->second, .selected = selected},
+        kit::Sense::click_and_drag());
+    if (troubled) widgets::register_widget(ctx, fmt::format("albumProblem:{}", album.id.value), r.rect);
+    if (r.drag_started()) app.state.runtime.library.dragged_album = album.id;
+    album_drag_over(app, ui, r, album, nullptr, indent);
+    if (!album.smart) drop_target(app, ui, r, album);
+    if (album.smart)
+        ui.on_hover_text(r, smart_album_hover(catalog, album, troubled ? std::span(found->second)
+                                                                       : std::span<const catalog::rules::Problem>()));
+    if (r.clicked() || r.activated())
+        (void)app.run_for_user("library.source", json{{"kind", "album"}, {"id", album.id.value}});
+    ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
+}
+
+}  // namespace
+
+std::string smart_album_text_in(i18n::Locale language, std::string_view filter) {
+    return fmt::format(fmt::runtime(SMART_ALBUM[static_cast<std::size_t>(language)]), filter);
+}
+
+std::string smart_album_hover(const catalog::Catalog& catalog, const Album& album,
+                              std::span<const catalog::rules::Problem> problems) {
+    std::string text = smart_album_text_in(i18n::language(), album.smart ? i18n::filter_label(*album.smart, catalog) : "");
+    if (problems.empty()) return text;
+    text += "\n\n";
+    text += i18n::tr("Some rules need fixing (Edit Smart Album…):");
+    for (const auto& problem : problems) text += "\n" + i18n::problem_line(problem);
+    return text;
+}
+
+std::optional<AlbumId> shown_target(const ZorvaApp& app) {
+    const auto& catalog = app.session.library.catalog;
+    if (const auto target = app.session.library.target_album; target && catalog.album(*target)) return target;
+    return catalog.quick_collection();
+}
+
+void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std::optional<AlbumId> parent,
+                 std::span<const AlbumId> reveal, float indent) {
+    if (indent > ALBUM_INDENT_LIMIT) return;
+    const auto level = children.find(parent);
+    if (level == children.end()) return;
+    const auto& catalog = app.session.library.catalog;
+    const auto counts = app.caches.album_counts(catalog, app.session.now());
+    const auto problems = app.caches.smart_album_problems(catalog);
+    const std::optional<AlbumId> target = shown_target(app);
+    for (const Album& album : level->second) {
+        if (album.folder) {
+            folder_row(app, ui, children, album, reveal, indent);
+        } else {
+            album_row(app, ui, album, indent, target, *counts, *problems);
+        }
+    }
+}
+
+void albums_rows(ZorvaApp& app, kit::Ui& ui) {
+    AlbumChildren children;
+    for (const auto& [parent, albums] : app.session.library.catalog.album_children_by_parent()) {
+        auto& owned = children[parent];
+        owned.reserve(albums.size());
+        for (const Album* album : albums) owned.push_back(*album);
+    }
+    const std::vector<AlbumId> reveal = reveal_now(ui.ctx());
+    albums_tree(app, ui, children, std::nullopt, reveal, 0);
+}
+
+void new_album_menu(ZorvaApp& app, kit::Ui& menu) {
+    namespace kinds = state::dialogs;
+    const auto item = [&](std::string_view label) { return menu.selectable(false, i18n::tr(label)); };
+    std::optional<state::Dialog> open;
+    if (item("Create Album…").clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", false, true});
+    if (item("Create Smart Album…").clicked()) {
+        catalog::rules::RuleSet rules;
+        rules.rules.push_back(rules_editor::new_rule());
+        open = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "", std::move(rules)});
+    }
+    if (item("Create Smart Album from Filter…").clicked())
+        open = state::Dialog(kinds::CreateSmartAlbum{std::nullopt, ""});
+    if (item("Create Folder…").clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", true, false});
+    if (app.session.library.catalog.album_children_are_ordered(std::nullopt)) {
+        widgets::menu_separator(menu);
+        const kit::Response sort = item("Sort Albums A–Z");
+        menu.on_hover_text(sort, i18n::tr("Go back to listing them by name"));
+        if (sort.clicked()) {
+            (void)app.run_for_user("album.sort", json::object());
+            kit::close_current_menu();
+        }
+    }
+    if (!open) return;
+    app.state.dialog = std::move(open);
+    kit::close_current_menu();
+}
+
+}  // namespace zorva::ui::panels::left
