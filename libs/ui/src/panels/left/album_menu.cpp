@@ -89,7 +89,7 @@ void import_entries(const Album& album, std::span<const engine::devices::Device>
         card.choice = run("file.addFromDevice", json{{"path", devices[i].path}, {"album", album.id.value}}, true);
         cards.push_back(named(std::move(card), "button:albumImportDevice:" + std::to_string(i)));
     }
-    if (cards.empty()) cards.push_back(button("No Camera or Card Found", {}, false));
+    if (cards.empty()) cards.push_back(Entry{.label = std::string(tr("No Camera or Card Found")), .enabled = false});
     out.push_back(named(submenu("Import",
                                 {named(button("Import Photos…", run("file.addPhotos", into, true)), "button:albumImportPhotos"),
                                  named(button("Import from Folder…", run("file.addFolder", into, true)),
@@ -116,7 +116,7 @@ void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::
         out.push_back(button("Stop Using as Target Album", run("album.setTarget", json{{"id", nullptr}})));
     } else if (!album.quick) {
         out.push_back(button("Set as Target Album (B adds to it)", run("album.setTarget", json{{"id", album.id.value}})));
-    } else if (target) {
+    } else if (target && *target != album.id) {
         out.push_back(button("Set as Target Album (B adds to it)", run("album.setTarget", json{{"id", nullptr}})));
     }
 }

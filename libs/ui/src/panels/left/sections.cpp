@@ -96,7 +96,9 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
     widgets::register_widget(ctx, prefix + ":", id, rect);
 
     const float right = std::min(rect.max.x, visible_right(ui).value_or(rect.max.x));
-    const auto origin = ctx.input().press_origin(kit::Button::primary);
+    // A click's press is forgotten by its release frame; a click lands where it was pressed.
+    auto origin = ctx.input().press_origin(kit::Button::primary);
+    if (!origin && r.clicked()) origin = ctx.input().pointer();
     const bool press_in_button = has_create_button(section) && origin && origin->x >= right - BUTTON_ZONE &&
                                  origin->x <= right && origin->y >= rect.min.y && origin->y <= rect.max.y;
     auto& layout = app.state.sidebar;
@@ -145,7 +147,8 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
             const kit::Response clicked = widgets::icon_button(b, sticky ? key + "Pinned" : key, icons::Icon::Plus, false,
                                                                true, albums ? "Create Album" : "Create Keyword Tag", 26, 26);
             if (!sticky) widgets::register_widget(ctx, key, clicked.rect);
-            const bool pressed = clicked.clicked() || clicked.activated();
+            // The header under the button takes the pointer's press: its click in the zone is the button's.
+            const bool pressed = clicked.clicked() || clicked.activated() || (r.clicked() && press_in_button);
             if (!albums) {
                 if (pressed) new_keyword(app);
                 return;
