@@ -286,7 +286,8 @@ void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
     }
     const auto pointer = input.pointer();
     if (!pointer) return;
-    ctx.set_cursor(kit::CursorIcon::Grabbing);
+    // A drop target refusing the photos says so with its own cursor.
+    if (ctx.cursor() != kit::CursorIcon::NotAllowed) ctx.set_cursor(kit::CursorIcon::Grabbing);
     std::string label = fmt::format("{} photo{}", dragged.size(), dragged.size() == 1 ? "" : "s");
     if (const auto* hint = ctx.get_temp<DragHint>(kit::Id::of("drag-photos-hint")); hint && hint->pass == ctx.pass())
         label = hint->text;
