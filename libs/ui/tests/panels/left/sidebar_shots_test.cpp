@@ -1,6 +1,7 @@
 // The library sidebar painted by the software painter against committed references: on the
 // demo library with its counts, with every section folded, with a section's header pinned
-// under the top edge, and during a section drag with its chip and drop mark.
+// under the top edge, and during a section drag with its chip and drop mark; the albums tree
+// with its kinds of rows and during an album drag, a keyword tree and dates open to a day.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,18 @@
 
 #include "fixtures/bars_pictures.h"
 #include "fixtures/same_picture.h"
+#include "fixtures/sidebar_albums.h"
 #include "fixtures/sidebar_app.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
 
 namespace zorva::ui::panels::left {
 namespace {
 
+using sidebar::SidebarSection;
+using testing_support::add_album;
+using testing_support::in_row;
 using testing_support::SidebarApp;
 
 // Frames until the fonts are in.
@@ -74,6 +82,84 @@ TEST(SidebarShots, FourStatesOfThePanel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SidebarApp s(c.height);
+        settle(s);
+        c.setup(s);
+        testing_support::expect_same_as_reference(panel_picture(s), std::string("sidebar-") + c.name + ".png");
+    }
+}
+
+// Smart albums (one with a rule problem and the target), a quick collection and a folder
+// inside Travel 2026.
+void more_albums(SidebarApp& s) {
+    auto& c = s.app.session.library.catalog;
+    catalog::query::Filter picks;
+    picks.rating = 4;
+    add_album(c, {20, "Best of", {}, false, picks});
+    add_album(c, {21, "Broken rules", {}, false, testing_support::looping_filter(21)});
+    add_album(c, {22, "Quick Collection", {}, false, {}, true});
+    add_album(c, {23, "Week one", 1, true});
+    s.app.session.library.target_album = catalog::model::AlbumId{21};
+    for (auto& e : s.app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::Albums;
+}
+
+TEST(SidebarShots, AlbumsKeywordsAndDates) {
+    struct Case {
+        const char* name;
+        std::function<void(SidebarApp&)> setup;  // the last frame is the picture's
+    };
+    const Case cases[] = {
+        {"albums", [](SidebarApp& s) {
+             more_albums(s);
+             settle(s);  // the warning sign's glyph comes in
+         }},
+        {"album-reorder", [](SidebarApp& s) {
+             more_albums(s);
+             s.frame();
+             const kit::Pos2 from = in_row(s, "source:album:6", 0.5f);
+             s.press(from);
+             s.move({from.x, from.y + 12});
+             s.move(in_row(s, "source:album:7", 0.15f));
+             s.frame({shell::PointerMoved{in_row(s, "source:album:7", 0.15f).x, in_row(s, "source:album:7", 0.15f).y}});
+         }},
+        {"album-into", [](SidebarApp& s) {
+             more_albums(s);
+             s.frame();
+             const kit::Pos2 from = in_row(s, "source:album:6", 0.5f);
+             s.press(from);
+             s.move({from.x, from.y + 12});
+             s.move(in_row(s, "source:folder:23", 0.5f));
+             s.frame({shell::PointerMoved{in_row(s, "source:folder:23", 0.5f).x, in_row(s, "source:folder:23", 0.5f).y}});
+         }},
+        {"keywords", [](SidebarApp& s) {
+             ASSERT_TRUE(s.app.session.execute("photo.setMeta",
+                                               nlohmann::json{{"ids", {1, 2}}, {"addKeywords", {"Animals|Birds|Grey Heron"}}}));
+             s.app.state.sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
+             for (auto& e : s.app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::Keywords;
+             s.app.state.runtime.library.reveal_keyword = "Animals|Birds";
+             s.app.session.library.view.filter.keyword = "animals|birds";
+             s.frame();
+             s.frame();
+         }},
+        {"dates", [](SidebarApp& s) {
+             s.app.state.sidebar.move_before(SidebarSection::ByDate, SidebarSection::Albums);
+             for (auto& e : s.app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::ByDate;
+             const auto groups = s.app.caches.date_groups(s.app.session.library.catalog);
+             const auto& year = groups->front();
+             const std::string& month = year.months.front().first;
+             s.app.kit->insert_temp<bool>(kit::Id::of("date-open").with(year.year), true);
+             s.app.kit->insert_temp<bool>(kit::Id::of("date-open").with(month), true);
+             for (const auto& [day, count] : year.days)
+                 if (day.starts_with(month)) {
+                     s.app.session.library.view.filter.date = day;
+                     break;
+                 }
+             s.frame();
+             s.frame();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SidebarApp s(800);
         settle(s);
         c.setup(s);
         testing_support::expect_same_as_reference(panel_picture(s), std::string("sidebar-") + c.name + ".png");
