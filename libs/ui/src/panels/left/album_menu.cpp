@@ -36,9 +36,10 @@ using i18n::tr;
 // The longest chain of parents looked at.
 constexpr int MENU_ANCESTOR_STEPS = 65;
 
+// `label` is shown as given: callers translate it.
 Entry button(std::string_view label, Choice choice, bool enabled = true) {
     Entry e;
-    e.label = std::string(tr(label));
+    e.label = std::string(label);
     e.enabled = enabled;
     e.choice = std::move(choice);
     return e;
@@ -49,7 +50,7 @@ Entry separator() { return Entry{.kind = Entry::Kind::Separator}; }
 Entry submenu(std::string_view label, std::vector<Entry> children, bool enabled = true) {
     Entry e;
     e.kind = Entry::Kind::Submenu;
-    e.label = std::string(tr(label));
+    e.label = std::string(label);
     e.enabled = enabled;
     e.children = std::move(children);
     return e;
@@ -68,12 +69,12 @@ json id_or_null(std::optional<AlbumId> id) { return id ? json(id->value) : json(
 
 void folder_entries(const catalog::Catalog& catalog, const Album& album, std::vector<Entry>& out) {
     const json parent{{"parent", album.id.value}};
-    out.push_back(submenu("New", {button("Create Album…", run("dialog.newAlbum", parent)),
-                                  button("Create Smart Album…", run("dialog.smartAlbum", parent)),
-                                  button("Create Smart Album from Filter…", run("dialog.newSmartAlbum", parent)),
-                                  button("Create Folder…", run("dialog.newFolder", parent))}));
+    out.push_back(submenu(tr("New"), {button(tr("Create Album…"), run("dialog.newAlbum", parent)),
+                                  button(tr("Create Smart Album…"), run("dialog.smartAlbum", parent)),
+                                  button(tr("Create Smart Album from Filter…"), run("dialog.newSmartAlbum", parent)),
+                                  button(tr("Create Folder…"), run("dialog.newFolder", parent))}));
     if (catalog.album_children_are_ordered(album.id)) {
-        Entry sort = button("Sort Contents A–Z", run("album.sort", parent));
+        Entry sort = button(tr("Sort Contents A–Z"), run("album.sort", parent));
         sort.hover = std::string(tr("Go back to listing them by name"));
         out.push_back(std::move(sort));
     }
@@ -90,12 +91,11 @@ void import_entries(const Album& album, std::span<const engine::devices::Device>
         cards.push_back(named(std::move(card), "button:albumImportDevice:" + std::to_string(i)));
     }
     if (cards.empty()) cards.push_back(Entry{.label = std::string(tr("No Camera or Card Found")), .enabled = false});
-    out.push_back(named(submenu("Import",
-                                {named(button("Import Photos…", run("file.addPhotos", into, true)), "button:albumImportPhotos"),
-                                 named(button("Import from Folder…", run("file.addFolder", into, true)),
-                                       "button:albumImportFolder"),
-                                 named(submenu("Import from Device", std::move(cards)), "button:albumImportDevice")}),
-                        "button:albumImport"));
+    std::vector<Entry> kinds;
+    kinds.push_back(named(button(tr("Import Photos…"), run("file.addPhotos", into, true)), "button:albumImportPhotos"));
+    kinds.push_back(named(button(tr("Import from Folder…"), run("file.addFolder", into, true)), "button:albumImportFolder"));
+    kinds.push_back(named(submenu(tr("Import from Device"), std::move(cards)), "button:albumImportDevice"));
+    out.push_back(named(submenu(tr("Import"), std::move(kinds)), "button:albumImport"));
 }
 
 void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::devices::Device> devices,
@@ -106,18 +106,20 @@ void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::
         const auto* photo = catalog.find_photo(id);
         return photo && photo->local;
     });
-    Entry add = button("Add Selected Photos", run("album.addPhotos", json{{"id", album.id.value}}, true), !only_local);
+    Entry add =
+        button(tr("Add Selected Photos"), run("album.addPhotos", json{{"id", album.id.value}}, true), !only_local);
     add.choice->skipped = true;
     if (only_local) add.hover = grid::albums_hint();
     out.push_back(std::move(add));
     import_entries(album, devices, out);
     const std::optional<AlbumId> target = app.session.library.target_album;
     if (target == album.id && !album.quick) {
-        out.push_back(button("Stop Using as Target Album", run("album.setTarget", json{{"id", nullptr}})));
+        out.push_back(button(tr("Stop Using as Target Album"), run("album.setTarget", json{{"id", nullptr}})));
     } else if (!album.quick) {
-        out.push_back(button("Set as Target Album (B adds to it)", run("album.setTarget", json{{"id", album.id.value}})));
+        out.push_back(
+            button(tr("Set as Target Album (B adds to it)"), run("album.setTarget", json{{"id", album.id.value}})));
     } else if (target && *target != album.id) {
-        out.push_back(button("Set as Target Album (B adds to it)", run("album.setTarget", json{{"id", nullptr}})));
+        out.push_back(button(tr("Set as Target Album (B adds to it)"), run("album.setTarget", json{{"id", nullptr}})));
     }
 }
 
@@ -128,7 +130,7 @@ void export_entries(const catalog::Catalog& catalog, const Album& album,
                                  {"library.selectAll", json::object()}};
     Choice dialog{show};
     dialog.steps.push_back({"dialog.export", json::object()});
-    out.push_back(button("Export Album…", std::move(dialog), has_photos));
+    out.push_back(button(tr("Export Album…"), std::move(dialog), has_photos));
     std::vector<Entry> listed;
     for (const auto& listed_preset : presets) {
         Choice now{show, true};
@@ -138,13 +140,13 @@ void export_entries(const catalog::Catalog& catalog, const Album& album,
         e.choice = std::move(now);
         listed.push_back(std::move(e));
     }
-    out.push_back(submenu("Export Album with Preset", std::move(listed), has_photos));
+    out.push_back(submenu(tr("Export Album with Preset"), std::move(listed), has_photos));
     out.push_back(separator());
 }
 
 void move_entries(const catalog::Catalog& catalog, const Album& album, std::vector<Entry>& out) {
     std::vector<Entry> places;
-    places.push_back(button("Top Level", run("album.move", json{{"id", album.id.value}, {"parent", nullptr}}),
+    places.push_back(button(tr("Top Level"), run("album.move", json{{"id", album.id.value}, {"parent", nullptr}}),
                             album.parent.has_value()));
     for (auto& [id, name] : move_targets(catalog, album.id)) {
         Entry e;
@@ -153,7 +155,7 @@ void move_entries(const catalog::Catalog& catalog, const Album& album, std::vect
         e.choice = run("album.move", json{{"id", album.id.value}, {"parent", id.value}});
         places.push_back(std::move(e));
     }
-    out.push_back(submenu("Move to", std::move(places)));
+    out.push_back(submenu(tr("Move to"), std::move(places)));
 }
 
 // Draws `entries` into `menu`; the entry clicked this frame, if any.
@@ -211,16 +213,16 @@ std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const en
     std::vector<Entry> out;
     if (album.folder) folder_entries(catalog, album, out);
     if (!album.folder && !album.smart) library_entries(app, album, devices, out);
-    if (album.quick) out.push_back(button("Clear Quick Collection", run("album.clearQuick", json::object())));
+    if (album.quick) out.push_back(button(tr("Clear Quick Collection"), run("album.clearQuick", json::object())));
     if (album.smart) {
-        out.push_back(button("Edit Smart Album…", run("dialog.smartAlbum", json{{"id", album.id.value}})));
-        out.push_back(button("Update Rules from Current Filter",
+        out.push_back(button(tr("Edit Smart Album…"), run("dialog.smartAlbum", json{{"id", album.id.value}})));
+        out.push_back(button(tr("Update Rules from Current Filter"),
                              run("album.setRules", json{{"id", album.id.value}, {"fromView", true}}, true)));
     }
     if (!album.folder) export_entries(catalog, album, presets, out);
     move_entries(catalog, album, out);
-    out.push_back(button("Rename…", Choice{.rename = true}));
-    Entry remove = named(button("Delete", run("album.delete", json{{"id", album.id.value}}, true)),
+    out.push_back(button(tr("Rename…"), Choice{.rename = true}));
+    Entry remove = named(button(tr("Delete"), run("album.delete", json{{"id", album.id.value}}, true)),
                          "albumDelete:" + std::to_string(album.id.value));
     remove.hover = std::string(tr("Photos stay in All Photos. Deleting a folder also deletes its albums. You can undo this."));
     out.push_back(std::move(remove));

@@ -167,20 +167,20 @@ void albums_rows(ZorvaApp& app, kit::Ui& ui) {
 
 void new_album_menu(ZorvaApp& app, kit::Ui& menu) {
     namespace kinds = state::dialogs;
-    const auto item = [&](std::string_view label) { return menu.selectable(false, i18n::tr(label)); };
+    const auto item = [&](std::string_view label) { return menu.selectable(false, label); };
     std::optional<state::Dialog> open;
-    if (item("Create Album…").clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", false, true});
-    if (item("Create Smart Album…").clicked()) {
+    if (item(i18n::tr("Create Album…")).clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", false, true});
+    if (item(i18n::tr("Create Smart Album…")).clicked()) {
         catalog::rules::RuleSet rules;
         rules.rules.push_back(rules_editor::new_rule());
         open = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "", std::move(rules)});
     }
-    if (item("Create Smart Album from Filter…").clicked())
+    if (item(i18n::tr("Create Smart Album from Filter…")).clicked())
         open = state::Dialog(kinds::CreateSmartAlbum{std::nullopt, ""});
-    if (item("Create Folder…").clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", true, false});
+    if (item(i18n::tr("Create Folder…")).clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", true, false});
     if (app.session.library.catalog.album_children_are_ordered(std::nullopt)) {
         widgets::menu_separator(menu);
-        const kit::Response sort = item("Sort Albums A–Z");
+        const kit::Response sort = item(i18n::tr("Sort Albums A–Z"));
         menu.on_hover_text(sort, i18n::tr("Go back to listing them by name"));
         if (sort.clicked()) {
             (void)app.run_for_user("album.sort", json::object());

@@ -43,23 +43,23 @@ void keyword_menu(ZorvaApp& app, kit::Ui& menu, const std::string& path) {
         bool clicked = false;
         menu.scope([&](kit::Ui& s) {
             s.set_enabled(enabled);
-            clicked = s.selectable(false, i18n::tr(label)).clicked() && enabled;
+            clicked = s.selectable(false, label).clicked() && enabled;
         });
         return clicked;
     };
-    if (item("Add to Selected Photos", active)) run = {"photo.setMeta", json{{"addKeywords", {path}}}};
-    if (item("Remove from Selected Photos", active)) run = {"photo.setMeta", json{{"removeKeywords", {path}}}};
+    if (item(i18n::tr("Add to Selected Photos"), active)) run = {"photo.setMeta", json{{"addKeywords", {path}}}};
+    if (item(i18n::tr("Remove from Selected Photos"), active)) run = {"photo.setMeta", json{{"removeKeywords", {path}}}};
     widgets::menu_separator(menu);
     bool chosen = run.has_value();
-    if (item("Rename Keyword…", true)) {
+    if (item(i18n::tr("Rename Keyword…"), true)) {
         app.state.dialog = state::Dialog(state::dialogs::RenameKeyword{path, path});
         chosen = true;
     }
-    if (item("Merge into…", true)) {
+    if (item(i18n::tr("Merge into…"), true)) {
         app.state.dialog = state::Dialog(state::dialogs::MergeKeyword{path, std::nullopt});
         chosen = true;
     }
-    if (item("Delete Keyword", true)) {
+    if (item(i18n::tr("Delete Keyword"), true)) {
         run = {"keyword.delete", json{{"keyword", path}}};
         chosen = true;
     }
