@@ -205,6 +205,23 @@ TEST(AlbumDrag, TheAlbumsHeaderTakesAnAlbumToTheTopLevel) {
     EXPECT_FALSE(s.app.state.sidebar.entries[0].collapsed) << "the release is no click on the header";
 }
 
+TEST(AlbumDrag, TheListScrollsAtItsEdgeAndTheFoldedCountHides) {
+    SidebarApp s;
+    const auto panel = s.at("panel:left_panel");
+    ASSERT_TRUE(panel);
+    const float top = s.at("source:album:7")->y;
+    drag_to(s, in_row(s, "source:album:7", 0.5f), {panel->x + 60, panel->y + panel->height - 10});
+    for (int i = 0; i < 5; ++i) s.move({panel->x + 60, panel->y + panel->height - 10});
+    EXPECT_LT(s.at("source:album:7")->y, top) << "the rows moved up";
+
+    s.app.state.sidebar.entries[0].collapsed = true;
+    s.move({panel->x + 60, panel->y + panel->height - 10});
+    EXPECT_FALSE(s.at("sidebarSectionCount:albums")) << "no count on the folded Albums header during an album drag";
+    s.release({panel->x + 60, panel->y + panel->height - 10});
+    s.frame();
+    EXPECT_TRUE(s.at("sidebarSectionCount:albums"));
+}
+
 TEST(AlbumDrag, AFailedMoveShowsWhyAndRevealsNothing) {
     SidebarApp s;
     s.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
