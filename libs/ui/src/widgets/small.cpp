@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/galley.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "widgets/names.h"
@@ -179,6 +180,19 @@ void menu_separator(kit::Ui& ui) {
     const float width = std::max(ui.min_rect().width(), 1.0f);
     const Rect rect = ui.allocate_space({width, 7});
     ui.painter().line_segment({rect.min.x, rect.center().y}, {rect.max.x, rect.center().y}, {1, t.control_border});
+}
+
+kit::Response menu_row(kit::Ui& ui, const std::string& label, float width) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const kit::Galley g = kit::Galley::layout(label);
+    const auto [rect, r] = ui.allocate_exact_size({width, g.size().y + 2}, kit::Sense::click_only());
+    // The highlight reaches into the menu's margin, as the toolkit's own entries' does.
+    if (r.hovered() && r.enabled)
+        ui.painter().rect_filled({{rect.min.x - 4, rect.min.y}, {rect.max.x + 4, rect.max.y}}, 3, t.control_hover);
+    ui.painter().galley({rect.min.x, rect.center().y - g.size().y / 2}, g, r.enabled ? t.text : t.text_disabled);
+    ctx.register_widget({r.id, kit::Role::MenuItem, label, std::nullopt, false, r.enabled, std::nullopt, rect});
+    return r;
 }
 
 }  // namespace zorva::ui::widgets

@@ -33,20 +33,6 @@ std::size_t length_of(const json& result, const char* key) {
     return result.is_object() && result.contains(key) && result[key].is_array() ? result[key].size() : 0;
 }
 
-// One row of the menu, `width` wide, as menus draw their entries.
-kit::Response menu_row(kit::Ui& ui, const std::string& label, float width) {
-    kit::Context& ctx = ui.ctx();
-    const theme::Tokens t = theme::tokens(ctx);
-    const kit::Galley g = kit::Galley::layout(label);
-    const auto [rect, r] = ui.allocate_exact_size({width, g.size().y + 2}, kit::Sense::click_only());
-    // The highlight reaches into the menu's margin, as the toolkit's own entries' does.
-    if (r.hovered() && r.enabled)
-        ui.painter().rect_filled({{rect.min.x - 4, rect.min.y}, {rect.max.x + 4, rect.max.y}}, 3, t.control_hover);
-    ui.painter().galley({rect.min.x, rect.center().y - g.size().y / 2}, g, r.enabled ? t.text : t.text_disabled);
-    ctx.register_widget({r.id, kit::Role::MenuItem, label, std::nullopt, false, r.enabled, std::nullopt, rect});
-    return r;
-}
-
 float row_width(const std::vector<Entry>& level) {
     float widest = 120;
     for (const Entry& e : level) widest = std::max(widest, kit::Galley::layout(e.label).size().x + 12);
@@ -67,7 +53,7 @@ void draw_level(ZorvaApp& app, kit::Ui& ui, const std::vector<Entry>& level,
             case Entry::Kind::Button:
                 ui.scope([&](kit::Ui& s) {
                     s.set_enabled(e.enabled);
-                    const kit::Response r = menu_row(s, e.label, width);
+                    const kit::Response r = widgets::menu_row(s, e.label, width);
                     register_ids(s.ctx(), e, r.rect);
                     if (e.disabled_hint) s.on_disabled_hover_text(r, *e.disabled_hint);
                     if (r.clicked() && e.action) {

@@ -15,6 +15,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -161,6 +162,8 @@ void move_entries(const catalog::Catalog& catalog, const Album& album, std::vect
 // Draws `entries` into `menu`; the entry clicked this frame, if any.
 const Entry* draw(kit::Ui& menu, const std::vector<Entry>& entries) {
     const Entry* chosen = nullptr;
+    float width = 120;
+    for (const Entry& e : entries) width = std::max(width, kit::Galley::layout(e.label).size().x + 12);
     for (const Entry& e : entries) {
         if (e.kind == Entry::Kind::Separator) {
             widgets::menu_separator(menu);
@@ -174,7 +177,7 @@ const Entry* draw(kit::Ui& menu, const std::vector<Entry>& entries) {
                     if (const Entry* inner = draw(sub, e.children)) chosen = inner;
                 });
             } else {
-                r = s.selectable(false, e.label);
+                r = widgets::menu_row(s, e.label, width);
                 if (r.clicked() && e.enabled && e.choice) chosen = &e;
             }
             if (!e.name.empty()) widgets::register_widget(s.ctx(), e.name, r.rect);

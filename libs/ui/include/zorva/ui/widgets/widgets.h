@@ -101,6 +101,8 @@ void divider(kit::Ui& ui);
 // A separator line inside a menu, as wide as the menu's entries so far (a popup's region
 // has no width of its own to fill).
 void menu_separator(kit::Ui& ui);
+// A plain entry of a drawn menu, `width` wide, as the toolkit's menus draw theirs.
+kit::Response menu_row(kit::Ui& ui, const std::string& label, float width);
 
 // `text` on one line no wider than `max_width`, its end cut and "…" shown when longer.
 kit::Galley one_line(std::string_view text, const kit::TextLayout& font, float max_width);
