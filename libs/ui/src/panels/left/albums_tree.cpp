@@ -17,6 +17,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
+#include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/left/album_menu.h"
