@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
