@@ -32,6 +32,7 @@ struct Child {
     std::string path;
     std::size_t name_at = 0;  // where the name starts in `path`
     bool folder = false;
+    bool link = false;  // a link to a folder, not yet claimed
 };
 
 struct DirCloser {
@@ -88,14 +89,14 @@ private:
         return resolved && originals::within(fs::path(*resolved), *skip_real_);
     }
 
-    // What a link leads to: a folder to walk (its target new to the walk), a file, or nothing.
-    enum class Follow { Folder, File, Drop };
-    Follow follow_link(const std::string& path) {
+    static bool leads_to_folder(const std::string& path) {
         struct stat target {};
-        if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return Follow::File;
+        return ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    }
+    // Whether a link's folder is new to the walk; it is then taken.
+    bool claim(const std::string& path) {
         auto resolved = real_path(path);
-        if (!resolved || !visited_.insert(std::move(*resolved)).second) return Follow::Drop;
-        return Follow::Folder;
+        return resolved && visited_.insert(std::move(*resolved)).second;
     }
 
     void read_folder(const Pending& folder) {
@@ -147,19 +148,17 @@ private:
 
             std::string path = joined(folder.path, name);
             const std::size_t name_at = path.size() - name.size();
-            bool child_folder = *kind == EntryKind::Dir;
-            if (link) {
-                const Follow follow = follow_link(path);
-                if (follow == Follow::Drop) continue;
-                child_folder = follow == Follow::Folder;
-            }
-            children_.push_back({std::move(path), name_at, child_folder});
+            const bool folder_link = link && leads_to_folder(path);
+            children_.push_back({std::move(path), name_at, *kind == EntryKind::Dir || folder_link, folder_link});
         }
         if (listener_) listener_(fs::path(folder.path), std::move(listing), complete);
         // Siblings share their folder's text, so ordering by name orders by path.
         std::sort(children_.begin(), children_.end(), [](const Child& a, const Child& b) {
             return std::string_view(a.path).substr(a.name_at) < std::string_view(b.path).substr(b.name_at);
         });
+        // Links are claimed in that order too, so that of two links in one folder to the same
+        // place the first by name is walked, whatever order the system listed them in.
+        std::erase_if(children_, [this](const Child& c) { return c.link && !claim(c.path); });
         for (auto it = children_.rbegin(); it != children_.rend(); ++it)
             stack_.push_back({std::move(it->path), folder.depth + 1, it->folder});
     }

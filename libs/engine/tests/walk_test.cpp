@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -147,6 +148,21 @@ TEST(Walk, LinksAreFollowedWithoutLooping) {
     EXPECT_FALSE(rec.folders.contains("sub/y-out-again"));
     EXPECT_TRUE(rec.folders.contains("sub/to-ancestor/tree"));
     EXPECT_TRUE(rec.folders.contains("x-out"));
+}
+
+TEST(Walk, OfLinksInOneFolderToOnePlaceTheFirstByNameIsWalked) {
+    // However the system orders the folder's entries: made in both orders, many times over.
+    for (const bool reversed : {false, true}) {
+        zorva_test::TempDir tmp;
+        touch(tmp / "target" / "t.jpg");
+        const fs::path root = tmp / "root";
+        fs::create_directory(root);
+        std::vector<std::string> names;
+        for (int i = 0; i < 12; ++i) names.push_back("link-" + std::string(1, static_cast<char>('a' + i)));
+        if (reversed) std::reverse(names.begin(), names.end());
+        for (const auto& n : names) fs::create_directory_symlink(tmp / "target", root / n);
+        EXPECT_EQ(relative(walk_all(root).files, root), (std::vector<std::string>{"link-a/t.jpg"})) << reversed;
+    }
 }
 
 TEST(Walk, ListingsGiveEachEntrysOwnKind) {

@@ -44,9 +44,10 @@ struct Walked {
 
 // Depth first, each folder's children in ascending name order, a subfolder's content before
 // its next sibling. Files reached through a link are reported under the link's path; a link
-// to a folder already walked through a link (or to the root) is dropped. A broken link is
-// offered to the file test as a file. `skip` leaves out that folder and everything below it,
-// also when reached under another spelling or through a link.
+// to a folder already walked through a link (or to the root) is dropped, links of one folder
+// taken in name order. A broken link is offered to the file test as a file. `skip` leaves
+// out that folder and everything below it, also when reached under another spelling or
+// through a link.
 Walked walk(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
             std::size_t max_depth, std::size_t max_entries, const Listener& listener, const FileTest& test);
 
