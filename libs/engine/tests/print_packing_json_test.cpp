@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "print_samples.h"
 #include "zorva/engine/print/layout_json.h"
 #include "zorva/engine/print/packing.h"
 #include "zorva/json/json.h"
