@@ -21,6 +21,10 @@
 namespace {
 
 using namespace zorva_raw_test;
+// Named here so that a test batched beside this file with other test helpers in view still finds these.
+using zorva_raw_test::read_file;
+using zorva_raw_test::TempDir;
+using zorva_raw_test::write_file;
 namespace files = zorva::engine::files;
 using zorva::raw::RawError;
 

@@ -91,5 +91,6 @@ def display(path):
     print(repr(clipped / max(len(pixels), 1)))
 
 
-with np.errstate(all="ignore"):
+if __name__ == "__main__":
+  with np.errstate(all="ignore"):
     {"ranks": ranks, "display": display}[sys.argv[1]](sys.argv[2])
