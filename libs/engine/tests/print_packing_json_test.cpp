@@ -10,6 +10,7 @@
 #include "print_samples.h"
 #include "zorva/engine/print/layout_json.h"
 #include "zorva/engine/print/packing.h"
+#include "print_samples.h"
 #include "zorva/json/json.h"
 
 namespace {
