@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "flatness.h"
 #include "luma.h"
 #include "zorva/engine/camera_preview/pairs.h"
 #include "zorva/pipeline/profiling.h"
@@ -24,8 +25,14 @@ constexpr float FIT_LUMA_TOP = 0.85f;
 constexpr float WIDE_LUMA_LOW = 0.015f, WIDE_LUMA_TOP = 1.0f;
 constexpr float FLAT_LO_FLOOR = 0.0001f;
 
-// Flat: the brightest luma of the 3 x 3 window over the darkest (floored) within the ratio.
-// NaN lumas are ignored.
+std::array<double, 3> widened(const raster::Rgb& p) {
+    return {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b)};
+}
+
+}  // namespace
+
+namespace detail {
+
 std::vector<bool> flat_pixels(const raster::RgbImage& image, float ratio) {
     const std::size_t w = image.width(), h = image.height();
     std::vector<float> y;
@@ -48,11 +55,7 @@ std::vector<bool> flat_pixels(const raster::RgbImage& image, float ratio) {
     return flat;
 }
 
-std::array<double, 3> widened(const raster::Rgb& p) {
-    return {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b)};
-}
-
-}  // namespace
+}  // namespace detail
 
 std::optional<PairLists> collect_pairs(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
                                        bool away_from_edges, bool dark_pairs, float spread, float edge_ratio) {
@@ -63,8 +66,8 @@ std::optional<PairLists> collect_pairs(const raster::RgbImage& raw_proxy, const 
     const float luma_floor = dark_pairs ? 0.004f : 0.015f;
     std::vector<bool> flat_raw, flat_preview;
     if (away_from_edges) {
-        flat_raw = flat_pixels(raw_proxy, edge_ratio);
-        flat_preview = flat_pixels(preview_proxy, edge_ratio);
+        flat_raw = detail::flat_pixels(raw_proxy, edge_ratio);
+        flat_preview = detail::flat_pixels(preview_proxy, edge_ratio);
     }
     PairLists lists;
     std::size_t coloured = 0;

@@ -3,8 +3,12 @@
 // curve form, and the kernel that renders raw colour through a DNG profile's tables before a
 // tone fit on a DNG.
 
+#include <array>
 #include <optional>
 #include <vector>
+
+#include "zorva/engine/camera_preview/attempt.h"
+#include "zorva/engine/camera_preview/pairs.h"
 
 #include "zorva/pipeline/tone.h"
 #include "zorva/raster/image.h"
@@ -28,6 +32,32 @@ struct ToneFit {
     // positive or y not finite, or knots spanning less than a factor 1.5 in x.
     static std::optional<pipeline::tone::CameraTone> fit(bool conditional, std::vector<TonePair> pairs);
 };
+
+// A raw colour's model colour: the matrix, then the table when there is one (in floats), each
+// channel clamped to at least 0 (NaN to 0).
+struct ColourModel {
+    color::Mat3 matrix = color::Mat3::identity();
+    const HueSat* table = nullptr;  // owned by the caller, outlives the model
+    std::array<double, 3> operator()(const std::array<double, 3>& raw) const;
+};
+
+// The model of a fit attempt: the matrix and, when given one with a table, the table.
+ColourModel fit_pairs_on(const color::Mat3& matrix, const HueSat* table);
+// The model of a partial fit: the damped matrix alone.
+ColourModel fit_partial_on(const color::Mat3& matrix);
+
+// The tone fitted to the fit list's fitted pairs, replaced by a fit that also takes the dark
+// pixels of the proxies when that predicts the held-out dark pixels better (or the first fit
+// failed).
+std::optional<pipeline::tone::CameraTone> fit_tone_with_shadows(const ColourModel& model, const raster::RgbImage& raw_proxy,
+                                                                const raster::RgbImage& preview_proxy,
+                                                                std::span<const ColourPair> fit_list, bool away_from_edges,
+                                                                bool conditional);
+
+// A look of only a tone curve, for a black-and-white preview; none unless it beats the default
+// rendering's held-out luma error.
+std::optional<CameraLook> fit_tone_only(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
+                                        const std::optional<DeclaredColour>& declared);
 
 // The tone sampled at (0, 0) and 257 inputs from 2^-12 to 1, outputs capped at 1.
 std::optional<raw::profile::ToneCurve> dng_tone_curve(const pipeline::tone::CameraTone& tone);
