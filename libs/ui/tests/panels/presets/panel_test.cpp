@@ -231,6 +231,14 @@ TEST(PresetsPanel, ThumbnailsAndNoActivePhoto) {
             p.sent.clear();
             p.click("preset:user.p");
             EXPECT_EQ(p.sent_ids(), (std::vector<std::string>{"preset.apply"})) << "a click still applies";
+            p.click("preset:user.p", shell::Button::secondary);
+            ASSERT_TRUE(p.entry("Update with Current Settings"));
+            EXPECT_FALSE(p.entry("Update with Current Settings")->enabled);
+            EXPECT_TRUE(p.entry("Rename…")->enabled);
+        } else {
+            p.click("preset:user.p", shell::Button::secondary);
+            ASSERT_TRUE(p.entry("Update with Current Settings"));
+            EXPECT_TRUE(p.entry("Update with Current Settings")->enabled);
         }
     }
 }
