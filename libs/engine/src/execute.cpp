@@ -2,6 +2,7 @@
 // follows the outermost command of each user action.
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -88,8 +89,12 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
         journal_.push_back({std::string(name), std::move(*journal_params)});
     }
 
-    // The skip-sidecar flag lives for one outermost command.
-    skip_sidecar = false;
+    // The skip-sidecar flag lives for one outermost command. The sidecars show the catalog
+    // after the whole command, and only once a slider drag has ended.
+    const bool skipped = std::exchange(skip_sidecar, false);
+    if (outcome && !skipped && library.prefs.auto_xmp && !library.interaction && library.generation == generation &&
+        library.queued.size() > queued_before)
+        auto_write_sidecars_since(queued_before);
 
     // A command that changed the library answers only once its changes are on disk; when
     // they could not be written the user is told, and they stay queued for the next try.

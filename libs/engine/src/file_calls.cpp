@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "zorva/base/unicode.h"
 #include "zorva/fsx/rename.h"
 
@@ -37,6 +39,7 @@ const FileCalls& FileCalls::system() {
         .close = [](int fd) { return ::close(fd); },
         .link = [](const fs::path& from, const fs::path& to) { return ::link(from.c_str(), to.c_str()); },
         .rename_no_replace = [](const fs::path& from, const fs::path& to) { return fsx::rename_no_replace(from, to); },
+        .rename_over = [](const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()); },
         .unlink = [](const fs::path& p) { return ::unlink(p.c_str()); },
         .make_folder = [](const fs::path& p) { return ::mkdir(p.c_str(), 0777); },
         .set_mtime =
@@ -74,6 +77,61 @@ fsx::IoResult<void> sync_folder(const FileCalls& calls, const fs::path& folder) 
     const int err = errno;
     calls.close(fd);
     if (synced != 0) return std::unexpected(call_error(err, where, "fsync the folder"));
+    return {};
+}
+
+namespace {
+
+// Writes all of `bytes`, retrying short and interrupted writes.
+fsx::IoResult<void> write_all_bytes(const FileCalls& calls, int fd, std::string_view bytes, const fs::path& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(call_error(errno, path, "write"));
+        }
+        if (n == 0) return std::unexpected(call_error(EIO, path, "write"));
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+}  // namespace
+
+fsx::IoResult<void> replace_atomic(const FileCalls& calls, const fs::path& target, std::string_view bytes) {
+    if (!target.has_filename())
+        return std::unexpected(fsx::IoError::make(fsx::IoKind::InvalidInput,
+                                                  fmt::format("{} is not a file path", base::to_valid_utf8(target.native()))));
+    std::optional<mode_t> mode;
+    if (struct stat st {}; calls.stat(target, st, true) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return std::unexpected(fsx::IoError::make(
+                fsx::IoKind::InvalidInput, fmt::format("{} is not a regular file", base::to_valid_utf8(target.native()))));
+        mode = st.st_mode & 0777;
+    }
+    const fs::path folder = target.parent_path();
+    // Exclusive creation picks a free name; the process id keeps two programs apart.
+    fs::path temp;
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+        temp = folder / fmt::format(".{}.zorva-{}-{}.tmp", target.filename().native(), ::getpid(), i);
+        fd = calls.create_new(temp);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(call_error(errno, temp, "create"));
+    }
+    if (fd < 0) return std::unexpected(call_error(EEXIST, temp, "create"));
+    auto fail = [&](fsx::IoError error, bool open) -> fsx::IoResult<void> {
+        if (open) calls.close(fd);
+        calls.unlink(temp);
+        return std::unexpected(std::move(error));
+    };
+    if (auto written = write_all_bytes(calls, fd, bytes, temp); !written) return fail(std::move(written.error()), true);
+    if (mode && ::fchmod(fd, *mode) != 0) return fail(call_error(errno, temp, "chmod"), true);
+    if (calls.fsync(fd) != 0) return fail(call_error(errno, temp, "fsync"), true);
+    if (calls.close(fd) != 0) return fail(call_error(errno, temp, "close"), false);
+    if (calls.rename_over(temp, target) != 0) return fail(call_error(errno, target, "rename"), false);
+    // The new bytes are in place; a folder that can't be synced changes nothing for the reader.
+    (void)sync_folder(calls, folder);
     return {};
 }
 

@@ -196,7 +196,15 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     state.runtime.had_focus = frame.focused;
     // 14. The automatic import's look at its folder.
     auto_import::tick(*this);
-    // 15. Sidecars waiting to be written.
+    // 15. Sidecars waiting to be written, tried again at most every ten seconds.
+    if (!session.library.waiting_sidecars.empty()) {
+        auto& last = state.runtime.last_sidecar_retry;
+        const double now = input_time();
+        if (!last || now < *last || now - *last >= 10.0) {
+            last = now;
+            (void)session.retry_unsaved_sidecars();
+        }
+    }
     const std::size_t waiting = session.library.waiting_sidecars.size();
     if (waiting > 0) {
         shell::request_repaint_after(10.0);

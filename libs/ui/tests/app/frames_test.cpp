@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/availability.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/memory.h"
 
@@ -99,7 +100,17 @@ TEST(Frames, WaitingSidecarsAreToldOnceAndConfirmedOnce) {
     auto app = demo_app();
     gui.frame(app, 0.0);
     // Sidecars waiting to be written: told once with their number, confirmed once when written.
-    app.session.library.waiting_sidecars = {catalog::PhotoId{1}, catalog::PhotoId{2}};
+    // Their folder answers offline, so the retry leaves them waiting.
+    app.session.library.prefs.auto_xmp = true;
+    app.session.media.availability() = engine::Availability([](std::string_view) { return false; });
+    std::set<catalog::PhotoId> offline;
+    for (const std::uint64_t id : {9001u, 9002u}) {
+        auto photo = catalog::model::Photo::create(catalog::PhotoId{id}, catalog::model::Source::file("/offline/" + std::to_string(id) + ".jpg"),
+                                                   std::to_string(id) + ".jpg", "JPG", 60, 40, "2026-09-28T09:30:00");
+        ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddPhoto{std::move(photo)}));
+        offline.insert(catalog::PhotoId{id});
+    }
+    app.session.library.waiting_sidecars = offline;
     gui.frame(app, 0.1);
     EXPECT_EQ(app.state.runtime.toast->text,
               "The XMP sidecars of 2 photos couldn't be written (is their folder offline?). Kelvara Zorva keeps trying.");

@@ -30,6 +30,8 @@ struct FileCalls {
     std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> link;
     std::function<fsx::IoResult<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
         rename_no_replace;
+    // The plain rename, replacing what is at `to`.
+    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename_over;
     std::function<int(const std::filesystem::path&)> unlink;
     std::function<int(const std::filesystem::path&)> make_folder;    // one level, 0o777
     std::function<int(int fd, const struct timespec& modified)> set_mtime;  // access time left as is
@@ -42,6 +44,13 @@ struct FileCalls {
 
 // The system error of a failed call; the step ("fsync", "link"...) and the path lead its message.
 fsx::IoError call_error(int err, const std::filesystem::path& path, std::string_view step = {});
+
+// Replaces `target` with `bytes` so that no reader ever sees half of them: a hidden temporary
+// file in the same folder, written and synced, renamed over the target, the folder synced. A
+// regular file's permission bits are kept; anything but a regular file at the target is refused.
+// On failure the target is as it was and the temporary file is gone; once renamed, a folder
+// that can't be synced is no failure.
+fsx::IoResult<void> replace_atomic(const FileCalls& calls, const std::filesystem::path& target, std::string_view bytes);
 
 // Syncs a folder's entries through the table; the error when it can't be opened or synced.
 fsx::IoResult<void> sync_folder(const FileCalls& calls, const std::filesystem::path& folder);

@@ -89,6 +89,8 @@ class OriginalGuard;
 namespace sidecar {
 struct SidecarData;
 struct SidecarRead;
+struct SidecarSaved;
+class StemOwners;
 }
 namespace slide_title {
 class TitleCompose;
@@ -415,6 +417,22 @@ public:
     // The same for a folder that output files go into.
     std::optional<std::string> check_write_folder(std::string_view folder) const;
 
+    // ---- XMP sidecars written from the library (sidecar_write.cpp; include sidecar.h) ----
+    // Writes the photo's sidecar from its record, merged into the sidecar already there; the
+    // owners are those of the batch the photo belongs to. The catalog is never changed.
+    std::expected<sidecar::SidecarSaved, EngineError> save_sidecar_with(PhotoId photo,
+                                                                        const sidecar::StemOwners& owners);
+    // Writes the sidecars of these photos in order; a failure is logged and the photo waits
+    // in `library.waiting_sidecars` for a retry. Photos without a file of their own are skipped.
+    void auto_write_sidecar_ids(std::span<const PhotoId> ids);
+    // The same for the photos whose sidecars the operations make stale.
+    void auto_write_sidecars(std::span<const catalog::Op> ops);
+    // The same over the queued operations from `from` on.
+    void auto_write_sidecars_since(std::size_t from);
+    // Writes the waiting sidecars whose files answer present now; how many were written.
+    // With automatic writing off the waiting set is emptied.
+    std::size_t retry_unsaved_sidecars();
+
     // ---- XMP read back into the library (sidecar_ops.cpp; include sidecar_read.h) ----
     // The name form the photo's sidecar takes: "full" when the library prefers it or when
     // another catalog photo or a sibling file has the stem; the library's form for an id it
@@ -504,6 +522,8 @@ public:
     std::vector<develop::presets::SettingsGroup> copy_groups;
     std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
     std::unique_ptr<rename::MoveFs> files = std::make_unique<rename::RealFs>();
+    // The calls through which sidecars are written and originals deleted; tests swap entries.
+    FileCalls file_calls = FileCalls::system();
     MediaCache media;
     segment::Segmenter segmenter;
     Activity activity;

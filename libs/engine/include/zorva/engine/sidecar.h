@@ -46,6 +46,15 @@ struct Contents {
 fsx::IoResult<Contents> sidecar_contents(const std::filesystem::path& sidecar, std::string_view packet,
                                          std::string_view time);
 
+// One sidecar the library wrote: where, whether into an XMP file already there, and where an
+// unreadable old file was copied first.
+struct SidecarSaved {
+    std::filesystem::path path;
+    bool merged = false;
+    std::optional<std::filesystem::path> backup;
+    friend bool operator==(const SidecarSaved&, const SidecarSaved&) = default;
+};
+
 // UTF-16 with its byte-order mark (even length), else UTF-8; none for anything else.
 std::optional<std::string> decode_text(std::string_view bytes);
 
