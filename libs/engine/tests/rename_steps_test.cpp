@@ -184,17 +184,18 @@ TEST(RenameSteps, SidecarRecords) {
 
 TEST(Listings, FindMissingRows) {
     missing::FindPlan plan;
-    plan.found = {{zm::PhotoId{1}, "/old/a.jpg", "/new/a.jpg", false}, {zm::PhotoId{2}, "/old/b.jpg", "/new/c.jpg", true}};
-    plan.missing = {zm::PhotoId{3}};
-    plan.ambiguous = {{zm::PhotoId{4}, "/old/d.jpg", {"/n/1/d.jpg", "/n/2/d.jpg", "/n/3/d.jpg"}}};
+    plan.found = {{"/old/a.jpg", "/new/a.jpg", zm::PhotoId{1}, missing::FoundBy::name},
+                  {"/old/b.jpg", "/new/c.jpg", zm::PhotoId{2}, missing::FoundBy::content}};
+    plan.missing = 2;
+    plan.ambiguous = {{"/old/d.jpg", {"/n/1/d.jpg", "/n/2/d.jpg", "/n/3/d.jpg"}, zm::PhotoId{4}}};
     EXPECT_EQ(plan.to_json(),
               (json{{"found",
                      {{{"id", 1}, {"from", "/old/a.jpg"}, {"to", "/new/a.jpg"}, {"by", "name"}},
                       {{"id", 2}, {"from", "/old/b.jpg"}, {"to", "/new/c.jpg"}, {"by", "content"}}}},
-                    {"missing", {3}},
+                    {"missing", 2},
                     {"ambiguous",
                      {{{"id", 4}, {"from", "/old/d.jpg"}, {"candidates", {"/n/1/d.jpg", "/n/2/d.jpg", "/n/3/d.jpg"}}}}}}));
-    EXPECT_EQ(missing::FindPlan{}.to_json(), (json{{"found", json::array()}, {"missing", json::array()},
+    EXPECT_EQ(missing::FindPlan{}.to_json(), (json{{"found", json::array()}, {"missing", 0},
                                                    {"ambiguous", json::array()}}));
 }
 

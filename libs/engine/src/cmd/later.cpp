@@ -22,9 +22,6 @@ constexpr std::string_view PRINT[] = {
     "print.layout.newPage", "print.layout.clear", "print.exportPdf", "print.template.list", "print.template.save",
     "print.template.apply", "print.template.delete",
 };
-constexpr std::string_view MISSING[] = {
-    "library.missing", "photo.relink", "library.findMissing",
-};
 constexpr std::string_view GEOCODE[] = {
     "metadata.reverseGeocode", "metadata.placeNamesStatus", "metadata.downloadPlaceNames",
 };
@@ -61,7 +58,6 @@ std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }
-std::vector<CommandSpec> missing() { return ids_only(MISSING); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }
 std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }

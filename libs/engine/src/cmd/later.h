@@ -13,7 +13,6 @@ std::vector<CommandSpec> merge();  // cmd::merge::specs: 4
 std::vector<CommandSpec> xmp();  // cmd::xmp::specs: 5
 std::vector<CommandSpec> slideshow();  // cmd::slideshow::specs: 15
 std::vector<CommandSpec> print();  // cmd::print::specs: 18
-std::vector<CommandSpec> missing();  // cmd::missing::specs: 3
 std::vector<CommandSpec> geocode();  // cmd::geocode::specs: 3
 std::vector<CommandSpec> denoise();  // cmd::denoise::specs: 16
 std::vector<CommandSpec> face_models();  // cmd::face_models::specs: 10

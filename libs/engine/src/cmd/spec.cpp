@@ -15,6 +15,7 @@
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/masks.h"
+#include "zorva/engine/cmd/missing.h"
 #include "zorva/engine/cmd/filters.h"
 #include "zorva/engine/cmd/keywords.h"
 #include "zorva/engine/cmd/metadata.h"
@@ -34,7 +35,7 @@ std::vector<CommandSpec> build_table() {
              cull::specs,           convert::specs,       convert::edit_specs, later::merge,
              query::specs,         later::xmp,           preset_files::specs, prefs::specs,
              later::slideshow,      export_::specs,       later::print,        before::specs,
-             browse::specs,         later::missing,       recheck::specs,      sync::specs,
+             browse::specs,         missing::specs,       recheck::specs,      sync::specs,
              metadata::specs,       later::geocode,       filters::specs,      later::denoise,
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,
              activity::specs,       trash::specs,

@@ -166,7 +166,9 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
     if (app.tasks.is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
     auto candidates = engine::missing::find_candidates(app.session.library.catalog);
     if (within)
-        std::erase_if(candidates, [&](const auto& c) { return !catalog::query::folder_within(c.folder, *within); });
+        std::erase_if(candidates, [&](const auto& c) {
+            return !catalog::query::folder_within(std::filesystem::path(c.path).parent_path().string(), *within);
+        });
     auto& runtime = app.state.runtime;
     runtime.library.find_missing_last.reset();
     runtime.library.find_missing_outcome.reset();

@@ -189,14 +189,14 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                 "{}", "", "Find Missing Photos: search timed out (search continues in the background)", "{}",
                 [](ZorvaApp& app) { hold_tasks(app); },
                 [](ZorvaApp& app) { EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING)); }},
-    // The search itself answers that it is not built yet, once it has ended.
+    // The search's own failure, once it has ended: here the folder is not there.
     CommandCase{"waiting_takes_the_outcome", "file.findMissing", R"({"folder": "/backup", "wait": true, "timeout": 60})",
-                "{}", "", "finding missing photos is not available yet", "{}", {},
+                "{}", "", "/backup: not a folder", "{}", {},
                 [](ZorvaApp& app) {
                     EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
                     EXPECT_FALSE(app.state.runtime.library.find_missing_outcome) << "the waiting outcome is taken";
                 },
-                "finding missing photos is not available yet"}),
+                "/backup: not a folder"}),
     testing_support::case_name);
 
 const char* const TAGGED = R"({"tagged": 5, "skipped": {"outside": 2, "hasGps": 1}})";

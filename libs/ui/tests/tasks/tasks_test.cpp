@@ -170,7 +170,7 @@ TEST(Tasks, AThreadThatCannotStartRegistersNothing) {
     EXPECT_TRUE(app.session.activity.list().empty());
 }
 
-TEST(FindMissing, RunsOnItsNamedThreadAndReportsThatThePlanIsNotThereYet) {
+TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
     auto app = demo_app();
     std::string thread;
     app.tasks.start_thread = [&thread](std::string name, std::move_only_function<void()> body) {
@@ -183,7 +183,7 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsThatThePlanIsNotThereYet) {
     tasks::poll(app, *app.kit);
     EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
     ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "finding missing photos is not available yet");
+    EXPECT_EQ(app.state.runtime.toast->text, "/Volumes/Backup: not a folder");
     ASSERT_TRUE(app.state.runtime.library.find_missing_outcome);
     EXPECT_FALSE(*app.state.runtime.library.find_missing_outcome);
     EXPECT_FALSE(app.state.runtime.library.find_missing_last);
