@@ -102,7 +102,10 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"activity.list", "Background Tasks", std::nullopt, {}, false, cmd::always, true},
         {"activity.cancel", "Cancel Background Task", std::nullopt, {}, true, cmd::always, true},
         {"library.emptyRecentlyDeleted", "Empty Recently Deleted", std::nullopt, {"Photo"}, true,
-         cmd::trash::has_deleted, false},
+         cmd::trash::has_deleted, true},
+        {"library.missing", "Missing Photos", std::nullopt, {}, false, cmd::always, true},
+        {"photo.relink", "Locate Photo", std::nullopt, {}, true, cmd::always, true},
+        {"library.findMissing", "Find Missing Photos", std::nullopt, {}, true, cmd::always, true},
     };
     for (const auto& w : wants) {
         SCOPED_TRACE(w.id);
@@ -149,7 +152,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 86u);
+    EXPECT_EQ(later, 83u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {

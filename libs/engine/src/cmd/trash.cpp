@@ -2,10 +2,15 @@
 #include <string>
 #include <unordered_set>
 
-#include "zorva/catalog/query/paths.h"
-#include "zorva/catalog/query/text.h"
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/groups.h"
-#include "zorva/engine/cmd/trash_files.h"
+#include "zorva/engine/cmd/params.h"
+#include "zorva/engine/cmd/trash.h"
+#include "zorva/engine/missing.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::trash {
@@ -14,7 +19,7 @@ namespace {
 constexpr std::string_view PHOTO_MENU[] = {"Photo"};
 
 // Paths compared as the catalog compares them.
-std::string path_key(std::string_view path) { return file_key(path); }
+std::string path_key(std::string_view path) { return engine::missing::path_key(path); }
 
 }  // namespace
 
@@ -24,25 +29,49 @@ Enabled has_deleted(const Session& session) {
     return std::unexpected(std::string("Recently Deleted is empty"));
 }
 
-Summary summary(const Session& session) {
-    const auto& photos = session.library.catalog.photos();
-    std::unordered_set<std::string> kept;
-    for (const auto& [id, photo] : photos)
-        if (const auto* file = photo->source.as_file(); file && !photo->deleted) kept.insert(path_key(file->path));
-    Summary out;
-    std::unordered_set<std::string> counted;
-    for (const auto& [id, photo] : photos) {
-        if (!photo->deleted) continue;
-        ++out.photos;
+std::string stem_key(std::string_view path) {
+    std::filesystem::path stem(path);
+    stem.replace_extension("xmp");
+    return path_key(base::to_valid_utf8(stem.native()));
+}
+
+Plan plan(const Session& session) {
+    Plan out;
+    std::unordered_set<std::string> kept_keys;
+    std::vector<const catalog::model::Photo*> deleted;
+    for (const auto& [id, photo] : session.library.catalog.photos()) {
+        if (photo->deleted) {
+            out.ids.push_back(id);
+            deleted.push_back(photo.get());
+        } else if (const auto* file = photo->source.as_file()) {
+            out.kept.emplace_back(file->path, photo->file_size);
+            kept_keys.insert(path_key(file->path));
+            out.stems.insert(stem_key(file->path));
+        }
+    }
+    std::unordered_set<std::string> gone_keys;
+    for (const auto* photo : deleted) {
         const auto* file = photo->source.as_file();
         if (!file) continue;
-        std::string key = path_key(file->path);
-        if (!kept.contains(key) && counted.insert(std::move(key)).second) out.bytes += photo->file_size;
+        auto key = path_key(file->path);
+        if (kept_keys.contains(key) || !gone_keys.insert(std::move(key)).second) continue;
+        out.gone.push_back({file->path, engine::missing::stored_hash(*photo), photo->file_size});
     }
     return out;
 }
 
-// The empty handler comes with the files feature.
+Summary summary(const Session& session) {
+    const auto planned = plan(session);
+    Summary out{planned.ids.size(), 0};
+    for (const auto& g : planned.gone) out.bytes += g.size;
+    return out;
+}
+
+Outcome run_empty(Session& s, const nlohmann::json& params) {
+    const auto* files = param(params, "deleteFiles");
+    return empty(s, files && files->is_boolean() && files->get<bool>());
+}
+
 std::vector<CommandSpec> specs() {
     return {
         {std::nullopt, "library.emptyRecentlyDeleted", "Empty Recently Deleted", PHOTO_MENU,
@@ -50,7 +79,7 @@ std::vector<CommandSpec> specs() {
          "deletes their original files and XMP sidecars from disk, permanently (only files whose size and "
          "content still match the photo; others stay and are listed under `kept`). Not undoable once files were "
          "deleted",
-         has_deleted, nullptr, true, false},
+         has_deleted, run_empty, true, false},
     };
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "zorva/catalog/query/paths.h"
+#include "zorva/engine/missing.h"
 #include "zorva/catalog/query/text.h"
 
 namespace zorva::engine::cmd::trash {
@@ -15,7 +15,7 @@ std::string folded_name(std::string_view path) {
 
 }  // namespace
 
-std::string file_key(std::string_view path) { return catalog::query::fold_text(catalog::query::folder_key(path)); }
+std::string file_key(std::string_view path) { return engine::missing::path_key(path); }
 
 StayingFiles::StayingFiles(std::span<const std::string> paths) {
     for (const auto& path : paths) {

@@ -134,10 +134,14 @@ fsx::IoResult<base::Hash128> hash_file(const fs::path& path) { return hash_file(
 fsx::IoResult<base::Hash128> hash_file(const fs::path& path, const FileCalls& calls) {
     Held file(calls, calls.open_read(path));
     if (file.get() < 0) return std::unexpected(call_error(errno, path));
+    return hash_open(file.get(), path, calls);
+}
+
+fsx::IoResult<base::Hash128> hash_open(int fd, const fs::path& path, const FileCalls& calls) {
     preview::hash::Hasher128 hasher;
     const auto piece = detail::chunk();
     while (true) {
-        const auto n = fill(file.get(), {piece.get(), CHUNK}, calls);
+        const auto n = fill(fd, {piece.get(), CHUNK}, calls);
         if (!n) return std::unexpected(call_error(n.error().code(), path));
         if (*n == 0) break;
         hasher.update(std::span(piece.get(), *n));

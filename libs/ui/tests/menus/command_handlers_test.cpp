@@ -32,9 +32,6 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> what it is. An id leaves the
 // list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"library.findMissing", "missing photos and relinking"},
-    {"photo.relink", "missing photos and relinking"},
-    {"library.emptyRecentlyDeleted", "emptying Recently Deleted"},
     {"photo.addToLibrary", "adding browsed photos"},
     {"merge.hdr", "merges"},
     {"merge.hdrPanorama", "merges"},

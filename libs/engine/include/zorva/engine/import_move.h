@@ -92,6 +92,8 @@ fsx::IoResult<bool> same_bytes(const std::filesystem::path& a, const std::filesy
 // The content hash of a file's bytes (the one recorded while probing).
 fsx::IoResult<base::Hash128> hash_file(const std::filesystem::path& path);
 fsx::IoResult<base::Hash128> hash_file(const std::filesystem::path& path, const FileCalls& calls);
+// The same from the current offset of a file open for reading; `path` names it in errors.
+fsx::IoResult<base::Hash128> hash_open(int fd, const std::filesystem::path& path, const FileCalls& calls);
 
 // Reads into `into` until it is full or the file ends; the count read.
 fsx::IoResult<std::size_t> fill(int fd, std::span<std::uint8_t> into, const FileCalls& calls = FileCalls::system());
