@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -136,7 +136,9 @@ void hash_bytes_in_memory(benchmark::State& state) {
 
 std::string self_path;
 
-// This program run again to hash one file and nothing else; its peak resident memory.
+// This program run again to hash one file and nothing else; its peak resident memory, which
+// the new program reads from its own status (the count the system keeps across the start of
+// a program would include this process's own memory).
 void sparse_4gib_peak_rss(benchmark::State& state) {
     bench::ScratchDir dir("zorva-bench-sparse");
     const fs::path file = dir / "sparse.bin";
@@ -145,18 +147,36 @@ void sparse_4gib_peak_rss(benchmark::State& state) {
     ::close(fd);
     long peak_kib = 0;
     for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) std::abort();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::dup2(out[1], 1);
             ::execl(self_path.c_str(), self_path.c_str(), "--hash-only", file.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::close(out[1]);
+        char text[64] = {};
+        const ssize_t n = ::read(out[0], text, sizeof text - 1);
+        ::close(out[0]);
         int status = 0;
-        struct rusage usage {};
-        ::wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the hashing process failed");
-        peak_kib = std::max(peak_kib, usage.ru_maxrss);
+        ::waitpid(pid, &status, 0);
+        if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the hashing process failed");
+        peak_kib = std::max(peak_kib, std::atol(text));
     }
     state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+}
+
+// The peak resident memory of this process so far, in KiB.
+long own_peak_kib() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(status);
+    return kib;
 }
 
 }  // namespace
@@ -168,8 +188,11 @@ BENCHMARK(hash_bytes_in_memory)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.
 BENCHMARK(sparse_4gib_peak_rss)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--hash-only") == 0)
-        return zorva::engine::import_move::hash_file(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--hash-only") == 0) {
+        if (!zorva::engine::import_move::hash_file(argv[2])) return 1;
+        std::printf("%ld\n", own_peak_kib());
+        return 0;
+    }
     self_path = fs::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -56,9 +56,11 @@ bool inside_package(const fs::path& folder, const fs::path& file) {
 Expanded expand_noting(std::span<const fs::path> sources, const std::optional<fs::path>& skip, std::size_t max_depth,
                        std::size_t max_entries, const walk::Listener& noting) {
     Expanded out;
+    // One walk never gives a path twice, so only several sources need the set.
+    const bool several = sources.size() > 1;
     std::unordered_set<std::string> seen;
     const auto add = [&](std::string text) {
-        if (seen.insert(text).second) out.files.push_back(std::move(text));
+        if (!several || seen.insert(text).second) out.files.push_back(std::move(text));
     };
     for (const fs::path& source : sources) {
         if (skip && source == *skip) continue;

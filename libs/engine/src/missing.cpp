@@ -6,12 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
@@ -39,12 +41,16 @@ bool non_negative_integer(const json& v) {
 }
 
 // The walked files of one search and what was learnt about them, each asked at most once.
+// A file that is some photo's recorded path, or whose name is not text (it could never enter
+// the catalog), is never offered.
 class Walked {
 public:
-    explicit Walked(std::vector<std::string> files) : files_(std::move(files)), sizes_(files_.size()), hashes_(files_.size()) {}
+    Walked(std::vector<std::string> files, const std::unordered_set<std::string_view>& in_use)
+        : files_(std::move(files)), in_use_(in_use), sizes_(files_.size()), hashes_(files_.size()) {}
 
     std::size_t count() const { return files_.size(); }
     const std::string& path(std::size_t i) const { return files_[i]; }
+    bool offered(std::size_t i) const { return !in_use_.contains(files_[i]) && base::is_valid_utf8(files_[i]); }
     const std::optional<std::uint64_t>& size(std::size_t i) {
         if (!sizes_[i]) sizes_[i] = size_of(files_[i]);
         return *sizes_[i];
@@ -56,12 +62,19 @@ public:
         }
         return *hashes_[i];
     }
-    // Built on first use: files by size, in walk order.
+    // The sizes of these files, asked side by side.
+    void learn_sizes(std::span<const std::size_t> which) {
+        base::par_chunks(which.size(), 256, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) sizes_[which[k]] = size_of(files_[which[k]]);
+        });
+    }
+    // Built on first use: the offered files by size, in walk order.
     const std::vector<std::size_t>* of_size(std::uint64_t size) {
         if (!by_size_) {
             by_size_.emplace();
             for (std::size_t i = 0; i < files_.size(); ++i)
-                if (const auto& s = this->size(i)) (*by_size_)[*s].push_back(i);
+                if (offered(i))
+                    if (const auto& s = this->size(i)) (*by_size_)[*s].push_back(i);
         }
         const auto found = by_size_->find(size);
         return found == by_size_->end() ? nullptr : &found->second;
@@ -69,10 +82,29 @@ public:
 
 private:
     std::vector<std::string> files_;
+    const std::unordered_set<std::string_view>& in_use_;
     std::vector<std::optional<std::optional<std::uint64_t>>> sizes_;
     std::vector<std::optional<std::optional<std::string>>> hashes_;
     std::optional<std::unordered_map<std::uint64_t, std::vector<std::size_t>>> by_size_;
 };
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// The name key of a walked path into `out`; plain ASCII names, most of them, without a copy
+// through Unicode folding.
+void walked_name_key(const std::string& path, std::string& out) {
+    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        out = name_key(path);
+        return;
+    }
+    out.assign(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
 
 }  // namespace
 
@@ -151,27 +183,43 @@ std::expected<FindPlan, std::string> plan_find_missing(std::span<const Candidate
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::unexpected(fmt::format("{}: not a folder", base::to_valid_utf8(folder.native())));
+    // The system is asked on the worker pool: one call per photo and per same-name file is
+    // most of what the search costs beyond the walk.
+    std::vector<char> present(candidates.size());
+    base::par_chunks(candidates.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) present[i] = fs_exists(candidates[i].path);
+    });
     std::vector<const Candidate*> gone;
-    for (const auto& c : candidates)
-        if (!fs_exists(c.path)) gone.push_back(&c);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (!present[i]) gone.push_back(&candidates[i]);
     FindPlan plan;
     if (gone.empty()) return plan;
 
     std::unordered_set<std::string_view> in_use;
     for (const auto& c : candidates) in_use.insert(c.path);
     const fs::path roots[] = {folder};
-    auto expanded = import::expand_noting(roots, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, {});
-    // A name that is not text could never enter the catalog.
-    std::erase_if(expanded.files, [&](const std::string& f) { return in_use.contains(f) || !base::is_valid_utf8(f); });
-    Walked walked(std::move(expanded.files));
-    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
-    for (std::size_t i = 0; i < walked.count(); ++i)
-        if (auto key = name_key(walked.path(i)); !key.empty()) by_name[std::move(key)].push_back(i);
+    Walked walked(import::expand_noting(roots, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, {}).files, in_use);
+    // Only the names of the missing photos are indexed: the walked files of each, in walk order.
+    std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> by_name;
+    for (const Candidate* c : gone)
+        if (auto key = name_key(c->path); !key.empty()) by_name.try_emplace(std::move(key));
+    std::string key;
+    for (std::size_t i = 0; i < walked.count(); ++i) {
+        walked_name_key(walked.path(i), key);
+        if (key.empty()) continue;
+        if (const auto named = by_name.find(std::string_view(key)); named != by_name.end() && walked.offered(i))
+            named->second.push_back(i);
+    }
+    if (std::any_of(gone.begin(), gone.end(), [](const Candidate* c) { return c->size != 0; })) {
+        std::vector<std::size_t> named;
+        for (const auto& [name, files] : by_name) named.insert(named.end(), files.begin(), files.end());
+        walked.learn_sizes(named);
+    }
     std::vector<bool> claimed(walked.count(), false);
 
     for (const Candidate* c : gone) {
         std::vector<std::size_t> same_name;
-        if (const auto named = by_name.find(name_key(c->path)); named != by_name.end())
+        if (const auto named = by_name.find(std::string_view(name_key(c->path))); named != by_name.end())
             for (const std::size_t i : named->second) {
                 if (claimed[i]) continue;
                 if (c->size != 0 && walked.size(i) != std::optional(c->size)) continue;
