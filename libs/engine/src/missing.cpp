@@ -203,13 +203,22 @@ std::expected<FindPlan, std::string> plan_find_missing(std::span<const Candidate
     std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> by_name;
     for (const Candidate* c : gone)
         if (auto key = name_key(c->path); !key.empty()) by_name.try_emplace(std::move(key));
-    std::string key;
-    for (std::size_t i = 0; i < walked.count(); ++i) {
-        walked_name_key(walked.path(i), key);
-        if (key.empty()) continue;
-        if (const auto named = by_name.find(std::string_view(key)); named != by_name.end() && walked.offered(i))
-            named->second.push_back(i);
-    }
+    // The walked names are folded side by side; each list then takes its files in walk order.
+    constexpr std::size_t CHUNK = 4096;
+    using Hit = std::pair<std::size_t, std::vector<std::size_t>*>;
+    std::vector<std::vector<Hit>> hits((walked.count() + CHUNK - 1) / CHUNK);
+    base::par_chunks(walked.count(), CHUNK, [&](std::size_t begin, std::size_t end) {
+        std::string key;
+        auto& mine = hits[begin / CHUNK];
+        for (std::size_t i = begin; i < end; ++i) {
+            walked_name_key(walked.path(i), key);
+            if (key.empty()) continue;
+            if (const auto named = by_name.find(std::string_view(key)); named != by_name.end() && walked.offered(i))
+                mine.emplace_back(i, &named->second);
+        }
+    });
+    for (const auto& part : hits)
+        for (const auto& [i, list] : part) list->push_back(i);
     if (std::any_of(gone.begin(), gone.end(), [](const Candidate* c) { return c->size != 0; })) {
         std::vector<std::size_t> named;
         for (const auto& [name, files] : by_name) named.insert(named.end(), files.begin(), files.end());

@@ -61,12 +61,13 @@ def main():
             refused(client, "file.findMissing", {"folder": scratch, "timeout": "10"},
                     'file.findMissing: `timeout` must be a number of seconds, not "10"')
 
-            # The search itself is not built yet: it ends with that, waited for and shown. Its
+            # A search in a folder that is not there ends with that, waited for and shown. Its
             # toast lives 1.4 s, which a loaded machine can take to answer the screenshot: the
             # search is asked for again until a screenshot catches the toast.
+            nowhere = os.path.join(scratch, "nowhere")
             for attempt in range(6):
-                refused(client, "file.findMissing", {"folder": scratch, "wait": True, "timeout": 120},
-                        "finding missing photos is not available yet")
+                refused(client, "file.findMissing", {"folder": nowhere, "wait": True, "timeout": 120},
+                        f"{nowhere}: not a folder")
                 seen = client.ok("ui.inspect")
                 if "Find Missing Photos" in seen["tasks"]:
                     fail(f"the search still runs after its outcome: {seen['tasks']}")
@@ -75,9 +76,9 @@ def main():
                 if shots:
                     shutil.copy(path, shots)
                 words = " ".join(words_in(path, scratch).split())
-                if "not available yet" in words:
+                if "not a folder" in words:
                     break
-            if "not available yet" not in words:
+            if "not a folder" not in words:
                 fail(f"the toast is not seen; tesseract read: {words!r}")
 
             # Geotagging asks for the camera's time zone first; cancelling it tags nothing.

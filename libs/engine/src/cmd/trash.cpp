@@ -35,7 +35,10 @@ std::string stem_key(std::string_view path) {
     return path_key(base::to_valid_utf8(stem.native()));
 }
 
-Plan plan(const Session& session) {
+namespace {
+
+// Without `kept_files`, only what the summary needs: the ids and the files that would go.
+Plan plan_of(const Session& session, bool kept_files) {
     Plan out;
     std::unordered_set<std::string> kept_keys;
     std::vector<const catalog::model::Photo*> deleted;
@@ -44,8 +47,9 @@ Plan plan(const Session& session) {
             out.ids.push_back(id);
             deleted.push_back(photo.get());
         } else if (const auto* file = photo->source.as_file()) {
-            out.kept.emplace_back(file->path, photo->file_size);
             kept_keys.insert(path_key(file->path));
+            if (!kept_files) continue;
+            out.kept.emplace_back(file->path, photo->file_size);
             out.stems.insert(stem_key(file->path));
         }
     }
@@ -60,8 +64,12 @@ Plan plan(const Session& session) {
     return out;
 }
 
+}  // namespace
+
+Plan plan(const Session& session) { return plan_of(session, true); }
+
 Summary summary(const Session& session) {
-    const auto planned = plan(session);
+    const auto planned = plan_of(session, false);
     Summary out{planned.ids.size(), 0};
     for (const auto& g : planned.gone) out.bytes += g.size;
     return out;
