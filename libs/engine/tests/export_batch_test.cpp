@@ -37,7 +37,7 @@ TEST(ExportBatch, WorkerCount) {
 }
 
 // Files the batch writes, in the order it writes them; nothing reaches the disk.
-struct Written {
+struct RecordedWrites {
     std::mutex lock;
     std::vector<std::string> paths;
     std::size_t count() {
@@ -46,7 +46,7 @@ struct Written {
     }
 };
 
-OutputWriter recording(Written& w) {
+OutputWriter recording(RecordedWrites& w) {
     return [&w](const std::string& path, std::string_view, bool) -> std::expected<zorva::engine::export_::Written, std::string> {
         std::lock_guard l(w.lock);
         w.paths.push_back(path);
@@ -91,7 +91,7 @@ TEST(ExportBatch, ResultsPlacedInBatchOrderWhateverOrderTheyFinish) {
             std::size_t allowed = 0;  // it may ask for the photos below this
             std::atomic<std::size_t> worst_lead{0};
             std::set<std::string> threads;
-            Written w;
+            RecordedWrites w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < N; ++i)
                 batch.push_back(item(i, [&, i]() -> std::expected<Exported, zorva::base::ErrorCause> {
@@ -177,7 +177,7 @@ TEST(ExportBatch, CallingThreadRunsAheadWhileAWorkerMakesTheAwaitedPhoto) {
     std::condition_variable cv;
     std::vector<bool> started(3);
     std::vector<std::string> ran_on(3);
-    Written w;
+    RecordedWrites w;
     std::vector<PreparedExport> batch;
     for (std::size_t i = 0; i < 3; ++i)
         batch.push_back(item(i, [&, i]() -> std::expected<Exported, zorva::base::ErrorCause> {
@@ -209,7 +209,7 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
         SCOPED_TRACE(workers);
         // Cancel at the fourth photo: three entries, three files, running photos end unwritten.
         {
-            Written w;
+            RecordedWrites w;
             std::atomic<int> ran{0};
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 10; ++i)
@@ -228,7 +228,7 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
         }
         // Cancel before the first photo: nothing at all.
         {
-            Written w;
+            RecordedWrites w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 4; ++i) batch.push_back(item(i, [i] { return std::expected<Exported, zorva::base::ErrorCause>(file(i)); }));
             const auto entries = run_batch_with(workers, std::move(batch), ExportOptions{},
@@ -240,7 +240,7 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
         }
         // A throwing photo gets its entry; the rest export.
         {
-            Written w;
+            RecordedWrites w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 5; ++i)
                 batch.push_back(item(i, [i]() -> std::expected<Exported, zorva::base::ErrorCause> {
@@ -261,7 +261,7 @@ TEST(ExportBatch, CancelFailuresAndPanics) {
         }
         // Stop on the first failure: its text; what came before stays written.
         {
-            Written w;
+            RecordedWrites w;
             std::vector<PreparedExport> batch;
             for (std::size_t i = 0; i < 6; ++i)
                 batch.push_back(item(i, [i]() -> std::expected<Exported, zorva::base::ErrorCause> {
@@ -301,7 +301,7 @@ TEST(ExportBatch, ExportGateBoundsThePhotosInFlight) {
         p.gate_bytes = sizes[i];
         batch.push_back(std::move(p));
     }
-    Written w;
+    RecordedWrites w;
     const auto entries = run_batch_with(4, std::move(batch), ExportOptions{}, Destination{"/out", std::nullopt},
                                         recording(w), nothing_exists, false,
                                         [](std::uint64_t, const std::string&) { return true; });

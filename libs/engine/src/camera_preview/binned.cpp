@@ -11,7 +11,6 @@ namespace zorva::engine::camera_preview {
 
 namespace {
 
-constexpr float CLIP_LEVEL = 0.99f;
 constexpr double RADIUS_FLOOR = 1e-9;
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 namespace zorva::engine::camera_preview {
 
+// The binned raw's clip level: a channel at or above it marks the pixel clipped.
+inline constexpr float CLIP_LEVEL = 0.99f;
+
 // Camera RGB times 2^(baseline exposure) and the white-balance multipliers, through the
 // transform's matrix; the products in floats, rows in parallel.
 void map_to_working_colour(raster::RgbImage& image, const raw::color::CameraTransform& transform);

@@ -21,7 +21,6 @@ constexpr double SMALLEST_STORED_SIDE = 384;
 constexpr double ASPECT_TOLERANCE = 0.02;
 constexpr std::size_t SMALLEST_CROPPED_SIDE = 16;
 constexpr std::size_t BINNING_TARGET = 384;
-constexpr float CLIP_LEVEL = 0.99f;
 constexpr std::size_t LINEAR_RAW_BOX = 384;
 
 using raster::ResampleFilter;

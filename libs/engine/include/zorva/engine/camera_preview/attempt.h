@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "zorva/engine/camera_preview.h"
+#include "zorva/raster/image.h"
 
 namespace zorva::engine::camera_preview {
 
@@ -22,5 +23,11 @@ struct DeclaredColour {
     color::Mat3 matrix = color::Mat3::identity();
     std::optional<HsvTable> table;
 };
+
+// One attempt at a whole look: candidate colours (the declared one, or a fitted matrix with and
+// without a fitted table), each with its tone and chroma fitted, compared on the held-out
+// pairs; the best only when it clearly beats the default rendering.
+std::optional<CameraLook> fit_attempt(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
+                                      const std::optional<DeclaredColour>& declared, const Attempt& attempt);
 
 }  // namespace zorva::engine::camera_preview

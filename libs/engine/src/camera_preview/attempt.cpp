@@ -1,0 +1,96 @@
+// One fit attempt: candidates scored on held-out pairs against the default rendering.
+
+#include "zorva/engine/camera_preview/attempt.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "zorva/engine/camera_preview/chroma.h"
+#include "zorva/engine/camera_preview/tone_fit.h"
+#include "zorva/pipeline/profiling.h"
+
+namespace zorva::engine::camera_preview {
+
+namespace {
+
+struct Candidate {
+    color::Mat3 matrix;
+    std::optional<HsvTable> table;
+};
+
+struct Scored {
+    CameraLook look;
+    double linear = 0, gamma = 0;
+    std::uint32_t channels = 0;
+};
+
+constexpr double MOST_MEAN_SQUARE = 0.1 * 0.1;
+
+}  // namespace
+
+std::optional<CameraLook> fit_attempt(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
+                                      const std::optional<DeclaredColour>& declared, const Attempt& attempt) {
+    const bool use_declared = attempt.declared && declared.has_value();
+    const auto lists = collect_pairs(raw_proxy, preview_proxy, attempt.away_from_edges != 0, attempt.dark_pairs != 0,
+                                     use_declared ? 0.005f : 0.05f, 3.0f);
+    if (!lists) return std::nullopt;
+    std::vector<Candidate> candidates;
+    if (use_declared) {
+        candidates.push_back({declared->matrix, declared->table});
+    } else {
+        const auto m = fit_matrix(lists->fit);
+        if (!m) return std::nullopt;
+        auto table = fit_hue_sat(lists->fit, *m);
+        candidates.push_back({*m, std::move(table)});
+        candidates.push_back({*m, std::nullopt});
+    }
+    const double g = 1.0 / 2.2;
+    std::optional<Scored> best;
+    for (const Candidate& candidate : candidates) {
+        std::optional<HueSat> prepared;
+        if (candidate.table) prepared.emplace(*candidate.table);
+        const ColourModel model = fit_pairs_on(candidate.matrix, prepared && prepared->table() ? &*prepared : nullptr);
+        auto tone = fit_tone_with_shadows(model, raw_proxy, preview_proxy, lists->fit, attempt.away_from_edges != 0,
+                                          attempt.conditional != 0);
+        if (!tone) continue;
+        Scored s;
+        s.look.hue_sat = candidate.table;
+        s.look.matrix = candidate.matrix;
+        s.look.tone = *tone;
+        if (auto chroma = fit_chroma(lists->wide, s.look)) s.look.tone = *chroma;
+        const auto tm = pipeline::tone::ToneMap::camera(s.look.tone, 0, 0, 0);
+        for (std::size_t i = 0; i < lists->fit.size(); i += 3) {
+            const ColourPair& p = lists->fit[i];
+            const auto d = displayed(model(p.raw), tm);
+            for (int k = 0; k < 3; ++k) {
+                s.linear += (d[k] - p.preview[k]) * (d[k] - p.preview[k]);
+                const double e = std::pow(std::max(d[k], 0.0), g) - std::pow(std::max(p.preview[k], 0.0), g);
+                s.gamma += e * e;
+            }
+            s.channels += 3;
+        }
+        if (!std::isfinite(s.linear) || !std::isfinite(s.gamma)) continue;
+        if (!best || s.gamma < best->gamma) best = std::move(s);
+    }
+    if (!best) return std::nullopt;
+    const auto tm0 = pipeline::tone::ToneMap::make(0, 0, 0);
+    double base = -0.0;
+    for (std::size_t i = 0; i < lists->fit.size(); i += 3) {
+        const auto d = displayed(lists->fit[i].raw, tm0);
+        for (int k = 0; k < 3; ++k) base += (d[k] - lists->fit[i].preview[k]) * (d[k] - lists->fit[i].preview[k]);
+    }
+    const double channels = static_cast<double>(best->channels);
+    if (pipeline::profiling())
+        std::fputs(fmt::format("[profile] camera look holdout RMS {:.5f} -> {:.5f} ({} channels{}{})\n", std::sqrt(base / channels),
+                               std::sqrt(best->linear / channels), best->channels,
+                               attempt.away_from_edges ? ", away from edges" : "",
+                               attempt.conditional ? ", conditional-median tone" : "")
+                       .c_str(),
+                   stderr);
+    if (best->channels > 0 && best->linear < 0.7 * base && best->linear / channels <= MOST_MEAN_SQUARE) return best->look;
+    return std::nullopt;
+}
+
+}  // namespace zorva::engine::camera_preview

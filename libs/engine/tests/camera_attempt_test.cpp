@@ -1,0 +1,132 @@
+// One fit attempt over synthetic proxies rendered with a known matrix and tone: accepted and
+// close to them; the declared colour's use and its pair spread; the holdout line.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "rerun_child.h"
+#include "zorva/engine/camera_preview/attempt.h"
+#include "zorva/engine/camera_preview/pairs.h"
+
+namespace {
+
+namespace cp = zorva::engine::camera_preview;
+using zorva::color::Mat3;
+using zorva::pipeline::tone::CameraTone;
+using zorva::pipeline::tone::ToneMap;
+using zorva::raster::Rgb;
+using zorva::raster::RgbImage;
+
+CameraTone attempt_tone() {
+    CameraTone::Knots knots{};
+    for (std::size_t k = 0; k < knots.size(); ++k) {
+        const float x = 0.0008f * std::pow(1.26f, static_cast<float>(k));
+        knots[k] = {x, 0.97f * x / (x + 0.16f)};
+    }
+    return *CameraTone::make(knots);
+}
+
+// Luma-preserving: each column's luma weights sum to the column's own weight.
+Mat3 attempt_matrix() {
+    Mat3 m{{1.16, -0.12, -0.04, -0.05, 1.04, 0.01, 0.02, -0.1, 1.08}};
+    const double w[3] = {0.2627, 0.678, 0.0593};
+    for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int r = 0; r < 3; ++r) s += w[r] * m.at(r, c);
+        for (int r = 0; r < 3; ++r) m.m[static_cast<std::size_t>(r * 3 + c)] *= w[c] / s;
+    }
+    return m;
+}
+
+struct Proxies {
+    RgbImage raw, preview;
+};
+
+// 4 x 4 blocks of random colour whose channels spread by up to `tint` around their luma,
+// rendered through the matrix and the tone.
+Proxies rendered(unsigned seed, double tint, const Mat3& matrix) {
+    constexpr std::size_t W = 96, H = 96;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> lum(std::log(0.004), std::log(0.9)), t(1 - tint, 1 + tint);
+    const auto tm = ToneMap::camera(attempt_tone(), 0, 0, 0);
+    Proxies p{RgbImage(W, H, zorva::raster::PixelVec<Rgb>(W * H)), RgbImage(W, H, zorva::raster::PixelVec<Rgb>(W * H))};
+    for (std::size_t by = 0; by < H; by += 4)
+        for (std::size_t bx = 0; bx < W; bx += 4) {
+            const double y = std::exp(lum(rng));
+            std::array<double, 3> c{y * t(rng), y * t(rng), y * t(rng)};
+            const auto d = cp::displayed(matrix.apply(c), tm);
+            for (std::size_t j = 0; j < 4; ++j)
+                for (std::size_t i = 0; i < 4; ++i) {
+                    p.raw(bx + i, by + j) = {float(c[0]), float(c[1]), float(c[2])};
+                    p.preview(bx + i, by + j) = {float(d[0]), float(d[1]), float(d[2])};
+                }
+        }
+    return p;
+}
+
+TEST(CameraAttempt, AcceptsALookCloseToTheRenderingOne) {
+    const Proxies p = rendered(1, 0.4, attempt_matrix());
+    for (const cp::Attempt attempt : {cp::Attempt{}, cp::Attempt{1, 0, 0, 0}, cp::Attempt{0, 0, 1, 0}}) {
+        const auto look = cp::fit_attempt(p.raw, p.preview, std::nullopt, attempt);
+        ASSERT_TRUE(look) << int(attempt.conditional) << int(attempt.away_from_edges);
+        for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(look->matrix.m[k], attempt_matrix().m[k], 0.01) << k;
+        for (float x = 0.004f; x < 0.8f; x *= 1.4f) EXPECT_NEAR(look->tone.apply(x), attempt_tone().apply(x), 0.01) << x;
+    }
+}
+
+TEST(CameraAttempt, DeclaredColourIsUsedOnlyWhenAskedForAndGiven) {
+    // Nearly grey: every preview spreads between 0.005 and 0.05, too little colour for the
+    // fitted attempt's pairs but enough for a declared colour's.
+    const Proxies grey = rendered(2, 0.03, Mat3::identity());
+    const cp::Attempt declared_flag{0, 1, 0, 0};
+    EXPECT_FALSE(cp::fit_attempt(grey.raw, grey.preview, std::nullopt, declared_flag));
+    EXPECT_FALSE(cp::fit_attempt(grey.raw, grey.preview, std::nullopt, cp::Attempt{}));
+    const cp::DeclaredColour identity;
+    const auto look = cp::fit_attempt(grey.raw, grey.preview, identity, declared_flag);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->matrix, Mat3::identity());
+    EXPECT_FALSE(look->hue_sat);
+    // The declared colour without its flag is not used: the matrix is fitted.
+    const Proxies coloured = rendered(3, 0.4, attempt_matrix());
+    const auto fitted = cp::fit_attempt(coloured.raw, coloured.preview, identity, cp::Attempt{});
+    ASSERT_TRUE(fitted);
+    EXPECT_NE(fitted->matrix, Mat3::identity());
+    // With the flag but no declared colour, the same look as without the flag.
+    const auto flagged = cp::fit_attempt(coloured.raw, coloured.preview, std::nullopt, declared_flag);
+    ASSERT_TRUE(flagged);
+    EXPECT_EQ(flagged->matrix, fitted->matrix);
+    EXPECT_EQ(flagged->tone, fitted->tone);
+}
+
+TEST(CameraAttempt, RefusesWithoutAMatrixOrWithoutPairs) {
+    // One hue throughout: the matrix cannot be determined.
+    Proxies p = rendered(4, 0.0, Mat3::identity());
+    for (auto& px : p.raw.pixels()) px = {px.g * 1.3f, px.g, px.g * 0.7f};
+    EXPECT_FALSE(cp::fit_attempt(p.raw, p.preview, std::nullopt, cp::Attempt{}));
+    // Proxies of different sizes give no pairs.
+    const Proxies q = rendered(5, 0.4, attempt_matrix());
+    const RgbImage small(8, 8, zorva::raster::PixelVec<Rgb>(64));
+    EXPECT_FALSE(cp::fit_attempt(q.raw, small, std::nullopt, cp::Attempt{}));
+}
+
+TEST(CameraAttempt, ChildRunsAttempts) {
+    const Proxies p = rendered(6, 0.4, attempt_matrix());
+    (void)cp::fit_attempt(p.raw, p.preview, std::nullopt, cp::Attempt{1, 0, 1, 0});
+}
+
+TEST(CameraAttempt, HoldoutLineOnlyWithProfiling) {
+    const auto on = zorva_test::rerun_in_child("CameraAttempt.ChildRunsAttempts", {{"ZORVA_PROFILE", "1"}}, 2);
+    ASSERT_TRUE(on.ok) << on.text;
+    const auto at = on.text.find("[profile] camera look holdout RMS ");
+    ASSERT_NE(at, std::string::npos) << on.text;
+    const std::string line = on.text.substr(at, on.text.find('\n', at) - at);
+    EXPECT_NE(line.find(" channels, away from edges, conditional-median tone)"), std::string::npos) << line;
+    const auto off = zorva_test::rerun_in_child("CameraAttempt.ChildRunsAttempts", {{"ZORVA_PROFILE", std::nullopt}}, 2);
+    ASSERT_TRUE(off.ok) << off.text;
+    EXPECT_EQ(off.text.find("[profile]"), std::string::npos) << off.text;
+}
+
+}  // namespace
