@@ -13,6 +13,8 @@
 #include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/session.h"
+#include "zorva/raster/image.h"
+#include "zorva/raster/shared_picture.h"
 #include "wait_until.h"
 
 namespace {
@@ -160,28 +162,27 @@ TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
     zorva_test::TempDir tmp;
     ze::Session s;
     const std::string out = (tmp / "sheet.pdf").string();
-    int runs = 0;
+    int renders = 0;
     const ze::contact_sheet::Preparer stand_in = [&](ze::Session&, const json&) {
-        return std::expected<ze::contact_sheet::Prepared, std::string>(ze::contact_sheet::Prepared{
-            [&](const ze::contact_sheet::Progress& progress) -> std::expected<ze::contact_sheet::Sheet, std::string> {
-                ++runs;
-                if (!progress(0, "a.jpg")) return std::unexpected(std::string("Contact sheet cancelled"));
-                return ze::contact_sheet::Sheet{"%PDF-1.7 sheet", 2, 9};
-            }});
+        ze::contact_sheet::Prepared prepared;
+        prepared.photos.push_back({"a.jpg", [&]() -> std::expected<zorva::raster::SharedPicture, std::string> {
+                                       ++renders;
+                                       return zorva::raster::SharedPicture(zorva::raster::Rgba8Image::filled(
+                                           12, 9, zorva::raster::Rgba8{200, 10, 10, 255}));
+                                   }});
+        return std::expected<ze::contact_sheet::Prepared, std::string>(std::move(prepared));
     };
     const auto answer = zorva::engine::cmd::export_::contact_sheet_with(s, json{{"path", out}}, stand_in);
     ASSERT_TRUE(answer) << answer.error().message();
-    EXPECT_EQ(*answer, (json{{"bytes", 14}, {"pages", 2}, {"path", out}, {"photos", 9}}));
-    EXPECT_EQ(zorva_test::read_text(out), "%PDF-1.7 sheet");
+    const std::string written = zorva_test::read_text(out);
+    EXPECT_TRUE(written.starts_with("%PDF-1.4\n")) << written.substr(0, 16);
+    EXPECT_EQ(*answer, (json{{"bytes", written.size()}, {"pages", 1}, {"path", out}, {"photos", 1}}));
     for (const char* blank : {R"({"path":"   "})", R"({})"}) {
         const auto refused = zorva::engine::cmd::export_::contact_sheet_with(s, samples::params(blank), stand_in);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), invalid_params("export.contactSheet", "missing path"));
     }
-    EXPECT_EQ(runs, 1);
-    // Until contact sheets are built, the command says so.
-    EXPECT_EQ(run_text(s, "export.contactSheet", json{{"path", out}}.dump()),
-              (json{{"error", invalid_params("export.contactSheet", "contact sheets are not available yet")}}));
+    EXPECT_EQ(renders, 1);
 }
 
 // ---- Apple Photos ----

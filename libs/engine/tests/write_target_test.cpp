@@ -178,8 +178,6 @@ TEST(WriteTargets, EveryWriterKeepsOutOfTheLibraryAndSettingsFolders) {
                     << got.text;
                 EXPECT_EQ(sums(kept), before);
                 EXPECT_EQ(sums({out / "hard.snap", out / "hard-ui.json"}), hard_before);
-            } else if (std::string_view(writer.name) == "export_contactSheet") {
-                EXPECT_NE(got.text.find("contact sheets are not available yet"), std::string::npos) << got.text;
             } else {
                 EXPECT_TRUE(got.ok) << got.text;
             }

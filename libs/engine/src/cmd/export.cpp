@@ -169,7 +169,7 @@ Outcome contact_sheet_with(Session& session, const nlohmann::json& params, const
     if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
     auto prepared = prepare(session, params);
     if (!prepared) return std::unexpected(bad(CONTACT_SHEET, std::move(prepared.error())));
-    auto sheet = prepared->run([](std::uint64_t, std::string_view) { return true; });
+    auto sheet = std::move(*prepared).run([](std::uint64_t, std::string_view) { return true; });
     if (!sheet) return std::unexpected(bad(CONTACT_SHEET, std::move(sheet.error())));
     if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
     if (auto written = ex::write_file(target, sheet->pdf); !written)

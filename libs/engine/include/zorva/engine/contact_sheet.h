@@ -1,20 +1,61 @@
 #pragma once
-// The options of a contact-sheet PDF (paper, orientation, grid and captions), and a sheet
-// prepared on the session's thread and rendered into a PDF in memory.
+// Contact sheets: small renders of many photos in a grid, each captioned with its file name,
+// drawn onto 8-bit pages at 150 pixels per inch, each page stored as one JPEG of a PDF 1.4
+// document. `prepare` reads the options and photos on the session's thread; the prepared
+// sheet refers to nothing in the session and runs on any one thread.
 
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/json/describe.h"
+#include "zorva/raster/pixel.h"
+
+namespace zorva::raster {
+class SharedPicture;
+template <class P>
+class Image;
+using Rgba8Image = Image<Rgba8>;
+}
 namespace zorva::engine {
 class Session;
 }
 
 namespace zorva::engine::contact_sheet {
+
+// Page pixels per inch, and the most photos and pages of one sheet.
+inline constexpr std::uint32_t PIXELS_PER_INCH = 150;
+inline constexpr std::size_t MAX_PHOTOS = 1000;
+inline constexpr std::uint64_t MAX_PAGES = 100;
+// The PDF held in memory stays within this.
+inline constexpr std::uint64_t MAX_PDF_BYTES = 256ull << 20;
+inline constexpr std::uint8_t JPEG_QUALITY = 92;
+
+inline constexpr std::string_view CANCELLED = "Contact sheet cancelled";
+
+// Where the pieces of a sheet go, in page pixels.
+struct Geometry {
+    double page_width = 0;  // points
+    double page_height = 0;
+    std::uint64_t width = 0;  // page pixels
+    std::uint64_t height = 0;
+    std::uint64_t cell_width = 0;
+    std::uint64_t cell_height = 0;
+
+    // The largest render that fits a cell.
+    std::uint64_t render_width() const noexcept { return cell_width - 16; }
+    std::uint64_t render_height() const noexcept { return cell_height - 48; }
+    // The most grapheme clusters of a caption.
+    std::size_t caption_limit() const noexcept;
+
+    friend bool operator==(const Geometry&, const Geometry&) = default;
+};
 
 struct Options {
     std::string paper = "a4";  // "a4" or "letter"
@@ -24,7 +65,19 @@ struct Options {
     bool captions = true;
 
     friend bool operator==(const Options&, const Options&) = default;
+
+    // The options of a command's parameters (an object), leaving "path", "ids" and "id" to
+    // the caller: an unknown key, a wrong type or values outside the limits are refused.
+    static std::expected<Options, std::string> parse(const nlohmann::json& params);
+    std::expected<Geometry, std::string> layout() const;
 };
+
+constexpr auto json_record(std::type_identity<Options>) {
+    using json::field;
+    return json::record("Options", field("paper", &Options::paper), field("landscape", &Options::landscape),
+                        field("columns", &Options::columns), field("rows", &Options::rows),
+                        field("captions", &Options::captions));
+}
 
 // A contact sheet rendered into a PDF in memory.
 struct Sheet {
@@ -37,14 +90,42 @@ struct Sheet {
 // "PDF" before the document is finished; false stops the run.
 using Progress = std::function<bool(std::uint64_t index, std::string_view name)>;
 
+// One photo of a sheet: its file name and its render (an 8-bit RGBA picture within the cell),
+// which owns the render job and runs it once.
+struct Entry {
+    std::string name;
+    std::function<std::expected<raster::SharedPicture, std::string>()> render;
+};
+
 struct Prepared {
-    // "Contact sheet cancelled" when progress stops it. Writes no file.
-    std::function<std::expected<Sheet, std::string>(const Progress& progress)> run;
+    Options options;
+    std::vector<Entry> photos;
+
+    // "Contact sheet cancelled" when progress stops it. Writes no file; holds one page image
+    // and the growing PDF.
+    std::expected<Sheet, std::string> run(const Progress& progress) &&;
 };
 
 using Preparer = std::function<std::expected<Prepared, std::string>(Session& session, const nlohmann::json& params)>;
 
-// The photos and layout of a sheet; contact sheets cannot be made yet, so this refuses.
+// The options, photos and render jobs of a sheet, from a command's parameters.
 std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::json& params);
+
+// Draws the image (w × h) over the page (W × H) with its top-left corner at (x, y), blending
+// by the image's alpha; the page pixels drawn over become opaque.
+std::expected<void, std::string> blit(std::span<raster::Rgba8> page, std::uint64_t page_width,
+                                      std::uint64_t page_height, std::span<const raster::Rgba8> image,
+                                      std::uint64_t width, std::uint64_t height, std::uint64_t x, std::uint64_t y);
+
+// Draws one photo's render (within the cell) and, with captions on, its caption into the cell
+// of `slot` (counted along the rows) on the page.
+std::expected<void, std::string> draw_cell(raster::Rgba8Image& page, const Geometry& geometry, const Options& options,
+                                           std::uint64_t slot, const raster::Rgba8Image& picture,
+                                           std::string_view file_name);
+
+// The file name with control characters as spaces.
+std::string caption_text(std::string_view file_name);
+// The caption cut to at most `limit` grapheme clusters: its start, "…" and its end.
+std::string shorten_caption(std::string_view caption, std::size_t limit);
 
 }  // namespace zorva::engine::contact_sheet
