@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "zorva/engine/print/numbers.h"
+
 namespace zorva::engine::pdf {
 
 namespace {
@@ -125,11 +127,12 @@ std::expected<void, std::string> Pdf<Sink>::image_page(std::span<const std::uint
     const std::uint64_t k = pages_.size();
     const std::uint64_t page = 3 * k + 3, contents = 3 * k + 4, image = 3 * k + 5;
     const std::string body = fmt::format(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {:.2f} {:.2f}] /Resources << /XObject << /Im {} 0 R >> >> "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /XObject << /Im {} 0 R >> >> "
         "/Contents {} 0 R{} >>",
-        page_width, page_height, image, contents, extra);
+        print::two_decimals(page_width), print::two_decimals(page_height), image, contents, extra);
     if (auto r = object(page, body); !r) return r;
-    const std::string drawing = fmt::format("q {:.2f} 0 0 {:.2f} 0 0 cm /Im Do Q", page_width, page_height);
+    const std::string drawing = fmt::format("q {} 0 0 {} 0 0 cm /Im Do Q", print::two_decimals(page_width),
+                                            print::two_decimals(page_height));
     if (auto r = stream(contents, "", drawing); !r) return r;
     const std::string dictionary = fmt::format(
         "/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB /BitsPerComponent 8 "
