@@ -25,4 +25,20 @@ Outcome move(Session& session, const nlohmann::json& params);
 // brush.cpp.
 Outcome brush_stroke(Session& session, const nlohmann::json& params);
 
+// spots.cpp.
+Outcome spot_add(Session& session, const nlohmann::json& params);
+Outcome spot_select(Session& session, const nlohmann::json& params);
+Outcome spot_update(Session& session, const nlohmann::json& params);
+Outcome spot_refresh_source(Session& session, const nlohmann::json& params);
+Outcome spot_delete(Session& session, const nlohmann::json& params);
+
+// finds.cpp.
+Outcome find_dust(Session& session, const nlohmann::json& params);
+Outcome find_blemishes(Session& session, const nlohmann::json& params);
+
+// red_eye.cpp.
+Outcome redeye_add(Session& session, const nlohmann::json& params);
+Outcome redeye_catchlight(Session& session, const nlohmann::json& params);
+Outcome redeye_delete(Session& session, const nlohmann::json& params);
+
 }  // namespace zorva::engine::cmd::masks

@@ -57,10 +57,14 @@ double number_or(const Json& params, std::string_view key, double fallback) {
     return value && value->is_number() ? value->get<double>() : fallback;
 }
 
-geom::Point point_or(const Json& params, std::string_view key, geom::Point fallback) {
+std::optional<geom::Point> pair_param(const Json& params, std::string_view key) {
     const auto* value = param(params, key);
-    if (!value || !leading_numbers(*value, 2)) return fallback;
-    return {(*value)[0].get<double>(), (*value)[1].get<double>()};
+    if (!value || !leading_numbers(*value, 2)) return std::nullopt;
+    return geom::Point{(*value)[0].get<double>(), (*value)[1].get<double>()};
+}
+
+geom::Point point_or(const Json& params, std::string_view key, geom::Point fallback) {
+    return pair_param(params, key).value_or(fallback);
 }
 
 std::vector<geom::Point> point_list(const Json& params, std::string_view key) {

@@ -1,5 +1,5 @@
-// The mask group of the command table: its 32 rows in their fixed order. The creation,
-// machine-learning, spot and red-eye rows have no handler yet.
+// The mask group of the command table: its 32 rows in their fixed order. The creation and
+// machine-learning rows have no handler yet.
 
 #include "handlers.h"
 
@@ -75,34 +75,34 @@ std::vector<CommandSpec> specs() {
          has_active, move, true, false},
         {std::nullopt, "spot.findDust", "Find Dust Spots", {},
          "{sensitivity?: 0..100 (50), add?: bool (true)} \u2014 find sensor-dust spots (small soft dark spots on smooth areas) and add a heal spot on each (one undo step) \u2192 {spots: [{x, y, size}], added}",
-         has_active, nullptr, true, false},
+         has_active, find_dust, true, false},
         {std::nullopt, "spot.findBlemishes", "Find Blemishes", {},
          "{sensitivity?: 0..100 (50), add?: bool (true), maxPerFace?: 1..20 (6)} \u2014 find small blemishes (darker or redder round spots on skin) on the faces of the active photo and add a heal spot on each (one undo step); needs the YuNet face detector (`faces.models.download {id: \"yunet-2023mar\"}`). Faces narrower than 160 px at 1600 px, and faces with more than 12 candidates (stubble, freckles, pores), get none \u2192 {faces, spots: [{x, y, size, face}], added}",
-         has_active, nullptr, true, false},
+         has_active, find_blemishes, true, false},
         {std::nullopt, "spot.add", "Add Remove Spot", {},
          "{mode?: remove|heal|clone|fill (content-aware), points: [[x,y],\u2026], size?: fraction of long edge, feather?, opacity?, source?: [dx,dy] (default: the best match nearby)} \u2014 selects the new spot; returns {index}",
-         has_active, nullptr, true, false},
+         has_active, spot_add, true, false},
         {std::nullopt, "spot.select", "Select Spot", {},
          "{index|null}",
-         has_active, nullptr, true, false},
+         has_active, spot_select, true, false},
         {std::nullopt, "spot.update", "Edit Spot", {},
          "{index? (the selected spot), move?: [dx,dy] (the target, normalized), source?: [dx,dy] (offset from the target), moveSource?: [dx,dy], size?, feather?, opacity?, mode?}",
-         has_active, nullptr, true, false},
+         has_active, spot_update, true, false},
         {std::nullopt, "spot.refreshSource", "Refresh Source", {},
          "{index? (the selected spot)} \u2014 picks the next-best source away from the current one",
-         has_active, nullptr, true, false},
+         has_active, spot_refresh_source, true, false},
         {std::nullopt, "spot.delete", "Delete Spot", {},
          "{index? (the selected spot)}",
-         has_active, nullptr, true, false},
+         has_active, spot_delete, true, false},
         {std::nullopt, "redeye.add", "Add Red Eye Correction", {},
          "{center: [x,y] normalized, rx, ry: radii as fractions of the long edge, pet?: bool, pupilSize?: 0..100, darken?: 0..100} \u2014 the pupil inside is found automatically; returns {index}",
-         has_active, nullptr, true, false},
+         has_active, redeye_add, true, false},
         {std::nullopt, "redeye.catchlight", "Pet Eye Catchlight", {},
          "{index, on?: bool (default true), offset?: [dx, dy] from the pupil centre in pupil radii (default [-0.35, -0.35])}",
-         has_active, nullptr, true, false},
+         has_active, redeye_catchlight, true, false},
         {std::nullopt, "redeye.delete", "Delete Red Eye Correction", {},
          "{index}",
-         has_active, nullptr, true, false},
+         has_active, redeye_delete, true, false},
     };
 }
 

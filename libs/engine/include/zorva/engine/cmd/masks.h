@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "zorva/catalog/model/ids.h"
 #include "zorva/develop/mask.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/error.h"
@@ -24,6 +25,7 @@ struct SegMask;
 }
 namespace zorva::develop::settings {
 struct DevelopSettings;
+struct Spot;
 }
 
 namespace zorva::engine::cmd::masks {
@@ -47,6 +49,8 @@ std::expected<std::uint32_t, EngineError> mask_id(const nlohmann::json& params, 
 double number_or(const nlohmann::json& params, std::string_view key, double fallback);
 // The first two elements of an array when both are numbers, else the fallback.
 geom::Point point_or(const nlohmann::json& params, std::string_view key, geom::Point fallback);
+// A pair at the key (an array whose first two elements are numbers; the rest ignored), else none.
+std::optional<geom::Point> pair_param(const nlohmann::json& params, std::string_view key);
 // Every element that reads as a point; the others skipped.
 std::vector<geom::Point> point_list(const nlohmann::json& params, std::string_view key);
 // True only for the literal true.
@@ -100,5 +104,20 @@ std::size_t join_pieces(const BrushStroke& previous, const BrushStroke& next);
 // them: one stroke from the previous end when size, feather and flow agree, else a tapered
 // run of short pieces followed by `next` itself (left out when it is a single point).
 std::vector<BrushStroke> connected_strokes(const BrushStroke& previous, BrushStroke next);
+
+// ---- spots ----
+
+// The spot a command acts on: "index" when it is a JSON integer from 0, else the selected
+// spot ("no spot selected (give `index`)"); it must be one of the active photo's spots
+// ("no such spot", also without an active photo).
+std::expected<std::size_t, EngineError> spot_index(const Session& session, const nlohmann::json& params,
+                                                   std::string_view command);
+// A source offset for the spot (its first point and size) on the photo under the document,
+// searched on its smallest source: the best one, or with `current` the best one farther from
+// it than the spot's size. None when the source cannot be loaded or nothing fits.
+std::optional<geom::Point> pick_source(Session& session, catalog::model::PhotoId photo,
+                                       const zorva::develop::settings::DevelopSettings& doc,
+                                       const zorva::develop::settings::Spot& spot,
+                                       const std::optional<geom::Point>& current);
 
 }  // namespace zorva::engine::cmd::masks
