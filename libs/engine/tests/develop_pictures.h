@@ -23,12 +23,13 @@ namespace zm = zorva::catalog::model;
 
 inline std::string script() { return std::string(ZORVA_TEST_DIR) + "/py/develop_pictures.py"; }
 
-// The script's answer lines by their first word; a failing script fails the test.
-inline std::map<std::string, std::vector<double>> ask(const std::string& args) {
+// A script's answer lines by their first word; a failing script fails the test.
+inline std::map<std::string, std::vector<double>> ask_script(const std::string& path, const std::string& args) {
     std::string out;
-    if (!zorva_test::run_python(script(), args, out)) return {};
+    if (!zorva_test::run_python(path, args, out)) return {};
     return zorva_test::parse_named(out);
 }
+inline std::map<std::string, std::vector<double>> ask(const std::string& args) { return ask_script(script(), args); }
 
 // A folder of its own for one test, removed with it.
 class Scratch {

@@ -12,22 +12,14 @@
 
 #include "mask_samples.h"
 #include "shared_tools.h"
+#include "undo_disk_samples.h"
 
 namespace {
 
 using namespace mask_samples;
+using namespace undo_disk;
 namespace zc = zorva::catalog;
 namespace zo = zorva::catalog::ops;
-
-std::string log_bytes(const std::filesystem::path& dir) {
-    std::ifstream in(dir / "catalog.log", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::size_t records(const std::filesystem::path& dir) {
-    const auto bytes = log_bytes(dir);
-    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-}
 
 // Photo 1's masks: the three of three_masks, then 4 "Paint", a brush of one stroke.
 std::vector<ds::Mask> library_masks() {
@@ -46,19 +38,6 @@ void open_library(Session& s, const std::filesystem::path& dir) {
     ASSERT_TRUE(s.persist());
     s.library.view.active = zm::PhotoId{1};
     s.library.view.selection = {zm::PhotoId{1}};
-}
-
-struct History {
-    std::uint64_t hash;
-    std::vector<std::string> steps;
-    friend bool operator==(const History&, const History&) = default;
-};
-
-History history_of(const Session& s, std::uint64_t photo) {
-    History h{develop_samples::doc(s, photo).hash64(), {}};
-    for (const auto& step : develop_samples::photo(s, photo).history)
-        h.steps.push_back(fmt::format("{}:{:x}", step.label, step.settings->hash64()));
-    return h;
 }
 
 struct Row {

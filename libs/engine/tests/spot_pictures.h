@@ -26,9 +26,7 @@ using namespace spot_samples;
 inline std::string script() { return std::string(ZORVA_TEST_DIR) + "/py/spot_pictures.py"; }
 
 inline std::map<std::string, std::vector<double>> ask(const std::string& args) {
-    std::string out;
-    if (!zorva_test::run_python(script(), args, out)) return {};
-    return zorva_test::parse_named(out);
+    return develop_pictures::ask_script(script(), args);
 }
 
 // Calls of the plain loader by the longest side asked for.

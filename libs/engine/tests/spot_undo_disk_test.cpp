@@ -10,22 +10,14 @@
 
 #include "shared_tools.h"
 #include "spot_pictures.h"
+#include "undo_disk_samples.h"
 
 namespace {
 
 using namespace spot_pictures;
+using namespace undo_disk;
 namespace zc = zorva::catalog;
 namespace zo = zorva::catalog::ops;
-
-std::string log_of(const std::filesystem::path& dir) {
-    std::ifstream in(dir / "catalog.log", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::size_t log_records(const std::filesystem::path& dir) {
-    const auto bytes = log_of(dir);
-    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-}
 
 // A sky with soft dark discs and a photo of two faces, drawn once for the file.
 class SpotUndoOnDisk : public ::testing::Test {
@@ -78,19 +70,6 @@ private:
     static inline std::vector<fd::Face>* faces_ = nullptr;
 };
 
-struct History {
-    std::uint64_t hash;
-    std::vector<std::string> steps;
-    friend bool operator==(const History&, const History&) = default;
-};
-
-History history_of(const Session& s) {
-    History h{develop_samples::doc(s, 1).hash64(), {}};
-    for (const auto& step : develop_samples::photo(s, 1).history)
-        h.steps.push_back(step.label + ":" + std::to_string(step.settings->hash64()));
-    return h;
-}
-
 TEST_F(SpotUndoOnDisk, EveryCommandIsOneStepAndOneRecord) {
     const struct {
         const char* name;
@@ -131,18 +110,18 @@ TEST_F(SpotUndoOnDisk, EveryCommandIsOneStepAndOneRecord) {
                 ASSERT_TRUE(s.persist());
             }
             s.library.active_spot = r.selected_before;
-            const auto before = history_of(s);
+            const auto before = history_of(s, 1);
             const auto before_doc = develop_samples::doc(s, 1);
-            const auto logged = log_records(dir.path());
+            const auto logged = records(dir.path());
             const auto journal = s.command_journal().size();
 
             ok(s, r.id, r.params);
             EXPECT_EQ(s.library.active_spot, r.selected_after);
             ASSERT_EQ(s.library.stacks.undo.size(), 1u);
             EXPECT_EQ(s.library.stacks.undo.back().label, r.label);
-            EXPECT_EQ(log_records(dir.path()), logged + 1);
+            EXPECT_EQ(records(dir.path()), logged + 1);
             EXPECT_EQ(s.command_journal().size(), journal + 1);
-            after = history_of(s);
+            after = history_of(s, 1);
             after_doc = develop_samples::doc(s, 1);
             EXPECT_NE(after_doc, before_doc);
             EXPECT_EQ(after.steps.size(), before.steps.size() + 1);
@@ -151,16 +130,16 @@ TEST_F(SpotUndoOnDisk, EveryCommandIsOneStepAndOneRecord) {
             ok(s, "edit.undo", json::object());
             EXPECT_EQ(develop_samples::doc(s, 1), before_doc);
             EXPECT_EQ(develop_samples::doc(s, 1).hash64(), before_doc.hash64());
-            EXPECT_EQ(history_of(s), before);
+            EXPECT_EQ(history_of(s, 1), before);
             ok(s, "edit.redo", json::object());
             EXPECT_EQ(develop_samples::doc(s, 1), after_doc);
-            EXPECT_EQ(history_of(s), after);
+            EXPECT_EQ(history_of(s, 1), after);
         }
         Session reopened;
         const auto opened = reopened.open_library(dir.path(), false);
         ASSERT_TRUE(opened) << opened.error().message();
         EXPECT_EQ(develop_samples::doc(reopened, 1), after_doc);
-        EXPECT_EQ(history_of(reopened), after);
+        EXPECT_EQ(history_of(reopened, 1), after);
     }
 }
 
@@ -168,20 +147,20 @@ TEST_F(SpotUndoOnDisk, ADragOfASpotIsOneStepAtItsEnd) {
     zorva_test::TempDir dir;
     auto s = Session().with_fs();
     open_with(s, dir.path(), false);
-    const auto before = history_of(s);
-    const auto logged = log_records(dir.path());
+    const auto before = history_of(s, 1);
+    const auto logged = records(dir.path());
     ok(s, "develop.beginInteraction", {{"label", "Move Spot"}});
     for (int i = 0; i < 3; ++i) ok(s, "spot.update", {{"index", 0}, {"move", {0.01, 0}}});
     ok(s, "redeye.catchlight", {{"index", 1}});
     EXPECT_TRUE(s.library.stacks.undo.empty());
-    EXPECT_EQ(history_of(s).steps, before.steps);
+    EXPECT_EQ(history_of(s, 1).steps, before.steps);
     ok(s, "develop.endInteraction", json::object());
     ASSERT_EQ(s.library.stacks.undo.size(), 1u);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Move Spot");
-    EXPECT_EQ(log_records(dir.path()), logged + 1);
+    EXPECT_EQ(records(dir.path()), logged + 1);
     EXPECT_NEAR(spots_of(s)[0].points[0].x, 0.23, 1e-12);
     ok(s, "edit.undo", json::object());
-    EXPECT_EQ(history_of(s), before);
+    EXPECT_EQ(history_of(s, 1), before);
 }
 
 TEST_F(SpotUndoOnDisk, FailuresAndSelectingWriteNothing) {
@@ -219,23 +198,23 @@ TEST_F(SpotUndoOnDisk, FailuresAndSelectingWriteNothing) {
         if (!r.detector) s.faces.detector.reset();
         s.library.active_spot = r.selected;
         const auto before = develop_samples::doc(s, 1);
-        const auto bytes = log_of(dir.path());
+        const auto bytes = log_bytes(dir.path());
         fails(s, r.id, r.params);
         EXPECT_EQ(develop_samples::doc(s, 1), before);
         EXPECT_EQ(s.library.active_spot, r.selected);
         EXPECT_TRUE(s.library.stacks.undo.empty());
-        EXPECT_EQ(log_of(dir.path()), bytes);
+        EXPECT_EQ(log_bytes(dir.path()), bytes);
     }
     // Selecting, and finding with "add" false, make no step either.
     zorva_test::TempDir dir;
     auto s = Session().with_fs();
     open_with(s, dir.path(), false);
-    const auto bytes = log_of(dir.path());
+    const auto bytes = log_bytes(dir.path());
     EXPECT_EQ(ok(s, "spot.select", {{"index", 2}}), (json{{"activeSpot", 2}}));
     EXPECT_EQ(ok(s, "spot.select", json::object()), (json{{"activeSpot", nullptr}}));
     EXPECT_FALSE(ok(s, "spot.findDust", {{"add", false}})["spots"].empty());
     EXPECT_TRUE(s.library.stacks.undo.empty());
-    EXPECT_EQ(log_of(dir.path()), bytes);
+    EXPECT_EQ(log_bytes(dir.path()), bytes);
 }
 
 TEST_F(SpotUndoOnDisk, TheSelectedSpotGoesWithAnotherActivePhoto) {
