@@ -175,9 +175,12 @@ TEST(MaskParams, LimitsCoverTheWholeDocument) {
 TEST(MaskParams, TheTableHoldsTheMaskRowsInOrder) {
     const auto rows = masks::specs();
     ASSERT_EQ(rows.size(), 32u);
-    const char* handled[] = {"mask.brushStroke", "mask.refine",    "mask.adjust",    "mask.select",
-                             "mask.delete",      "mask.deleteAll", "mask.rename",    "mask.invert",
-                             "mask.visible",     "mask.duplicate", "mask.component", "mask.move"};
+    const char* handled[] = {"mask.brushStroke",  "mask.refine",        "mask.adjust",    "mask.select",
+                             "mask.delete",       "mask.deleteAll",     "mask.rename",    "mask.invert",
+                             "mask.visible",      "mask.duplicate",     "mask.component", "mask.move",
+                             "spot.findDust",     "spot.findBlemishes", "spot.add",       "spot.select",
+                             "spot.update",       "spot.refreshSource", "spot.delete",    "redeye.add",
+                             "redeye.catchlight", "redeye.delete"};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
         const bool segment = row.id.starts_with("segment.");
