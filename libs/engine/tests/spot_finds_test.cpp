@@ -167,4 +167,15 @@ TEST_F(DustFinding, TheRoomForSpots) {
     }
 }
 
+TEST_F(DustFinding, FindsAreInPhotoCoordinatesWhateverTheCrop) {
+    auto whole = sky_session();
+    const auto uncropped = ok(whole, "spot.findDust", {{"add", false}});
+    auto s = sky_session();
+    auto doc = develop_samples::doc(s, 1);
+    doc.crop.geometry.rect = {0.5, 0.0, 1.0, 0.7};
+    ASSERT_TRUE(s.library.catalog.apply(zorva::catalog::ops::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(doc)}));
+    // The render the finder looks at is the whole photo: the same finds at the same places.
+    EXPECT_EQ(ok(s, "spot.findDust", {{"add", false}}), uncropped);
+}
+
 }  // namespace

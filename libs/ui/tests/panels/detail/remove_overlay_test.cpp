@@ -1,7 +1,7 @@
 // The Remove tool on the application's loupe, driven by synthetic pointer and key input:
 // which pins show under each "toolOverlay" mode, the pin hit test, clicks and painted
 // strokes adding spots, pin drags, and the keyboard handles of the pins and of the new spot.
-// The spot commands are recorded; their engine has none yet.
+// The spot commands are recorded as they are sent, and the engine runs them.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -216,7 +216,9 @@ TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"spot.select", "develop.beginInteraction", "spot.update",
                                                  "develop.endInteraction"}));
     EXPECT_EQ(f.sent[2].params, json({{"index", 1}, {"move", {0.005, 0.0}}}));
+    EXPECT_EQ(f.app.session.library.active_spot, 1u);
     f.sent.clear();
+    f.app.session.library.active_spot = 0;
     f.app.kit->request_focus(handle_id("spot:0:source"));
     f.frame();
     f.key(GLFW_KEY_UP, with_shift());

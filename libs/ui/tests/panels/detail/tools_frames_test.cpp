@@ -167,7 +167,8 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
         {"added_and_selected", 30, 20, false, json{{"index", 2u}}, 2},
         {"for_pets", -24, 30, true, json{{"index", 4u}}, 4},
         {"odd_answer", 30, 20, false, json{{"index", "x"}}, 0},
-        {"placeholder_answers_an_error", 30, 20, false, std::nullopt, 1},
+        // Unanswered here, the engine adds the eye after the two there.
+        {"the_engine_adds_it", 30, 20, false, std::nullopt, 2},
         // 0.002 of the photo's long side is under 2 points here.
         {"too_flat", 40, 1.5f, false, json{{"index", 2u}}, std::nullopt},
     };
