@@ -39,7 +39,7 @@ std::expected<raster::SharedPicture, EngineError> render_for_finding(Session& s,
 }
 
 // True unless "add" is the JSON value false.
-bool adding(const Json& params) {
+bool finds_are_added(const Json& params) {
     const auto* add = param(params, "add");
     return !(add && add->is_boolean() && !add->get<bool>());
 }
@@ -63,18 +63,18 @@ ds::Spot heal_spot(double x, double y, double radius) {
     return spot;
 }
 
-struct Find {
+struct SpotFind {
     double x, y, radius;
 };
 
 // Appends a heal spot with its source for each find while the photo has room, as one step;
 // answers how many were appended.
 std::expected<std::size_t, EngineError> add_heal_spots(Session& s, PhotoId photo, std::string_view command,
-                                                       std::string_view label, const std::vector<Find>& finds) {
+                                                       std::string_view label, const std::vector<SpotFind>& finds) {
     std::size_t added = 0;
     auto stored = edit_document(s, command, label, [&](ds::DevelopSettings& doc) {
         SourceSearch sources(s, photo, doc);
-        for (const Find& f : finds) {
+        for (const SpotFind& f : finds) {
             if (doc.spots.size() >= ds::Spot::MAX_PER_PHOTO) break;
             auto spot = heal_spot(f.x, f.y, f.radius);
             spot.source_offset = sources.pick(spot, std::nullopt);
@@ -97,12 +97,12 @@ Outcome find_dust(Session& s, const Json& params) {
     const auto found = pipeline::dust::detect(*picture, sensitivity_of(params));
 
     Json listed = Json::array();
-    std::vector<Find> finds;
+    std::vector<SpotFind> finds;
     for (const auto& d : found) {
         listed.push_back({{"x", d.x}, {"y", d.y}, {"size", d.radius}});
         finds.push_back({d.x, d.y, d.radius});
     }
-    if (!adding(params) || finds.empty()) return Json{{"spots", std::move(listed)}, {"added", 0}};
+    if (!finds_are_added(params) || finds.empty()) return Json{{"spots", std::move(listed)}, {"added", 0}};
     const auto added = add_heal_spots(s, *photo, FIND_DUST, "Find Dust Spots", finds);
     if (!added) return std::unexpected(added.error());
     return Json{{"spots", std::move(listed)}, {"added", *added}};
@@ -134,14 +134,14 @@ Outcome find_blemishes(Session& s, const Json& params) {
     const std::size_t cap = per_face_cap(params);
     std::map<std::size_t, std::size_t> per_face;
     Json listed = Json::array();
-    std::vector<Find> kept;
+    std::vector<SpotFind> kept;
     for (const auto& b : pipeline::blemish::detect(*picture, boxes, sensitivity_of(params))) {
         if (++per_face[b.face] > cap) continue;
         listed.push_back({{"x", b.x}, {"y", b.y}, {"size", b.radius}, {"face", b.face}});
         kept.push_back({b.x, b.y, b.radius});
     }
     const std::size_t found_faces = faces->size();
-    if (!adding(params) || kept.empty())
+    if (!finds_are_added(params) || kept.empty())
         return Json{{"faces", found_faces}, {"spots", std::move(listed)}, {"added", 0}};
     // Stops at the photo's room for spots, as the dust finder does: what sanitising would
     // drop is neither searched a source for nor counted.

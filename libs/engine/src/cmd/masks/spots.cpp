@@ -41,8 +41,8 @@ std::size_t spot_count(const Session& s) {
     return doc ? (**doc).spots.size() : 0;
 }
 
-double clamped_size(double v) { return std::clamp(v, ds::Spot::MIN_SIZE, ds::Spot::MAX_SIZE); }
-double percent(double v) { return std::clamp(v, 0.0, 100.0); }
+double spot_size_clamped(double v) { return std::clamp(v, ds::Spot::MIN_SIZE, ds::Spot::MAX_SIZE); }
+double spot_percent(double v) { return std::clamp(v, 0.0, 100.0); }
 
 }  // namespace
 
@@ -80,9 +80,9 @@ Outcome spot_add(Session& s, const Json& params) {
     spot.mode = *mode;
     if (points && points->is_array()) spot.points = point_list(params, "points");
     if (spot.points.empty()) return std::unexpected(bad(SPOT_ADD, "missing points"));
-    spot.size = clamped_size(spot_number(params, "size").value_or(0.02));
-    spot.feather = percent(spot_number(params, "feather").value_or(50.0));
-    spot.opacity = percent(spot_number(params, "opacity").value_or(100.0));
+    spot.size = spot_size_clamped(spot_number(params, "size").value_or(0.02));
+    spot.feather = spot_percent(spot_number(params, "feather").value_or(50.0));
+    spot.opacity = spot_percent(spot_number(params, "opacity").value_or(100.0));
     spot.source_offset = pair_param(params, "source");
 
     std::size_t index = 0;
@@ -131,9 +131,9 @@ Outcome spot_update(Session& s, const Json& params) {
             const auto from = spot.source_offset.value_or(geom::Point{0, 0});
             spot.source_offset = geom::Point{from.x + by->x, from.y + by->y};
         }
-        if (const auto size = spot_number(params, "size")) spot.size = clamped_size(*size);
-        if (const auto feather = spot_number(params, "feather")) spot.feather = percent(*feather);
-        if (const auto opacity = spot_number(params, "opacity")) spot.opacity = percent(*opacity);
+        if (const auto size = spot_number(params, "size")) spot.size = spot_size_clamped(*size);
+        if (const auto feather = spot_number(params, "feather")) spot.feather = spot_percent(*feather);
+        if (const auto opacity = spot_number(params, "opacity")) spot.opacity = spot_percent(*opacity);
         if (mode) spot.mode = *mode;
         return std::expected<void, EngineError>{};
     });
