@@ -121,25 +121,9 @@ TEST_F(SpotUndoOnDisk, EveryCommandIsOneStepAndOneRecord) {
             EXPECT_EQ(s.library.stacks.undo.back().label, r.label);
             EXPECT_EQ(records(dir.path()), logged + 1);
             EXPECT_EQ(s.command_journal().size(), journal + 1);
-            after = history_of(s, 1);
-            after_doc = develop_samples::doc(s, 1);
-            EXPECT_NE(after_doc, before_doc);
-            EXPECT_EQ(after.steps.size(), before.steps.size() + 1);
-            EXPECT_TRUE(develop_samples::photo(s, 2).history.empty());
-
-            ok(s, "edit.undo", json::object());
-            EXPECT_EQ(develop_samples::doc(s, 1), before_doc);
-            EXPECT_EQ(develop_samples::doc(s, 1).hash64(), before_doc.hash64());
-            EXPECT_EQ(history_of(s, 1), before);
-            ok(s, "edit.redo", json::object());
-            EXPECT_EQ(develop_samples::doc(s, 1), after_doc);
-            EXPECT_EQ(history_of(s, 1), after);
+            std::tie(after_doc, after) = expect_one_step_undone_and_redone(s, before_doc, before);
         }
-        Session reopened;
-        const auto opened = reopened.open_library(dir.path(), false);
-        ASSERT_TRUE(opened) << opened.error().message();
-        EXPECT_EQ(develop_samples::doc(reopened, 1), after_doc);
-        EXPECT_EQ(history_of(reopened, 1), after);
+        expect_reopened_as(dir.path(), after_doc, after);
     }
 }
 
