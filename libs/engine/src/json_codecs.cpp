@@ -19,6 +19,7 @@
 #include "zorva/engine/library/view_file.h"
 #include "zorva/engine/memory_report.h"
 #include "zorva/json/record_codec.h"
+#include "zorva/slideshow/json_codecs.h"
 
 template struct zorva::json::Codec<zorva::engine::TaskInfo>;
 template struct zorva::json::Codec<zorva::engine::cmd::CommandInfo>;

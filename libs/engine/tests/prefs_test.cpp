@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,43 @@ const std::string DEFAULT_PREFS = R"({
     "repeat": true,
     "preparePreviews": true
   },
-  "slideLayout": {},
+  "slideLayout": {
+    "marginLeft": 0.0,
+    "marginRight": 0.0,
+    "marginTop": 0.0,
+    "marginBottom": 0.0,
+    "linkMargins": true,
+    "showGuides": true,
+    "aspect": "screen",
+    "zoomToFill": false,
+    "strokeBorder": false,
+    "strokeColor": [
+      255,
+      255,
+      255
+    ],
+    "strokeWidth": 0.004,
+    "castShadow": false,
+    "shadowOpacity": 0.4,
+    "shadowOffset": 0.012,
+    "shadowRadius": 0.02,
+    "shadowAngle": -45.0,
+    "backdropColor": [
+      0,
+      0,
+      0
+    ],
+    "colorWash": false,
+    "washColor": [
+      96,
+      96,
+      96
+    ],
+    "washOpacity": 0.6,
+    "washAngle": 90.0,
+    "backgroundImage": null,
+    "backgroundOpacity": 0.5
+  },
   "slideOverlays": {},
   "slideTitles": {},
   "holdView": false
@@ -271,7 +308,41 @@ const std::string FULL_PREFS = R"({
     "preparePreviews": false
   },
   "slideLayout": {
-    "margin": 0.25
+    "marginLeft": 0.25,
+    "marginRight": 0.25,
+    "marginTop": 0.25,
+    "marginBottom": 0.25,
+    "linkMargins": true,
+    "showGuides": true,
+    "aspect": "16:9",
+    "zoomToFill": false,
+    "strokeBorder": true,
+    "strokeColor": [
+      255,
+      0,
+      16
+    ],
+    "strokeWidth": 0.004,
+    "castShadow": false,
+    "shadowOpacity": 0.4,
+    "shadowOffset": 0.012,
+    "shadowRadius": 0.02,
+    "shadowAngle": -45.0,
+    "backdropColor": [
+      0,
+      0,
+      0
+    ],
+    "colorWash": false,
+    "washColor": [
+      96,
+      96,
+      96
+    ],
+    "washOpacity": 0.6,
+    "washAngle": -30.5,
+    "backgroundImage": 7,
+    "backgroundOpacity": 0.5
   },
   "slideOverlays": {
     "plate": true
@@ -344,6 +415,49 @@ TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
                            "autoFolder,autoCopy,autoAlbum,showOnCard\n"),
                   std::string::npos)
             << out;
+        EXPECT_NE(out.find("/slideLayout: marginLeft,marginRight,marginTop,marginBottom,linkMargins,showGuides,"
+                           "aspect,zoomToFill,strokeBorder,strokeColor,strokeWidth,castShadow,shadowOpacity,"
+                           "shadowOffset,shadowRadius,shadowAngle,backdropColor,colorWash,washColor,washOpacity,"
+                           "washAngle,backgroundImage,backgroundOpacity\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// Libraries saved while the layout was kept as read hold any object under "slideLayout": its
+// known keys are read, the others passed over, and the result sanitised as the library opens.
+TEST(PrefsFile, SlideLayoutsSavedAsHeldJsonOpenWithTheirValues) {
+    struct Case {
+        const char* name;
+        const char* layout;
+        std::function<void(zorva::engine::SlideSettings&)> expect;
+    };
+    using S = zorva::engine::SlideSettings;
+    const std::vector<Case> cases = {
+        {"empty", "{}", [](S&) {}},
+        {"only unknown keys", R"({"margin": 0.25, "plate": {"on": true}})", [](S&) {}},
+        {"known keys among unknown", R"({"zoomToFill": true, "margin": 1, "strokeColor": [1, 2, 3], "aspect": "4:3"})",
+         [](S& s) {
+             s.zoom_to_fill = true;
+             s.stroke_color = {1, 2, 3};
+             s.aspect = zorva::slideshow::settings::Aspect::Standard;
+         }},
+        {"sanitised after reading", R"({"marginTop": 0.9, "shadowAngle": 400, "backgroundImage": 12})",
+         [](S& s) {
+             s.margin_top = 0.45;
+             s.shadow_angle = 40;
+             s.background_image = 12;
+         }},
+    };
+    for (const auto& c : cases) {
+        LibraryDir dir;
+        dir.put("prefs.json", std::string(R"({"slideLayout": )") + c.layout + "}");
+        Session s;
+        dir.open(s);
+        EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{}) << c.name;
+        S expected;
+        c.expect(expected);
+        EXPECT_EQ(s.library.prefs.slide_layout, expected) << c.name;
     }
 }
 

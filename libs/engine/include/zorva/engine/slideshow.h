@@ -1,8 +1,8 @@
 #pragma once
 // The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
 // look, in their default state until the slideshow feature fills them in; a slideshow
-// export run while one is under way. Playback is complete; layout, overlays and titles are
-// held as the library stored them.
+// export run while one is under way. Layout and playback are complete; overlays and titles
+// are held as the library stored them.
 
 #include <array>
 #include <cstdint>
@@ -16,13 +16,12 @@
 #include "zorva/engine/held_json.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
+#include "zorva/slideshow/settings.h"
 
 namespace zorva::engine {
 
-struct SlideSettings : HeldRecord {
-    static constexpr std::string_view json_name = "SlideSettings";
-    SlideSettings sanitized() const { return *this; }
-};
+// The slide layout library's record, named from here past `engine::slideshow` (playback).
+using SlideSettings = ::zorva::slideshow::settings::SlideSettings;
 
 // How long slides show and how they change.
 struct PlaybackSettings {

@@ -1,0 +1,73 @@
+// A composed 1920 × 1080 slide with margins, border, shadow, wash and a slide-sized
+// background (nothing resampled), beside one row-parallel pass writing the same slide: the
+// composition should cost at most a few such passes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "zorva/raster/par_rows.h"
+#include "zorva/slideshow/compose.h"
+
+namespace {
+
+using zorva::raster::Rgba8;
+using zorva::raster::Rgba8Image;
+using zorva::slideshow::settings::SlideSettings;
+namespace cs = zorva::slideshow::compose;
+
+constexpr std::uint64_t W = 1920, H = 1080;
+
+SlideSettings busy() {
+    SlideSettings s;
+    s.margin_left = s.margin_right = s.margin_top = s.margin_bottom = 0.06;
+    s.stroke_border = true;
+    s.stroke_width = 0.01;
+    s.cast_shadow = true;
+    s.color_wash = true;
+    s.backdrop_color = {30, 30, 40};
+    s.background_image = 1;
+    s.background_opacity = 0.4;
+    return s;
+}
+
+Rgba8Image gradient(std::size_t w, std::size_t h) {
+    return Rgba8Image::from_fn(w, h, [](std::size_t x, std::size_t y) {
+        return Rgba8{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y), 255};
+    });
+}
+
+void BM_ComposeWith(benchmark::State& state) {
+    const SlideSettings s = busy();
+    const double aspect = 1.5;
+    const auto size = cs::photo_size(s, W, H, aspect);
+    const Rgba8Image photo = gradient(size.width, size.height);
+    const Rgba8Image background = gradient(W, H);
+    for (auto _ : state) {
+        auto out = cs::compose_with(photo, &background, s, W, H, [](Rgba8Image&, const cs::Layout&) {});
+        benchmark::DoNotOptimize(out.image.pixels().data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(W * H));
+}
+BENCHMARK(BM_ComposeWith)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: a new slide and one pass over its rows writing every pixel.
+void BM_OneRowPass(benchmark::State& state) {
+    const Rgba8Image source = gradient(W, H);
+    for (auto _ : state) {
+        Rgba8Image slide = Rgba8Image::filled(W, H, Rgba8{30, 30, 40, 255});
+        zorva::raster::par_rows(slide.pixels(), W, [&](std::size_t y, std::span<Rgba8> row) {
+            const auto from = source.row(y);
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                const Rgba8 p = from[x];
+                row[x] = {static_cast<std::uint8_t>((p.r + row[x].r) >> 1), static_cast<std::uint8_t>((p.g + row[x].g) >> 1),
+                          static_cast<std::uint8_t>((p.b + row[x].b) >> 1), 255};
+            }
+        });
+        benchmark::DoNotOptimize(slide.pixels().data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(W * H));
+}
+BENCHMARK(BM_OneRowPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+BENCHMARK_MAIN();
