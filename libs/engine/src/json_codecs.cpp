@@ -17,6 +17,7 @@
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/library/view_file.h"
+#include "zorva/engine/slide_overlay/json_codecs.h"
 #include "zorva/engine/memory_report.h"
 #include "zorva/json/record_codec.h"
 #include "zorva/slideshow/json_codecs.h"
@@ -38,6 +39,12 @@ template struct zorva::json::Codec<zorva::engine::ImportWarning>;
 template struct zorva::json::Codec<zorva::engine::import::CameraDefault>;
 template struct zorva::json::Codec<zorva::engine::import::ImportDefaults>;
 template struct zorva::json::Codec<zorva::engine::PlaybackSettings>;
+template struct zorva::json::Codec<zorva::engine::slide_overlay::Placement>;
+template struct zorva::json::Codec<zorva::engine::slide_overlay::IdentityPlate>;
+template struct zorva::json::Codec<zorva::engine::slide_overlay::RatingStars>;
+template struct zorva::json::Codec<zorva::engine::slide_overlay::TextShadow>;
+template struct zorva::json::Codec<zorva::engine::slide_overlay::TextOverlay>;
+template struct zorva::json::Codec<zorva::engine::slide_overlay::OverlaySettings>;
 template struct zorva::json::Codec<zorva::engine::library::PrefsFile>;
 template struct zorva::json::Codec<zorva::engine::library::PresetsFile>;
 template struct zorva::json::Codec<zorva::engine::memory::Usage>;

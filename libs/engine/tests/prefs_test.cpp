@@ -97,7 +97,62 @@ const std::string DEFAULT_PREFS = R"({
     "backgroundImage": null,
     "backgroundOpacity": 0.5
   },
-  "slideOverlays": {},
+  "slideOverlays": {
+    "identityPlate": {
+      "enabled": false,
+      "text": "Kelvara Zorva",
+      "image": "",
+      "size": 0.05,
+      "color": [
+        255,
+        255,
+        255
+      ],
+      "opacity": 0.8,
+      "placement": {
+        "anchor": "topLeft",
+        "offsetX": 0.03,
+        "offsetY": 0.03,
+        "relativeTo": "slide"
+      },
+      "behind": false
+    },
+    "ratingStars": {
+      "enabled": false,
+      "color": [
+        235,
+        235,
+        235
+      ],
+      "size": 0.03,
+      "placement": {
+        "anchor": "topRight",
+        "offsetX": -0.015,
+        "offsetY": 0.015,
+        "relativeTo": "photo"
+      }
+    },
+    "texts": [],
+    "showWatermark": false,
+    "watermark": {
+      "text": "",
+      "vertical": false,
+      "size": 0.035,
+      "opacity": 0.7,
+      "anchor": "bottomRight",
+      "insetX": 0.025,
+      "insetY": 0.025,
+      "rotation": 0,
+      "color": [
+        255,
+        255,
+        255
+      ],
+      "shadow": true,
+      "image": "",
+      "imageWidth": 0.2
+    }
+  },
   "slideTitles": {},
   "holdView": false
 })";
@@ -345,7 +400,84 @@ const std::string FULL_PREFS = R"({
     "backgroundOpacity": 0.5
   },
   "slideOverlays": {
-    "plate": true
+    "identityPlate": {
+      "enabled": true,
+      "text": "Maren Holt Photography",
+      "image": "",
+      "size": 0.05,
+      "color": [
+        255,
+        255,
+        255
+      ],
+      "opacity": 0.8,
+      "placement": {
+        "anchor": "topLeft",
+        "offsetX": 0.03,
+        "offsetY": 0.03,
+        "relativeTo": "slide"
+      },
+      "behind": false
+    },
+    "ratingStars": {
+      "enabled": false,
+      "color": [
+        235,
+        235,
+        235
+      ],
+      "size": 0.03,
+      "placement": {
+        "anchor": "topRight",
+        "offsetX": -0.015,
+        "offsetY": 0.015,
+        "relativeTo": "photo"
+      }
+    },
+    "texts": [
+      {
+        "text": "{title} · {exposure}",
+        "size": 0.04,
+        "color": [
+          250,
+          240,
+          200
+        ],
+        "opacity": 1.0,
+        "placement": {
+          "anchor": "bottom",
+          "offsetX": 0.0,
+          "offsetY": -0.05,
+          "relativeTo": "photo"
+        },
+        "shadow": {
+          "on": true,
+          "opacity": 0.6,
+          "offset": 0.004,
+          "radius": 0.004,
+          "angle": -45.0
+        }
+      }
+    ],
+    "showWatermark": true,
+    "watermark": {
+      "text": "© Ana Ruiz",
+      "vertical": false,
+      "size": 0.035,
+      "opacity": 0.7,
+      "anchor": "bottomRight",
+      "insetX": 0.025,
+      "insetY": 0.025,
+      "rotation": 0,
+      "color": [
+        255,
+        255,
+        255
+      ],
+      "shadow": true,
+      "image": "",
+      "imageWidth": 0.2
+    }
   },
   "slideTitles": {
     "intro": "Summer"
@@ -421,6 +553,47 @@ TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
                            "washAngle,backgroundImage,backgroundOpacity\n"),
                   std::string::npos)
             << out;
+        EXPECT_NE(out.find("/slideOverlays: identityPlate,ratingStars,texts,showWatermark,watermark\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// The same for the overlays: the records' keys are read, others passed over, then sanitised.
+TEST(PrefsFile, SlideOverlaysSavedAsHeldJsonOpenWithTheirValues) {
+    namespace so = zorva::engine::slide_overlay;
+    struct Case {
+        const char* name;
+        const char* overlays;
+        std::function<void(so::OverlaySettings&)> expect;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "{}", [](so::OverlaySettings&) {}},
+        {"only unknown keys", R"({"plate": true})", [](so::OverlaySettings&) {}},
+        {"known keys among unknown",
+         R"({"identityPlate": {"enabled": true, "text": "M", "glow": 2}, "texts": [{"text": "{title}"}], "x": 1})",
+         [](so::OverlaySettings& s) {
+             s.identity_plate.enabled = true;
+             s.identity_plate.text = "M";
+             s.texts.emplace_back();
+             s.texts[0].text = "{title}";
+         }},
+        {"sanitised after reading", R"({"ratingStars": {"size": 1}, "texts": [{"shadow": {"angle": 190}}]})",
+         [](so::OverlaySettings& s) {
+             s.rating_stars.size = 0.15;
+             s.texts.emplace_back();
+             s.texts[0].shadow.angle = -170;
+         }},
+    };
+    for (const auto& c : cases) {
+        LibraryDir dir;
+        dir.put("prefs.json", std::string(R"({"slideOverlays": )") + c.overlays + "}");
+        Session s;
+        dir.open(s);
+        EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{}) << c.name;
+        so::OverlaySettings expected;
+        c.expect(expected);
+        EXPECT_EQ(s.library.prefs.slide_overlays, expected) << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "python_ref.h"
+#include "record_round_trip.h"
 #include "shared_tools.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
@@ -107,12 +108,7 @@ SlideSettings random_settings(std::mt19937_64& rng, bool tidy) {
 TEST(SlideSettingsStored, ReadsBackWhatItWrites) {
     std::mt19937_64 rng(7);
     for (int i = 0; i < 200; ++i) {
-        const SlideSettings s = random_settings(rng, false);
-        for (const std::string& text : {zorva::json::to_text(s), zorva::json::to_pretty_text(s)}) {
-            const auto back = zorva::json::from_text<SlideSettings>(text);
-            ASSERT_TRUE(back) << text;
-            EXPECT_EQ(*back, s) << text;
-        }
+        zorva_test::expect_reads_back(random_settings(rng, false));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
 // look, in their default state until the slideshow feature fills them in; a slideshow
-// export run while one is under way. Layout and playback are complete; overlays and titles
-// are held as the library stored them.
+// export run while one is under way. Layout, playback and overlays are complete; titles are
+// held as the library stored them.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/engine/held_json.h"
+#include "zorva/engine/slide_overlay/settings.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
 #include "zorva/slideshow/settings.h"
@@ -58,12 +59,6 @@ constexpr auto json_record(std::type_identity<PlaybackSettings>) {
 
 }  // namespace zorva::engine
 
-namespace zorva::engine::slide_overlay {
-struct OverlaySettings : HeldRecord {
-    static constexpr std::string_view json_name = "OverlaySettings";
-    OverlaySettings sanitized() const { return *this; }
-};
-}  // namespace zorva::engine::slide_overlay
 namespace zorva::engine::slide_title {
 struct TitleSettings : HeldRecord {
     static constexpr std::string_view json_name = "TitleSettings";
