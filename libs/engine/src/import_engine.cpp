@@ -1,10 +1,11 @@
 // The import's options and findings as the commands pass them on, and the door to the
-// engine that does the file work.
+// engine that does the file work (a stand-in's, else our own).
 
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/import.h"
+#include "zorva/engine/import_commit.h"
 #include "zorva/engine/import_scan.h"
 #include "zorva/engine/session.h"
 
@@ -71,9 +72,8 @@ std::expected<std::vector<ImportCandidate>, EngineError> scan(Session& s, std::s
 
 std::expected<ImportReport, EngineError> import_with(Session& s, std::span<const std::string> paths,
                                                      const ImportOptions& options) {
-    if (!s.import_engine || !s.import_engine->import_with)
-        return std::unexpected(EngineError::failed(std::string(NOT_AVAILABLE), base::ErrorKind::Unsupported));
-    return s.import_engine->import_with(s, paths, options);
+    if (s.import_engine && s.import_engine->import_with) return s.import_engine->import_with(s, paths, options);
+    return import_files(s, paths, options);
 }
 
 }  // namespace zorva::engine::import

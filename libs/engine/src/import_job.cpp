@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/import_scan.h"
 #include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
@@ -56,6 +57,8 @@ std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOption
     job.import_time = s.now();
     job.rename_counter = std::clamp<std::uint64_t>(options.rename_start, 1, MOST_RENAME_START);
     job.sidecar_naming = s.library.prefs.sidecar_naming;
+    job.calls = s.file_calls;
+    job.write_dng = [](const fs::path& placed) { return cmd::convert::write_dng_with(placed, std::string()); };
     job.options = std::move(options);
     return job;
 }

@@ -339,11 +339,17 @@ TEST(ImportCommand, OtherOutcomes) {
         EXPECT_TRUE(script->runs.empty());
         EXPECT_EQ(state_of(s), before);
     }
-    // Without an engine the import says so; the preview scans the files itself (without a
-    // prober, a file's extension stands for its format and nothing is read).
+    // Without a stand-in the import's own engine runs, and the preview scans the files
+    // itself (without a prober, a file's extension stands for its format and nothing is read).
     {
         Session s = with_albums();
-        EXPECT_EQ(message_of(s.execute("library.import", {{"paths", {"/a.jpg"}}})), "import is not available yet");
+        const auto imported = s.execute("library.import", {{"paths", {"/a.jpg"}}});
+        ASSERT_TRUE(imported) << imported.error().message();
+        ASSERT_EQ((*imported)["imported"].size(), 1u);
+        const auto* photo = s.library.catalog.find_photo(zm::PhotoId{(*imported)["imported"][0].get<std::uint64_t>()});
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->format, "JPG");
+        EXPECT_EQ(s.library.stacks.undo.back().label, "Add 1 Photo");
         const auto preview = s.execute("library.importPreview", {{"paths", {"/a.jpg"}}});
         ASSERT_TRUE(preview) << preview.error().message();
         EXPECT_EQ((*preview)["scanned"], 1);

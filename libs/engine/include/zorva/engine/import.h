@@ -74,6 +74,11 @@ struct ImportDefaults {
     bool auto_copy = false;
     std::optional<std::string> auto_album;
     bool show_on_card = false;  // a connected camera or card opens the import review
+
+    // The develop preset id for a photo: "otherPreset" for an image that is not raw; for a
+    // raw, the first camera entry of that name (ASCII case aside) when per-camera presets
+    // are on, even one without a preset; else "rawPreset".
+    std::optional<std::string> preset_for(bool raw, std::string_view camera) const;
     friend bool operator==(const ImportDefaults&, const ImportDefaults&) = default;
 };
 
@@ -87,6 +92,12 @@ constexpr auto json_record(std::type_identity<ImportDefaults>) {
                         field("autoCopy", &D::auto_copy), field("autoAlbum", &D::auto_album),
                         field("showOnCard", &D::show_on_card));
 }
+
+// Gives a new photo the library's import defaults: the copyright and creator it lacks, the
+// metadata preset, and its develop settings from the camera defaults with the chosen preset
+// applied (then also its import look, unless the preset changed nothing). A preset or
+// metadata preset that names nothing is passed over.
+void apply_import_defaults(const Session& s, catalog::model::Photo& photo);
 
 // A path named at launch that is not imported: the normalised path and why, a noun phrase
 // ("a whole drive").
@@ -176,8 +187,7 @@ struct ImportReport {
     nlohmann::json to_json() const;
 };
 
-// The engine that does the file work. A session without one answers "import is not
-// available yet".
+// An engine that stands in for the import's own file work (tests script one).
 struct ImportEngine {
     std::function<std::expected<std::vector<ImportCandidate>, EngineError>(Session&, std::span<const std::string>)>
         scan;
@@ -191,7 +201,8 @@ inline constexpr std::string_view NOT_AVAILABLE = "import is not available yet";
 // What importing the paths would find; adds nothing. Without an engine's own scan, the
 // session's files are scanned (import_scan.h).
 std::expected<std::vector<ImportCandidate>, EngineError> scan(Session& s, std::span<const std::string> paths);
-// Imports the files, committing them in the catalog, possibly as several undo steps.
+// Imports the files, committing them in the catalog, possibly as several undo steps (one
+// unless an engine stands in); without a stand-in, import_commit.h's import_files.
 std::expected<ImportReport, EngineError> import_with(Session& s, std::span<const std::string> paths,
                                                      const ImportOptions& options);
 

@@ -16,14 +16,19 @@
 #include <vector>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/base/parallel.h"
 #include "zorva/engine/error.h"
+#include "zorva/engine/file_calls.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/import_cache.h"
 #include "zorva/engine/import_expand.h"
+#include "zorva/engine/import_prepare.h"
 #include "zorva/engine/sidecar_naming.h"
 
 namespace zorva::engine::import {
+
+struct Plan;
 
 // The highest first number of the rename sequence.
 inline constexpr std::uint64_t MOST_RENAME_START = 1'000'000'000;
@@ -61,6 +66,8 @@ struct ImportJob {
     std::uint64_t rename_counter = 1;
     SidecarNaming sidecar_naming = SidecarNaming::Stem;
     ImportMode mode = ImportMode::Add;  // as run: a copy or move without a library on disk adds
+    FileCalls calls = FileCalls::system();  // the session's, for the copies and moves
+    DngWriter write_dng;                    // "Copy as DNG"; set by create
 
     // The job for the options, or why they can't run: "browsing a folder never moves its
     // files", "copying or moving needs a destination folder or an open library". Nothing of
@@ -69,6 +76,15 @@ struct ImportJob {
 
     // The files of the paths, leaving out the library folder; counted as found.
     Expanded expand(std::span<const std::string> paths);
+
+    // Decides every file of one batch: duplicates by path, then (probed) by content, local
+    // photos adopted, sidecars read, and the copies and moves carried out. The indexes, the
+    // rename counter and the counters carry over to the next batch. Once `cancel` is set no
+    // further file is decided; what was planned still runs (and stops early itself).
+    Prepared prepare_files(std::span<const std::string> files, const base::CancelFlag& cancel);
+    // Runs the waiting transfers and appends the plan's items in order, each transfer's
+    // result where its file was decided; the plan is left empty.
+    void run_plan(Plan& plan, std::vector<PreparedItem>& into, const base::CancelFlag& cancel);
 };
 
 }  // namespace zorva::engine::import
