@@ -71,4 +71,12 @@ bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 
+bool is_alphanumeric(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  const auto point = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(point, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(point);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
 }  // namespace zorva::base

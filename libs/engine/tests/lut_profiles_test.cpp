@@ -157,15 +157,12 @@ TEST(LutImport, ArchivesWrittenByPython) {
                                        files / "missing.zip"}}});
     EXPECT_EQ(answer["imported"],
               json({{{"id", "lut:warm-warm-a"}, {"name", "Warm A"}, {"group", "Warm"}},
-                    {{"id", "lut:cinema-pack-b"}, {"name", "b"}, {"group", "Cinema Pack"}},
-                    {{"id", "lut:imported-escape"}, {"name", "Escape"}, {"group", "Imported"}},
-                    {{"id", "lut:cinema-pack-cube"}, {"name", ".cube"}, {"group", "Cinema Pack"}}}));
+                    {{"id", "lut:cinema-pack-b"}, {"name", "b"}, {"group", "Cinema Pack"}}}));
     // The large and the false archive yield nothing and no failure; an archive that can't be
     // read does fail.
     ASSERT_EQ(answer["failed"].size(), 1u);
     EXPECT_EQ(answer["failed"][0][0], "missing");
-    EXPECT_EQ(names_in(library / "Profiles"), (std::set<std::string>{"warm-warm-a.cube", "cinema-pack-b.cube",
-                                                                     "imported-escape.cube", "cinema-pack-cube.cube"}));
+    EXPECT_EQ(names_in(library / "Profiles"), (std::set<std::string>{"warm-warm-a.cube", "cinema-pack-b.cube"}));
     EXPECT_EQ(names_in(files.dir.path()), before);
     EXPECT_FALSE(fs::exists(files.dir.path().parent_path() / "x.cube"));
     EXPECT_FALSE(fs::exists(library.path().parent_path() / "x.cube"));
@@ -447,6 +444,22 @@ TEST(GroupFromDir, Table) {
         {"", std::nullopt},
         {"..", std::nullopt},
         {"Ünïcode", "Ünïcode"},
+        {"Settings/Presets/2019", std::nullopt},
+        {"My Looks/Settings", "My Looks"},
+        {"Film-Pack.lmp", std::nullopt},
+        {"D:\\Pictures\\Presets\\Moody", "Moody"},
+        {"Moody/Lightroom Presets/User Presets", "Moody"},
+        {"Adobe Camera Raw/LRTemplates for Classic CC", std::nullopt},
+        {"Skylum Luminar Looks/Contents/Resources", std::nullopt},
+        {"Zorva Presets (new format, versions 2 and 3)", std::nullopt},
+        {"LIGHTROOM presets", std::nullopt},
+        // Letters and digits of any script make words; only ASCII letters are lowered.
+        {"プリセット", "プリセット"},
+        {"presets·2020", std::nullopt},
+        {"Presets ٢٠٢٠", "Presets ٢٠٢٠"},
+        {"Ⅻ Presets", "Ⅻ Presets"},
+        {"ＰＲＥＳＥＴＳ", "ＰＲＥＳＥＴＳ"},
+        {"ÄDOBE", "ÄDOBE"},
     };
     for (const auto& c : cases) EXPECT_EQ(zorva::engine::preset_import::group_from_dir(c.in), c.out) << c.in;
 }
@@ -468,10 +481,10 @@ TEST(ReadZip, ArchivesWrittenByPython) {
     ASSERT_TRUE(pack) << pack.error();
     std::vector<std::string> names;
     for (const auto& member : *pack) names.push_back(member.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Film/Warm/a.cube", "b.CUBE", "../../x.cube", "notes.txt", ".cube"}));
-    EXPECT_EQ((*pack)[3].bytes, "not a LUT");
-    EXPECT_EQ(pi::read_zip(read_text(files / "big.zip")).error(),
-              "huge.cube: unpacks to more than 256 MB, too much for a preset");
+    // "../../x.cube" and ".cube" start a component with a dot and are left out.
+    EXPECT_EQ(names, (std::vector<std::string>{"Film/Warm/a.cube", "b.CUBE", "notes.txt"}));
+    EXPECT_EQ((*pack)[2].bytes, "not a LUT");
+    EXPECT_EQ(pi::read_zip(read_text(files / "big.zip")).error(), "huge.cube: unpacks to more than 256 MB, too much");
 }
 
 TEST(Walk, DepthAndEntryLimits) {

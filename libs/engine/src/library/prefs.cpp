@@ -62,10 +62,6 @@ void apply_prefs(Session& s, PrefsFile p, bool persistent) {
 
 }  // namespace library
 
-namespace profile_refs {
-void refresh(Session&) {}
-}  // namespace profile_refs
-
 std::expected<void, EngineError> Session::save_prefs() {
     const std::string bytes = library::prefs_text(library::prefs_of(*this));
     if (!library.storage) return {};

@@ -2,55 +2,45 @@
 #include <array>
 #include <vector>
 
+#include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/preset_import.h"
 
 namespace zorva::engine::preset_import {
 namespace {
 
-constexpr std::array<std::string_view, 11> GENERIC = {"preset", "presets", "settings", "develop", "looks", "user",
-                                                      "files",  "version", "format",   "new",     "old"};
+// Words that name where presets are kept, not what they are.
+constexpr std::array<std::string_view, 41> GENERIC_FOLDER_WORDS = {
+    "lightroom", "lr",       "lrc",     "classic",  "cc",      "camera",     "raw",         "acr",
+    "photoshop", "desktop",  "mobile",  "xmp",      "lrtemplate", "lrtemplates", "dng",     "dngs",
+    "preset",    "presets",  "settings", "bnpreset", "zorva",   "brennil",    "user",        "develop",
+    "files",     "for",      "and",     "version",  "versions", "format",     "formats",     "new",
+    "old",       "adobe",    "luminar", "skylum",   "looks",   "lmp",        "mplumpack",   "contents",
+    "resources",
+};
 
-// Letters and digits: ASCII ones, and every character beyond ASCII but the Latin-1
-// symbols, general punctuation and CJK punctuation.
-bool word_char(char32_t c) {
-    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (c >= 0xa0 && c <= 0xbf) return false;
-    if (c == 0xd7 || c == 0xf7) return false;
-    if (c >= 0x2000 && c <= 0x206f) return false;
-    if (c >= 0x3000 && c <= 0x303f) return false;
-    return true;
-}
-
-bool all_digits(std::u32string_view run) {
-    return std::all_of(run.begin(), run.end(), [](char32_t c) { return c >= '0' && c <= '9'; });
-}
-
-// Made only of numbers and generic words (or of no word at all).
-bool generic(std::string_view component) {
-    const auto points = base::code_points(component);
+// Made only of numbers and generic words, or of no word at all.
+bool generic_component(std::string_view component) {
+    const auto points = base::code_points(base::ascii_lower(component));
     std::size_t i = 0;
     while (i < points.size()) {
-        if (!word_char(points[i])) {
+        if (!base::is_alphanumeric(points[i])) {
             ++i;
             continue;
         }
         std::size_t j = i;
-        while (j < points.size() && word_char(points[j])) ++j;
-        const std::u32string_view run(points.data() + i, j - i);
-        std::string text;
-        for (const char32_t c : run) base::append_utf8(text, c);
-        const auto lower = base::to_lower(text);
-        if (!all_digits(run) && std::find(GENERIC.begin(), GENERIC.end(), lower) == GENERIC.end()) return false;
+        bool digits = true;
+        std::string word;
+        for (; j < points.size() && base::is_alphanumeric(points[j]); ++j) {
+            digits = digits && points[j] >= '0' && points[j] <= '9';
+            base::append_utf8(word, points[j]);
+        }
+        const bool known = std::find(GENERIC_FOLDER_WORDS.begin(), GENERIC_FOLDER_WORDS.end(), word) !=
+                           GENERIC_FOLDER_WORDS.end();
+        if (!digits && !known) return false;
         i = j;
     }
     return true;
-}
-
-bool lmp_bundle(std::string_view component) {
-    if (component.size() < 4) return false;
-    const auto tail = base::to_lower(component.substr(component.size() - 4));
-    return tail == ".lmp";
 }
 
 }  // namespace
@@ -65,7 +55,9 @@ std::optional<std::string> group_from_dir(std::string_view path) {
         }
     }
     for (auto it = components.rbegin(); it != components.rend(); ++it) {
-        if (!it->empty() && !lmp_bundle(*it) && !generic(*it)) return std::string(*it);
+        if (it->empty() || generic_component(*it)) continue;
+        if (base::ascii_lower(*it).ends_with(".lmp")) continue;
+        return std::string(*it);
     }
     return std::nullopt;
 }

@@ -1,12 +1,14 @@
 // Our own reader of zip archives: the central directory, stored members and raw deflate
-// streams, with every offset and size checked against the archive and the total unpacked
-// size bounded whatever the headers claim.
+// streams, every offset and size checked against the archive, and what is unpacked bounded
+// per member and per archive whatever the headers claim.
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include "zorva/base/unicode.h"
 #include "zorva/engine/preset_import.h"
 
 namespace zorva::engine::preset_import {
@@ -22,98 +24,148 @@ constexpr std::size_t MAX_COMMENT = 0xffff;
 constexpr std::uint16_t STORED = 0;
 constexpr std::uint16_t DEFLATED = 8;
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
+std::uint16_t zip_u16(std::string_view b, std::size_t at) {
     return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
 }
-std::uint32_t u32(std::string_view b, std::size_t at) { return std::uint32_t(u16(b, at)) | std::uint32_t(u16(b, at + 2)) << 16; }
-
-std::string too_much(std::string_view name) {
-    return fmt::format("{}: unpacks to more than {} MB, too much for a preset", name, ZIP_TOTAL_CAP >> 20);
+std::uint32_t zip_u32(std::string_view b, std::size_t at) {
+    return std::uint32_t(zip_u16(b, at)) | std::uint32_t(zip_u16(b, at + 2)) << 16;
 }
 
-// A raw deflate stream inflated into at most `limit` bytes; none when it is damaged, and
-// `over` set when it holds more.
-std::optional<std::string> inflate_raw(std::string_view in, std::uint64_t limit, bool& over) {
+std::string too_much(std::string_view name, std::uint64_t budget) {
+    return fmt::format("{}: unpacks to more than {} MB, too much", name, budget >> 20);
+}
+
+// Folders, hidden entries and the resource forks macOS adds are not presets. An empty
+// component (a doubled "/") is no component.
+bool skipped_member(std::string_view name) {
+    if (name.ends_with('/')) return true;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find('/', begin);
+        if (end == std::string_view::npos) end = name.size();
+        const auto part = name.substr(begin, end - begin);
+        if (!part.empty() && (part.front() == '.' || part == "__MACOSX")) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+enum class Inflated { Done, Over, Damaged };
+
+// Inflates a raw deflate stream into `out`, which grows as needed up to one byte past
+// `allowance`: reaching that byte means the stream holds more than is allowed, which tells
+// "too much" apart from damage. `hint` is the size the directory declares.
+Inflated inflate_member(std::string_view in, std::uint64_t allowance, std::uint64_t hint, std::string& out,
+                        std::string& why) {
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
-    std::string out;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), UINT32_MAX));
-    char chunk[65536];
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+        why = "cannot start the decompressor";
+        return Inflated::Damaged;
+    }
+    const std::uint64_t ceiling = allowance + 1;
+    // An honest archive declares its size: one buffer of that size, and one more byte to
+    // see that nothing follows.
+    std::uint64_t size = std::min<std::uint64_t>(ceiling, std::max<std::uint64_t>(hint + 1, 4096));
+    out.resize(size);
+    std::uint64_t filled = 0;
+    std::size_t fed = 0;
     int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
+    for (;;) {
+        if (filled == size) {
+            if (size == ceiling) break;
+            size = std::min<std::uint64_t>(ceiling, size * 2);
+            out.resize(size);
+        }
+        if (z.avail_in == 0 && fed < in.size()) {
+            const std::size_t step = std::min<std::size_t>(in.size() - fed, 1u << 30);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + fed));
+            z.avail_in = static_cast<uInt>(step);
+            fed += step;
+        }
+        const std::uint64_t room = std::min<std::uint64_t>(size - filled, 1u << 30);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+        z.avail_out = static_cast<uInt>(room);
         status = inflate(&z, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) break;
-        const std::size_t got = sizeof chunk - z.avail_out;
-        if (out.size() + got > limit) {
-            over = true;
+        filled += room - z.avail_out;
+        if (status == Z_STREAM_END) break;
+        if (status == Z_BUF_ERROR && z.avail_in == 0 && fed == in.size() && z.avail_out != 0) {
+            why = "compressed data ends too soon";
             break;
         }
-        out.append(chunk, got);
-        if (status == Z_OK && got == 0 && z.avail_in == 0) break;  // truncated stream
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            why = z.msg ? z.msg : "damaged compressed data";
+            break;
+        }
     }
     inflateEnd(&z);
-    if (over || status != Z_STREAM_END) return std::nullopt;
-    return out;
+    out.resize(filled);
+    if (filled > allowance) return Inflated::Over;
+    if (status == Z_STREAM_END) return Inflated::Done;
+    if (why.empty()) why = "damaged compressed data";
+    return Inflated::Damaged;
+}
+
+std::size_t end_record(std::string_view a) {
+    const std::size_t lowest = a.size() > END_SIZE + MAX_COMMENT ? a.size() - END_SIZE - MAX_COMMENT : 0;
+    for (std::size_t at = a.size() - END_SIZE + 1; at-- > lowest;)
+        if (zip_u32(a, at) == END_SIGNATURE) return at;
+    return std::string_view::npos;
 }
 
 }  // namespace
 
-std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a) {
-    if (a.size() < END_SIZE) return std::unexpected(std::string("not a zip file"));
-    std::size_t end = std::string_view::npos;
-    const std::size_t lowest = a.size() > END_SIZE + MAX_COMMENT ? a.size() - END_SIZE - MAX_COMMENT : 0;
-    for (std::size_t at = a.size() - END_SIZE + 1; at-- > lowest;) {
-        if (u32(a, at) == END_SIGNATURE) {
-            end = at;
-            break;
-        }
-    }
-    if (end == std::string_view::npos) return std::unexpected(std::string("not a zip file"));
-    const std::size_t count = u16(a, end + 10);
-    const std::uint64_t dir_size = u32(a, end + 12);
-    const std::uint64_t dir_at = u32(a, end + 16);
-    if (dir_at + dir_size > end) return std::unexpected(std::string("bad zip central directory"));
+std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, ZipLimits limits) {
+    using Fail = std::unexpected<std::string>;
+    if (a.size() < END_SIZE) return Fail("not a zip file");
+    const std::size_t end = end_record(a);
+    if (end == std::string_view::npos) return Fail("not a zip file");
+    const std::size_t count = zip_u16(a, end + 10);
+    std::uint64_t at = zip_u32(a, end + 16);
 
     std::vector<ZipMember> members;
     std::uint64_t total = 0;
-    std::size_t at = dir_at;
     for (std::size_t i = 0; i < count; ++i) {
-        if (at + ENTRY_SIZE > end || u32(a, at) != ENTRY_SIGNATURE)
-            return std::unexpected(std::string("bad zip central directory"));
-        const std::uint16_t method = u16(a, at + 10);
-        const std::uint64_t packed = u32(a, at + 20);
-        const std::uint64_t size = u32(a, at + 24);
-        const std::size_t name_len = u16(a, at + 28);
-        const std::size_t skip = name_len + u16(a, at + 30) + u16(a, at + 32);
-        const std::uint64_t local = u32(a, at + 42);
-        if (at + ENTRY_SIZE + skip > end) return std::unexpected(std::string("bad zip central directory"));
-        std::string name(a.substr(at + ENTRY_SIZE, name_len));
-        at += ENTRY_SIZE + skip;
+        if (at > a.size() || a.size() - at < 4 || zip_u32(a, at) != ENTRY_SIGNATURE)
+            return Fail("bad zip central directory");
+        if (a.size() - at < ENTRY_SIZE) return Fail("bad zip");
+        const std::uint16_t method = zip_u16(a, at + 10);
+        const std::uint64_t packed = zip_u32(a, at + 20);
+        const std::uint64_t declared = zip_u32(a, at + 24);
+        const std::size_t name_len = zip_u16(a, at + 28);
+        const std::uint64_t extra_len = zip_u16(a, at + 30);
+        const std::uint64_t comment_len = zip_u16(a, at + 32);
+        const std::uint64_t local = zip_u32(a, at + 42);
+        if (a.size() - at - ENTRY_SIZE < name_len) return Fail("bad zip");
+        std::string name = base::to_valid_utf8(a.substr(at + ENTRY_SIZE, name_len));
+        std::replace(name.begin(), name.end(), '\\', '/');
+        at += ENTRY_SIZE + name_len + extra_len + comment_len;
+        if (skipped_member(name)) continue;
 
-        if (local + LOCAL_SIZE > a.size() || u32(a, local) != LOCAL_SIGNATURE)
-            return std::unexpected(fmt::format("{}: bad local header", name));
-        const std::uint64_t data_at = local + LOCAL_SIZE + u16(a, local + 26) + u16(a, local + 28);
-        if (data_at + packed > a.size()) return std::unexpected(fmt::format("{}: bad local header", name));
+        if (local > a.size() || a.size() - local < 4 || zip_u32(a, local) != LOCAL_SIGNATURE)
+            return Fail(fmt::format("{}: bad local header", name));
+        if (a.size() - local < LOCAL_SIZE) return Fail("bad zip");
+        const std::uint64_t data_at = local + LOCAL_SIZE + zip_u16(a, local + 26) + zip_u16(a, local + 28);
+        if (data_at > a.size() || a.size() - data_at < packed) return Fail(fmt::format("{}: truncated", name));
         const auto data = a.substr(data_at, packed);
-        if (method != STORED && method != DEFLATED)
-            return std::unexpected(fmt::format("{}: unsupported compression method {}", name, method));
-        if (total + size > ZIP_TOTAL_CAP) return std::unexpected(too_much(name));
+        const std::uint64_t budget = std::min(limits.member, total >= limits.total ? 0 : limits.total - total);
 
         ZipMember member{std::move(name), {}};
         if (method == STORED) {
+            if (packed > budget) return Fail(too_much(member.name, budget));
             member.bytes.assign(data);
+        } else if (method == DEFLATED) {
+            const std::uint64_t allowance = std::min(budget, 2 * std::max<std::uint64_t>(declared, 1) + 1024);
+            std::string why;
+            switch (inflate_member(data, allowance, declared, member.bytes, why)) {
+                case Inflated::Done: break;
+                case Inflated::Over: return Fail(too_much(member.name, budget));
+                case Inflated::Damaged: return Fail(fmt::format("{}: {}", member.name, why));
+            }
         } else {
-            bool over = false;
-            auto bytes = inflate_raw(data, ZIP_TOTAL_CAP - total, over);
-            if (over) return std::unexpected(too_much(member.name));
-            if (!bytes) return std::unexpected(fmt::format("{}: damaged compressed data", member.name));
-            member.bytes = std::move(*bytes);
+            return Fail(fmt::format("{}: unsupported compression method {}", member.name, method));
         }
-        total += member.bytes.size();
-        if (total > ZIP_TOTAL_CAP) return std::unexpected(too_much(member.name));
+        const std::uint64_t got = member.bytes.size();
+        total = got > UINT64_MAX - total ? UINT64_MAX : total + got;
         members.push_back(std::move(member));
     }
     return members;

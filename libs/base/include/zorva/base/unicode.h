@@ -25,6 +25,10 @@ std::string to_upper(std::string_view utf8);
 // The Unicode White_Space property; false for values that are not code points.
 bool is_white_space(char32_t c);
 
+// Letters and digits of any script: the Alphabetic property or a numeric category (Nd, Nl,
+// No); false for values that are not code points.
+bool is_alphanumeric(char32_t c);
+
 // Well-formed UTF-8: no overlong forms, surrogates or values above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 

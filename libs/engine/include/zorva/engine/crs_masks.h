@@ -55,6 +55,11 @@ nlohmann::json local_values(std::span<const std::pair<std::string, preset_import
 // From an XMP correction's "crs:" fields, read as number fields.
 nlohmann::json local_values(const meta::xmp::XmpValue& correction);
 
+// A Lightroom value as the XMP value it stands for: texts as they are (numbers in their
+// shortest form, booleans "true"/"false", nil ""), a table with keyed entries a structure
+// of "crs:" + key, any other table an array of its items.
+meta::xmp::XmpValue from_lua(const preset_import::Lua& value);
+
 // --- reading the fields of an XMP structure
 
 // The trimmed text of a field; none when missing or empty.

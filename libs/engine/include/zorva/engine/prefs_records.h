@@ -32,8 +32,7 @@ using cmd::filters::FilterPreset;
 }  // namespace zorva::engine
 
 namespace zorva::engine::profile_refs {
-// Points the session's develop presets at the imported LUT profiles their profile names
-// mean, taking a new preset generation when one changes. Nothing to map until foreign
-// presets are converted.
+// Points the session's develop presets at the imported LUT profiles their looks name,
+// taking a new preset generation when one changes (profile_refs.h).
 void refresh(Session& session);
 }  // namespace zorva::engine::profile_refs

@@ -1,6 +1,6 @@
 #pragma once
 // What the import of foreign presets and looks shares with other importers: the members of
-// a zip archive, and the preset group a folder's name gives.
+// a zip archive, the preset group a folder's name gives, and a photo's XMP packet.
 
 #include <cstdint>
 #include <expected>
@@ -11,23 +11,38 @@
 
 namespace zorva::engine::preset_import {
 
-// All members of one archive together unpack to at most this.
-inline constexpr std::uint64_t ZIP_TOTAL_CAP = std::uint64_t{256} << 20;
+// One member unpacks to at most ZIP_MEMBER_CAP, all members of an archive together to at
+// most ZIP_TOTAL_CAP.
+inline constexpr std::uint64_t ZIP_MEMBER_CAP = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t ZIP_TOTAL_CAP = std::uint64_t{1} << 30;
+
+struct ZipLimits {
+    std::uint64_t member = ZIP_MEMBER_CAP;
+    std::uint64_t total = ZIP_TOTAL_CAP;
+};
 
 struct ZipMember {
-    std::string name;  // as stored: a relative path inside the archive
+    // As stored, UTF-8 with bad bytes replaced and backslashes turned into "/". Only text:
+    // it gives extensions, stems and groups, never a path to open or write.
+    std::string name;
     std::string bytes;
 };
 
 // The archive's members in central-directory order, stored ones copied and deflated ones
-// inflated; "not a zip file", "bad zip central directory", "{}: bad local header", "{}:
-// unsupported compression method {}" or "{}: unpacks to more than {} MB, too much for a
-// preset".
-std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view archive);
+// inflated; folders, hidden entries ("." at the start of a component) and "__MACOSX" are
+// left out. Errors: "not a zip file", "bad zip central directory", "bad zip", and, behind
+// the member's name and ": ", "bad local header", "truncated", "unsupported compression
+// method {}", "unpacks to more than {} MB, too much" or zlib's own description of the
+// damage. One failing member fails the whole archive.
+std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view archive, ZipLimits limits = {});
 
 // The group a folder path or name gives: the last component, split at slashes and
 // backslashes, that is not empty, not a ".lmp" bundle and not made only of numbers and
 // generic words ("presets", "user", "version 2", ...); none when every one is.
 std::optional<std::string> group_from_dir(std::string_view path);
+
+// The first "<x:xmpmeta" … "</x:xmpmeta>" of a file's bytes, as UTF-8 with bad bytes
+// replaced; none without both.
+std::optional<std::string> embedded_xmp(std::string_view bytes);
 
 }  // namespace zorva::engine::preset_import

@@ -1,0 +1,135 @@
+// The preset import's reader of one file: dispatch by extension, archives member by member.
+
+#include <filesystem>
+
+#include "zorva/base/ascii.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/lua_flatten.h"
+#include "zorva/engine/preset_import.h"
+#include "zorva/engine/preset_luminar.h"
+#include "zorva/engine/preset_read.h"
+#include "zorva/engine/presets/files.h"
+#include "zorva/meta/xmp.h"
+
+namespace zorva::engine::preset_import {
+namespace {
+
+using Fail = std::unexpected<std::string>;
+using Records = std::expected<std::vector<Imported>, std::string>;
+
+// Text as read from a file: bad bytes replaced and any byte-order marks in front dropped.
+std::string file_text(std::string_view bytes) {
+    std::string text = base::to_valid_utf8(bytes);
+    std::size_t marks = 0;
+    while (std::string_view(text).substr(marks).starts_with("\xEF\xBB\xBF")) marks += 3;
+    text.erase(0, marks);
+    return text;
+}
+
+Records one(std::optional<Imported> record, std::string_view nothing) {
+    if (!record) return Fail(std::string(nothing));
+    std::vector<Imported> out;
+    out.push_back(std::move(*record));
+    return out;
+}
+
+Records xmp_preset(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
+    const auto packet = meta::xmp::parse_xmp(file_text(bytes));
+    if (!packet) return Fail(packet.error().message());
+    std::string name = stem;
+    if (const auto it = packet->props.find("crs:Name"); it != packet->props.end() && !it->second.empty()) {
+        const auto given = base::trim_white(it->second.front());
+        if (!given.empty()) name = std::string(given);
+    }
+    return one(build(packet->props, &packet->values, name, group, false), "no develop settings in this XMP file");
+}
+
+Records template_preset(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
+    auto flat = lrtemplate_props(file_text(bytes));
+    if (!flat) return Fail(std::move(flat.error()));
+    const std::string name = flat->title.value_or(stem);
+    return one(build(flat->settings.props, &flat->settings.values, name, group, false),
+               "no develop settings we can use in this template");
+}
+
+Records photo_edits(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
+    const auto xmp = embedded_xmp(bytes);
+    if (!xmp) return Fail("this photo carries no edits (no XMP)");
+    const auto packet = meta::xmp::parse_xmp(*xmp);
+    if (!packet) return Fail(packet.error().message());
+    return one(build(packet->props, &packet->values, stem, group, true), "this photo carries no edits we can use");
+}
+
+Records own_file(std::string_view path, std::string_view bytes, std::optional<std::string_view> group) {
+    auto presets = presets::parse_preset_file(std::filesystem::path{std::string(path)}, bytes);
+    if (!presets) return Fail(std::move(presets.error()));
+    std::vector<Imported> out;
+    for (auto& preset : *presets) {
+        if (group && preset.group == DEFAULT_IMPORT_GROUP) preset.group = std::string(*group);
+        out.push_back({std::move(preset), {}});
+    }
+    return out;
+}
+
+bool read_in_archive(std::string_view extension) {
+    for (const std::string_view known : {"xmp", "dng", "lmp", "bnpreset", "mplumpack", "lrtemplate"})
+        if (extension == known) return true;
+    return false;
+}
+
+std::string extension_of(const std::filesystem::path& path) {
+    const auto ext = path.extension().native();
+    return ext.empty() ? std::string() : base::ascii_lower(std::string_view(ext).substr(1));
+}
+
+Records archive(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
+    auto members = read_zip(bytes);
+    if (!members) return Fail(std::move(members.error()));
+    const auto archive_group = group_from_dir(stem);
+    std::vector<Imported> records;
+    std::string notes;
+    for (const auto& member : *members) {
+        if (!read_in_archive(extension_of(std::filesystem::path{member.name}))) continue;
+        std::optional<std::string> member_group;
+        if (const auto slash = member.name.rfind('/'); slash != std::string::npos)
+            member_group = group_from_dir(std::string_view(member.name).substr(0, slash));
+        if (!member_group) member_group = archive_group;
+        const auto chosen = member_group ? std::optional<std::string_view>(*member_group) : group;
+        auto read = read_presets(member.name, member.bytes, chosen);
+        if (read) {
+            for (auto& record : *read) records.push_back(std::move(record));
+        } else {
+            if (!notes.empty()) notes += "; ";
+            notes += member.name + ": " + read.error();
+        }
+    }
+    if (!records.empty()) return records;
+    if (!notes.empty()) return Fail(std::move(notes));
+    return Fail("no presets in this archive");
+}
+
+}  // namespace
+
+std::expected<std::vector<Imported>, std::string> read_presets(std::string_view path, std::string_view bytes,
+                                                               std::optional<std::string_view> default_group) {
+    const std::filesystem::path where{std::string(path)};
+    std::string stem = base::to_valid_utf8(where.stem().native());
+    if (stem.empty()) stem = "Preset";
+    const std::string ext = extension_of(where);
+    if (ext == "zip") return archive(bytes, stem, default_group);
+    if (ext == "lmp") {
+        auto look = preset_luminar::read_lmp(path, bytes, default_group);
+        if (!look) return Fail(std::move(look.error()));
+        std::vector<Imported> out;
+        out.push_back(std::move(*look));
+        return out;
+    }
+    if (ext == "mplumpack") return preset_luminar::read_mplumpack(path, bytes);
+    if (ext == "xmp") return xmp_preset(bytes, stem, default_group);
+    if (ext == "lrtemplate") return template_preset(bytes, stem, default_group);
+    if (ext == "dng" || ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff")
+        return photo_edits(bytes, stem, default_group);
+    return own_file(path, bytes, default_group);
+}
+
+}  // namespace zorva::engine::preset_import

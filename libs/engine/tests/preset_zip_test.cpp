@@ -1,0 +1,185 @@
+// The zip reader against Python's zipfile, its refusals of damaged archives, and its
+// budgets per member and per archive.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "python_ref.h"
+#include "shared_tools.h"
+#include "zip_fixture.h"
+#include "zorva/engine/preset_import.h"
+
+namespace {
+
+namespace pi = zorva::engine::preset_import;
+namespace zip = zorva_test::zip;
+
+std::string zipt_read(const std::filesystem::path& path) {
+    const auto bytes = zorva_test::read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string zipt_unhex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> zipt_members(const std::vector<pi::ZipMember>& members) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& m : members) out.emplace_back(m.name, m.bytes);
+    return out;
+}
+
+TEST(ReadZip, EqualsPythonsZipfile) {
+    zorva_test::TempDir dir;
+    std::string out;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/preset_zips.py",
+                                       "write " + zorva_test::shell_quote(dir.path()), out));
+    // What zipfile reads, less what the reader leaves out on purpose, backslashes as "/".
+    const std::set<std::string> left_out = {"__MACOSX/._a.xmp", ".DS_Store", "Presets/.hidden/d.xmp", "Presets/",
+                                            "../../x.xmp"};
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& row : nlohmann::json::parse(out)) {
+        std::string name = row[0].get<std::string>();
+        if (left_out.contains(name)) continue;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        expected.emplace_back(name, zipt_unhex(row[1].get<std::string>()));
+    }
+    ASSERT_EQ(expected.size(), 8u);  // the oracle script's own members, as a check on it
+    const auto read = pi::read_zip(zipt_read(dir / "oracle.zip"));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(zipt_members(*read), expected);
+
+    EXPECT_EQ(pi::read_zip(zipt_read(dir / "bzip2.zip")).error(), "look.xmp: unsupported compression method 12");
+}
+
+TEST(ReadZip, FindsTheEndRecordOnlyWithinTheLongestComment) {
+    const std::vector<zip::Entry> one = {{"a.xmp", "content", 0}};
+    const auto with_comment = pi::read_zip(zip::archive(one, std::string(65535, 'c')));
+    ASSERT_TRUE(with_comment) << with_comment.error();
+    EXPECT_EQ(with_comment->size(), 1u);
+    // A record 65,558 bytes before the end lies beyond any comment.
+    std::string far = zip::archive(one) + std::string(65558 - 22, 'x');
+    EXPECT_EQ(pi::read_zip(far).error(), "not a zip file");
+    const auto empty = pi::read_zip(zip::end_record(0, 0, 0));
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(ReadZip, RefusesDamagedArchives) {
+    const std::string good = zip::archive({{"a.xmp", "content of a", 8}});
+    const std::size_t dir_at = good.find(std::string("PK\x01\x02", 4));
+    std::string cut_entry = good.substr(0, dir_at + 20);
+    cut_entry += zip::end_record(1, 20, dir_at);
+    std::string long_name = good;
+    long_name[dir_at + 28] = '\x7f';  // a name running past the end
+    std::string wrong_directory = good;
+    wrong_directory[dir_at + 3] = '\x09';
+    std::string far_local = good;
+    far_local[dir_at + 45] = '\x10';  // the local header's offset beyond the archive
+    // A local header whose signature sits in the archive's last 4 bytes (its comment).
+    std::string short_dir = std::string("PK\x01\x02", 4) + std::string(42, '\0') + "n";
+    short_dir[28] = 1;  // name length
+    short_dir[42] = static_cast<char>(short_dir.size() + 22);
+    const std::string short_local = short_dir + zip::end_record(1, short_dir.size(), 0, std::string("PK\x03\x04", 4));
+    // Headers rewritten to say "deflated" over bytes that are no deflate stream, or half of one.
+    const auto as_deflated = [](std::string archive) {
+        archive[8] = 8;
+        archive[archive.find(std::string("PK\x01\x02", 4)) + 10] = 8;
+        return archive;
+    };
+    const std::string corrupt = as_deflated(zip::archive({{"bad.xmp", std::string(4, '\xff'), 0}}));
+    const std::string packed = zip::deflate_raw(std::string(5000, 's') + "tail");
+    const std::string short_stream =
+        as_deflated(zip::archive({{"s.xmp", packed.substr(0, packed.size() / 2), 0, 5004}}));
+    std::string truncated = zip::archive({{"a.xmp", std::string(100, 'a'), 0}});
+    truncated[truncated.find(std::string("PK\x01\x02", 4)) + 23] = '\x10';  // a packed size past the end
+
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string error;
+    } cases[] = {
+        {"empty input", "", "not a zip file"},
+        {"under 22 bytes", std::string(21, '\0'), "not a zip file"},
+        {"no end record", std::string(100, 'x'), "not a zip file"},
+        {"directory with a wrong signature", wrong_directory, "bad zip central directory"},
+        {"directory entry cut short", cut_entry, "bad zip"},
+        {"name past the end", long_name, "bad zip"},
+        {"local header beyond the archive", far_local, "a.xmp: bad local header"},
+        {"local header cut short", short_local, "bad zip"},
+        {"member data past the end", truncated, "a.xmp: truncated"},
+        {"stream ends too soon", short_stream, "s.xmp: compressed data ends too soon"},
+        {"stream that is not deflate", corrupt, "bad.xmp: invalid block type"},
+    };
+    for (const auto& c : cases) {
+        const auto read = pi::read_zip(c.archive);
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_EQ(read.error(), c.error) << c.what;
+    }
+}
+
+TEST(ReadZip, SkippedMembersAreNotChecked) {
+    zip::Entry fork{"__MACOSX/._a.xmp", "fork", 0};
+    fork.bad_local_signature = true;
+    const auto read = pi::read_zip(zip::archive({fork, {"a.xmp", "look", 8}}));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(zipt_members(*read), (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "look"}}));
+    zip::Entry broken{"b.xmp", "x", 0};
+    broken.bad_local_signature = true;
+    EXPECT_EQ(pi::read_zip(zip::archive({broken})).error(), "b.xmp: bad local header");
+}
+
+TEST(ReadZip, BudgetsPerMemberAndPerArchive) {
+    const std::string zeros_mib(1 << 20, '\0');
+    // A member that claims 10 bytes may unpack to 2 × 10 + 1,024, not to 5,000.
+    EXPECT_EQ(pi::read_zip(zip::archive({{"liar.xmp", std::string(5000, '\0'), 8, 10}})).error(),
+              "liar.xmp: unpacks to more than 256 MB, too much");
+    EXPECT_TRUE(pi::read_zip(zip::archive({{"fair.xmp", std::string(1044, '\0'), 8, 10}})));
+
+    const pi::ZipLimits small{1 << 20, 2 << 20};
+    const struct {
+        const char* what;
+        std::vector<zip::Entry> entries;
+        std::string error;  // empty: read
+    } cases[] = {
+        {"member at its limit", {{"a", zeros_mib, 8}}, ""},
+        {"member one byte over", {{"a", zeros_mib + '\0', 8}}, "a: unpacks to more than 1 MB, too much"},
+        {"stored member one byte over", {{"a", zeros_mib + '\0', 0}}, "a: unpacks to more than 1 MB, too much"},
+        {"archive at its limit, then an empty member",
+         {{"a", zeros_mib, 8}, {"b", zeros_mib, 0}, {"c", "", 0}, {"d", "", 8}},
+         ""},
+        {"archive at its limit, then one byte",
+         {{"a", zeros_mib, 8}, {"b", zeros_mib, 8}, {"c", std::string(1, '\0'), 0}},
+         "c: unpacks to more than 0 MB, too much"},
+        {"what is left of the archive is the budget",
+         {{"a", zeros_mib, 8}, {"b", std::string(600 << 10, '\0'), 8}, {"c", std::string(600 << 10, '\0'), 8}},
+         "c: unpacks to more than 0 MB, too much"},
+    };
+    for (const auto& c : cases) {
+        const auto read = pi::read_zip(zip::archive(c.entries), small);
+        if (c.error.empty()) {
+            ASSERT_TRUE(read) << c.what << ": " << read.error();
+            EXPECT_EQ(read->size(), c.entries.size()) << c.what;
+        } else {
+            ASSERT_FALSE(read) << c.what;
+            EXPECT_EQ(read.error(), c.error) << c.what;
+        }
+    }
+}
+
+TEST(ReadZip, RealMemberLimit) {
+    const std::string just_over((std::size_t{256} << 20) + 1, '\0');
+    const std::string packed = zip::archive({{"huge.xmp", just_over, 8}});
+    EXPECT_EQ(pi::read_zip(packed).error(), "huge.xmp: unpacks to more than 256 MB, too much");
+}
+
+}  // namespace
