@@ -3,6 +3,7 @@
 
 #include "utf8_sequence.h"
 #include "zorva/base/unicode.h"
+#include "zorva/base/utf8_fault.h"
 
 namespace zorva::base {
 
@@ -33,16 +34,18 @@ bool white_at(std::string_view s, std::size_t i, std::size_t& len) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t subpart = 1;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t len = sequence_at(p, bytes.size(), i, subpart);
-        if (len == 0) return false;
+        if (len == 0) return i;
         i += len;
     }
-    return true;
+    return std::nullopt;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return !first_invalid_utf8(bytes); }
 
 std::u32string code_points(std::string_view utf8) {
     std::u32string out;

@@ -1,4 +1,5 @@
 #include "zorva/base/unicode.h"
+#include "zorva/base/utf8_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,14 @@ TEST(Unicode, ValidUtf8) {
       {"\xc3\xa9\xa9", false},      // extra continuation
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(Unicode, FirstInvalidUtf8ByteIsWhereItsSequenceBegins) {
+  const std::pair<std::string, std::optional<std::size_t>> cases[] = {
+      {"", std::nullopt},          {"caf\u00e9", std::nullopt}, {"ab\xff", 2},  {"caf\xc3", 3},
+      {"\u20ac\xe2\x82x", 3},  {"\xc3\xa9\xa9", 2},          {"a\xed\xa0\x80", 1},
+  };
+  for (const auto& [bytes, at] : cases) EXPECT_EQ(first_invalid_utf8(bytes), at) << testing::PrintToString(bytes);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/library/presets_file.h"
+#include "zorva/engine/lightroom_index.h"
 #include "zorva/engine/library/view_file.h"
 #include "zorva/engine/slide_overlay/json_codecs.h"
 #include "zorva/engine/memory_report.h"
@@ -51,3 +52,4 @@ template struct zorva::json::Codec<zorva::engine::memory::Usage>;
 template struct zorva::json::Codec<zorva::engine::memory::GpuUsage>;
 template struct zorva::json::Codec<zorva::engine::memory::MemoryReport>;
 template struct zorva::json::Codec<zorva::engine::library::ViewFile>;
+template struct zorva::json::Codec<zorva::engine::lightroom_catalog::ImportIndex>;

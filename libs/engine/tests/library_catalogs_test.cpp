@@ -1,6 +1,7 @@
-// "library.inspectLightroom" and "library.importLightroom" over a scripted catalog reader and
-// importer: the counting of collections, the missing originals in the reader's order, the
-// reader's and the importer's errors passed on, and nothing changed by an inspection.
+// "library.inspectLightroom" on catalogs made for it, and "library.importLightroom" over a
+// scripted importer: the counting of collections, the missing originals in the reader's
+// order, the reader's and the importer's errors passed on, and nothing changed by an
+// inspection.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
+#include "lightroom_catalog_samples.h"
+#include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/session.h"
@@ -27,104 +30,89 @@ using zorva::engine::Session;
 // Answers what it was given, and notes what it was asked.
 class Scripted final : public lr::CatalogAccess {
 public:
-    std::expected<lr::CatalogImport, std::string> catalog;
     std::expected<json, EngineError> report = json{{"imported", 0}};
-    mutable std::vector<std::string> read_paths;
     mutable std::vector<std::pair<std::string, bool>> imports;
 
-    std::expected<lr::CatalogImport, std::string> read(const fs::path& path, lr::Progress&,
-                                                       const std::atomic<bool>& cancel) const override {
-        read_paths.push_back(path.string());
-        EXPECT_FALSE(cancel.load());
-        return catalog;
-    }
     std::expected<json, EngineError> import(Session&, const fs::path& path, bool update_existing) const override {
         imports.emplace_back(path.string(), update_existing);
         return report;
     }
 };
 
-lr::CollectionRow row(json columns) {
-    lr::CollectionRow out;
-    out.columns = zorva::json::Boxed(std::move(columns));
-    return out;
-}
-
-TEST(InspectLightroom, CountsCollectionsAndListsMissingOriginals) {
+TEST(InspectLightroom, DescribesARealCatalog) {
     zorva_test::TempDir dir;
-    const std::vector<std::string> names = {"b.jpg", "a.jpg", "c.jpg"};
-    for (const auto& name : names) zorva_test::write_text(dir / name, "x");
-    auto access = std::make_shared<Scripted>();
-    lr::CatalogImport catalog;
-    for (const auto& name : names) catalog.photos.push_back({(dir / name).string()});
-    catalog.photos.push_back({"/nowhere/z.jpg"});
-    catalog.photos.push_back({(dir / "folder").string()});  // a folder is no original
-    fs::create_directory(dir / "folder");
-    catalog.collections = {row({{"name", "no column"}}),
-                           row({{"name", "text"}, {"systemOnly", "1"}}),
-                           row({{"name", "zero"}, {"systemOnly", 0}}),
-                           row({{"name", "system"}, {"systemOnly", 1}}),
-                           row({{"name", "system fraction"}, {"systemOnly", 0.5}}),
-                           row({{"name", "null"}, {"systemOnly", nullptr}})};
-    catalog.warnings = {"2 photos have no folder", "a smart collection was skipped"};
-    access->catalog = catalog;
+    std::string out;
+    ASSERT_TRUE(zorva_test::run_python(zorva_test::catalog_samples::realistic_script(),
+                                       zorva_test::shell_quote(dir.path()), out))
+        << out;
+    const std::string catalog = (dir / "Main.lrcat").string();
+    const auto read = zorva_test::catalog_samples::read_catalog(catalog);
+    ASSERT_TRUE(read.result) << read.result.error();
+    const std::string unresolved = R"(C:\Users\ann\Pictures\/2022/P0005.jpg)";
+    const std::string remote = R"(\\nas\share\Photos\/Family/mum.jpg)";
     Session s;
-    s.lightroom = access;
-    const auto r = s.execute("library.inspectLightroom", {{"path", "/cat/Lightroom.lrcat"}});
+    const auto r = s.execute("library.inspectLightroom", {{"path", catalog}});
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(r->dump(), json({{"collections", 4},
-                               {"missing", {"/nowhere/z.jpg", (dir / "folder").string()}},
-                               {"photos", 5},
-                               {"warnings", catalog.warnings}})
+    // Three collections and a set; the Quick Collection is the program's own.
+    EXPECT_EQ(r->dump(), json({{"collections", 3},
+                               {"missing", {unresolved, remote}},
+                               {"photos", 8},
+                               {"warnings", read.result->warnings}})
                              .dump());
-    EXPECT_EQ(access->read_paths, std::vector<std::string>{"/cat/Lightroom.lrcat"});
+    EXPECT_EQ(read.result->warnings.size(), 5u);
 
-    // Moving an original away puts it on the list, in the reader's order; the same answer twice
-    // otherwise, with no undo step and nothing journaled.
-    fs::rename(dir / "a.jpg", dir / "moved.jpg");
-    const auto again = s.execute("library.inspectLightroom", {{"path", "/cat/Lightroom.lrcat"}});
+    // Moving an original away puts it on the list, with its virtual copy, in the reader's
+    // order; the same answer twice otherwise, with no undo step and nothing journaled.
+    const fs::path moved = dir / "Photos/2024/06 Paris/Day 2/IMG_0002.JPG";
+    fs::rename(moved, dir / "elsewhere.jpg");
+    const auto again = s.execute("library.inspectLightroom", {{"path", catalog}});
     ASSERT_TRUE(again);
-    EXPECT_EQ((*again)["missing"], json({(dir / "a.jpg").string(), "/nowhere/z.jpg", (dir / "folder").string()}));
-    EXPECT_EQ(s.execute("library.inspectLightroom", {{"path", "/cat/Lightroom.lrcat"}}), again);
+    EXPECT_EQ((*again)["missing"], json({moved.string(), moved.string(), unresolved, remote}));
+    EXPECT_EQ(s.execute("library.inspectLightroom", {{"path", catalog}}), again);
     EXPECT_TRUE(s.library.stacks.undo.empty());
     EXPECT_TRUE(s.command_journal().empty());
+}
 
-    access->catalog = lr::CatalogImport{{{(dir / "b.jpg").string()}}, {row({{"systemOnly", 1}})}, {}};
-    const auto all_there = s.execute("library.inspectLightroom", {{"path", "/cat/x.lrcat"}});
-    ASSERT_TRUE(all_there);
-    EXPECT_EQ(all_there->dump(), R"({"collections":0,"missing":[],"photos":1,"warnings":[]})");
+TEST(InspectLightroom, OnlySystemCollections) {
+    zorva_test::TempDir dir;
+    const auto db = zorva_test::catalog_samples::make_catalog(
+        dir / "Cat.lrcat", zorva_test::catalog_samples::photos_sql((dir / "p").string() + "/", {"a.jpg"}) +
+                               "INSERT INTO AgLibraryCollection (id_local, name, systemOnly) VALUES (1, 'Quick', 1), "
+                               "(2, 'Also', 1.0);");
+    fs::create_directory(dir / "p");
+    zorva_test::write_text(dir / "p" / "a.jpg", "x");
+    Session s;
+    const auto r = s.execute("library.inspectLightroom", {{"path", db.string()}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->dump(), R"({"collections":0,"missing":[],"photos":1,"warnings":[]})");
 }
 
 TEST(InspectLightroom, Refusals) {
-    auto access = std::make_shared<Scripted>();
-    access->catalog = std::unexpected(std::string("catalog changed during reading; close Lightroom and retry"));
+    zorva_test::TempDir dir;
     struct Case {
         const char* name;
-        bool installed;
         json params;
         std::string message;
     };
     const Case cases[] = {
-        {"path_a_number", true, {{"path", 5}}, "invalid parameters for `library.inspectLightroom`: missing path"},
-        {"no_path", true, json::object(), "invalid parameters for `library.inspectLightroom`: missing path"},
-        {"reader_error", true, {{"path", "/c.lrcat"}},
-         "invalid parameters for `library.inspectLightroom`: catalog changed during reading; close Lightroom and "
-         "retry"},
-        {"no_reader_yet", false, {{"path", "/c.lrcat"}},
-         "invalid parameters for `library.inspectLightroom`: catalog import is not available yet"},
+        {"path_a_number", {{"path", 5}}, "invalid parameters for `library.inspectLightroom`: missing path"},
+        {"no_path", json::object(), "invalid parameters for `library.inspectLightroom`: missing path"},
+        {"no_catalog", {{"path", (dir / "none.lrcat").string()}},
+         "invalid parameters for `library.inspectLightroom`: No such file or directory"},
+        {"not_a_database", {{"path", (dir / "text.lrcat").string()}},
+         "invalid parameters for `library.inspectLightroom`: invalid SQLite catalog: \"invalid SQLite header signature\""},
     };
+    zorva_test::write_text(dir / "text.lrcat", std::string(200, 'x'));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         samples::add(s, samples::photo(1));
-        if (c.installed) s.lightroom = access;
         const auto before = s.library.catalog.to_snapshot();
         const auto r = s.execute("library.inspectLightroom", c.params);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), c.message);
         EXPECT_EQ(s.library.catalog.to_snapshot(), before);
     }
-    EXPECT_EQ(access->read_paths.size(), 1u);  // a bad path fails before any reading
 }
 
 TEST(ImportLightroom, PassesItsParametersAndAnswersUnchanged) {

@@ -36,7 +36,10 @@ private:
 
 }  // namespace
 
-IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap) {
+namespace {
+
+template <class Buffer>
+IoResult<Buffer> read_regular_into(const std::filesystem::path& path, std::uint64_t cap) {
     // Non-blocking, so that opening a FIFO with no writer returns at once.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
@@ -49,7 +52,7 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint6
             IoKind::InvalidInput, fmt::format("{} bytes is more than the {} this file may hold", bytes, cap)));
     };
     if (size > cap) return too_large(size);
-    std::string bytes;
+    Buffer bytes;
     bytes.resize(size);
     std::size_t done = 0;
     // The file may grow while it is read (or report no size, as /proc files do): read on up to
@@ -60,7 +63,7 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint6
             if (bytes.size() >= limit) break;
             bytes.resize(std::min<std::uint64_t>(limit, bytes.size() + 65536));
         }
-        const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        const auto n = ::read(fd.get(), reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(IoError::from_errno(errno));
@@ -71,6 +74,16 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint6
     if (done > cap) return too_large(done);
     bytes.resize(done);
     return bytes;
+}
+
+}  // namespace
+
+IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap) {
+    return read_regular_into<std::string>(path, cap);
+}
+
+IoResult<std::vector<std::uint8_t>> read_regular_bytes(const std::filesystem::path& path, std::uint64_t cap) {
+    return read_regular_into<std::vector<std::uint8_t>>(path, cap);
 }
 
 IoResult<std::filesystem::path> private_temp_dir() {

@@ -18,28 +18,31 @@ constexpr std::string_view INSPECT = "library.inspectLightroom";
 constexpr std::string_view IMPORT = "library.importLightroom";
 
 // A collection counts unless its "systemOnly" column is a number other than 0.
-bool user_collection(const lightroom_catalog::CollectionRow& row) {
-    const Json& columns = row.columns.get();
-    const auto system_only = columns.is_object() ? columns.find("systemOnly") : columns.end();
-    if (!columns.is_object() || system_only == columns.end() || !system_only->is_number()) return true;
-    return system_only->get<double>() == 0;
+bool user_collection(const lightroom_catalog::CatalogRow& row) {
+    const auto system_only = row.get("systemOnly");
+    if (!system_only) return true;
+    if (const auto* i = std::get_if<std::int64_t>(&*system_only)) return *i == 0;
+    if (const auto* r = std::get_if<double>(&*system_only)) return *r == 0;
+    return true;
 }
 
 }  // namespace
 
-Outcome inspect_lightroom(Session& s, const Json& params) {
+Outcome inspect_lightroom(Session&, const Json& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad(INSPECT, "missing path"));
-    lightroom_catalog::Progress progress;
+    // Nothing watches this read and nothing cancels it.
     const std::atomic<bool> cancel{false};
-    auto read = lightroom_catalog::read_with_progress(s, std::filesystem::path(std::string(*path)), progress, cancel);
+    std::atomic<std::uint64_t> total{0};
+    std::atomic<std::uint64_t> done{0};
+    auto read = lightroom_catalog::read_with_progress(std::filesystem::path(std::string(*path)), cancel, total, done);
     if (!read) return std::unexpected(bad(INSPECT, std::move(read.error())));
     std::size_t collections = 0;
     for (const auto& row : read->collections)
         if (user_collection(row)) ++collections;
     auto missing = Json::array();
     for (const auto& photo : read->photos)
-        if (!photo.original_is_file()) missing.push_back(photo.path);
+        if (!photo.original_is_file()) missing.push_back(photo.original_path);
     return Json{{"collections", collections},
                 {"missing", std::move(missing)},
                 {"photos", read->photos.size()},

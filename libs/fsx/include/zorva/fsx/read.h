@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zorva/fsx/io_error.h"
 
@@ -14,6 +15,8 @@ namespace zorva::fsx {
 // device or folder is refused without waiting on it ("not a regular file"), a larger file
 // with "{size} bytes is more than the {cap} this file may hold"; system errors name no path.
 IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap);
+// The same, as bytes.
+IoResult<std::vector<std::uint8_t>> read_regular_bytes(const std::filesystem::path& path, std::uint64_t cap);
 
 // A folder of this process's own (mode 0700) in the system's temporary folder, made on the
 // first call; the same folder for every later call.

@@ -1,0 +1,139 @@
+// The catalog's compressed XMP packets, its files read whole, and the deferred-adjustment
+// marker removed from develop settings.
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/utf8_fault.h"
+#include "zorva/engine/lightroom_rows.h"
+#include "zorva/engine/lua_settings.h"
+#include "zorva/fsx/read.h"
+
+namespace zorva::engine::lightroom_catalog {
+
+namespace {
+
+constexpr double DEFERRED_MARK = -999999.0;
+
+// Inflates a zlib stream into at most `limit` bytes; none for a malformed stream, one cut
+// short, a wrong checksum, or more output than the limit.
+std::optional<std::string> inflate_bounded(std::span<const std::uint8_t> in, std::size_t limit) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    std::string out;
+    out.resize(std::min<std::size_t>(limit, std::max<std::size_t>(in.size() * 4, 4096)));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    std::size_t produced = 0;
+    int rc = Z_OK;
+    // One byte of room past the limit tells a stream that would go on from one that ends.
+    while (true) {
+        if (produced == out.size()) {
+            if (out.size() > limit) break;
+            out.resize(std::min<std::size_t>(limit + 1, out.size() * 2));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(out.size() - produced);
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // cut short
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced > limit) return std::nullopt;
+    out.resize(produced);
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> decode_xmp_packet(std::span<const std::uint8_t> blob) {
+    if (blob.size() < 4) return std::unexpected(std::string("truncated XMP header"));
+    const std::uint32_t n = (std::uint32_t{blob[0]} << 24) | (std::uint32_t{blob[1]} << 16) |
+                            (std::uint32_t{blob[2]} << 8) | std::uint32_t{blob[3]};
+    if (n > XMP_LIMIT) return std::unexpected(std::string("XMP packet exceeds 16 MiB"));
+    auto text = inflate_bounded(blob.subspan(4), XMP_LIMIT);
+    if (!text) return std::unexpected(std::string("invalid compressed XMP"));
+    if (text->size() != n) return std::unexpected(std::string("XMP packet length mismatch"));
+    if (const auto at = base::first_invalid_utf8(*text)) return std::unexpected(fmt::format("invalid UTF-8 in XMP at byte {}", *at));
+    return std::move(*text);
+}
+
+std::expected<void, std::string> check_file_size(std::uint64_t size) {
+    if (size > FILE_LIMIT) return std::unexpected(std::string("catalog or WAL exceeds 4 GiB import limit"));
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> bytes(const std::filesystem::path& path) {
+    // The size is checked before the file is opened, so that nothing is reserved for a file
+    // over the limit; a FIFO or device is refused by the reader without waiting on it.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) return std::unexpected(fmt::format("{}: {}", path.string(), ec.message()));
+    if (std::filesystem::is_regular_file(status)) {
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec) return std::unexpected(ec.message());
+        if (auto ok = check_file_size(size); !ok) return std::unexpected(std::move(ok.error()));
+    }
+    try {
+        auto read = fsx::read_regular_bytes(path, FILE_LIMIT);
+        if (read) return std::move(*read);
+        const auto& e = read.error();
+        if (e.code() == 0 && e.message() == "not a regular file")
+            return std::unexpected(fmt::format("{}: not a regular file", path.string()));
+        // Checked above, so past the limit now means it grew while it was read.
+        if (e.code() == 0 && e.reason() == fsx::IoKind::InvalidInput)
+            return std::unexpected(std::string("catalog grew beyond import limit"));
+        return std::unexpected(fmt::format("{}: {}", path.string(), e.message()));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(std::string("not enough memory to read the catalog"));
+    } catch (const std::length_error&) {
+        return std::unexpected(std::string("not enough memory to read the catalog"));
+    }
+}
+
+std::size_t strip_lua_sentinels(preset_import::Lua& value) {
+    if (const auto* n = std::get_if<double>(&value.value)) {
+        if (*n != DEFERRED_MARK) return 0;
+        value.value = std::monostate{};
+        return 1;
+    }
+    auto* table = std::get_if<preset_import::Lua::Table>(&value.value);
+    if (!table) return 0;
+    std::size_t count = 0;
+    for (auto& item : table->items) count += strip_lua_sentinels(item);
+    for (auto& entry : table->entries) count += strip_lua_sentinels(entry.second);
+    std::erase_if(table->entries, [](const auto& entry) { return entry.second.kind() == preset_import::Lua::Kind::Nil; });
+    return count;
+}
+
+namespace {
+
+bool is_deferred(const nlohmann::json& v) { return v.is_number() && v.get<double>() == DEFERRED_MARK; }
+
+}  // namespace
+
+void strip_xmp_sentinels(nlohmann::json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (is_deferred(*it)) {
+                it = value.erase(it);
+            } else {
+                strip_xmp_sentinels(*it);
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        if (std::any_of(value.begin(), value.end(), is_deferred)) {
+            value = nlohmann::json::array();
+            return;
+        }
+        for (auto& e : value) strip_xmp_sentinels(e);
+    }
+}
+
+}  // namespace zorva::engine::lightroom_catalog

@@ -1,0 +1,326 @@
+// The whole catalog read at one moment: both files taken whole, refused when either changed
+// meanwhile, then its tables joined into one photo record each. Progress is one step per
+// table; a cancel is seen before every table, keyword assignment and photo.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/import.h"
+#include "zorva/engine/lightroom_catalog.h"
+#include "zorva/engine/lightroom_catalog_wal.h"
+
+namespace zorva::engine::lightroom_catalog {
+
+namespace {
+
+namespace sq = lightroom_sqlite;
+using Rows = std::vector<CatalogRow>;
+
+constexpr std::size_t MAX_KEYWORD_DEPTH = 64;
+
+// What the read compares to notice a file that changed while it was read.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The file's stamp, or the errno of a failed stat.
+std::expected<FileStamp, int> stamp_of(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::unexpected(errno);
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::optional<FileStamp> stamp_if_any(const std::filesystem::path& p) {
+    auto s = stamp_of(p);
+    if (!s) return std::nullopt;
+    return *s;
+}
+
+// Rows by a column's number; a later row replaces an earlier one.
+std::unordered_map<std::int64_t, std::size_t> index_by(const Rows& rows, std::string_view column) {
+    std::unordered_map<std::int64_t, std::size_t> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) out.insert_or_assign(number_for_job(rows[i], column), i);
+    return out;
+}
+
+// Rows grouped by a column's number, in table order.
+std::unordered_map<std::int64_t, Rows> group_by(Rows rows, std::string_view column) {
+    std::unordered_map<std::int64_t, Rows> out;
+    for (auto& row : rows) {
+        const auto key = number_for_job(row, column);
+        out[key].push_back(std::move(row));
+    }
+    return out;
+}
+
+template <class T>
+T take(std::unordered_map<std::int64_t, T>& map, std::int64_t key) {
+    const auto it = map.find(key);
+    if (it == map.end()) return {};
+    T out = std::move(it->second);
+    map.erase(it);
+    return out;
+}
+
+// The state of one read: what it has been given and what it has built so far.
+class CatalogRead {
+public:
+    CatalogRead(const std::filesystem::path& path, const std::atomic<bool>& cancel, std::atomic<std::uint64_t>& done,
+                const ReadWatch& watch)
+        : path_(path), cancel_(cancel), done_(done), watch_(watch) {}
+
+    std::expected<CatalogImport, std::string> run();
+
+private:
+    std::expected<void, std::string> point(ReadPoint at, std::string_view table = {}) {
+        if (watch_) watch_(at, table);
+        return ensure_read_active(cancel_);
+    }
+    std::expected<Reader, std::string> open();
+    std::expected<Rows, std::string> table(const Reader& reader, std::string_view name, bool required);
+    std::expected<void, std::string> keyword_paths(const Rows& keywords, const Rows& assignments);
+    std::expected<void, std::string> photos(Rows images, const Rows& files, const Rows& folders,
+                                            const std::unordered_map<std::int64_t, RootFolder>& roots,
+                                            const Rows& settings, const Rows& xmp_rows);
+
+    const std::filesystem::path& path_;
+    const std::atomic<bool>& cancel_;
+    std::atomic<std::uint64_t>& done_;
+    const ReadWatch& watch_;
+    CatalogImport out_;
+    std::unordered_map<std::int64_t, std::vector<std::string>> keywords_;
+    std::unordered_map<std::int64_t, Rows> history_;
+    std::unordered_map<std::int64_t, Rows> snapshots_;
+};
+
+std::expected<Reader, std::string> CatalogRead::open() {
+    const auto catalog_before = stamp_of(path_);
+    if (!catalog_before) return std::unexpected(std::string(std::strerror(catalog_before.error())));
+    const std::filesystem::path log_path = path_.native() + "-wal";
+    const auto log_before = stamp_if_any(log_path);
+
+    auto image = bytes(path_);
+    if (!image) return std::unexpected(std::move(image.error()));
+    if (auto ok = point(ReadPoint::CatalogRead); !ok) return std::unexpected(std::move(ok.error()));
+
+    std::vector<std::uint8_t> log;
+    if (const auto now = stamp_of(log_path); now || now.error() != ENOENT) {
+        if (!now) return std::unexpected(std::string(std::strerror(now.error())));
+        auto read = bytes(log_path);
+        if (!read) return std::unexpected(std::move(read.error()));
+        log = std::move(*read);
+    }
+    std::size_t committed = 0;
+    if (!log.empty()) {
+        auto prefix = committed_wal_prefix(*image, log);
+        if (!prefix) return std::unexpected(std::move(prefix.error()));
+        committed = *prefix;
+    }
+    if (auto ok = point(ReadPoint::LogRead); !ok) return std::unexpected(std::move(ok.error()));
+
+    auto database = sq::Database::open_with_wal(std::move(*image), std::span(log).first(committed));
+    if (!database) return std::unexpected("invalid SQLite catalog: " + quoted_message(database.error()));
+    log = {};
+    if (watch_) watch_(ReadPoint::Opened, {});
+
+    const auto catalog_after = stamp_of(path_);
+    if (!catalog_after) return std::unexpected(std::string(std::strerror(catalog_after.error())));
+    if (*catalog_after != *catalog_before || stamp_if_any(log_path) != log_before)
+        return std::unexpected(std::string(CHANGED));
+    return Reader(std::move(*database));
+}
+
+std::expected<Rows, std::string> CatalogRead::table(const Reader& reader, std::string_view name, bool required) {
+    if (auto ok = point(ReadPoint::Table, name); !ok) return std::unexpected(std::move(ok.error()));
+    auto rows = reader.table(name, required);
+    if (!rows && required) return std::unexpected(std::move(rows.error()));
+    done_.fetch_add(1);
+    if (!rows) {
+        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", name, rows.error()));
+        return Rows{};
+    }
+    return rows;
+}
+
+std::expected<void, std::string> CatalogRead::keyword_paths(const Rows& keywords, const Rows& assignments) {
+    const auto by_id = index_by(keywords, "id_local");
+    std::vector<std::string_view> names;
+    std::unordered_set<std::int64_t> visited;
+    for (const auto& assignment : assignments) {
+        if (auto ok = point(ReadPoint::Keyword); !ok) return ok;
+        names.clear();
+        visited.clear();
+        for (std::int64_t id = number_for_job(assignment, "tag"); id != 0;) {
+            if (names.size() >= MAX_KEYWORD_DEPTH || !visited.insert(id).second)
+                return std::unexpected(std::string("cyclic or overly deep keyword hierarchy"));
+            const auto it = by_id.find(id);
+            if (it == by_id.end()) break;
+            const CatalogRow& keyword = keywords[it->second];
+            if (const auto name = text(keyword, "name"); !name.empty()) names.push_back(name);
+            id = number_for_job(keyword, "parent");
+        }
+        if (names.empty()) continue;
+        std::string joined;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            if (!joined.empty()) joined += '|';
+            joined += *it;
+        }
+        keywords_[number_for_job(assignment, "image")].push_back(std::move(joined));
+    }
+    return {};
+}
+
+std::expected<void, std::string> CatalogRead::photos(Rows images, const Rows& files, const Rows& folders,
+                                                     const std::unordered_map<std::int64_t, RootFolder>& roots,
+                                                     const Rows& settings, const Rows& xmp_rows) {
+    const auto file_at = index_by(files, "id_local");
+    const auto folder_at = index_by(folders, "id_local");
+    const auto settings_at = index_by(settings, "image");
+    const auto xmp_at = index_by(xmp_rows, "image");
+    out_.photos.reserve(images.size());
+    for (auto& row : images) {
+        if (auto ok = point(ReadPoint::Photo); !ok) return ok;
+        const std::int64_t id = number_for_job(row, "id_local");
+        const auto file = file_at.find(number_for_job(row, "rootFile"));
+        if (file == file_at.end()) return std::unexpected(fmt::format("image {}: missing file record", id));
+        const CatalogRow& file_row = files[file->second];
+        const auto folder = folder_at.find(number_for_job(file_row, "folder"));
+        if (folder == folder_at.end()) return std::unexpected(fmt::format("image {}: missing folder record", id));
+        const CatalogRow& folder_row = folders[folder->second];
+        const auto root = roots.find(number_for_job(folder_row, "rootFolder"));
+        if (root == roots.end()) return std::unexpected(fmt::format("image {}: missing root record", id));
+        const std::string_view file_name = text(file_row, "idx_filename");
+        if (root->second.path.empty() || file_name.empty())
+            return std::unexpected(fmt::format("image {}: incomplete original path", id));
+
+        CatalogPhoto photo;
+        auto original = original_path(root->second.path, text(folder_row, "pathFromRoot"), file_name, path_);
+        if (!root->second.refused_photos.empty()) original.access = OriginalAccess::refused(root->second.refused_photos);
+        if (original.access.state == OriginalAccess::State::Refused && !root->second.refused)
+            out_.warnings.push_back(fmt::format("image {}: {} is not opened: {}; listed as missing and not added", id,
+                                                original.path, original.access.reason));
+        photo.original_path = std::move(original.path);
+        photo.original_access = std::move(original.access);
+        if (const auto x = xmp_at.find(id); x != xmp_at.end()) photo.xmp = xmp(xmp_rows[x->second].get("xmp"));
+        if (const auto s = settings_at.find(id); s != settings_at.end())
+            photo.develop_settings = std::string(text(settings[s->second], "text"));
+        photo.keywords = take(keywords_, id);
+        photo.history = take(history_, id);
+        photo.snapshots = take(snapshots_, id);
+        photo.id_global = std::string(text(row, "id_global"));
+        photo.id_local = id;
+        photo.image = std::move(row);
+        out_.photos.push_back(std::move(photo));
+    }
+    return {};
+}
+
+std::expected<CatalogImport, std::string> CatalogRead::run() {
+    auto reader = open();
+    if (!reader) return std::unexpected(std::move(reader.error()));
+
+    auto roots_rows = table(*reader, "AgLibraryRootFolder", true);
+    if (!roots_rows) return std::unexpected(std::move(roots_rows.error()));
+    auto folders = table(*reader, "AgLibraryFolder", true);
+    if (!folders) return std::unexpected(std::move(folders.error()));
+    auto files = table(*reader, "AgLibraryFile", true);
+    if (!files) return std::unexpected(std::move(files.error()));
+    auto settings = table(*reader, "Adobe_imageDevelopSettings", false);
+    if (!settings) return std::unexpected(std::move(settings.error()));
+
+    if (auto ok = point(ReadPoint::Table, XMP_TABLE); !ok) return std::unexpected(std::move(ok.error()));
+    Rows xmp_rows;
+    if (auto read = reader->xmp_table()) {
+        xmp_rows = std::move(read->rows);
+        for (auto& w : read->warnings) out_.warnings.push_back(std::move(w));
+    } else {
+        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", XMP_TABLE, read.error()));
+    }
+    done_.fetch_add(1);
+
+    auto keywords = table(*reader, "AgLibraryKeyword", false);
+    if (!keywords) return std::unexpected(std::move(keywords.error()));
+    auto assignments = table(*reader, "AgLibraryKeywordImage", false);
+    if (!assignments) return std::unexpected(std::move(assignments.error()));
+    if (auto ok = keyword_paths(*keywords, *assignments); !ok) return std::unexpected(std::move(ok.error()));
+    keywords->clear();
+    assignments->clear();
+    const auto roots = resolve_roots(*roots_rows, path_, out_.warnings);
+
+    auto history = table(*reader, "Adobe_libraryImageDevelopHistoryStep", false);
+    if (!history) return std::unexpected(std::move(history.error()));
+    history_ = group_by(std::move(*history), "image");
+    auto snapshots = table(*reader, "Adobe_libraryImageDevelopSnapshot", false);
+    if (!snapshots) return std::unexpected(std::move(snapshots.error()));
+    snapshots_ = group_by(std::move(*snapshots), "image");
+    auto collections = table(*reader, "AgLibraryCollection", false);
+    if (!collections) return std::unexpected(std::move(collections.error()));
+    out_.collections = std::move(*collections);
+    auto collection_images = table(*reader, "AgLibraryCollectionImage", false);
+    if (!collection_images) return std::unexpected(std::move(collection_images.error()));
+    out_.collection_images = std::move(*collection_images);
+    auto collection_contents = table(*reader, "AgLibraryCollectionContent", false);
+    if (!collection_contents) return std::unexpected(std::move(collection_contents.error()));
+    out_.collection_contents = std::move(*collection_contents);
+    auto images = table(*reader, "Adobe_images", true);
+    if (!images) return std::unexpected(std::move(images.error()));
+
+    if (auto ok = photos(std::move(*images), *files, *folders, roots, *settings, xmp_rows); !ok)
+        return std::unexpected(std::move(ok.error()));
+    out_.catalog_path = base::to_valid_utf8(path_.native());
+    refuse_non_media(out_);
+    if (auto ok = ensure_read_active(cancel_); !ok) return std::unexpected(std::move(ok.error()));
+    return std::move(out_);
+}
+
+}  // namespace
+
+std::expected<void, std::string> ensure_read_active(const std::atomic<bool>& cancel) {
+    if (cancel.load()) return std::unexpected(std::string(CANCELLED));
+    return {};
+}
+
+std::expected<CatalogImport, std::string> read_with_progress(const std::filesystem::path& path,
+                                                             const std::atomic<bool>& cancel,
+                                                             std::atomic<std::uint64_t>& total,
+                                                             std::atomic<std::uint64_t>& done, const ReadWatch& watch) {
+    total.store(PROGRESS_TOTAL);
+    done.store(0);
+    if (auto ok = ensure_read_active(cancel); !ok) return std::unexpected(std::move(ok.error()));
+    CatalogRead read(path, cancel, done, watch);
+    return read.run();
+}
+
+void refuse_non_media(CatalogImport& import) {
+    std::unordered_set<std::int64_t> refused;
+    for (const auto& photo : import.photos)
+        if (photo.master() == 0 && !import::is_supported(std::filesystem::path(photo.original_path)))
+            refused.insert(photo.id_local);
+    if (refused.empty()) return;
+    std::vector<CatalogPhoto> kept;
+    kept.reserve(import.photos.size());
+    for (auto& photo : import.photos) {
+        if (refused.contains(photo.id_local)) {
+            import.warnings.push_back(fmt::format("image {}: not imported; {} isn't one of the file types Kelvara Zorva reads",
+                                                  photo.id_local, photo.original_path));
+        } else if (photo.master() != 0 && refused.contains(photo.master())) {
+            import.warnings.push_back(fmt::format("image {}: not imported; its original was not imported", photo.id_local));
+        } else {
+            kept.push_back(std::move(photo));
+        }
+    }
+    import.photos = std::move(kept);
+}
+
+}  // namespace zorva::engine::lightroom_catalog
