@@ -6,8 +6,12 @@
 //   ours/logged     the same catalog with its last fifth only in the log, never checkpointed
 //   sqlite3/logged  the program on a fresh copy of both files each time (it checkpoints and
 //                   removes the log when it closes)
+//   catalog_read/whole, catalog_read/logged
+//                   the whole catalog read the import runs (read_with_progress): both files,
+//                   the change check, the 13 tables, XMP packets inflated, keyword paths,
+//                   originals' paths and the photo records
 //
-// The catalog (a settings text and an XMP blob per image, keywords, collections and 300,000
+// The catalog (a settings text and an XMP packet per image, keywords, collections and 300,000
 // history steps, from libs/engine/tests/data/catalog_import/schema.sql) is made once by
 // bench/lightroom_sqlite_catalog.py into $XDG_CACHE_HOME/zorva-bench/lightroom_sqlite-v1 (else
 // ~/.cache/...).
@@ -15,7 +19,9 @@
 // peak_per_file (that over file_MB), files_ms / open_ms / tables_ms (reading both files,
 // the log's prefix and the open, the 13 tables); the program's peak_MB is its own process's,
 // its cpu_ms its processor time (ours is the CPU column).
-// Target: no slower than the sqlite3 program.
+// catalog_read adds photos and warnings, and its peak_MB (the resident memory at its peak, with
+// the record it returns). Targets: the reader no slower than the sqlite3 program; the whole
+// read within twice its time.
 //
 //   build/libs/engine/bench_lightroom_sqlite
 #include <benchmark/benchmark.h>
@@ -33,6 +39,7 @@
 #include <fmt/format.h>
 
 #include "scratch_dir.h"
+#include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_catalog_wal.h"
 #include "zorva/engine/lightroom_sqlite.h"
 
@@ -52,7 +59,7 @@ const fs::path& catalogs() {
         const char* xdg = std::getenv("XDG_CACHE_HOME");
         const char* home = std::getenv("HOME");
         const fs::path cache = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "/tmp") / ".cache";
-        const fs::path d = cache / "zorva-bench" / "lightroom_sqlite-v1";
+        const fs::path d = cache / "zorva-bench" / "lightroom_sqlite-v2";
         fs::create_directories(d);
         if (!fs::exists(d / "whole.lrcat")) {
             const std::string source = ZORVA_SOURCE_DIR;
@@ -165,6 +172,37 @@ void BM_ours(benchmark::State& state, const char* catalog) {
     state.counters["tables_ms"] = phases.tables_ms / n;
 }
 
+// What the import runs: the catalog read whole into its photo records.
+void BM_catalog_read(benchmark::State& state, const char* catalog) {
+    namespace lc = zorva::engine::lightroom_catalog;
+    const fs::path db = catalogs() / catalog;
+    std::size_t photos = 0, warnings = 0;
+    std::uint64_t peak = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = status_kib("VmRSS:");
+        const std::atomic<bool> cancel{false};
+        std::atomic<std::uint64_t> total{0}, done{0};
+        const auto t0 = std::chrono::steady_clock::now();
+        auto read = lc::read_with_progress(db, cancel, total, done);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
+        photos = read->photos.size();
+        warnings = read->warnings.size();
+        const std::uint64_t hwm = status_kib("VmHWM:");
+        peak = std::max<std::uint64_t>(peak, hwm > before ? (hwm - before) * 1024 : 0);
+    }
+    const double file_mb = static_cast<double>(file_bytes(db)) / 1e6;
+    state.counters["photos"] = static_cast<double>(photos);
+    state.counters["warnings"] = static_cast<double>(warnings);
+    state.counters["file_MB"] = file_mb;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_file"] = static_cast<double>(peak) / 1e6 / file_mb;
+}
+
 double child_cpu_seconds() {
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
@@ -220,6 +258,8 @@ BENCHMARK_CAPTURE(BM_ours, whole, "whole.lrcat")->UseManualTime()->Unit(benchmar
 BENCHMARK_CAPTURE(BM_sqlite3, whole, "whole.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_ours, logged, "logged.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_sqlite3, logged, "logged.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_catalog_read, whole, "whole.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_catalog_read, logged, "logged.lrcat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

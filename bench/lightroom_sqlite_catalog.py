@@ -5,13 +5,16 @@ usage: lightroom_sqlite_catalog.py SCHEMA OUTDIR
 
 OUTDIR/logged.lrcat holds four fifths of a 100,000-image catalog and logged.lrcat-wal the last
 fifth, never checkpointed; OUTDIR/whole.lrcat is the same catalog with the log checkpointed
-into the file. Every image has a develop settings text and an XMP blob; there are keywords,
-collections and 300,000 history steps.
+into the file. Every image has a develop settings text and an XMP packet (its length and a zlib
+stream, as the other program stores it); there are keywords, collections and 300,000 history
+steps.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
+import zlib
 
 IMAGES = 100_000
 
@@ -22,6 +25,28 @@ def cli(db, script):
         sys.exit(f"sqlite3 failed on {db}: {result.stderr}")
 
 
+XMP = ('<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+       '<rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmlns:dc="http://purl.org/dc/elements/1.1/"'
+       ' xmp:Rating="{rating}" xmp:CreateDate="2024-05-{day:02d}T10:{minute:02d}:00"><dc:title><rdf:Alt>'
+       '<rdf:li xml:lang="x-default">Image {i}</rdf:li></rdf:Alt></dc:title><dc:subject><rdf:Bag>{keywords}'
+       '</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>')
+
+
+def xmp_rows(first, last):
+    """The XMP table's rows for images first..last, 500 to a statement."""
+    statements = []
+    for start in range(first, last + 1, 500):
+        values = []
+        for i in range(start, min(start + 500, last + 1)):
+            keywords = "".join(f"<rdf:li>keyword {1 + (i * j) % 500}</rdf:li>" for j in range(1, 1 + i % 6))
+            text = XMP.format(i=i, rating=i % 6, day=1 + i % 28, minute=i % 60, keywords=keywords).encode("utf-8")
+            blob = struct.pack(">I", len(text)) + zlib.compress(text)
+            values.append(f"({i}, 'XMP-{i}', {i}, X'{blob.hex()}')")
+        statements.append("INSERT INTO Adobe_AdditionalMetadata (id_local, id_global, image, xmp) VALUES\n  " +
+                          ",\n  ".join(values) + ";")
+    return "\n".join(statements)
+
+
 def rows(first, last):
     """Every table's rows for images first..last (inclusive)."""
     k = f"WITH RECURSIVE k(i) AS (SELECT {first} UNION ALL SELECT i + 1 FROM k WHERE i < {last})"
@@ -30,7 +55,7 @@ BEGIN;
 {k} INSERT INTO AgLibraryFolder (id_local, id_global, pathFromRoot, rootFolder)
   SELECT i, 'FOLDER-' || i, '2024/' || (i / 100) || '/' || i || '/', 1 + i % 2 FROM k WHERE i % 100 = 0;
 {k} INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, originalFilename)
-  SELECT i, 'FILE-' || i, 'IMG_' || i, 'CR3', 100 * (i / 100), 'IMG_' || i || '.CR3', 'IMG_' || i || '.CR3' FROM k;
+  SELECT i, 'FILE-' || i, 'IMG_' || i, 'CR3', 100 * ((i + 99) / 100), 'IMG_' || i || '.CR3', 'IMG_' || i || '.CR3' FROM k;
 {k} INSERT INTO Adobe_images (id_local, id_global, captureTime, colorLabels, fileFormat, fileHeight, fileWidth,
                              masterImage, orientation, pick, rating, rootFile)
   SELECT i, printf('%08X-%04X-IMAGE-%012d', i * 2654435761 % 4294967296, i % 65536, i),
@@ -40,8 +65,7 @@ BEGIN;
   SELECT i, i, 's = {{ ' || (SELECT group_concat(printf('Setting%02d = %d.%03d', j, (i * j) % 97, (i + j) % 1000), ', ')
                             FROM (WITH RECURSIVE n(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM n WHERE j < 40)
                                   SELECT j FROM n)) || ' }}' FROM k;
-{k} INSERT INTO Adobe_AdditionalMetadata (id_local, id_global, image, xmp)
-  SELECT i, 'XMP-' || i, i, CAST(x'789c' || randomblob(400 + i % 400) AS BLOB) FROM k;
+{xmp_rows(first, last)}
 {k} INSERT INTO AgLibraryKeywordImage (id_local, image, tag) SELECT i, i, 1 + i % 500 FROM k;
 {k} INSERT INTO AgLibraryCollectionImage (id_local, collection, image, pick, positionInCollection)
   SELECT i, 1 + i % 200, i, 0, 'z' || i FROM k;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <numeric>
 
 #include "lightroom_catalog_samples.h"
@@ -160,6 +162,8 @@ TEST(CatalogReadCases, RowsJoinedToTheirImages) {
     lc::refuse_non_media(again);
     EXPECT_EQ(again.photos.size(), 2u);
     EXPECT_EQ(again.warnings, read.result->warnings);
+    // The copy left with its master, so the rest holds together.
+    EXPECT_TRUE(lc::validate(again));
 }
 
 TEST(CatalogReadCases, LogAbsentEmptyOrDamaged) {
@@ -180,6 +184,15 @@ TEST(CatalogReadCases, LogAbsentEmptyOrDamaged) {
     ASSERT_FALSE(garbage.result);
     EXPECT_TRUE(garbage.result.error().starts_with("invalid SQLite catalog: \"")) << garbage.result.error();
     EXPECT_EQ(read_catalog(dir / "none.lrcat").result.error(), "No such file or directory");
+
+    // Neither waited on nor read: a FIFO, a device, and a catalog whose log is one.
+    ASSERT_EQ(::mkfifo((dir / "fifo.lrcat").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.lrcat");
+    for (const char* name : {"fifo.lrcat", "zero.lrcat"})
+        EXPECT_EQ(read_catalog(dir / name).result.error(), (dir / name).string() + ": not a regular file");
+    fs::remove(db.string() + "-wal");
+    fs::create_symlink("/dev/zero", db.string() + "-wal");
+    EXPECT_EQ(read_catalog(db).result.error(), db.string() + "-wal: not a regular file");
 }
 
 }  // namespace
