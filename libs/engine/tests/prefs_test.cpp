@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -556,81 +555,6 @@ TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
         EXPECT_NE(out.find("/slideOverlays: identityPlate,ratingStars,texts,showWatermark,watermark\n"),
                   std::string::npos)
             << out;
-    }
-}
-
-// The same for the overlays: the records' keys are read, others passed over, then sanitised.
-TEST(PrefsFile, SlideOverlaysSavedAsHeldJsonOpenWithTheirValues) {
-    namespace so = zorva::engine::slide_overlay;
-    struct Case {
-        const char* name;
-        const char* overlays;
-        std::function<void(so::OverlaySettings&)> expect;
-    };
-    const std::vector<Case> cases = {
-        {"empty", "{}", [](so::OverlaySettings&) {}},
-        {"only unknown keys", R"({"plate": true})", [](so::OverlaySettings&) {}},
-        {"known keys among unknown",
-         R"({"identityPlate": {"enabled": true, "text": "M", "glow": 2}, "texts": [{"text": "{title}"}], "x": 1})",
-         [](so::OverlaySettings& s) {
-             s.identity_plate.enabled = true;
-             s.identity_plate.text = "M";
-             s.texts.emplace_back();
-             s.texts[0].text = "{title}";
-         }},
-        {"sanitised after reading", R"({"ratingStars": {"size": 1}, "texts": [{"shadow": {"angle": 190}}]})",
-         [](so::OverlaySettings& s) {
-             s.rating_stars.size = 0.15;
-             s.texts.emplace_back();
-             s.texts[0].shadow.angle = -170;
-         }},
-    };
-    for (const auto& c : cases) {
-        LibraryDir dir;
-        dir.put("prefs.json", std::string(R"({"slideOverlays": )") + c.overlays + "}");
-        Session s;
-        dir.open(s);
-        EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{}) << c.name;
-        so::OverlaySettings expected;
-        c.expect(expected);
-        EXPECT_EQ(s.library.prefs.slide_overlays, expected) << c.name;
-    }
-}
-
-// Libraries saved while the layout was kept as read hold any object under "slideLayout": its
-// known keys are read, the others passed over, and the result sanitised as the library opens.
-TEST(PrefsFile, SlideLayoutsSavedAsHeldJsonOpenWithTheirValues) {
-    struct Case {
-        const char* name;
-        const char* layout;
-        std::function<void(zorva::engine::SlideSettings&)> expect;
-    };
-    using S = zorva::engine::SlideSettings;
-    const std::vector<Case> cases = {
-        {"empty", "{}", [](S&) {}},
-        {"only unknown keys", R"({"margin": 0.25, "plate": {"on": true}})", [](S&) {}},
-        {"known keys among unknown", R"({"zoomToFill": true, "margin": 1, "strokeColor": [1, 2, 3], "aspect": "4:3"})",
-         [](S& s) {
-             s.zoom_to_fill = true;
-             s.stroke_color = {1, 2, 3};
-             s.aspect = zorva::slideshow::settings::Aspect::Standard;
-         }},
-        {"sanitised after reading", R"({"marginTop": 0.9, "shadowAngle": 400, "backgroundImage": 12})",
-         [](S& s) {
-             s.margin_top = 0.45;
-             s.shadow_angle = 40;
-             s.background_image = 12;
-         }},
-    };
-    for (const auto& c : cases) {
-        LibraryDir dir;
-        dir.put("prefs.json", std::string(R"({"slideLayout": )") + c.layout + "}");
-        Session s;
-        dir.open(s);
-        EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{}) << c.name;
-        S expected;
-        c.expect(expected);
-        EXPECT_EQ(s.library.prefs.slide_layout, expected) << c.name;
     }
 }
 

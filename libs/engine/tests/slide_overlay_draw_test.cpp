@@ -347,10 +347,11 @@ TEST(SlideOverlayText, ShadowsChangeOnlyTheirBoxAndFollowTheAngle) {
         EXPECT_TRUE(inside(*diff, shadow_box)) << c.angle << " " << c.radius;
         if (c.radius == 0.05) EXPECT_EQ(pad, 81);
         // The darkening, weighted by how much, leans along the angle by about d.
-        double sum_x = 0, sum_y = 0, n = 0;
+        double sum_x = 0, sum_y = 0, n = 0, n_dark = 0;
         for (std::size_t y = 0; y < 1080; ++y)
             for (std::size_t x = 0; x < 1920; ++x)
                 if (with(x, y).r < without(x, y).r) {
+                    ++n_dark;
                     const double dark = double(without(x, y).r - with(x, y).r);
                     sum_x += dark * double(x), sum_y += dark * double(y), n += dark;
                 }
@@ -360,6 +361,8 @@ TEST(SlideOverlayText, ShadowsChangeOnlyTheirBoxAndFollowTheAngle) {
         EXPECT_NEAR(lean_x, want_x, 0.5 * d) << c.angle << " " << c.radius;
         EXPECT_NEAR(lean_y, want_y, 0.5 * d) << c.angle << " " << c.radius;
         EXPECT_GT(lean_x * c.dx + lean_y * c.dy, 0) << c.angle;
+        // Unblurred, the shadow is the text's own shape moved: no more pixels than its ink.
+        if (c.radius == 0) EXPECT_LE(n_dark, ink_n) << c.angle;
         // The text box does not grow with its shadow.
         EXPECT_EQ(box_of(so_.boxes(L), Kind::Item::Text), text);
     }

@@ -233,8 +233,12 @@ TEST(SlideOverlayMerge, AppliesKeysInByteOrderAndRefusesWithItsMessages) {
              s.rating_stars.enabled = true;
          },
          nullptr},
-        {"angles wrap", {}, R"({"addText": {"shadowAngle": 540}, "texts": []})",
-         [](OverlaySettings& s) { s.texts.clear(); }, nullptr},
+        {"shadow angle 540", {}, R"({"addText": {"shadowAngle": 540}})",
+         [](OverlaySettings& s) {
+             s.texts.emplace_back();
+             s.texts.back().shadow.angle = 180;
+         },
+         nullptr},
         {"shadow angle -180", {}, R"({"addText": {"shadowAngle": -180}})",
          [](OverlaySettings& s) {
              s.texts.emplace_back();

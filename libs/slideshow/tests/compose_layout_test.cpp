@@ -130,6 +130,19 @@ TEST(SlideCompose, SizesAndEmptyInputs) {
     EXPECT_EQ(cs::compose(none, nullptr, named, 8, 8), Rgba8Image::filled(8, 8, Rgba8{0, 0, 0, 255}));
     EXPECT_EQ(cs::compose(none, &white, {}, 8, 8), Rgba8Image::filled(8, 8, Rgba8{0, 0, 0, 255}));
     EXPECT_EQ(cs::compose(none, &white, named, 8, 8), white);
+
+    // Without a photo the border fills its whole frame, laid out for the cell's shape.
+    SlideSettings framed;
+    framed.margin_left = framed.margin_right = framed.margin_top = framed.margin_bottom = 0.25;
+    framed.stroke_border = true;
+    framed.stroke_width = 0.05;
+    framed.stroke_color = {9, 8, 7};
+    const Rgba8Image bordered = cs::compose(none, nullptr, framed, 40, 20);
+    for (std::size_t y = 0; y < 20; ++y)
+        for (std::size_t x = 0; x < 40; ++x) {
+            const bool in_frame = x >= 4 && x < 36 && y >= 4 && y < 16;  // cell (5, 5, 35, 15) grown by 1
+            EXPECT_EQ(bordered(x, y), in_frame ? (Rgba8{9, 8, 7, 255}) : (Rgba8{0, 0, 0, 255})) << x << ", " << y;
+        }
 }
 
 TEST(SlideCompose, TheStepRunsOnceBetweenWashAndShadow) {
