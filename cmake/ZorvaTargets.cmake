@@ -31,6 +31,8 @@
 # cost a test unit a few percent of its compile time and 30 to 40 MB of its memory. Libraries
 # and programs keep the build type's optimisation and -g1, so the tests run the code that
 # ships.
+include("${CMAKE_CURRENT_LIST_DIR}/ZorvaSuiteTests.cmake")
+
 set(ZORVA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
 
 function(zorva_library name)
@@ -101,10 +103,7 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
     zorva_unity(${target}_tests "${ARG_TEST_UNITY}" ${ARG_TEST_PCH_UNITY})
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
     target_compile_options(${target}_tests PRIVATE "${ZORVA_TEST_COMPILE_OPTIONS}")
-    # Test names are the cases' own names, never a printed parameter (pointer bytes and
-    # spaces would keep ctest from recording what each test costs).
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}." NO_PRETTY_VALUES
-                         PROPERTIES ENVIRONMENT "ZORVA_NO_PREFS=1")
+    zorva_suite_tests(${target}_tests "${target}." ENVIRONMENT "ZORVA_NO_PREFS=1")
   endif()
 
   foreach(bench IN LISTS name ARG_BENCHES)

@@ -295,7 +295,9 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
                 double ours = 0, libjpeg = 0;
                 ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &ours, &libjpeg), 2) << out;
                 EXPECT_GE(ours, std::min(38.0, libjpeg - 0.1)) << "libjpeg: " << libjpeg;
-                if (id == HEIC) EXPECT_GE(ours, 38.0);
+                if (id == HEIC) {
+                    EXPECT_GE(ours, 38.0);
+                }
             } else {
                 // The photo at its own detail; the small, detailed pictures only sanely close.
                 EXPECT_GE(psnr(samples_of(file, 8), rgb_of(rendered.image)), id == HEIC ? 38.0 : 30.0);
