@@ -27,6 +27,7 @@
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/panels/right/right.h"
+#include "zorva/ui/panels/strip/strip.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/panels/bars/topbar.h"
 #include "zorva/ui/state/state.h"
@@ -104,6 +105,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
     // What the panels set in the last frame is what the canvas shows in this one.
     library_view.hover_preview = std::exchange(library_view.hover_preview_next, std::nullopt);
     draw(frame);
+    if (auto reason = kit->take_discard()) shell::request_discard(frame, std::move(*reason));
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.
     if (!state.fullscreen) pick::poll(*this, *kit);
@@ -197,15 +199,28 @@ void ZorvaApp::draw(shell::Frame& frame) {
             // The dock area below the bars: the panels in the saved arrangement, the bottom bar
             // inside the document view's.
             const float height = std::max(viewport->Size.y - top, 0.0f);
+            // The tool tab strip along the right edge; the dock area is what it leaves.
+            const float strip = std::clamp(tokens.tool_strip_width, 0.0f, viewport->Size.x);
+            if (strip > 0 && height > 0) {
+                const ImVec2 strip_at{viewport->Pos.x + viewport->Size.x - strip, viewport->Pos.y + top};
+                ImGui::SetNextWindowPos(strip_at);
+                ImGui::SetNextWindowSize({strip, height});
+                bar_window("tool_strip");
+                kit::Ui column(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+                               kit::Rect{strip_at, {strip_at.x + strip, strip_at.y + height}}, kit::Id::of("tool_strip"));
+                (void)panels::strip::show(*this, column);
+                ImGui::End();
+            }
+            const float width = std::max(viewport->Size.x - strip, 1.0f);
             ImGui::PushStyleColor(ImGuiCol_WindowBg, color(bg.r, bg.g, bg.b));
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
             ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + top});
-            ImGui::SetNextWindowSize({viewport->Size.x, std::max(height, 1.0f)});
+            ImGui::SetNextWindowSize({width, std::max(height, 1.0f)});
             central_window("##central", bg);
             ImGui::PopStyleVar();
             const ImVec2 at{viewport->Pos.x, viewport->Pos.y + top};
             kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()),
-                         kit::Rect{at, {at.x + viewport->Size.x, at.y + height}}, kit::Id::of("dock_area"));
+                         kit::Rect{at, {at.x + width, at.y + height}}, kit::Id::of("dock_area"));
             docking::show(*this, area);
             ImGui::End();
             ImGui::PopStyleColor();

@@ -11,6 +11,7 @@ namespace zorva::ui::kit {
 
 void Context::begin_frame(const std::vector<shell::Event>& events, double time) {
     ++pass_;
+    discard_.reset();
     input_.begin_frame(events, time);
     claimed_.assign(input_.pointer_events().size(), Id::none());
     // Swapped and cleared rather than moved out, so the lists keep their room.

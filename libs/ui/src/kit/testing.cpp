@@ -53,9 +53,11 @@ public:
     }
     void ui(shell::Frame& frame) override {
         if (done_) return;
-        const std::size_t index = step_;
+        // A repeat of a discarded pass draws the same step again.
+        const std::size_t index = frame.repeat ? step_ - 1 : step_;
         ctx_.run(frame, [&](Ui& ui) { draw_(ui, index); });
-        ++step_;
+        if (auto reason = ctx_.take_discard()) shell::request_discard(frame, std::move(*reason));
+        if (!frame.repeat) ++step_;
     }
     void on_exit() override {}
     std::array<float, 4> clear_color() const override { return clear_colour(ctx_, options_.clear); }

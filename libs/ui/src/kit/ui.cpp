@@ -191,12 +191,32 @@ void Ui::grid(std::string_view salt, std::size_t columns, bool striped, Color32 
 
 // ---- scroll area, frame, separator ---------------------------------------------------------
 
+namespace {
+// What a scroll area keeps between frames besides its content's height.
+struct ScrollKept {
+    float offset = 0;
+};
+Id kept_id(Id area) { return area.with("scroll-kept"); }
+}  // namespace
+
 void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& add) {
+    (void)scroll_area(salt, max_height, ScrollOptions{}, add);
+}
+
+std::optional<float> Ui::scroll_offset(const Context& ctx, Id id) {
+    const auto* kept = ctx.get_temp<ScrollKept>(kept_id(id));
+    return kept ? std::optional(kept->offset) : std::nullopt;
+}
+
+Id Ui::scroll_area(std::string_view salt, float max_height, const ScrollOptions& options,
+                   const std::function<void(Ui&)>& add) {
     const Id id = make_persistent_id(salt);
     const float content = ctx_->get_temp_mut_or<float>(id, max_height);
-    const Vec2 size{available_width(), std::min(max_height, content)};
+    const Vec2 size{available_width(), options.shrink ? std::min(max_height, content) : max_height};
     ImGui::SetCursorScreenPos(cursor_);
     ImGui::PushID(static_cast<int>(id.value() & 0x7fffffff));
+    // Taken when the child window begins, before its content's places are known.
+    if (options.offset) ImGui::SetNextWindowScroll({-1.0f, std::max(0.0f, *options.offset)});
     ImGui::BeginChild("scroll", ImVec2{size.x, size.y}, false, ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
     const Pos2 top = ImGui::GetCursorScreenPos();
     Ui inner(*ctx_, Painter(ImGui::GetWindowDrawList()), Rect{top, {top.x + ImGui::GetContentRegionAvail().x, top.y + 1e6f}},
@@ -209,16 +229,20 @@ void Ui::scroll_area(std::string_view salt, float max_height, const std::functio
     const float height = inner.min_rect_.height();
     ImGui::SetCursorScreenPos(top);
     ImGui::Dummy({std::max(1.0f, inner.min_rect_.width()), std::max(1.0f, height)});
+    float next = ImGui::GetScrollY();
     // The wheel scrolls the area under the pointer, by the points it moved.
     const auto pointer = ctx_->input().pointer();
     if (pointer && inner.layer_hovered_ && shown.contains(*pointer) && ctx_->input().scroll_delta().y != 0) {
         const float dy = ctx_->input().consume_scroll().y;
-        ImGui::SetScrollY(std::clamp(ImGui::GetScrollY() - dy, 0.0f, std::max(0.0f, height - size.y)));
+        next = std::clamp(ImGui::GetScrollY() - dy, 0.0f, std::max(0.0f, height - size.y));
+        ImGui::SetScrollY(next);
     }
     ImGui::EndChild();
     ImGui::PopID();
     ctx_->insert_temp(id, height);
+    ctx_->insert_temp(kept_id(id), ScrollKept{next});
     advance(shown);
+    return id;
 }
 
 Rect Ui::frame(const FrameStyle& style, const std::function<void(Ui&)>& add) {

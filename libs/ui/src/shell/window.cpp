@@ -503,6 +503,13 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         }
         ImGui::NewFrame();
         app->ui(frame);
+        if (begin_repeat(frame)) {
+            // The pass is thrown away unpainted; the toolkit keeps the buttons held.
+            ImGui::EndFrame();
+            ++passes;
+            ImGui::NewFrame();
+            app->ui(frame);
+        }
         if (renderer == Renderer::glow) prepare_picture_program(w, io);
         ImGui::Render();
         show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));

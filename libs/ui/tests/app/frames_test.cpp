@@ -45,8 +45,8 @@ TEST(Frames, TheFirstFrameDrawsNothingTheSecondDraws) {
     EXPECT_TRUE(std::any_of(app.widget_registry.begin(), app.widget_registry.end(),
                             [](const NamedRect& r) { return r.name == "canvas:image"; }));
     ASSERT_TRUE(app.canvas_rect);
-    // Beside the tools panel's 270 points and the dock's 4-point divider.
-    EXPECT_EQ(app.canvas_rect->width, 800.0f - 270.0f - 4.0f);
+    // Beside the tool strip's 48 points, the tools panel's 270 and the dock's 4-point divider.
+    EXPECT_EQ(app.canvas_rect->width, 800.0f - 48.0f - 270.0f - 4.0f);
 }
 
 TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {

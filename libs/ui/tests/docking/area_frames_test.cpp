@@ -98,7 +98,7 @@ TEST(DockAreaFrames, TheFirstFrameTakesTheSideWidthsWithinTheirLimits) {
     EXPECT_EQ(library->x, 0);
     EXPECT_EQ(library->width, 300);
     EXPECT_EQ(tools->width, 250) << "raised to the tools panel's least width";
-    EXPECT_EQ(tools->x + tools->width, 1400);
+    EXPECT_EQ(tools->x + tools->width, 1400 - 48) << "beside the tool strip";
     EXPECT_EQ(tools->x - GAP - presets->rect.min.x, 300) << "the presets panel keeps its default width";
     ASSERT_TRUE(d.app.state.docking);
     Workspace want = Workspace::standard();
@@ -227,10 +227,10 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
     for (const bool released : {false, true}) {
         SCOPED_TRACE(released ? "the tab let go in that frame" : "the tab still held");
         DockApp d;
-        d.app.state.right = RightPanel::Crop;  // the tools body offers "Back to Edit"
+        d.app.state.right = RightPanel::Remove;  // the tools body offers "Find Dust Spots"
         d.settle();
         const auto presets = d.tab("Presets");
-        const auto back = d.widget("Back to Edit", kit::Role::Button);
+        const auto back = d.widget("Find Dust Spots", kit::Role::Button);
         ASSERT_TRUE(presets && back);
         const kit::Pos2 grab = presets->rect.center();
         const kit::Pos2 over_canvas{d.app.canvas_rect->x + 60, d.app.canvas_rect->y + 200};
@@ -242,7 +242,7 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
         // The tools body's button runs a command that hides the library through its key alone,
         // as other parts of the program may (no docking command sees it).
         d.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-            if (id != "panel.edit") return std::nullopt;
+            if (id != "spot.findDust") return std::nullopt;
             d.app.state.left_panel = false;
             d.app.state.right = RightPanel::Edit;
             return json::object();

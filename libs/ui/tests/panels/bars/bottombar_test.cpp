@@ -24,7 +24,8 @@ constexpr float HEIGHT = 300;
 
 using testing_support::settle;
 
-// A window whose bar's inner width is `inner` (12 points of margin each side), on `view`,
+// A window whose bar's inner width is `inner` (12 points of margin each side, the tool strip
+// beside it), on `view`,
 // photo 2 active (rated 3, picked).
 std::unique_ptr<BarsFixture> bottom_bar(float inner, ViewMode view, float height = HEIGHT) {
     auto s = testing_support::bar_session(6, [](zm::Photo& p) {
@@ -35,7 +36,7 @@ std::unique_ptr<BarsFixture> bottom_bar(float inner, ViewMode view, float height
     });
     s.library.view.selection = {zm::PhotoId{2}};
     s.library.view.active = zm::PhotoId{2};
-    auto f = std::make_unique<BarsFixture>(std::move(s), inner + 24, height);
+    auto f = std::make_unique<BarsFixture>(std::move(s), inner + 24 + testing_support::STRIP_WIDTH, height);
     f->app.state.view = view;
     settle(*f);
     f->sent.clear();

@@ -112,7 +112,8 @@ TEST(FilterBarLayout, OneRowFrom1240PointsTwoBelow) {
     EXPECT_FALSE(bar::two_rows(1240));
     for (const float width : {1239.0f, 1240.0f}) {
         SCOPED_TRACE(width);
-        BarsFixture f(testing_support::bar_session(4), width, 700);
+        // The filter bar spans the window beside the tool strip.
+        BarsFixture f(testing_support::bar_session(4), width + testing_support::STRIP_WIDTH, 700);
         f.app.state.filter_bar = true;
         f.frame();
         const NamedRect& area = f.widget("filterbar");

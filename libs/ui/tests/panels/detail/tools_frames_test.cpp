@@ -207,17 +207,17 @@ TEST(LoupeRedEye, AClickSelectsTheSpotItLandsInATinyOneWithinFourPoints) {
         const char* name;
         double x, y;  // the spot's centre
         float dx;     // points off it
-        std::uint64_t eye;
+        std::uint64_t start, eye;  // "eye" before (one of the two: the Red Eye tab keeps it within them) and after
     };
     const Case cases[] = {
-        {"big_spot", 0.7, 0.3, 20, 0},
-        {"tiny_spot_within_four_points", 0.3, 0.6, 3.5f, 1},
-        {"tiny_spot_missed", 0.3, 0.6, 5, 7},
-        {"no_spot", 0.1, 0.9, 0, 7},
+        {"big_spot", 0.7, 0.3, 20, 1, 0},
+        {"tiny_spot_within_four_points", 0.3, 0.6, 3.5f, 0, 1},
+        {"tiny_spot_missed", 0.3, 0.6, 5, 0, 0},
+        {"no_spot", 0.1, 0.9, 0, 1, 1},
     };
     for (const auto& c : cases) {
         LoupeFrames f(with_eyes(), state::RightPanel::RedEye);
-        f.app.state.eye = 7;
+        f.app.state.eye = c.start;
         const Pos2 at = f.screen(c.x, c.y);
         f.move({at.x + c.dx, at.y});
         EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair) << c.name;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "fixtures/app_frame.h"
 #include "fixtures/gui_input.h"
 #include "fixtures/renders_back.h"
 #include "fixtures/same_picture.h"
@@ -20,45 +21,29 @@ using edit_panel::EditPanel;
 using edit_panel::Kind;
 using nlohmann::json;
 
-inline constexpr float SHOT_WIDTH = 640, SHOT_COLUMN = 270;
+// Wide enough for the canvas, the 270-point tools panel and the tool strip beside it.
+inline constexpr float SHOT_WIDTH = 688, SHOT_COLUMN = 270;
 
 // The application's frames as the shell runs them, at `density` pixels per point, in a window
 // `width` × `height` points, with the frame's input events (given to the GUI context too).
 inline void shot_frame(ZorvaApp& app, double time, float density, float height, float width = SHOT_WIDTH,
                        std::vector<shell::Event> events = {}) {
-    shell::Frame f;
-    f.time = time;
-    f.width = static_cast<int>(width);
-    f.height = static_cast<int>(height);
-    f.pixels_per_point = density;
-    f.events = std::move(events);
-    feed_gui_pointer_and_text(f.events);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = {width, height};
-    io.DisplayFramebufferScale = {density, density};
-    io.DeltaTime = 1.0f / 60.0f;
-    app.raw_input_hook(f);
-    app.logic(f);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
-    ImGui::NewFrame();
-    app.ui(f);
-    ImGui::Render();
+    app_frame(app, time, density, width, height, std::move(events));
 }
 
-// The tools panel's column between the bars.
+// The tools panel's column between the bars, left of the tool strip.
 inline softpaint::ImageRgba column_of(const softpaint::ImageRgba& shot, const theme::Tokens& t, float density,
                                       float height) {
     const auto px = [density](float points) { return static_cast<std::size_t>(points * density + 0.5f); };
-    const std::size_t x0 = px(SHOT_WIDTH - SHOT_COLUMN), y0 = px(t.top_bar_height), y1 = px(height - t.bottom_bar_height);
+    const float right = SHOT_WIDTH - t.tool_strip_width;
+    const std::size_t x0 = px(right - SHOT_COLUMN), x1 = px(right), y0 = px(t.top_bar_height),
+                      y1 = px(height - t.bottom_bar_height);
     softpaint::ImageRgba out;
-    out.width = shot.width - x0;
+    out.width = x1 - x0;
     out.height = y1 - y0;
     out.pixels.reserve(out.width * out.height);
     for (std::size_t y = y0; y < y1; ++y)
-        for (std::size_t x = x0; x < shot.width; ++x) out.pixels.push_back(shot.pixels[y * shot.width + x]);
+        for (std::size_t x = x0; x < x1; ++x) out.pixels.push_back(shot.pixels[y * shot.width + x]);
     return out;
 }
 

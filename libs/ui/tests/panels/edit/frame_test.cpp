@@ -405,15 +405,11 @@ TEST(ToolsPanel, EditTabWithAnActivePhotoElseItsEmptyStates) {
     draw();
     EXPECT_FALSE(f.has("section:light"));
     EXPECT_TRUE(f.has("icon:profilesBack")) << "the profile browser in the Edit panel's place";
-    // A tab not built yet leads back to the Edit tab.
-    f.app.state.right = state::RightPanel::Versions;
+    // Another tab draws its own body in the Edit panel's place.
+    f.app.state.right = state::RightPanel::Remove;
     draw();
     EXPECT_FALSE(f.has("section:light"));
-    const kit::Pos2 c = f.widget("button:backToEdit").rect.center();
-    draw({shell::PointerMoved{c.x, c.y}});
-    draw({shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}},
-          shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
-    EXPECT_EQ(f.app.state.right, state::RightPanel::Edit);
+    EXPECT_TRUE(f.has("button:findDust"));
 }
 
 }  // namespace

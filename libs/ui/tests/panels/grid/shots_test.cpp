@@ -167,7 +167,10 @@ TEST(GridShots, TheCentresBackgroundIsTheClearUnlessADialogFadesIt) {
         ASSERT_TRUE(shot) << shot.error();
         const auto at = [&](std::size_t x, std::size_t y) { return shot->pixels[y * shot->width + x]; };
         const auto backdrop = theme::tokens(*app.kit).inset;
-        EXPECT_EQ(at(shot->width - 40, shot->height / 2), (softpaint::Color32{backdrop.r, backdrop.g, backdrop.b, 255}));
+        // Left of the tool strip at the window's right edge.
+        const auto strip = static_cast<std::size_t>(theme::tokens(*app.kit).tool_strip_width);
+        EXPECT_EQ(at(shot->width - strip - 40, shot->height / 2),
+                  (softpaint::Color32{backdrop.r, backdrop.g, backdrop.b, 255}));
         // A pass that draws no centre leaves nothing to the clear.
         app.kit->begin_frame({}, 1.0);
         app.kit->end_frame();

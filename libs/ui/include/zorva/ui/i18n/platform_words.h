@@ -26,6 +26,14 @@ inline constexpr Modifier MODIFIERS[] = {
     {"Shift", "\u21e7", "Shift"},
 };
 
+// A key's macOS symbol and the name this platform gives the key.
+struct KeySymbol {
+    std::string_view mac_symbol, key;
+};
+inline constexpr KeySymbol KEY_SYMBOLS[] = {
+    {"\u232b", "Backspace"},
+};
+
 // A macOS text and the Linux one that stands for it. Command ids keep the macOS names.
 struct Text {
     std::string_view mac, linux_text;

@@ -75,8 +75,16 @@ public:
     void begin_frame(const std::vector<shell::Event>& events, double time);
     void end_frame();
 
-    // Passes begun by this context, from 1 in the first.
+    // Passes begun by this context, from 1 in the first (a discarded pass counts).
     std::uint64_t pass() const { return pass_; }
+    // Asks that this pass be not painted and the frame drawn again at once; whoever runs the
+    // frames takes the request (the window shell's `request_discard`). The first reason of a
+    // pass is kept.
+    void request_discard(std::string reason) {
+        if (!discard_) discard_ = std::move(reason);
+    }
+    // This pass's request, taken.
+    std::optional<std::string> take_discard() { return std::exchange(discard_, std::nullopt); }
     Input& input() { return input_; }
     const Input& input() const { return input_; }
 
@@ -175,6 +183,7 @@ private:
 
     Input input_;
     std::uint64_t pass_ = 0;
+    std::optional<std::string> discard_;
     std::unordered_map<Id, std::any> memory_;
 
     Id active_;

@@ -24,6 +24,13 @@ struct Margin {
 // The GUI style's colour of one of its colour slots (an ImGuiCol value).
 Color32 style_color(int which);
 
+// A scroll area's choices beyond its height: whether it shrinks to a shorter content, and an
+// offset it takes before its content is laid out (clamped to what the content allows).
+struct ScrollOptions {
+    bool shrink = true;
+    std::optional<float> offset;
+};
+
 struct FrameStyle {
     float inner_margin = 6;
     std::optional<Margin> margin;  // per side, in place of inner_margin
@@ -90,6 +97,12 @@ public:
               const std::function<void(class Grid&)>& add);
     // A vertical scroll area no taller than `max_height`, scrolled by the wheel (in points).
     void scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& add);
+    // The same with `options`; the area's id, under which `scroll_offset` finds it.
+    Id scroll_area(std::string_view salt, float max_height, const ScrollOptions& options,
+                   const std::function<void(Ui&)>& add);
+    // The vertical offset the area with `id` shows next (the wheel's last move included);
+    // none before it was shown.
+    static std::optional<float> scroll_offset(const Context& ctx, Id id);
     // Content in a box with a margin, fill and outline; the box's rectangle.
     Rect frame(const FrameStyle& style, const std::function<void(Ui&)>& add);
     void separator(Stroke stroke = {1, Color32{90, 90, 90, 255}});

@@ -136,7 +136,20 @@ struct Frame {
     int monitor_width = 0, monitor_height = 0;  // points; 0 when not known
     bool focused = true;
     std::vector<std::string> dropped;  // files dropped on the window in this frame
+    // This pass draws again a frame whose first pass was discarded.
+    bool repeat = false;
+    // Why this pass is to be discarded (`request_discard`); none: it is painted.
+    std::optional<std::string> discard;
 };
+
+// From the UI thread inside App::ui: the pass being drawn is not painted; the shell draws the
+// frame again at once, with the same pointer and held buttons but none of its discrete events
+// (presses, keys, text, the wheel), so that what they did happens once. One repeat a frame: a
+// request from the repeat is logged and ignored, so that nothing can keep a frame from ending.
+void request_discard(Frame& frame, std::string reason);
+// After a pass: when it asked to be discarded, `frame` becomes its repeat (its discrete events
+// dropped) and true is answered.
+bool begin_repeat(Frame& frame);
 
 class App {
 public:
