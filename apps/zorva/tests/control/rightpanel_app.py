@@ -143,8 +143,11 @@ def main():
                                     "toY": y + height / 2, "steps": 12})
         eyes = until(lambda: (lambda e: e if e and e[0]["darken"] > 70 else None)(develop(client, sky).get("red_eye")),
                      "the darken drag stored")
+        # The step is made when the drag lets go, a frame or more after the last value.
+        added = until(lambda: history(client, sky)[steps:], "the drag's step")
+        frames_until(client, "frames after the drag", lambda s: True)
         if history(client, sky)[steps:] != ["Darken"]:
-            fail(f"the Darken drag is not one step: {history(client, sky)[steps:]}")
+            fail(f"the Darken drag is not one step: {added} then {history(client, sky)[steps:]}")
         client.ok("engine.execute", {"command": "edit.undo"})
         if develop(client, sky)["red_eye"][0]["darken"] != 50:
             fail(f"undoing the drag left {develop(client, sky)['red_eye']}")

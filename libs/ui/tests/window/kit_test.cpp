@@ -469,5 +469,36 @@ TEST(KitFrames, DisabledWidgetsShowHoverTextsButTakeNoClicks) {
     EXPECT_EQ(clicked, (std::vector<bool>{false, false, false}));
 }
 
+// A pass that asks to be discarded is not painted: the shell draws the same step again at once,
+// its click acting once, and a request from the repeat draws it as it is.
+TEST(KitFrames, ADiscardedPassIsDrawnAgainAtOnceAndActsOnceOnItsClick) {
+    Context ctx;
+    std::vector<std::size_t> drawn;  // the step of every pass
+    std::vector<std::uint64_t> passes;
+    int clicks = 0;
+    const auto ran = testing::run({}, {{{move(60, 40)}}, {{press(60, 40), release(60, 40)}, 0, true}, {{}}}, ctx,
+                                  [&](Ui& ui, std::size_t step) {
+                                      const bool first = drawn.empty() || drawn.back() != step;
+                                      drawn.push_back(step);
+                                      passes.push_back(ctx.pass());
+                                      ui.add_space(20);
+                                      ui.horizontal([&](Ui& row) {
+                                          row.add_space(20);
+                                          if (row.allocate_response({100, 40}, Sense::click_only()).clicked()) ++clicks;
+                                      });
+                                      // Red in the pass thrown away, green in the one shown.
+                                      ui.painter().rect_filled(Rect{{200, 100}, {240, 140}}, 0,
+                                                               first ? Color32{255, 0, 0, 255} : Color32{0, 255, 0, 255});
+                                      if (step == 1) ctx.request_discard(first ? "the test" : "again");
+                                  });
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(drawn, (std::vector<std::size_t>{0, 1, 1, 2}));
+    EXPECT_EQ(passes, (std::vector<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(clicks, 1);
+    ASSERT_EQ(ran->size(), 1u);
+    const raster::Rgba8 p = (*ran)[0].at(220, 120);
+    EXPECT_EQ((Color32{p.r, p.g, p.b, 255}), (Color32{0, 255, 0, 255}));
+}
+
 }  // namespace
 }  // namespace zorva::ui::kit::kit_test
