@@ -32,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using catalog::model::Photo;
+// The tool strip's width at the window's right edge, beside the loupe.
+constexpr int TOOL_STRIP = 48;
 using catalog::model::PhotoId;
 
 struct DiscCase {
@@ -214,7 +216,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
         }
         next.time = TIMES[frame];
         return true;
-    }, 640, 480);
+    }, 640 + TOOL_STRIP, 480);  // the loupe 640 wide beside the tool strip
     ASSERT_TRUE(ran) << c.name << ": " << ran.error();
     ASSERT_TRUE(got) << c.name;
     zorva_test::expect_matches_reference(fs::path(ZORVA_SOURCE_DIR) / "tests/data/ui/loupe" / (c.name + ".png"), *got);
