@@ -4,6 +4,7 @@
 
 #include "zorva/ui/panels/right/right.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,12 @@ namespace {
 
 using state::RightPanel;
 using view_kind = engine::view::LibrarySource::Kind;
+
+// The titles the headers and fold rows translate.
+// translated
+constexpr std::array<std::string_view, 9> TITLES{"Masking", "Crop", "Remove", "Red Eye", "Versions",
+                                                 "History", "Info", "Keywords", "Keyword List"};
+enum Title : std::size_t { MASKING, CROP, REMOVE, RED_EYE, VERSIONS, HISTORY, INFO, KEYWORDS, KEYWORD_LIST };
 
 // A text centred on `centre` without taking space, listed for the accessibility tree.
 void centred_text(kit::Ui& ui, kit::Pos2 centre, std::string_view text, const kit::TextLayout& font, kit::Color32 colour) {
@@ -78,16 +85,16 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     }
     ui.set_spacing({ui.spacing().x, 0});
     switch (app.state.right) {
-        case RightPanel::Masking: return header_over_empty(ui, "Masking");
-        case RightPanel::Crop: return header_over_empty(ui, "Crop");
+        case RightPanel::Masking: return header_over_empty(ui, TITLES[MASKING]);
+        case RightPanel::Crop: return header_over_empty(ui, TITLES[CROP]);
         case RightPanel::Remove: {
             const auto doc = drawn_document(app, photo);
-            header(ui, "Remove");
+            header(ui, TITLES[REMOVE]);
             return remove_body(app, ui, photo, *doc);
         }
         case RightPanel::RedEye: {
             const auto doc = drawn_document(app, photo);
-            header(ui, "Red Eye");
+            header(ui, TITLES[RED_EYE]);
             return red_eye_body(app, ui, photo, *doc);
         }
         default: break;
@@ -95,10 +102,10 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     // The tabs of the photo's record draw nothing once the catalog no longer holds it.
     if (!app.session.library.catalog.find_photo(photo)) return;
     switch (app.state.right) {
-        case RightPanel::Versions: return header_over_empty(ui, "Versions");
-        case RightPanel::Activity: return header_over_empty(ui, "History");
+        case RightPanel::Versions: return header_over_empty(ui, TITLES[VERSIONS]);
+        case RightPanel::Activity: return header_over_empty(ui, TITLES[HISTORY]);
         case RightPanel::Info:
-            header_over_empty(ui, "Info");
+            header_over_empty(ui, TITLES[INFO]);
             widgets::divider(ui);
             return content_frame(ui, [](kit::Ui&) {});
         case RightPanel::Keywords:
@@ -113,7 +120,7 @@ void keywords_box(ZorvaApp&, kit::Ui&) {}
 
 void keyword_list(ZorvaApp& app, kit::Ui& ui) {
     const auto [rect, response] = ui.allocate_at_least_width(46, kit::Sense::click_only());
-    if (fold_title(app, ui, "keywordList", response, rect, "Keyword List")) content_frame(ui, [](kit::Ui&) {});
+    if (fold_title(app, ui, "keywordList", response, rect, TITLES[KEYWORD_LIST])) content_frame(ui, [](kit::Ui&) {});
 }
 
 void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::Ui&)>& content) {
@@ -146,7 +153,7 @@ void hold_list_in_place(ZorvaApp& app, kit::Ui& ui, const std::function<void(Zor
                         const std::function<void(ZorvaApp&, kit::Ui&)>& list) {
     kit::Context& ctx = ui.ctx();
     const float top = ui.cursor().y;
-    if (fold_header(app, ui, "keywording", "Keywords")) content_frame(ui, [&](kit::Ui& frame) { box(app, frame); });
+    if (fold_header(app, ui, "keywording", TITLES[KEYWORDS])) content_frame(ui, [&](kit::Ui& frame) { box(app, frame); });
     const float h = ui.cursor().y - top;
     const kit::Id box_key = kit::Id::of(KEYWORDS_BOX_HEIGHT);
     const std::uint64_t pass = ctx.pass();
@@ -183,7 +190,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         if (app.state.right != RightPanel::Keywords) return empty_screen(app, body, area);
         body.scroll_area("right-scroll", area.height(), {.shrink = false, .offset = std::nullopt}, [&](kit::Ui& inner) {
             inner.set_spacing({inner.spacing().x, 0});
-            if (fold_header(app, inner, "keywording", "Keywords"))
+            if (fold_header(app, inner, "keywording", TITLES[KEYWORDS]))
                 content_frame(inner, [&](kit::Ui& f) { f.label(i18n::tr("Select photos to give them keywords."), t.text_weak); });
             keyword_list(app, inner);
         });
