@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -178,13 +179,28 @@ void BM_catalog_read(benchmark::State& state, const char* catalog) {
     const fs::path db = catalogs() / catalog;
     std::size_t photos = 0, warnings = 0;
     std::uint64_t peak = 0;
+    std::map<std::string, double> phases;
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const std::uint64_t before = status_kib("VmRSS:");
         const std::atomic<bool> cancel{false};
         std::atomic<std::uint64_t> total{0}, done{0};
         const auto t0 = std::chrono::steady_clock::now();
-        auto read = lc::read_with_progress(db, cancel, total, done);
+        // Where the time goes: up to the first table, through the tables, the photos.
+        auto mark = t0;
+        std::string_view in = "files";
+        const auto watch = [&](lc::ReadPoint at, std::string_view table) {
+            const std::string_view phase = at == lc::ReadPoint::Photo ? "photos"
+                                           : at == lc::ReadPoint::Table || at == lc::ReadPoint::Keyword ? "tables"
+                                                                                                         : "files";
+            if (phase == in) return;
+            phases[std::string(in) + "_ms"] += since(mark);
+            mark = std::chrono::steady_clock::now();
+            in = phase;
+            (void)table;
+        };
+        auto read = lc::read_with_progress(db, cancel, total, done, watch);
+        phases[std::string(in) + "_ms"] += since(mark);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (!read) {
             state.SkipWithError(read.error().c_str());
@@ -201,6 +217,7 @@ void BM_catalog_read(benchmark::State& state, const char* catalog) {
     state.counters["file_MB"] = file_mb;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_file"] = static_cast<double>(peak) / 1e6 / file_mb;
+    for (const auto& [name, ms] : phases) state.counters[name] = ms / static_cast<double>(state.iterations());
 }
 
 double child_cpu_seconds() {

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "utf8_sequence.h"
@@ -38,6 +39,15 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t subpart = 1;
     for (std::size_t i = 0; i < bytes.size();) {
+        // Eight ASCII bytes at a time: most texts are mostly ASCII.
+        if (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t len = sequence_at(p, bytes.size(), i, subpart);
         if (len == 0) return i;
         i += len;

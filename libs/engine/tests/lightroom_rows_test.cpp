@@ -146,6 +146,7 @@ TEST(XmpPackets, Decoding) {
         {"shorter_than_declared", packet(zlib_stream(std::string(99, 'x')), 100), "XMP packet length mismatch", false},
         {"longer_than_declared", packet(zlib_stream(std::string(101, 'x')), 100), "XMP packet length mismatch", false},
         {"declared_past_limit", packet(zlib_stream("x"), lc::XMP_LIMIT + 1), "XMP packet exceeds 16 MiB", false},
+        {"declared_at_limit_but_short", packet(zlib_stream("x"), lc::XMP_LIMIT), "XMP packet length mismatch", false},
         {"bad_checksum", bad_checksum, "invalid compressed XMP", false},
         {"cut_short", cut, "invalid compressed XMP", false},
         {"not_zlib", {0, 0, 0, 4, 'a', 'b', 'c', 'd'}, "invalid compressed XMP", false},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,17 @@ private:
 
 namespace {
 
+// A large buffer asked to be backed by large pages before it is first touched: a file of a
+// few hundred megabytes is otherwise tens of thousands of page faults, which cost more than
+// the reading.
+void advise_large_pages(void* data, std::uint64_t size) {
+    constexpr std::uint64_t PAGE = 4096;
+    if (size < (std::uint64_t{4} << 20)) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t aligned = (start + PAGE - 1) & ~std::uintptr_t{PAGE - 1};
+    ::madvise(reinterpret_cast<void*>(aligned), size - (aligned - start), MADV_HUGEPAGE);
+}
+
 template <class Buffer>
 IoResult<Buffer> read_regular_into(const std::filesystem::path& path, std::uint64_t cap) {
     // Non-blocking, so that opening a FIFO with no writer returns at once.
@@ -52,16 +64,20 @@ IoResult<Buffer> read_regular_into(const std::filesystem::path& path, std::uint6
             IoKind::InvalidInput, fmt::format("{} bytes is more than the {} this file may hold", bytes, cap)));
     };
     if (size > cap) return too_large(size);
-    Buffer bytes;
-    bytes.resize(size);
-    std::size_t done = 0;
+    constexpr std::size_t STEP = 65536;
     // The file may grow while it is read (or report no size, as /proc files do): read on up to
     // one byte past the cap, so that a file grown past it fails instead of coming back cut off.
     const std::uint64_t limit = cap == UINT64_MAX ? cap : cap + 1;
+    Buffer bytes;
+    // Room for the first step past the size, so that finding the end moves nothing.
+    bytes.reserve(std::min<std::uint64_t>(limit, size + STEP));
+    advise_large_pages(bytes.data(), size);
+    bytes.resize(size);
+    std::size_t done = 0;
     while (true) {
         if (done == bytes.size()) {
             if (bytes.size() >= limit) break;
-            bytes.resize(std::min<std::uint64_t>(limit, bytes.size() + 65536));
+            bytes.resize(std::min<std::uint64_t>(limit, bytes.size() + STEP));
         }
         const auto n = ::read(fd.get(), reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
         if (n < 0) {

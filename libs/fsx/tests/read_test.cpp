@@ -1,5 +1,6 @@
 #include "zorva/fsx/read.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -29,6 +30,22 @@ TEST(ReadRegular, SizesAroundTheCap) {
         } else {
             EXPECT_EQ(got.error().reason(), IoKind::InvalidInput);
             EXPECT_NE(got.error().message().find("this file may hold"), std::string::npos) << got.error().message();
+        }
+    }
+    fs::remove(file);
+}
+
+// The same reading into bytes, large files (read into a buffer of large pages) among them.
+TEST(ReadRegular, BytesOfSmallAndLargeFiles) {
+    const fs::path file = fs::temp_directory_path() / ("zorva-fsx-bytes-" + std::to_string(::getpid()));
+    for (const std::size_t size : {std::size_t{0}, std::size_t{70000}, std::size_t{5} << 20}) {
+        std::string text(size, 'x');
+        for (std::size_t i = 0; i < size; i += 4093) text[i] = static_cast<char>('a' + i % 26);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        for (const std::uint64_t cap : {std::uint64_t{size}, std::uint64_t{size} + 1, std::uint64_t{1} << 32}) {
+            const auto got = zorva::fsx::read_regular_bytes(file, cap);
+            ASSERT_TRUE(got) << size << " bytes under cap " << cap;
+            EXPECT_TRUE(std::equal(got->begin(), got->end(), text.begin(), text.end())) << size;
         }
     }
     fs::remove(file);

@@ -18,10 +18,20 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// On this platform an absolute path is one that begins with "/".
 bool absolute_looking(std::string_view text) {
     if (text.starts_with('/') || text.starts_with('\\')) return true;
-    if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') return true;
-    return std::filesystem::path(text).is_absolute();
+    return text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':';
+}
+
+// Joined as path components are: one that is absolute replaces what came before it.
+void join_component(std::string& path, std::string_view component) {
+    if (component.starts_with('/')) {
+        path.assign(component);
+        return;
+    }
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path.append(component);
 }
 
 bool is_folder(const std::filesystem::path& p) {
@@ -91,15 +101,22 @@ std::unordered_map<std::int64_t, RootFolder> resolve_roots(const std::vector<Cat
 
 OriginalPath original_path(std::string_view root, std::string_view from_root, std::string_view file_name,
                            const std::filesystem::path& catalog) {
-    const std::filesystem::path joined = std::filesystem::path(root) / from_root / file_name;
-    std::string assembled = base::to_valid_utf8(joined.native());
+    return original_path_on(root, from_root, file_name, doc_path::absolute_base(catalog));
+}
+
+OriginalPath original_path_on(std::string_view root, std::string_view from_root, std::string_view file_name,
+                              std::string_view catalog_base) {
+    std::string joined(root);
+    join_component(joined, from_root);
+    join_component(joined, file_name);
+    std::string assembled = base::to_valid_utf8(joined);
     if (absolute_looking(from_root) || absolute_looking(file_name))
         return {std::move(assembled), OriginalAccess::refused("its folder or file name is an absolute path")};
-    auto resolved = doc_path::resolve(assembled, catalog);
+    auto resolved = doc_path::resolve_text(assembled, catalog_base);
     if (resolved) {
-        auto as_text = path_as_text(*resolved);
-        if (!as_text) return {base::to_valid_utf8(resolved->native()), OriginalAccess::refused(as_text.error())};
-        return {std::move(*as_text), OriginalAccess::opened()};
+        if (auto as_text = catalog::path_text(*resolved); !as_text)
+            return {base::to_valid_utf8(*resolved), OriginalAccess::refused(as_text.error().message())};
+        return {std::move(*resolved), OriginalAccess::opened()};
     }
     if (resolved.error())
         return {std::move(assembled), OriginalAccess::refused(std::string(quarn::docpath::display(*resolved.error())))};

@@ -19,13 +19,17 @@ namespace {
 
 constexpr double DEFERRED_MARK = -999999.0;
 
-// Inflates a zlib stream into at most `limit` bytes; none for a malformed stream, one cut
+// Inflates a zlib stream (of `expected` bytes, its header says) into at most `limit` bytes; none for a malformed stream, one cut
 // short, a wrong checksum, or more output than the limit.
-std::optional<std::string> inflate_bounded(std::span<const std::uint8_t> in, std::size_t limit) {
+std::optional<std::string> inflate_bounded(std::span<const std::uint8_t> in, std::size_t expected, std::size_t limit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return std::nullopt;
     std::string out;
-    out.resize(std::min<std::size_t>(limit, std::max<std::size_t>(in.size() * 4, 4096)));
+    // Room for the length the header gives and one byte more, so that a stream that ends
+    // there is seen to end; but no more than the input could give (deflate shrinks at most
+    // about 1032 to 1), so that a header that lies reserves nothing large.
+    constexpr std::size_t MAX_RATIO = 1032;
+    out.resize(std::min({expected, limit, in.size() * MAX_RATIO + 64}) + 1);
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
     std::size_t produced = 0;
@@ -56,7 +60,7 @@ std::expected<std::string, std::string> decode_xmp_packet(std::span<const std::u
     const std::uint32_t n = (std::uint32_t{blob[0]} << 24) | (std::uint32_t{blob[1]} << 16) |
                             (std::uint32_t{blob[2]} << 8) | std::uint32_t{blob[3]};
     if (n > XMP_LIMIT) return std::unexpected(std::string("XMP packet exceeds 16 MiB"));
-    auto text = inflate_bounded(blob.subspan(4), XMP_LIMIT);
+    auto text = inflate_bounded(blob.subspan(4), n, XMP_LIMIT);
     if (!text) return std::unexpected(std::string("invalid compressed XMP"));
     if (text->size() != n) return std::unexpected(std::string("XMP packet length mismatch"));
     if (const auto at = base::first_invalid_utf8(*text)) return std::unexpected(fmt::format("invalid UTF-8 in XMP at byte {}", *at));

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/doc_path.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_catalog_wal.h"
@@ -46,19 +47,46 @@ std::optional<FileStamp> stamp_if_any(const std::filesystem::path& p) {
     return *s;
 }
 
+// One column of rows that share their column list (a table's): its place is looked up once.
+class Column {
+public:
+    explicit Column(std::string_view name) : name_(name) {}
+    std::int64_t number(const CatalogRow& row) { return number_of(value(row)); }
+    std::string_view text(const CatalogRow& row) {
+        const auto v = value(row);
+        if (const auto* t = v ? std::get_if<std::string_view>(&*v) : nullptr) return *t;
+        return {};
+    }
+
+private:
+    std::optional<RowValue> value(const CatalogRow& row) {
+        if (row.columns().get() != columns_) {
+            columns_ = row.columns().get();
+            position_ = columns_->find(name_);
+        }
+        return position_ ? row.at(*position_) : std::nullopt;
+    }
+
+    std::string_view name_;
+    const RowColumns* columns_ = nullptr;
+    std::optional<std::size_t> position_;
+};
+
 // Rows by a column's number; a later row replaces an earlier one.
-std::unordered_map<std::int64_t, std::size_t> index_by(const Rows& rows, std::string_view column) {
+std::unordered_map<std::int64_t, std::size_t> index_by(const Rows& rows, std::string_view name) {
     std::unordered_map<std::int64_t, std::size_t> out;
     out.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) out.insert_or_assign(number_for_job(rows[i], column), i);
+    Column column(name);
+    for (std::size_t i = 0; i < rows.size(); ++i) out.insert_or_assign(column.number(rows[i]), i);
     return out;
 }
 
 // Rows grouped by a column's number, in table order.
-std::unordered_map<std::int64_t, Rows> group_by(Rows rows, std::string_view column) {
+std::unordered_map<std::int64_t, Rows> group_by(Rows rows, std::string_view name) {
     std::unordered_map<std::int64_t, Rows> out;
+    Column column(name);
     for (auto& row : rows) {
-        const auto key = number_for_job(row, column);
+        const auto key = column.number(row);
         out[key].push_back(std::move(row));
     }
     return out;
@@ -155,20 +183,21 @@ std::expected<Rows, std::string> CatalogRead::table(const Reader& reader, std::s
 
 std::expected<void, std::string> CatalogRead::keyword_paths(const Rows& keywords, const Rows& assignments) {
     const auto by_id = index_by(keywords, "id_local");
+    Column tag("tag"), image("image"), name_of("name"), parent("parent");
     std::vector<std::string_view> names;
     std::unordered_set<std::int64_t> visited;
     for (const auto& assignment : assignments) {
         if (auto ok = point(ReadPoint::Keyword); !ok) return ok;
         names.clear();
         visited.clear();
-        for (std::int64_t id = number_for_job(assignment, "tag"); id != 0;) {
+        for (std::int64_t id = tag.number(assignment); id != 0;) {
             if (names.size() >= MAX_KEYWORD_DEPTH || !visited.insert(id).second)
                 return std::unexpected(std::string("cyclic or overly deep keyword hierarchy"));
             const auto it = by_id.find(id);
             if (it == by_id.end()) break;
             const CatalogRow& keyword = keywords[it->second];
-            if (const auto name = text(keyword, "name"); !name.empty()) names.push_back(name);
-            id = number_for_job(keyword, "parent");
+            if (const auto name = name_of.text(keyword); !name.empty()) names.push_back(name);
+            id = parent.number(keyword);
         }
         if (names.empty()) continue;
         std::string joined;
@@ -176,7 +205,7 @@ std::expected<void, std::string> CatalogRead::keyword_paths(const Rows& keywords
             if (!joined.empty()) joined += '|';
             joined += *it;
         }
-        keywords_[number_for_job(assignment, "image")].push_back(std::move(joined));
+        keywords_[image.number(assignment)].push_back(std::move(joined));
     }
     return {};
 }
@@ -188,37 +217,41 @@ std::expected<void, std::string> CatalogRead::photos(Rows images, const Rows& fi
     const auto folder_at = index_by(folders, "id_local");
     const auto settings_at = index_by(settings, "image");
     const auto xmp_at = index_by(xmp_rows, "image");
+    Column id_local("id_local"), root_file("rootFile"), folder_of("folder"), root_folder("rootFolder"),
+        file_name_of("idx_filename"), path_from_root("pathFromRoot"), id_global("id_global"), xmp_of("xmp"),
+        settings_text("text");
+    const std::string base = doc_path::absolute_base(path_);
     out_.photos.reserve(images.size());
     for (auto& row : images) {
         if (auto ok = point(ReadPoint::Photo); !ok) return ok;
-        const std::int64_t id = number_for_job(row, "id_local");
-        const auto file = file_at.find(number_for_job(row, "rootFile"));
+        const std::int64_t id = id_local.number(row);
+        const auto file = file_at.find(root_file.number(row));
         if (file == file_at.end()) return std::unexpected(fmt::format("image {}: missing file record", id));
         const CatalogRow& file_row = files[file->second];
-        const auto folder = folder_at.find(number_for_job(file_row, "folder"));
+        const auto folder = folder_at.find(folder_of.number(file_row));
         if (folder == folder_at.end()) return std::unexpected(fmt::format("image {}: missing folder record", id));
         const CatalogRow& folder_row = folders[folder->second];
-        const auto root = roots.find(number_for_job(folder_row, "rootFolder"));
+        const auto root = roots.find(root_folder.number(folder_row));
         if (root == roots.end()) return std::unexpected(fmt::format("image {}: missing root record", id));
-        const std::string_view file_name = text(file_row, "idx_filename");
+        const std::string_view file_name = file_name_of.text(file_row);
         if (root->second.path.empty() || file_name.empty())
             return std::unexpected(fmt::format("image {}: incomplete original path", id));
 
         CatalogPhoto photo;
-        auto original = original_path(root->second.path, text(folder_row, "pathFromRoot"), file_name, path_);
+        auto original = original_path_on(root->second.path, path_from_root.text(folder_row), file_name, base);
         if (!root->second.refused_photos.empty()) original.access = OriginalAccess::refused(root->second.refused_photos);
         if (original.access.state == OriginalAccess::State::Refused && !root->second.refused)
             out_.warnings.push_back(fmt::format("image {}: {} is not opened: {}; listed as missing and not added", id,
                                                 original.path, original.access.reason));
         photo.original_path = std::move(original.path);
         photo.original_access = std::move(original.access);
-        if (const auto x = xmp_at.find(id); x != xmp_at.end()) photo.xmp = xmp(xmp_rows[x->second].get("xmp"));
+        if (const auto x = xmp_at.find(id); x != xmp_at.end()) photo.xmp = std::string(xmp_of.text(xmp_rows[x->second]));
         if (const auto s = settings_at.find(id); s != settings_at.end())
-            photo.develop_settings = std::string(text(settings[s->second], "text"));
+            photo.develop_settings = std::string(settings_text.text(settings[s->second]));
         photo.keywords = take(keywords_, id);
         photo.history = take(history_, id);
         photo.snapshots = take(snapshots_, id);
-        photo.id_global = std::string(text(row, "id_global"));
+        photo.id_global = std::string(id_global.text(row));
         photo.id_local = id;
         photo.image = std::move(row);
         out_.photos.push_back(std::move(photo));
@@ -227,8 +260,10 @@ std::expected<void, std::string> CatalogRead::photos(Rows images, const Rows& fi
 }
 
 std::expected<CatalogImport, std::string> CatalogRead::run() {
-    auto reader = open();
-    if (!reader) return std::unexpected(std::move(reader.error()));
+    auto opened = open();
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    // Dropped with the database once the last table is read, before the photos are built.
+    std::optional<Reader> reader(std::move(*opened));
 
     auto roots_rows = table(*reader, "AgLibraryRootFolder", true);
     if (!roots_rows) return std::unexpected(std::move(roots_rows.error()));
@@ -275,6 +310,7 @@ std::expected<CatalogImport, std::string> CatalogRead::run() {
     out_.collection_contents = std::move(*collection_contents);
     auto images = table(*reader, "Adobe_images", true);
     if (!images) return std::unexpected(std::move(images.error()));
+    reader.reset();
 
     if (auto ok = photos(std::move(*images), *files, *folders, roots, *settings, xmp_rows); !ok)
         return std::unexpected(std::move(ok.error()));

@@ -61,8 +61,13 @@ RowValue CatalogRow::value(std::size_t i) const noexcept {
 
 std::optional<RowValue> CatalogRow::get(std::string_view key) const noexcept {
     const auto i = columns_->find(key);
-    if (!i || cells_[*i].kind == Kind::Absent) return std::nullopt;
-    return value(*i);
+    if (!i) return std::nullopt;
+    return at(*i);
+}
+
+std::optional<RowValue> CatalogRow::at(std::size_t position) const noexcept {
+    if (position >= cells_.size() || cells_[position].kind == Kind::Absent) return std::nullopt;
+    return value(position);
 }
 
 std::size_t CatalogRow::size() const noexcept {
@@ -102,7 +107,10 @@ std::string_view text(const CatalogRow& row, std::string_view key) noexcept {
 }
 
 std::int64_t number_for_job(const CatalogRow& row, std::string_view key) noexcept {
-    const auto v = row.get(key);
+    return number_of(row.get(key));
+}
+
+std::int64_t number_of(const std::optional<RowValue>& v) noexcept {
     if (!v) return 0;
     double number = 0;
     if (const auto* i = std::get_if<std::int64_t>(&*v)) number = static_cast<double>(*i);
@@ -167,33 +175,32 @@ RowShape shape_of(const sq::LiveTable& t, bool xmp_table) {
     return shape;
 }
 
-CatalogRow make_row(const RowShape& shape, const sq::Record& record, const std::string* packet) {
+// The record's buffer becomes the row's: its texts are not copied (its blobs stay, unseen).
+CatalogRow make_row(const RowShape& shape, sq::Record& record, const std::string* packet) {
     using Kind = CatalogRow::Kind;
-    std::size_t text_bytes = packet ? packet->size() : 0;
-    for (const std::uint32_t c : shape.source) {
-        const sq::Value v = record[c];
-        if (const auto* t = std::get_if<std::string_view>(&v)) text_bytes += t->size();
-    }
-    std::string texts;
-    texts.reserve(text_bytes);
+    const char* base = record.bytes.data();
     std::vector<CatalogRow::Cell> cells(shape.source.size());
+    std::optional<std::size_t> packet_slot;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         auto& cell = cells[i];
         const sq::Value v = record[shape.source[i]];
         if (shape.xmp == i && std::holds_alternative<sq::Bytes>(v)) {
-            if (!packet) continue;
-            cell = {texts.size(), static_cast<std::uint32_t>(packet->size()), Kind::Text};
-            texts += *packet;
+            if (packet) packet_slot = i;
         } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
             cell = {static_cast<std::uint64_t>(*n), 0, Kind::Integer};
         } else if (const auto* r = std::get_if<double>(&v)) {
             cell = {std::bit_cast<std::uint64_t>(*r), 0, Kind::Real};
         } else if (const auto* t = std::get_if<std::string_view>(&v)) {
-            cell = {texts.size(), static_cast<std::uint32_t>(t->size()), Kind::Text};
-            texts += *t;
+            const auto offset = t->empty() ? 0 : static_cast<std::uint64_t>(t->data() - base);
+            cell = {offset, static_cast<std::uint32_t>(t->size()), Kind::Text};
         } else if (std::holds_alternative<sq::Null>(v)) {
             cell.kind = Kind::Null;
         }
+    }
+    std::string texts = std::move(record.bytes);
+    if (packet_slot) {
+        cells[*packet_slot] = {texts.size(), static_cast<std::uint32_t>(packet->size()), Kind::Text};
+        texts += *packet;
     }
     return CatalogRow(shape.columns, std::move(cells), std::move(texts));
 }
@@ -226,7 +233,7 @@ std::expected<std::vector<CatalogRow>, std::string> Reader::table(std::string_vi
     const RowShape shape = shape_of(*t, false);
     std::vector<CatalogRow> rows;
     rows.reserve(read->size());
-    for (const auto& record : *read) rows.push_back(make_row(shape, record, nullptr));
+    for (auto& record : *read) rows.push_back(make_row(shape, record, nullptr));
     return rows;
 }
 
@@ -243,7 +250,7 @@ std::expected<Reader::XmpRows, std::string> Reader::xmp_table() const {
         if (t->columns[c] == "image") image_at = c;
     const auto xmp_at = shape.xmp ? std::optional<std::uint32_t>(shape.source[*shape.xmp]) : std::nullopt;
     out.rows.reserve(read->size());
-    for (const auto& record : *read) {
+    for (auto& record : *read) {
         std::optional<std::string> packet;
         if (xmp_at) {
             const sq::Value cell = record[*xmp_at];

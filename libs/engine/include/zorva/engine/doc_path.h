@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quarn/docpath/docpath.h"
@@ -16,5 +17,12 @@ namespace zorva::engine::doc_path {
 // base anchored here).
 std::expected<std::filesystem::path, std::optional<quarn::docpath::Refused>> resolve(
     std::string_view stored, const std::optional<std::filesystem::path>& base = std::nullopt);
+
+// The same, as text, on a base already made absolute (`absolute_base`): for callers resolving
+// many paths against one document.
+std::expected<std::string, std::optional<quarn::docpath::Refused>> resolve_text(std::string_view stored,
+                                                                                std::string_view absolute_base);
+// The base as `resolve` anchors on it.
+std::string absolute_base(const std::filesystem::path& base);
 
 }  // namespace zorva::engine::doc_path

@@ -62,6 +62,10 @@ struct OriginalPath {
 // One photo's original: the root, its folder and its file name joined and resolved.
 OriginalPath original_path(std::string_view root, std::string_view from_root, std::string_view file_name,
                            const std::filesystem::path& catalog);
+// The same against the catalog's path as the resolver anchors on it (doc_path::absolute_base),
+// made once for all the photos of a read.
+OriginalPath original_path_on(std::string_view root, std::string_view from_root, std::string_view file_name,
+                              std::string_view catalog_base);
 
 // The root folder rows' paths by their "id_local", with their warnings.
 struct RootFolder {

@@ -59,6 +59,9 @@ public:
 
     // The value under `key`; none when the row has no such column.
     std::optional<RowValue> get(std::string_view key) const noexcept;
+    // The value at a position of its columns (found once for all rows sharing them).
+    std::optional<RowValue> at(std::size_t position) const noexcept;
+    const std::shared_ptr<const RowColumns>& columns() const noexcept { return columns_; }
     // Every present column in name order, with its value.
     template <class Fn>
     void for_each(Fn&& fn) const {
@@ -84,6 +87,8 @@ std::string_view text(const CatalogRow& row, std::string_view key) noexcept;
 // The number under `key` truncated toward zero, saturating; 0 for a missing key, a value that
 // is not a number, and a non-finite number. Every id and link of a catalog is read so.
 std::int64_t number_for_job(const CatalogRow& row, std::string_view key) noexcept;
+// The same rule for a value already looked up.
+std::int64_t number_of(const std::optional<RowValue>& value) noexcept;
 // The text of a value; empty for none and for other kinds.
 std::string xmp(const std::optional<RowValue>& value);
 
