@@ -112,6 +112,12 @@ struct Library {
     Library() { EXPECT_TRUE(s.open_library(dir.path(), false)); }
 };
 
+std::set<std::string> keys_of(const json& report) {
+    std::set<std::string> out;
+    for (const auto& [key, value] : report.items()) out.insert(key);
+    return out;
+}
+
 std::string sha_of(const fs::path& f) { return run_ok("sha256sum " + zorva_test::shell_quote(f)).substr(0, 64); }
 
 // Each photo of the report lies in its day's folder, holds its source's bytes and carries
@@ -172,7 +178,8 @@ TEST(ImportStory, CopiedByDayThenMovedIntoAnotherLibrary) {
     const auto copied = first.s.execute("library.import", json{{"paths", {card.path().string()}}, {"mode", "copy"},
                                                                 {"organize", "day"}, {"rename", "{date}_{seq:3}"}});
     ASSERT_TRUE(copied) << copied.error().message();
-    for (const char* absent : {"moved", "kept", "restored", "warnings"}) EXPECT_FALSE(copied->contains(absent)) << absent;
+    // The lists that are empty are left out, but for those always written.
+    EXPECT_EQ(keys_of(*copied), (std::set<std::string>{"duplicates", "failed", "imported", "scanned", "sidecars"}));
     check_library(first.s, *copied, files, days, shas, first.dir / "Originals", std::regex(R"(\d{8}_\d{3}\.\w+)"));
     for (const auto& f : files) EXPECT_EQ(sha_of(f), shas.at(f.string())) << "a copy leaves its source as it was";
 
@@ -188,7 +195,7 @@ TEST(ImportStory, CopiedByDayThenMovedIntoAnotherLibrary) {
     ASSERT_TRUE(moved) << moved.error().message();
     check_library(second.s, *moved, files, days, shas, second.dir / "Originals", std::regex(R"(.+)"));
     ASSERT_EQ((*moved)["moved"].size(), files.size()) << moved->dump(1);
-    EXPECT_FALSE(moved->contains("kept")) << moved->dump(1);
+    EXPECT_EQ(keys_of(*moved), (std::set<std::string>{"duplicates", "failed", "imported", "moved", "scanned", "sidecars"}));
     for (const auto& m : (*moved)["moved"]) {
         const fs::path from = m["from"].get<std::string>(), to = m["to"].get<std::string>();
         SCOPED_TRACE(from.string());
