@@ -1,4 +1,5 @@
-// Preparing one batch of an import: files the library holds by path, then the rest probed
+// Preparing one batch of an import: names that are not text refused, files the library holds
+// by path, then the rest probed
 // (or an unchanged earlier probe reused) and decided one by one in file order: duplicates by
 // content, sidecars read, and copies and moves planned into dated folders under new names.
 // The plan runs only when a later file could collide with a waiting transfer (same content, or
@@ -13,6 +14,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/path_text.h"
 #include "zorva/engine/crs.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/import_probe.h"
@@ -93,6 +95,12 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
     // Pass 1: what the library holds by path is never probed.
     std::vector<std::string> rest;
     for (const auto& file : files) {
+        // A name that is not text would enter the catalog as another file's name.
+        if (!base::is_valid_utf8(file)) {
+            out.items.emplace_back(FailedItem{base::to_valid_utf8(file), catalog::path_text(file).error().message()});
+            counters.decided->fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         const auto hit = path_index.empty() ? path_index.end() : path_index.find(path_lookup_key(file));
         if (hit == path_index.end()) {
             rest.push_back(file);

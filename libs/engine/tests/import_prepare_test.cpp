@@ -265,6 +265,23 @@ TEST(ImportPrepare, SidecarsAreReadAndBadOnesPassedOver) {
     EXPECT_FALSE(sidecar_of(2));
 }
 
+TEST(ImportPrepare, ANameThatIsNotTextFailsAndStaysWhereItIs) {
+    Tree t;
+    const fs::path odd = write_at(t.tmp.path() / "in" / "caf\xe9.jpg", "latin-1 name");
+    const auto plain = write_at(t / "in/plain.jpg", "plain");
+    auto o = copying_to(t / "out");
+    o.mode = zi::ImportMode::Move;
+    const auto prepared = t.prepare(o, {odd, plain});
+    ASSERT_EQ(prepared.items.size(), 2u);
+    const auto* failed = std::get_if<zi::FailedItem>(&prepared.items[0]);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->path, (t / "in").string() + "/caf\uFFFD.jpg");
+    EXPECT_FALSE(failed->message.empty());
+    EXPECT_TRUE(std::holds_alternative<zi::AddItem>(prepared.items[1]));
+    EXPECT_TRUE(fs::exists(odd));
+    EXPECT_EQ(t.probes->calls.count(odd.string()), 0u) << "never probed";
+}
+
 TEST(ImportPrepare, BatchesShareTheIndexesAndACancelStopsDeciding) {
     Tree t;
     const auto first = write_at(t / "in/a.jpg", "same");
