@@ -92,7 +92,14 @@ PreparedItem run_transfer(Transfer transfer, const FileCalls& calls, const DngWr
         ready.path = std::move(*copied);
     }
     ready.probe = std::move(transfer.probe);
-    if (transfer.dng && write_dng) convert_to_dng(ready, calls, write_dng);
+    if (transfer.dng && write_dng) {
+        // A conversion that falls over fails its file; the copy made for it goes too, so that
+        // nothing the library does not know of is left in the destination.
+        if (auto converted = guard::catch_panic("import", [&] { convert_to_dng(ready, calls, write_dng); }); !converted) {
+            (void)calls.unlink(ready.path);
+            return FailedItem{ready.source, std::move(converted.error())};
+        }
+    }
     return AddItem{std::move(ready)};
 }
 

@@ -139,6 +139,7 @@ TEST(ImportTransfers, FailuresStayWithTheirFile) {
     ASSERT_TRUE(panicked);
     EXPECT_EQ(panicked->path, (tmp / "in/panics.NEF").string());
     EXPECT_TRUE(panicked->message.starts_with("import failed unexpectedly: ")) << panicked->message;
+    EXPECT_FALSE(fs::exists(out / "panics.NEF")) << "the copy made for it is gone";
 
     const auto* refused = std::get_if<zi::AddItem>(&*results[2]);
     ASSERT_TRUE(refused);
