@@ -1,13 +1,13 @@
 #include "zorva/engine/proof.h"
 
+#include "print/profile_file.h"
+
 #include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "zorva/base/siphash.h"
 #include "zorva/base/unicode.h"
-#include "zorva/fsx/read.h"
 #include "zorva/pipeline/proof.h"
 
 namespace zorva::engine::proof {
@@ -38,14 +38,13 @@ std::expected<Loaded, std::string> from_bytes(std::span<const std::uint8_t> prof
 std::expected<Loaded, std::string> load(std::string_view path_text, ProofIntent intent, bool paper_ink) {
     const std::string path(base::trim_white(path_text));
     const fs::path file(path);
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", path, ec.message()));
-    if (size > codecs::proof::MAX_PROOF_PROFILE_BYTES)
-        return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
-    // Never waits on a FIFO, and holds to the cap should the file grow meanwhile.
-    auto bytes = fsx::read_regular(file, codecs::proof::MAX_PROOF_PROFILE_BYTES);
-    if (!bytes) return std::unexpected(fmt::format("{}: {}", path, bytes.error().message()));
+    // Never waits on a FIFO or a device, and holds to the cap should the file grow meanwhile.
+    auto bytes = print::read_profile_file(file, codecs::proof::MAX_PROOF_PROFILE_BYTES);
+    if (!bytes) {
+        if (bytes.error().kind == print::ProfileFileError::Kind::TooLarge)
+            return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
+        return std::unexpected(fmt::format("{}: {}", path, bytes.error().message));
+    }
     const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     auto loaded = from_bytes(data, intent, paper_ink, base::to_valid_utf8(file.stem().native()));
     if (!loaded) return std::unexpected(fmt::format("{}: {}", path, loaded.error()));

@@ -1,14 +1,11 @@
 #pragma once
-// The library's saved print templates, held as the library stored them.
+// The print settings and templates the session and the library's preferences hold.
 
-#include <string_view>
-
-#include "zorva/engine/held_json.h"
+#include "zorva/engine/print/template.h"
 
 namespace zorva::engine {
 
-struct PrintTemplate : HeldRecord {
-    static constexpr std::string_view json_name = "PrintTemplate";
-};
+using print::template_::PrintSettings;
+using print::template_::PrintTemplate;
 
 }  // namespace zorva::engine

@@ -509,6 +509,8 @@ public:
     std::optional<std::filesystem::path> face_models_dir;
     faces_index::FacesState faces;
     std::optional<json::Boxed> develop_clipboard;
+    // The current print settings: the default when the session starts, kept in memory only.
+    PrintSettings print_settings;
     // The descriptive metadata last copied ("photo.copyMetadata"); never saved.
     std::optional<json::Boxed> metadata_clipboard;
     // Signatures of decoded sources by their key (cmd::cull::signature_key), which names no

@@ -1,0 +1,125 @@
+#include "zorva/engine/print/print_color_job.h"
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "profile_file.h"
+#include "zorva/base/unicode.h"
+
+namespace zorva::engine::print_color {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cp = codecs::print;
+
+cp::PrintOptions transform_options(const PrintColorSettings& s) {
+    cp::PrintOptions o;
+    o.brightness = s.brightness;
+    o.contrast = s.contrast;
+    o.intent = s.intent == PrintIntent::Relative ? cp::PrintIntent::RelativeColorimetric : cp::PrintIntent::Perceptual;
+    o.black_point_compensation = s.black_point_compensation;
+    return o;
+}
+
+struct ProfileNames {
+    std::string display;  // the last path component, or the whole path without one
+    std::string stem;
+};
+
+ProfileNames profile_names(const std::string& path) {
+    const fs::path p(path);
+    const fs::path last = p.filename();
+    if (last.empty()) return {base::to_valid_utf8(path), {}};
+    return {base::to_valid_utf8(last.native()), base::to_valid_utf8(last.stem().native())};
+}
+
+std::expected<cp::ProfileBytes, std::string> read_printer_profile(const std::string& path, const ProfileNames& names) {
+    auto bytes = print::read_profile_file(fs::path(path), MAX_PRINTER_PROFILE_BYTES);
+    if (!bytes) {
+        if (bytes.error().kind == print::ProfileFileError::Kind::TooLarge)
+            return std::unexpected(fmt::format("the printer profile {} is too large", names.display));
+        return std::unexpected(fmt::format("can't read the printer profile {}: {}", names.display, bytes.error().message));
+    }
+    return std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+std::expected<PrintColorJob, std::string> PrintColorJob::create(const PrintColorSettings& settings) {
+    const auto options = transform_options(settings);
+    std::optional<ProfileNames> names;
+    cp::PrintTarget target;
+    if (const auto* icc = settings.profile.as_icc()) {
+        names = profile_names(icc->path);
+        auto bytes = read_printer_profile(icc->path, *names);
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        target = std::move(*bytes);
+    } else {
+        const auto space = std::get<PrintProfile::Managed>(settings.profile.value).space;
+        target = space == ManagedSpace::AdobeRgb ? codecs::space::NamedSpace::AdobeRgb : codecs::space::NamedSpace::Srgb;
+    }
+    auto transform = cp::PrintTransform::create(target, options);
+    if (!transform) {
+        if (names) return std::unexpected(fmt::format("the printer profile {}: {}", names->stem, transform.error().message()));
+        return std::unexpected(transform.error().message());
+    }
+    PrintColorJob job(std::move(*transform));
+    job.brightness_ = settings.brightness;
+    job.contrast_ = settings.contrast;
+    job.intent_ = settings.intent;
+    job.black_point_compensation_ = settings.black_point_compensation;
+    job.media_ = settings.media;
+    job.sixteen_bit_ = settings.sixteen_bit;
+    job.sharpen_ = settings.sharpen;
+    if (names) {
+        job.profile_path_ = settings.profile.as_icc()->path;
+        const auto& t = job.transform_;
+        job.output_intent_ = print_pdf::OutputIntent{t.description().value_or(names->stem), t.profile(),
+                                                     static_cast<std::uint8_t>(t.channels())};
+    }
+    return job;
+}
+
+std::expected<print_pdf::PdfImage, std::string> PrintColorJob::page_image(std::uint32_t width, std::uint32_t height,
+                                                                          std::span<const std::uint16_t> samples) const {
+    const std::uint64_t pixels = std::uint64_t{width} * height;  // fits: both below 2^32
+    if (width == 0 || height == 0 || pixels > std::numeric_limits<std::size_t>::max() / 3 || samples.size() != pixels * 3)
+        return std::unexpected(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", width, height,
+                                           samples.size()));
+    auto device = transform_.apply(samples);
+    if (!device) return std::unexpected(device.error().message());
+    const auto components = static_cast<std::uint8_t>(transform_.channels());
+    if (sixteen_bit_) return print_pdf::PdfImage::from_u16(width, height, components, *device, transform_.profile());
+    print_pdf::PdfImage image;
+    image.kind = print_pdf::PdfImage::Kind::Samples;
+    image.bits = 8;
+    image.width = width;
+    image.height = height;
+    image.components = components;
+    image.profile = transform_.profile();
+    image.data.resize(device->size());
+    std::uint8_t* out = image.data.data();
+    for (std::uint16_t v : *device) *out++ = eight_bit(v);
+    return image;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> PrintColorJob::pdf(std::vector<PageOut> pages,
+                                                                         std::string_view title) && {
+    std::vector<print_pdf::PdfPage> out;
+    out.reserve(pages.size());
+    for (auto& [size, image] : pages) {
+        print_pdf::PdfPage page{size.first, size.second, {}};
+        page.images.emplace_back(std::move(image), print_pdf::Placement{0, 0, size.first, size.second});
+        out.push_back(std::move(page));
+    }
+    print_pdf::PdfInfo info;
+    if (!base::trim_white(title).empty()) info.title = std::string(title);
+    info.output_intent = std::move(output_intent_);
+    return print_pdf::write(out, info);
+}
+
+}  // namespace zorva::engine::print_color
