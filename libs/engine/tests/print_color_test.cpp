@@ -177,6 +177,7 @@ TEST(PrintColorJob, ManagedSpacesAndPrinterProfiles) {
          }(),
          3, std::nullopt},
         {"wide-gamut RGB", icc_settings(ps::WIDE_GAMUT_ICC), 3, "Wide Gamut RGB"},
+        {"Adobe RGB (1998) file", icc_settings(ps::ADOBE_RGB_ICC), 3, "Compatible with Adobe RGB (1998)"},
         {"grey", icc_settings(ps::GRAY_ICC), 1, "Gray"},
         {"CMYK", icc_settings(ps::CMYK_ICC), 4, "Artifex CMYK SWOP Profile"},
     };

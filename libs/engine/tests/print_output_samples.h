@@ -21,6 +21,7 @@ namespace print_output_samples {
 // Installed by scripts/install-deps (colord-data, icc-profiles-free, libgs10-common).
 inline const std::string SRGB_ICC = "/usr/share/color/icc/colord/sRGB.icc";
 inline const std::string WIDE_GAMUT_ICC = "/usr/share/color/icc/colord/WideGamutRGB.icc";
+inline const std::string ADOBE_RGB_ICC = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
 inline const std::string GRAY_ICC = "/usr/share/color/icc/Gray.icc";
 inline const std::string CMYK_ICC = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
