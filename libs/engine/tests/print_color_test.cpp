@@ -245,7 +245,7 @@ TEST(PrintColorJob, ProfileFilesThatCannotBePrintedTo) {
         std::string path;
         std::string message;
     } cases[] = {
-        {(dir / "nothere.icc").string(), "can't read the printer profile nothere.icc: No such file or directory (os error 2)"},
+        {(dir / "nothere.icc").string(), "can't read the printer profile nothere.icc: No such file or directory"},
         {(dir / "folder.icc").string(), "can't read the printer profile folder.icc: not a regular file"},
         {(dir / "pipe.icc").string(), "can't read the printer profile pipe.icc: not a regular file"},
         {"/dev/zero", "can't read the printer profile zero: not a regular file"},

@@ -59,7 +59,7 @@ TEST(ProofProfiles, FilesThatAreNotProfiles) {
         std::string path;
         std::string message;
     } cases[] = {
-        {" " + d + "/missing.icc\n", d + "/missing.icc: No such file or directory (os error 2)"},
+        {" " + d + "/missing.icc\n", d + "/missing.icc: No such file or directory"},
         {d + "/folder", d + "/folder: not a regular file"},
         {d + "/pipe.icc", d + "/pipe.icc: not a regular file"},
         {"/dev/zero", "/dev/zero: not a regular file"},

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include <fmt/format.h>
-
 #include "zorva/fsx/read.h"
 
 namespace zorva::engine::print {
@@ -16,9 +14,7 @@ std::expected<std::string, ProfileFileError> read_profile_file(const std::filesy
     // Metadata first, so that a sparse giant is refused by its size without a read.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        return std::unexpected(
-            ProfileFileError{Kind::System, fmt::format("{} (os error {})", std::generic_category().message(err), err)});
+        return std::unexpected(ProfileFileError{Kind::System, std::generic_category().message(errno)});
     }
     if (!S_ISREG(st.st_mode)) return std::unexpected(ProfileFileError{Kind::NotRegular, "not a regular file"});
     if (static_cast<std::uint64_t>(st.st_size) > cap) return std::unexpected(ProfileFileError{Kind::TooLarge, {}});
