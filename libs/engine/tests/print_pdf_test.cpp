@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -436,6 +437,7 @@ TEST(PrintPdf, PythonInflatesEveryStream) {
         {"constant_chunks", Bytes(5 * chunk / 2, 0xA5)},
         {"mixed_64MiB", std::move(big)},
     };
+    // Only the streams are written out: the reader reports each one's length and checksum.
     const zorva_test::TempDir dir;
     std::string want;
     for (const auto& c : cases) {
@@ -444,15 +446,20 @@ TEST(PrintPdf, PythonInflatesEveryStream) {
         ASSERT_GE(z->size(), 2u);
         EXPECT_EQ((*z)[0], 0x78) << c.name;
         EXPECT_EQ((*z)[1], 0x9C) << c.name;
-        zorva_test::write_file(dir / (std::string(c.name) + ".raw"), c.data);
         zorva_test::write_file(dir / (std::string(c.name) + ".z"), *z);
+        want += std::string(c.name) + " " + std::to_string(c.data.size()) + " " + crc_of(c.data) + "\n";
     }
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/pdf_objects.py",
-                                       "--pairs " + zorva_test::shell_quote(dir.path()), out));
-    EXPECT_EQ(out,
-              "same constant_chunks\nsame empty\nsame mixed_64MiB\nsame one_byte\nsame random_chunks\n"
-              "same random_one_chunk\nsame random_past_a_chunk\nsame random_small\n");
+                                       "--inflate " + zorva_test::shell_quote(dir.path()), out));
+    std::vector<std::string> got_lines, want_lines;
+    for (auto* text : {&out, &want}) {
+        std::istringstream lines(*text);
+        auto& list = text == &out ? got_lines : want_lines;
+        for (std::string line; std::getline(lines, line);) list.push_back(line);
+    }
+    std::sort(want_lines.begin(), want_lines.end());
+    EXPECT_EQ(got_lines, want_lines);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ stream through zlib.decompress.
   pdf_objects.py FILE     prints "xref ok" (or "xref bad N"), "order N N ...", then one
                           "obj N <dictionary>" line per object and, for each stream,
                           "stream N <stored bytes> <decoded bytes> <crc32 hex of decoded>"
-  pdf_objects.py --pairs DIR   for each NAME.raw beside NAME.z: "same NAME" or "differs NAME"
+  pdf_objects.py --inflate DIR  for each NAME.z: "NAME <decoded bytes> <crc32 hex of decoded>"
 """
 import os
 import re
@@ -65,18 +65,15 @@ def read_pdf(path):
             print('stream %d %d - -' % (n, len(body)))
 
 
-def pairs(folder):
+def inflate_all(folder):
     for name in sorted(os.listdir(folder)):
-        if not name.endswith('.raw'):
-            continue
-        stem = name[:-4]
-        raw = open(os.path.join(folder, name), 'rb').read()
-        packed = open(os.path.join(folder, stem + '.z'), 'rb').read()
-        print(('same ' if zlib.decompress(packed) == raw else 'differs ') + stem)
+        if name.endswith('.z'):
+            data = zlib.decompress(open(os.path.join(folder, name), 'rb').read())
+            print('%s %d %08x' % (name[:-2], len(data), zlib.crc32(data)))
 
 
 if __name__ == '__main__':
-    if sys.argv[1] == '--pairs':
-        pairs(sys.argv[2])
+    if sys.argv[1] == '--inflate':
+        inflate_all(sys.argv[2])
     else:
         read_pdf(sys.argv[1])
