@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -311,20 +312,25 @@ TEST(Visible, MissingListsOnlyWhatIsKnownToBeAbsent) {
     EXPECT_EQ(s.source_total(), std::nullopt);
 
     // Answers from the worker: unknown at first (not listed), then the list follows each new answer.
-    std::mutex lock;
-    std::condition_variable changed;
-    int notified = 0;
+    // The worker may answer more paths after the wait ends, past this test's end: what it
+    // notifies is shared with it.
+    struct Notes {
+        std::mutex lock;
+        std::condition_variable changed;
+        int notified = 0;
+    };
+    auto notes = std::make_shared<Notes>();
     Availability background([](std::string_view path) { return !path.starts_with("/lib/b/"); });
-    background.run_in_background([&] {
-        std::lock_guard g(lock);
-        ++notified;
-        changed.notify_all();
+    background.run_in_background([notes] {
+        std::lock_guard g(notes->lock);
+        ++notes->notified;
+        notes->changed.notify_all();
     });
     s.media.availability() = background;
     EXPECT_TRUE(s.visible().empty());
     {
-        std::unique_lock g(lock);
-        changed.wait(g, [&] { return notified >= 2; });  // photos 1 and 2 answered
+        std::unique_lock g(notes->lock);
+        notes->changed.wait(g, [&] { return notes->notified >= 2; });  // photos 1 and 2 answered
     }
     EXPECT_EQ(ids(s.visible()), (std::vector<std::uint64_t>{2}));
 }
