@@ -92,6 +92,10 @@ PathList pick_now(ZorvaApp& app, const FileDialogKind& kind) {
     return {};
 }
 
+bool can_pick_folder(const ZorvaApp& app) {
+    return static_cast<bool>(app.services.show_file_dialog) || static_cast<bool>(app.services.pick_library_folder);
+}
+
 void poll(ZorvaApp& app, kit::Context& ctx) {
     struct Answered {
         FollowUp follow_up;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/query/paths.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
@@ -23,6 +24,9 @@
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/left/albums.h"
+#include "zorva/ui/panels/left/folders.h"
+#include "zorva/ui/panels/left/local.h"
+#include "zorva/ui/panels/left/missing_count.h"
 #include "zorva/ui/panels/left/keyword_rows.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/panels/left/sections.h"
@@ -74,9 +78,6 @@ constexpr SmartRow RECENT{"recentlyAdded", "Recently Added", icons::Icon::Clock,
 constexpr SmartRow PICKS{"picks", "Picks", icons::Icon::Flag, Kind::Picks};
 constexpr SmartRow MISSING{"missing", "Missing Photos", icons::Icon::Folder, Kind::Missing};
 constexpr SmartRow DELETED{"recentlyDeleted", "Recently Deleted", icons::Icon::Trash, Kind::RecentlyDeleted};
-
-// Photos whose files are not where the catalog says; counted once the folder bodies come.
-std::uint64_t missing_count(const ZorvaApp&) { return 0; }
 
 kit::Response smart_row(ZorvaApp& app, kit::Ui& list, const SmartRow& row, std::optional<std::uint64_t> count) {
     const bool selected = app.session.library.view.source.kind == row.kind;
@@ -145,11 +146,11 @@ void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll
     ctx.request_repaint();
 }
 
-std::uint64_t section_count(ZorvaApp& app, SidebarSection section) {
+std::uint64_t section_count(ZorvaApp& app, SidebarSection section, const LocalPlaces& places) {
     const auto& catalog = app.session.library.catalog;
     switch (section) {
         case SidebarSection::Albums: return app.session.library.catalog.album_children(std::nullopt).size();
-        case SidebarSection::Local: return 0;
+        case SidebarSection::Local: return places.places.size();
         case SidebarSection::ByDate: return app.caches.date_groups(catalog)->size();
         case SidebarSection::Folders: return app.caches.folder_tree(catalog)->size();
         case SidebarSection::Keywords: return app.caches.keyword_tree(catalog)->size();
@@ -214,15 +215,31 @@ void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std:
     }
 }
 
-// A section's rows; the local places and folders are not drawn yet.
-void body(ZorvaApp& app, kit::Ui& list, SidebarSection section) {
+// The library folder tree, the current library folder's parents opened once each time it
+// becomes the source.
+void folders_body(ZorvaApp& app, kit::Ui& list) {
+    kit::Context& ctx = list.ctx();
+    const auto tree = app.caches.folder_tree(app.session.library.catalog);
+    const auto& view = app.session.library.view;
+    std::optional<std::string> candidate;
+    if (view.source.kind == Kind::LibraryFolder && view.library_folder)
+        if (std::string k = catalog::query::folder_key(*view.library_folder); !k.empty()) candidate = std::move(k);
+    auto& revealed = ctx.get_temp_mut_or<std::optional<std::string>>(key("libfolder-revealed"), std::nullopt);
+    if (candidate != revealed) {
+        revealed = candidate;
+        if (candidate) reveal_chosen::open_above(ctx, *tree, *view.library_folder);
+    }
+    folder_rows(app, list, *tree, 0);
+}
+
+void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlaces& places) {
     const auto& catalog = app.session.library.catalog;
     switch (section) {
         case SidebarSection::Albums: albums_rows(app, list); break;
         case SidebarSection::ByDate: date_rows(app, list, *app.caches.date_groups(catalog)); break;
         case SidebarSection::Keywords: keyword_rows(app, list, *app.caches.keyword_tree(catalog), 0); break;
-        case SidebarSection::Local:
-        case SidebarSection::Folders: break;
+        case SidebarSection::Local: local_rows(app, list, places); break;
+        case SidebarSection::Folders: folders_body(app, list); break;
     }
 }
 
@@ -236,11 +253,12 @@ void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
     smart_row(app, list, ALL, counts.all);
     smart_row(app, list, RECENT, std::nullopt);
     smart_row(app, list, PICKS, counts.picks);
-    const std::uint64_t missing = missing_count(app);
+    const std::uint64_t missing = missing_count(app, ctx);
     if (missing > 0 || app.session.library.view.source.kind == Kind::Missing) smart_row(app, list, MISSING, missing);
     const kit::Response deleted = smart_row(app, list, DELETED, counts.deleted);
     list.context_menu(deleted, [&](kit::Ui& menu) { recently_deleted_menu(app, menu, counts.deleted); });
     take_reveals(app, ctx);
+    const LocalPlaces places = local_places(app, ctx);
 
     std::vector<SectionRecord> records;
     for (const SidebarSection section : app.state.sidebar.shown()) {
@@ -253,11 +271,11 @@ void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
             ctx.remove_temp(key("left-show-section"));
             if (ctx.pass() - asked->pass < 3) scroll.offset.y += header.min.y - view_top;
         }
-        const std::uint64_t count = section_count(app, section);
+        const std::uint64_t count = section_count(app, section, places);
         const HeaderOutcome head = section_header(app, list, section, header, count, false);
         if (head.expanded) {
             const float before = list.cursor().y;
-            body(app, list, section);
+            body(app, list, section, places);
             if (list.cursor().y == before) empty_hint(list, section);
         }
         records.push_back({count, header.min.y, list.cursor().y, section, head.expanded});
@@ -367,6 +385,8 @@ void note_width(kit::Ui& ui, float width) {
 }
 
 std::optional<float> visible_right(kit::Ui& ui) { return read_temp<float>(ui.ctx(), "left-visible-right"); }
+
+std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), "left-viewport"); }
 
 void browse_all_photos(ZorvaApp& app, bool when) {
     if (when && app.session.library.view.source.kind != Kind::All)

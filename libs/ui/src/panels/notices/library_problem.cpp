@@ -33,11 +33,6 @@ constexpr std::string_view EXPLANATION =
     "open or reconnecting its drive), open a different library or create a new one, or continue without a library — "
     "then nothing you do is saved.";
 
-// The platform offers a folder picker: a background dialog or one on the UI thread.
-bool folder_picker(const ZorvaApp& app) {
-    return static_cast<bool>(app.services.show_file_dialog) || static_cast<bool>(app.services.pick_library_folder);
-}
-
 void import_pending(ZorvaApp& app, std::vector<std::string> paths) {
     if (paths.empty()) return;
     if (auto started = import::start_paths(app, paths); !started) {
@@ -109,7 +104,7 @@ void show(ZorvaApp& app) {
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
     kit::note_drawn(title);
-    const Offers offered = offers(problem, folder_picker(app));
+    const Offers offered = offers(problem, file_dialogs::can_pick_folder(app));
     std::optional<std::size_t> chosen;
     notices::in_window(*app.kit, kit::Id::of("library-problem"), BODY_WIDTH, [&](kit::Ui& ui) {
         ui.set_spacing({8, 8});

@@ -45,6 +45,9 @@ std::expected<nlohmann::json, CommandError> pick_then_run(ZorvaApp& app, FileDia
 // kinds), empty when the platform lacks that chooser or it was cancelled.
 PathList pick_now(ZorvaApp& app, const FileDialogKind& kind);
 
+// The platform offers a folder picker: a background dialog or one on the UI thread.
+bool can_pick_folder(const ZorvaApp& app);
+
 // Once a frame: an answer runs its follow-up, a cancel drops it.
 void poll(ZorvaApp& app, kit::Context& ctx);
 

@@ -34,6 +34,8 @@ std::optional<kit::Rect> pinned_rect(kit::Ui& ui);
 void note_width(kit::Ui& ui, float width);
 // The right edge of the visible part of the list, when the panel has drawn it this frame.
 std::optional<float> visible_right(kit::Ui& ui);
+// The visible part of the list, when the panel is drawing it this frame.
+std::optional<kit::Rect> viewport(kit::Ui& ui);
 // Shows All Photos first when `when` holds and another source is shown.
 void browse_all_photos(ZorvaApp& app, bool when);
 

@@ -1,0 +1,19 @@
+#pragma once
+// Synchronizing a library folder with the disk: the scan that finds photos added to or missing
+// from the folder and XMP sidecars changed by other apps, shown by the synchronize dialog.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::sync {
+
+// Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) and opens the
+// dialog labelled `label` for its answer; the engine's refusal as text when it cannot start.
+std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::string_view label, bool whole_disk);
+
+}  // namespace zorva::ui::sync
