@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures/bars_pictures.h"
+#include "fixtures/home_env.h"
 #include "fixtures/same_picture.h"
 #include "fixtures/sidebar_albums.h"
 #include "fixtures/sidebar_app.h"
@@ -81,6 +82,8 @@ TEST(SidebarShots, FourStatesOfThePanel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // No home: the Local section shows no place of the machine running the test.
+        const testing_support::HomeEnv no_home;
         SidebarApp s(c.height);
         settle(s);
         c.setup(s);
@@ -159,6 +162,7 @@ TEST(SidebarShots, AlbumsKeywordsAndDates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const testing_support::HomeEnv no_home;
         SidebarApp s(800);
         settle(s);
         c.setup(s);
