@@ -28,7 +28,7 @@ using testing_support::FolderSidebar;
 using testing_support::Sent;
 using testing_support::SidebarApp;
 
-const std::vector<std::string> PATHS = {
+const std::vector<std::string> ROW_PATHS = {
     "/photos/2024/trip/a.jpg", "/photos/2024/trip/b.jpg", "/photos/2024/home/c.jpg", "/photos/2023/d.jpg",
     "/deep/only/one/e.jpg",
 };
@@ -52,7 +52,7 @@ void drag_photos(SidebarApp& s, std::vector<std::uint64_t> ids, kit::Pos2 to) {
 }
 
 TEST(FolderRows, DisksAndChainsOfSingleFoldersStartOpenAndKeepWhatTheUserChose) {
-    FolderSidebar f(PATHS);
+    FolderSidebar f(ROW_PATHS);
     SidebarApp& s = f.s;
     s.frame();
     EXPECT_TRUE(row(s, "/"));
@@ -70,7 +70,7 @@ TEST(FolderRows, DisksAndChainsOfSingleFoldersStartOpenAndKeepWhatTheUserChose) 
 }
 
 TEST(FolderRows, TheRowSpanningDisksOpensAndClosesInsteadOfBeingChosen) {
-    FolderSidebar f(PATHS);
+    FolderSidebar f(ROW_PATHS);
     SidebarApp& s = f.s;
     const auto* root = s.info_at("source:libfolder:/");
     ASSERT_TRUE(root);
@@ -91,7 +91,7 @@ TEST(FolderRows, TheRowSpanningDisksOpensAndClosesInsteadOfBeingChosen) {
 }
 
 TEST(FolderRows, TheChosenFolderIsRevealedOnceEachTimeItBecomesTheSource) {
-    FolderSidebar f(PATHS);
+    FolderSidebar f(ROW_PATHS);
     SidebarApp& s = f.s;
     ASSERT_TRUE(s.app.run_typed("library.source", json{{"kind", "libraryFolder"}, {"path", "/photos/2024/trip"}}));
     s.frame();
@@ -120,7 +120,7 @@ TEST(FolderRows, PhotosDroppedOnAFolder) {
         {"moved", {1, 4}, "/photos/2024/home", false, std::nullopt, true},
     };
     for (const DropCase& c : cases) {
-        FolderSidebar f(PATHS);
+        FolderSidebar f(ROW_PATHS);
         SidebarApp& s = f.s;
         s.app.state.settings.ask_before_move = false;
         s.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
@@ -155,7 +155,7 @@ TEST(FolderRows, PhotosDroppedOnAFolder) {
 }
 
 TEST(FolderRows, WithAskBeforeMoveADropOpensTheConfirmation) {
-    FolderSidebar f(PATHS);
+    FolderSidebar f(ROW_PATHS);
     SidebarApp& s = f.s;
     ASSERT_TRUE(s.app.state.settings.ask_before_move);
     open_rows(s, {"/photos"});
@@ -169,7 +169,7 @@ TEST(FolderRows, WithAskBeforeMoveADropOpensTheConfirmation) {
 }
 
 TEST(FolderRows, AClosedFolderSpringsOpenAfterTheDragRestsOnItLongEnough) {
-    FolderSidebar f(PATHS);
+    FolderSidebar f(ROW_PATHS);
     SidebarApp& s = f.s;
     open_rows(s, {"/photos"});
     const kit::Pos2 over = s.centre("source:libfolder:/photos/2024");
@@ -237,7 +237,7 @@ TEST(FolderRows, PathHelpers) {
 
     const auto tree = catalog::folders::folder_tree([] {
         catalog::Catalog c;
-        for (std::size_t i = 0; i < PATHS.size(); ++i) testing_support::add_file_photo(c, i + 1, PATHS[i]);
+        for (std::size_t i = 0; i < ROW_PATHS.size(); ++i) testing_support::add_file_photo(c, i + 1, ROW_PATHS[i]);
         return c;
     }());
     const auto trip = library_node_for(tree, "/photos/2024/trip/");
