@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/bars_pictures.h"
+#include "fixtures/home_env.h"
 #include "zorva/ui/docking/docking.h"
 
 namespace zorva::ui::docking {
@@ -44,6 +45,8 @@ TEST(DockShots, TheWholeWindowInFourArrangements) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // No home: the sidebar's Local section shows no place of the machine running the test.
+        const testing_support::HomeEnv no_home;
         auto f = all_panels();
         if (!c.request.is_null()) {
             const bool reset = c.request.empty();

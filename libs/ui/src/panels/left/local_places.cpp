@@ -31,6 +31,10 @@ using catalog::query::folder_within;
 
 constexpr double IS_DIR_MAX_AGE = 5;
 
+// The standard places' labels, shown translated.
+// translated
+constexpr std::array<std::string_view, 4> STANDARD = {"Pictures", "Desktop", "Downloads", "Home"};
+
 // In the order of i18n::Locale.
 constexpr std::array<std::string_view, i18n::Locale::COUNT> HIDDEN = {
     "Show {n} hidden location{s}",            // en
@@ -205,14 +209,11 @@ LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx) {
         // Until the file is read the standard folders are not known: none is shown rather than
         // a guess that might change a frame later.
         if (dirs) {
-            const std::array<std::pair<std::string_view, std::string>, 4> candidates{{
-                {"Pictures", dirs->pictures.value_or(joined(*home, "Pictures"))},
-                {"Desktop", dirs->desktop.value_or(joined(*home, "Desktop"))},
-                {"Downloads", dirs->downloads.value_or(joined(*home, "Downloads"))},
-                {"Home", *home},
-            }};
-            for (const auto& [label, path] : candidates)
-                if (is_dir(app, ctx, path)) present.push_back({std::string(i18n::tr(label)), path});
+            const std::array<std::string, 4> paths = {dirs->pictures.value_or(joined(*home, "Pictures")),
+                                                      dirs->desktop.value_or(joined(*home, "Desktop")),
+                                                      dirs->downloads.value_or(joined(*home, "Downloads")), *home};
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (is_dir(app, ctx, paths[i])) present.push_back({std::string(i18n::tr(STANDARD[i])), paths[i]});
         }
     }
     const auto& view = app.session.library.view;
