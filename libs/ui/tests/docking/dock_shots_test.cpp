@@ -28,6 +28,9 @@ std::unique_ptr<BarsFixture> all_panels() {
     f->app.state.right = state::RightPanel::Edit;
     f->app.state.left_panel = f->app.state.presets = true;
     f->app.state.docking.reset();
+    // The sidebar's checks of the disk answer in the frame that asks, so that the pictures
+    // never depend on a thread's timing.
+    f->app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     testing_support::settle(*f);
     return f;
 }

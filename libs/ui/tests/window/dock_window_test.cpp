@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fixtures/bars_fixture.h"
+#include "fixtures/home_env.h"
 #include "fixtures/renders_back.h"
 #include "reference_picture.h"
 #include "ui_app_window.h"
@@ -19,6 +20,8 @@ namespace zorva::ui::dock_window {
 namespace {
 
 TEST(DockWindow, TheDefaultArrangementMatchesThePaintersReference) {
+    // No home: the sidebar's Local section shows no place of the machine running the test.
+    const testing_support::HomeEnv no_home;
     auto session = testing_support::bar_session(12);
     session.library.view.active = catalog::model::PhotoId{1};
     session.library.view.selection = {catalog::model::PhotoId{1}};
@@ -29,6 +32,8 @@ TEST(DockWindow, TheDefaultArrangementMatchesThePaintersReference) {
     app.state.right = state::RightPanel::Edit;
     app.state.left_panel = app.state.presets = true;
     app.state.docking.reset();
+    // The sidebar's checks of the disk answer in the frame that asks, as in the reference.
+    app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     // The fonts come with the first frames; characters the atlas lacks follow a second later.
     constexpr std::array<double, 7> TIMES = {0, 0.05, 1.25, 2.45, 3.65, 3.7, 3.75};
     constexpr std::uint64_t SHOT = 29;
