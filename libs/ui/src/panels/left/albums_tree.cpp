@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/left/album_menu.h"
+#include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
@@ -64,6 +65,11 @@ void folder_row(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, const
         ctx.insert_temp<bool>(open_id, true);
     }
     const std::string row_id = fmt::format("folder:{}", album.id.value);
+    // Out of view: only its place kept, and its open children's rows.
+    if (out_of_sight(app, ui, row_id, album.name, std::nullopt, false, indent)) {
+        if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(app, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
+        return;
+    }
     const kit::Response r =
         row_sensed(app.state.show_counts, ui,
                    {.id = row_id, .icon = icons::Icon::Folder, .label = album.name, .indent = indent},
@@ -98,10 +104,12 @@ void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std
     std::string label = target == album.id ? fmt::format("{} +", album.name) : album.name;
     if (troubled) label = "\u26A0 " + label;
     const std::string row_id = fmt::format("album:{}", album.id.value);
+    const std::uint64_t count = counted == counts.end() ? 0 : counted->second;
+    if (out_of_sight(app, ui, row_id, label, count, false, indent)) return;
     const kit::Response r = row_sensed(
         app.state.show_counts, ui,
         {.id = row_id, .icon = album.smart ? icons::Icon::SmartAlbum : icons::Icon::Album, .label = label,
-         .indent = indent, .count = counted == counts.end() ? 0 : counted->second, .selected = selected},
+         .indent = indent, .count = count, .selected = selected},
         kit::Sense::click_and_drag());
     if (troubled) widgets::register_widget(ctx, fmt::format("albumProblem:{}", album.id.value), r.rect);
     if (r.drag_started()) app.state.runtime.library.dragged_album = album.id;

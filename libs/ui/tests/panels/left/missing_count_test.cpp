@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -125,6 +126,66 @@ TEST(MissingCount, AThreadThatCannotStartLeavesTheCountAndIsTriedAgain) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(h.frame(5), 0u);
     EXPECT_EQ(starts, 2) << "not left running";
+}
+
+TEST(MissingCount, TheCheckedPhotosFollowTheCatalogsChanges) {
+    Files files;
+    Held h({files.gone("a.jpg"), files.gone("b.jpg"), files.make("c.jpg")});
+    const auto check = [&](double at) {
+        (void)h.frame(at);
+        h.run();
+        return h.frame(at + 0.1);
+    };
+    EXPECT_EQ(check(0), 2u);
+    auto& catalog = h.app.session.library.catalog;
+    ASSERT_TRUE(catalog.apply(catalog::ops::Relink{zm::PhotoId{1}, "c.jpg", zm::Source::file(files.make("c2.jpg")), std::nullopt}));
+    EXPECT_EQ(check(1), 1u) << "relinked to a file that is there";
+    testing_support::add_file_photo(catalog, 4, files.gone("d.jpg"));
+    EXPECT_EQ(check(2), 2u) << "a photo added";
+    ASSERT_TRUE(catalog.apply(catalog::ops::RemovePhoto{zm::PhotoId{2}}));
+    EXPECT_EQ(check(3), 1u) << "a photo removed";
+    ASSERT_TRUE(catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{4}, true}));
+    EXPECT_EQ(check(4), 0u) << "a photo deleted";
+    ASSERT_TRUE(catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{4}, false}));
+    EXPECT_EQ(check(5), 1u) << "and restored";
+}
+
+// The photos of `paths`, as a check takes them.
+CheckedPhotos photos_of(const std::vector<std::string>& paths) {
+    CheckedPhotos out;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        out.push_back(std::make_shared<const zm::Photo>(zm::Photo::create(
+            zm::PhotoId{i + 1}, zm::Source::file(paths[i]), "x.jpg", "JPG", 1, 1, "2026-01-01T00:00:00")));
+    return out;
+}
+
+TEST(MissingCount, EveryPathAnsweredAsTheSystemAnswersIt) {
+    Files files;
+    fs::create_directories(files.root / "big");
+    fs::create_directories(files.root / "small");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = fmt::format("big/IMG_{:02}.jpg", i);
+        paths.push_back(i % 8 == 3 ? files.gone(name) : files.make(name));
+    }
+    fs::create_symlink(files.root / "big" / "IMG_00.jpg", files.root / "big" / "link-there.jpg");
+    fs::create_symlink(files.root / "big" / "nothing.jpg", files.root / "big" / "link-gone.jpg");
+    fs::create_symlink("loop.jpg", files.root / "big" / "loop.jpg");
+    fs::create_directory(files.root / "big" / "a-folder.jpg");
+    for (const char* name : {"big/link-there.jpg", "big/link-gone.jpg", "big/loop.jpg", "big/a-folder.jpg"})
+        paths.push_back(files.gone(name));
+    paths.push_back(files.make("small/one.jpg"));
+    paths.push_back(files.gone("small/two.jpg"));
+    paths.push_back(files.gone("no-such-folder/x.jpg"));
+    paths.push_back(files.make("big") + "/");  // not a file's path
+    paths.push_back("relative/x.jpg");
+    std::uint64_t expected = 0;
+    for (const auto& path : paths) {
+        struct stat st {};
+        expected += ::stat(path.c_str(), &st) != 0;
+    }
+    EXPECT_EQ(expected, 5u + 2 + 1 + 1 + 1) << "the system's own answers: missing files, the dangling link, the loop";
+    EXPECT_EQ(count_missing(photos_of(paths)), expected);
 }
 
 TEST(MissingCount, TheMissingRowShowsTheCount) {
