@@ -77,7 +77,21 @@ struct SpringSlot {
     std::uint64_t frame = 0;
 };
 
-kit::Id library_open_id(std::string_view path) { return kit::Id::of("libfolder-open").with(folder_key(path)); }
+// An absolute path with nothing a folder key would change: its own key. The library's folder
+// nodes are all such paths, and a frame looks up every open one's state.
+bool is_own_key(std::string_view path) {
+    if (path == "/") return true;
+    if (!path.starts_with('/') || path.ends_with('/') || path.find('\\') != std::string_view::npos ||
+        path.find("//") != std::string_view::npos || path.find("/./") != std::string_view::npos ||
+        path.find("/../") != std::string_view::npos || path.ends_with("/.") || path.ends_with("/.."))
+        return false;
+    return true;
+}
+
+kit::Id library_open_id(std::string_view path) {
+    static const kit::Id open = kit::Id::of("libfolder-open");
+    return is_own_key(path) ? open.with(path) : open.with(folder_key(path));
+}
 
 std::string parent_of(std::string_view file) {
     const std::size_t slash = file.find_last_of('/');

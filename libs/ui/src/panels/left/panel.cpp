@@ -63,9 +63,23 @@ struct ShowSection {
 kit::Id key(std::string_view name) { return kit::Id::of(name); }
 
 template <class T>
-std::optional<T> read_temp(kit::Context& ctx, std::string_view name) {
-    if (const T* v = ctx.get_temp<T>(key(name))) return *v;
+std::optional<T> read_temp(kit::Context& ctx, kit::Id id) {
+    if (const T* v = ctx.get_temp<T>(id)) return *v;
     return std::nullopt;
+}
+template <class T>
+std::optional<T> read_temp(kit::Context& ctx, std::string_view name) {
+    return read_temp<T>(ctx, key(name));
+}
+
+// The keys every row reads, made once: rows out of view are many.
+struct RowKeys {
+    kit::Id viewport = key("left-viewport"), scroll_to = key("left-scroll-to-row"),
+            width_next = key("left-content-width-next");
+};
+const RowKeys& row_keys() {
+    static const RowKeys keys;
+    return keys;
 }
 
 struct SmartRow {
@@ -334,7 +348,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
 }
 
 bool scroll_asked(kit::Ui& ui, std::string_view row_id) {
-    const auto asked = read_temp<std::string>(ui.ctx(), "left-scroll-to-row");
+    const std::string* asked = ui.ctx().get_temp<std::string>(row_keys().scroll_to);
     return asked && *asked == base::to_lower(row_id);
 }
 
@@ -352,11 +366,17 @@ bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::stri
                   std::optional<std::uint64_t> count, bool marked, float indent) {
     const kit::Pos2 at = ui.cursor();
     const Rect rect{at, {at.x + ui.available_width(), at.y + ROW_HEIGHT}};
-    const auto view = read_temp<Rect>(ui.ctx(), "left-viewport");
+    const auto view = read_temp<Rect>(ui.ctx(), row_keys().viewport);
     const bool visible = !view || (rect.max.y > view->min.y && rect.min.y < view->max.y);
     if (visible || scroll_asked(ui, row_id)) return false;
     const Rect kept = ui.allocate_space(rect.size());
     widgets::register_widget(ui.ctx(), "source:", row_id, kept);
+    // The widest such a row can be (its label counts up to 140, a digit less than 9 points):
+    // no wider than the list already is, its texts need no measuring.
+    const float widest = indent + 42 + 140 + 18 + (marked ? 12.0f : 0.0f) +
+                         (count && app.state.show_counts ? 9.0f * static_cast<float>(fmt::formatted_size("{}", *count)) + 16 : 0.0f);
+    const float known = std::max(view ? view->width() : 0.0f, read_temp<float>(ui.ctx(), row_keys().width_next).value_or(0));
+    if (widest <= known) return true;
     const auto width = [](std::string_view s, float size) {
         return kit::Galley::layout(s, {.size = size, .family = kit::PROPORTIONAL_FAMILY}).size().x;
     };
@@ -380,13 +400,13 @@ std::optional<Rect> pinned_rect(kit::Ui& ui) {
 }
 
 void note_width(kit::Ui& ui, float width) {
-    float& next = ui.ctx().get_temp_mut_or<float>(key("left-content-width-next"), 0);
+    float& next = ui.ctx().get_temp_mut_or<float>(row_keys().width_next, 0);
     next = std::max(next, width);
 }
 
 std::optional<float> visible_right(kit::Ui& ui) { return read_temp<float>(ui.ctx(), "left-visible-right"); }
 
-std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), "left-viewport"); }
+std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), row_keys().viewport); }
 
 void browse_all_photos(ZorvaApp& app, bool when) {
     if (when && app.session.library.view.source.kind != Kind::All)
