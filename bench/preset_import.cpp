@@ -1,4 +1,4 @@
-// The Lightroom Lua settings reader on a 16 MiB template (the largest it accepts: a catalog's
+// The readers of foreign presets. The Lightroom Lua settings reader on a 16 MiB template (the largest it accepts: a catalog's
 // worth of develop settings tables), beside its peer in the same run, lua5.4's own `load` of
 // the same text (lexing and compiling it, without running it). Targets: parse_lua within 2x
 // of Lua's load; 16 MiB of unclosed "--[[" (each long comment read on just behind its
@@ -8,15 +8,27 @@
 
 #include <lua.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "zip_fixture.h"
 #include "zorva/engine/lua_settings.h"
+#include "zorva/engine/preset_import.h"
+#include "zorva/engine/preset_luminar.h"
 
 namespace {
 
 namespace pi = zorva::engine::preset_import;
+namespace lum = zorva::engine::preset_luminar;
+namespace zip = zorva_test::zip;
 
 // One photo's settings as Lightroom writes them, numbers varied by `i`.
 std::string photo_settings(int i) {
@@ -92,10 +104,180 @@ void parse_unclosed_comments(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+
+// ---- property lists and zip archives of foreign presets.
+// Targets, in the same run: a 64 MiB plist whose one string is "&" repeated with a single
+// ";" at its end reads within 3x of an ordinary plist of the same size; read_zip of one
+// 256 MiB deflated member is no slower than Python's zipfile reading the same member; the
+// peak memory of reading a 1 GiB archive (four such members) stays within the archive's
+// size plus 1.1 GiB.
+
+constexpr std::size_t PLIST_BYTES = std::size_t{64} << 20;
+
+const std::string& ampersand_plist() {
+    static const std::string text = [] {
+        const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>";
+        const std::string tail = ";</string></plist>";
+        return head + std::string(PLIST_BYTES - head.size() - tail.size(), '&') + tail;
+    }();
+    return text;
+}
+
+// Looks as Luminar writes them: layers of effects with numbers, strings and references.
+const std::string& ordinary_plist() {
+    static const std::string text = [] {
+        std::string out = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>";
+        const std::string end = "</array></plist>";
+        for (int i = 0;; ++i) {
+            char layer[512];
+            std::snprintf(layer, sizeof layer,
+                          "<dict><key>Identifier</key><string>Layer %d &amp; more</string><key>Amount</key>"
+                          "<real>%.3f</real><key>Effects</key><array><dict><key>Identifier</key>"
+                          "<string>MIPLExposureEffect</string><key>Parameters</key><dict><key>Exposure</key>"
+                          "<real>%d</real><key>Contrast</key><integer>%d</integer></dict></dict></array></dict>\n",
+                          i, (i % 100) / 100.0, i % 200 - 100, i % 50);
+            if (out.size() + std::strlen(layer) + end.size() > PLIST_BYTES) break;
+            out += layer;
+        }
+        return out + end;
+    }();
+    return text;
+}
+
+void plist_ampersands(benchmark::State& state) {
+    const std::string& text = ampersand_plist();
+    for (auto _ : state) {
+        auto parsed = lum::parse_plist(text);
+        if (!parsed) state.SkipWithError(parsed.error().c_str());
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void plist_ordinary(benchmark::State& state) {
+    const std::string& text = ordinary_plist();
+    for (auto _ : state) {
+        auto parsed = lum::parse_plist(text);
+        if (!parsed) state.SkipWithError(parsed.error().c_str());
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+constexpr std::size_t MEMBER_BYTES = std::size_t{256} << 20;
+
+// Text-like data that deflates about as well as a preset pack's contents.
+std::string member_data(std::uint32_t seed) {
+    static constexpr std::string_view WORDS[] = {"Exposure2012", "Contrast2012", " = ", "0.25", "\n", "crs:",
+                                                 "ToneCurvePV2012", "Mask/Gradient", "<rdf:li>", "</rdf:li>", "255"};
+    std::string out;
+    out.reserve(MEMBER_BYTES);
+    std::uint32_t x = seed;
+    while (out.size() < MEMBER_BYTES) {
+        x = x * 1664525u + 1013904223u;
+        const auto& w = WORDS[(x >> 16) % std::size(WORDS)];
+        if (out.size() + w.size() > MEMBER_BYTES) break;
+        out += w;
+        if ((x & 0xff) < 12) out += std::to_string(x % 10000);
+    }
+    out.resize(MEMBER_BYTES, ' ');
+    return out;
+}
+
+// Archives made once per run: one member, and four (1 GiB unpacked).
+struct Archives {
+    std::string one;
+    std::string four;
+    std::string one_path;
+};
+
+const Archives& archives() {
+    static const Archives a = [] {
+        Archives out;
+        std::vector<zip::Entry> entries;
+        for (std::uint32_t i = 0; i < 4; ++i) entries.push_back({"Pack/m" + std::to_string(i) + ".xmp", member_data(i + 1), 8});
+        out.four = zip::archive(entries);
+        entries.resize(1);
+        out.one = zip::archive(entries);
+        const auto dir = std::filesystem::temp_directory_path() / ("bench-preset-import-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        out.one_path = (dir / "one.zip").string();
+        std::FILE* f = std::fopen(out.one_path.c_str(), "wb");
+        std::fwrite(out.one.data(), 1, out.one.size(), f);
+        std::fclose(f);
+        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(archives().one_path).parent_path()); });
+        return out;
+    }();
+    return a;
+}
+
+void read_zip_member(benchmark::State& state) {
+    const std::string& archive = archives().one;
+    for (auto _ : state) {
+        auto read = pi::read_zip(archive);
+        if (!read) state.SkipWithError(read.error().c_str());
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_BYTES));
+}
+
+// Python's zipfile reading the same member from the same bytes in memory; each iteration
+// is the time Python measures for one read.
+void python_zipfile_member(benchmark::State& state) {
+    const std::string script =
+        "import io,sys,time,zipfile\n"
+        "data=open(sys.argv[1],'rb').read()\n"
+        "z=zipfile.ZipFile(io.BytesIO(data))\n"
+        "for _ in range(int(sys.argv[2])):\n"
+        "    t=time.perf_counter(); z.read('Pack/m0.xmp'); print(time.perf_counter()-t)\n";
+    const std::string& path = archives().one_path;
+    for (auto _ : state) {
+        const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' 1";
+        std::FILE* p = ::popen(command.c_str(), "r");
+        double seconds = -1;
+        if (!p || std::fscanf(p, "%lf", &seconds) != 1) state.SkipWithError("python3 could not read the archive");
+        if (p) ::pclose(p);
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_BYTES));
+}
+
+std::uint64_t zip_status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(key)) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+// The resident memory the read adds at its peak (the peak reset first), in bytes.
+void read_zip_gigabyte_peak(benchmark::State& state) {
+    const std::string& archive = archives().four;
+    std::uint64_t peak = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = zip_status_kib("VmRSS:");
+        {
+            auto read = pi::read_zip(archive);
+            if (!read) state.SkipWithError(read.error().c_str());
+            benchmark::DoNotOptimize(read);
+        }
+        const std::uint64_t hwm = zip_status_kib("VmHWM:");
+        peak = std::max<std::uint64_t>(peak, hwm > before ? (hwm - before) * 1024 : 0);
+    }
+    state.counters["archive_MiB"] = static_cast<double>(archive.size()) / (1 << 20);
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["allowed_MiB"] = static_cast<double>(archive.size()) / (1 << 20) + 1.1 * 1024;
+}
+
 }  // namespace
 
 BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(lua_load_template)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(parse_unclosed_comments)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(plist_ampersands)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(plist_ordinary)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(read_zip_member)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(python_zipfile_member)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(read_zip_gigabyte_peak)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();
