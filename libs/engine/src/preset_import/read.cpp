@@ -26,7 +26,7 @@ std::string file_text(std::string_view bytes) {
     return text;
 }
 
-Records one(std::optional<Imported> record, std::string_view nothing) {
+Records single_record(std::optional<Imported> record, std::string_view nothing) {
     if (!record) return Fail(std::string(nothing));
     std::vector<Imported> out;
     out.push_back(std::move(*record));
@@ -41,14 +41,14 @@ Records xmp_preset(std::string_view bytes, const std::string& stem, std::optiona
         const auto given = base::trim_white(it->second.front());
         if (!given.empty()) name = std::string(given);
     }
-    return one(build(packet->props, &packet->values, name, group, false), "no develop settings in this XMP file");
+    return single_record(build(packet->props, &packet->values, name, group, false), "no develop settings in this XMP file");
 }
 
 Records template_preset(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
     auto flat = lrtemplate_props(file_text(bytes));
     if (!flat) return Fail(std::move(flat.error()));
     const std::string name = flat->title.value_or(stem);
-    return one(build(flat->settings.props, &flat->settings.values, name, group, false),
+    return single_record(build(flat->settings.props, &flat->settings.values, name, group, false),
                "no develop settings we can use in this template");
 }
 
@@ -57,7 +57,7 @@ Records photo_edits(std::string_view bytes, const std::string& stem, std::option
     if (!xmp) return Fail("this photo carries no edits (no XMP)");
     const auto packet = meta::xmp::parse_xmp(*xmp);
     if (!packet) return Fail(packet.error().message());
-    return one(build(packet->props, &packet->values, stem, group, true), "this photo carries no edits we can use");
+    return single_record(build(packet->props, &packet->values, stem, group, true), "this photo carries no edits we can use");
 }
 
 Records own_file(std::string_view path, std::string_view bytes, std::optional<std::string_view> group) {
@@ -82,7 +82,7 @@ std::string extension_of(const std::filesystem::path& path) {
     return ext.empty() ? std::string() : base::ascii_lower(std::string_view(ext).substr(1));
 }
 
-Records archive(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
+Records archive_presets(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
     auto members = read_zip(bytes);
     if (!members) return Fail(std::move(members.error()));
     const auto archive_group = group_from_dir(stem);
@@ -116,7 +116,7 @@ std::expected<std::vector<Imported>, std::string> read_presets(std::string_view 
     std::string stem = base::to_valid_utf8(where.stem().native());
     if (stem.empty()) stem = "Preset";
     const std::string ext = extension_of(where);
-    if (ext == "zip") return archive(bytes, stem, default_group);
+    if (ext == "zip") return archive_presets(bytes, stem, default_group);
     if (ext == "lmp") {
         auto look = preset_luminar::read_lmp(path, bytes, default_group);
         if (!look) return Fail(std::move(look.error()));

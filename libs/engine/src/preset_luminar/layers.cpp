@@ -13,7 +13,7 @@
 namespace zorva::engine::preset_luminar {
 namespace {
 
-struct Mapping {
+struct LuminarMapping {
     std::string_view property;
     double min;
     double max;
@@ -50,20 +50,20 @@ bool is_one_of(std::string_view id, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), id) != names.end();
 }
 
-std::optional<Mapping> develop_parameter(std::string_view param, double v) {
-    if (param == "Exposure") return Mapping{"Exposure2012", -5, 5, false, v * 0.04};
+std::optional<LuminarMapping> develop_parameter(std::string_view param, double v) {
+    if (param == "Exposure") return LuminarMapping{"Exposure2012", -5, 5, false, v * 0.04};
     if (param == "Temperature") {
-        if (std::abs(v) > 1000) return Mapping{"Temperature", 2000, 50000, true, v};
-        return Mapping{"IncrementalTemperature", -100, 100, false, v};
+        if (std::abs(v) > 1000) return LuminarMapping{"Temperature", 2000, 50000, true, v};
+        return LuminarMapping{"IncrementalTemperature", -100, 100, false, v};
     }
     for (const auto& row : DEVELOP_PARAMETERS)
-        if (row.parameter == param) return Mapping{row.property, -100, 100, false, v};
+        if (row.parameter == param) return LuminarMapping{row.property, -100, 100, false, v};
     return std::nullopt;
 }
 
 // Colour parameters "hRed", "sOrange", "lAqua": the property's name is built, not listed,
 // so it is handed back in `name`.
-std::optional<Mapping> colour_parameter(std::string_view param, double v, std::string& name) {
+std::optional<LuminarMapping> colour_parameter(std::string_view param, double v, std::string& name) {
     if (param.empty()) return std::nullopt;
     const char letter = param.front();
     const std::string_view prefix = letter == 'h'   ? "HueAdjustment"
@@ -74,21 +74,21 @@ std::optional<Mapping> colour_parameter(std::string_view param, double v, std::s
     const auto colour = param.substr(1);
     if (std::find(COLOURS.begin(), COLOURS.end(), colour) == COLOURS.end()) return std::nullopt;
     name = std::string(prefix) + std::string(colour);
-    return Mapping{name, -100, 100, false, v};
+    return LuminarMapping{name, -100, 100, false, v};
 }
 
-std::optional<Mapping> mapping_of(std::string_view tool, std::string_view param, double v, std::string& name) {
+std::optional<LuminarMapping> luminar_mapping(std::string_view tool, std::string_view param, double v, std::string& name) {
     if (std::find(DEVELOP_TOOLS.begin(), DEVELOP_TOOLS.end(), tool) != DEVELOP_TOOLS.end())
         return develop_parameter(param, v);
     if (is_one_of(tool, {"MIPLStructureEffect", "MIPLAIStructureEffect"}) && param == "Amount")
-        return Mapping{"Clarity2012", -100, 100, false, v};
-    if (tool == "MIPLDehazeEffect" && param == "Amount") return Mapping{"Dehaze", -100, 100, false, v};
+        return LuminarMapping{"Clarity2012", -100, 100, false, v};
+    if (tool == "MIPLDehazeEffect" && param == "Amount") return LuminarMapping{"Dehaze", -100, 100, false, v};
     if (tool == "MIPLVignetteEffect") {
-        if (param == "Amount") return Mapping{"PostCropVignetteAmount", -100, 100, false, v};
-        if (param == "Size" || param == "Vignette Size") return Mapping{"PostCropVignetteMidpoint", 0, 100, true, v};
+        if (param == "Amount") return LuminarMapping{"PostCropVignetteAmount", -100, 100, false, v};
+        if (param == "Size" || param == "Vignette Size") return LuminarMapping{"PostCropVignetteMidpoint", 0, 100, true, v};
     }
     if (is_one_of(tool, {"MIPLGrainEffect", "MIPLGrainNewEffect"}) && param == "Amount")
-        return Mapping{"GrainAmount", 0, 100, false, v};
+        return LuminarMapping{"GrainAmount", 0, 100, false, v};
     if (is_one_of(tool, {"MIPLHSLEffect", "MIPLChannelsEffect"})) return colour_parameter(param, v, name);
     return std::nullopt;
 }
@@ -114,7 +114,7 @@ std::optional<std::string_view> curve_target(std::string_view param) {
 
 // The points (x, y) of "OptionalData": a first number that is not used, then pairs, all on
 // 0..1 with x rising; none when any of that fails.
-std::optional<std::vector<std::pair<double, double>>> curve_points(const Plist& data) {
+std::optional<std::vector<std::pair<double, double>>> luminar_curve_points(const Plist& data) {
     const auto numbers = data.is_array() ? data.nums() : std::optional<std::vector<double>>(std::vector<double>{});
     if (!numbers || numbers->size() < 5 || numbers->size() % 2 == 0) return std::nullopt;
     std::vector<std::pair<double, double>> points;
@@ -189,7 +189,7 @@ void Acc::layer(const Plist& layer, double opacity) {
                     const auto* data = value.is_dict() ? value.get("OptionalData") : nullptr;
                     if (!data) continue;
                     const auto target = curve_target(param);
-                    auto points = curve_points(*data);
+                    auto points = luminar_curve_points(*data);
                     if (!target || !points || curves.contains(std::string(*target))) {
                         skip(label);
                         continue;
@@ -203,7 +203,7 @@ void Acc::layer(const Plist& layer, double opacity) {
                     if (const auto* inner = value.get("Value")) number = inner->num();
                 if (!number || *number == 0) continue;
                 std::string built;
-                const auto mapping = mapping_of(id, param, *number, built);
+                const auto mapping = luminar_mapping(id, param, *number, built);
                 if (mapping && plain) {
                     const std::string property(mapping->property);
                     auto [at, fresh] = values.try_emplace(property, Value{0, mapping->min, mapping->max});

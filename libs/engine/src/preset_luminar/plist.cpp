@@ -86,7 +86,7 @@ std::optional<char32_t> numeric_reference(std::string_view body, int base) {
 
 // Character references decoded left to right. The ";" found for one "&" serves every "&"
 // before it, so a text of many "&" and one ";" is read in one pass.
-std::string decode_text(std::string_view raw) {
+std::string plist_decode_text(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     std::size_t semi = 0;
@@ -125,7 +125,7 @@ std::string decode_text(std::string_view raw) {
     return out;
 }
 
-struct Tag {
+struct PlistTag {
     std::string name;
     bool closing = false;
     bool self_closing = false;
@@ -190,13 +190,13 @@ private:
         }
     }
 
-    std::expected<Tag, std::string> tag() {
+    std::expected<PlistTag, std::string> tag() {
         skip();
         if (pos_ >= text_.size() || text_[pos_] != '<') return fail("expected a tag");
         const auto gt = text_.find('>', pos_ + 1);
         if (gt == std::string_view::npos) return fail("unterminated tag");
         std::string_view inner = text_.substr(pos_ + 1, gt - pos_ - 1);
-        Tag t;
+        PlistTag t;
         t.closing = inner.starts_with('/');
         t.self_closing = inner.ends_with('/');
         while (inner.starts_with('/')) inner.remove_prefix(1);
@@ -226,7 +226,7 @@ private:
         if (end == std::string_view::npos) return fail("missing " + close);
         const auto raw = text_.substr(pos_, end - pos_);
         pos_ = end + close.size();
-        return decode_text(raw);
+        return plist_decode_text(raw);
     }
 
     Read number(std::string_view name, bool self_closing) {
