@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "peak_memory.h"
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zip_fixture.h"
@@ -174,6 +175,22 @@ TEST(ReadZip, BudgetsPerMemberAndPerArchive) {
             EXPECT_EQ(read.error(), c.error) << c.what;
         }
     }
+}
+
+// Members that claim far more than their bytes can hold keep no buffer of that size: eight
+// of them claiming 4 GiB each, with a few bytes of data, add little memory.
+TEST(ReadZip, ClaimedSizesDoNotHoldMemory) {
+    std::vector<zip::Entry> liars;
+    for (int i = 0; i < 8; ++i) liars.push_back({"liar" + std::to_string(i) + ".xmp", "small", 8, 0xfffffff0});
+    const std::string archive = zip::archive(liars);
+    std::expected<std::vector<pi::ZipMember>, std::string> read;
+    const std::uint64_t added = zorva_test::peak_growth([&] { read = pi::read_zip(archive); });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->size(), 8u);
+    EXPECT_LT(added, std::uint64_t{64} << 20);
+    std::size_t held = 0;
+    for (const auto& m : *read) held += m.bytes.capacity();
+    EXPECT_LT(held, std::size_t{1} << 20);
 }
 
 TEST(ReadZip, RealMemberLimit) {

@@ -52,6 +52,9 @@ bool skipped_member(std::string_view name) {
 
 enum class Inflated { Done, Over, Damaged };
 
+// Deflate gives at most about 1,032 bytes for one byte of input.
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
+
 // Inflates a raw deflate stream into `out`, which grows as needed up to one byte past
 // `allowance`: reaching that byte means the stream holds more than is allowed, which tells
 // "too much" apart from damage. `hint` is the size the directory declares.
@@ -64,8 +67,10 @@ Inflated inflate_member(std::string_view in, std::uint64_t allowance, std::uint6
     }
     const std::uint64_t ceiling = allowance + 1;
     // An honest archive declares its size: one buffer of that size, and one more byte to
-    // see that nothing follows.
-    std::uint64_t size = std::min<std::uint64_t>(ceiling, std::max<std::uint64_t>(hint + 1, 4096));
+    // see that nothing follows. A size the compressed bytes cannot hold is not believed, so
+    // that members claiming gigabytes do not each hold a buffer of the whole budget.
+    const std::uint64_t possible = std::min<std::uint64_t>(hint, in.size() * MAX_DEFLATE_RATIO);
+    std::uint64_t size = std::min<std::uint64_t>(ceiling, std::max<std::uint64_t>(possible + 1, 4096));
     out.resize(size);
     std::uint64_t filled = 0;
     std::size_t fed = 0;
@@ -99,6 +104,8 @@ Inflated inflate_member(std::string_view in, std::uint64_t allowance, std::uint6
     }
     inflateEnd(&z);
     out.resize(filled);
+    // What the buffer grew by in its last step stays free for the next member.
+    if (out.capacity() > 2 * filled + 4096) out.shrink_to_fit();
     if (filled > allowance) return Inflated::Over;
     if (status == Z_STREAM_END) return Inflated::Done;
     if (why.empty()) why = "damaged compressed data";
