@@ -1,10 +1,15 @@
 // A composed 1920 × 1080 slide with margins, border, shadow, wash and a slide-sized
 // background (nothing resampled), beside one row-parallel pass writing the same slide: the
-// composition should cost at most a few such passes.
+// composition should cost at most a few such passes. Then a demo photo's whole slide render
+// (the photo at its size on the slide, composed in a gallery-wall look) beside the plain
+// render of that photo at the same size: the slide should cost at most a quarter more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "zorva/engine/demo.h"
+#include "zorva/engine/render_job.h"
+#include "zorva/engine/session.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/slideshow/compose.h"
 
@@ -68,6 +73,48 @@ void BM_OneRowPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(W * H));
 }
 BENCHMARK(BM_OneRowPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Pale wall, a wide white mat and a soft shadow.
+SlideSettings gallery_wall() {
+    SlideSettings s;
+    s.margin_left = s.margin_right = s.margin_top = s.margin_bottom = 0.1;
+    s.stroke_border = true;
+    s.stroke_color = {255, 255, 255};
+    s.stroke_width = 0.02;
+    s.cast_shadow = true;
+    s.shadow_opacity = 0.35;
+    s.backdrop_color = {220, 217, 212};
+    return s;
+}
+
+constexpr zorva::catalog::model::PhotoId DEMO_PHOTO{1};
+
+void BM_SlideJobGalleryWall(benchmark::State& state) {
+    zorva::engine::Session s;
+    zorva::engine::demo::load(s);
+    s.library.prefs.slide_layout = gallery_wall();
+    (void)std::move(*s.slide_job(DEMO_PHOTO, W, H, true, 0)).run();  // the demo scene painted once, before timing
+    for (auto _ : state) {
+        auto job = s.slide_job(DEMO_PHOTO, W, H, true, 0);
+        auto result = std::move(*job).run();
+        benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
+    }
+}
+BENCHMARK(BM_SlideJobGalleryWall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: the same photo rendered alone at its slide render size.
+void BM_BuildJobAtSlideRenderSize(benchmark::State& state) {
+    zorva::engine::Session s;
+    zorva::engine::demo::load(s);
+    const auto size = cs::photo_size(gallery_wall(), W, H, *s.slide_photo_aspect(DEMO_PHOTO));
+    (void)std::move(*s.build_job(DEMO_PHOTO, size.width, size.height, false, true, false, 0)).run();
+    for (auto _ : state) {
+        auto job = s.build_job(DEMO_PHOTO, size.width, size.height, false, true, false, 0);
+        auto result = std::move(*job).run();
+        benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
+    }
+}
+BENCHMARK(BM_BuildJobAtSlideRenderSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

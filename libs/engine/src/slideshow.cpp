@@ -103,21 +103,3 @@ Json PlaybackSettings::to_json() const {
 }
 
 }  // namespace zorva::engine
-
-namespace zorva::engine::slide_title {
-
-ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen) {
-    const Json& all = titles.value;
-    ScreenTiming out;
-    if (!all.is_object()) return out;
-    const auto found = all.find(screen == slideshow::Title::Intro ? "intro" : "ending");
-    if (found == all.end() || !found->is_object()) return out;
-    const auto enabled = found->find("enabled");
-    out.enabled = enabled != found->end() && enabled->is_boolean() && enabled->get<bool>();
-    const auto duration = found->find("duration");
-    if (duration != found->end() && duration->is_number() && std::isfinite(duration->get<double>()))
-        out.duration = std::clamp(duration->get<double>(), PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE);
-    return out;
-}
-
-}  // namespace zorva::engine::slide_title

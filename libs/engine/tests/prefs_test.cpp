@@ -152,7 +152,44 @@ const std::string DEFAULT_PREFS = R"({
       "imageWidth": 0.2
     }
   },
-  "slideTitles": {},
+  "slideTitles": {
+    "intro": {
+      "enabled": false,
+      "color": [
+        0,
+        0,
+        0
+      ],
+      "content": "identityPlate",
+      "text": "Welcome",
+      "overrideColor": false,
+      "textColor": [
+        255,
+        255,
+        255
+      ],
+      "scale": 0.1,
+      "duration": null
+    },
+    "ending": {
+      "enabled": false,
+      "color": [
+        0,
+        0,
+        0
+      ],
+      "content": "identityPlate",
+      "text": "The End",
+      "overrideColor": false,
+      "textColor": [
+        255,
+        255,
+        255
+      ],
+      "scale": 0.1,
+      "duration": null
+    }
+  },
   "holdView": false
 })";
 
@@ -479,7 +516,42 @@ const std::string FULL_PREFS = R"({
     }
   },
   "slideTitles": {
-    "intro": "Summer"
+    "intro": {
+      "enabled": true,
+      "color": [
+        16,
+        32,
+        48
+      ],
+      "content": "text",
+      "text": "Summer",
+      "overrideColor": true,
+      "textColor": [
+        250,
+        240,
+        230
+      ],
+      "scale": 0.25,
+      "duration": 6.5
+    },
+    "ending": {
+      "enabled": false,
+      "color": [
+        0,
+        0,
+        0
+      ],
+      "content": "none",
+      "text": "The End",
+      "overrideColor": false,
+      "textColor": [
+        255,
+        255,
+        255
+      ],
+      "scale": 0.1,
+      "duration": null
+    }
   },
   "holdView": true
 })";
@@ -553,6 +625,9 @@ TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
                   std::string::npos)
             << out;
         EXPECT_NE(out.find("/slideOverlays: identityPlate,ratingStars,texts,showWatermark,watermark\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("/slideTitles/ending: enabled,color,content,text,overrideColor,textColor,scale,duration\n"),
                   std::string::npos)
             << out;
     }

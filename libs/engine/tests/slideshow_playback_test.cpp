@@ -5,9 +5,14 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include "python_ref.h"
 #include "zorva/engine/slideshow/playback.h"
 
 namespace zorva::engine::slideshow {
@@ -78,6 +83,48 @@ TEST(PlaybackOrder, RandomOrderFollowsTheSeedAndEachLapIsShuffledAgain) {
             ASSERT_EQ(next.size(), 1u);
             q.advance();
             EXPECT_EQ(q.current(), next.front());
+        }
+    }
+}
+
+// The worked orders come out of a script that knows nothing of this code.
+TEST(PlaybackOrder, ShuffledLapsMatchAnIndependentScript) {
+    struct Case {
+        std::size_t n, first;
+        std::uint64_t seed;
+    };
+    for (const Case& c : {Case{5, 0, 42}, Case{5, 2, 7}, Case{9, 4, 123456789}, Case{3, 1, 0}}) {
+        std::string out;
+        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/show_order_ref.py",
+                                           fmt::format("{} {} {}", c.n, c.first, c.seed), out));
+        const auto laps = laps_of(show(c.n, c.first, settings(true, true), c.seed), 2);
+        EXPECT_EQ(fmt::format("{} | {}\n", fmt::join(laps[0], ","), fmt::join(laps[1], ",")), out) << c.seed;
+    }
+}
+
+// What upcoming predicts is what advance then does, over random small shows.
+TEST(PlaybackOrder, UpcomingMatchesTheAdvancesThatFollow) {
+    std::mt19937_64 rng(20261229);
+    for (int round = 0; round < 400; ++round) {
+        const std::uint64_t n = 1 + rng() % 7;
+        const bool random = rng() % 2, repeat = rng() % 2, intro = rng() % 2, ending = rng() % 2;
+        auto p = Playback::create(ids(n), PhotoId{101 + rng() % n}, settings(random, repeat), rng(), 0.0);
+        ASSERT_TRUE(p);
+        auto q = std::move(*p).with_titles(intro ? std::optional(2.0) : std::nullopt,
+                                           ending ? std::optional(3.0) : std::nullopt);
+        const std::size_t k = 1 + rng() % 9;
+        SCOPED_TRACE(fmt::format("n {} random {} repeat {} intro {} ending {} k {}", n, random, repeat, intro, ending, k));
+        for (int moves = 0; moves < 12 && !q.ended; ++moves) {
+            const auto predicted = q.upcoming(k);
+            auto r = q;
+            std::vector<Item> came;
+            while (came.size() < predicted.size()) {
+                const auto step = r.advance();
+                if (!std::holds_alternative<event::Moved>(step)) break;
+                came.push_back(std::get<event::Moved>(step).item);
+            }
+            EXPECT_EQ(came, predicted);
+            q.advance();
         }
     }
 }
@@ -172,7 +219,8 @@ TEST(PlaybackTitles, ParseAndScreenTiming) {
     EXPECT_EQ(parse_title("ENDING"), Title::Ending);
     EXPECT_EQ(parse_title("end"), std::nullopt);
     slide_title::TitleSettings titles;
-    titles.value = json{{"intro", {{"enabled", true}, {"duration", 200}}}, {"ending", {{"enabled", true}, {"duration", nullptr}}}};
+    titles.intro.enabled = titles.ending.enabled = true;
+    titles.intro.duration = 200;
     EXPECT_EQ(slide_title::screen_timing(titles, Title::Intro), (slide_title::ScreenTiming{true, 120.0}));
     EXPECT_EQ(slide_title::screen_timing(titles, Title::Ending), (slide_title::ScreenTiming{true, std::nullopt}));
     EXPECT_EQ(slide_title::screen_timing(slide_title::TitleSettings{}, Title::Intro), slide_title::ScreenTiming{});

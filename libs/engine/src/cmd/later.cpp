@@ -10,12 +10,6 @@ constexpr std::string_view XMP[] = {
     "photo.saveMetadataToFile", "photo.readMetadataFromFile", "library.xmpPreferences", "library.retrySidecars",
     "library.toggleAutoWriteXmp",
 };
-constexpr std::string_view SLIDESHOW[] = {
-    "slideshow.playback", "slideshow.layout", "slideshow.overlays", "slideshow.titles", "slideshow.templates.list",
-    "slideshow.templates.apply", "slideshow.templates.save", "slideshow.templates.update",
-    "slideshow.templates.rename", "slideshow.templates.delete", "slideshow.templates.import",
-    "slideshow.templates.export", "slideshow.preview", "slideshow.export", "slideshow.exportStatus",
-};
 constexpr std::string_view PRINT[] = {
     "print.get", "print.set", "print.reset", "print.cell.add", "print.cell.move", "print.cell.resize",
     "print.cell.delete", "print.cell.stack", "print.cell.photo", "print.cell.page", "print.layout.autoLayout",
@@ -56,7 +50,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> xmp() { return ids_only(XMP); }
-std::vector<CommandSpec> slideshow() { return ids_only(SLIDESHOW); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }

@@ -20,10 +20,10 @@ namespace zorva::engine::slide_overlay {
 namespace {
 
 using Json = nlohmann::json;
-using slideshow::settings::clamp_or;
-using slideshow::settings::hex;
-using slideshow::settings::parse_color;
-using slideshow::settings::wrap_angle;
+using ::zorva::slideshow::settings::clamp_or;
+using ::zorva::slideshow::settings::hex;
+using ::zorva::slideshow::settings::parse_color;
+using ::zorva::slideshow::settings::wrap_angle;
 
 constexpr std::string_view PLATE_KEYS = "enabled, text, image, size, color, opacity, anchor, offsetX, offsetY, relativeTo, behind";
 constexpr std::string_view STAR_KEYS = "enabled, color, size, anchor, offsetX, offsetY, relativeTo";
@@ -386,7 +386,7 @@ bool OverlaySettings::any() const {
 }
 
 std::uint64_t OverlaySettings::pixel_key() const {
-    return slideshow::settings::text_key(json::value_text(sanitized().to_json()));
+    return ::zorva::slideshow::settings::text_key(json::value_text(sanitized().to_json()));
 }
 
 }  // namespace zorva::engine::slide_overlay

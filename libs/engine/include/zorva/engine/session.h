@@ -92,6 +92,10 @@ struct SidecarRead;
 struct SidecarSaved;
 class StemOwners;
 }
+namespace slide {
+struct BackdropSlot;
+}
+class SlideCompose;
 namespace slide_title {
 class TitleCompose;
 }
@@ -210,16 +214,34 @@ public:
     // A square tile around a face (normalised x0, y0, x1, y1 of the stored picture), 16 to
     // 512 pixels in steps of 16, cut from the embedded preview when that shows the photo.
     std::optional<RenderJob> face_job(PhotoId photo, const std::array<double, 4>& face, std::uint64_t size);
-    // ---- slides (slideshow_session.cpp) ----
-    // Slides show the photo alone, with no layout around it and no overlays: the slideshow
-    // then renders the plain photo at the size it takes on the screen. So far always.
+    // ---- slides (slide/session.cpp) ----
+    // The library's slide layout is plain and no overlay is on: the player may show the plain
+    // photo instead of slides.
     bool slides_plain() const;
-    // The render job of a photo as a composed slide of width × height pixels, its source read
-    // at `source_long`; none while slides are the plain photo.
+    // After its develop geometry (1.5 when that gives no shape); none without such a photo.
+    std::optional<double> slide_photo_aspect(PhotoId photo) const;
+    // A composer of width × height slides; `photo` fills the overlays' tokens. A background
+    // photo renders at the size that covers the slide, through the session's backdrop slot.
+    std::shared_ptr<const SlideCompose> slide_compose_with(const SlideSettings& layout,
+                                                           const slide_overlay::OverlaySettings& overlays,
+                                                           std::uint64_t width, std::uint64_t height,
+                                                           std::optional<PhotoId> photo);
+    // The photo rendered at the size it takes on the slide (at least 8 pixels a side, its
+    // longer side at most `longest`), the composer attached; none without such a photo.
+    std::optional<RenderJob> slide_job_look(const SlideSettings& layout, const slide_overlay::OverlaySettings& overlays,
+                                            PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                            std::optional<std::uint64_t> longest, bool loupe);
+    // The player's: the library's layout and overlays, as the large view renders it, its
+    // longer side at most `source_long`; always cropped, as slides are.
     std::optional<RenderJob> slide_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
                                        std::uint64_t source_long);
-    // The intro or ending screen prepared for a slide of width × height pixels; none while
-    // title screens are not painted.
+    // Rendered here and now: the composed slide, or the render's error text.
+    std::expected<raster::Rgba8Image, std::string> slide_now_look(const SlideSettings& layout,
+                                                                  const slide_overlay::OverlaySettings& overlays,
+                                                                  PhotoId photo, std::uint64_t width,
+                                                                  std::uint64_t height);
+    // The intro or ending screen prepared for a slide of width × height pixels, from the
+    // library's title settings and identity plate.
     std::shared_ptr<const slide_title::TitleCompose> title_compose(slideshow::Title screen, std::uint64_t width,
                                                                    std::uint64_t height) const;
     // The job of render_now, or why it may not run: no such photo (not found), or an
@@ -547,6 +569,8 @@ public:
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:
+    // The last background photo of a slide; made by the first composer that has one.
+    std::shared_ptr<slide::BackdropSlot> backdrop_slot_;
     // Caches a decoded source of the open library's, within the cache budget.
     void keep_source(PhotoId photo, Level level, DecodedSource source);
     // The settings hash with the content of the LUT profile the settings name.

@@ -1,8 +1,7 @@
 #pragma once
 // The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
 // look, in their default state until the slideshow feature fills them in; a slideshow
-// export run while one is under way. Layout, playback and overlays are complete; titles are
-// held as the library stored them.
+// export run while one is under way.
 
 #include <array>
 #include <cstdint>
@@ -13,7 +12,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/held_json.h"
 #include "zorva/engine/slide_overlay/settings.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
@@ -60,10 +58,62 @@ constexpr auto json_record(std::type_identity<PlaybackSettings>) {
 }  // namespace zorva::engine
 
 namespace zorva::engine::slide_title {
-struct TitleSettings : HeldRecord {
-    static constexpr std::string_view json_name = "TitleSettings";
-    TitleSettings sanitized() const { return *this; }
+
+enum class TitleContent : std::uint8_t { None, IdentityPlate, Text };
+
+constexpr auto json_enum(std::type_identity<TitleContent>) {
+    return std::array{json::name(TitleContent::None, "none"), json::name(TitleContent::IdentityPlate, "identityPlate"),
+                      json::name(TitleContent::Text, "text")};
+}
+
+// One screen. Read from the stored form, a missing key takes these values (an empty text).
+struct TitleScreen {
+    using Rgb = std::array<std::uint8_t, 3>;
+    bool enabled = false;
+    Rgb color{0, 0, 0};
+    TitleContent content = TitleContent::IdentityPlate;
+    std::string text;  // at most 1000 characters
+    bool override_color = false;
+    Rgb text_color{255, 255, 255};
+    double scale = 0.1;              // of the slide's shorter side, 0.005 … 0.5
+    std::optional<double> duration;  // 0.5 … 120 s; none: the slide duration
+
+    // `name` ("intro" or "ending") begins every message; keys in byte order, the first refusal
+    // ends the merge.
+    std::expected<void, std::string> merge(std::string_view name, const nlohmann::json& value);
+    TitleScreen sanitized() const;
+    nlohmann::json to_json() const;
+
+    friend bool operator==(const TitleScreen&, const TitleScreen&) = default;
 };
+
+struct TitleSettings {
+    TitleScreen intro{.text = "Welcome"};
+    TitleScreen ending{.text = "The End"};
+
+    std::expected<TitleSettings, std::string> merged(const nlohmann::json& params) const;
+    TitleSettings sanitized() const;
+    nlohmann::json to_json() const;
+    // The enabled screens that would show only their colour, intro first.
+    std::vector<std::string> warnings(const slide_overlay::IdentityPlate& plate) const;
+    const TitleScreen& screen(slideshow::Title which) const;
+
+    friend bool operator==(const TitleSettings&, const TitleSettings&) = default;
+};
+
+constexpr auto json_record(std::type_identity<TitleScreen>) {
+    using json::field;
+    using S = TitleScreen;
+    return json::record("TitleScreen", field("enabled", &S::enabled), field("color", &S::color),
+                        field("content", &S::content), field("text", &S::text),
+                        field("overrideColor", &S::override_color), field("textColor", &S::text_color),
+                        field("scale", &S::scale), field("duration", &S::duration));
+}
+constexpr auto json_record(std::type_identity<TitleSettings>) {
+    using json::field;
+    using S = TitleSettings;
+    return json::record("TitleSettings", field("intro", &S::intro), field("ending", &S::ending));
+}
 
 // Whether a title screen is part of a show, and how long it lasts (none: the slide duration).
 struct ScreenTiming {
@@ -71,8 +121,6 @@ struct ScreenTiming {
     std::optional<double> duration;  // 0.5 … 120 s
     friend bool operator==(const ScreenTiming&, const ScreenTiming&) = default;
 };
-// As the stored settings give it: a missing screen is off, a duration that is not a finite
-// number is none.
 ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen);
 }  // namespace zorva::engine::slide_title
 namespace zorva::engine::slideshow_export {

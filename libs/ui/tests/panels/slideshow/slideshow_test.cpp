@@ -219,7 +219,7 @@ TEST(SlideshowCommands, NextOnTheLastPhoto) {
     };
     for (const auto& c : cases) {
         Player p(3);
-        if (c.ending) p.app.session.library.prefs.slide_titles.value = json{{"ending", {{"enabled", true}}}};
+        if (c.ending) p.app.session.library.prefs.slide_titles.ending.enabled = true;
         const auto started = p.start(json{{"repeat", c.repeat}});
         EXPECT_EQ(started["settings"]["repeat"], c.repeat) << c.name;
         ASSERT_EQ((*command(p.app, "slideshow.next", 0.5))["current"], 2) << c.name;
@@ -355,7 +355,9 @@ TEST(SlideshowStart, FromTheFifthPhotoTheLibraryFollowsTheShow) {
 
 TEST(SlideshowStart, AnIntroShowsTheFirstPhotoSelected) {
     Player p(3);
-    p.app.session.library.prefs.slide_titles.value = json{{"intro", {{"enabled", true}, {"duration", 2}}}};
+    auto& intro = p.app.session.library.prefs.slide_titles.intro;
+    intro.enabled = true;
+    intro.duration = 2;
     ASSERT_FALSE(p.app.session.active());
     p.start(json{{"fadeDuration", 0}});
     EXPECT_EQ(p.current(), Item::title(Title::Intro));
@@ -363,10 +365,13 @@ TEST(SlideshowStart, AnIntroShowsTheFirstPhotoSelected) {
     EXPECT_EQ(p.state_at(0)["title"], "intro");
     EXPECT_EQ(p.state_at(0)["remaining"], 2.0);
     EXPECT_EQ(p.app.session.active(), zm::PhotoId{1});
-    // Title screens are not painted yet: the intro cannot be rendered, counts as ready and
-    // its time runs.
+    // The intro is painted: asked for, it is not ready until its picture arrives, and its
+    // time runs from then.
     EXPECT_FALSE(ready(p.app, Item::title(Title::Intro)));
     request_slides(p.app, SCREEN, 1, 0);
+    EXPECT_FALSE(ready(p.app, Item::title(Title::Intro)));
+    EXPECT_TRUE(p.app.state.slideshow->unrenderable.empty());
+    p.arrive(Item::title(Title::Intro), 1280, 800);
     EXPECT_TRUE(ready(p.app, Item::title(Title::Intro)));
     p.frame(0);
     p.arrive(photo(1));

@@ -21,8 +21,8 @@ struct Photo;
 
 namespace zorva::engine::slide_overlay {
 
-using slideshow::compose::Layout;
-using slideshow::compose::Rect;
+using ::zorva::slideshow::compose::Layout;
+using ::zorva::slideshow::compose::Rect;
 
 // A logo drawn as the plate, at its size in whole pixels.
 struct PlateImage {

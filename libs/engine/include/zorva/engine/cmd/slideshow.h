@@ -1,0 +1,43 @@
+#pragma once
+// The slideshow's commands: the four settings records kept with the library (playback,
+// layout, overlays, titles) read and changed, and one slide or title screen previewed as a PNG.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/engine/cmd/spec.h"
+#include "zorva/raster/image.h"
+#include "zorva/slideshow/settings.h"
+
+namespace zorva::engine::cmd::slideshow {
+
+// The fifteen "slideshow." entries in their table order.
+std::vector<CommandSpec> specs();
+
+Outcome playback(Session& s, const nlohmann::json& params);
+Outcome layout(Session& s, const nlohmann::json& params);
+Outcome overlays(Session& s, const nlohmann::json& params);
+Outcome titles(Session& s, const nlohmann::json& params);
+Outcome preview(Session& s, const nlohmann::json& params);
+
+struct PreviewSize {
+    std::uint64_t width = 0, height = 0;
+    friend bool operator==(const PreviewSize&, const PreviewSize&) = default;
+};
+// "width" and "height" (16 to 4096); one given, the other from the aspect; neither, 1280 wide.
+std::expected<PreviewSize, std::string> preview_size(::zorva::slideshow::settings::Aspect aspect,
+                                                     const nlohmann::json& params);
+
+// An 8-bit RGBA PNG without metadata; "PNG: …" on failure.
+std::expected<std::vector<std::uint8_t>, EngineError> encode_png(const raster::Rgba8Image& image);
+// With a path the bytes are written there (folders made, the file replaced whole) and the
+// result gets "path"; else it gets "png", the bytes in Base64.
+std::expected<void, EngineError> deliver(nlohmann::json& result, std::span<const std::uint8_t> png,
+                                         const std::optional<std::string>& path);
+
+}  // namespace zorva::engine::cmd::slideshow
