@@ -13,14 +13,20 @@ The second window: "view.secondWindow" opens an X window of its own (found by it
 xdotool, grabbed with ImageMagick's import) that shows the active photo and follows it, and "No
 photo selected" on black without one (tesseract); the window manager's close request turns the
 setting off and the window stays closed.
+Composed slides, on the demo library: a gallery-wall look and a line with the file name set by
+command; "slideshow.preview" answers the slide as a PNG (Pillow reads its size, the wall's
+colour along its edges, tesseract the name); played full screen the show opens on its intro
+screen, shows the composed slides and dips through a colour between them.
 With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
+import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from PIL import Image
+from PIL import Image, ImageOps
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, environment, fail, need, press_close_button, quit_app, start, until, written_library  # noqa: E402
@@ -321,6 +327,101 @@ def second_window(client, shots, scratch):
     command(client, "view.secondWindow", {"show": False})
 
 
+# The gallery-wall look: a pale wall, a wide white mat, a soft shadow; the file name below.
+WALL = (0xdc, 0xd9, 0xd4)
+GALLERY_WALL = {"margins": 0.1, "backdropColor": "#dcd9d4", "strokeBorder": True, "strokeColor": "#ffffff",
+                "strokeWidth": 0.02, "castShadow": True, "shadowOpacity": 0.35}
+FILE_TEXT = {"texts": [{"text": "{file}", "size": 0.045, "color": "#202020", "opacity": 1, "anchor": "bottom",
+                        "offsetY": -0.025}]}
+INTRO = (0x20, 0x30, 0x40)
+# tesseract may take a zero for the letter O.
+DEMO_NAME = re.compile(r"BN[0-9O]{5}\.JPG")
+
+
+def wall_band(picture, name, width=10):
+    """Fails unless a band of `width` pixels along every edge of the slide is the wall's colour."""
+    w, h = picture.size
+    edge = [(x, y) for x in range(0, w, 5) for y in (*range(width), *range(h - width, h))]
+    edge += [(x, y) for y in range(0, h, 5) for x in (*range(width), *range(w - width, w))]
+    for x, y in edge:
+        if distance(picture.getpixel((x, y)), WALL) > 2:
+            fail(f"{name}: {picture.getpixel((x, y))} at {(x, y)} in the band along the slide's edges, not the wall")
+
+
+def file_name_in(picture, box, scratch):
+    x0, y0, x1, y1 = box
+    return ocr(ImageOps.invert(picture), (int(x0) - 10, int(y0) - 6, int(x1) + 10, int(y1) + 6), scratch)
+
+
+def composed_slides(program, home, shots, scratch):
+    process, port = start(program, ["--demo"], environment(home))
+    client = Client(port)
+    client.ok("ui.resize", {"width": WIDTH, "height": HEIGHT})
+    until(lambda: client.ok("ui.inspect")["window"] == [WIDTH, HEIGHT], "the window's new size")
+    layout = command(client, "slideshow.layout", GALLERY_WALL)
+    if (layout["marginLeft"], layout["backdropColor"], layout["castShadow"]) != (0.1, "#dcd9d4", True):
+        fail(f"slideshow.layout answered {layout}")
+    overlays = command(client, "slideshow.overlays", FILE_TEXT)
+    if [t["text"] for t in overlays["texts"]] != ["{file}"] or overlays["warnings"]:
+        fail(f"slideshow.overlays answered {overlays}")
+
+    # The preview: a PNG of the active photo's slide, 1280 wide at the screen aspect.
+    photo = active(client)
+    preview = command(client, "slideshow.preview", {"width": 1280})
+    if (preview["id"], preview["width"], preview["height"]) != (photo, 1280, 800):
+        fail(f"slideshow.preview answered {dict((k, v) for k, v in preview.items() if k != 'png')}")
+    if preview["cell"] != [80.0, 80.0, 1200.0, 720.0]:
+        fail(f"the preview's cell is {preview['cell']}")
+    path = os.path.join(scratch, "preview.png")
+    with open(path, "wb") as out:
+        out.write(base64.b64decode(preview["png"], validate=True))
+    shots.keep(path)
+    picture = Image.open(path)
+    if picture.size != (1280, 800) or picture.mode != "RGBA":
+        fail(f"the preview PNG is {picture.size} {picture.mode}")
+    picture = picture.convert("RGB")
+    wall_band(picture, "preview")
+    boxes = [o["box"] for o in preview["overlays"] if o["kind"] == "text0"]
+    if len(boxes) != 1:
+        fail(f"the preview's overlays are {preview['overlays']}")
+    name = DEMO_NAME.search(file_name_in(picture, boxes[0], scratch))
+    if not name:
+        fail(f"tesseract reads no file name under the preview's photo: {file_name_in(picture, boxes[0], scratch)!r}")
+
+    # Played: the intro screen first, then the composed slides, dipping through red between them.
+    command(client, "slideshow.titles", {"intro": {"enabled": True, "content": "text", "text": "Summer Walks",
+                                                   "color": "#203040", "duration": 3}})
+    command(client, "view.slideshow", {"interval": 3, "fadeDuration": 2, "fadeColor": "#ff0000", "repeat": False})
+
+    def on_intro():
+        picture = shots.window(client, "composed-intro")
+        return picture if distance(picture.getpixel((20, 20)), INTRO) <= 2 else None
+    intro = until(on_intro, "the intro screen")
+    if "Summer Walks" not in ocr(intro, (WIDTH // 2 - 300, HEIGHT // 2 - 60, WIDTH // 2 + 300, HEIGHT // 2 + 60), scratch):
+        fail("tesseract reads no intro text in the middle of the screen")
+
+    def on_slide():
+        state = command(client, "slideshow.togglePause")
+        if state["current"] == photo and not state["fading"]:
+            return shots.window(client, "composed-slide")
+        command(client, "slideshow.togglePause")
+        return None
+    slide = until(on_slide, "the first composed slide, paused")
+    wall_band(slide, "the slide on the screen")
+    if not DEMO_NAME.search(file_name_in(slide, boxes[0], scratch)):
+        fail("tesseract reads no file name under the photo on the screen")
+    command(client, "slideshow.togglePause")
+    state = paused_in_a_fade(client)
+    dip = shots.window(client, "composed-dip")
+    t = state["progress"]
+    alpha = 2 * t if t < 0.5 else 2 - 2 * t
+    seen, want = dip.getpixel((20, 20)), mixed(WALL, (255, 0, 0), alpha)
+    if distance(seen, want) > 8:
+        fail(f"at {t:.3f} into the dip the wall shows {seen}, not {want}")
+    command(client, "view.back")
+    quit_app(client, process)
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("xdotool", "import", "convert", "tesseract")
@@ -334,6 +435,7 @@ def main():
         slideshow(client, shots, scratch)
         second_window(client, shots, scratch)
         quit_app(client, process)
+        composed_slides(program, home, shots, scratch)
     print("ok")
 
 
