@@ -4,12 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <expected>
 #include <limits>
 #include <numeric>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/parallel.h"
 #include "zorva/engine/lightroom_rows.h"
 
 namespace zorva::engine::lightroom_catalog {
@@ -250,25 +252,34 @@ std::expected<Reader::XmpRows, std::string> Reader::xmp_table() const {
         if (t->columns[c] == "image") image_at = c;
     const auto xmp_at = shape.xmp ? std::optional<std::uint32_t>(shape.source[*shape.xmp]) : std::nullopt;
     out.rows.reserve(read->size());
-    for (auto& record : *read) {
-        std::optional<std::string> packet;
+    // Inflating the packets is most of this table's time: rounds of packets are inflated side
+    // by side, then become rows in record order. A round bounds the packets held at once.
+    constexpr std::size_t ROUND = 1024;
+    std::vector<std::optional<std::expected<std::string, std::string>>> decoded;
+    for (std::size_t first = 0; first < read->size(); first += ROUND) {
+        const std::size_t count = std::min(ROUND, read->size() - first);
+        decoded.assign(count, std::nullopt);
         if (xmp_at) {
-            const sq::Value cell = record[*xmp_at];
-            if (const auto* blob = std::get_if<sq::Bytes>(&cell)) {
-                auto decoded = decode_xmp_packet(*blob);
-                if (decoded) {
-                    packet = std::move(*decoded);
-                } else {
-                    std::int64_t image = 0;
-                    if (image_at) {
-                        const sq::Value id = record[*image_at];
-                        if (const auto* n = std::get_if<std::int64_t>(&id)) image = *n;
-                    }
-                    out.warnings.push_back(fmt::format("image {}: {}", image, decoded.error()));
-                }
-            }
+            (void)base::par_for(count, [&](std::size_t i) {
+                const sq::Value cell = (*read)[first + i][*xmp_at];
+                if (const auto* blob = std::get_if<sq::Bytes>(&cell)) decoded[i] = decode_xmp_packet(*blob);
+            });
         }
-        out.rows.push_back(make_row(shape, record, packet ? &*packet : nullptr));
+        for (std::size_t i = 0; i < count; ++i) {
+            auto& record = (*read)[first + i];
+            const std::string* packet = nullptr;
+            if (decoded[i] && *decoded[i]) {
+                packet = &**decoded[i];
+            } else if (decoded[i]) {
+                std::int64_t image = 0;
+                if (image_at) {
+                    const sq::Value id = record[*image_at];
+                    if (const auto* n = std::get_if<std::int64_t>(&id)) image = *n;
+                }
+                out.warnings.push_back(fmt::format("image {}: {}", image, decoded[i]->error()));
+            }
+            out.rows.push_back(make_row(shape, record, packet));
+        }
     }
     return out;
 }
