@@ -212,7 +212,8 @@ Id Ui::scroll_area(std::string_view salt, float max_height, const ScrollOptions&
                    const std::function<void(Ui&)>& add) {
     const Id id = make_persistent_id(salt);
     const float content = ctx_->get_temp_mut_or<float>(id, max_height);
-    const Vec2 size{available_width(), options.shrink ? std::min(max_height, content) : max_height};
+    // Never 0 high: the toolkit's child region would take all the height left.
+    const Vec2 size{available_width(), std::max(1.0f, options.shrink ? std::min(max_height, content) : max_height)};
     ImGui::SetCursorScreenPos(cursor_);
     ImGui::PushID(static_cast<int>(id.value() & 0x7fffffff));
     // Taken when the child window begins, before its content's places are known.

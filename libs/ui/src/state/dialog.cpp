@@ -64,9 +64,7 @@ struct Title {
     std::string_view operator()(const Export&) const { return "Export"; }
     std::string_view operator()(const Merge& d) const { return d.state.title(); }
     std::string_view operator()(const Settings&) const { return "Settings"; }
-    std::string_view operator()(const SamModel& d) const {
-        return d.text ? "Install the SAM 3 Model" : "Download the SAM 3 Model?";
-    }
+    std::string_view operator()(const SamModel&) const { return "Download the SAM 3 Model?"; }
     std::string_view operator()(const LightroomCatalog&) const { return "Lightroom Classic Catalog"; }
     std::string_view operator()(const NewEffectPreset&) const { return "New Effect Preset"; }
     std::string_view operator()(const ManageEffectPresets&) const { return "Manage Effect Presets"; }

@@ -10,6 +10,59 @@
 
 namespace zorva::ui::import {
 
+namespace {
+
+const std::vector<Candidate>& no_candidates() {
+    static const std::vector<Candidate> none;
+    return none;
+}
+
+}  // namespace
+
+const std::vector<Candidate>& ImportDialog::candidates() const { return candidates_ ? *candidates_ : no_candidates(); }
+
+std::vector<Candidate>& ImportDialog::edit_candidates() {
+    ticked_.reset();
+    if (!candidates_) {
+        candidates_ = std::make_shared<std::vector<Candidate>>();
+    } else if (candidates_.use_count() > 1) {
+        candidates_ = std::make_shared<std::vector<Candidate>>(*candidates_);
+    }
+    return *candidates_;
+}
+
+void ImportDialog::set_candidates(std::vector<Candidate> list) {
+    ticked_.reset();
+    candidates_ = std::make_shared<std::vector<Candidate>>(std::move(list));
+}
+
+std::vector<std::string> ImportDialog::selected_paths() const {
+    std::vector<std::string> paths;
+    for (const auto& c : candidates())
+        if (c.ticked) paths.push_back(c.path);
+    return paths;
+}
+
+std::size_t ImportDialog::selected_count() const {
+    // The host asks every frame for the OK's label: counted once per change of the list.
+    if (!ticked_) {
+        std::size_t n = 0;
+        for (const auto& c : candidates()) n += c.ticked ? 1 : 0;
+        ticked_ = n;
+    }
+    return *ticked_;
+}
+
+bool operator==(const ImportDialog& a, const ImportDialog& b) {
+    if (a.handling != b.handling) return false;
+    // Copies that still share their list are equal without a look at 100,000 entries.
+    return a.candidates_ == b.candidates_ || a.candidates() == b.candidates();
+}
+
+std::expected<nlohmann::json, std::string> start(ZorvaApp&, const ImportDialog&) {
+    return std::unexpected(std::string(NOT_AVAILABLE));
+}
+
 std::expected<void, std::string> start_paths(ZorvaApp&, const std::vector<std::string>& paths) {
     if (paths.empty()) return {};
     const std::string what = paths.size() == 1 ? std::filesystem::path(paths.front()).filename().string()

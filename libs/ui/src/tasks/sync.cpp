@@ -37,4 +37,8 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
     return std::nullopt;
 }
 
+std::expected<nlohmann::json, std::string> confirm(ZorvaApp&, const state::dialogs::SyncFolder&) {
+    return std::unexpected(std::string("Synchronizing folders isn't available yet"));
+}
+
 }  // namespace zorva::ui::sync

@@ -206,6 +206,8 @@ TEST(Dialogs, AFailedConfirmKeepsTheFormDialogsOpen) {
     auto app = demo_app();
     state::dialogs::SmartAlbum rules;
     rules.name = "Recent";
+    // A rule its check refuses: nothing is created.
+    rules.rules.rules.push_back(catalog::rules::Rule::field_of("rating", "gte", "many"));
     app.state.dialog = state::Dialog(rules);
     const json reply = reply_of(app, "ui.dialog.confirm");
     EXPECT_EQ(reply["ok"], false);

@@ -44,6 +44,7 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.refineDetail", "mask commands"},
     {"mask.sampleColor", "mask commands"},
     {"mask.update", "mask commands"},
+    {"segment.model.download", "the segmentation model's download"},
     {"preset.export", "preset files in and out"},
     {"preset.import", "preset files in and out"},
     {"library.selectOnlyActive", "the registry command without its arm yet"},

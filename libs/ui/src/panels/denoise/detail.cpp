@@ -52,4 +52,8 @@ void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, do
     });
 }
 
+std::expected<nlohmann::json, std::string> install(ZorvaApp&, const nlohmann::json&, bool) {
+    return std::unexpected(std::string("Installing AI Denoise models isn't available yet"));
+}
+
 }  // namespace zorva::ui::panels::denoise

@@ -1,8 +1,12 @@
-// What the dialog host shows of a dialog's own beside its title.
+// The body of the open kind inside the host's window. Kinds whose body belongs to a part of
+// the UI not built yet show their title and buttons alone.
 
 #include <imgui.h>
 
+#include "zorva/base/overloaded.h"
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -10,34 +14,62 @@ namespace zorva::ui::panels::dialogs {
 
 namespace {
 
-void text(std::string_view shown) {
+void info_text(std::string_view shown) {
     kit::note_drawn(shown);
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
-void system_info(const state::dialogs::SystemInfo& info) {
-    // The report as it is answered: its labels stay English, as in a bug report. A long value
-    // wraps within the dialog instead of running past its edge.
-    if (!ImGui::BeginTable("##system-info", 2, ImGuiTableFlags_RowBg)) return;
-    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
-    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    for (const auto& [label, value] : info.rows) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        text(label);
-        ImGui::TableNextColumn();
-        kit::note_drawn(value);
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(value.data(), value.data() + value.size());
-        ImGui::PopTextWrapPos();
+// The report as it is answered: its labels stay English, as in a bug report. A long value
+// wraps within the dialog instead of running past its edge.
+void system_info(kit::Ui& ui, const state::dialogs::SystemInfo& info) {
+    const kit::Pos2 at = ui.cursor();
+    ImGui::SetCursorScreenPos({at.x, at.y});
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(ui.available_width());
+    if (ImGui::BeginTable("##system-info", 2, ImGuiTableFlags_RowBg, {ui.available_width(), 0})) {
+        ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+        for (const auto& [label, value] : info.rows) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            info_text(label);
+            ImGui::TableNextColumn();
+            kit::note_drawn(value);
+            ImGui::PushTextWrapPos(0.0f);
+            ImGui::TextUnformatted(value.data(), value.data() + value.size());
+            ImGui::PopTextWrapPos();
+        }
+        ImGui::EndTable();
     }
-    ImGui::EndTable();
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    ui.allocate_space({ui.available_width(), ImGui::GetItemRectSize().y});
 }
 
 }  // namespace
 
-void body(const state::Dialog& dialog) {
-    if (const auto* info = dialog.as<state::dialogs::SystemInfo>()) system_info(*info);
+bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog& working) {
+    using namespace state::dialogs;
+    return std::visit(
+        base::Overloaded{
+            [&](LightroomImport& d) { return lightroom_result_body(ui, tokens, d); },
+            [&](NewAlbum& d) { return album_body(app, ui, d); },
+            [&](RenameAlbum& d) { return dialog_field(ui, "field:albumName", d.name, i18n::tr("Name")); },
+            [&](Prompt& d) { return dialog_field(ui, "field:prompt", d.text, d.label); },
+            [&](SystemInfo& d) {
+                system_info(ui, d);
+                return false;
+            },
+            [&](LightroomCatalog& d) { return lightroom_catalog_body(ui, tokens, d); },
+            [&](DeleteEffectPresets& d) { return delete_presets_body(ui, tokens, d); },
+            [&](DeletePhotos& d) { return delete_photos_body(ui, tokens, d); },
+            [&](EmptyTrash& d) { return empty_trash_body(ui, tokens, d); },
+            [&](Confirm& d) { return confirm_body(ui, tokens, d); },
+            [&](MovePhotos& d) { return move_photos_body(ui, tokens, d); },
+            [&](RemoveFolder& d) { return remove_folder_body(ui, tokens, d); },
+            [](auto&) { return false; },
+        },
+        working.value);
 }
 
 }  // namespace zorva::ui::panels::dialogs

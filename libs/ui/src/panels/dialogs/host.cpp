@@ -1,125 +1,242 @@
-// The dialog host: the open dialog in a window of its own over the disabled UI, with its whole
-// title. A confirmation shows its question with its button; a prompt its field with OK; the
-// other kinds what they show of their own (System Info its rows) and a Close button.
+// The dialog host: each frame the open dialog in a window of the toolkit over the dimmed main
+// window, its body drawn on a working copy in a scroll area that fits the screen, its button
+// row, Escape and Return, the confirm action's outcome, and the commit of the two slots.
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_stdlib.h>
+#include <imgui_internal.h>
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/cmd/params.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
-#include "zorva/ui/state/state.h"
+#include "zorva/ui/panels/dialogs/kinds.h"
+#include "zorva/ui/panels/dialogs/lists.h"
+#include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/panels/left/album_drag.h"
+#include "zorva/ui/panels/notices/notices.h"
+#include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/button.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::dialogs {
 
 namespace {
 
 namespace kinds = state::dialogs;
+using nlohmann::json;
 
-enum class Choice { None, Confirm, Cancel, Close };
+constexpr float UNMEASURED_CHROME = 100, MIN_BODY = 80, BUTTON_MIN_WIDTH = 72, DESCENT_ROOM = 4;
 
-// Points; the kinds with wide bodies take more.
-float default_width(const state::Dialog& dialog) {
-    if (dialog.as<kinds::Print>()) return 1100;
-    if (dialog.as<kinds::Import>()) return 960;
-    if (dialog.as<kinds::SmartAlbum>()) return 680;
-    if (dialog.as<kinds::AllMetadata>()) return 620;
-    if (dialog.as<kinds::ManageEffectPresets>()) return 560;
-    if (dialog.as<kinds::FaceModel>()) return 460;
-    if (dialog.as<kinds::SystemInfo>()) return 520;
-    if (dialog.as<kinds::LightroomCatalog>()) return 440;
-    return 380;
+// What one frame of the host gathers before it settles the slots.
+struct HostFrame {
+    bool close = false;
+    bool confirm = false;
+    std::optional<float> body_height;
+    float content_width = 0;
+};
+
+bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+// Stores `value` under `id` when it moved by more than half a point from what is kept
+// (`absent` standing in for nothing kept), and asks for the frame that shows it.
+void remember_if_moved(kit::Context& ctx, kit::Id id, float value, float absent) {
+    const float* kept = ctx.get_temp<float>(id);
+    if (std::abs(value - (kept ? *kept : absent)) <= 0.5f) return;
+    ctx.insert_temp<float>(id, value);
+    ctx.request_repaint();
 }
 
-bool button(ZorvaApp& app, std::string_view label, const char* id, std::string_view name) {
-    const bool clicked = ImGui::Button((std::string(label) + "###" + id).c_str());
-    app.record_item(std::string(name));
-    return clicked;
-}
-
-bool ok_button(ZorvaApp& app, std::string_view label) { return button(app, label, "dialog-ok", "button:dialogOk"); }
-
-bool cancel_button(ZorvaApp& app, std::string_view label) {
-    return button(app, label, "dialog-cancel", "button:dialogCancel");
-}
-
-Choice confirm_body(ZorvaApp& app, const kinds::Confirm& asked) {
-    ImGui::TextWrapped("%s", asked.message.c_str());
-    if (!asked.detail.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-        ImGui::TextWrapped("%s", asked.detail.c_str());
-        ImGui::PopStyleColor();
+// The buttons under the body, right-aligned; they set the frame's close and confirm flags.
+void button_strip(ZorvaApp& app, kit::Ui& ui, const state::Dialog& working, HostFrame& frame) {
+    const ButtonRow row = button_row(app, working);
+    button::Button cancel;
+    cancel.widget("button:dialogCancel");
+    cancel.label = row.action ? std::string_view(row.cancel) : std::string_view("Close");
+    cancel.min_width = BUTTON_MIN_WIDTH;
+    cancel.kind = button::ButtonKind::Secondary;
+    button::Button ok;
+    const bool has_ok = row.action && !row.ok.empty();
+    if (has_ok) {
+        ok.widget("button:dialogOk");
+        ok.label = std::string_view(row.ok);
+        ok.min_width = BUTTON_MIN_WIDTH;
+        ok.enabled = row.enabled;
+        ok.kind = row.primary && row.enabled ? button::ButtonKind::Primary : button::ButtonKind::Secondary;
     }
-    ImGui::Spacing();
-    Choice choice = Choice::None;
-    if (cancel_button(app, i18n::tr("Cancel"))) choice = Choice::Cancel;
-    ImGui::SameLine();
-    if (ok_button(app, i18n::tr(asked.button))) choice = Choice::Confirm;
-    return choice;
+    const auto width_of = [&](const button::Button& b) {
+        const auto g = b.galley(ui);
+        return b.size_for(g ? g->size().x : 0).x;
+    };
+    const float total = width_of(cancel) + (has_ok ? ui.spacing().x + width_of(ok) : 0);
+    const float strip = std::max({ui.available_width(), ui.min_rect().width(), 1.0f});
+    const float lead = std::round(std::max(strip - total, 0.0f) * 32) / 32;
+    ui.horizontal([&](kit::Ui& buttons) {
+        buttons.add_space(lead);
+        if (cancel.show(buttons).clicked()) frame.close = true;
+        if (has_ok && ok.show(buttons).clicked()) frame.confirm = true;
+    });
 }
 
-Choice prompt_body(ZorvaApp& app, kinds::Prompt& asked) {
-    ImGui::TextUnformatted(std::string(i18n::tr(asked.label)).c_str());
-    ImGui::SetNextItemWidth(-1);
-    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-    const bool entered = ImGui::InputText("##prompt", &asked.text, ImGuiInputTextFlags_EnterReturnsTrue);
-    app.record_item("field:prompt");
-    ImGui::Spacing();
-    Choice choice = entered ? Choice::Confirm : Choice::None;
-    if (cancel_button(app, i18n::tr("Cancel"))) choice = Choice::Cancel;
-    ImGui::SameLine();
-    if (ok_button(app, i18n::tr("OK"))) choice = Choice::Confirm;
-    return choice;
+// The confirm action's outcome: a toast, the error kept in the dialog, or the close flag.
+void handle_result(ZorvaApp& app, state::Dialog& working, HostFrame& frame,
+                   const std::expected<json, std::string>& result) {
+    if (!result) {
+        switch (on_error(working)) {
+            case OnError::Toast: app.toast_for(result.error(), toast::SHORT_SECONDS); break;
+            case OnError::Store: working.as<kinds::SamModel>()->error = result.error(); break;
+            case OnError::ToastClose:
+                app.toast_for(result.error(), toast::SHORT_SECONDS);
+                frame.close = true;
+                break;
+            case OnError::Close: frame.close = true; break;
+        }
+        return;
+    }
+    const auto count = [&](std::string_view key) -> std::optional<std::uint64_t> {
+        const auto it = result->is_object() ? result->find(key) : result->end();
+        return it == result->end() ? std::nullopt : engine::cmd::whole_number(*it);
+    };
+    if (working.as<kinds::NewAlbum>()) {
+        if (count("skipped")) grid::toast_skipped(app, *app.kit, *result);
+    } else if (auto* sam = working.as<kinds::SamModel>()) {
+        if (!sam_state(app).installed) {
+            // The download has started: the body follows it.
+            sam->error.reset();
+            return;
+        }
+    } else if (const auto* move = working.as<kinds::MovePhotos>()) {
+        app.toast_for(left::moved_text(count("moved").value_or(0), move->shown_name), toast::SHORT_SECONDS);
+    }
+    frame.close = true;
 }
 
 }  // namespace
 
 void show(ZorvaApp& app) {
-    auto& ui = app.state;
-    Choice choice = Choice::None;
-    if (ui.dialog) {
-        const ImGuiViewport* viewport = ImGui::GetMainViewport();
-        const std::string shown(i18n::tr(ui.dialog->title()));
-        ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
-                                ImGuiCond_Always, {0.5f, 0.5f});
-        // The kind's width, never narrower than its whole title: sized to its buttons alone, the
-        // window would cut the title short.
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const float title = ImGui::CalcTextSize(shown.c_str()).x + 2 * (style.FramePadding.x + style.WindowPadding.x);
-        const float width = std::min(std::max(default_width(*ui.dialog), title), viewport->Size.x);
-        ImGui::SetNextWindowSizeConstraints({width, 0}, {width, viewport->Size.y});
-        ImGui::Begin((shown + "###zorva-dialog").c_str(), nullptr,
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse);
-        if (auto* confirm = ui.dialog->as<kinds::Confirm>()) {
-            choice = confirm_body(app, *confirm);
-        } else if (auto* prompt = ui.dialog->as<kinds::Prompt>()) {
-            choice = prompt_body(app, *prompt);
+    auto& slots = app.state;
+    if (!slots.dialog) {
+        settle(slots, false);
+        return;
+    }
+    kit::Context& ctx = *app.kit;
+    state::Dialog working = slots.dialog->clone();
+    const state::Dialog snapshot = slots.dialog->clone();
+    HostFrame frame;
+
+    // Escape closes an open drop-down first; the dialog stays.
+    const bool escape = ctx.input().key_pressed(GLFW_KEY_ESCAPE);
+    if (escape && any_popup_open()) {
+        widgets::take_escape(ctx);
+        ImGui::ClosePopupToLevel(0, true);
+    }
+    const theme::Tokens tokens = theme::tokens(ctx);
+    notices::dim_layer("dialog-dim", 140);
+
+    const bool copies = working.as<kinds::CopySettings>() || working.as<kinds::PasteSettings>();
+    if (copies && ctx.focused() == kit::Id::none() && !any_popup_open() && ctx.input().consume_key({}, GLFW_KEY_ENTER))
+        frame.confirm = true;
+
+    const std::string title(i18n::tr(shown_title(app, working)));
+    const std::string_view id = window_id(working);
+    const kit::Id memory = kit::Id::of(id);
+    const kit::Id chrome_id = memory.with("chrome"), widest_id = memory.with("widest");
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float W = viewport->Size.x, H = viewport->Size.y;
+    const float margin = std::clamp(0.08f * H, 12.0f, 96.0f);
+    const bool settings = working.as<kinds::Settings>() != nullptr;
+    const bool import = working.as<kinds::Import>() != nullptr;
+    const bool laid_out_alone = import || working.as<kinds::Print>();
+    const float room = settings ? H - margin - 12 : H - 24;
+    const float* kept_chrome = ctx.get_temp<float>(chrome_id);
+    const float max_body = std::max(room - (kept_chrome ? *kept_chrome : UNMEASURED_CHROME), MIN_BODY);
+
+    float width = default_width(working);
+    if (settings) {
+        const float* widest = ctx.get_temp<float>(widest_id);
+        width = std::max(width, std::min(widest ? *widest : 0.0f, 0.9f * W));
+        ImGui::SetNextWindowPos({viewport->Pos.x + W / 2, viewport->Pos.y + margin}, ImGuiCond_Always, {0.5f, 0.0f});
+    } else {
+        ImGui::SetNextWindowPos({viewport->Pos.x + W / 2, viewport->Pos.y + H / 2}, ImGuiCond_Always, {0.5f, 0.5f});
+    }
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+    if (import) {
+        ImGui::SetNextWindowSize({width, 720}, ImGuiCond_Appearing);
+    } else {
+        flags |= ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize;
+    }
+    // Raised and focused every frame, unless a drop-down of the body lies above it.
+    if (!any_popup_open()) ImGui::SetNextWindowFocus();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(tokens.panel.r, tokens.panel.g, tokens.panel.b, 255));
+    ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(tokens.divider.r, tokens.divider.g, tokens.divider.b, 255));
+    const std::string heading = title + "###" + std::string(id);
+    const bool shown = ImGui::Begin(heading.c_str(), nullptr, flags);
+    kit::note_drawn(title);
+    if (shown) {
+        const float inner = std::max(width - 2 * style.WindowPadding.x, 1.0f);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float region_width = import ? std::max(ImGui::GetContentRegionAvail().x, 1.0f) : inner;
+        kit::Ui ui(ctx, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + region_width, at.y + 1e5f}},
+                   memory.with("content"));
+        ui.set_spacing({ui.spacing().x, 8});
+        if (laid_out_alone) {
+            ctx.remove_temp(list_shrink_id());
+            frame.confirm = body(app, ui, tokens, working) || frame.confirm;
         } else {
-            body(*ui.dialog);
-            if (cancel_button(app, i18n::tr("Close"))) choice = Choice::Close;
+            const std::string salt = "dialog-body" + title;
+            const kit::Id area = ui.make_persistent_id(salt);
+            ctx.insert_temp<float>(list_applied_id(), 0.0f);
+            const float* last = ctx.get_temp<float>(area);
+            frame.body_height = std::min(max_body, last ? *last : max_body);
+            ui.scroll_area(salt, max_body, [&](kit::Ui& inside) {
+                frame.confirm = body(app, inside, tokens, working) || frame.confirm;
+                // Room under the last line for its descenders, which the area would cut.
+                if (inside.min_rect().height() > 0) {
+                    inside.add_space(DESCENT_ROOM - inside.spacing().y);
+                    inside.allocate_space({1, 0});
+                }
+            });
+            const float content = *ctx.get_temp<float>(area);
+            const float applied = *ctx.get_temp<float>(list_applied_id());
+            remember_if_moved(ctx, list_shrink_id(), std::max(content + applied - max_body, 0.0f), 0.0f);
         }
-        // A window sizing itself is placed from its next frame on.
-        if (!ImGui::IsWindowAppearing()) {
-            const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-            app.widget_registry.push_back({"dialog:window", at.x, at.y, size.x, size.y});
+        ui.add_space(4);
+        button_strip(app, ui, working, frame);
+        frame.content_width = ui.min_rect().width();
+        ImGui::SetCursorScreenPos(at);
+        ImGui::Dummy({import ? region_width : inner, std::max(1.0f, ui.min_rect().height())});
+
+        if (settings) {
+            const float* widest = ctx.get_temp<float>(widest_id);
+            if (frame.content_width > (widest ? *widest : 0.0f) + 0.5f) ctx.insert_temp<float>(widest_id, frame.content_width);
         }
-        ImGui::End();
+        const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        if (frame.body_height) remember_if_moved(ctx, chrome_id, std::max(size.y - *frame.body_height, 0.0f), UNMEASURED_CHROME);
+        // A window sizing itself takes its place from its next frame on.
+        if (!ImGui::IsWindowAppearing())
+            widgets::register_widget(ctx, "dialog:window", kit::Rect{{pos.x, pos.y}, {pos.x + size.x, pos.y + size.y}});
     }
-    switch (choice) {
-        case Choice::Confirm:
-            if (auto done = confirm_open(app); !done) app.toast_error(std::move(done.error()));
-            break;
-        case Choice::Cancel: cancel_open(ui); break;
-        case Choice::None:
-        case Choice::Close: break;
-    }
-    settle(ui, choice == Choice::Close);
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+
+    if (escape && !widgets::escape_taken(ctx)) frame.close = true;
+    if (frame.confirm) handle_result(app, working, frame, confirm_dialog(app, working));
+    commit(slots, std::move(working), snapshot, frame.close);
+    // One more frame without the dim layer, so that the next click finds the window below.
+    if (!slots.dialog) ctx.request_repaint();
 }
 
 }  // namespace zorva::ui::panels::dialogs

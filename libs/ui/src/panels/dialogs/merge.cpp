@@ -58,4 +58,8 @@ std::expected<nlohmann::json, base::ErrorCause> start_batch(ZorvaApp&, const nlo
     return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "Batch HDR Merge is not available yet"});
 }
 
+std::expected<nlohmann::json, std::string> start_final(ZorvaApp&, const MergeDialog& dialog) {
+    return std::unexpected(fmt::format("{} is not available yet", dialog.title()));
+}
+
 }  // namespace zorva::ui::merge

@@ -96,4 +96,8 @@ std::expected<json, std::string> open_dialog(ZorvaApp& app, std::string_view pat
     return std::move(*model);
 }
 
+std::expected<nlohmann::json, std::string> install(ZorvaApp&, std::string_view, const nlohmann::json&, bool) {
+    return std::unexpected(std::string("Adding face models isn't available yet"));
+}
+
 }  // namespace zorva::ui::panels::faces

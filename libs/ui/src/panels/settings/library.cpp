@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -16,6 +17,7 @@
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::panels::settings {
@@ -68,6 +70,19 @@ std::expected<json, CommandError> switch_to(ZorvaApp& app, const std::string& pa
     return json{{"path", shown}};
 }
 
+// A folder holding a Lightroom Classic catalog is never opened as a library: the dialog
+// offers its import, unless the problem screen shows (no library to import into), where the
+// refusal stands.
+std::expected<json, CommandError> open_or_offer_import(ZorvaApp& app, const std::string& path) {
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    const auto at = folder ? engine::lightroom_folder::lightroom_catalog_at(path) : engine::lightroom_folder::CatalogAt{};
+    if (!at.is_catalog || app.library_problem) return switch_to(app, path);
+    app.state.dialog = state::Dialog(state::dialogs::LightroomCatalog{
+        path, at.file ? std::optional(at.file->string()) : std::nullopt});
+    return json(nullptr);
+}
+
 std::string trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -96,14 +111,14 @@ std::optional<std::string> can_switch_library(ZorvaApp& app) {
 std::expected<json, CommandError> open_library(ZorvaApp& app, const json& params) {
     if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
     const auto& path = member(params, "path");
-    if (path.is_string()) return switch_to(app, path.get<std::string>());
+    if (path.is_string()) return open_or_offer_import(app, path.get<std::string>());
     if (!path.is_null()) return std::unexpected(std::string("app.openLibrary: path must be a string"));
     auto asked = pick::ask(app, "app.openLibrary", params, "path",
                            PickRequest::folder(std::string(i18n::tr("Open Library…"))),
                            pick::fallback_of(app.services.pick_library_folder));
     switch (asked.kind) {
         case pick::AskOutcome::Kind::asked: return json(nullptr);
-        case pick::AskOutcome::Kind::answered: return switch_to(app, asked.paths.front());
+        case pick::AskOutcome::Kind::answered: return open_or_offer_import(app, asked.paths.front());
         case pick::AskOutcome::Kind::nothing: break;
     }
     // A chooser that was there and cancelled changes nothing.

@@ -113,9 +113,16 @@ TEST(TitleBarButtons, CommandsBadgesAndForward) {
     f.click("icon:sidebar");
     f.click("icon:back");
     f.click("icon:share");
+    // The Export dialog it opened is modal: closed (and a frame drawn without it), the bar
+    // takes clicks again.
+    f.app.state.dialog.reset();
+    f.frame();
     f.click("icon:import");
     f.click("icon:bell");
     f.click("icon:help");
+    // So is the Keyboard Shortcuts dialog.
+    f.app.state.dialog.reset();
+    f.frame();
     f.click("icon:cloud");
     f.click("icon:appearance");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"view.filterBar", json::object()},
@@ -153,6 +160,10 @@ TEST(TitleBarAppearance, MenuWithAndWithoutFavourites) {
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"app.settings", {{"tab", "interface"}}}}));
     f.frame();
     EXPECT_FALSE(f.has("menu:appearanceSettings")) << "closed after the choice";
+    // The settings window it opened is modal: closed (and a frame drawn without it), the bar
+    // takes clicks again.
+    f.app.state.dialog.reset();
+    f.frame();
 
     f.app.state.settings.favorite_themes = {"paper", "midnight"};
     f.app.state.settings.appearance_mode = state::AppearanceMode::Dark;

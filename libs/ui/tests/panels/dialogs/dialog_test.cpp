@@ -90,7 +90,7 @@ TEST(Dialog, Titles) {
         {Merge{{merge::MergeDialog::Kind::Panorama}}, "Panorama Merge Preview"},
         {Merge{{merge::MergeDialog::Kind::HdrPanorama}}, "HDR Panorama Merge Preview"},
         {SamModel{}, "Download the SAM 3 Model?"},
-        {SamModel{std::nullopt, std::string("Copy the model into the folder.")}, "Install the SAM 3 Model"},
+        {SamModel{std::nullopt, std::string("no network")}, "Download the SAM 3 Model?"},
         {Prompt{"Rename Version"}, "Rename Version"},
         {About{}, "About Kelvara Zorva"},
         {WhatsNew{}, "What's New"},

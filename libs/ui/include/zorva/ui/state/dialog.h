@@ -213,8 +213,8 @@ struct Settings {
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 struct SamModel {
-    std::optional<std::pair<std::string, std::string>> request;
-    std::optional<std::string> text;  // set: the model must be installed by hand, as it says
+    std::optional<std::pair<std::string, std::string>> request;  // the AI mask (kind, description) waiting
+    std::optional<std::string> error;  // why the last download did not start
     friend bool operator==(const SamModel&, const SamModel&) = default;
 };
 struct LightroomCatalog {
@@ -326,7 +326,8 @@ struct Dialog {
     // A deep copy: every text, list, JSON value and boxed part.
     Dialog clone() const { return *this; }
 
-    // The window title in English (the host translates it).
+    // The window title in English (the host translates it). The SAM 3 model's title also
+    // depends on the model's state: the host asks `dialogs::shown_title`.
     std::string_view title() const;
 
     // A new develop preset: no name, the group "User Presets" and the settings groups copied by

@@ -85,6 +85,8 @@ struct LibraryRuntime {
     // a keyword path with its levels.
     std::optional<catalog::model::AlbumId> reveal_album;
     std::optional<std::string> reveal_keyword;
+    // The album (or smart album) the last Create Album or Create Smart Album dialog made.
+    std::optional<catalog::model::AlbumId> created_album;
     std::optional<std::string> keyword_painter;  // the keyword a click paints on a photo
     std::optional<catalog::model::PhotoId> reference;  // the Reference view's photo
     // Compare's select and candidate; checked again on every read.
@@ -118,6 +120,8 @@ struct Runtime {
     codecs::proof::ProofIntent proof_intent;
     std::optional<ProofProfile> proof_profile;
     PrintView print_view;
+    // The SAM 3 model dialog started the model's download; the frame loop reports its end.
+    bool sam_download_started = false;
     LibraryRuntime library;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,33 @@ class ZorvaApp;
 
 namespace zorva::ui::import {
 
-// The import dialog's state while it is open.
+// One file the import dialog lists, ticked when it is to be imported.
+struct Candidate {
+    std::string path;
+    bool ticked = true;
+    friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+// The import dialog's state while it is open. The dialog host copies it twice a frame, so
+// the candidate list is shared between copies until one of them changes it.
 struct ImportDialog {
-    friend bool operator==(const ImportDialog&, const ImportDialog&) = default;
+    enum class Handling : std::uint8_t { Add, Copy, Move };
+    Handling handling = Handling::Add;
+
+    const std::vector<Candidate>& candidates() const;
+    // The list of this copy alone, copied first when another copy shares it.
+    std::vector<Candidate>& edit_candidates();
+    void set_candidates(std::vector<Candidate> list);
+    // The paths of the candidates ticked for import, in list order.
+    std::vector<std::string> selected_paths() const;
+    std::size_t selected_count() const;
+
+    friend bool operator==(const ImportDialog& a, const ImportDialog& b);
+
+private:
+    std::shared_ptr<std::vector<Candidate>> candidates_;
+    // The ticked count of the list as it stands; none once an edit may have changed it.
+    mutable std::optional<std::size_t> ticked_;
 };
 
 // A running import of some paths with its options (the JSON object "library.autoImportScan"
@@ -58,6 +83,10 @@ std::expected<nlohmann::json, base::ErrorCause> scan(ZorvaApp& app, std::vector<
 // reading folders is built).
 std::expected<nlohmann::json, base::ErrorCause> browse(ZorvaApp& app, const std::string& path,
                                                        std::optional<bool> subfolders);
+
+// The import dialog's OK: starts importing its ticked candidates; why it cannot (always, until
+// importing is built: `NOT_AVAILABLE`).
+std::expected<nlohmann::json, std::string> start(ZorvaApp& app, const ImportDialog& dialog);
 
 // Starts an import scan of the paths; nothing, or why it cannot start ("{file name or
 // N files} not imported: {reason}"), for the caller to show.

@@ -2,12 +2,18 @@
 // Synchronizing a library folder with the disk: the scan that finds photos added to or missing
 // from the folder and XMP sidecars changed by other apps, shown by the synchronize dialog.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace zorva::ui {
 class ZorvaApp;
+}
+namespace zorva::ui::state::dialogs {
+struct SyncFolder;
 }
 
 namespace zorva::ui::sync {
@@ -15,5 +21,9 @@ namespace zorva::ui::sync {
 // Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) and opens the
 // dialog labelled `label` for its answer; the engine's refusal as text when it cannot start.
 std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::string_view label, bool whole_disk);
+
+// The dialog's OK: synchronises the folder with the choices made; why it cannot (always,
+// until synchronising is built).
+std::expected<nlohmann::json, std::string> confirm(ZorvaApp& app, const state::dialogs::SyncFolder& dialog);
 
 }  // namespace zorva::ui::sync

@@ -2,6 +2,11 @@
 // The AI Denoise row of the Edit panel's Detail section: its on/off check box and one status
 // line under the amount slider.
 
+#include <expected>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/ui.h"
 
@@ -15,5 +20,9 @@ namespace zorva::ui::panels::denoise {
 void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bool on, bool applicable);
 // Where the photo stands with AI Denoise, as one line; `amount` is 0 while it is off.
 void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount);
+
+// The AI Denoise Model dialog's OK: installs or downloads the model `entry` once its terms are
+// `accepted`; why it cannot (always, until installing models is built).
+std::expected<nlohmann::json, std::string> install(ZorvaApp& app, const nlohmann::json& entry, bool accepted);
 
 }  // namespace zorva::ui::panels::denoise

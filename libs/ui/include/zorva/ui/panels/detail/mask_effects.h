@@ -4,8 +4,10 @@
 // brought in.
 
 #include <array>
+#include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,6 +28,13 @@ inline constexpr std::array<std::string_view, 18> CHECKLIST{
 void open_save(ZorvaApp& app);
 // Manage Effect Presets with nothing searched or selected.
 void open_manage(ZorvaApp& app);
+
+// New Effect Preset's Create: saves the preset `name` in `group` with the `settings` ticked,
+// the amount and the brush when included; the error text ("Name the preset", "Choose at
+// least one setting to include", or that saving is not available yet).
+std::expected<nlohmann::json, std::string> save_confirm(ZorvaApp& app, std::string_view name, std::string_view group,
+                                                        const std::vector<std::string>& settings, bool amount,
+                                                        bool brush);
 
 // "Imported 3 mask effects (Masking ▸ Effect) in 2 groups — kept but not applied: a, b", in the
 // UI language, from a preset import's answer: its "effects" (else "imported") items, their

@@ -13,10 +13,20 @@
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::kit {
+class Ui;
+}
+namespace zorva::ui::theme {
+struct Tokens;
+}
+namespace zorva::ui::state::dialogs {
+struct Export;
+}
 
 namespace zorva::ui::panels::dialogs {
 
-// Draws the open dialog over the UI, runs what its buttons ask, and settles the two slots.
+// Draws the open dialog over the dimmed window, runs what its buttons, Escape and Return
+// ask, and settles the two slots at the end of the frame.
 void show(ZorvaApp& app);
 
 // Opens a Prompt (the dialog open before is dropped).
@@ -41,15 +51,33 @@ void cancel_open(state::UiState& ui);
 // The follow-up of a closing Confirm, if it carries one.
 std::optional<state::Dialog> dialog_after(const state::Dialog& closing);
 
-// The end of a frame: `closed` tells whether the open dialog closed in it. A queued dialog
-// becomes the open one; a queued Confirm takes the dialog it interrupted (when that did not
-// close) as its follow-up, so that it opens again with its form state. Otherwise a closing
-// Confirm hands over its follow-up.
+// The end of a host frame: `working` is the copy the body edited, `snapshot` the open dialog
+// as the frame began. A queued dialog becomes the open one, a queued Confirm taking the
+// working copy as its follow-up unless the dialog closed. Otherwise an open dialog that
+// something else changed or replaced during the frame stays; else the slot takes the working
+// copy, or on `close` what follows it (`dialog_after`).
+void commit(state::UiState& ui, state::Dialog working, const state::Dialog& snapshot, bool close);
+// The same outside a frame: the open dialog is its own working copy.
 void settle(state::UiState& ui, bool closed);
 
-// Inside the dialog host's window, above its Close button: what a dialog without buttons of
-// its own shows (System Info's rows; the other kinds their title alone so far).
-void body(const state::Dialog& dialog);
+// The body of the open kind inside the host's window, editing `working`; true when it asks
+// for the dialog to be confirmed (Return in its field).
+bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog& working);
+
+// The one-line field of name dialogs, as wide as the region, registered as `id`, holding the
+// keyboard focus; true in the frame Return submitted it.
+bool dialog_field(kit::Ui& ui, std::string_view id, std::string& text, std::string_view hint);
+
+// A time gap: "59 s", "1 min 30 s", "1 h 30 min", or the translated "1 day" from a day on.
+std::string fmt_gap(double seconds);
+
+// "album.createSmart" with `params`; on success the new album's id is remembered as the
+// album just created (none when the answer has none). The error's text on failure.
+std::expected<nlohmann::json, std::string> created_in(ZorvaApp& app, nlohmann::json params);
+// The export parameters of the Export dialog's options, size rule and file-size limit.
+nlohmann::json export_dialog_params(const state::dialogs::Export& dialog);
+// The same remembering of an album-creating command's answer.
+void remember_created(ZorvaApp& app, const nlohmann::json& answer);
 
 // Opens the segmentation model's folder in the file manager: {"path"} or why not.
 std::expected<nlohmann::json, std::string> show_model_folder(ZorvaApp& app);

@@ -32,6 +32,8 @@ std::expected<nlohmann::json, base::ErrorCause> open(ZorvaApp& app, std::string_
 // Repeats the last merge of `command` ("merge.hdr", "merge.panorama" or "merge.hdrPanorama")
 // with its saved options on the selection (unsupported until the merges are built).
 std::expected<nlohmann::json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command);
+// The preview dialog's Merge: starts the merge of `dialog` (unsupported until built).
+std::expected<nlohmann::json, std::string> start_final(ZorvaApp& app, const MergeDialog& dialog);
 // Merges every bracket set among the target photos, one after another (unsupported until
 // built).
 std::expected<nlohmann::json, base::ErrorCause> start_batch(ZorvaApp& app, const nlohmann::json& params);

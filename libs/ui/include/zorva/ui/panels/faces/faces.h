@@ -101,6 +101,10 @@ void take_step(ZorvaApp& app, kit::Context& ctx, Setup state);
 // Asks "faces.models.inspect" about the model at `path` and opens the dialog that adds it
 // with the answer; the answer, or the command's error text (no dialog then).
 std::expected<nlohmann::json, std::string> open_dialog(ZorvaApp& app, std::string_view path);
+// The face model dialog's OK: adds the model `entry` (from `source`) once its terms are
+// `accepted`; why it cannot (always, until installing models is built).
+std::expected<nlohmann::json, std::string> install(ZorvaApp& app, std::string_view source, const nlohmann::json& entry,
+                                                   bool accepted);
 
 namespace editor {
 struct Editing {};

@@ -1,0 +1,45 @@
+#pragma once
+// The bodies the dialog host draws for the confirmation, name and Lightroom dialogs; each
+// edits its form state and returns true when it asks for the dialog to be confirmed.
+
+#include <string>
+
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/theme/theme.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+namespace zorva::ui::state::dialogs {
+struct LightroomImport;
+struct LightroomCatalog;
+struct NewAlbum;
+struct DeleteEffectPresets;
+struct DeletePhotos;
+struct EmptyTrash;
+struct Confirm;
+struct MovePhotos;
+struct RemoveFolder;
+}  // namespace zorva::ui::state::dialogs
+
+namespace zorva::ui::panels::dialogs {
+
+bool album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewAlbum& d);
+bool lightroom_result_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::LightroomImport& d);
+bool lightroom_catalog_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::LightroomCatalog& d);
+
+// The sentence under Empty Recently Deleted's box, in its colour: it follows the tick.
+struct TintedLine {
+    std::string text;
+    kit::Color32 colour;
+};
+TintedLine empty_trash_hint(const theme::Tokens& tokens, bool delete_files);
+
+bool delete_presets_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::DeleteEffectPresets& d);
+bool delete_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::DeletePhotos& d);
+bool empty_trash_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::EmptyTrash& d);
+bool confirm_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::Confirm& d);
+bool move_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MovePhotos& d);
+bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
+
+}  // namespace zorva::ui::panels::dialogs

@@ -1,0 +1,69 @@
+#pragma once
+// What the dialog host knows of each of the 47 dialog kinds: title, window id, default
+// width, buttons (labels, OK style and enabling) and what a failed confirmation does.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zorva/ui/i18n/i18n.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+namespace zorva::ui::state {
+struct Dialog;
+}
+
+namespace zorva::ui::panels::dialogs {
+
+// The buttons under a body. Labels are English (the Import label is already in the UI
+// language); the host translates them as it draws.
+struct ButtonRow {
+    bool action = true;           // false: one "Close" and no confirm action
+    std::string cancel = "Cancel";
+    std::string ok = "OK";        // empty: no OK button
+    bool primary = true;          // the OK's look: accent, else plain
+    bool enabled = true;
+    friend bool operator==(const ButtonRow&, const ButtonRow&) = default;
+};
+
+ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog);
+
+// The title in English; the SAM 3 model's follows the model's state.
+std::string shown_title(const ZorvaApp& app, const state::Dialog& dialog);
+// "zorva-print-dialog", "zorva-import-dialog", "zorva-settings-dialog" or "zorva-dialog".
+std::string_view window_id(const state::Dialog& dialog);
+// Points; 380 for most kinds.
+float default_width(const state::Dialog& dialog);
+
+// What the host does with a confirmation's error.
+enum class OnError : std::uint8_t {
+    Toast,       // shown for 1.4 s; the dialog stays open with its input
+    Store,       // kept in the dialog, which shows it
+    ToastClose,  // shown for 1.4 s, then the dialog closes
+    Close,       // the dialog closes; the command runner has logged it
+};
+OnError on_error(const state::Dialog& dialog);
+
+// "{verb} {n} Photo{s}" in `language`: the Import dialog's OK.
+std::string import_label(i18n::Locale language, bool move, std::size_t n);
+
+// The SAM 3 model as the dialog sees it in this frame.
+struct SamState {
+    bool installed = false;
+    bool downloading = false;
+    bool by_hand = false;  // not installed, no download, and nowhere to download from
+    std::optional<std::string> download_error;
+};
+SamState sam_state(const ZorvaApp& app);
+
+// Renaming a person: refused (why), or whether the new name merges into another person.
+struct PersonPlan {
+    std::optional<std::string> error;
+    bool merges = false;
+};
+PersonPlan person_rename_plan(ZorvaApp& app, std::string_view from, std::string_view to);
+
+}  // namespace zorva::ui::panels::dialogs

@@ -1,0 +1,32 @@
+#pragma once
+// The dialogs' messages that hold a count or a name, each from its own template in the UI
+// language (English where a language has no wording of its own), and the size text of
+// Empty Recently Deleted.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zorva/ui/i18n/i18n.h"
+
+namespace zorva::ui::panels::dialogs {
+
+// "Delete the effect preset “{name}”?" for one name, else "Delete these {n} effect presets?".
+std::string delete_presets_text(i18n::Locale language, std::span<const std::string> names);
+// "Move this photo to Recently Deleted?" or "Move these {n} photos to Recently Deleted?".
+std::string delete_photos_text(i18n::Locale language, std::uint64_t count);
+// "Remove {n} photos in Recently Deleted from the library?" (no singular).
+std::string empty_trash_text(i18n::Locale language, std::uint64_t count);
+// "Also delete their original files from disk ({size})".
+std::string empty_trash_check_text(i18n::Locale language, std::uint64_t bytes);
+// "1023 B", "1.5 KB", … up to "TB".
+std::string size_text(std::uint64_t bytes);
+// "Move {n} photo{s} to “{name}”?".
+std::string move_photos_text(i18n::Locale language, std::uint64_t count, std::string_view name);
+// "Remove “{name}” and its {n} photo{s} from the library?".
+std::string remove_folder_text(i18n::Locale language, std::string_view name, std::uint64_t count);
+// "There is a keyword set “{name}” already".
+std::string keyword_set_taken_text(i18n::Locale language, std::string_view name);
+
+}  // namespace zorva::ui::panels::dialogs
