@@ -1,15 +1,62 @@
 #!/usr/bin/python3
-"""Dialogs of the running program over the control channel, on a library the catalog wrote:
-"dialog.rename" shows "Rename Photos" whole (read back by tesseract from the dialog's part of
-the window's screenshot), "ui.dialog.cancel" closes it, and neither touches the library's log."""
+"""Dialogs of the running program over the control channel, on a library of 12 photos with
+XMP sidecars in two folders and an album: each dialog is opened as a user would (a command,
+a key, a button of the view, a library chosen to open), its title read back by tesseract from
+the dialog's part of the window's screenshot; Cancel and Escape leave the library's log, its
+preferences and the photo folders byte for byte as they were; OK makes the album, moves a
+photo to Recently Deleted with its files kept, and empties Recently Deleted, deleting the
+files only when asked to."""
+import hashlib
 import os
+import shutil
 import sys
 import tempfile
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, quit_app, start, words_in, written_library  # noqa: E402
+from drive import Client, environment, fail, need, quit_app, start, until, words_in, write_photos  # noqa: E402
+
+SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="{rating}"/></rdf:RDF></x:xmpmeta>
+"""
+
+
+def photos_in_two_folders(home):
+    """Six photos in photos/a and six in photos/b, each with its sidecar; the photos' paths."""
+    paths = []
+    for folder, first in (("a", 0), ("b", 6)):
+        where = os.path.join(home, "photos", folder)
+        os.makedirs(where)
+        for i, path in enumerate(write_photos(where, 6)):
+            named = os.path.join(where, f"img-{first + i:02}.jpg")
+            os.rename(path, named)
+            with open(os.path.splitext(named)[0] + ".xmp", "w") as sidecar:
+                sidecar.write(SIDECAR.format(rating=(first + i) % 6))
+            paths.append(named)
+    return paths
+
+
+def manifest(root):
+    """sha256 of every file below `root`, by its path there."""
+    out = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
+    return out
+
+
+class Library:
+    def __init__(self, home, library):
+        self.home, self.library = home, library
+
+    def state(self):
+        def read(name):
+            path = os.path.join(self.library, name)
+            return open(path, "rb").read() if os.path.exists(path) else None
+        return read("catalog.log"), read("prefs.json"), manifest(os.path.join(self.home, "photos"))
 
 
 def dialog_window(client, frames=1):
@@ -21,11 +68,23 @@ def dialog_window(client, frames=1):
     return None
 
 
-def shot_words(client, scratch, name, rect):
-    """What tesseract reads in `rect` of the window's screenshot (a busy photo around a small
-    window keeps it from reading the window)."""
+def settled_window(client):
+    """The dialog's rectangle once two frames in a row agree (it sizes itself to its body)."""
+    last = None
+    for _ in range(40):
+        rect = dialog_window(client, frames=20)
+        if rect is not None and rect == last:
+            return rect
+        last = rect
+    fail(f"no settled dialog window (last {last})")
+
+
+def shot_words(client, scratch, name, rect, keep):
+    """What tesseract reads in `rect` of the window's screenshot; the screenshot is kept."""
     path = os.path.join(scratch, f"{name}.png")
     client.ok("ui.screenshot", {"path": path})
+    if keep:
+        shutil.copy(path, os.path.join(keep, f"{name}.png"))
     x, y, width, height = rect
     part = os.path.join(scratch, f"{name}-part.png")
     with Image.open(path) as picture:
@@ -33,42 +92,131 @@ def shot_words(client, scratch, name, rect):
     return words_in(part, scratch)
 
 
+def opened(client, scratch, name, title, keep):
+    rect = settled_window(client)
+    if abs(rect[0] + rect[2] / 2 - 960) > 1:
+        fail(f"{name}: the dialog window {rect} is not in the middle")
+    text = " ".join(shot_words(client, scratch, name, rect, keep).split())
+    if title not in text:
+        fail(f"{name}: tesseract read {text!r} in the dialog, not the title {title!r}")
+    return rect
+
+
+def closed(client, what):
+    for _ in range(20):
+        if dialog_window(client) is None:
+            return
+    fail(f"the dialog is still open after {what}")
+
+
+def close_by(client, how):
+    if how == "cancel":
+        client.ok("ui.clickWidget", {"id": "button:dialogCancel"})
+    else:
+        client.ok("ui.key", {"key": "escape"})
+    closed(client, how)
+
+
+def ok(client):
+    client.ok("ui.clickWidget", {"id": "button:dialogOk"})
+    closed(client, "OK")
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("tesseract", "convert")
+    keep = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        scratch, library = written_library(home, write_library, 6)
-        log = os.path.join(library, "catalog.log")
+        scratch = os.path.join(home, "scratch")
+        os.makedirs(scratch)
+        library = os.path.join(home, "library")
+        import subprocess
+        subprocess.run([write_library, library, *photos_in_two_folders(home)], check=True)
+        lightroom = os.path.join(home, "Old Catalog")
+        os.makedirs(lightroom)
+        open(os.path.join(lightroom, "x.lrcat"), "wb").close()
 
         process, port = start(program, ["--library", library], env)
         client = Client(port)
         client.ok("ui.resize", {"width": 1920, "height": 1080})
-        client.ok("ui.widgets")  # the first frame has been drawn
-        before = open(log, "rb").read()
-
+        client.ok("ui.set", {"view": "photoGrid"})
+        client.ok("engine.execute", {"command": "album.create", "params": {"name": "Trips"}})
+        client.ok("engine.execute", {"command": "export.savePreset", "params": {"name": "Mine", "params": {}}})
+        lib = Library(home, library)
         if dialog_window(client) is not None:
             fail("a dialog is open at start")
-        if client.ok("engine.execute", {"command": "dialog.rename", "params": {"start": 3}}) is not None:
-            fail("dialog.rename does not answer null")
-        rect = dialog_window(client, frames=20)
-        if rect is None:
-            fail("dialog.rename opened no dialog window")
-        if rect[2] < 380 or abs(rect[0] + rect[2] / 2 - 960) > 1:
-            fail(f"the dialog window {rect} is not 380 points wide in the middle")
-        text = shot_words(client, scratch, "rename", rect)
-        if "Rename Photos" not in text:
-            fail(f"tesseract read {text!r} in the dialog, not the whole title 'Rename Photos'")
 
-        if client.ok("ui.dialog.cancel") is not None:
-            fail("ui.dialog.cancel does not answer null")
-        if dialog_window(client) is not None:
-            fail("the dialog window is still there after cancelling")
-        text = shot_words(client, scratch, "cancelled", rect)
-        if "Rename" in text:
-            fail(f"the dialog still shows after cancelling: {text!r}")
-        if open(log, "rb").read() != before:
-            fail("catalog.log changed by opening and cancelling the dialog")
+        def unchanged_by(name, title, open_it, how):
+            before = lib.state()
+            open_it()
+            opened(client, scratch, name, title, keep)
+            close_by(client, how)
+            if lib.state() != before:
+                fail(f"{name}: closing with {how} changed the library's log, preferences or photo files")
+
+        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+        unchanged_by("rename", "Rename Photos", lambda: run("dialog.rename", {"start": 3}), "cancel")
+        unchanged_by("new-album", "Create Album", lambda: run("dialog.newAlbum"), "escape")
+        unchanged_by("new-folder", "Create Folder", lambda: run("dialog.newFolder"), "cancel")
+        unchanged_by("new-library", "New Library", lambda: run("app.newLibrary"), "escape")
+        unchanged_by("delete-preset", "Delete Preset",
+                     lambda: run("dialog.deletePreset", {"kind": "export", "name": "Mine"}), "cancel")
+        unchanged_by("lightroom-catalog", "Lightroom Classic Catalog",
+                     lambda: run("app.openLibrary", {"path": lightroom}), "cancel")
+        if not client.call("engine.execute", {"command": "photo.inspect", "params": {"id": 12}})["ok"]:
+            fail("cancelling the Lightroom question left another library open")
+
+        # OK: the album is made.
+        log_before = lib.state()[0]
+        run("dialog.newAlbum")
+        opened(client, scratch, "new-album-typed", "Create Album", keep)
+        client.ok("ui.text", {"text": "Birds"})
+        for _ in range(3):
+            client.ok("ui.widgets")
+        ok(client)
+        log_after = lib.state()[0]
+        if b"Birds" not in log_after[len(log_before):]:
+            fail("OK in Create Album wrote no album named Birds to the log")
+
+        # Delete asks first: Cancel keeps the photo, OK moves it to Recently Deleted with its
+        # files and sidecar kept.
+        client.ok("engine.execute", {"command": "library.select", "params": {"ids": [3], "active": 3}})
+        press_delete = lambda: client.ok("ui.key", {"key": "delete"})  # noqa: E731
+        unchanged_by("delete-photos", "Delete Photos", press_delete, "cancel")
+        files_before = lib.state()[2]
+        press_delete()
+        opened(client, scratch, "delete-photos-ok", "Delete Photos", keep)
+        ok(client)
+        if lib.state()[2] != files_before:
+            fail("moving a photo to Recently Deleted touched the photo files")
+
+        # Emptying Recently Deleted from its view: Escape changes nothing; OK without the box
+        # keeps the files; with it the file and its sidecar are gone.
+        run("library.source", {"kind": "recentlyDeleted"})
+        empty = lambda: client.ok("ui.clickWidget", {"id": "button:emptyRecentlyDeleted"})  # noqa: E731
+        until(lambda: any(w["id"] == "button:emptyRecentlyDeleted"
+                          for w in client.ok("ui.widgets", {"filter": "button:emptyRecentlyDeleted"})),
+              "the Recently Deleted view's Empty button")
+        unchanged_by("empty-trash", "Empty Recently Deleted", empty, "escape")
+        empty()
+        opened(client, scratch, "empty-trash-delete-files", "Empty Recently Deleted", keep)
+        client.ok("ui.clickWidget", {"id": "checkbox:emptyDeleteFiles"})
+        rect = settled_window(client)
+        read = " ".join(shot_words(client, scratch, "empty-trash-ticked", rect, keep).split())
+        if "deleted permanently" not in read:
+            fail(f"ticking the box did not show the warning: tesseract read {read!r}")
+        button = next(w for w in client.ok("ui.widgets", {"filter": "button:dialogOk"}) if w["id"] == "button:dialogOk")
+        label = " ".join(shot_words(client, scratch, "empty-trash-ok", button["rect"], None).split())
+        if "Delete from Disk" not in label:
+            fail(f"ticking the box did not make OK Delete from Disk: tesseract read {label!r}")
+        ok(client)
+        left = lib.state()[2]
+        gone = sorted(set(files_before) - set(left))
+        if gone != [os.path.join("a", "img-02.jpg"), os.path.join("a", "img-02.xmp")]:
+            fail(f"emptying with the box ticked deleted {gone}, not photo 3's file and sidecar (status {client.ok('ui.inspect')['status']!r})")
+        if any(left[name] != files_before[name] for name in left):
+            fail("emptying Recently Deleted changed another photo's files")
 
         quit_app(client, process)
     print("ok")

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
         auto photo = catalog::model::Photo::create(catalog::model::PhotoId{static_cast<std::uint64_t>(i - 1)},
                                                    catalog::model::Source::file(file.string()),
                                                    file.filename().string(), "jpeg", 640, 480, "2026-01-02T03:04:05");
+        // Known as an import would know it: emptying Recently Deleted deletes only a file of its size.
+        std::error_code size_error;
+        if (const auto size = std::filesystem::file_size(file, size_error); !size_error) photo.file_size = size;
         if (auto done = session.commit("Add Photo", catalog::Op{catalog::ops::AddPhoto{photo}}); !done) {
             std::fprintf(stderr, "%s\n", done.error().message().c_str());
             return 1;

@@ -1,0 +1,75 @@
+// One frame of the dialog host (its working copy and snapshot of the open dialog, the dim
+// layer, the window, the body's scroll area, the button row with the counted Import label,
+// and the commit) over an Import dialog listing 100 and 100,000 candidate files, in a GUI
+// context without a window:
+//
+//   host_frame/100      an Import dialog of 100 candidates
+//   host_frame/100000   the same with 100,000, same run
+//
+// Target: the frame over 100,000 candidates takes at most 1.2 × the frame over 100 (the
+// candidate list is shared between the copies, not copied twice a frame).
+//
+//   build/libs/ui/bench_dialog_host
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/state.h"
+
+namespace {
+
+using namespace zorva;
+using namespace zorva::ui;
+
+state::Dialog import_of(std::size_t n) {
+    import::ImportDialog d;
+    d.handling = import::ImportDialog::Handling::Copy;
+    std::vector<import::Candidate> list;
+    list.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) list.push_back({fmt::format("/Volumes/CARD/DCIM/100CANON/IMG_{:06}.CR3", i), i % 3 != 0});
+    d.set_candidates(std::move(list));
+    return state::dialogs::Import{catalog::ops::Box<import::ImportDialog>(std::move(d))};
+}
+
+void host_frame(benchmark::State& st) {
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {1920, 1080};
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    {
+        ZorvaApp app(engine::Session{}, Services{});
+        app.state.dialog = import_of(static_cast<std::size_t>(st.range(0)));
+        double time = 0;
+        const auto frame = [&] {
+            app.kit->begin_frame({}, time += 1.0 / 60);
+            ImGui::NewFrame();
+            panels::dialogs::show(app);
+            ImGui::Render();
+            app.kit->end_frame();
+        };
+        // The window measures its body in its first frames.
+        for (int i = 0; i < 5; ++i) frame();
+        for (auto _ : st) frame();
+        if (!app.state.dialog) st.SkipWithError("the Import dialog closed");
+    }
+    ImGui::DestroyContext(gui);
+}
+
+BENCHMARK(host_frame)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
