@@ -7,11 +7,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
@@ -39,7 +43,8 @@ using kit::testing::release;
 // before the application draws.
 class HostFrames {
 public:
-    explicit HostFrames(float width = 1280, float height = 800) : gui_(width, height) {
+    explicit HostFrames(float width = 1280, float height = 800, ZorvaApp over = testing_support::demo_app())
+        : app(std::move(over)), gui_(width, height) {
         // The keys a text field reads from the toolkit, as the window shell maps them.
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         ImGui::GetIO().KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
@@ -82,7 +87,7 @@ public:
     }
     const kinds::NewAlbum* album() const { return app.state.dialog ? app.state.dialog->as<kinds::NewAlbum>() : nullptr; }
 
-    ZorvaApp app = testing_support::demo_app();
+    ZorvaApp app;
     std::vector<std::pair<std::string, std::string>> sent;
     std::map<std::string, std::expected<json, CommandError>> answers;
     std::function<void()> inside;
@@ -274,8 +279,15 @@ TEST(DialogHostFrames, AShortScreenStillGivesTheBodyEightyPoints) {
     EXPECT_GT(*shrink, 0) << "the lists inside are asked to shrink";
 }
 
+// Over a library without photos: no thumbnail renders ask for frames of their own.
+ZorvaApp without_photos() {
+    ZorvaApp app(engine::Session{}, Services{});
+    app.fonts = testing_support::app_fonts();
+    return app;
+}
+
 TEST(DialogHostFrames, ASettledDialogAsksForNoMoreFrames) {
-    HostFrames h;
+    HostFrames h(1280, 800, without_photos());
     h.open(kinds::EmptyTrash{3, 1536, false});
     for (int i = 0; i < 10; ++i) h.frame();
     const kit::Id chrome = kit::Id::of("zorva-dialog").with("chrome");
@@ -313,6 +325,75 @@ TEST(DialogHostFrames, ListsShrinkToNoLessThan120Points) {
         h.frame();
         EXPECT_EQ(height, c.height);
     }
+}
+
+TEST(DialogHostFrames, ReturnConfirmsTheSettingsChecklistsWithNothingFocused) {
+    for (const state::Dialog& d : {state::Dialog(kinds::CopySettings{{"light"}}), state::Dialog(kinds::PasteSettings{{"crop"}})}) {
+        HostFrames h;
+        h.answers.emplace("develop.copy", json(nullptr));
+        h.answers.emplace("develop.paste", json(nullptr));
+        h.open(d);
+        h.app.kit->request_focus(kit::Id::none());
+        h.frame({key(GLFW_KEY_ENTER)});
+        ASSERT_EQ(h.sent.size(), 1u) << d.title();
+        EXPECT_FALSE(h.app.state.dialog);
+    }
+    HostFrames h;
+    h.open(kinds::AutoStack{60});
+    h.frame({key(GLFW_KEY_ENTER)});
+    EXPECT_TRUE(h.sent.empty()) << "other kinds take no Return of their own";
+    EXPECT_TRUE(h.app.state.dialog);
+}
+
+TEST(DialogHostFrames, AFailedSamModelStepIsKeptInTheDialog) {
+    HostFrames h;
+    const auto folder = std::filesystem::temp_directory_path() / ("sam-host-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (auto file : {"model.safetensors", "vocab.json", "merges.txt"}) std::ofstream(folder / file) << "x";
+    h.app.session.segmenter.model_dir = folder;
+    h.open(kinds::SamModel{std::pair<std::string, std::string>{"object", "new"}, std::nullopt});
+    h.app.state.runtime.toast.reset();
+    h.click("button:dialogOk");
+    ASSERT_TRUE(h.app.state.dialog) << "the dialog stays open";
+    const auto* sam = h.app.state.dialog->as<kinds::SamModel>();
+    ASSERT_TRUE(sam);
+    EXPECT_EQ(sam->error, "object masks aren't available yet");
+    EXPECT_FALSE(h.app.state.runtime.toast) << "the dialog shows it, not a toast";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DialogHostFrames, TheLightroomResultSaysWhereThePhotosWent) {
+    const auto labels = [](HostFrames& h) {
+        std::vector<std::string> out;
+        for (const auto& w : h.app.kit->widgets())
+            if (w.role == kit::Role::Label) out.push_back(w.label);
+        return out;
+    };
+    const auto after = [](const std::vector<std::string>& all, const std::string& first) {
+        const auto it = std::find(all.begin(), all.end(), first);
+        return it == all.end() ? std::vector<std::string>{} : std::vector<std::string>(it, all.end());
+    };
+    {
+        HostFrames h;
+        h.open(kinds::LightroomImport{std::nullopt, "Imported 0 photos", {"2 files were missing"}, std::nullopt});
+        EXPECT_EQ(after(labels(h), "Imported 0 photos"),
+                  (std::vector<std::string>{"Imported 0 photos",
+                                            "These photos are only in memory. Open a library on disk and import the catalog again to save them.",
+                                            "2 files were missing"}));
+        EXPECT_FALSE(h.find("button:dialogOk")) << "nothing to show: Close alone";
+    }
+    HostFrames h;
+    h.answers.emplace("library.source", json(nullptr));
+    h.answers.emplace("library.filter", json(nullptr));
+    h.answers.emplace("library.select", json(nullptr));
+    h.open(kinds::LightroomImport{7, "Imported 3 photos", {"first", "second"}, "/Pictures/Library"});
+    EXPECT_EQ(after(labels(h), "Imported 3 photos"),
+              (std::vector<std::string>{"Imported 3 photos", "Destination library", "/Pictures/Library",
+                                        "Lightroom catalogs import into the open library; no separate catalog folder is created.",
+                                        "first", "second"}));
+    h.click("button:dialogOk");
+    EXPECT_EQ(h.sent.size(), 3u) << "Show in Library";
+    EXPECT_FALSE(h.app.state.dialog);
 }
 
 TEST(DialogHost, GapsAreShortTexts) {
