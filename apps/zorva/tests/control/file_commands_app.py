@@ -85,13 +85,25 @@ def main():
             if command(client, "photo.tagFromTracklog", {"path": os.path.join(scratch, "day.gpx")}) != \
                     {"id": client.next_id, "ok": True, "result": None}:
                 fail("photo.tagFromTracklog did not ask for the time zone")
+            # Read in the dialog's own rectangle: the window around it is dimmed.
+            window = None
+            for _ in range(20):
+                found = client.ok("ui.widgets", {"filter": "dialog:window"})
+                if found and found[0]["rect"] == (window or {}).get("rect"):
+                    break
+                window = found[0] if found else None
+            if window is None:
+                fail("photo.tagFromTracklog opened no dialog window")
             path = os.path.join(scratch, "prompt.png")
-            client.ok("ui.screenshot", {"path": path})
+            shot = client.ok("ui.screenshot", {"path": path})
             if shots:
                 shutil.copy(path, shots)
-            words = " ".join(words_in(path, scratch).split())
+            scale = shot["width"] / client.ok("ui.inspect")["window"][0]
+            words = " ".join(words_in(path, scratch, [v * scale for v in window["rect"]]).split())
+            # The field's caret stands before the hint's first letter, which tesseract may read
+            # in lower case.
             for text in ("Auto-Tag from Tracklog", "Camera time zone"):
-                if text not in words:
+                if text.lower() not in words.lower():
                     fail(f"the prompt lacks {text!r}; tesseract read: {words!r}")
             client.ok("ui.dialog.cancel")
         finally:
