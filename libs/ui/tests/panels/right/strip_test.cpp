@@ -99,9 +99,15 @@ TEST(ToolStrip, WithoutAnActivePhotoOnlyHistoryAndMoreReact) {
     }
 }
 
-TEST(ToolStrip, MoreReplacesAnOpenDialogWithAbout) {
+TEST(ToolStrip, MoreOpensAboutOnceNoDialogHoldsTheWindow) {
     AppWindow w(session_of(1));
     w.app.state.dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
+    w.frames(2);
+    // An open dialog is modal: the strip under it takes no click.
+    w.click("icon:more");
+    ASSERT_TRUE(w.app.state.dialog.has_value());
+    EXPECT_TRUE(std::holds_alternative<state::dialogs::KeyboardShortcuts>(w.app.state.dialog->value));
+    w.app.state.dialog.reset();
     w.frames(2);
     w.click("icon:more");
     ASSERT_TRUE(w.app.state.dialog.has_value());
