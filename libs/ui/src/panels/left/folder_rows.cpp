@@ -99,7 +99,7 @@ std::string parent_of(std::string_view file) {
     return std::string(file.substr(0, slash == 0 ? 1 : slash));
 }
 
-bool released_this_frame(const kit::Input& input) {
+bool pointer_released_now(const kit::Input& input) {
     const auto& events = input.pointer_events();
     return std::any_of(events.begin(), events.end(), [](const kit::PointerEvent& e) { return !e.pressed; });
 }
@@ -146,7 +146,7 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
     grid::drag_hint(ctx, refusal   ? std::string(i18n::tr("Can't be moved here"))
                          : already ? drop_already_text_in(language, name)
                                    : drop_move_text_in(language, photos.size(), name));
-    const bool released = released_this_frame(ctx.input());
+    const bool released = pointer_released_now(ctx.input());
     if (refusal) {
         ctx.set_cursor(kit::CursorIcon::NotAllowed);
         if (released) {
@@ -164,7 +164,9 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
     if (!released) return;
     const std::vector<std::uint64_t> ids = std::exchange(dragged, {});
     if (app.state.settings.ask_before_move) {
-        app.state.dialog = state::Dialog(state::dialogs::MovePhotos{ids, node.path, name, 0, false});
+        // The library of the drop: confirmed after another library opened, nothing moves.
+        app.state.dialog = state::Dialog(
+            state::dialogs::MovePhotos{ids, node.path, name, app.session.library_generation(), false});
         return;
     }
     std::vector<catalog::model::PhotoId> moved;

@@ -164,7 +164,7 @@ TEST(FolderRows, WithAskBeforeMoveADropOpensTheConfirmation) {
     s.release(at);
     ASSERT_TRUE(s.app.state.dialog);
     EXPECT_EQ(std::get<state::dialogs::MovePhotos>(s.app.state.dialog->value),
-              (state::dialogs::MovePhotos{{1, 3}, "/photos/2023", "2023", 0, false}));
+              (state::dialogs::MovePhotos{{1, 3}, "/photos/2023", "2023", s.app.session.library_generation(), false}));
     EXPECT_TRUE(s.sent_of("photo.moveToFolder").empty());
 }
 
