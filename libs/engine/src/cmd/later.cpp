@@ -6,10 +6,6 @@ namespace {
 constexpr std::string_view MERGE[] = {
     "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
 };
-constexpr std::string_view XMP[] = {
-    "photo.saveMetadataToFile", "photo.readMetadataFromFile", "library.xmpPreferences", "library.retrySidecars",
-    "library.toggleAutoWriteXmp",
-};
 constexpr std::string_view PRINT[] = {
     "print.get", "print.set", "print.reset", "print.cell.add", "print.cell.move", "print.cell.resize",
     "print.cell.delete", "print.cell.stack", "print.cell.photo", "print.cell.page", "print.layout.autoLayout",
@@ -49,7 +45,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
-std::vector<CommandSpec> xmp() { return ids_only(XMP); }
 std::vector<CommandSpec> print() { return ids_only(PRINT); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }

@@ -10,7 +10,6 @@
 namespace zorva::engine::cmd::later {
 
 std::vector<CommandSpec> merge();  // cmd::merge::specs: 4
-std::vector<CommandSpec> xmp();  // cmd::xmp::specs: 5
 std::vector<CommandSpec> print();  // cmd::print::specs: 18
 std::vector<CommandSpec> geocode();  // cmd::geocode::specs: 3
 std::vector<CommandSpec> denoise();  // cmd::denoise::specs: 16

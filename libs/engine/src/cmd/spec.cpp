@@ -21,6 +21,7 @@
 #include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/prefs.h"
 #include "zorva/engine/cmd/slideshow.h"
+#include "zorva/engine/cmd/xmp.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd {
@@ -34,7 +35,7 @@ std::vector<CommandSpec> build_table() {
              curves::specs,         masks::specs,         organize::specs,     keywords::specs,
              manage::specs,         previews::specs,      lut_profiles::specs, mask_effects::specs,
              cull::specs,           convert::specs,       convert::edit_specs, later::merge,
-             query::specs,         later::xmp,           preset_files::specs, prefs::specs,
+             query::specs,         xmp::specs,           preset_files::specs, prefs::specs,
              slideshow::specs,      export_::specs,       later::print,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,
              metadata::specs,       later::geocode,       filters::specs,      later::denoise,
