@@ -1,0 +1,95 @@
+// What a folder scan's listing can tell about a path without asking the disk, and where it
+// must say unknown: other letter case, unusual or reserved names, untrusted folders.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zorva/engine/sync_listing.h"
+
+namespace sync_listing {
+namespace {
+
+using zorva::engine::walk::EntryKind;
+using zorva::engine::walk::Listed;
+namespace zs = zorva::engine::sync;
+
+std::string shown(const zs::Answer& a) {
+    if (std::holds_alternative<zs::Unknown>(a)) return "unknown";
+    if (std::holds_alternative<zs::Absent>(a)) return "absent";
+    switch (std::get<EntryKind>(a)) {
+        case EntryKind::File: return "file";
+        case EntryKind::Dir: return "folder";
+        case EntryKind::Other: return "other";
+    }
+    return "?";
+}
+
+TEST(SyncListing, AnswersFromTheListingOnlyWhereItCanTell) {
+    zs::Listing listing;
+    listing.note("/f", {{"img_1.jpg", EntryKind::File}, {"a.jpg", EntryKind::File}, {"sub", EntryKind::Dir},
+                        {"link.jpg", EntryKind::Other}, {"CON.jpg", EntryKind::File}},
+                 true);
+    listing.note("/f/sub", {{"caf\xC3\xA9.jpg", EntryKind::File}}, true);
+    listing.note("/cut", {{"a.jpg", EntryKind::File}}, false);
+    listing.note("/bytes", {{"bad\xFF.jpg", EntryKind::File}}, true);
+    const struct {
+        const char* path;
+        const char* want;
+    } cases[] = {
+        {"/f/a.jpg", "file"},
+        {"/f/b.jpg", "absent"},
+        {"/f/IMG_1.JPG", "unknown"},  // may be img_1.jpg on a volume that ignores case
+        {"/f/sub", "folder"},
+        {"/f/link.jpg", "other"},
+        {"/f/CON.jpg", "unknown"},  // reserved names are asked even when listed
+        {"/f/con .txt", "unknown"},
+        {"/f/com1.raw", "unknown"},
+        {"/f/LPT9.raw", "unknown"},
+        {"/f/com\xC2\xB2.raw", "unknown"},
+        {"/f/com10.raw", "absent"},
+        {"/f/console.jpg", "absent"},
+        {"/f/comx.raw", "absent"},
+        {"/f/   .jpg", "absent"},
+        {"/f/a~1.jpg", "unknown"},
+        {"/f/a:b.jpg", "unknown"},
+        {"/f/ends.", "unknown"},
+        {"/f/ends ", "unknown"},
+        {"/f/caf\xC3\xA9.jpg", "unknown"},
+        {"/f/sub/caf\xC3\xA9.jpg", "file"},  // listed names still answer in an untrusted folder
+        {"/f/sub/other.jpg", "unknown"},
+        {"/cut/a.jpg", "file"},
+        {"/cut/b.jpg", "unknown"},
+        {"/bytes/b.jpg", "unknown"},
+        {"/bad\xFF/a.jpg", "unknown"},
+        {"/g/a.jpg", "unknown"},
+        {"/f/", "unknown"},
+        {"a.jpg", "unknown"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(listing.kind(c.path)), c.want) << c.path;
+    EXPECT_EQ(listing.folders(), 4u);
+}
+
+TEST(SyncListing, ALaterListingOfAFolderReplacesTheEarlierOne) {
+    zs::Listing listing;
+    listing.note("/f", {{"a.jpg", EntryKind::File}}, true);
+    listing.note("/f", {{"b.jpg", EntryKind::File}}, false);
+    EXPECT_EQ(shown(listing.kind("/f/a.jpg")), "unknown");
+    EXPECT_EQ(shown(listing.kind("/f/b.jpg")), "file");
+    EXPECT_EQ(listing.folders(), 1u);
+}
+
+TEST(SyncListing, PlainNames) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"IMG_1.JPG", true}, {"", false},      {"caf\xC3\xA9.jpg", false}, {"a:b", false},
+        {"IMG~1.JPG", false}, {"trail.", false}, {"trail ", false},        {".hidden", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zs::plain_name(c.name), c.plain) << c.name;
+}
+
+}  // namespace
+}  // namespace sync_listing
