@@ -83,7 +83,11 @@ std::string key_text(std::string_view translated) {
     std::string text(translated);
     if constexpr (!i18n::platform::MAC) {
         for (const auto& k : i18n::platform::KEY_SYMBOLS) replace_all(text, k.mac_symbol, k.key);
-        for (const auto& m : i18n::platform::MODIFIERS) replace_all(text, m.mac_symbol, std::string(m.key) + "+");
+        // "⇧-click" reads "Shift-click", not "Shift+-click".
+        for (const auto& m : i18n::platform::MODIFIERS) {
+            replace_all(text, std::string(m.mac_symbol) + "-", std::string(m.key) + "-");
+            replace_all(text, m.mac_symbol, std::string(m.key) + "+");
+        }
     }
     return text;
 }

@@ -277,6 +277,7 @@ TEST(RightPanelHost, KeyTextWritesTheMacKeySymbolsAsThisPlatformsKeys) {
     EXPECT_EQ(panels::right::key_text("Presets (\u21e7P)"), "Presets (Shift+P)");
     EXPECT_EQ(panels::right::key_text("\u2325\u21e7K"), "Alt+Shift+K");
     EXPECT_EQ(panels::right::key_text("Plain"), "Plain");
+    EXPECT_EQ(panels::right::key_text("\u21e7-click adds more"), "Shift-click adds more");
 }
 
 }  // namespace
