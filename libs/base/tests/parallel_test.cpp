@@ -233,7 +233,12 @@ TEST(Parallel, WorkersAreNamedAndCallersKeepTheirNames) {
     std::thread([] {
         set_current_thread_name("parallel-test");
         const std::size_t threads = concurrency();
-        const std::set<std::string> names = names_in_a_loop();
+        // On a busy machine with few cores the caller may run a whole loop alone before a
+        // worker is scheduled: loops are run until a worker joined, for a few seconds at most.
+        std::set<std::string> names = names_in_a_loop();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (threads > 1 && names.size() < 2 && std::chrono::steady_clock::now() < give_up)
+            names.merge(names_in_a_loop());
         EXPECT_EQ(current_thread_name(), "parallel-test");
         for (const std::string& n : names) {
             if (n == "parallel-test") continue;
