@@ -389,11 +389,3 @@ void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
 }
 
 }  // namespace zorva::ui::panels::detail
-
-namespace zorva::ui::panels::masking {
-
-std::expected<nlohmann::json, std::string> begin_ai(ZorvaApp&, std::string_view kind, std::string_view) {
-    return std::unexpected(fmt::format("{} masks aren't available yet", kind));
-}
-
-}  // namespace zorva::ui::panels::masking

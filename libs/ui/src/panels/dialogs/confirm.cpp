@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/dialogs/kinds.h"
 #include "zorva/ui/panels/dialogs/texts.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/state/dialog.h"

@@ -16,6 +16,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/edit/edit.h"
+#include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/profiles/profiles.h"
 #include "zorva/ui/panels/right/hold.h"
 #include "zorva/ui/state/state.h"
@@ -85,7 +86,7 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     }
     ui.set_spacing({ui.spacing().x, 0});
     switch (app.state.right) {
-        case RightPanel::Masking: return header_over_empty(ui, TITLES[MASKING]);
+        case RightPanel::Masking: return masking::show(app, ui, photo);
         case RightPanel::Crop: return header_over_empty(ui, TITLES[CROP]);
         case RightPanel::Remove: {
             const auto doc = drawn_document(app, photo);

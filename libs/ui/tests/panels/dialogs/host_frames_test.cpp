@@ -357,7 +357,7 @@ TEST(DialogHostFrames, AFailedSamModelStepIsKeptInTheDialog) {
     ASSERT_TRUE(h.app.state.dialog) << "the dialog stays open";
     const auto* sam = h.app.state.dialog->as<kinds::SamModel>();
     ASSERT_TRUE(sam);
-    EXPECT_EQ(sam->error, "object masks aren't available yet");
+    EXPECT_EQ(sam->error, "command `mask.add` is not available right now: not implemented yet");
     EXPECT_FALSE(h.app.state.runtime.toast) << "the dialog shows it, not a toast";
     std::filesystem::remove_all(folder);
 }

@@ -1,21 +1,95 @@
 #pragma once
-// The masking tab's small control groups: how a brush paints (add or erase, Auto Mask, pen
-// pressure), the colour samples of a colour-range component, and how masks are shown over the
-// photo. They change only the UI state, directly or through the UI's own commands; no photo.
+// The masking tab: the list of the active photo's masks with their menus, the starts of the
+// machine-learning selections (Object, Describe) with the description field, and the small
+// control groups (how a brush paints, the colour samples of a colour-range component, how
+// masks are shown over the photo). Every change to a photo goes out as a command through
+// `ZorvaApp::run_typed`; only view state is written into the UI state directly.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "zorva/catalog/model/ids.h"
+#include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
+
+namespace zorva::develop::settings {
+struct DevelopSettings;
+struct LocalAdjustments;
+struct Mask;
+}  // namespace zorva::develop::settings
 
 namespace zorva::ui {
 class ZorvaApp;
 }
 
 namespace zorva::ui::panels::masking {
+
+// ---- the tab -----------------------------------------------------------------------------
+
+// The Masking tab for `photo` (the active one) under its header.
+void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo);
+
+// The masks of `doc`, the document of `photo`: the header's buttons, one row per mask, the
+// add and subtract buttons and the description field under the selected one, then the
+// overlay options.
+void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc);
+
+// The list's icon for a mask: its first component's kind, the generic mask without one.
+icons::Icon mask_icon(const develop::settings::Mask& mask);
+
+// ---- menus -----------------------------------------------------------------------------
+
+// The context menu of the row of mask `id` at `index` of `count` masks.
+void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view name, bool visible, std::size_t index,
+               std::size_t count);
+// The component kinds that can join the selected mask under `op` ("add", "subtract",
+// "intersect").
+void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op);
+// The context menu of component `index` (shown as `name`) of mask `id`, which has `count`.
+void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::size_t index, std::string_view name,
+                        std::size_t count);
+
+// Duplicate "{name}" and the delete entry's label (with "(and the mask)" for a mask's last
+// component) in the interface language.
+std::string duplicate_component_label(std::string_view name);
+std::string delete_component_label(std::string_view name, bool last);
+
+// ---- the machine-learning selections ---------------------------------------------------
+
+// What the panel knows of the segmentation model: a remote server configured, a model folder
+// set, the model's files in it.
+struct ModelFacts {
+    bool remote = false;
+    bool folder = false;
+    bool installed = false;
+};
+ModelFacts model_facts(const ZorvaApp& app);
+// Missing: no remote server, a folder, and no model in it. Without a folder the engine decides.
+bool model_missing(const ModelFacts& facts);
+
+// Object for `op` ("new" is a new mask): the command at once, then the object tool.
+void start_object(ZorvaApp& app, kit::Context& ctx, std::string_view op);
+// Describe for `op`: opens the description field; nothing is sent yet.
+void start_describe(ZorvaApp& app, std::string_view op);
+// The description field of the pending Describe, drawn where its op belongs: the new-mask
+// section (`for_new`) or under the selected mask's row.
+void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new);
+// A start held until the model was installed, replayed: kind "object" runs its command (its
+// value or error for the caller), any other kind opens the description field.
+std::expected<nlohmann::json, std::string> begin_ai(ZorvaApp& app, std::string_view kind, std::string_view op);
+// The description field's hint for `op`.
+std::string_view describe_hint(std::string_view op);
+// One local adjustment value by its key; 0 for a key the record lacks.
+double local_get(const develop::settings::LocalAdjustments& adjust, std::string_view key);
+
+// ---- controls ----------------------------------------------------------------------------
 
 // The overlay colours offered as swatches, in their order.
 inline constexpr std::array<std::array<std::uint8_t, 3>, 5> OVERLAY_SWATCHES{{

@@ -59,6 +59,23 @@ struct PendingRefine {
     friend bool operator==(const PendingRefine&, const PendingRefine&) = default;
 };
 
+// A mask being renamed in place: the photo it belongs to (mask ids restart on every photo),
+// its id and the text typed so far.
+struct RenamingMask {
+    std::uint64_t photo = 0;
+    std::uint32_t mask = 0;
+    std::string text;
+    friend bool operator==(const RenamingMask&, const RenamingMask&) = default;
+};
+
+// The Describe selection waiting for its text: the operation ("new", "add", "subtract",
+// "intersect") and the text typed so far.
+struct PendingDescribe {
+    std::string op;
+    std::string text;
+    friend bool operator==(const PendingDescribe&, const PendingDescribe&) = default;
+};
+
 // What the print view keeps between frames; opening the Print dialog starts it afresh.
 struct PrintView {
     std::optional<std::pair<double, double>> new_cell_size;  // inches
@@ -93,6 +110,7 @@ struct LibraryRuntime {
     std::optional<std::pair<catalog::model::PhotoId, catalog::model::PhotoId>> compare;
     std::optional<FaceEditor> face_editor;
     std::optional<PendingRefine> pending_refine;
+    std::optional<RenamingMask> renaming_mask;
     friend bool operator==(const LibraryRuntime&, const LibraryRuntime&) = default;
 };
 
@@ -122,6 +140,7 @@ struct Runtime {
     PrintView print_view;
     // The SAM 3 model dialog started the model's download; the frame loop reports its end.
     bool sam_download_started = false;
+    std::optional<PendingDescribe> mask_describe;
     LibraryRuntime library;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };

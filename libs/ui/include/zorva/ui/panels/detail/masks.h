@@ -85,11 +85,3 @@ void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
                   std::span<const develop::settings::Mask> masks);
 
 }  // namespace zorva::ui::panels::detail
-
-namespace zorva::ui::panels::masking {
-
-// Starts the AI mask `kind` (subject, sky, background, object, describe) for the active
-// photo, `description` being what a described mask looks for; the answer or the error text.
-std::expected<nlohmann::json, std::string> begin_ai(ZorvaApp& app, std::string_view kind, std::string_view description);
-
-}  // namespace zorva::ui::panels::masking
