@@ -1,0 +1,124 @@
+// Composed pages into one PDF 1.6 file: the limits of a print, the page size in points, and
+// the samples of a CMYK print as qpdf decodes them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "print_output_samples.h"
+#include "shared_tools.h"
+#include "zorva/engine/print/output.h"
+#include "zorva/engine/print/prepared.h"
+#include "zorva/engine/print/print_color_job.h"
+
+namespace {
+
+namespace pout = zorva::engine::print::output;
+namespace pcol = zorva::engine::print_color;
+using zorva::engine::print::PageRaster;
+
+PageRaster grey_page(std::uint32_t w, std::uint32_t h, float ppi, std::uint16_t v = 30000) {
+    return PageRaster{std::vector<std::uint16_t>(std::size_t{w} * h * 3, v), w, h, ppi};
+}
+
+std::size_t count_of(const std::vector<std::uint8_t>& bytes, std::string_view what) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(PrintOutput, PageSizeInPointsFromTheFirstPage) {
+    const std::vector<PageRaster> pages{grey_page(2400, 3000, 300), grey_page(2400, 3000, 300)};
+    const auto pdf = pout::write(pages, pcol::PrintColorSettings{}, "two");
+    ASSERT_TRUE(pdf) << pdf.error();
+    EXPECT_EQ(count_of(*pdf, "/MediaBox [0 0 576 720]"), 2u);
+
+    // Only the first page's resolution counts.
+    const std::vector<PageRaster> odd{grey_page(100, 50, 72), grey_page(100, 50, std::nanf(""))};
+    const auto one = pout::write(odd, pcol::PrintColorSettings{}, "");
+    ASSERT_TRUE(one) << one.error();
+    EXPECT_EQ(count_of(*one, "/MediaBox [0 0 100 50]"), 2u);
+}
+
+TEST(PrintOutput, Refusals) {
+    const float inf = std::numeric_limits<float>::infinity();
+    pcol::PrintColorSettings missing_profile;
+    missing_profile.profile = pcol::PrintProfile::icc("/no/such/printer.icc");
+    struct Case {
+        const char* name;
+        std::vector<PageRaster> pages;
+        pcol::PrintColorSettings color;
+        std::string error;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no pages", {}, {}, "nothing to print"});
+    // Refused before the profile is even looked for.
+    cases.push_back({"101 pages", std::vector<PageRaster>(101, grey_page(2, 2, 72)), missing_profile,
+                     "a print is limited to 100 pages"});
+    for (float ppi : {0.0f, -1.0f, inf, std::nanf("")})
+        cases.push_back({"first ppi", {grey_page(2, 2, ppi), grey_page(2, 2, 72)}, {}, "a page has no resolution"});
+    cases.push_back({"another size", {grey_page(20, 20, 72), grey_page(20, 21, 72)}, {},
+                     "all pages of a PDF must be the same size"});
+    cases.push_back({"a page short of samples", {PageRaster{std::vector<std::uint16_t>(11), 2, 2, 72}}, {},
+                     "a page of 2 \u00d7 2 pixels can't be made from 11 samples"});
+    cases.push_back({"the profile", {grey_page(2, 2, 72)}, missing_profile, "can't read the printer profile printer.icc: "});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pdf = pout::write(c.pages, c.color, "t");
+        ASSERT_FALSE(pdf);
+        EXPECT_TRUE(pdf.error().starts_with(c.error)) << pdf.error();
+    }
+}
+
+TEST(PrintOutput, TheCompressedImagesAreCapped) {
+    EXPECT_EQ(pout::MAX_IMAGE_BYTES, 256u * 1024 * 1024);
+    std::mt19937 gen(2);
+    std::vector<PageRaster> pages(3, grey_page(64, 64, 72));
+    for (auto& page : pages)
+        for (auto& v : page.pixels) v = static_cast<std::uint16_t>(gen());
+    const auto one_page = pout::write(std::vector<PageRaster>(pages.begin(), pages.begin() + 1), {}, "");
+    ASSERT_TRUE(one_page);
+    // Noise hardly compresses: two pages pass a cap of 2.5 pages' samples, the third does not.
+    const std::uint64_t cap = 64 * 64 * 6 * 5 / 2;
+    const auto capped = pout::write(pages, {}, "", cap);
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error(), "the PDF would exceed 256 MiB; lower the print resolution, use 8 bits or print fewer pages");
+    EXPECT_TRUE(pout::write(std::vector<PageRaster>(pages.begin(), pages.begin() + 2), {}, "", cap));
+}
+
+// Through Ghostscript's CMYK profile in 16 bits: the image stream qpdf decodes is the colour
+// job's samples, high byte first.
+TEST(PrintOutput, CmykSamplesAsQpdfDecodesThem) {
+    zorva_test::require_tool("qpdf");
+    pcol::PrintColorSettings cmyk;
+    cmyk.profile = pcol::PrintProfile::icc(print_output_samples::CMYK_ICC);
+    cmyk.sixteen_bit = true;
+    PageRaster page = grey_page(61, 37, 150);
+    for (std::size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = static_cast<std::uint16_t>(i * 977 % 65536);
+    const auto pdf = pout::write(std::vector<PageRaster>{page}, cmyk, "cmyk");
+    ASSERT_TRUE(pdf) << pdf.error();
+
+    auto job = pcol::PrintColorJob::create(cmyk);
+    ASSERT_TRUE(job) << job.error();
+    const auto image = job->page_image(page.width, page.height, page.pixels);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->data.size(), 61u * 37u * 4u * 2u);
+
+    const zorva_test::TempDir dir;
+    const auto file = print_output_samples::save(dir, "cmyk.pdf", *pdf);
+    // 1 catalog, 2 pages, 3 information, 4 the profile (the output intent's), 5 page, 6 image.
+    const auto r = zorva_test::run("qpdf --show-object=6 --filtered-stream-data " + zorva_test::shell_quote(file) +
+                                       " > " + zorva_test::shell_quote(dir / "image.bin"),
+                                   zorva_test::Stderr::dropped);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(zorva_test::read_file(dir / "image.bin") == image->data);
+    EXPECT_EQ(count_of(*pdf, "/Width 61 /Height 37 /ColorSpace [/ICCBased 4 0 R] /BitsPerComponent 16"), 1u);
+}
+
+}  // namespace
