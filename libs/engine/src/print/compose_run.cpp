@@ -70,7 +70,10 @@ std::expected<Image16, std::string> rendered(Item& item, const print_color::Prin
 
 }  // namespace
 
-std::expected<std::vector<PageRaster>, std::string> Prepared::run(const Progress& progress) && {
+std::expected<std::vector<PageRaster>, std::string> Prepared::run(const Progress& given) && {
+    const auto progress = [&given](std::size_t finished, std::string_view label) {
+        return !given || given(finished, label);  // no callback: nothing to report, never cancelled
+    };
     std::vector<PageRaster> pages;
     pages.reserve(page_sizes.size());
     RenderCache cache;
