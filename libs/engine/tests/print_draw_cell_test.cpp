@@ -116,6 +116,12 @@ TEST(PrintDrawCell, ClippedToThePageAndRefusingEmptyPhotos) {
     EXPECT_EQ(*rect, (pcx::PixelRect{13, 13, 24, 24}));
     EXPECT_EQ(pixel(p, 19, 19), (PageRgb16{5, 5, 5}));
     EXPECT_EQ(pcx::draw_cell(p, Image16{}, 0, 0, 10, 10, style).error(), "a photo has no size");
+    EXPECT_EQ(pcx::draw_cell(p, *Image16::filled(3, 3, {5, 5, 5}), 0, 0, 0, 10, style).error(), "a photo has no size");
+    // A cell that starts beyond the page draws nothing there.
+    const Image16 before = p;
+    const auto beyond = pcx::draw_cell(p, *Image16::filled(3, 3, {5, 5, 5}), 25, 2, 6, 6, style);
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(p.pixels, before.pixels);
 }
 
 // A fill that would outgrow the page is cut before it is resized; below that size nothing changes.

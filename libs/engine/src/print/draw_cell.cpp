@@ -72,9 +72,10 @@ VisibleSpan visible_span(std::uint64_t from, std::uint64_t length, std::uint64_t
 std::expected<PixelRect, std::string> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
                                                 std::uint64_t cw, std::uint64_t ch, const CellStyle& style,
                                                 std::optional<std::uint64_t> resize_limit) {
+    if (image.width == 0 || image.height == 0 || cw == 0 || ch == 0)
+        return std::unexpected(std::string("a photo has no size"));
     const std::uint64_t inset = std::min(style.border_width, (std::min(cw, ch) - 1) / 2);
     const std::uint64_t iw = cw - 2 * inset, ih = ch - 2 * inset;
-    if (image.width == 0 || image.height == 0) return std::unexpected(std::string("a photo has no size"));
     const auto placed = place(iw, ih, style.zoom_to_fill, style.rotate_to_fit, static_cast<double>(image.width),
                               static_cast<double>(image.height));
     if (!placed) return std::unexpected(std::string("a photo has no size"));
