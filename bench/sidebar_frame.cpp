@@ -6,8 +6,9 @@
 //   folders_open  the parent and its 200 folders open: 20,201 folder rows in the list
 //   scrolled      the same, the list scrolled to the middle of the folders
 //
-// Counters: p50_ms, p99_ms of the sidebar's `show` over the frames after the first ten.
-// Target: p99 at most 2 ms.
+// Counters: p50_ms, p99_ms of the sidebar's `show` over the frames after the first ten, and
+// cpu_p50_ms, cpu_p99_ms of its processor time (on a loaded machine the clock also counts the
+// time the thread waited for a processor). Target: p99 at most 2 ms.
 //
 //   build/libs/ui/bench_sidebar_frame
 #include <benchmark/benchmark.h>
@@ -75,14 +76,17 @@ void frames(benchmark::State& state, bool open, bool scrolled) {
         sidebar.frame(*app, time += 1.0 / 60,
                       {ui::shell::PointerMoved{100, 500}, ui::shell::MouseWheel{0, -29.0f * OUTER * INNER / 2, {}, std::nullopt}});
     for (int i = 0; i < 10; ++i) sidebar.frame(*app, time += 1.0 / 60);
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : state) {
         const double ms = sidebar.frame(*app, time += 1.0 / 60);
         times.push_back(ms);
+        cpu.push_back(sidebar.cpu_ms());
         state.SetIterationTime(ms / 1000);
     }
     state.counters["p50_ms"] = bench::quantile(times, 0.5);
     state.counters["p99_ms"] = bench::quantile(times, 0.99);
+    state.counters["cpu_p50_ms"] = bench::quantile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = bench::quantile(cpu, 0.99);
 }
 
 void closed(benchmark::State& state) { frames(state, false, false); }

@@ -44,17 +44,29 @@ public:
         app.kit->run(f, [&](kit::Ui& root) {
             const kit::Rect rect{{0, 0}, {268, height_}};
             kit::Ui panel(root.ctx(), root.painter().with_clip_rect(rect), rect, root.id().with("bench-left"));
+            const double cpu_started = thread_cpu_ms();
             const auto started = std::chrono::steady_clock::now();
             panels::left::show(app, panel);
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            cpu_ms_ = thread_cpu_ms() - cpu_started;
         });
         ImGui::Render();
         return ms;
     }
 
+    // The processor time the last frame's `show` took on this thread, in milliseconds.
+    double cpu_ms() const { return cpu_ms_; }
+
 private:
+    static double thread_cpu_ms() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     ImGuiContext* context_;
     float height_;
+    double cpu_ms_ = 0;
 };
 
 // The `q` quantile (0 to 1) of the times, by rank.

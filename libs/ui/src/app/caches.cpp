@@ -153,6 +153,7 @@ struct Caches::Entries {
     AspectEntry<Counts> counts;
     ExactEntry<FilterValues> filter_values;
     ExactEntry<AlbumProblems> smart_album_problems;
+    ExactEntry<AlbumChildren> album_children;
     struct People {
         catalog::query::Filter filter;
         ViewStamp stamp;
@@ -214,6 +215,18 @@ Caches::Shared<FilterValues> Caches::filter_values(const Catalog& catalog) {
 
 Caches::Shared<AlbumProblems> Caches::smart_album_problems(const Catalog& catalog) {
     return exact(entries_->smart_album_problems, catalog, [&] { return views_->smart_album_problems(catalog); });
+}
+
+Caches::Shared<AlbumChildren> Caches::album_children(const Catalog& catalog) {
+    return exact(entries_->album_children, catalog, [&] {
+        AlbumChildren children;
+        for (const auto& [parent, albums] : catalog.album_children_by_parent()) {
+            auto& owned = children[parent];
+            owned.reserve(albums.size());
+            for (const catalog::model::Album* album : albums) owned.push_back(*album);
+        }
+        return children;
+    });
 }
 
 Caches::Shared<std::vector<catalog::query::Person>> Caches::people(const engine::Session& session) {

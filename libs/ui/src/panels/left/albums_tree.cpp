@@ -15,6 +15,7 @@
 #include "zorva/catalog/rules/problem.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/caches.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/layer.h"
@@ -22,6 +23,7 @@
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/left/album_menu.h"
 #include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/panels/left/level_rows.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
@@ -93,18 +95,33 @@ void folder_row(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, const
     if (open && indent < ALBUM_INDENT_LIMIT) albums_tree(app, ui, children, album.id, reveal, indent + ALBUM_LEVEL);
 }
 
+// The label an album row shows: the target's mark, and a warning while its rules need fixing.
+std::string album_label(const Album& album, std::optional<AlbumId> target, bool troubled) {
+    std::string label = target == album.id ? fmt::format("{} +", album.name) : album.name;
+    if (troubled) label = "\u26A0 " + label;
+    return label;
+}
+
+bool has_problems(const AlbumProblems& problems, AlbumId id) {
+    const auto found = problems.find(id);
+    return found != problems.end() && !found->second.empty();
+}
+
+std::uint64_t count_of(const AlbumCounts& counts, AlbumId id) {
+    const auto counted = counts.find(id);
+    return counted == counts.end() ? 0 : counted->second;
+}
+
 void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std::optional<AlbumId> target,
                const AlbumCounts& counts, const AlbumProblems& problems) {
     kit::Context& ctx = ui.ctx();
     const auto& catalog = app.session.library.catalog;
     const bool selected = app.session.library.view.source.album_id() == album.id;
-    const auto counted = counts.find(album.id);
     const auto found = problems.find(album.id);
-    const bool troubled = found != problems.end() && !found->second.empty();
-    std::string label = target == album.id ? fmt::format("{} +", album.name) : album.name;
-    if (troubled) label = "\u26A0 " + label;
+    const bool troubled = has_problems(problems, album.id);
+    const std::string label = album_label(album, target, troubled);
     const std::string row_id = fmt::format("album:{}", album.id.value);
-    const std::uint64_t count = counted == counts.end() ? 0 : counted->second;
+    const std::uint64_t count = count_of(counts, album.id);
     if (out_of_sight(app, ui, row_id, label, count, false, indent)) return;
     const kit::Response r = row_sensed(
         app.state.show_counts, ui,
@@ -121,6 +138,22 @@ void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std
     if (r.clicked() || r.activated())
         (void)app.run_for_user("library.source", json{{"kind", "album"}, {"id", album.id.value}});
     ui.context_menu(r, [&](kit::Ui& menu) { folder_menu(app, menu, album); });
+}
+
+// The rows of a level the list skips still widen it: measured only when one of them could.
+void note_level(ZorvaApp& app, kit::Ui& ui, std::span<const Album> albums, float indent, std::optional<AlbumId> target,
+                const AlbumCounts& counts, const AlbumProblems& problems) {
+    std::uint64_t most = 0;
+    for (const Album& album : albums)
+        if (!album.folder) most = std::max(most, count_of(counts, album.id));
+    if (!may_widen(app, ui, most, false, indent)) return;
+    for (const Album& album : albums) {
+        const bool folder = album.folder;
+        const bool troubled = !folder && has_problems(problems, album.id);
+        const std::optional<std::uint64_t> count = folder ? std::nullopt : std::optional(count_of(counts, album.id));
+        note_width(ui, row_width(app.state.show_counts, folder ? album.name : album_label(album, target, troubled), count,
+                                 false, indent));
+    }
 }
 
 }  // namespace
@@ -154,24 +187,38 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
     const auto counts = app.caches.album_counts(catalog, app.session.now());
     const auto problems = app.caches.smart_album_problems(catalog);
     const std::optional<AlbumId> target = shown_target(app);
-    for (const Album& album : level->second) {
+    const std::vector<Album>& albums = level->second;
+    const auto row = [&](std::size_t i) {
+        const Album& album = albums[i];
         if (album.folder) {
             folder_row(app, ui, children, album, reveal, indent);
         } else {
             album_row(app, ui, album, indent, target, *counts, *problems);
         }
+    };
+    if (scroll_asked_within(ui, "album:") || scroll_asked_within(ui, "folder:")) {
+        for (std::size_t i = 0; i < albums.size(); ++i) row(i);
+        return;
     }
+    note_level(app, ui, albums, indent, target, *counts, *problems);
+    // Only folders with albums inside have rows below them; the runs between skip what is out of view.
+    kit::Context& ctx = ui.ctx();
+    std::vector<std::size_t> visit;
+    for (std::size_t i = 0; i < albums.size(); ++i) {
+        const Album& album = albums[i];
+        if (!album.folder) continue;
+        const auto kids = children.find(album.id);
+        if (kids == children.end() || kids->second.empty()) continue;
+        const bool* stored = ctx.get_temp<bool>(folder_open_id(album.id));
+        if (!stored || *stored || std::find(reveal.begin(), reveal.end(), album.id) != reveal.end()) visit.push_back(i);
+    }
+    level_rows(ui, albums.size(), visit, row);
 }
 
 void albums_rows(ZorvaApp& app, kit::Ui& ui) {
-    AlbumChildren children;
-    for (const auto& [parent, albums] : app.session.library.catalog.album_children_by_parent()) {
-        auto& owned = children[parent];
-        owned.reserve(albums.size());
-        for (const Album* album : albums) owned.push_back(*album);
-    }
+    const auto children = app.caches.album_children(app.session.library.catalog);
     const std::vector<AlbumId> reveal = reveal_now(ui.ctx());
-    albums_tree(app, ui, children, std::nullopt, reveal, 0);
+    albums_tree(app, ui, *children, std::nullopt, reveal, 0);
 }
 
 void new_album_menu(ZorvaApp& app, kit::Ui& menu) {

@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/left/folder_menus.h"
 #include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/panels/left/level_rows.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/dialog.h"
@@ -259,18 +260,43 @@ std::optional<std::pair<FolderNode, std::string>> library_node_for(std::span<con
     return std::nullopt;
 }
 
+kit::Id library_widths_id() { return kit::Id::of("libfolder-widths"); }
+
 void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, float indent) {
     kit::Context& ctx = ui.ctx();
-    for (const FolderNode& node : nodes) {
-        const kit::Id open_id = library_open_id(node.path);
+    const auto label_of = [](const FolderNode& node) {
+        return node.selectable ? node.name : std::string(i18n::tr("This Computer"));
+    };
+    const auto open_of = [&](const FolderNode& node, kit::Id open_id) {
         bool open = node.volume || (node.own == 0 && node.children.size() == 1);
         if (const bool* stored = ctx.get_temp<bool>(open_id)) open = *stored;
-        const std::string label = node.selectable ? node.name : std::string(i18n::tr("This Computer"));
+        return open;
+    };
+    note_level_width(ui, library_widths_id(), nodes.data(), indent, [&] {
+        float widest = 0;
+        for (const FolderNode& node : nodes)
+            widest = std::max(widest, row_width(app.state.show_counts, label_of(node), node.count, node.label.has_value(), indent));
+        return widest;
+    });
+    const auto row = [&](std::size_t i) {
+        const FolderNode& node = nodes[i];
+        const kit::Id open_id = library_open_id(node.path);
+        bool open = open_of(node, open_id);
+        const std::string label = label_of(node);
         const std::string row_id = "libfolder:" + node.path;
         if (!out_of_sight(app, ui, row_id, label, node.count, node.label.has_value(), indent))
             folder_row(app, ui, node, row_id, label, open_id, indent, open);
         if (open && !node.children.empty()) folder_rows(app, ui, node.children, indent + 16);
+    };
+    if (scroll_asked_within(ui, "libfolder:")) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) row(i);
+        return;
     }
+    // Only folders with folders inside can be open; the runs between them skip what is out of view.
+    std::vector<std::size_t> visit;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (!nodes[i].children.empty() && open_of(nodes[i], library_open_id(nodes[i].path))) visit.push_back(i);
+    level_rows(ui, nodes.size(), visit, row);
 }
 
 namespace reveal_chosen {

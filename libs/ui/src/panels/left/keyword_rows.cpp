@@ -3,6 +3,7 @@
 
 #include "zorva/ui/panels/left/keyword_rows.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/panels/left/level_rows.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
@@ -79,14 +81,26 @@ std::string keyword_hover(const KeywordNode& node) {
     return node.children.empty() ? node.path : node.path + " (includes the keywords below it)";
 }
 
+kit::Id keyword_widths_id() { return kit::Id::of("keyword-widths"); }
+
 void keyword_rows(ZorvaApp& app, kit::Ui& ui, std::span<const KeywordNode> nodes, float indent) {
     const auto& filter_keyword = app.session.library.view.filter.keyword;
-    for (const KeywordNode& node : nodes) {
+    const auto open_id_of = [](const KeywordNode& node) { return kit::Id::of("kw-open").with(base::to_lower(node.path)); };
+    const auto is_open = [&](kit::Id open_id) {
+        const bool* stored = ui.ctx().get_temp<bool>(open_id);
+        return stored && *stored;
+    };
+    note_level_width(ui, keyword_widths_id(), nodes.data(), indent, [&] {
+        float widest = 0;
+        for (const KeywordNode& node : nodes)
+            widest = std::max(widest, row_width(app.state.show_counts, node.name, node.count, false, indent));
+        return widest;
+    });
+    const auto row = [&](std::size_t i) {
+        const KeywordNode& node = nodes[i];
         const bool parent = !node.children.empty();
-        const kit::Id open_id = kit::Id::of("kw-open").with(base::to_lower(node.path));
-        bool open = false;
-        if (parent)
-            if (const bool* stored = ui.ctx().get_temp<bool>(open_id)) open = *stored;
+        const kit::Id open_id = open_id_of(node);
+        bool open = parent && is_open(open_id);
         const std::string row_id = "keyword:" + node.path;
         if (!out_of_sight(app, ui, row_id, node.name, node.count, false, indent)) {
             const bool selected = filter_keyword && base::ascii_iequals(*filter_keyword, node.path);
@@ -99,7 +113,16 @@ void keyword_rows(ZorvaApp& app, kit::Ui& ui, std::span<const KeywordNode> nodes
             ui.context_menu(r, [&](kit::Ui& menu) { keyword_menu(app, menu, node.path); });
         }
         if (open) keyword_rows(app, ui, node.children, indent + KEYWORD_LEVEL);
+    };
+    if (scroll_asked_within(ui, "keyword:")) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) row(i);
+        return;
     }
+    // Only keywords with keywords below can be open; the runs between them skip what is out of view.
+    std::vector<std::size_t> visit;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (!nodes[i].children.empty() && is_open(open_id_of(nodes[i]))) visit.push_back(i);
+    level_rows(ui, nodes.size(), visit, row);
 }
 
 bool date_row(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view label, std::uint64_t count,

@@ -4,7 +4,6 @@
 // open rows and the one leading to the browsed folder are looked up, only drawn rows cost.
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +16,7 @@
 #include "zorva/ui/panels/left/folders.h"
 #include "zorva/ui/panels/left/fs_cached.h"
 #include "zorva/ui/panels/left/left.h"
+#include "zorva/ui/panels/left/level_rows.h"
 #include "zorva/ui/panels/left/local.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/panels/left/subfolders.h"
@@ -77,36 +77,10 @@ std::vector<std::size_t> rows_to_visit(kit::Context& ctx, const LocalRow& row, c
 }
 
 void subfolder_rows(ZorvaApp& app, kit::Ui& ui, const LocalRow& row, const Listing& listing) {
-    const std::vector<std::size_t> visit = rows_to_visit(ui.ctx(), row, listing);
-    const std::optional<kit::Rect> view = viewport(ui);
-    const auto draw = [&](std::size_t i) {
+    level_rows(ui, listing.size(), rows_to_visit(ui.ctx(), row, listing), [&](std::size_t i) {
         const Subfolder& s = listing[i];
         folder_tree(app, ui, {row.root, s.name, s.path, row.indent + 16, row.current, row.reveal, false});
-    };
-    // A run of closed rows: those in view drawn, the rest only given their height.
-    const auto run = [&](std::size_t begin, std::size_t end) {
-        if (!view) {
-            for (std::size_t i = begin; i < end; ++i) draw(i);
-            return;
-        }
-        const float top = ui.cursor().y;
-        const auto at = [&](float y) {
-            const double rows = std::clamp(std::floor(static_cast<double>(y - top) / ROW_HEIGHT), 0.0, static_cast<double>(end - begin));
-            return begin + static_cast<std::size_t>(rows);
-        };
-        const std::size_t first = at(view->min.y), last = std::min(at(view->max.y) + 1, end);
-        if (first > begin) ui.allocate_space({ui.available_width(), ROW_HEIGHT * static_cast<float>(first - begin)});
-        for (std::size_t i = first; i < last; ++i) draw(i);
-        if (end > std::max(first, last))
-            ui.allocate_space({ui.available_width(), ROW_HEIGHT * static_cast<float>(end - std::max(first, last))});
-    };
-    std::size_t next = 0;
-    for (const std::size_t i : visit) {
-        run(next, i);
-        draw(i);
-        next = i + 1;
-    }
-    run(next, listing.size());
+    });
 }
 
 void browse_row(ZorvaApp& app, kit::Ui& ui) {

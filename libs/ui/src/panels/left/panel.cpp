@@ -28,6 +28,7 @@
 #include "zorva/ui/panels/left/local.h"
 #include "zorva/ui/panels/left/missing_count.h"
 #include "zorva/ui/panels/left/keyword_rows.h"
+#include "zorva/ui/panels/left/level_rows.h"
 #include "zorva/ui/panels/left/rows.h"
 #include "zorva/ui/panels/left/sections.h"
 #include "zorva/ui/panels/settings/settings.h"
@@ -163,7 +164,11 @@ void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll
 std::uint64_t section_count(ZorvaApp& app, SidebarSection section, const LocalPlaces& places) {
     const auto& catalog = app.session.library.catalog;
     switch (section) {
-        case SidebarSection::Albums: return app.session.library.catalog.album_children(std::nullopt).size();
+        case SidebarSection::Albums: {
+            const auto children = app.caches.album_children(catalog);
+            const auto top = children->find(std::nullopt);
+            return top == children->end() ? 0 : top->second.size();
+        }
         case SidebarSection::Local: return places.places.size();
         case SidebarSection::ByDate: return app.caches.date_groups(catalog)->size();
         case SidebarSection::Folders: return app.caches.folder_tree(catalog)->size();
@@ -243,6 +248,7 @@ void folders_body(ZorvaApp& app, kit::Ui& list) {
         revealed = candidate;
         if (candidate) reveal_chosen::open_above(ctx, *tree, *view.library_folder);
     }
+    remember_widths(ctx, library_widths_id(), app.state.show_counts, tree);
     folder_rows(app, list, *tree, 0);
 }
 
@@ -251,7 +257,12 @@ void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlace
     switch (section) {
         case SidebarSection::Albums: albums_rows(app, list); break;
         case SidebarSection::ByDate: date_rows(app, list, *app.caches.date_groups(catalog)); break;
-        case SidebarSection::Keywords: keyword_rows(app, list, *app.caches.keyword_tree(catalog), 0); break;
+        case SidebarSection::Keywords: {
+            const auto tree = app.caches.keyword_tree(catalog);
+            remember_widths(list.ctx(), keyword_widths_id(), app.state.show_counts, tree);
+            keyword_rows(app, list, *tree, 0);
+            break;
+        }
         case SidebarSection::Local: local_rows(app, list, places); break;
         case SidebarSection::Folders: folders_body(app, list); break;
     }
@@ -352,6 +363,11 @@ bool scroll_asked(kit::Ui& ui, std::string_view row_id) {
     return asked && *asked == base::to_lower(row_id);
 }
 
+bool scroll_asked_within(kit::Ui& ui, std::string_view prefix) {
+    const std::string* asked = ui.ctx().get_temp<std::string>(row_keys().scroll_to);
+    return asked && asked->starts_with(prefix);
+}
+
 void scroll_into_view(kit::Ui& ui, Rect rect) {
     kit::Context& ctx = ui.ctx();
     const auto view = read_temp<Rect>(ctx, "left-viewport");
@@ -371,19 +387,16 @@ bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::stri
     if (visible || scroll_asked(ui, row_id)) return false;
     const Rect kept = ui.allocate_space(rect.size());
     widgets::register_widget(ui.ctx(), "source:", row_id, kept);
-    // The widest such a row can be (its label counts up to 140, a digit less than 9 points):
-    // no wider than the list already is, its texts need no measuring.
+    if (may_widen(app, ui, count, marked, indent)) note_width(ui, row_width(app.state.show_counts, label, count, marked, indent));
+    return true;
+}
+
+bool may_widen(ZorvaApp& app, kit::Ui& ui, std::optional<std::uint64_t> count, bool marked, float indent) {
     const float widest = indent + 42 + 140 + 18 + (marked ? 12.0f : 0.0f) +
                          (count && app.state.show_counts ? 9.0f * static_cast<float>(fmt::formatted_size("{}", *count)) + 16 : 0.0f);
+    const auto view = read_temp<Rect>(ui.ctx(), row_keys().viewport);
     const float known = std::max(view ? view->width() : 0.0f, read_temp<float>(ui.ctx(), row_keys().width_next).value_or(0));
-    if (widest <= known) return true;
-    const auto width = [](std::string_view s, float size) {
-        return kit::Galley::layout(s, {.size = size, .family = kit::PROPORTIONAL_FAMILY}).size().x;
-    };
-    std::optional<float> count_width;
-    if (count && app.state.show_counts) count_width = width(fmt::format("{}", *count), 12.5f);
-    note_width(ui, needed_width(indent, width(label, 13.5f), marked, count_width));
-    return true;
+    return widest > known;
 }
 
 void empty_hint(kit::Ui& ui, SidebarSection section) {

@@ -64,6 +64,12 @@ float needed_width(float indent, float label_width, bool dot, std::optional<floa
     return indent + 42 + std::min(label_width, 140.0f) + 18 + (dot ? 12.0f : 0.0f) + (count_width ? *count_width + 16 : 0.0f);
 }
 
+float row_width(bool show_counts, std::string_view label, std::optional<std::uint64_t> count, bool dot, float indent) {
+    std::optional<float> count_width;
+    if (count && show_counts) count_width = row_text(fmt::format("{}", *count), 12.5f).size().x;
+    return needed_width(indent, row_text(label, 13.5f).size().x, dot, count_width);
+}
+
 kit::Response row_sensed(bool show_counts, kit::Ui& ui, const RowSpec& row, kit::Sense sense) {
     kit::Context& ctx = ui.ctx();
     const bool my_photos = std::find(MY_PHOTOS_IDS.begin(), MY_PHOTOS_IDS.end(), row.id) != MY_PHOTOS_IDS.end();

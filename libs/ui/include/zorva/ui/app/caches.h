@@ -15,11 +15,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zorva/catalog/dates/group_by.h"
 #include "zorva/catalog/folders/tree.h"
 #include "zorva/catalog/keywords/listed.h"
+#include "zorva/catalog/model/album.h"
 #include "zorva/catalog/query/people.h"
 #include "zorva/catalog/rules/problem.h"
 #include "zorva/json/function_ref.h"
@@ -48,6 +50,9 @@ struct Counts {
     std::uint64_t all = 0, picks = 0, deleted = 0;
     friend bool operator==(const Counts&, const Counts&) = default;
 };
+
+// Every parent (none: the top level) with its albums in display order.
+using AlbumChildren = std::unordered_map<std::optional<catalog::model::AlbumId>, std::vector<catalog::model::Album>>;
 
 // What the smart-album editor shows of the rules being edited.
 struct RulesView {
@@ -88,6 +93,7 @@ public:
     // Recomputed after any operation.
     Shared<FilterValues> filter_values(const catalog::Catalog& catalog);
     Shared<AlbumProblems> smart_album_problems(const catalog::Catalog& catalog);
+    Shared<AlbumChildren> album_children(const catalog::Catalog& catalog);
     // The people of the view's photos, whichever person the view's filter names.
     Shared<std::vector<catalog::query::Person>> people(const engine::Session& session);
     // `now` is the session clock's date-time text; it counts only while a smart album's rules

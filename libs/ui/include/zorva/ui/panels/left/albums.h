@@ -30,14 +30,15 @@ namespace zorva::ui::panels::left {
 
 using catalog::model::AlbumId;
 
-// Every parent (none: the top level) with its albums in display order, copied for the frame.
+// Every parent (none: the top level) with its albums in display order, as the caches keep it.
 using AlbumChildren = std::unordered_map<std::optional<AlbumId>, std::vector<catalog::model::Album>>;
 
 // Rows are drawn down to this indent: 16 points a level, so 65 levels.
 inline constexpr float ALBUM_INDENT_LIMIT = 1024;
 
 // The rows of `parent`'s albums and, below each open folder, its own; `reveal` holds folders
-// that must be open (a pending reveal's ancestors), empty otherwise.
+// that must be open (a pending reveal's ancestors), empty otherwise. Rows out of view cost
+// nothing each (see level_rows.h).
 void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std::optional<AlbumId> parent,
                  std::span<const AlbumId> reveal, float indent);
 // The whole tree from the top level, with this frame's reveal.

@@ -37,8 +37,11 @@ std::string folder_label(std::string_view path);
 std::optional<std::pair<FolderNode, std::string>> library_node_for(std::span<const FolderNode> nodes,
                                                                    std::string_view path);
 
-// The library folder rows of one level and, below the open ones, of their children.
+// The library folder rows of one level and, below the open ones, of their children; rows out of
+// view cost nothing each (see level_rows.h).
 void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, float indent);
+// Where folder_rows remembers its level widths (`remember_widths` names the tree).
+kit::Id library_widths_id();
 
 // One Local row as its place's tree draws it.
 struct LocalRow {

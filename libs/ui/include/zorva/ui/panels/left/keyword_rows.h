@@ -22,8 +22,11 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::left {
 
-// The rows of `nodes` and of the open ones below them, 16 points further in per level.
+// The rows of `nodes` and of the open ones below them, 16 points further in per level; rows out
+// of view cost nothing each (see level_rows.h).
 void keyword_rows(ZorvaApp& app, kit::Ui& ui, std::span<const catalog::keywords::KeywordNode> nodes, float indent);
+// Where keyword_rows remembers its level widths (`remember_widths` names the tree).
+kit::Id keyword_widths_id();
 // One date row ("YYYY", "YYYY-MM" or "YYYY-MM-DD"); whether it is open.
 bool date_row(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view label, std::uint64_t count,
               float indent);

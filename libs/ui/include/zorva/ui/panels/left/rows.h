@@ -39,5 +39,7 @@ kit::Response tree_toggle(kit::Ui& ui, const kit::Response& row, kit::Id open_id
 std::string counted_name(i18n::Locale language, std::string_view text, std::uint64_t count);
 // The width a row needs: indent + 42 + min(label, 140) + 18, + 12 with a dot, + count + 16.
 float needed_width(float indent, float label_width, bool dot, std::optional<float> count_width);
+// The width a row with this label, count and dot needs, its texts measured as the row lays them out.
+float row_width(bool show_counts, std::string_view label, std::optional<std::uint64_t> count, bool dot, float indent);
 
 }  // namespace zorva::ui::panels::left
