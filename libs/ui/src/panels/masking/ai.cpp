@@ -2,6 +2,7 @@
 // Describe, the description field, and the replay of a start that waited for the model's
 // download. A missing model is offered for download instead of shown as an error.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -103,7 +104,10 @@ void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new) {
     const float button_width = std::max(kit::Galley::layout(i18n::tr("Select"), {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY}).size().x + 18, 37.0f);
     const float gap = ui.spacing().x;
     const kit::Rect button_rect{{row.max.x - button_width, row.min.y}, row.max};
-    const kit::Rect field_rect{row.min, {button_rect.min.x - gap, row.max.y}};
+    // The field's own height: a line of its text and its inner margins, centred on the row.
+    const float field_height = kit::Galley::layout("Ag", {.size = 13}).size().y + 4;
+    const float inset = std::max((row.height() - field_height) / 2, 0.0f);
+    const kit::Rect field_rect{{row.min.x, row.min.y + inset}, {button_rect.min.x - gap, row.max.y}};
     ui.child_at(field_rect, kit::Direction::LeftToRight, [&](kit::Ui& left) {
         // Focused as it opens. Asking again whenever it is empty and unfocused would take the
         // keyboard from every menu and field opened while it waits.
