@@ -55,10 +55,14 @@ std::expected<void, std::string> validate(const CatalogImport& import) {
     return {};
 }
 
-std::string catalog_key(std::string_view catalog_path, std::int64_t id) {
-    std::string out(catalog_path);
+std::string normalised_path(std::string_view path) {
+    std::string out(path);
     std::replace(out.begin(), out.end(), '\\', '/');
-    return fmt::format("{}:{}", out, id);
+    return out;
+}
+
+std::string catalog_key(std::string_view catalog_path, std::int64_t id) {
+    return fmt::format("{}:{}", normalised_path(catalog_path), id);
 }
 
 std::string identity(std::string_view catalog_path, const CatalogPhoto& photo) {

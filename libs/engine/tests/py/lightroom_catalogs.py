@@ -78,21 +78,28 @@ def main():
         base, ext = name.rsplit(".", 1)
         ex("INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, originalFilename)"
            " VALUES (?, ?, ?, ?, ?, ?, ?)", (fid, f"FILE-{fid}", base, ext, folder, name, name))
-    # id, global id, root file, master, copy name, rating, pick, orientation
-    images = [(1, "A1B2-0001", 21, None, None, 5, 1, "AB"), (2, "A1B2-0002", 22, None, None, 3, 0, "BC"),
-              (3, "A1B2-0003", 22, 2, "Copy 1", 4, 0, "BC"), (4, "A1B2-0004", 24, None, None, 0, -1, "AB"),
-              (5, "", 25, None, None, 2, 0, None), (6, "A1B2-0006", 26, None, None, 1, 0, "AB"),
-              (7, "A1B2-0007", 27, None, None, 0, 0, "AB"), (8, "A1B2-0008", 28, None, None, 0, 0, "AB"),
-              (9, "A1B2-0009", 28, 8, "Copy 1", 0, 0, "AB")]
-    for iid, gid, root_file, master, copy, rating, pick, orientation in images:
+    # id, global id, root file, master, copy name, rating, pick, orientation, label, format; "Client" is a
+    # library's own label name, "Mauve" none at all
+    images = [(1, "A1B2-0001", 21, None, None, 5, 1, "AB", "Red", "RAW"),
+              (2, "A1B2-0002", 22, None, None, 3, 0, "BC", "", "JPG"),
+              (3, "A1B2-0003", 22, 2, "Copy 1", 4, 0, "BC", "Red", "JPG"),
+              (4, "A1B2-0004", 24, None, None, 0, -1, "AB", "Client", "RAW"),
+              (5, "", 25, None, None, 2, 0, None, "Red", "JPG"), (6, "A1B2-0006", 26, None, None, 1, 0, "AB", "", "JPG"),
+              (7, "A1B2-0007", 27, None, None, 0, 0, "AB", "Mauve", "TIFF"),
+              (8, "A1B2-0008", 28, None, None, 0, 0, "AB", "", "VIDEO"),
+              (9, "A1B2-0009", 28, 8, "Copy 1", 0, 0, "AB", "Red", "VIDEO")]
+    for iid, gid, root_file, master, copy, rating, pick, orientation, label, file_format in images:
         ex("INSERT INTO Adobe_images (id_local, id_global, aspectRatioCache, captureTime, colorLabels, copyName,"
            " fileFormat, fileHeight, fileWidth, masterImage, orientation, pick, rating, rootFile)"
-           " VALUES (?, ?, 1.5, ?, ?, ?, 'RAW', 4000, 6000, ?, ?, ?, ?, ?)",
-           (iid, gid, f"2024-06-0{iid}T10:00:00", "Red" if iid % 2 else "", copy, master, orientation, pick, rating,
+           " VALUES (?, ?, 1.5, ?, ?, ?, ?, 4000, 6000, ?, ?, ?, ?, ?)",
+           (iid, gid, f"2024-06-0{iid}T10:00:00", label, copy, file_format, master, orientation, pick, rating,
             root_file))
     for iid in [1, 2, 3, 4]:
+        text = LUA.replace("0.35", f"0.{iid}5")
+        if iid == 2:  # a crop, stored in the sensor's frame of a photo turned once
+            text = text.replace("s = { ", "s = { CropLeft = 0.1, CropTop = 0.2, CropRight = 0.5, CropBottom = 0.6, ")
         ex("INSERT INTO Adobe_imageDevelopSettings (id_local, image, text, digest) VALUES (?, ?, ?, X'00FF')",
-           (100 + iid, iid, LUA.replace("0.35", f"0.{iid}5")))
+           (100 + iid, iid, text))
     packets = {}
     for iid in [1, 2, 3, 4, 7]:
         packets[iid] = xmp_text(iid)

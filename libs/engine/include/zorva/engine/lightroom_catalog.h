@@ -135,6 +135,10 @@ std::expected<void, std::string> validate(const CatalogImport& import);
 // The key a photo is known by across imports of its catalog.
 std::string identity(std::string_view catalog_path, const CatalogPhoto& photo);
 
+// A path with every backslash as a slash: how catalog paths, library paths and index keys
+// are compared.
+std::string normalised_path(std::string_view path);
+
 // The catalog path with backslashes as slashes, a colon, the id.
 std::string catalog_key(std::string_view catalog_path, std::int64_t id);
 
