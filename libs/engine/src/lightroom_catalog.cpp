@@ -74,11 +74,4 @@ EngineError error(std::string message) {
     return EngineError(EngineError::BadParams{std::string(IMPORT_COMMAND), std::move(message)});
 }
 
-std::expected<nlohmann::json, EngineError> import(Session& session, const std::filesystem::path& path,
-                                                  bool update_existing) {
-    if (!session.lightroom)
-        return std::unexpected(EngineError::failed(std::string(NOT_AVAILABLE), base::ErrorKind::Unsupported));
-    return session.lightroom->import(session, path, update_existing);
-}
-
 }  // namespace zorva::engine::lightroom_catalog

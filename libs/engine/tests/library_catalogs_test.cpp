@@ -135,10 +135,11 @@ TEST(ImportLightroom, PassesItsParametersAndAnswersUnchanged) {
               "invalid parameters for `library.importLightroom`: missing path");
     EXPECT_EQ(access->imports.size(), 4u);
 
+    // Without one the migration itself runs, and a catalog that is not there is refused.
     Session without;
-    const auto unavailable = without.execute("library.importLightroom", {{"path", "/a.lrcat"}});
-    ASSERT_FALSE(unavailable);
-    EXPECT_EQ(unavailable.error().message(), "catalog import is not available yet");
+    const auto missing = without.execute("library.importLightroom", {{"path", "/a.lrcat"}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "invalid parameters for `library.importLightroom`: No such file or directory");
 }
 
 }  // namespace

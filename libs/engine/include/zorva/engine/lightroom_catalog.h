@@ -3,8 +3,7 @@
 // photos with their originals' paths on this machine, settings texts, XMP packets, keyword
 // paths, history and snapshots, its collection rows and the warnings met on the way. Then
 // checked before anything reaches the library. Errors are plain English texts; the
-// migration itself is reached through the session's `lightroom` access, and answers
-// NOT_AVAILABLE until one is installed.
+// migration itself is the job of lightroom_job.h.
 
 #include <atomic>
 #include <cstdint>
@@ -28,7 +27,6 @@ class Session;
 
 namespace zorva::engine::lightroom_catalog {
 
-inline constexpr std::string_view NOT_AVAILABLE = "catalog import is not available yet";
 inline constexpr std::string_view CANCELLED = "Lightroom import cancelled";
 inline constexpr std::string_view CHANGED = "catalog changed during reading; close Lightroom and retry";
 // Steps of a whole import: one per table read here, and the job's own pass over the photos.
@@ -145,8 +143,9 @@ std::string catalog_key(std::string_view catalog_path, std::int64_t id);
 // The migration's refusal: invalid parameters of "library.importLightroom".
 EngineError error(std::string message);
 
-// ---- the migration's seam ---------------------------------------------------
+// ---- the whole migration ----------------------------------------------------
 
+// Stands in for the migration when the session holds one (tests of its callers).
 class CatalogAccess {
 public:
     virtual ~CatalogAccess() = default;
@@ -155,6 +154,8 @@ public:
                                                               bool update_existing) const = 0;
 };
 
+// Prepares, commits, saves the library and writes the index, in a row on this thread; the
+// report (lightroom_apply.h).
 std::expected<nlohmann::json, EngineError> import(Session& session, const std::filesystem::path& path,
                                                   bool update_existing);
 

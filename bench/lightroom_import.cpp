@@ -1,0 +1,126 @@
+// Migrating a catalog of 100,000 images whose originals are 100,000 small distinct JPEGs into a
+// fresh library (the steps of "library.importLightroom": prepare, commit, save, index), next
+// to the photo import in add mode of the same files into another fresh library, same run.
+//
+//   catalog   images_per_s, and each step: prepare_ms (the catalog read, the originals
+//             probed and planned, the archive), commit_ms (the photos added, the catalog
+//             applied), save_ms (the library's log), index_ms
+//   plain     images_per_s, import_ms (scan, probe, commit), save_ms
+//   ratio     catalog images_per_s over plain's (target: at least 0.5)
+//
+// The catalog and its originals (bench/lightroom_import_catalog.py, with the tests' schema) are
+// made once into ./bench-lightroom-import (run it from a folder on a disk with ~600 MB free);
+// the libraries go there too and are removed after each round. Remove the folder afterwards.
+//
+//   build/libs/engine/bench_lightroom_import
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/import.h"
+#include "zorva/engine/lightroom_job.h"
+#include "zorva/engine/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace lj = zorva::engine::lightroom_job;
+using zorva::engine::Session;
+using Clock = std::chrono::steady_clock;
+
+constexpr double IMAGES = 100'000;
+
+const fs::path& root() {
+    static const fs::path dir = [] {
+        const fs::path d = fs::current_path() / "bench-lightroom-import";
+        fs::create_directories(d);
+        if (!fs::exists(d / "Bench.lrcat")) {
+            const std::string source = ZORVA_SOURCE_DIR;
+            const std::string command = fmt::format(
+                "/usr/bin/python3 '{}/bench/lightroom_import_catalog.py' '{}/libs/engine/tests/data/catalog_import/schema.sql' "
+                "'{}'",
+                source, source, d.string());
+            if (std::system(command.c_str()) != 0) {
+                fmt::print(stderr, "could not make the catalog (python3 with Pillow): {}\n", command);
+                std::abort();
+            }
+        }
+        return d;
+    }();
+    return dir;
+}
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+Session fresh_library(const std::string& name) {
+    const fs::path folder = root() / name;
+    fs::remove_all(folder);
+    Session s = Session().with_fs();
+    if (!s.open_library(folder, false)) throw std::runtime_error("cannot open " + folder.string());
+    return s;
+}
+
+void BM_Import(benchmark::State& state) {
+    double prepare = 0, commit = 0, save = 0, index = 0, plain_import = 0, plain_save = 0;
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root() / "photos"))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    for (auto _ : state) {
+        {
+            Session s = fresh_library("catalog-library");
+            auto start = Clock::now();
+            auto job = lj::LightroomJob::create(s, root() / "Bench.lrcat", false);
+            const zorva::base::CancelFlag never{false};
+            auto prepared = job->prepare(never);
+            if (!prepared) throw std::runtime_error(prepared.error().message());
+            prepare += ms_since(start);
+            start = Clock::now();
+            auto committed = lj::commit_prepared(s, std::move(*prepared));
+            if (!committed) throw std::runtime_error(committed.error().message());
+            commit += ms_since(start);
+            if ((*committed->report)["photos"] != 100'000) throw std::runtime_error("photos missing");
+            start = Clock::now();
+            if (!s.persist()) throw std::runtime_error("not saved");
+            save += ms_since(start);
+            start = Clock::now();
+            if (!std::move(committed->finalization).finish()) throw std::runtime_error("no index");
+            index += ms_since(start);
+        }
+        {
+            Session s = fresh_library("plain-library");
+            auto start = Clock::now();
+            auto report = zorva::engine::import::import_with(s, files, zorva::engine::import::ImportOptions{});
+            if (!report || report->imported.size() != files.size()) throw std::runtime_error("plain import failed");
+            plain_import += ms_since(start);
+            start = Clock::now();
+            if (!s.persist()) throw std::runtime_error("not saved");
+            plain_save += ms_since(start);
+        }
+        fs::remove_all(root() / "catalog-library");
+        fs::remove_all(root() / "plain-library");
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    const double ours = prepare + commit + save + index, theirs = plain_import + plain_save;
+    state.counters["catalog_images_per_s"] = IMAGES * rounds / (ours / 1000);
+    state.counters["plain_images_per_s"] = IMAGES * rounds / (theirs / 1000);
+    state.counters["ratio"] = theirs / ours;
+    state.counters["prepare_ms"] = prepare / rounds;
+    state.counters["commit_ms"] = commit / rounds;
+    state.counters["save_ms"] = save / rounds;
+    state.counters["index_ms"] = index / rounds;
+    state.counters["plain_import_ms"] = plain_import / rounds;
+    state.counters["plain_save_ms"] = plain_save / rounds;
+}
+
+BENCHMARK(BM_Import)->Name("import")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

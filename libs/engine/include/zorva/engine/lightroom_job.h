@@ -1,0 +1,134 @@
+#pragma once
+// One migration of the other program's catalog into the open library, in three steps: the
+// preparation on any thread (the catalog read and checked, its originals probed by the photo
+// import, the source rows archived, the previous index loaded), the commit on the session's
+// thread (the same library still open, the photos added, the catalog applied, one undo step),
+// and the index written afterwards on any thread. Progress and cancel are shared atomics.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "zorva/base/parallel.h"
+#include "zorva/engine/error.h"
+#include "zorva/engine/import_prepare.h"
+#include "zorva/engine/lightroom_catalog.h"
+#include "zorva/engine/lightroom_index.h"
+#include "zorva/json/boxed.h"
+
+namespace zorva::engine {
+class Session;
+struct LibraryToken;
+namespace import {
+struct ImportJob;
+}
+}  // namespace zorva::engine
+
+namespace zorva::engine::lightroom_job {
+
+inline constexpr std::string_view OTHER_LIBRARY = "Lightroom import belongs to a different open library";
+inline constexpr std::string_view ARCHIVE_SKIPPED = "Lightroom source archive exceeded 32 MiB; archive skipped";
+
+enum class LightroomStage : std::uint8_t { Catalog, ReadPhotos, AddPhotos };
+
+using Counter = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+// Copies observe the same counters.
+struct LightroomProgress {
+    Counter catalog_total, catalog_done;
+    Counter probe_total, probe_done;  // the photo import's own
+    Counter files_total, files_done;
+    std::shared_ptr<std::atomic<bool>> adding_files;
+
+    struct Step {
+        std::uint64_t done = 0;
+        LightroomStage stage = LightroomStage::Catalog;
+        std::uint64_t total = 0;
+        friend bool operator==(const Step&, const Step&) = default;
+    };
+    Step step() const;
+    float fraction() const;
+};
+
+// The library a job was made for: its folder and the session's token of that opening.
+struct LightroomLibraryToken {
+    std::optional<std::filesystem::path> folder;
+    std::shared_ptr<const LibraryToken> generation;
+
+    static LightroomLibraryToken of(const Session& s);
+    bool matches(const Session& s) const;
+};
+
+struct PreparedLightroom {
+    lightroom_catalog::CatalogImport import;
+    std::shared_ptr<import::ImportJob> job;  // the photo import that probed the originals
+    import::Prepared prepared;
+    std::string import_time;
+    std::optional<std::filesystem::path> staged_archive;
+    LightroomLibraryToken token;
+    std::set<std::string, std::less<>> unavailable;  // originals not handed to the photo import
+    lightroom_catalog::ImportIndex index;
+    bool update_existing = false;
+    bool cancelled = false;
+
+    // Takes back what the photo import placed (nothing in its add mode).
+    void rollback();
+};
+
+// The new index, to be written once the commit is saved; both absent for a library in memory.
+struct LightroomArchiveFinalization {
+    std::optional<std::filesystem::path> index_path;
+    std::optional<std::string> index_bytes;
+
+    std::expected<void, EngineError> finish() &&;
+};
+
+class LightroomJob {
+public:
+    // Reads nothing yet; the photo import's creation error as it is.
+    static std::expected<LightroomJob, EngineError> create(Session& s, std::filesystem::path catalog_path,
+                                                           bool update_existing);
+
+    LightroomProgress progress() const { return progress_; }
+    const std::filesystem::path& catalog_path() const { return catalog_path_; }
+
+    // Once, on any thread; a set `cancel` ends it at its next check. `watch` sees the
+    // catalog read's steps.
+    std::expected<PreparedLightroom, EngineError> prepare(const base::CancelFlag& cancel,
+                                                          const lightroom_catalog::ReadWatch& watch = {});
+
+private:
+    LightroomJob() = default;
+
+    std::filesystem::path catalog_path_;
+    std::shared_ptr<import::ImportJob> job_;
+    LightroomLibraryToken token_;
+    std::optional<std::filesystem::path> interop_folder_;
+    LightroomProgress progress_;
+    bool update_existing_ = false;
+};
+
+struct Committed {
+    LightroomArchiveFinalization finalization;
+    json::Boxed report;
+};
+
+// On the session's thread; consumes the preparation, rolling it back when it is refused.
+std::expected<Committed, EngineError> commit_prepared(Session& s, PreparedLightroom prepared);
+
+// The archive's path in the interop folder; none without a folder or when it was too large
+// (then with a warning on the import).
+std::expected<std::optional<std::filesystem::path>, EngineError> stage_archive(
+    const std::optional<std::filesystem::path>& interop_folder, lightroom_catalog::CatalogImport& import);
+
+// The refusal of "library.importLightroom" with the message, and its cancelled form.
+EngineError error(std::string message);
+EngineError cancelled();
+
+}  // namespace zorva::engine::lightroom_job
