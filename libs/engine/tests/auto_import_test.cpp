@@ -47,6 +47,7 @@ TEST(AutoImportListing, TheFolderAsPythonListsIt) {
     write(dir / "b.jpg", 10);
     write(dir / "a.cr3", 3);
     write(dir / ".hidden.jpg", 4);
+    write(dir / ".a-hidden-name-too-long-to-live-inside-the-string.jpg", 6);  // its name on the heap
     fs::create_directory(dir / "sub");
     write(dir / "sub" / "inner.jpg", 7);  // a subfolder is not looked into
     fs::create_symlink(dir / "a.cr3", dir / "link.cr3");

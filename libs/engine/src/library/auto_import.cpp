@@ -22,7 +22,7 @@ std::expected<std::vector<std::pair<std::string, std::uint64_t>>, std::string> l
     if (ec) return refused(ec);
     std::vector<std::pair<std::string, std::uint64_t>> out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const auto& name = it->path().filename().native();
+        const std::string name = it->path().filename().native();
         if (name.empty() || name.front() == '.') continue;
         std::error_code entry_ec;
         // The entry itself, never what a link points at.
