@@ -69,7 +69,7 @@ TEST(LoadDir, AFolderThatCannotBeListedFails) {
     EXPECT_EQ(loaded.error().message(), "lens database: " + (dir / "missing").string() + ": No such file or directory");
 }
 
-std::string nested(int depth) {
+std::string deep_database(int depth) {
     std::string s = "<lensdatabase>";
     for (int i = 1; i < depth; ++i) s += "<e>";
     return s;
@@ -86,7 +86,7 @@ TEST(LoadDir, BadAndHostileFilesAreSkippedWithTheirReasons) {
     TempDir dir;
     write_file(dir / "01-good.xml", camera_file("good"));
     write_file(dir / "02-huge.xml", "<lensdatabase>" + std::string(18 << 20, ' ') + "</lensdatabase>");
-    write_file(dir / "03-deep.xml", nested(33));
+    write_file(dir / "03-deep.xml", deep_database(33));
     write_file(dir / "04-many.xml", many_elements(500'001));
     ASSERT_EQ(mkfifo((dir / "x.xml").c_str(), 0600), 0);  // opening it to read would wait for a writer
     write_file(dir / "05-bare-ampersand.xml", "<lensdatabase><camera><maker>AT&T</maker></camera></lensdatabase>");

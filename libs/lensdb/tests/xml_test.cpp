@@ -89,7 +89,7 @@ TEST(XmlTree, InvalidUtf8InNamesAndValuesIsReplaced) {
     EXPECT_EQ(root->text, "\xEF\xBF\xBD");
 }
 
-std::string nested(std::size_t depth) {
+std::string nested_elements(std::size_t depth) {
     std::string s;
     for (std::size_t i = 0; i < depth; ++i) s += "<e>";
     for (std::size_t i = 0; i < depth; ++i) s += "</e>";
@@ -103,9 +103,9 @@ std::string flat(std::size_t elements) {
 }
 
 TEST(XmlTree, Limits) {
-    EXPECT_TRUE(xml::parse(nested(32)));
-    EXPECT_EQ(xml::parse(nested(33)).error(), Error::too_large());
-    EXPECT_EQ(xml::parse(nested(100'000)).error(), Error::too_large());
+    EXPECT_TRUE(xml::parse(nested_elements(32)));
+    EXPECT_EQ(xml::parse(nested_elements(33)).error(), Error::too_large());
+    EXPECT_EQ(xml::parse(nested_elements(100'000)).error(), Error::too_large());
     EXPECT_TRUE(xml::parse(flat(500'000)));
     EXPECT_EQ(xml::parse(flat(500'001)).error(), Error::too_large());
     EXPECT_EQ(Error::too_large().message(), "lens database: file too large or too deeply nested");
