@@ -33,7 +33,9 @@
 # ships.
 include("${CMAKE_CURRENT_LIST_DIR}/ZorvaSuiteTests.cmake")
 
-set(ZORVA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
+# GCC reads a GoogleTest check under an unbraced `if` as a dangling `else`, although the
+# check's own expansion keeps the `else` where it belongs.
+set(ZORVA_TEST_COMPILE_OPTIONS "-Wno-dangling-else;$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
 
 function(zorva_library name)
   cmake_parse_arguments(ARG "NO_TESTS;TESTS_RECURSE" "PREFIX;UNITY;TEST_UNITY;TEST_PCH_UNITY;PCH_FROM"

@@ -78,12 +78,6 @@ std::string undo_label(std::size_t imported, std::size_t restored) {
     return fmt::format("{} {} Photo{}", restoring ? "Restore" : "Add", n, n == 1 ? "" : "s");
 }
 
-Json ids_json(const std::vector<PhotoId>& ids) {
-    Json out = Json::array();
-    for (const PhotoId id : ids) out.push_back(id.value);
-    return out;
-}
-
 // What one commit gathers while it goes through the items.
 struct Gathered {
     std::vector<PhotoId> imported, restored;

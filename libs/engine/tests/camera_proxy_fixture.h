@@ -107,7 +107,7 @@ inline Blob with_preview(Blob tiff, const Blob& jpeg) {
     const auto ifd1 = static_cast<std::uint32_t>(tiff.size());
     const std::uint32_t data = ifd1 + 2 + 3 * 12 + 4;
     put_u16(tiff, 3);
-    for (const auto [tag, value] : {std::pair<std::uint16_t, std::uint32_t>{254, 1}, {513, data},
+    for (const auto& [tag, value] : {std::pair<std::uint16_t, std::uint32_t>{254, 1}, {513, data},
                                     {514, static_cast<std::uint32_t>(jpeg.size())}}) {
         put_u16(tiff, tag);
         put_u16(tiff, 4);  // LONG

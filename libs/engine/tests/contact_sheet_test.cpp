@@ -209,7 +209,7 @@ TEST(SheetRun, PagesFollowTheGrid) {
     // Cell (0, 0): the picture is centred at x 60 + 186, y 60 + 184.
     EXPECT_GT(at(246, 244).r, 0.4f);
     EXPECT_LT(at(246, 244).g, 0.05f);
-    for (const auto [x, y] : {std::pair{619, 244}, {246, 652}, {992, 1468}}) {
+    for (const auto& [x, y] : {std::pair{619, 244}, {246, 652}, {992, 1468}}) {
         EXPECT_GT(at(x, y).g, 0.95f) << x << "," << y;
         EXPECT_GT(at(x, y).r, 0.95f) << x << "," << y;
     }

@@ -33,10 +33,6 @@ std::string run_ok(const std::string& command) {
     return r.output;
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-    return zorva_test::run("cmp -s " + zorva_test::shell_quote(a) + " " + zorva_test::shell_quote(b)).status == 0;
-}
-
 // The day exiftool reads as the photo's DateTimeOriginal ("2008-05-30"); "undated" without one.
 std::map<std::string, std::string> days_by_exiftool(const std::vector<fs::path>& files) {
     std::string args;

@@ -79,7 +79,7 @@ struct Shelf {
 };
 
 TEST(EmptyTrash, WithoutDeletingFilesIsOneUndoStepAndTouchesNoFile) {
-    for (const json params : {json::object(), json{{"deleteFiles", false}}, json{{"deleteFiles", "yes"}}}) {
+    for (const json& params : {json::object(), json{{"deleteFiles", false}}, json{{"deleteFiles", "yes"}}}) {
         SCOPED_TRACE(params.dump());
         Shelf shelf;
         shelf.add("a.jpg", true);

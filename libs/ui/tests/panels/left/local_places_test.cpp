@@ -84,7 +84,7 @@ TEST(LocalSectionPlaces, UserDirsReadAsXdgUserDirReadsThem) {
         "XDG_PICTURES_DIR=\"$HOME/Bilder und Fotos\"\n";
     std::ofstream(home.root / ".config" / "user-dirs.dirs") << text;
     std::ofstream(home.root / "conf" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Elsewhere\"\n";
-    for (const std::optional<std::string> config : {std::optional<std::string>(), std::optional(home / "conf")}) {
+    for (const std::optional<std::string>& config : {std::optional<std::string>(), std::optional(home / "conf")}) {
         const HomeEnv env(home.root.string());
         if (config) ::setenv("XDG_CONFIG_HOME", config->c_str(), 1);
         const UserDirs read = read_user_dirs(user_dirs_file(home.root.string(), config), home.root.string());
