@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Dialogs of the running program over the control channel, on a library of 12 photos with
 XMP sidecars in two folders and an album: each dialog is opened as a user would (a command,
-a key, a button of the view, a library chosen to open), its title read back by tesseract from
-the dialog's part of the window's screenshot; Cancel and Escape leave the library's log, its
-preferences and the photo folders byte for byte as they were; OK makes the album, moves a
-photo to Recently Deleted with its files kept, and empties Recently Deleted, deleting the
-files only when asked to."""
+a key, a button of the view, a library chosen to open, a sidebar menu, a photo dragged onto a
+folder), its title read back by tesseract from the dialog's part of the window's screenshot;
+Cancel and Escape leave the library's log, its preferences and the photo folders byte for
+byte as they were; OK makes the album and renames it, moves a photo to Recently Deleted with
+its files kept, empties Recently Deleted (deleting the files only when asked to), moves a
+dragged photo's file and sidecar to the folder unchanged, and removes a folder's photos from
+the library without touching a file."""
 import hashlib
 import os
 import shutil
@@ -15,7 +17,8 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, quit_app, start, until, words_in, write_photos  # noqa: E402
+from drive import (Client, environment, fail, listed_widget, need, quit_app, start, until, words_in,  # noqa: E402
+                   write_photos)
 
 SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
 <rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="{rating}"/></rdf:RDF></x:xmpmeta>
@@ -122,6 +125,88 @@ def ok(client):
     closed(client, "OK")
 
 
+def sidebar_openers(client, lib, scratch, keep, album, unchanged_by):
+    """The sidebar's openers: the album menu's Rename, a photo dragged onto a folder (moved
+    with its sidecar once OK confirms it), the folder menu's Remove (its photos go to Recently
+    Deleted, no file is touched)."""
+    client.ok("engine.execute", {"command": "library.source", "params": {"kind": "all"}})
+    client.ok("ui.set", {"leftPanel": True})
+    shown = lambda name: until(lambda: listed_widget(client, name), name)  # noqa: E731
+
+    def steady(name):
+        """The widget once two frames in a row place it alike: the sidebar lays itself out over
+        a few frames after it appears or changes."""
+        last = {}
+
+        def same():
+            now = listed_widget(client, name)
+            agreed = now is not None and now == last.get("seen")
+            last["seen"] = now
+            return now if agreed else None
+        return until(same, name)
+
+    def click(name, **how):
+        steady(name)
+        client.ok("ui.clickWidget", {"id": name, **how})
+
+    def menu_entry(row, entry):
+        click(row, button="right")
+        click(entry)
+
+    rename = lambda: menu_entry(f"source:album:{album}", f"albumRename:{album}")  # noqa: E731
+    unchanged_by("rename-album", "Rename Album", rename, "cancel")
+    unchanged_by("rename-album-escape", "Rename Album", rename, "escape")
+    log_before = lib.state()[0]
+    rename()
+    opened(client, scratch, "rename-album-typed", "Rename Album", keep)
+    client.ok("ui.key", {"key": "a", "ctrl": True})
+    client.ok("ui.text", {"text": "Journeys"})
+    for _ in range(3):
+        client.ok("ui.widgets")
+    ok(client)
+    if b"Journeys" not in lib.state()[0][len(log_before):]:
+        fail("OK in Rename Album wrote no album named Journeys to the log")
+
+    # Photo 1 (a/img-00) dragged from the grid onto folder b, which opens with photos/.
+    photos = os.path.join(lib.home, "photos")
+    folder_row = "source:libfolder:" + os.path.join(photos, "b")
+    click("libraryFolderToggle:" + photos)
+    shown(folder_row)
+
+    def drag_onto_folder():
+        steady("thumb:1")
+        x, y, width, height = steady(folder_row)["rect"]
+        client.ok("ui.dragWidget", {"id": "thumb:1", "toX": x + width / 2, "toY": y + height / 2, "steps": 20})
+
+    unchanged_by("move-photos", "Move Photos", drag_onto_folder, "cancel")
+    unchanged_by("move-photos-escape", "Move Photos", drag_onto_folder, "escape")
+    files_before = lib.state()[2]
+    drag_onto_folder()
+    opened(client, scratch, "move-photos-ok", "Move Photos", keep)
+    ok(client)
+    moved = {os.path.join("a", name): os.path.join("b", name) for name in ("img-00.jpg", "img-00.xmp")}
+    files = until(lambda: (lambda now: now if all(to in now for to in moved.values()) else None)(lib.state()[2]),
+                  "the moved photo's files in folder b")
+    for source, to in moved.items():
+        if source in files or files[to] != files_before[source]:
+            fail(f"{source} was not moved whole to {to}: {sorted(files)}")
+    if any(files[name] != files_before[name] for name in files if name not in moved.values()):
+        fail("moving photo 1 changed another file")
+
+    # Removing folder b from the library: its seven photos leave All Photos, no file changes.
+    remove = lambda: menu_entry(folder_row, "folderRemove")  # noqa: E731
+    unchanged_by("remove-folder", "Remove Folder from Library", remove, "cancel")
+    unchanged_by("remove-folder-escape", "Remove Folder from Library", remove, "escape")
+    remove()
+    opened(client, scratch, "remove-folder-ok", "Remove Folder from Library", keep)
+    ok(client)
+    until(lambda: listed_widget(client, "thumb:7") is None, "photo 7 leaving All Photos")
+    if listed_widget(client, "thumb:1") is not None or listed_widget(client, "thumb:2") is None:
+        fail("removing folder b kept its photos or took another folder's")
+    if lib.state()[2] != files:
+        fail("removing folder b from the library touched the photo files")
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("tesseract", "convert")
@@ -141,7 +226,7 @@ def main():
         client = Client(port)
         client.ok("ui.resize", {"width": 1920, "height": 1080})
         client.ok("ui.set", {"view": "photoGrid"})
-        client.ok("engine.execute", {"command": "album.create", "params": {"name": "Trips"}})
+        trips = client.ok("engine.execute", {"command": "album.create", "params": {"name": "Trips"}})["id"]
         client.ok("engine.execute", {"command": "export.savePreset", "params": {"name": "Mine", "params": {}}})
         lib = Library(home, library)
         if dialog_window(client) is not None:
@@ -218,6 +303,7 @@ def main():
         if any(left[name] != files_before[name] for name in left):
             fail("emptying Recently Deleted changed another photo's files")
 
+        sidebar_openers(client, lib, scratch, keep, trips, unchanged_by)
         quit_app(client, process)
     print("ok")
 

@@ -224,7 +224,7 @@ std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const en
     }
     if (!album.folder) export_entries(catalog, album, presets, out);
     move_entries(catalog, album, out);
-    out.push_back(button(tr("Rename…"), Choice{.rename = true}));
+    out.push_back(named(button(tr("Rename…"), Choice{.rename = true}), "albumRename:" + std::to_string(album.id.value)));
     Entry remove = named(button(tr("Delete"), run("album.delete", json{{"id", album.id.value}}, true)),
                          "albumDelete:" + std::to_string(album.id.value));
     remove.hover = std::string(tr("Photos stay in All Photos. Deleting a folder also deletes its albums. You can undo this."));

@@ -127,7 +127,8 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
     out.push_back(entry(tr("Remove Disk from Library…"),
                         Act{.kind = K::Remove, .path = node.path, .name = folder_label(node.path),
                             .count = node.count, .disk = true},
-                        tr("Moves every photo imported from this disk to Recently Deleted; no file is touched")));
+                        tr("Moves every photo imported from this disk to Recently Deleted; no file is touched"),
+                        "folderRemove"));
     return out;
 }
 
@@ -221,7 +222,8 @@ std::vector<Entry> library_entries(ZorvaApp& app, const FolderNode& node, std::s
     out.push_back(separator());
     out.push_back(entry(tr("Remove from Library…"),
                         Act{.kind = K::Remove, .path = node.path, .name = std::string(name), .count = node.count},
-                        tr("Moves the photos imported from this folder to Recently Deleted; no file is touched")));
+                        tr("Moves the photos imported from this folder to Recently Deleted; no file is touched"),
+                        "folderRemove"));
     return out;
 }
 

@@ -85,7 +85,7 @@ TEST(AlbumMenu, EntriesOfAFolder) {
         "---",
         "Move to >",
         "  Top Level [off] = album.move {\"id\":1,\"parent\":null}",
-        "Rename… = rename",
+        "Rename… #albumRename:1 = rename",
         "Delete #albumDelete:1 = album.delete {\"id\":1} (shown) ? " + DELETE_HOVER,
     };
     EXPECT_EQ(lines_of(s, 1), folder);
@@ -116,7 +116,7 @@ TEST(AlbumMenu, EntriesOfAPlainAlbum) {
         "Move to >",
         "  Top Level [off] = album.move {\"id\":6,\"parent\":null}",
         "  Travel 2026 = album.move {\"id\":6,\"parent\":1}",
-        "Rename… = rename",
+        "Rename… #albumRename:6 = rename",
         "Delete #albumDelete:6 = album.delete {\"id\":6} (shown) ? " + DELETE_HOVER,
     };
     EXPECT_EQ(lines_of(s, 6), garden);
@@ -316,9 +316,8 @@ TEST(AlbumMenu, OpenedOnARowItDeletesAndRenames) {
     s.frame();
     ASSERT_TRUE(s.at("albumDelete:1"));
     EXPECT_FALSE(s.at("button:albumImport")) << "a folder imports nothing";
-    const auto* rename = s.labelled("Rename…");
-    ASSERT_TRUE(rename);
-    const kit::Pos2 r = rename->rect.center();
+    ASSERT_TRUE(s.at("albumRename:1"));
+    const kit::Pos2 r = s.centre("albumRename:1");
     s.press(r);
     s.release(r);
     ASSERT_TRUE(s.app.state.dialog);

@@ -136,7 +136,7 @@ TEST(FolderMenus, LibraryFolderAndDiskEntries) {
                      "Locate Missing Files… = file.findMissing {\"within\":\"/photos/2024/trip\"} (shown) #folderLocateMissing",
                      "Synchronize Folder… = scan /photos/2024/trip “2024/trip” disk=false #folderSynchronize ? " + SYNC_HOVER,
                      "---",
-                     "Remove from Library… = confirm removal /photos/2024/trip “trip” 2 disk=false ? Moves the photos "
+                     "Remove from Library… = confirm removal /photos/2024/trip “trip” 2 disk=false #folderRemove ? Moves the photos "
                      "imported from this folder to Recently Deleted; no file is touched"}));
     m.app.session.library.view.selection = {catalog::model::PhotoId{3}};
     const Lines with_selection = flatten(fm::row_entries(m.app, trip));
@@ -150,7 +150,7 @@ TEST(FolderMenus, LibraryFolderAndDiskEntries) {
                      "Locate Missing Files… = file.findMissing {\"within\":\"/media/ann/CARD\"} (shown) #folderLocateMissing",
                      "Synchronize Folder… = scan /media/ann/CARD “CARD” disk=true #folderSynchronize ? " + SYNC_HOVER,
                      "---",
-                     "Remove Disk from Library… = confirm removal /media/ann/CARD “CARD” 4 disk=true ? Moves every photo "
+                     "Remove Disk from Library… = confirm removal /media/ann/CARD “CARD” 4 disk=true #folderRemove ? Moves every photo "
                      "imported from this disk to Recently Deleted; no file is touched"}));
 }
 
@@ -300,10 +300,9 @@ TEST(FolderMenus, OpenedOnTheRows) {
     ASSERT_TRUE(s.at("folderSynchronize"));
     EXPECT_TRUE(s.at("folderLocateMissing"));
     EXPECT_TRUE(s.at("folderLabelMenu"));
-    const auto* remove = s.labelled("Remove from Library…");
-    ASSERT_TRUE(remove);
-    s.press(remove->rect.center());
-    s.release(remove->rect.center());
+    ASSERT_TRUE(s.at("folderRemove"));
+    s.press(s.centre("folderRemove"));
+    s.release(s.centre("folderRemove"));
     ASSERT_TRUE(s.app.state.dialog);
     EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(s.app.state.dialog->value),
               (state::dialogs::RemoveFolder{"/photos", "photos", 3, false}));
