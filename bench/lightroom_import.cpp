@@ -4,7 +4,10 @@
 //
 //   catalog   images_per_s, and each step: prepare_ms (the catalog read, the originals
 //             probed and planned, the archive), commit_ms (the photos added, the catalog
-//             applied), save_ms (the library's log), index_ms
+//             applied), save_ms (the library's log), index_ms; and two parts of the
+//             preparation timed again on their own: read_ms (the catalog read) and
+//             archive_ms (the source rows archived, or given up at the 32 MiB bound: this
+//             catalog passes it)
 //   plain     images_per_s, import_ms (scan, probe, commit), save_ms
 //   ratio     catalog images_per_s over plain's (target: at least 0.5)
 //
@@ -14,6 +17,7 @@
 //
 //   build/libs/engine/bench_lightroom_import
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +29,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/import.h"
+#include "zorva/engine/lightroom_archive.h"
+#include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_job.h"
 #include "zorva/engine/session.h"
 
@@ -68,7 +74,7 @@ Session fresh_library(const std::string& name) {
 }
 
 void BM_Import(benchmark::State& state) {
-    double prepare = 0, commit = 0, save = 0, index = 0, plain_import = 0, plain_save = 0;
+    double prepare = 0, commit = 0, save = 0, index = 0, plain_import = 0, plain_save = 0, read = 0, archive = 0;
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root() / "photos"))
         if (e.is_regular_file()) files.push_back(e.path().string());
@@ -103,8 +109,22 @@ void BM_Import(benchmark::State& state) {
             if (!s.persist()) throw std::runtime_error("not saved");
             plain_save += ms_since(start);
         }
+        {
+            const zorva::base::CancelFlag never{false};
+            std::atomic<std::uint64_t> total{0}, done{0};
+            auto start = Clock::now();
+            auto catalog = zorva::engine::lightroom_catalog::read_with_progress(root() / "Bench.lrcat", never, total, done);
+            if (!catalog) throw std::runtime_error(catalog.error());
+            read += ms_since(start);
+            fs::remove_all(root() / "archives");
+            start = Clock::now();
+            if (!zorva::engine::lightroom_archive::store_best_effort(root() / "archives", *catalog))
+                throw std::runtime_error("archive failed");
+            archive += ms_since(start);
+        }
         fs::remove_all(root() / "catalog-library");
         fs::remove_all(root() / "plain-library");
+        fs::remove_all(root() / "archives");
     }
     const double rounds = static_cast<double>(state.iterations());
     const double ours = prepare + commit + save + index, theirs = plain_import + plain_save;
@@ -115,6 +135,8 @@ void BM_Import(benchmark::State& state) {
     state.counters["commit_ms"] = commit / rounds;
     state.counters["save_ms"] = save / rounds;
     state.counters["index_ms"] = index / rounds;
+    state.counters["read_ms"] = read / rounds;
+    state.counters["archive_ms"] = archive / rounds;
     state.counters["plain_import_ms"] = plain_import / rounds;
     state.counters["plain_save_ms"] = plain_save / rounds;
 }

@@ -205,11 +205,12 @@ TEST_F(CatalogJob, ACancelAtEveryStageLeavesTheLibraryAlone) {
 
 TEST_F(CatalogJob, ACommitAfterTheLibraryChangedIsRefused) {
     const zorva::base::CancelFlag never{false};
+    TempDir elsewhere;
     for (const bool same_folder : {false, true}) {
         SCOPED_TRACE(same_folder);
         auto prepared = prepare(never);
         ASSERT_TRUE(prepared);
-        ASSERT_TRUE(s_.switch_library(same_folder ? library() : dir_ / "Other"));
+        ASSERT_TRUE(s_.switch_library(same_folder ? library() : elsewhere / "Other"));
         install_prober(s_);
         const auto before = s_.library.catalog;
         auto committed = lj::commit_prepared(s_, std::move(*prepared));
@@ -217,6 +218,7 @@ TEST_F(CatalogJob, ACommitAfterTheLibraryChangedIsRefused) {
         EXPECT_EQ(committed.error().message(),
                   "invalid parameters for `library.importLightroom`: Lightroom import belongs to a different open library");
         EXPECT_TRUE(s_.library.catalog == before);
+        expect_catalog_unchanged();
         ASSERT_TRUE(s_.switch_library(library()));
         install_prober(s_);
     }
