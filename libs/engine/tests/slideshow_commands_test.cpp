@@ -75,8 +75,8 @@ TEST_F(SlideshowCommands, TableRowsInOrderWithTheirTitlesAndHelp) {
         {"slideshow.templates.import", "Import Slideshow Template", true, false},
         {"slideshow.templates.export", "Export Slideshow Template", true, false},
         {"slideshow.preview", "Slideshow Slide Preview", false, true},
-        {"slideshow.export", "Export Slideshow", false, false},
-        {"slideshow.exportStatus", "Slideshow Export Status", false, false},
+        {"slideshow.export", "Export Slideshow", false, true},
+        {"slideshow.exportStatus", "Slideshow Export Status", false, true},
     };
     ASSERT_EQ(specs.size(), std::size(rows));
     for (std::size_t i = 0; i < specs.size(); ++i) {

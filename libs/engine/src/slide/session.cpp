@@ -29,7 +29,7 @@ double developed_aspect(const Photo& photo) {
     const double w = std::max(frame.ow * (crop.x1 - crop.x0), 1.0);
     const double h = std::max(frame.oh * (crop.y1 - crop.y0), 1.0);
     const double aspect = w / h;
-    return std::isfinite(aspect) && aspect > 0 ? aspect : 1.5;
+    return std::isnormal(aspect) && aspect > 0 ? aspect : 1.5;
 }
 
 std::uint64_t round_side(double v) { return static_cast<std::uint64_t>(std::max(std::round(v), 1.0)); }

@@ -5,6 +5,7 @@
 #include "menus/arms.h"
 #include "zorva/engine/open_path.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/slideshow_export/run.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/menus/menus.h"
@@ -41,7 +42,9 @@ bool when::grid_view(ZorvaApp& app) {
     const auto view = app.state.view;
     return view == ViewMode::PhotoGrid || view == ViewMode::SquareGrid || view == ViewMode::People;
 }
-bool when::no_slideshow_export(ZorvaApp& app) { return app.session.slideshow_export == nullptr; }
+bool when::no_slideshow_export(ZorvaApp& app) {
+    return !app.session.slideshow_export || !app.session.slideshow_export->running();
+}
 bool when::comparing(ZorvaApp& app) { return app.state.view == ViewMode::Compare; }
 bool when::several_photos(ZorvaApp& app) { return app.session.library.catalog.photos().size() > 1; }
 bool when::slideshow_playing(ZorvaApp& app) { return app.state.slideshow.has_value(); }

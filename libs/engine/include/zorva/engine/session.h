@@ -558,7 +558,7 @@ public:
     std::shared_ptr<const lightroom_catalog::CatalogAccess> lightroom;
     // This session's hand-overs to Apple Photos.
     apple_photos::Imports photo_imports;
-    std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // while one runs
+    std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // the latest, running or finished
     // The last background preview or smart-preview build; one runs at a time.
     std::shared_ptr<cmd::previews::PreviewBuild> preview_build;
     // How many processors the preview builds plan their workers for; unset: the system's.

@@ -1,7 +1,7 @@
 #pragma once
 // The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
-// look, in their default state until the slideshow feature fills them in; a slideshow
-// export run while one is under way.
+// look, in their default state until the slideshow feature fills them in; the record of the
+// latest slideshow export.
 
 #include <array>
 #include <cstdint>
@@ -124,5 +124,5 @@ struct ScreenTiming {
 ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen);
 }  // namespace zorva::engine::slide_title
 namespace zorva::engine::slideshow_export {
-struct ExportRun {};
+class ExportRun;  // slideshow_export/run.h
 }

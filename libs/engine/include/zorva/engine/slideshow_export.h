@@ -1,12 +1,20 @@
 #pragma once
-// The settings of a slideshow export, as the Export Slideshow dialog edits them.
+// The settings of a slideshow export, as the Export Slideshow dialog edits them and as the
+// export command reads them (its parameters are a superset of their JSON form).
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace zorva::engine::slideshow_export {
 
 enum class Format : std::uint8_t { Pdf, Jpeg, Video };
+
+// "pdf", "jpeg", "video".
+std::string_view format_name(Format format);
 
 struct ExportSettings {
     Format format = Format::Pdf;
@@ -19,6 +27,9 @@ struct ExportSettings {
 
     // The defaults of a format: a video is smaller and encoded at a lower quality.
     static ExportSettings for_format(Format format);
+
+    // The seven keys in byte order, the format by its name.
+    nlohmann::json to_json() const;
 
     friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
 };

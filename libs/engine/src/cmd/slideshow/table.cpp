@@ -11,7 +11,7 @@ struct Row {
     bool record;
 };
 
-// The template and export rows answer "not implemented yet" until their handlers exist.
+// The template rows answer "not implemented yet" until their handlers exist.
 constexpr Row ROWS[] = {
     {"slideshow.playback", "Slideshow Playback Settings",
      R"~({slideDuration?: seconds (0.5–120), fadeDuration?: seconds (0 = cut; at most 10 and the slide duration), fadeColor?: "#rrggbb"|[r,g,b]|null (fade through a colour instead of crossfading), randomOrder?: bool, repeat?: bool, preparePreviews?: bool (render the next slides before they are due)} — omitted keys keep their value, {} reads them; saved with the library → {slideDuration, fadeDuration, fadeColor, randomOrder, repeat, preparePreviews})~",
@@ -54,10 +54,10 @@ constexpr Row ROWS[] = {
      preview, false},
     {"slideshow.export", "Export Slideshow",
      R"~({format: "pdf"|"jpeg"|"video", path: the .pdf / .mp4 / .webm file, or for jpeg the folder (created if missing), size?: pdf/jpeg the long side in pixels (64–8192, default 1920), video the frame height (64–2160 or "720p"/"1080p", default 720), quality?: 1–100 (JPEG quality, default 90; video default 75), fps?: 24|25|30|60 (video, default 30), container?: "mp4"|"webm" (video, default mp4), fullScreen?: bool (pdf: open in the viewer's full screen mode, default true), speed?: 1–10 (video encoder speed, default 10 = fastest), name?: jpeg file name prefix (default the folder's name: <name>-001.jpg…), ids?: photo ids (default the photos in view, in view order), wait?: bool (run here and reply with the result)} — the photos' slides with the slideshow layout, overlays and the intro/ending screens that are on; video is AV1 (no audio), each slide held for its duration and fades rendered as frames, at most 2 hours. Runs in the background with a row in the activity stack (activity.cancel {id: taskId} stops it; nothing is left behind: files are written as .part and renamed when complete); a photo that can't be rendered is skipped with a warning → {taskId, background, format, path, slides, seconds, total, width, height, warnings}; with wait: the result (slideshow.exportStatus))~",
-     nullptr, false},
+     export_, false},
     {"slideshow.exportStatus", "Slideshow Export Status",
      R"~({} → the last slideshow export: {taskId, format, path, running, done, total (slides, or frames for video), cancelled, result?: {format, path, width, height, slides, skipped, warnings, pages? | files? | frames, samples, keyFrames, seconds, fps, container, codec: "av1", audio: false; bytes}, error?} | {running: false} when there was none)~",
-     nullptr, false},
+     export_status, false},
 };
 
 }  // namespace

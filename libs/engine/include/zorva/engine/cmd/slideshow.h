@@ -1,9 +1,11 @@
 #pragma once
 // The slideshow's commands: the four settings records kept with the library (playback,
-// layout, overlays, titles) read and changed, and one slide or title screen previewed as a PNG.
+// layout, overlays, titles) read and changed, one slide or title screen previewed as a PNG,
+// and the export of a slideshow started and followed.
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +26,16 @@ Outcome layout(Session& s, const nlohmann::json& params);
 Outcome overlays(Session& s, const nlohmann::json& params);
 Outcome titles(Session& s, const nlohmann::json& params);
 Outcome preview(Session& s, const nlohmann::json& params);
+
+// "slideshow.export": prepared here, then run on the thread "bn-slideshow-export" (or here,
+// with "wait") with a cancellable activity row; one at a time.
+Outcome export_(Session& s, const nlohmann::json& params);
+// How the export's thread is started: std::thread, detached, unless a caller gives another.
+// A std::system_error from it is the command's failure to start.
+using StartThread = std::function<void(std::move_only_function<void()>)>;
+Outcome export_with(Session& s, const nlohmann::json& params, const StartThread& start);
+// "slideshow.exportStatus": the latest export's record, or {running: false}.
+Outcome export_status(Session& s, const nlohmann::json& params);
 
 struct PreviewSize {
     std::uint64_t width = 0, height = 0;

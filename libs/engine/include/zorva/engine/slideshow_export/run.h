@@ -1,0 +1,87 @@
+#pragma once
+// What makes a slideshow export safe to stop at any moment: every output is written under
+// "<name>.part" and renamed only when complete (PartFile), and the run's record (ExportRun)
+// that the command, the status command and the UI read while the export thread writes it.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/activity.h"
+#include "zorva/engine/print/pdf.h"
+#include "zorva/engine/slideshow_export/plan.h"
+
+namespace zorva::engine::originals {
+class OriginalGuard;
+}
+
+namespace zorva::engine::slideshow_export {
+
+class PartFile {
+public:
+    // Makes the target's folder when missing and opens "<target>.part" new and empty.
+    static std::expected<std::pair<PartFile, pdf::File>, std::string> create(const std::filesystem::path& target);
+
+    PartFile(PartFile&& other) noexcept;
+    PartFile& operator=(PartFile&& other) noexcept;
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    // Removes the part file unless it was committed.
+    ~PartFile();
+
+    const std::filesystem::path& part() const { return part_; }
+    const std::filesystem::path& target() const { return target_; }
+
+    // The guard's check of the target, the rename over it, then the folder synced.
+    std::expected<void, std::string> commit(const originals::OriginalGuard& guard) &&;
+
+private:
+    PartFile(std::filesystem::path part, std::filesystem::path target)
+        : part_(std::move(part)), target_(std::move(target)) {}
+    void drop() noexcept;
+
+    std::filesystem::path part_, target_;
+    bool committed_ = false;
+};
+
+// The record of the latest export. done, total and finished are read without the lock;
+// finished is set only after the outcome was stored, so a reader that sees it sees that too.
+class ExportRun {
+public:
+    ExportRun(std::string format, std::string path, CancelFlag cancel, std::uint64_t task_id, std::uint64_t total);
+
+    const std::string format, path;
+    const CancelFlag cancel;
+    const std::uint64_t task_id;
+    std::atomic<std::uint64_t> total;
+    std::atomic<std::uint64_t> done{0};
+
+    // A copy of the stored outcome: none while running or when the run ended without one.
+    std::optional<RunOutcome> result() const;
+    void store(RunOutcome outcome);
+    void finish() { finished_.store(true, std::memory_order_release); }
+    bool running() const { return !finished_.load(std::memory_order_acquire); }
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+
+    // {taskId, format, path, running, done, total, cancelled} and "result" or "error" once
+    // an outcome is stored.
+    nlohmann::json json() const;
+
+private:
+    mutable std::mutex lock_;
+    std::optional<RunOutcome> result_;
+    std::atomic<bool> finished_{false};
+};
+
+// Runs the export on this thread, reporting to the record and the activity entry; stores the
+// outcome, then marks the record finished.
+void run_to_end(Prepared prepared, ExportRun& run, Entry& entry);
+
+}  // namespace zorva::engine::slideshow_export
