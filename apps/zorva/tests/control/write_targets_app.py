@@ -2,11 +2,12 @@
 """The running program's own files against what the control channel asks it to write, on a
 library the catalog wrote. Every writer that takes a destination ("app.export" with a path, a
 dir or a subfolder climbing out with "..", "curve.exportPresets" and its menu command,
-"export.checkTarget", "export.contactSheet", "ui.screenshot", "ui.render"), aimed at the
+"export.checkTarget", "export.contactSheet", "slideshow.export" to a PDF and to a folder of
+JPEGs, "ui.screenshot", "ui.render"), aimed at the
 library folder, its catalog files, its thumbnails, the settings folder's ui.json, a ".."
 escape, links into them and a hard link to catalog.snap, is refused, and sha256 reads every
 file there the same before and after; the writers not built yet (keywords, presets, effect
-presets, print, slideshow) refuse too. Each writes to a free folder and below the library's
+presets, print, the slideshow export's task) refuse too. Each writes to a free folder and below the library's
 Originals. An original reached through a hard link and the two sidecar names of a photo are
 refused, and so are a pipe and a name with a line break, while a file written over keeps its
 permission bits. No library is opened or made in the settings folder or inside a library, and
@@ -79,6 +80,10 @@ class Run:
             "export.contactSheet": lambda file, folder: self.execute("export.contactSheet", {"path": file, "ids": [1]}),
             "file.exportCurvePresets": lambda file, folder: self.execute(
                 "file.exportCurvePresets", {"path": file, "names": ["Medium Contrast"]}),
+            "slideshow.export pdf": lambda file, folder: self.execute(
+                "slideshow.export", {"format": "pdf", "path": file, "ids": [1], "size": 64, "wait": True}),
+            "slideshow.export jpeg": lambda file, folder: self.execute(
+                "slideshow.export", {"format": "jpeg", "path": folder, "ids": [1], "size": 64, "wait": True}),
             "ui.screenshot": lambda file, folder: self.client.call("ui.screenshot", {"path": file}),
             "ui.render": lambda file, folder: self.client.call("ui.render", {"size": 48, "path": file}),
         }
@@ -97,7 +102,6 @@ class Run:
             "app.contactSheet": lambda file, folder: self.execute("app.contactSheet", {"path": file}),
             "print.exportPdf": lambda file, folder: self.execute("print.exportPdf", {"path": file}),
             "app.slideshowExport": lambda file, folder: self.execute("app.slideshowExport", {"path": file}),
-            "slideshow.export": lambda file, folder: self.execute("slideshow.export", {"path": file}),
         }
 
     def places(self):
