@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/slideshow_export/plan.h"
+#include "zorva/engine/slideshow_export/request.h"
 
 namespace zorva::engine::slideshow_export {
 

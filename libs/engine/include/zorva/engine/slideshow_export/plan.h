@@ -22,6 +22,7 @@
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/engine/slideshow_export.h"
+#include "zorva/engine/slideshow_export/request.h"
 #include "zorva/raster/image.h"
 
 namespace zorva::engine {
@@ -39,20 +40,6 @@ namespace zorva::engine::slideshow_export {
 inline constexpr std::uint64_t MAX_PHOTOS = 10000;
 inline constexpr double MAX_VIDEO_SECONDS = 7200;
 inline constexpr std::string_view CANCELLED_TEXT = "Slideshow export cancelled";
-
-struct Request {
-    ExportSettings settings;
-    std::string path;  // trimmed, never empty; for jpeg the folder
-    std::optional<std::string> name;  // the JPEG file-name prefix
-    std::optional<std::vector<catalog::model::PhotoId>> ids;  // none: the photos in view
-
-    // Checks in a fixed order and answers the first refusal.
-    static std::expected<Request, std::string> parse(const nlohmann::json& params);
-};
-
-// A JSON integer from `low` to `high`; else "`key` must be a whole number from …, not …".
-std::expected<std::uint64_t, std::string> uint_param(std::string_view key, const nlohmann::json& value,
-                                                     std::uint64_t low, std::uint64_t high);
 
 struct TitleSource {
     std::shared_ptr<const slide_title::TitleCompose> compose;
