@@ -297,6 +297,16 @@ def quit_app(client, process, timeout=120):
         fail(f"exit status {process.returncode}")
 
 
+def widget(client, name):
+    """The widget's rectangle, [x, y, width, height], within the first frames that draw it."""
+    for _ in range(200):
+        widgets = client.ok("ui.widgets")
+        for w in widgets:
+            if w["id"] == name:
+                return w["rect"]
+    fail(f"no widget {name} among {[w['id'] for w in widgets]}")
+
+
 def until(check, what, seconds=120):
     """Polls `check` until it gives something true; a guard against hangs, not a timing."""
     deadline = time.monotonic() + seconds

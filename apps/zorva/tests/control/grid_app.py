@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, quit_app, start, written_library  # noqa: E402
+from drive import Client, environment, fail, need, quit_app, start, widget, written_library  # noqa: E402
 
 REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "grid-window.png")
 
@@ -55,16 +55,6 @@ def selected(client, ids, active):
         if seen["selection"] == ids and seen["active"] == active:
             return
     fail(f"selection {seen['selection']}, active {seen['active']}; not {ids}, active {active}")
-
-
-def widget(client, name):
-    """The widget's rectangle, [x, y, width, height], within the first frames that draw it."""
-    for _ in range(200):
-        widgets = client.ok("ui.widgets")
-        for w in widgets:
-            if w["id"] == name:
-                return w["rect"]
-    fail(f"no widget {name} among {[w['id'] for w in widgets]}")
 
 
 def grid_of_twelve(program, write_library, env, home):

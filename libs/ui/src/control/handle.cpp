@@ -103,15 +103,7 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
         for (const auto& entry : menus::menu_entries(app)) out.push_back(entry.to_json());
         return Reply{ok(std::move(out))};
     }
-    if (method == "ui.menu.tree") {
-        json out = json::array();
-        for (const auto& [title, nodes] : menubar::menu_bar(app)) {
-            json children = json::array();
-            for (const auto& node : nodes) children.push_back(node.to_json());
-            out.push_back({{"label", title}, {"children", std::move(children)}});
-        }
-        return Reply{ok(std::move(out))};
-    }
+    if (method == "ui.menu.tree") return Reply{ok(menubar::tree_json(menubar::menu_bar(app)))};
     if (method == "ui.dialog.confirm") return Reply{confirm_open_dialog(app)};
     if (method == "ui.dialog.cancel") {
         panels::dialogs::cancel_open(app.state);

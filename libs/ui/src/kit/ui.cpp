@@ -218,7 +218,9 @@ Id Ui::scroll_area(std::string_view salt, float max_height, const ScrollOptions&
     ImGui::PushID(static_cast<int>(id.value() & 0x7fffffff));
     // Taken when the child window begins, before its content's places are known.
     if (options.offset) ImGui::SetNextWindowScroll({-1.0f, std::max(0.0f, *options.offset)});
-    ImGui::BeginChild("scroll", ImVec2{size.x, size.y}, false, ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+    ImGui::BeginChild("scroll", ImVec2{size.x, size.y}, false,
+                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav |
+                          (options.bar ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoScrollbar));
     const Pos2 top = ImGui::GetCursorScreenPos();
     Ui inner(*ctx_, Painter(ImGui::GetWindowDrawList()), Rect{top, {top.x + ImGui::GetContentRegionAvail().x, top.y + 1e6f}},
              id);
@@ -373,6 +375,8 @@ void Ui::toggle_popup(Context& ctx, Id id) {
         ImGui::OpenPopup(popup_name(id).c_str());
     }
 }
+
+void Ui::open_popup(Context&, Id id) { ImGui::OpenPopup(popup_name(id).c_str()); }
 
 bool Ui::popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
     return popup_at(id, {anchor.rect.min.x, anchor.rect.max.y}, 0, add);

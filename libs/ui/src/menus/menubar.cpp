@@ -20,27 +20,10 @@ constexpr std::string_view LEFT_OUT[] = {"photo.rate",  "photo.flag",   "photo.p
                                          "photo.reject", "photo.unflag", "library.sort",   "album.create",
                                          "preset.create", "library.import", "library.shuffle", "album.addPhotos"};
 
-// The fixed order of laid-out items per top-level menu: a command id, "---" for a separator,
-// "@" and a title for a submenu. None are laid out yet: every entry goes by its menu path.
-std::vector<std::string_view> layout_of(std::string_view) { return {}; }
-
-// The dynamic children of a submenu; none yet.
-std::optional<std::vector<MenuNode>> expanded(ZorvaApp&, std::string_view) { return std::nullopt; }
-
 struct Kept {
     menus::MenuEntry entry;
     bool used = false;
 };
-
-MenuNode node(const menus::MenuEntry& entry) {
-    MenuNode out;
-    out.kind = MenuNode::Kind::item;
-    out.id = entry.id;
-    out.label = entry.label;
-    out.shortcut = entry.shortcut;
-    out.enabled = entry.enabled;
-    return out;
-}
 
 std::vector<MenuNode> submenu_children(ZorvaApp& app, std::vector<Kept>& kept, std::string_view top,
                                        std::string_view name) {
@@ -49,7 +32,7 @@ std::vector<MenuNode> submenu_children(ZorvaApp& app, std::vector<Kept>& kept, s
     for (auto& k : kept) {
         if (k.used || k.entry.menu.size() != 2 || k.entry.menu[0] != top || k.entry.menu[1] != name) continue;
         k.used = true;
-        (k.entry.label.ends_with("…") ? ellipsis : out).push_back(node(k.entry));
+        (k.entry.label.ends_with("…") ? ellipsis : out).push_back(node(app, k.entry));
     }
     if (!ellipsis.empty()) {
         out.push_back(MenuNode::separator());
@@ -60,7 +43,7 @@ std::vector<MenuNode> submenu_children(ZorvaApp& app, std::vector<Kept>& kept, s
 
 std::vector<MenuNode> top_menu(ZorvaApp& app, std::vector<Kept>& kept, std::string_view top) {
     std::vector<MenuNode> out, tail;
-    for (std::string_view line : layout_of(top)) {
+    for (std::string_view line : layout(top)) {
         if (line == "---") {
             out.push_back(MenuNode::separator());
         } else if (line.starts_with('@')) {
@@ -71,7 +54,7 @@ std::vector<MenuNode> top_menu(ZorvaApp& app, std::vector<Kept>& kept, std::stri
             });
             if (it == kept.end()) continue;
             it->used = true;
-            (it->entry.id == "app.quit" ? tail : out).push_back(node(it->entry));
+            (it->entry.id == "app.quit" ? tail : out).push_back(node(app, it->entry));
         }
     }
     out.push_back(MenuNode::separator());
@@ -80,7 +63,7 @@ std::vector<MenuNode> top_menu(ZorvaApp& app, std::vector<Kept>& kept, std::stri
         if (k.used || k.entry.menu.empty() || k.entry.menu[0] != top) continue;
         if (k.entry.menu.size() == 1) {
             k.used = true;
-            (k.entry.id == "app.quit" ? tail : out).push_back(node(k.entry));
+            (k.entry.id == "app.quit" ? tail : out).push_back(node(app, k.entry));
         } else if (std::ranges::find(names, k.entry.menu[1]) == names.end()) {
             names.push_back(k.entry.menu[1]);
         }
@@ -100,6 +83,19 @@ MenuNode MenuNode::submenu(std::string label, std::vector<MenuNode> children) {
     out.kind = Kind::submenu;
     out.label = std::move(label);
     out.children = std::move(children);
+    return out;
+}
+
+MenuNode item(std::string_view id, const nlohmann::json& params, std::string label,
+              std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked) {
+    MenuNode out;
+    out.kind = MenuNode::Kind::item;
+    out.id = std::string(id);
+    if (!params.is_null()) out.params = params.dump();
+    out.label = std::move(label);
+    out.shortcut = std::move(shortcut);
+    out.enabled = enabled;
+    out.checked = checked;
     return out;
 }
 
@@ -127,6 +123,16 @@ nlohmann::json MenuNode::to_json() const {
             out["enabled"] = enabled;
             if (checked) out["checked"] = *checked;
             break;
+    }
+    return out;
+}
+
+nlohmann::json tree_json(const Tree& tree) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& [title, nodes] : tree) {
+        nlohmann::json children = nlohmann::json::array();
+        for (const auto& node : nodes) children.push_back(node.to_json());
+        out.push_back({{"label", title}, {"children", std::move(children)}});
     }
     return out;
 }
@@ -171,9 +177,11 @@ std::vector<MenuNode> tidy(std::vector<MenuNode> nodes) {
     return out;
 }
 
-Tree menu_bar(ZorvaApp& app) {
+Tree menu_bar(ZorvaApp& app) { return menu_bar(app, menus::menu_entries(app)); }
+
+Tree menu_bar(ZorvaApp& app, std::vector<menus::MenuEntry> entries) {
     std::vector<Kept> kept;
-    for (auto& entry : menus::menu_entries(app))
+    for (auto& entry : entries)
         if (std::ranges::find(LEFT_OUT, entry.id) == std::end(LEFT_OUT) && host_supports(app, entry.id))
             kept.push_back({std::move(entry)});
     Tree tree;

@@ -1,14 +1,162 @@
+// Menu items: their live labels, shortcuts and check marks, the labels drawn, and the runner
+// of a chosen item.
+
+#include <array>
+
 #include <nlohmann/json.hpp>
 
+#include "menubar_parts.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/menubar.h"
 #include "zorva/ui/menus/menus.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui::menubar {
+namespace {
+
+using i18n::Locale;
+using state::ViewMode;
+
+// Per language: the counted labels of "photo.delete", "dialog.rename" and
+// "photo.virtualCopy", then the undo and redo labels; "{}" takes the count or the step.
+struct LiveTemplates {
+    std::string_view delete_photos, rename, virtual_copies, undo, redo;
+};
+
+constexpr std::array<LiveTemplates, Locale::COUNT> LIVE_TEMPLATES{{
+    {"Delete {} Photos", "Rename {} Photos…", "Create {} Virtual Copies", "Undo {}", "Redo {}"},
+    {"删除 {} 张照片", "重命名 {} 张照片…", "创建 {} 个虚拟副本", "撤销 {}", "重做：{}"},
+    {"刪除 {} 張照片", "重新命名 {} 張照片…", "建立 {} 張虛擬副本", "復原 {}", "重做 {}"},
+    {"{}枚の写真を削除", "{}枚の写真の名前を変更…", "{}枚の仮想コピーを作成", "取り消す：{}", "やり直す：{}"},
+    {"Excluir {} fotos", "Renomear {} fotos…", "Criar {} cópias virtuais", "Desfazer {}", "Refazer {}"},
+    {"Eliminar {} fotos", "Cambiar nombre de {} fotos…", "Crear {} copias virtuales", "Deshacer {}", "Rehacer {}"},
+    {"{} Fotos löschen", "{} Fotos umbenennen…", "{} virtuelle Kopien erstellen", "Rückgängig: {}", "Wiederholen: {}"},
+    {"Удалить фото: {}", "Переименовать фото: {}…", "Создать виртуальные копии: {}", "Отменить {}", "Повторить {}"},
+    {"Supprimer {} photos", "Renommer {} photos…", "Créer {} copies virtuelles", "Annuler {}", "Rétablir {}"},
+    {"Видалити фото: {}", "Перейменувати фото: {}…", "Створити віртуальні копії: {}", "Скасувати {}", "Повторити {}"},
+    {"Usuń {} zdjęć", "Zmień nazwy {} zdjęć…", "Utwórz {} kopii wirtualnych", "Cofnij {}", "Ponów {}"},
+    {"Odstranit fotografie: {}", "Přejmenovat fotografie: {}…", "Vytvořit virtuální kopie: {}", "Zpět {}", "Znovu {}"},
+    {"Elimina {} foto", "Rinomina {} foto…", "Crea {} copie virtuali", "Annulla {}", "Ripeti {}"},
+    {"ფოტოების წაშლა: {}", "ფოტოების გადარქმევა: {}…", "ვირტუალური ასლების შექმნა: {}", "დაბრუნება: {}",
+     "{}-ის გამეორება"},
+}};
+
+struct Toggle {
+    std::string_view id;
+    bool (*on)(const ZorvaApp&);
+};
+
+// The toggles whose state is one switch of the UI state, the settings or the session.
+constexpr Toggle TOGGLES[] = {
+    {"panel.presets", [](const ZorvaApp& a) { return a.state.presets; }},
+    {"view.leftPanel", [](const ZorvaApp& a) { return a.state.left_panel; }},
+    {"view.filmstrip", [](const ZorvaApp& a) { return a.state.filmstrip; }},
+    {"view.clipping", [](const ZorvaApp& a) { return a.state.show_clipping; }},
+    {"view.histogram", [](const ZorvaApp& a) { return a.state.histogram; }},
+    {"view.softProof", [](const ZorvaApp& a) { return a.state.soft_proof; }},
+    {"view.maskOverlay", [](const ZorvaApp& a) { return a.state.mask_overlay; }},
+    {"view.maskOverlayAll", [](const ZorvaApp& a) { return a.state.mask_overlay_all; }},
+    {"view.maskPins", [](const ZorvaApp& a) { return a.state.mask_pins; }},
+    {"view.photoCounts", [](const ZorvaApp& a) { return a.state.show_counts; }},
+    {"view.faceBoxes", [](const ZorvaApp& a) { return a.state.face_boxes; }},
+    {"view.filterBar", [](const ZorvaApp& a) { return a.state.filter_bar; }},
+    {"view.navigator", [](const ZorvaApp& a) { return a.state.navigator; }},
+    {"view.secondWindow", [](const ZorvaApp& a) { return a.state.second_window; }},
+    {"view.visualizeHdr", [](const ZorvaApp& a) { return a.state.hdr_visualize; }},
+    {"view.autoAdvance", [](const ZorvaApp& a) { return a.state.auto_advance; }},
+    {"view.fullScreenPreview", [](const ZorvaApp& a) { return a.state.fullscreen; }},
+    {"view.soloSections", [](const ZorvaApp& a) { return a.state.single_panel; }},
+    {"view.showOriginal", [](const ZorvaApp& a) { return a.state.before_after == state::BeforeAfter::Original; }},
+    {"view.beforeAfter", [](const ZorvaApp& a) { return a.state.before_after == state::BeforeAfter::SideBySide; }},
+    {"view.beforeAfterSplit", [](const ZorvaApp& a) { return a.state.before_after == state::BeforeAfter::Split; }},
+    {"view.layoutImage",
+     [](const ZorvaApp& a) {
+         const auto& image = a.state.layout_image;
+         return image.show && image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
+     }},
+    {"view.focusPoint", [](const ZorvaApp& a) { return a.state.settings.focus_point; }},
+    {"view.zoomToFocus", [](const ZorvaApp& a) { return a.state.settings.zoom_to_focus; }},
+    {"view.lightsOut", [](const ZorvaApp& a) { return a.state.lights_out != state::LightsOut::On; }},
+    {"view.enterFullScreen", [](const ZorvaApp& a) { return a.window_fullscreen(); }},
+    {"develop.autoSync", [](const ZorvaApp& a) { return a.session.auto_sync; }},
+    {"library.holdView", [](const ZorvaApp& a) { return a.session.library.view.hold; }},
+    {"library.toggleAutoWriteXmp", [](const ZorvaApp& a) { return a.session.library.prefs.auto_xmp; }},
+};
+
+constexpr std::pair<std::string_view, ViewMode> VIEW_ITEMS[] = {
+    {"view.photoGrid", ViewMode::PhotoGrid}, {"view.squareGrid", ViewMode::SquareGrid},
+    {"view.detail", ViewMode::Detail},       {"view.compare", ViewMode::Compare},
+    {"view.survey", ViewMode::Survey},       {"view.reference", ViewMode::Reference},
+    {"view.people", ViewMode::People},
+};
+
+constexpr std::pair<std::string_view, state::RightPanel> PANEL_ITEMS[] = {
+    {"panel.edit", state::RightPanel::Edit},         {"panel.crop", state::RightPanel::Crop},
+    {"panel.remove", state::RightPanel::Remove},     {"panel.masking", state::RightPanel::Masking},
+    {"panel.redeye", state::RightPanel::RedEye},     {"panel.versions", state::RightPanel::Versions},
+    {"panel.activity", state::RightPanel::Activity}, {"panel.keywords", state::RightPanel::Keywords},
+    {"panel.info", state::RightPanel::Info},         {"panel.profiles", state::RightPanel::Profiles},
+};
+
+// The commands that rate, flag or label: aimed at the photo Compare or Survey shows.
+constexpr std::string_view MARKING[] = {"photo.rate",    "photo.flag",      "photo.pick",
+                                        "photo.label",   "photo.reject",    "photo.unflag",
+                                        "photo.cycleFlag", "photo.increaseFlag", "photo.decreaseFlag"};
+
+}  // namespace
+
+std::optional<std::string> live_label(Locale language, std::string_view id, std::string_view value) {
+    const LiveTemplates& t = LIVE_TEMPLATES[static_cast<std::size_t>(language)];
+    if (id == "photo.delete") return parts::filled(t.delete_photos, value);
+    if (id == "dialog.rename") return parts::filled(t.rename, value);
+    if (id == "photo.virtualCopy") return parts::filled(t.virtual_copies, value);
+    if (id == "edit.undo") return parts::filled(t.undo, value);
+    if (id == "edit.redo") return parts::filled(t.redo, value);
+    return std::nullopt;
+}
+
+std::optional<bool> checked(ZorvaApp& app, std::string_view id) {
+    if (const auto language = menus::language_from_command(id)) return *language == app.state.language;
+    for (const auto& [view_id, mode] : VIEW_ITEMS)
+        if (id == view_id) return app.state.view == mode;
+    for (const auto& [panel_id, panel] : PANEL_ITEMS)
+        if (id == panel_id) return app.state.right == panel;
+    for (const Toggle& t : TOGGLES)
+        if (id == t.id) return t.on(app);
+    return std::nullopt;
+}
+
+MenuNode node(ZorvaApp& app, const menus::MenuEntry& entry) {
+    const std::string_view id = entry.id;
+    auto& session = app.session;
+    std::optional<std::string> shortcut = entry.shortcut;
+    const bool grid = app.state.view == ViewMode::PhotoGrid || app.state.view == ViewMode::SquareGrid;
+    if (id == "panel.presets" && grid) shortcut.reset();
+    if (id == "photo.delete" && session.library.view.source.kind == engine::view::LibrarySource::Kind::Album)
+        shortcut.reset();
+    if (id == "album.removePhotos") shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "photo.delete");
+
+    std::string label = entry.label;
+    const Locale language = i18n::language();
+    const auto& stacks = session.library.stacks;
+    const std::size_t selected = session.library.view.selection.size();
+    if ((id == "photo.delete" || id == "dialog.rename" || id == "photo.virtualCopy") && selected >= 2) {
+        label = *live_label(language, id, std::to_string(selected));
+    } else if (id == "edit.undo") {
+        label = stacks.undo.empty() ? "Undo" : *live_label(language, id, i18n::tr(stacks.undo.back().label));
+    } else if (id == "edit.redo") {
+        label = stacks.redo.empty() ? "Redo" : *live_label(language, id, i18n::tr(stacks.redo.back().label));
+    } else if (id == "app.showInFinder") {
+        label = std::string(i18n::tr("Show in Finder"));
+    }
+    return item(id, nullptr, std::move(label), std::move(shortcut), entry.enabled, checked(app, id));
+}
 
 std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label) {
     const auto has = [&](const char* key) { return params.is_object() && params.contains(key); };
@@ -21,17 +169,19 @@ std::string display_item_label(std::string_view id, const nlohmann::json& params
 
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {
     if (params.is_null()) params = nlohmann::json::object();
+    const bool marking = std::ranges::find(MARKING, id) != std::end(MARKING);
+    if (marking) panels::compare::target_active(app, params);
     // Deleting and emptying Recently Deleted ask first.
     if (id == "photo.delete" && menus::confirm_delete(app)) return nullptr;
     if (id == "library.emptyRecentlyDeleted" && params.is_object() && !params.contains("deleteFiles")) {
-        if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0) {
+        if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0)
             app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
-            return nullptr;
-        }
+        return nullptr;
     }
     // Menu items are the user's choice: a failure shows.
     auto result = app.run_for_user(id, std::move(params));
     if (!result) return std::unexpected(std::move(result.error().message));
+    if (marking && app.state.auto_advance) panels::compare::advance(app);
     return std::move(*result);
 }
 

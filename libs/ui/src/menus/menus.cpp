@@ -18,8 +18,6 @@ nlohmann::json MenuEntry::to_json() const {
             {"enabled", enabled}};
 }
 
-namespace {
-
 std::vector<std::string> split_menu(std::string_view path) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -30,8 +28,6 @@ std::vector<std::string> split_menu(std::string_view path) {
         start = at + 1;
     }
 }
-
-}  // namespace
 
 std::vector<MenuEntry> menu_entries(ZorvaApp& app) {
     std::vector<MenuEntry> out;

@@ -42,10 +42,11 @@ void hover_text(kit::Ui& ui, const Response& r, std::string_view text) {
     }
 }
 
-// Whether the toolkit is drawing inside a menu or popup now.
+// Whether the toolkit is drawing inside a menu or popup now, also in a scroll area of one.
 bool inside_menu() {
     const ImGuiWindow* w = ImGui::GetCurrentContext() ? ImGui::GetCurrentWindowRead() : nullptr;
-    return w && (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) != 0;
+    constexpr ImGuiWindowFlags MENU = ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu;
+    return w && ((w->Flags & MENU) != 0 || (w->RootWindow && (w->RootWindow->Flags & MENU) != 0));
 }
 
 }  // namespace

@@ -80,13 +80,15 @@ void expect_nodes(const json& nodes, const std::string& top, int depth) {
             ASSERT_EQ(n["kind"], "item");
             EXPECT_TRUE(n["id"].is_string());
             EXPECT_TRUE(n["enabled"].is_boolean());
-            EXPECT_FALSE(n.contains("checked"));
-            EXPECT_FALSE(n.contains("params"));
+            if (n.contains("checked")) EXPECT_TRUE(n["checked"].is_boolean());
+            if (n.contains("params")) EXPECT_FALSE(n["params"].is_null()) << "null params are left out";
             if (n.contains("shortcut")) {
                 EXPECT_TRUE(n["shortcut"].is_string());
             }
-            for (const char* hidden : {"photo.rate", "photo.flag", "library.import", "photo.restore"})
-                EXPECT_NE(n["id"], hidden);
+            // Their choices live in submenus of their own, as items with params.
+            if (!n.contains("params"))
+                for (const char* hidden : {"photo.rate", "photo.flag", "library.import", "photo.restore"})
+                    EXPECT_NE(n["id"], hidden);
         }
     }
 }
@@ -100,6 +102,7 @@ TEST(Menus, TreeHasTheSixMenusTidied) {
         EXPECT_EQ(tree[i]["label"], titles[i]);
         expect_nodes(tree[i]["children"], titles[i], 0);
     }
+    EXPECT_EQ(tree, menubar::tree_json(menubar::menu_bar(app))) << "the channel serves the menu tree";
     // Undo lives in Edit, as its command's menu place says.
     const auto& edit = tree[1]["children"];
     EXPECT_TRUE(std::ranges::any_of(edit, [](const json& n) { return n.value("id", "") == "edit.undo"; }));

@@ -58,9 +58,9 @@ public:
 
     // Registers the event hook, builds the menus and marks the UI as having a native menu.
     // `tree_of` gives the menu tree (the UI's own, unless a test gives another).
-    static std::unique_ptr<NativeMenu> install(ui::ZorvaApp& app, Toolkit toolkit,
-                                               std::shared_ptr<MenuFacility> facility,
-                                               TreeOf tree_of = &ui::menubar::menu_bar);
+    static std::unique_ptr<NativeMenu> install(
+        ui::ZorvaApp& app, Toolkit toolkit, std::shared_ptr<MenuFacility> facility,
+        TreeOf tree_of = static_cast<ui::menubar::Tree (*)(ui::ZorvaApp&)>(&ui::menubar::menu_bar));
     ~NativeMenu();
     NativeMenu(const NativeMenu&) = delete;
     NativeMenu& operator=(const NativeMenu&) = delete;

@@ -96,11 +96,6 @@ bool is_dir_now(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_dir(ZorvaApp& app, kit::Context& ctx, const std::string& path) {
-    const auto known = fs_cached<bool>(app.tasks, ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, app.input_time());
-    return known && *known;
-}
-
 std::optional<std::string> env(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) return std::nullopt;
@@ -112,6 +107,11 @@ bool same_as_any(std::span<const std::string> list, std::string_view path) {
 }
 
 }  // namespace
+
+bool fs_is_dir(ZorvaApp& app, kit::Context& ctx, const std::string& path) {
+    const auto known = fs_cached<bool>(app.tasks, ctx, "is-dir", path, is_dir_now, IS_DIR_MAX_AGE, app.input_time());
+    return known && *known;
+}
 
 UserDirs parse_user_dirs(std::string_view text, std::string_view home) {
     UserDirs out;
@@ -213,7 +213,7 @@ LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx) {
                                                       dirs->desktop.value_or(joined(*home, "Desktop")),
                                                       dirs->downloads.value_or(joined(*home, "Downloads")), *home};
             for (std::size_t i = 0; i < paths.size(); ++i)
-                if (is_dir(app, ctx, paths[i])) present.push_back({std::string(i18n::tr(STANDARD[i])), paths[i]});
+                if (fs_is_dir(app, ctx, paths[i])) present.push_back({std::string(i18n::tr(STANDARD[i])), paths[i]});
         }
     }
     const auto& view = app.session.library.view;

@@ -42,6 +42,9 @@ TEST(TitleBarGeometry, SearchWidth) {
 TEST(TitleBarGeometry, TheFieldInTheWindow) {
     for (const auto& [inner, width] : {std::pair{810.0f, 190.0f}, std::pair{1260.0f, 640.0f}}) {
         BarsFixture f(testing_support::bar_session(2), inner + 22, 600);
+        // The field alone: the in-window menu bar's share is search_width's (above).
+        f.app.native_menu = true;
+        f.frame();
         const NamedRect& text = f.widget("field:search");
         const NamedRect& filter = f.widget("icon:filter");
         const float field_right = filter.x + filter.width / 2 - 22;
@@ -202,7 +205,10 @@ TEST(TitleBarHandle, ZoomAndMoveOverAFakeWindow) {
     ASSERT_TRUE(f.has("region:titlebar"));
     EXPECT_EQ(f.widget("region:titlebar").width, 1300);
     EXPECT_NEAR(f.widget("icon:sidebar").x, 78, 0.5f) << "room for the window's own buttons";
-    const float x = 250, y = 21;
+    // Between the menu titles and the search field.
+    const NamedRect& help = f.widget("menu:Help");
+    const float x = (help.x + help.width + f.widget("field:search").x) / 2, y = 21;
+    ASSERT_LT(help.x + help.width + 4, x);
     const auto double_click = [&](float px, float py) {
         f.frame({shell::PointerMoved{px, py}, press(px, py), release(px, py)});
         f.frame({press(px, py), release(px, py)});

@@ -24,11 +24,13 @@ struct Margin {
 // The GUI style's colour of one of its colour slots (an ImGuiCol value).
 Color32 style_color(int which);
 
-// A scroll area's choices beyond its height: whether it shrinks to a shorter content, and an
-// offset it takes before its content is laid out (clamped to what the content allows).
+// A scroll area's choices beyond its height: whether it shrinks to a shorter content, an
+// offset it takes before its content is laid out (clamped to what the content allows), and
+// whether it shows its bar.
 struct ScrollOptions {
     bool shrink = true;
     std::optional<float> offset;
+    bool bar = true;  // the scroll bar is drawn
 };
 
 struct FrameStyle {
@@ -120,6 +122,8 @@ public:
     // A popup under `anchor`, open while `open` (kept in memory) says so; returns whether shown.
     static bool is_popup_open(Context& ctx, Id id);
     static void toggle_popup(Context& ctx, Id id);
+    // Opens the popup `id`, in place of any other open at its level.
+    static void open_popup(Context& ctx, Id id);
     bool popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
     // The same with the popup's bottom edge on the anchor's top (for controls along the
     // window's bottom).

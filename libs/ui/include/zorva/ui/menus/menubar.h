@@ -1,8 +1,11 @@
 #pragma once
-// The menu tree: the six top-level menus, built anew from the menu entries whenever asked.
+// The menu tree: the six top-level menus, built anew from the menu entries, the fixed layout
+// lists and the dynamic submenus whenever asked; the item states and labels; the in-window
+// menu bar and the runner every menu's chosen item goes through.
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +18,12 @@ class ZorvaApp;
 }
 namespace zorva::ui::kit {
 class Ui;
+}
+namespace zorva::ui::menus {
+struct MenuEntry;
+}
+namespace zorva::ui::i18n {
+class Locale;
 }
 
 namespace zorva::ui::menubar {
@@ -41,24 +50,49 @@ struct MenuNode {
 
 using Tree = std::vector<std::pair<std::string, std::vector<MenuNode>>>;
 
-// File, Edit, View, Photo, Window, Help, in that order.
+// The tree as the control channel serves it: [{"label": title, "children": [nodes]}].
+nlohmann::json tree_json(const Tree& tree);
+
+// An item; null params are none (the key is the bare id).
+MenuNode item(std::string_view id, const nlohmann::json& params, std::string label,
+              std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked);
+
+// File, Edit, View, Photo, Window, Help, in that order, from the current menu entries.
 Tree menu_bar(ZorvaApp& app);
+// The same from the given entries, in their order.
+Tree menu_bar(ZorvaApp& app, std::vector<menus::MenuEntry> entries);
+// A top-level menu's layout: command ids, "---" for a separator, "@" and a title for a
+// submenu. Empty for other titles.
+std::span<const std::string_view> layout(std::string_view title);
 // Whether a command is shown in the menus now.
 bool host_supports(ZorvaApp& app, std::string_view id);
 // Without empty submenus and leading, trailing or doubled separators.
 std::vector<MenuNode> tidy(std::vector<MenuNode> nodes);
 
+// One entry as its item: live shortcut and label, params none, the check mark of `checked`.
+MenuNode node(ZorvaApp& app, const menus::MenuEntry& entry);
+// The toggle state an item shows; none for an item that is no toggle.
+std::optional<bool> checked(ZorvaApp& app, std::string_view id);
+// The children a submenu computes from the current state; none for titles without any.
+std::optional<std::vector<MenuNode>> expanded(ZorvaApp& app, std::string_view title);
+// "Delete 3 Photos" and the other counted and undo labels in `language`: `id` is
+// "photo.delete", "dialog.rename", "photo.virtualCopy", "edit.undo" or "edit.redo"; none for
+// other ids.
+std::optional<std::string> live_label(i18n::Locale language, std::string_view id, std::string_view value);
+
 // The text an item shows: translated, but for the names users and the file system gave
 // (export presets, label sets, albums, recent libraries, metadata presets).
 std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label);
 // Runs a chosen menu item (null params as an empty object) as the user's command (a failure
-// shows as the error toast): its result or the error text.
+// shows as the error toast): its result or the error text. Rating, flag and label items aim
+// at the photo Compare or Survey shows and advance after it when asked; deleting and
+// emptying Recently Deleted ask first.
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params);
 
-// The in-window menu bar (File, Edit, View, Photo, Window, Help) drawn in `width` points of
-// `ui`, running the items chosen; and the width its titles need. So far it takes no room and
-// draws nothing.
-void show_in_window(ZorvaApp& app, kit::Ui& ui, float width);
+// The in-window menu bar drawn in at most `width` points of `ui`: the six titles, or one
+// "Menu" button when they do not fit; runs the item chosen. The width it used.
+float show_in_window(ZorvaApp& app, kit::Ui& ui, float width);
+// The width the six titles need.
 float bar_width(kit::Ui& ui);
 
 }  // namespace zorva::ui::menubar

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+namespace zorva::ui {
+class ZorvaApp;
+}
 namespace zorva::ui::kit {
 class Context;
 }
@@ -49,5 +52,9 @@ std::shared_ptr<const T> fs_cached(tasks::Tasks& tasks, kit::Context& ctx, std::
     };
     return std::static_pointer_cast<const T>(fs_cached_value(tasks, ctx, kind, path, std::move(erased), max_age, now));
 }
+
+// Whether `path` is a folder, as last found (kind "is-dir", asked again after 5 s); false
+// until the first answer.
+bool fs_is_dir(ZorvaApp& app, kit::Context& ctx, const std::string& path);
 
 }  // namespace zorva::ui::panels::left

@@ -1,0 +1,139 @@
+// The dynamic submenus of Photo: albums to add to, the active photo's rating, flag and colour
+// label, the colour-label sets and the metadata presets.
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "menubar_parts.h"
+#include "zorva/base/ascii.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+
+namespace zorva::ui::menubar::parts {
+namespace {
+
+using nlohmann::json;
+using i18n::tr;
+using catalog::model::ColorLabel;
+using catalog::model::Flag;
+
+const catalog::model::Photo* active_photo(const ZorvaApp& app) {
+    const auto active = app.session.active();
+    return active ? app.session.library.catalog.find_photo(*active) : nullptr;
+}
+
+Nodes add_to_album(const ZorvaApp& app) {
+    const auto& catalog = app.session.library.catalog;
+    const auto targets = app.session.selected();
+    const bool has_selection = !targets.empty();
+    const bool blocked = has_selection && std::ranges::all_of(targets, [&](auto id) {
+        const auto* photo = catalog.find_photo(id);
+        return photo && photo->local;
+    });
+    Nodes out;
+    if (blocked) {
+        out.push_back(item("photo.addToLibrary", nullptr, std::string(tr("Add to My Photos First")), std::nullopt, false,
+                           std::nullopt));
+        out.push_back(MenuNode::separator());
+    }
+    std::vector<const catalog::model::Album*> albums;
+    for (const auto& [id, album] : catalog.albums())
+        if (!album.folder && !album.smart) albums.push_back(&album);
+    // By lower-cased name, byte by byte; equal names keep the catalog's order.
+    std::ranges::stable_sort(albums, {}, [](const auto* a) { return base::ascii_lower(a->name); });
+    for (const auto* album : albums)
+        out.push_back(item("album.addPhotos", {{"id", album->id.value}}, album->name, std::nullopt,
+                           has_selection && !blocked, std::nullopt));
+    if (!albums.empty()) out.push_back(MenuNode::separator());
+    out.push_back(item("dialog.newAlbum", nullptr, "New Album…", std::nullopt, !blocked, std::nullopt));
+    return out;
+}
+
+Nodes set_rating(const ZorvaApp& app) {
+    const auto* photo = active_photo(app);
+    Nodes out;
+    std::string stars;
+    for (int r = 0; r <= 5; ++r) {
+        if (r > 0) stars += "★";
+        out.push_back(item("photo.rate", {{"rating", r}}, r == 0 ? "None" : stars, std::to_string(r), photo != nullptr,
+                           photo && photo->rating == r));
+    }
+    return out;
+}
+
+Nodes set_flag(const ZorvaApp& app) {
+    const auto* photo = active_photo(app);
+    constexpr std::tuple<std::string_view, std::string_view, std::string_view, Flag> FLAGS[] = {
+        {"pick", "Pick", "P", Flag::Pick}, {"reject", "Reject", "X", Flag::Reject}, {"none", "Unflagged", "U", Flag::None}};
+    Nodes out;
+    for (const auto& [key, label, shortcut, flag] : FLAGS)
+        out.push_back(item("photo.flag", {{"flag", key}}, std::string(label), std::string(shortcut), photo != nullptr,
+                           photo && photo->flag == flag));
+    return out;
+}
+
+Nodes set_color_label(ZorvaApp& app) {
+    const auto* photo = active_photo(app);
+    const auto& session = app.session;
+    constexpr std::tuple<std::string_view, std::optional<std::string_view>, ColorLabel> COLOURS[] = {
+        {"Red", "6", ColorLabel::Red},   {"Yellow", "7", ColorLabel::Yellow}, {"Green", "8", ColorLabel::Green},
+        {"Blue", "9", ColorLabel::Blue}, {"Purple", std::nullopt, ColorLabel::Purple}};
+    Nodes out;
+    for (const auto& [name, shortcut, colour] : COLOURS) {
+        const auto custom = session.library.catalog.custom_label_name(colour);
+        std::string label = custom ? *custom + " (" + std::string(tr(name)) + ")" : std::string(name);
+        out.push_back(item("photo.label", {{"label", base::ascii_lower(name)}}, std::move(label),
+                           shortcut ? std::optional<std::string>(*shortcut) : std::nullopt, photo != nullptr,
+                           photo && photo->label == colour));
+    }
+    out.push_back(MenuNode::separator());
+    out.push_back(item("photo.label", {{"label", "none"}}, "None", std::nullopt, photo != nullptr, photo && !photo->label));
+    out.push_back(MenuNode::separator());
+    const json sets = engine::cmd::manage::label_sets_json(session);
+    const json& current = sets.contains("current") ? sets["current"] : json();
+    if (sets.contains("sets") && sets["sets"].is_array()) {
+        for (const json& set : sets["sets"]) {
+            const std::string name = set.contains("name") && set["name"].is_string() ? set["name"].get<std::string>() : "";
+            out.push_back(item("label.applySet", {{"name", name}}, std::string(tr("Label Set")) + ": " + name,
+                               std::nullopt, true, current.is_string() && current.get<std::string>() == name));
+        }
+    }
+    out.push_back(item("dialog.labelNames", nullptr, "Edit Label Names…", std::nullopt, true, std::nullopt));
+    std::vector<std::string> saved;
+    for (const auto& set : session.library.prefs.label_sets) saved.push_back(set.name);
+    out.push_back(delete_submenu("Delete Label Set", "labelSet", saved));
+    return out;
+}
+
+Nodes metadata_preset(const ZorvaApp& app) {
+    const bool targets = has_targets(app);
+    Nodes out;
+    std::vector<std::string> names;
+    for (const auto& preset : app.session.library.prefs.metadata_presets) {
+        names.push_back(preset.name);
+        out.push_back(item("metadata.applyPreset", {{"name", preset.name}}, preset.name, std::nullopt, targets,
+                           std::nullopt));
+    }
+    if (!names.empty()) out.push_back(MenuNode::separator());
+    out.push_back(item("dialog.saveMetadataPreset", nullptr, "Save Metadata Preset…", std::nullopt,
+                       app.session.active().has_value(), std::nullopt));
+    out.push_back(delete_submenu("Delete Preset", "metadata", names));
+    return out;
+}
+
+}  // namespace
+
+std::optional<Nodes> photo_submenu(ZorvaApp& app, std::string_view title) {
+    if (title == "Add to Album") return add_to_album(app);
+    if (title == "Set Rating") return set_rating(app);
+    if (title == "Set Flag") return set_flag(app);
+    if (title == "Set Color Label") return set_color_label(app);
+    if (title == "Metadata Preset") return metadata_preset(app);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menubar::parts

@@ -1,0 +1,146 @@
+// The dynamic submenus of View: radio groups mirroring the grid info, the sidebar sections,
+// the layout image, the appearance, the tool overlay and the view's sort.
+
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "menubar_parts.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/menus/shortcuts.h"
+#include "zorva/ui/state/state.h"
+
+namespace zorva::ui::menubar::parts {
+namespace {
+
+using nlohmann::json;
+using i18n::tr;
+
+MenuNode choice(std::string_view id, json params, std::string label, bool enabled, std::optional<bool> on) {
+    return item(id, params, std::move(label), std::nullopt, enabled, on);
+}
+
+Nodes grid_info(const ZorvaApp& app) {
+    constexpr std::pair<std::string_view, std::string_view> KEYS[] = {
+        {"filename", "File Name"}, {"exposure", "Exposure (shutter · aperture · ISO)"}, {"date", "Capture Date"}};
+    Nodes out;
+    for (const auto& [key, label] : KEYS)
+        out.push_back(choice("view.gridInfo", {{"info", key}}, std::string(label), true, app.state.grid_info == key));
+    return out;
+}
+
+Nodes sidebar_sections(const ZorvaApp& app) {
+    const auto& layout = app.state.sidebar;
+    Nodes out;
+    for (const auto& entry : layout.entries)
+        out.push_back(choice("view.sidebarSection", {{"section", sidebar::id_of(entry.section)}},
+                             std::string(sidebar::title_of(entry.section)), true, !entry.hidden));
+    out.push_back(MenuNode::separator());
+    out.push_back(choice("view.sidebarReset", nullptr, "Reset Sidebar Sections",
+                         !(layout.entries == sidebar::SidebarLayout{}.entries), std::nullopt));
+    return out;
+}
+
+// "25%": v × 100 without decimals.
+std::string percent(double v) { return fmt::format("{}%", static_cast<int>(std::lround(v * 100))); }
+
+Nodes loupe_overlay(ZorvaApp& app) {
+    const auto& image = app.state.layout_image;
+    const bool has_image = image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
+    Nodes out{
+        choice("view.chooseLayoutImage", nullptr, "Choose Layout Image…", true, std::nullopt),
+        item("view.layoutImage", nullptr, "Show Layout Image",
+             shortcuts::shortcut_of(app.state.settings.keymap, "view.layoutImage"), has_image, has_image && image.show),
+        MenuNode::separator(),
+    };
+    for (const double v : {0.25, 0.5, 0.75, 1.0})
+        out.push_back(choice("view.layoutImageOpacity", {{"opacity", v}}, fmt::format("{} {}", tr("Opacity"), percent(v)),
+                             has_image, has_image && std::abs(image.opacity - v) < 0.005));
+    out.push_back(MenuNode::separator());
+    for (const double v : {0.0, 0.25, 0.5, 0.75}) {
+        std::string label = v == 0 ? std::string(tr("No Matte")) : fmt::format("{} {}", tr("Matte"), percent(v));
+        out.push_back(choice("view.layoutImageMatte", {{"matte", v}}, std::move(label), has_image,
+                             has_image && std::abs(image.matte - v) < 0.005));
+    }
+    return out;
+}
+
+Nodes appearance(const ZorvaApp& app) {
+    const auto& s = app.state.settings;
+    using state::AppearanceMode;
+    Nodes out{
+        choice("view.appearance", {{"mode", "auto"}}, "Sync with System", true, s.appearance_mode == AppearanceMode::Auto),
+        choice("view.appearance", {{"mode", "light"}}, "Light Mode", true, s.appearance_mode == AppearanceMode::Light),
+        choice("view.appearance", {{"mode", "dark"}}, "Dark Mode", true, s.appearance_mode == AppearanceMode::Dark),
+        choice("view.appearance", nullptr, "Next Appearance Mode", true, std::nullopt),
+        MenuNode::separator(),
+        choice("view.theme", {{"theme", "charcoal"}}, "Charcoal", true, s.dark_theme == state::DarkTheme::Charcoal),
+        choice("view.theme", {{"theme", "midnight"}}, "Midnight", true, s.dark_theme == state::DarkTheme::Midnight),
+        MenuNode::separator(),
+        choice("view.theme", {{"theme", "silver"}}, "Silver", true, s.light_theme == state::LightTheme::Silver),
+        choice("view.theme", {{"theme", "paper"}}, "Paper", true, s.light_theme == state::LightTheme::Paper),
+    };
+    return out;
+}
+
+Nodes tool_overlay(ZorvaApp& app) {
+    using state::ToolOverlay;
+    constexpr std::tuple<std::string_view, std::string_view, ToolOverlay::Value> MODES[] = {
+        {"auto", "Auto", ToolOverlay::Auto},
+        {"always", "Always", ToolOverlay::Always},
+        {"selected", "Selected", ToolOverlay::Selected},
+        {"never", "Never", ToolOverlay::Never}};
+    Nodes out;
+    for (const auto& [key, label, mode] : MODES)
+        out.push_back(choice("view.toolOverlay", {{"mode", key}}, std::string(label), true, app.state.tool_overlay == mode));
+    out.push_back(MenuNode::separator());
+    out.push_back(item("view.toolOverlay", nullptr, "Cycle Tool Overlay",
+                       shortcuts::shortcut_of(app.state.settings.keymap, "view.toolOverlay"), true, std::nullopt));
+    return out;
+}
+
+Nodes sort(const ZorvaApp& app) {
+    using catalog::query::SortKey;
+    using catalog::dates::GroupBy;
+    const auto& sort = app.session.library.view.sort;
+    const bool random = sort.key == SortKey::Random;
+    constexpr std::tuple<std::string_view, std::string_view, SortKey> KEYS[] = {
+        {"captureDate", "Capture Date", SortKey::CaptureDate}, {"importDate", "Import Date", SortKey::ImportDate},
+        {"editDate", "Modified Date", SortKey::EditDate},      {"fileName", "File Name", SortKey::FileName},
+        {"rating", "Rating", SortKey::Rating},                 {"fileSize", "File Size", SortKey::FileSize},
+        {"random", "Random", SortKey::Random}};
+    constexpr std::tuple<std::string_view, std::string_view, GroupBy> GROUPS[] = {
+        {"auto", "Group by Date: Automatic", GroupBy::Auto}, {"day", "Group by Day", GroupBy::Day},
+        {"month", "Group by Month", GroupBy::Month},         {"year", "Group by Year", GroupBy::Year},
+        {"none", "No Date Groups", GroupBy::None}};
+    Nodes out;
+    for (const auto& [key, label, k] : KEYS)
+        out.push_back(choice("library.sort", {{"key", key}}, std::string(label), true, sort.key == k));
+    out.push_back(choice("library.shuffle", json::object(), "Reshuffle", random, std::nullopt));
+    out.push_back(MenuNode::separator());
+    out.push_back(choice("library.sort", {{"ascending", true}}, "Ascending", !random,
+                         random ? std::nullopt : std::optional(sort.ascending)));
+    out.push_back(choice("library.sort", {{"ascending", false}}, "Descending", !random,
+                         random ? std::nullopt : std::optional(!sort.ascending)));
+    out.push_back(MenuNode::separator());
+    for (const auto& [key, label, g] : GROUPS)
+        out.push_back(choice("library.sort", {{"group", key}}, std::string(label), true, sort.group == g));
+    return out;
+}
+
+}  // namespace
+
+std::optional<Nodes> view_submenu(ZorvaApp& app, std::string_view title) {
+    if (title == "Grid Info") return grid_info(app);
+    if (title == "Sidebar Sections") return sidebar_sections(app);
+    if (title == "Loupe Overlay") return loupe_overlay(app);
+    if (title == "Appearance") return appearance(app);
+    if (title == "Tool Overlay") return tool_overlay(app);
+    if (title == "Sort") return sort(app);
+    return std::nullopt;
+}
+
+}  // namespace zorva::ui::menubar::parts
