@@ -25,14 +25,16 @@ struct Kept {
     bool used = false;
 };
 
-std::vector<MenuNode> submenu_children(ZorvaApp& app, std::vector<Kept>& kept, std::string_view top,
-                                       std::string_view name) {
+// The kept entries of one top-level menu, in entry order.
+using Entries = std::vector<Kept*>;
+
+std::vector<MenuNode> submenu_children(ZorvaApp& app, const Entries& entries, std::string_view name) {
     std::vector<MenuNode> out = expanded(app, name).value_or(std::vector<MenuNode>{});
     std::vector<MenuNode> ellipsis;
-    for (auto& k : kept) {
-        if (k.used || k.entry.menu.size() != 2 || k.entry.menu[0] != top || k.entry.menu[1] != name) continue;
-        k.used = true;
-        (k.entry.label.ends_with("…") ? ellipsis : out).push_back(node(app, k.entry));
+    for (Kept* k : entries) {
+        if (k->used || k->entry.menu.size() != 2 || k->entry.menu[1] != name) continue;
+        k->used = true;
+        (k->entry.label.ends_with("…") ? ellipsis : out).push_back(node(app, k->entry));
     }
     if (!ellipsis.empty()) {
         out.push_back(MenuNode::separator());
@@ -41,34 +43,34 @@ std::vector<MenuNode> submenu_children(ZorvaApp& app, std::vector<Kept>& kept, s
     return out;
 }
 
-std::vector<MenuNode> top_menu(ZorvaApp& app, std::vector<Kept>& kept, std::string_view top) {
+std::vector<MenuNode> top_menu(ZorvaApp& app, const Entries& entries, std::string_view top) {
     std::vector<MenuNode> out, tail;
+    out.reserve(layout(top).size() + entries.size() + 2);
     for (std::string_view line : layout(top)) {
         if (line == "---") {
             out.push_back(MenuNode::separator());
         } else if (line.starts_with('@')) {
-            out.push_back(MenuNode::submenu(std::string(line.substr(1)), submenu_children(app, kept, top, line.substr(1))));
+            out.push_back(MenuNode::submenu(std::string(line.substr(1)), submenu_children(app, entries, line.substr(1))));
         } else {
-            auto it = std::ranges::find_if(kept, [&](const Kept& k) {
-                return k.entry.id == line && !k.entry.menu.empty() && k.entry.menu[0] == top;
-            });
-            if (it == kept.end()) continue;
-            it->used = true;
-            (it->entry.id == "app.quit" ? tail : out).push_back(node(app, it->entry));
+            const auto it = std::ranges::find_if(entries, [&](const Kept* k) { return k->entry.id == line; });
+            if (it == entries.end()) continue;
+            (*it)->used = true;
+            ((*it)->entry.id == "app.quit" ? tail : out).push_back(node(app, (*it)->entry));
         }
     }
     out.push_back(MenuNode::separator());
-    std::vector<std::string> names;
-    for (auto& k : kept) {
-        if (k.used || k.entry.menu.empty() || k.entry.menu[0] != top) continue;
-        if (k.entry.menu.size() == 1) {
-            k.used = true;
-            (k.entry.id == "app.quit" ? tail : out).push_back(node(app, k.entry));
-        } else if (std::ranges::find(names, k.entry.menu[1]) == names.end()) {
-            names.push_back(k.entry.menu[1]);
+    std::vector<std::string_view> names;
+    for (Kept* k : entries) {
+        if (k->used) continue;
+        if (k->entry.menu.size() == 1) {
+            k->used = true;
+            (k->entry.id == "app.quit" ? tail : out).push_back(node(app, k->entry));
+        } else if (std::ranges::find(names, k->entry.menu[1]) == names.end()) {
+            names.push_back(k->entry.menu[1]);
         }
     }
-    for (const auto& name : names) out.push_back(MenuNode::submenu(name, submenu_children(app, kept, top, name)));
+    for (std::string_view name : names)
+        out.push_back(MenuNode::submenu(std::string(name), submenu_children(app, entries, name)));
     if (!tail.empty()) {
         out.push_back(MenuNode::separator());
         std::ranges::move(tail, std::back_inserter(out));
@@ -162,30 +164,38 @@ bool host_supports(ZorvaApp& app, std::string_view id) {
 }
 
 std::vector<MenuNode> tidy(std::vector<MenuNode> nodes) {
-    std::vector<MenuNode> out;
+    // In place: the kept nodes move down over the dropped ones.
+    std::size_t kept = 0;
     for (auto& n : nodes) {
         if (n.kind == MenuNode::Kind::submenu) {
             n.children = tidy(std::move(n.children));
-            if (!n.children.empty()) out.push_back(std::move(n));
+            if (n.children.empty()) continue;
         } else if (n.kind == MenuNode::Kind::separator) {
-            if (!out.empty() && out.back().kind != MenuNode::Kind::separator) out.push_back(std::move(n));
-        } else {
-            out.push_back(std::move(n));
+            if (kept == 0 || nodes[kept - 1].kind == MenuNode::Kind::separator) continue;
         }
+        if (&nodes[kept] != &n) nodes[kept] = std::move(n);
+        ++kept;
     }
-    while (!out.empty() && out.back().kind == MenuNode::Kind::separator) out.pop_back();
-    return out;
+    while (kept > 0 && nodes[kept - 1].kind == MenuNode::Kind::separator) --kept;
+    nodes.resize(kept);
+    return nodes;
 }
 
 Tree menu_bar(ZorvaApp& app) { return menu_bar(app, menus::menu_entries(app)); }
 
 Tree menu_bar(ZorvaApp& app, std::vector<menus::MenuEntry> entries) {
     std::vector<Kept> kept;
+    kept.reserve(entries.size());
     for (auto& entry : entries)
         if (std::ranges::find(LEFT_OUT, entry.id) == std::end(LEFT_OUT) && host_supports(app, entry.id))
             kept.push_back({std::move(entry)});
     Tree tree;
-    for (std::string_view title : TITLES) tree.emplace_back(std::string(title), top_menu(app, kept, title));
+    for (std::string_view title : TITLES) {
+        Entries of_title;
+        for (Kept& k : kept)
+            if (!k.entry.menu.empty() && k.entry.menu[0] == title) of_title.push_back(&k);
+        tree.emplace_back(std::string(title), top_menu(app, of_title, title));
+    }
     return tree;
 }
 

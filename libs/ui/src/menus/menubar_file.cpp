@@ -6,6 +6,7 @@
 
 #include "menubar_parts.h"
 #include "zorva/base/ascii.h"
+#include "zorva/json/writer.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/session.h"
@@ -20,8 +21,8 @@ namespace zorva::ui::menubar {
 namespace parts {
 namespace {
 
-using nlohmann::json;
 using i18n::tr;
+using nlohmann::json;
 
 Nodes import_from_device() {
     Nodes out;
@@ -53,8 +54,8 @@ Nodes open_recent_library(ZorvaApp& app) {
         const std::string parent = std::filesystem::path(trimmed).parent_path().string();
         // Never the file system itself: a dead network mount must not hold the frame.
         const bool folder = panels::left::fs_is_dir(app, *app.kit, path);
-        out.push_back(item("app.openLibrary", {{"path", path}}, name + " — " + parent, std::nullopt, can_switch && folder,
-                           current && *current == path_components(p)));
+        out.push_back(text_item("app.openLibrary", R"({"path":)" + zorva::json::quoted(path) + "}", name + " — " + parent,
+                                can_switch && folder, current && *current == path_components(p)));
     }
     if (out.empty()) {
         out.push_back(item("app.clearRecentLibraries", nullptr, "No Recent Libraries", std::nullopt, false, std::nullopt));
@@ -72,8 +73,8 @@ Nodes export_with_preset(ZorvaApp& app) {
     for (const auto& listed : app.session.all_export_presets()) {
         if (!listed.builtin && previous_builtin) out.push_back(MenuNode::separator());
         previous_builtin = listed.builtin;
-        out.push_back(item("app.export", {{"preset", listed.preset.name}, {"background", true}}, listed.preset.name,
-                           std::nullopt, targets, std::nullopt));
+        out.push_back(text_item("app.export", R"({"background":true,"preset":)" + zorva::json::quoted(listed.preset.name) + "}",
+                                listed.preset.name, targets));
     }
     out.push_back(MenuNode::separator());
     out.push_back(item("dialog.export", nullptr, "Custom…", std::nullopt, targets, std::nullopt));
@@ -138,11 +139,19 @@ bool has_targets(const ZorvaApp& app) {
     return app.session.active() || !app.session.library.view.selection.empty();
 }
 
+MenuNode text_item(std::string_view id, std::string params, std::string label, bool enabled,
+                   std::optional<bool> checked) {
+    MenuNode n = item(id, nullptr, std::move(label), std::nullopt, enabled, checked);
+    n.params = std::move(params);
+    return n;
+}
+
 MenuNode delete_submenu(std::string title, std::string_view kind, std::span<const std::string> names) {
     Nodes items;
     for (const std::string& name : names)
-        items.push_back(item("dialog.deletePreset", {{"kind", kind}, {"name", name}}, name + "…", std::nullopt, true,
-                             std::nullopt));
+        items.push_back(text_item("dialog.deletePreset",
+                                  R"({"kind":)" + zorva::json::quoted(kind) + R"(,"name":)" + zorva::json::quoted(name) + "}",
+                                  name + "…", true));
     return MenuNode::submenu(std::move(title), std::move(items));
 }
 

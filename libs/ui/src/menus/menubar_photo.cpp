@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "menubar_parts.h"
@@ -40,14 +41,16 @@ Nodes add_to_album(const ZorvaApp& app) {
                            std::nullopt));
         out.push_back(MenuNode::separator());
     }
-    std::vector<const catalog::model::Album*> albums;
-    for (const auto& [id, album] : catalog.albums())
-        if (!album.folder && !album.smart) albums.push_back(&album);
     // By lower-cased name, byte by byte; equal names keep the catalog's order.
-    std::ranges::stable_sort(albums, {}, [](const auto* a) { return base::ascii_lower(a->name); });
-    for (const auto* album : albums)
-        out.push_back(item("album.addPhotos", {{"id", album->id.value}}, album->name, std::nullopt,
-                           has_selection && !blocked, std::nullopt));
+    std::vector<std::pair<std::string, const catalog::model::Album*>> albums;
+    for (const auto& [id, album] : catalog.albums())
+        if (!album.folder && !album.smart) albums.emplace_back(base::ascii_lower(album.name), &album);
+    std::ranges::stable_sort(albums, {}, &std::pair<std::string, const catalog::model::Album*>::first);
+    out.reserve(albums.size() + 4);
+    for (const auto& [lowered, album] : albums) {
+        out.push_back(text_item("album.addPhotos", fmt::format(R"({{"id":{}}})", album->id.value), album->name,
+                                has_selection && !blocked));
+    }
     if (!albums.empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.newAlbum", nullptr, "New Album…", std::nullopt, !blocked, std::nullopt));
     return out;

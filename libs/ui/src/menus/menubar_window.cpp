@@ -238,6 +238,7 @@ float full_bar(ZorvaApp& app, kit::Ui& ui, const Tree& tree, bool mac, std::opti
 // The six menus as submenus of one "Menu" button.
 float narrow_bar(ZorvaApp& app, kit::Ui& ui, const Tree& tree, bool mac, std::optional<Chosen>& chosen) {
     const float left = ui.cursor().x;
+    // translated
     constexpr std::string_view MENU[] = {"Menu"};
     constexpr std::string_view ALL[] = {"all"};
     const std::vector<Title> titles = title_buttons(ui, MENU, ALL);

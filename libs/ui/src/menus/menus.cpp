@@ -1,5 +1,7 @@
 #include "zorva/ui/menus/menus.h"
 
+#include "zorva/engine/cmd/spec.h"
+
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
@@ -39,10 +41,12 @@ std::vector<MenuEntry> menu_entries(ZorvaApp& app) {
     };
     for (const auto& record : commands::LANGUAGE_COMMANDS) add(record);
     for (const auto& record : commands::UI_COMMANDS) add(record);
-    for (auto& info : app.session.commands()) {
-        if (info.menu.empty()) continue;
-        auto shortcut = shortcuts::shortcut_of(keymap, info.id);
-        out.push_back({std::move(info.id), std::move(info.label), std::move(info.menu), std::move(shortcut), info.enabled});
+    // From the table itself: the menus are built every frame, and the commands' full
+    // descriptions (their parameter help) are not wanted here.
+    for (const auto& spec : engine::cmd::command_specs()) {
+        if (spec.menu.empty()) continue;
+        out.push_back({std::string(spec.id), std::string(spec.label), {spec.menu.begin(), spec.menu.end()},
+                       shortcuts::shortcut_of(keymap, spec.id), spec.check(app.session).has_value()});
     }
     return out;
 }
