@@ -10,6 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/menus/menubar.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/import.h"
 
 namespace zorva::ui::menubar {
 namespace {
@@ -113,6 +114,12 @@ TEST(FileSubmenus, RecentLibrariesAndDevices) {
     EXPECT_EQ(nodes[0].checked, false) << "a library in memory is none of them";
     EXPECT_EQ(sub_labels(nodes).back(), "Clear Recent Libraries");
     EXPECT_TRUE(nodes.back().enabled);
+
+    app.import_task.emplace();
+    nodes = sub_children(app, "Open Recent Library");
+    EXPECT_FALSE(nodes[0].enabled) << "no switching while an import runs";
+    EXPECT_TRUE(nodes.back().enabled) << "clearing the list still can";
+    app.import_task.reset();
 
     app.session.library.storage.emplace();
     app.session.library.storage->folder = "/usr/share";

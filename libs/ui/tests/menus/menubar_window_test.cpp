@@ -158,6 +158,13 @@ TEST(InWindowBar, TallSubmenuScrollsByItsArrows) {
     EXPECT_FALSE(arrow("Scroll menu down")->enabled);
     EXPECT_TRUE(arrow("Scroll menu up")->enabled);
     EXPECT_TRUE(drawn_within(*f, "menu_level:2", "New Album…"));
+
+    // The wheel over an arrow row scrolls as it does elsewhere, the rest on the arrow beside it.
+    const auto new_album_y = [&] { return drawn_labelled(f->app, "New Album…")->rect.min.y; };
+    const float at_end = new_album_y();
+    const kit::Pos2 top = arrow("Scroll menu up")->rect.center();
+    f->frame({shell::PointerMoved{top.x, top.y}, shell::MouseWheel{0, 100, {}, std::nullopt}});
+    EXPECT_NEAR(new_album_y() - at_end, 110, 0.5) << "100 points of wheel and one frame's 10 on the arrow";
 }
 
 }  // namespace
