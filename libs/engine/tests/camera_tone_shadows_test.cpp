@@ -120,6 +120,47 @@ TEST(CameraToneShadows, ChildScenes) {
     mark("== end");
 }
 
+// The scene without darks, its first pixels replaced: `leading` runs of one pixel that counts
+// with the darks but is not dark (a raw channel at 0.0005) and two darks, then the rest of the
+// darks, grey and rendered through the tone in rising order.
+Scene with_darks(std::size_t darks, std::size_t leading) {
+    Scene s = scene(0.05, 11);
+    const auto tm = ToneMap::camera(tone0(), 0, 0, 0);
+    std::size_t at = 0, made = 0;
+    const auto put = [&](const std::array<double, 3>& c) {
+        const auto d = cp::displayed(c, tm);
+        s.raw(at % 96, at / 96) = {float(c[0]), float(c[1]), float(c[2])};
+        s.preview(at % 96, at / 96) = {float(d[0]), float(d[1]), float(d[2])};
+        ++at;
+    };
+    const auto dark = [&] {
+        const double y = 0.0003 + 0.0019 * static_cast<double>(made++) / static_cast<double>(darks);
+        put({y, y, y});
+    };
+    for (std::size_t k = 0; k < leading; ++k) {
+        put({0.0005, 0.3, 0.3});
+        dark();
+        dark();
+    }
+    while (made < darks) dark();
+    return s;
+}
+
+// Every third pixel of the darks' class is held out, so `leading` runs take held-out places
+// from the darks: 96 darks after two runs leave 31 held out.
+TEST(CameraToneShadows, ChildRefitBounds) {
+    struct Case {
+        const char* name;
+        std::size_t darks, leading;
+    };
+    for (const Case c : {Case{"95 darks", 95, 0}, Case{"96 darks", 96, 0}, Case{"32 held out", 96, 1},
+                         Case{"31 held out", 96, 2}}) {
+        std::fprintf(stderr, "== %s\n", c.name);
+        (void)tone_of(with_darks(c.darks, c.leading), false, false);
+    }
+    std::fputs("== end\n", stderr);
+}
+
 std::string section(const std::string& text, const std::string& name) {
     const auto a = text.find("== " + name + "\n");
     if (a == std::string::npos) return "";
@@ -147,6 +188,21 @@ TEST(CameraToneShadows, ProfileLinesOnlyWhereTheyBelong) {
     const auto quiet = zorva_test::rerun_in_child("CameraToneShadows.ChildScenes", {{"ZORVA_PROFILE", std::nullopt}}, 2);
     ASSERT_TRUE(quiet.ok) << quiet.text;
     EXPECT_EQ(quiet.text.find("[profile]"), std::string::npos) << quiet.text;
+}
+
+TEST(CameraToneShadows, DarkRefitNeedsEnoughDarksAndHeldOutDarks) {
+    const auto run = zorva_test::rerun_in_child("CameraToneShadows.ChildRefitBounds", {{"ZORVA_PROFILE", "1"}}, 2);
+    ASSERT_TRUE(run.ok) << run.text;
+    const struct {
+        const char* name;
+        bool refit_tried;
+    } cases[] = {{"95 darks", false}, {"96 darks", true}, {"32 held out", true}, {"31 held out", false}};
+    for (const auto& c : cases) {
+        const std::string part = section(run.text, c.name);
+        ASSERT_FALSE(part.empty()) << c.name << "\n" << run.text;
+        EXPECT_EQ(part.find("[profile] camera toe: ") != std::string::npos, c.refit_tried) << c.name << "\n" << part;
+        if (c.refit_tried) EXPECT_NE(part.find("camera toe: 96 dark pairs, held-out error "), std::string::npos) << part;
+    }
 }
 
 TEST(CameraToneShadows, ToneOnlyLookKeepsTheDeclaredColour) {
