@@ -87,6 +87,18 @@ SlideSettings gallery_wall() {
     return s;
 }
 
+// The fixed cost the slide adds to the render below: composing a photo of its size in that look.
+void BM_ComposeGalleryWall(benchmark::State& state) {
+    const SlideSettings s = gallery_wall();
+    const auto size = cs::photo_size(s, W, H, 1.5);
+    const Rgba8Image photo = gradient(size.width, size.height);
+    for (auto _ : state) {
+        auto out = cs::compose(photo, nullptr, s, W, H);
+        benchmark::DoNotOptimize(out.pixels().data());
+    }
+}
+BENCHMARK(BM_ComposeGalleryWall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 constexpr zorva::catalog::model::PhotoId DEMO_PHOTO{1};
 
 void BM_SlideJobGalleryWall(benchmark::State& state) {

@@ -32,12 +32,32 @@ std::size_t bound(double v, std::size_t limit, std::size_t otherwise) {
     return static_cast<std::size_t>(std::clamp(std::round(v), 0.0, static_cast<double>(limit)));
 }
 
-void fill(Rgba8Image& img, const Rect& r, const settings::Rgb& c) {
+// The whole pixels a rectangle covers on the image: columns [x0, x1), rows [y0, y1).
+struct PixelBox {
+    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+PixelBox pixels_of(const Rgba8Image& img, const Rect& r) {
     const std::size_t w = img.width(), h = img.height();
     const std::size_t x0 = bound(r.x0, w, 0), y0 = bound(r.y0, h, 0);
-    const std::size_t x1 = std::max(bound(r.x1, w, x0), x0), y1 = std::max(bound(r.y1, h, y0), y0);
-    const Rgba8 p{c[0], c[1], c[2], 255};
-    for (std::size_t y = y0; y < y1; ++y) std::fill(img.row(y).begin() + x0, img.row(y).begin() + x1, p);
+    return {x0, y0, std::max(bound(r.x1, w, x0), x0), std::max(bound(r.y1, h, y0), y0)};
+}
+
+// One row of the colour copied into each row of the box: a copy runs far faster than storing
+// the pixels one by one.
+void fill(Rgba8Image& img, const PixelBox& b, const settings::Rgb& c) {
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+    const std::vector<Rgba8> line(b.x1 - b.x0, Rgba8{c[0], c[1], c[2], 255});
+    raster::par_rows(img.pixels(), img.width(), [&](std::size_t y, std::span<Rgba8> row) {
+        if (y >= b.y0 && y < b.y1) std::copy(line.begin(), line.end(), row.begin() + static_cast<std::ptrdiff_t>(b.x0));
+    });
+}
+
+// A slide of the backdrop colour, its pages first touched by the rows that fill them.
+Rgba8Image backdrop(const Size& size, const settings::Rgb& c) {
+    Rgba8Image img(size.width, size.height, raster::PixelVec<Rgba8>(size.width * size.height));
+    fill(img, {0, 0, size.width, size.height}, c);
+    return img;
 }
 
 // Each pixel's red, green and blue moved toward (r, g, b) by its weight, alpha made 255: a
@@ -89,7 +109,9 @@ raster::Plane profile(std::size_t n, double from, double to, float sigma) {
     return raster::gaussian(plane, sigma);
 }
 
-void shadow(Rgba8Image& img, const Shadow& sh, double opacity_in) {
+// Pixels inside `hidden` are painted over opaquely right after, so they are left alone: most of
+// a drop shadow lies under its frame.
+void shadow(Rgba8Image& img, const Shadow& sh, double opacity_in, const PixelBox& hidden) {
     const float sigma = static_cast<float>(sh.sigma);
     const raster::Plane columns = profile(img.width(), sh.rect.x0, sh.rect.x1, sigma);
     const raster::Plane rows = profile(img.height(), sh.rect.y0, sh.rect.y1, sigma);
@@ -102,13 +124,21 @@ void shadow(Rgba8Image& img, const Shadow& sh, double opacity_in) {
     raster::par_rows(img.pixels(), img.width(), [&](std::size_t y, std::span<Rgba8> row) {
         const float wy = rows.pixels()[y];
         if (!(wy > 0.0001f)) return;
-        for (std::size_t x = first; x < last; ++x) {
-            const float e = wy * opacity * wx[x];
-            if (!(e > 0.0001f)) continue;
-            Rgba8& p = row[x];
-            const float keep = 1 - e;
-            p = {to_byte(p.r * keep), to_byte(p.g * keep), to_byte(p.b * keep), 255};
+        const auto darken = [&](std::size_t from, std::size_t to) {
+            for (std::size_t x = from; x < to; ++x) {
+                const float e = wy * opacity * wx[x];
+                if (!(e > 0.0001f)) continue;
+                Rgba8& p = row[x];
+                const float keep = 1 - e;
+                p = {to_byte(p.r * keep), to_byte(p.g * keep), to_byte(p.b * keep), 255};
+            }
+        };
+        if (y < hidden.y0 || y >= hidden.y1 || hidden.x0 >= hidden.x1) {
+            darken(first, last);
+            return;
         }
+        darken(first, std::min(last, hidden.x0));
+        darken(std::max(first, hidden.x1), last);
     });
 }
 
@@ -288,9 +318,7 @@ Composed compose_with(const Rgba8Image& photo, const Rgba8Image* background, con
     const bool valid = photo.width() != 0 && photo.height() != 0 && photo.pixel_count() == photo.width() * photo.height();
     const double aspect = valid ? static_cast<double>(photo.width()) / static_cast<double>(photo.height())
                                 : std::numeric_limits<double>::quiet_NaN();
-    Composed out{Rgba8Image::filled(size.width, size.height,
-                                    Rgba8{s.backdrop_color[0], s.backdrop_color[1], s.backdrop_color[2], 255}),
-                 layout(s, size.width, size.height, aspect)};
+    Composed out{backdrop(size, s.backdrop_color), layout(s, size.width, size.height, aspect)};
     Rgba8Image& img = out.image;
     const Layout& L = out.layout;
 
@@ -305,8 +333,10 @@ Composed compose_with(const Rgba8Image& photo, const Rgba8Image* background, con
     }
     if (s.color_wash && s.wash_opacity > 0) wash(img, s);
     step(img, L);
-    if (L.shadow) shadow(img, *L.shadow, s.shadow_opacity);
-    if (L.frame != L.photo) fill(img, L.frame, s.stroke_color);
+    const bool bordered = L.frame != L.photo;
+    const PixelBox frame = bordered ? pixels_of(img, L.frame) : PixelBox{};
+    if (L.shadow) shadow(img, *L.shadow, s.shadow_opacity, frame);
+    if (bordered) fill(img, frame, s.stroke_color);
     if (valid) draw_image(img, photo, L.placed, L.cell, 1.0f);
     return out;
 }

@@ -164,6 +164,41 @@ TEST(SlideCompose, TheStepRunsOnceBetweenWashAndShadow) {
     EXPECT_EQ(out.image(50, 50), (Rgba8{10, 20, 30, 255}));    // the photo on top
 }
 
+TEST(SlideCompose, TheShadowReachesTheBorderOnEverySide) {
+    const SlideSettings s = with([](SlideSettings& x) {
+        margins(x, 0.2);
+        x.stroke_border = true;
+        x.stroke_width = 0.02;
+        x.stroke_color = {250, 250, 250};
+        x.cast_shadow = true;
+        x.shadow_opacity = 1;
+        x.shadow_radius = 0.1;
+        x.backdrop_color = {200, 200, 200};
+    });
+    const Rgba8Image photo = Rgba8Image::filled(6, 6, Rgba8{10, 20, 30, 255});
+    const auto out = cs::compose_with(photo, nullptr, s, 200, 200, [](Rgba8Image&, const Layout&) {});
+    const Rect& f = out.layout.frame;
+    const auto x0 = static_cast<std::size_t>(f.x0), y0 = static_cast<std::size_t>(f.y0);
+    const auto x1 = static_cast<std::size_t>(f.x1), y1 = static_cast<std::size_t>(f.y1);
+    const std::size_t mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    struct Side {
+        const char* name;
+        std::size_t inside_x, inside_y, next_x, next_y, far_x, far_y;  // the frame's edge pixel, then outward
+    };
+    const std::vector<Side> sides = {
+        {"left", x0, my, x0 - 1, my, x0 - 2, my},
+        {"right", x1 - 1, my, x1, my, x1 + 1, my},
+        {"top", mx, y0, mx, y0 - 1, mx, y0 - 2},
+        {"bottom", mx, y1 - 1, mx, y1, mx, y1 + 1},
+    };
+    for (const Side& side : sides) {
+        EXPECT_EQ(out.image(side.inside_x, side.inside_y), (Rgba8{250, 250, 250, 255})) << side.name;
+        const std::uint8_t next = out.image(side.next_x, side.next_y).r, far = out.image(side.far_x, side.far_y).r;
+        EXPECT_LT(next, 200) << side.name;
+        EXPECT_LE(next, far) << side.name;  // darkest beside the frame, fading outward
+    }
+}
+
 TEST(SlideDrawImage, DrawsOnlyInsideDestinationAndClipAndBlendsByAlpha) {
     const Rgba8Image src = Rgba8Image::filled(4, 4, Rgba8{200, 100, 0, 128});
     struct Case {
