@@ -266,6 +266,27 @@ TEST_F(CachesTest, AHandedOutValueStaysAsItWasAfterAnEdit) {
     EXPECT_EQ(caches.counts(session.library.catalog).picks, before.picks + 1);
 }
 
+TEST_F(CachesTest, KeywordChipsAnswerFromTheirEntryUntilTheStampOrTheIdsChange) {
+    const auto& c = session.library.catalog;
+    const std::vector<zm::PhotoId> three = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    const auto first = caches.keyword_chips(c, three);
+    ASSERT_EQ(first->size(), 3u);  // hills, sea, travel|spain
+    EXPECT_EQ((*first)[1], (keywording::Chip{"sea", 2, 3}));
+    EXPECT_EQ(caches.keyword_groups(c, three)->size(), 1u);
+    views->take();
+    EXPECT_EQ(caches.keyword_chips(c, three), first);  // the same shared value
+    caches.keyword_groups(c, three);
+    EXPECT_EQ(views->take(), std::vector<std::string>{});
+    const std::vector<zm::PhotoId> two = {zm::PhotoId{1}, zm::PhotoId{3}};
+    EXPECT_EQ((*caches.keyword_chips(c, two))[0], (keywording::Chip{"sea", 2, 2}));
+    EXPECT_EQ(views->take(), std::vector<std::string>{"keywordChips"});
+    auto m = meta_of(c, 2);
+    m.keywords = {};
+    apply(zo::SetMeta{zm::PhotoId{2}, m});
+    EXPECT_EQ((*caches.keyword_chips(c, two))[0], (keywording::Chip{"sea", 2, 2}));
+    EXPECT_EQ(views->take(), std::vector<std::string>{"keywordChips"});
+}
+
 TEST_F(CachesTest, TheCountsLeaveOutLocalPhotosAndCountTheDeletedApart) {
     apply(zo::SetDeleted{zm::PhotoId{3}, true});
     apply(zo::SetFlag{zm::PhotoId{4}, zm::Flag::Pick});
