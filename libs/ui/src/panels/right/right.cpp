@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/profiles/profiles.h"
 #include "zorva/ui/panels/right/hold.h"
+#include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -119,10 +120,7 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
 
 void keywords_box(ZorvaApp&, kit::Ui&) {}
 
-void keyword_list(ZorvaApp& app, kit::Ui& ui) {
-    const auto [rect, response] = ui.allocate_at_least_width(46, kit::Sense::click_only());
-    if (fold_title(app, ui, "keywordList", response, rect, TITLES[KEYWORD_LIST])) content_frame(ui, [](kit::Ui&) {});
-}
+void keyword_list(ZorvaApp& app, kit::Ui& ui) { keyword_list::show(app, ui); }
 
 void held_scroll_area(kit::Ui& ui, float height, const std::function<void(kit::Ui&)>& content) {
     kit::Context& ctx = ui.ctx();
