@@ -54,8 +54,7 @@ std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nl
 
 std::string ZorvaApp::window_title() const {
     if (session.library.storage && session.library.storage->persistent)
-        if (auto name = panels::settings::library_name(session.library.storage->folder.string()))
-            return "Kelvara Zorva \u2014 " + *name;
+        return "Kelvara Zorva \u2014 " + panels::settings::library_name(session.library.storage->folder.string());
     return "Kelvara Zorva";
 }
 

@@ -76,7 +76,9 @@ void ZorvaApp::raw_input_hook(shell::Frame& frame) {
         synthetic_modifiers_ = {};
         frame.events.push_back(shell::ModifiersChanged{});
     }
+    if (frames_since_injected_ < 2) ++frames_since_injected_;
     if (injected_events.empty()) return;
+    frames_since_injected_ = 0;
     std::vector<shell::Event> batch;
     if (is_alone(injected_events.front())) {
         batch.push_back(std::move(injected_events.front()));

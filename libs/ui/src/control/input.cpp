@@ -10,6 +10,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/headless.h"
 #include "zorva/ui/shell/shell.h"
+#include "zorva/ui/widgets/text_field.h"
 
 namespace zorva::ui::control {
 
@@ -126,6 +127,17 @@ std::optional<json> clipboard(ZorvaApp& app, const json& params) {
     } else {
         return err("ui.clipboard: `action` is cut, copy or paste");
     }
+    return std::nullopt;
+}
+
+// The two settings that name a program are typed by the user only: keys, text and pastes
+// the channel sends while one of their fields has the keyboard are refused.
+std::optional<std::string> program_field_refusal(ZorvaApp& app, std::string_view method) {
+    if (!app.kit) return std::nullopt;
+    for (const auto& [field, setting] : {std::pair{"field:externalEditor", "externalEditor"},
+                                         std::pair{"field:ostrelPath", "ostrelPath"}})
+        if (app.kit->focused() == text_field::field_id(field))
+            return fmt::format("{}: `settings.{}` can only be changed in the settings window", method, setting);
     return std::nullopt;
 }
 
@@ -247,6 +259,8 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         return queued(nullptr);
     }
     if (method == "ui.resize") return resize(params);
+    if (method == "ui.key" || method == "ui.text" || method == "ui.clipboard")
+        if (auto refused = program_field_refusal(app, method)) return err(*refused);
     if (method == "ui.key") {
         const json& name = param(params, "key");
         const auto key = name.is_string() ? key_of(name.get_ref<const std::string&>()) : std::nullopt;

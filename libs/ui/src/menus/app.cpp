@@ -12,6 +12,7 @@
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/tasks/slideshow_export.h"
@@ -25,10 +26,6 @@ namespace {
 using nlohmann::json;
 namespace kinds = state::dialogs;
 
-// The Settings window's tabs, in their order.
-constexpr std::array<std::string_view, 8> SETTINGS_TABS = {"general",   "import",    "performance", "display",
-                                                           "interface", "slideshow", "faces",       "denoise"};
-
 std::expected<json, std::string> reveal(ZorvaApp& app, const std::string& path) {
     if (!app.services.reveal) return std::unexpected(std::string("not available here"));
     if (auto shown = app.services.reveal(path); !shown) return std::unexpected(shown.error());
@@ -38,8 +35,8 @@ std::expected<json, std::string> reveal(ZorvaApp& app, const std::string& path) 
 Outcome settings(ZorvaApp& app, const json& params) {
     const auto& given = member(params, "tab");
     const std::string tab = given.is_string() ? given.get<std::string>() : "general";
-    if (std::ranges::find(SETTINGS_TABS, tab) == SETTINGS_TABS.end())
-        return refuse(fmt::format("unknown settings tab `{}` ({})", tab, fmt::join(SETTINGS_TABS, "|")));
+    if (!panels::settings::is_tab(tab))
+        return refuse(fmt::format("unknown settings tab `{}` ({})", tab, panels::settings::tab_ids()));
     app.state.dialog = state::Dialog(kinds::Settings{tab});
     return answer(nullptr);
 }

@@ -186,12 +186,12 @@ TEST(People, RenamedNamesFollow) {
 TEST(Libraries, NameAndRecentList) {
     EXPECT_EQ(panels::settings::library_name("/home/a/Pictures/My Library"), "My Library");
     EXPECT_EQ(panels::settings::library_name("/home/a/Lib/"), "Lib");
-    EXPECT_EQ(panels::settings::library_name("/"), std::nullopt);
-    std::vector<std::string> recent{"/a", "/b", "/c", "/d", "/e", "/f"};
+    EXPECT_EQ(panels::settings::library_name("/"), "/");
+    std::vector<std::string> recent{"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"};
     panels::settings::remember_library(recent, "/c");
-    EXPECT_EQ(recent, (std::vector<std::string>{"/c", "/a", "/b", "/d", "/e", "/f"}));
-    panels::settings::remember_library(recent, "/g");
-    EXPECT_EQ(recent, (std::vector<std::string>{"/g", "/c", "/a", "/b", "/d", "/e"}));
+    EXPECT_EQ(recent, (std::vector<std::string>{"/c", "/a", "/b", "/d", "/e", "/f", "/g", "/h"}));
+    panels::settings::remember_library(recent, "/i");
+    EXPECT_EQ(recent, (std::vector<std::string>{"/i", "/c", "/a", "/b", "/d", "/e", "/f", "/g"}));
 }
 
 TEST(App, WindowTitleOnlyForALibraryOnDisk) {

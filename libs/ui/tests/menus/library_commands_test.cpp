@@ -90,6 +90,10 @@ const std::string LIGHTROOM_REFUSAL =
     " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara Zorva library with File "
     "\u25b8 Import Lightroom Catalog\u2026";
 
+// What follows the quoted name of a refused library name.
+const std::string BAD_NAME =
+    " can't be a library name (a folder name without < > : \" / \\ | ? * and not ending in a dot or space)";
+
 class LibraryCommands : public testing::TestWithParam<CommandCase> {};
 
 // Refused places and a library that does not open: each says why on screen, and the library the
@@ -111,11 +115,10 @@ TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
          {"is inside the settings folder"}},
         {"thumbnails_of_the_library", "app.openLibrary", {{"path", (home / "mine" / "thumbs").string()}},
          {"is inside the library " + (home / "mine").string()}},
-        {"new_library_inside_the_library", "app.newLibrary", {{"name", "Nested"}, {"parent", (home / "mine").string()}},
+        {"new_library_inside_the_library", "app.newLibrary", {{"name", "Nested"}, {"path", (home / "mine").string()}},
          {"is inside the library " + (home / "mine").string()}},
         {"library_that_does_not_open", "app.openLibrary", {{"path", (home / "broken").string()}},
-         {"can't open the library " + (home / "broken").string(), "malformed JSON",
-          "reopened the library you had, " + (home / "mine").string()}},
+         {(home / "broken").string() + ": ", "malformed JSON"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -150,41 +153,48 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"open_a_file", "app.openLibrary", json{{"path", in_scratch("notes.txt")}}.dump(), "{}", "",
                 A_FILE, "{}", a_plain_file, about_stays_open, A_FILE, 6.0, command_error::Origin::Engine},
     CommandCase{"open_a_lightroom_catalog", "app.openLibrary", json{{"path", in_scratch("Photos.lrcat")}}.dump(),
-                "{}", "", LIGHTROOM_REFUSAL, "{}", open_about,
+                "{}", "?", "", "{}", open_about,
                 [](ZorvaApp& app) {
-                    about_stays_open(app);
+                    ASSERT_TRUE(app.state.dialog);
+                    const auto* asked = app.state.dialog->as<kinds::LightroomCatalog>();
+                    ASSERT_TRUE(asked) << "the import is offered in the open dialog's place";
+                    EXPECT_EQ(asked->path, in_scratch("Photos.lrcat"));
                     EXPECT_FALSE(fs::exists(in_scratch("Photos.lrcat"))) << "nothing made";
-                },
-                LIGHTROOM_REFUSAL, 6.0, command_error::Origin::Engine},
+                }},
     CommandCase{"recent_libraries", "app.recentLibraries", "{}", R"({"settings": {"recentLibraries": ["/a", "/b"]}})",
-                R"(["/a", "/b"])"},
+                R"([{"path": "/a", "name": "a", "exists": false, "open": false},
+                    {"path": "/b", "name": "b", "exists": false, "open": false}])"},
     CommandCase{"recent_libraries_cleared", "app.recentLibraries", R"({"clear": true})",
                 R"({"settings": {"recentLibraries": ["/a"]}})", "[]", "", R"({"settings": {"recentLibraries": []}})"},
     CommandCase{"recent_libraries_clear_not_boolean", "app.recentLibraries", R"({"clear": "true"})",
-                R"({"settings": {"recentLibraries": ["/a"]}})", R"(["/a"])"},
+                R"({"settings": {"recentLibraries": ["/a"]}})",
+                R"([{"path": "/a", "name": "a", "exists": false, "open": false}])"},
     CommandCase{"clear_recent_libraries", "app.clearRecentLibraries", R"({"clear": false})",
                 R"({"settings": {"recentLibraries": ["/a", "/b"]}})", "[]", "", R"({"settings": {"recentLibraries": []}})"},
-    CommandCase{"new_library_asks_its_name", "app.newLibrary", R"({"parent": "/photos"})", "{}", "null", "", "{}",
-                open_about,
+    CommandCase{"new_library_asks_its_name", "app.newLibrary", "{}", "{}", "null", "", "{}",
+                [](ZorvaApp& app) {
+                    open_about(app);
+                    app.services.pick_library_folder = [] { return std::optional<std::string>(); };
+                },
                 [](ZorvaApp& app) {
                     ASSERT_TRUE(app.state.dialog);
                     EXPECT_TRUE(*app.state.dialog ==
                                 state::Dialog(kinds::Prompt{"New Library", "Library name", "Kelvara Zorva Library",
-                                                            "app.newLibrary", "name", json{{"parent", "/photos"}}}));
+                                                            "app.newLibrary", "name", json::object()}));
                 }},
     CommandCase{"new_library_name_not_text", "app.newLibrary", R"({"name": 5})", "{}", "",
                 "app.newLibrary: name must be a string", "{}", open_about, about_stays_open},
-    CommandCase{"new_library_name_a_path", "app.newLibrary", R"({"name": "../elsewhere", "parent": "/photos"})", "{}",
-                "", "app.newLibrary: name must be a folder name", "{}", open_about, about_stays_open},
-    CommandCase{"new_library_name_dots", "app.newLibrary", R"({"name": " .. ", "parent": "/photos"})", "{}", "",
-                "app.newLibrary: name must be a folder name", "{}", open_about, about_stays_open},
-    CommandCase{"new_library_name_blank", "app.newLibrary", R"({"name": "  ", "parent": "/photos"})", "{}", "",
-                "app.newLibrary: name must be a folder name", "{}", open_about, about_stays_open},
-    CommandCase{"new_library_parent_not_text", "app.newLibrary", R"({"name": "Trips", "parent": 1})", "{}", "",
-                "app.newLibrary: parent must be a string", "{}", open_about, about_stays_open},
+    CommandCase{"new_library_name_a_path", "app.newLibrary", R"({"name": "../elsewhere", "path": "/photos"})", "{}",
+                "", std::string("app.newLibrary: \"../elsewhere\"") + BAD_NAME, "{}", open_about, about_stays_open},
+    CommandCase{"new_library_name_dots", "app.newLibrary", R"({"name": " .. ", "path": "/photos"})", "{}", "",
+                std::string("app.newLibrary: \" .. \"") + BAD_NAME, "{}", open_about, about_stays_open},
+    CommandCase{"new_library_name_blank", "app.newLibrary", R"({"name": "  ", "path": "/photos"})", "{}", "",
+                std::string("app.newLibrary: \"  \"") + BAD_NAME, "{}", open_about, about_stays_open},
+    CommandCase{"new_library_path_not_text", "app.newLibrary", R"({"name": "Trips", "path": 1})", "{}", "",
+                "app.newLibrary: path must be a string", "{}", open_about, about_stays_open},
     CommandCase{"new_library_without_a_picker", "app.newLibrary", R"({"name": "Trips"})", "{}", "",
                 "no folder dialog on this platform", "{}", open_about, about_stays_open},
-    CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "parent": "/photos"})",
+    CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "path": "/photos"})",
                 "{}", "", "wait for the import to finish before switching libraries", "{}", importing, about_stays_open,
                 "wait for the import to finish before switching libraries", 6.0},
     CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
@@ -287,7 +297,7 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     const auto second = written_library("second");
     auto opened = app.run_typed("app.openLibrary", json{{"path", first}});
     ASSERT_TRUE(opened) << opened.error().message;
-    EXPECT_EQ(*opened, (json{{"path", first}}));
+    EXPECT_EQ(*opened, (json{{"path", first}, {"name", "first"}, {"photos", 0}}));
     ASSERT_TRUE(app.session.library.storage);
     EXPECT_EQ(app.session.library.storage->folder, fs::path(first));
     EXPECT_EQ(app.state.settings.library_path, first) << "the next start opens it";
@@ -301,7 +311,8 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     const json ui_before = app.state.to_value();
     auto refused = app.run_typed("app.openLibrary", json{{"path", second}});
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().message.starts_with("This library is already open in ")) << refused.error().message;
+    EXPECT_TRUE(refused.error().message.starts_with(second + ": This library is already open in "))
+        << refused.error().message;
     EXPECT_EQ(app.session.library.storage->folder, fs::path(first));
     EXPECT_EQ(app.state.to_value(), ui_before);
     about_stays_open(app);
@@ -376,7 +387,7 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     }
     ASSERT_EQ(picker->asked.size(), 1u) << "one question while it waits";
     EXPECT_EQ(picker->asked[0].kind, PickRequest::Kind::folder);
-    EXPECT_EQ(picker->asked[0].title, "Open Library…");
+    EXPECT_EQ(picker->asked[0].title, "Open Library");
 
     // Cancelled: nothing runs, the demo stays.
     picker->answers[0].send({});
@@ -403,7 +414,7 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     EXPECT_EQ(app.session.library.storage->folder, fs::path(folder));
 }
 
-TEST(NewLibrary, MadeInAFreeFolderOfTheChosenParent) {
+TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
     auto picker = std::make_shared<FolderPicker>();
     auto app = demo_app();
     answer_picks(app, picker);
@@ -418,17 +429,18 @@ TEST(NewLibrary, MadeInAFreeFolderOfTheChosenParent) {
     ASSERT_TRUE(panels::dialogs::confirm_dialog(app, state::Dialog(prompt)));
     ASSERT_EQ(picker->asked.size(), 1u);
     EXPECT_EQ(picker->asked[0].kind, PickRequest::Kind::folder);
-    EXPECT_EQ(picker->asked[0].title, "Choose where to keep the new library");
+    EXPECT_EQ(picker->asked[0].title, "New Library: Choose Where to Put It");
     picker->answers[0].send({parent});
     pick::poll(app, *app.kit);
     EXPECT_FALSE(app.state.runtime.toast) << app.state.runtime.toast->text;
     ASSERT_TRUE(app.session.library.storage);
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(parent) / "Trips 2") << "Trips is taken";
-    EXPECT_TRUE(fs::exists(fs::path(parent) / "Trips 2" / "catalog.lock"));
+    EXPECT_EQ(app.session.library.storage->folder, fs::path(parent) / "Trips") << "an empty folder takes it";
+    EXPECT_TRUE(fs::exists(fs::path(parent) / "Trips" / "catalog.lock"));
 
-    auto again = app.run_typed("app.newLibrary", json{{"name", "Trips"}, {"parent", parent}});
-    ASSERT_TRUE(again) << again.error().message;
-    EXPECT_EQ(*again, (json{{"path", (fs::path(parent) / "Trips 3").string()}}));
+    auto again = app.run_typed("app.newLibrary", json{{"name", "Trips"}, {"path", parent}});
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, (fs::path(parent) / "Trips").string() +
+                                         ": there is a library here already; open it with File \u25b8 Open Library\u2026");
 }
 
 TEST(LanguageCommands, OnlyTheExactIdsSwitch) {

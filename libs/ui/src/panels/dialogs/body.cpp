@@ -8,6 +8,8 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/keymap/keymap.h"
+#include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::dialogs {
@@ -67,6 +69,14 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](Confirm& d) { return confirm_body(ui, tokens, d); },
             [&](MovePhotos& d) { return move_photos_body(ui, tokens, d); },
             [&](RemoveFolder& d) { return remove_folder_body(ui, tokens, d); },
+            [&](KeyboardShortcuts&) {
+                keymap::body(app, ui, tokens);
+                return false;
+            },
+            [&](Settings& d) {
+                settings::body(app, ui, d.tab);
+                return false;
+            },
             [](auto&) { return false; },
         },
         working.value);

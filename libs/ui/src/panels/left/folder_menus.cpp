@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/context_menu/context_menu.h"
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/left/folders.h"
+#include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/dialog.h"

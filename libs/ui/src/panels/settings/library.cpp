@@ -1,5 +1,5 @@
 // Switching libraries from the UI: the folder checked before the open library lets go of
-// anything, and the recent libraries.
+// anything, the previous library opened again when the new one fails, and the recent list.
 
 #include <filesystem>
 
@@ -7,15 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/unicode.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
-#include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/panels/settings/settings.h"
-#include "zorva/ui/pick/pick.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
@@ -24,81 +22,35 @@ namespace zorva::ui::panels::settings {
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::string_view DEFAULT_LIBRARY_NAME = "Kelvara Zorva Library";
-
-const json& member(const json& params, std::string_view key) {
-    static const json NONE;
-    if (!params.is_object()) return NONE;
-    const auto found = params.find(key);
-    return found == params.end() ? NONE : *found;
-}
-
-// Why the library did not change, shown on screen as well as answered, of its kind (a
-// missing folder, a damaged or locked library).
+// Why the library did not change, shown on screen as well as answered.
 std::unexpected<CommandError> not_switched(ZorvaApp& app, CommandError why) {
     app.toast_error(why.message);
     return std::unexpected(std::move(why));
 }
 
-std::expected<json, CommandError> switch_to(ZorvaApp& app, const std::string& path) {
-    const std::optional<std::filesystem::path> had =
-        app.session.library.storage && app.session.library.storage->persistent
-            ? std::optional(app.session.library.storage->folder)
-            : std::nullopt;
-    const auto before = app.session.library_generation();
-    auto opened = app.session.switch_library(path);
-    if (app.session.library_generation() != before) {
-        // Another library is open (perhaps the one left, opened again after a failure): what
-        // the views kept of the photos goes whole, since ids start at 1 in every catalog.
-        app.renderer.forget_all();
-        app.library_view = {};
-        app.state.runtime.library = {};
-    }
-    if (!opened) {
-        auto why = CommandError::from_engine(opened.error());
-        // Neither library opened: the problem screen offers the ways on.
-        if (had && !app.session.library.storage && !app.library_problem)
-            app.library_problem = library_problem::LibraryProblem::make(had->string(), why.message);
-        return not_switched(app, std::move(why));
-    }
-    const std::string shown = app.session.library.storage ? app.session.library.storage->folder.string() : path;
-    app.state.settings.library_path = shown;
-    empty_library::open_on_empty_library(app.session, app.state);
-    base::log::info("zorva_ui", fmt::format("library {}: {} photos", shown, app.session.library.catalog.photos().size()));
-    return json{{"path", shown}};
+// "{path}: {the engine's message}", of the engine's kind; a message that names the path
+// first already says where.
+CommandError about(std::string_view path, const engine::EngineError& error) {
+    CommandError out = CommandError::from_engine(error);
+    if (!out.message.starts_with(path)) out.message = fmt::format("{}: {}", path, out.message);
+    return out;
 }
 
-// A folder holding a Lightroom Classic catalog is never opened as a library: the dialog
-// offers its import, unless the problem screen shows (no library to import into), where the
-// refusal stands.
-std::expected<json, CommandError> open_or_offer_import(ZorvaApp& app, const std::string& path) {
-    std::error_code ec;
-    const bool folder = std::filesystem::is_directory(path, ec);
-    const auto at = folder ? engine::lightroom_folder::lightroom_catalog_at(path) : engine::lightroom_folder::CatalogAt{};
-    if (!at.is_catalog || app.library_problem) return switch_to(app, path);
-    app.state.dialog = state::Dialog(state::dialogs::LightroomCatalog{
-        path, at.file ? std::optional(at.file->string()) : std::nullopt});
-    return json(nullptr);
+std::optional<fs::path> open_folder(const ZorvaApp& app) {
+    const auto& storage = app.session.library.storage;
+    if (storage && storage->persistent) return storage->folder;
+    return std::nullopt;
 }
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
-// `parent/name`, or "name 2", "name 3", … when it is taken.
-std::expected<std::filesystem::path, std::string> free_folder(const std::filesystem::path& parent,
-                                                             const std::string& name) {
-    for (int n = 1; n <= 999; ++n) {
-        auto candidate = parent / (n == 1 ? name : fmt::format("{} {}", name, n));
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) return candidate;
-    }
-    return std::unexpected(fmt::format("no free folder name for {} in {}", name, parent.string()));
+// Ids start at 1 in every catalog: what the views kept of the library left goes whole.
+void forget_library_state(ZorvaApp& app) {
+    if (app.state.dialog && app.state.dialog->as<state::dialogs::LightroomImport>()) app.state.dialog.reset();
+    app.renderer.forget_all();
+    app.library_view = {};
+    app.state.runtime.library = {};
 }
 
 }  // namespace
@@ -108,66 +60,63 @@ std::optional<std::string> can_switch_library(ZorvaApp& app) {
     return std::nullopt;
 }
 
-std::expected<json, CommandError> open_library(ZorvaApp& app, const json& params) {
-    if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
-    const auto& path = member(params, "path");
-    if (path.is_string()) return open_or_offer_import(app, path.get<std::string>());
-    if (!path.is_null()) return std::unexpected(std::string("app.openLibrary: path must be a string"));
-    auto asked = pick::ask(app, "app.openLibrary", params, "path",
-                           PickRequest::folder(std::string(i18n::tr("Open Library…"))),
-                           pick::fallback_of(app.services.pick_library_folder));
-    switch (asked.kind) {
-        case pick::AskOutcome::Kind::asked: return json(nullptr);
-        case pick::AskOutcome::Kind::answered: return open_or_offer_import(app, asked.paths.front());
-        case pick::AskOutcome::Kind::nothing: break;
+std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view given) {
+    auto checked = app.session.check_library(fs::path(given));
+    if (!checked)
+        return not_switched(app, about(given, checked.error()));
+    // "/p/Lib/" and "/p/Lib" are one library, in the recent list too.
+    fs::path resolved = checked->lexically_normal();
+    if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+    const std::string folder = base::to_valid_utf8(resolved.string());
+    const std::optional<fs::path> previous = open_folder(app);
+    if (auto closed = app.session.close_library(); !closed)
+        return not_switched(app, CommandError::from_engine(closed.error()));
+    auto opened = app.session.open_library(fs::path(folder), false);
+    forget_library_state(app);
+    if (opened) {
+        auto& settings = app.state.settings;
+        settings.library_path = folder;
+        if (previous && previous->string() != folder &&
+            std::ranges::find(settings.recent_libraries, previous->string()) == settings.recent_libraries.end())
+            remember_library(settings.recent_libraries, previous->string());
+        remember_library(settings.recent_libraries, folder);
+        empty_library::open_on_empty_library(app.session, app.state);
+        const std::size_t photos = app.session.library.catalog.photos().size();
+        base::log::info("zorva_ui", fmt::format("library {}: {} photos", folder, photos));
+        return json{{"path", folder}, {"name", library_name(folder)}, {"photos", photos}};
     }
-    // A chooser that was there and cancelled changes nothing.
-    if (app.services.pick || app.services.pick_library_folder) return json(nullptr);
-    return std::unexpected(std::string("no folder dialog on this platform"));
-}
-
-std::expected<json, CommandError> new_library(ZorvaApp& app, const json& params) {
-    if (auto refused = can_switch_library(app)) return not_switched(app, std::move(*refused));
-    const auto& name = member(params, "name");
-    if (name.is_null()) {
-        // The name first; confirming it runs the command again with "name".
-        dialogs::prompt(app.state, "New Library", "Library name", std::string(DEFAULT_LIBRARY_NAME), "app.newLibrary",
-                        params.is_object() ? params : json::object(), "name");
-        return json(nullptr);
+    CommandError first = about(folder, opened.error());
+    if (!previous) return not_switched(app, std::move(first));
+    if (auto again = app.session.open_library(*previous, false); !again) {
+        first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
+                                    previous->string(), again.error().message());
+        // Neither library opened: the problem screen offers the ways on.
+        if (!app.session.library.storage && !app.library_problem)
+            app.library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
     }
-    if (!name.is_string()) return std::unexpected(std::string("app.newLibrary: name must be a string"));
-    const std::string folder_name = trimmed(name.get_ref<const std::string&>());
-    // One folder inside the parent, never a path that leads elsewhere.
-    if (folder_name.empty() || folder_name == "." || folder_name == ".." ||
-        folder_name.find('/') != std::string::npos)
-        return std::unexpected(std::string("app.newLibrary: name must be a folder name"));
-    const auto& parent = member(params, "parent");
-    if (parent.is_string()) {
-        auto free = free_folder(std::filesystem::path(parent.get<std::string>()), folder_name);
-        if (!free) return not_switched(app, std::move(free.error()));
-        return switch_to(app, free->string());
-    }
-    if (!parent.is_null()) return std::unexpected(std::string("app.newLibrary: parent must be a string"));
-    auto asked = pick::ask(app, "app.newLibrary", params, "parent",
-                           PickRequest::folder(std::string(i18n::tr("Choose where to keep the new library"))),
-                           pick::fallback_of(app.services.pick_library_folder));
-    switch (asked.kind) {
-        case pick::AskOutcome::Kind::asked: return json(nullptr);
-        case pick::AskOutcome::Kind::answered: {
-            json given = params;
-            given["parent"] = asked.paths.front();
-            return new_library(app, given);
-        }
-        case pick::AskOutcome::Kind::nothing: break;
-    }
-    if (app.services.pick || app.services.pick_library_folder) return json(nullptr);
-    return std::unexpected(std::string("no folder dialog on this platform"));
+    return not_switched(app, std::move(first));
 }
 
 std::expected<json, std::string> recent_libraries(ZorvaApp& app, const json& params) {
     auto& recent = app.state.settings.recent_libraries;
-    if (member(params, "clear") == json(true)) recent.clear();
-    return json(recent);
+    if (params.is_object() && params.value("clear", json()) == json(true)) recent.clear();
+    const auto open = open_folder(app);
+    const auto normal = [](const fs::path& p) { return p.lexically_normal(); };
+    json out = json::array();
+    for (const auto& entry : recent) {
+        std::error_code ec;
+        const bool exists = fs::is_directory(entry, ec);
+        // Component by component: "/p/Lib/" is the library open at "/p/Lib".
+        const auto same = [&] {
+            if (!open) return false;
+            auto a = normal(*open), b = normal(fs::path(entry));
+            if (!a.has_filename()) a = a.parent_path();
+            if (!b.has_filename()) b = b.parent_path();
+            return std::ranges::equal(a, b);
+        };
+        out.push_back({{"path", entry}, {"name", library_name(entry)}, {"exists", exists}, {"open", same()}});
+    }
+    return out;
 }
 
 }  // namespace zorva::ui::panels::settings

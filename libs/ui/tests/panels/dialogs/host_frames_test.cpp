@@ -250,13 +250,15 @@ TEST(DialogHostFrames, TheSettingsWindowHangsFromTheTopAndOnlyGrows) {
         EXPECT_NEAR(window->y, c.top, 0.5);
         EXPECT_NEAR(window->x + window->width / 2, 500, 1);
     }
-    HostFrames h(1000, 800);
+    // Tall enough for the General tab without a scroll bar.
+    HostFrames h(1000, 1500);
     const kit::Id widest = kit::Id::of("zorva-settings-dialog").with("widest");
-    h.app.kit->insert_temp<float>(widest, 520.0f);
+    // Wider than the content column (560 points here).
+    h.app.kit->insert_temp<float>(widest, 700.0f);
     h.open(kinds::Settings{});
-    EXPECT_NEAR(h.find("dialog:window")->width, 520, 1);
+    EXPECT_NEAR(h.find("dialog:window")->width, 700, 1);
     for (int i = 0; i < 3; ++i) h.frame();
-    EXPECT_EQ(*h.app.kit->get_temp<float>(widest), 520.0f) << "a narrower tab keeps the width";
+    EXPECT_EQ(*h.app.kit->get_temp<float>(widest), 700.0f) << "a narrower tab keeps the width";
     h.app.kit->insert_temp<float>(widest, 5000.0f);
     h.frame();
     h.frame();

@@ -188,6 +188,9 @@ public:
     // Before the GUI sees the frame's input: ctrl-click as a secondary click, the synthetic
     // modifiers reset, and the next batch of injected events.
     void raw_input_hook(shell::Frame& frame);
+    // The control channel put input into this frame or the one before (a menu's action
+    // lands a frame after its click): what only the user may type refuses it.
+    bool input_injected_lately() const { return frames_since_injected_ < 2; }
     // The per-frame logic, before drawing.
     void logic(shell::Frame& frame);
     // Draws one frame; timed.
@@ -348,6 +351,7 @@ private:
     // The raw-input hook's synthetic modifiers, its pending reset and held secondary click.
     shell::Modifiers synthetic_modifiers_;
     bool reset_modifiers_ = false, secondary_held_ = false;
+    std::uint8_t frames_since_injected_ = 2;
     bool headless_pass_done_ = false;
 };
 

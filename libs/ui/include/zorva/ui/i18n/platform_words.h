@@ -46,6 +46,10 @@ inline constexpr Text TEXTS[] = {
     // One literal each: the script that lists the catalog keys reads them whole.
     {"Drag to set hue and saturation. Hold Shift to keep the hue, Cmd/Ctrl to keep the saturation, Alt/Option to fine-adjust. Double-click to reset.",
      "Drag to set hue and saturation. Hold Shift to keep the hue, Ctrl to keep the saturation, Alt to fine-adjust. Double-click to reset."},
+    {"Photo ▸ Edit In ▸ Edit in Ostrel (⇧⌘E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy.",
+     "Photo ▸ Edit In ▸ Edit in Ostrel (Ctrl+Shift+E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy."},
+    {"Edit in Other Editor (⌥⌘E) opens the copy in this application (an app name on macOS, a program path elsewhere).",
+     "Edit in Other Editor (Ctrl+Alt+E) opens the copy in this application (an app name on macOS, a program path elsewhere)."},
 };
 
 // The English text as this platform shows it: a macOS text of the table becomes the Linux

@@ -1,7 +1,9 @@
 #pragma once
-// What the settings window offers the rest of the UI about libraries and the display.
+// What the settings window offers the rest of the UI about libraries and the display: the
+// library commands behind its General tab and the menus, and the library's display name.
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,23 +19,31 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::settings {
 
-inline constexpr std::size_t RECENT_LIBRARIES = 6;
+inline constexpr std::size_t RECENT_LIBRARIES = 8;
+inline constexpr std::string_view DEFAULT_LIBRARY_NAME = "Kelvara Zorva Library";
 
-// A library's display name: the last component of its folder path; none when it has none.
-std::optional<std::string> library_name(std::string_view folder);
-// Puts `folder` first in the recent libraries, once, keeping at most six.
+// A library's display name: the last component of its folder path (invalid UTF-8 replaced),
+// or the whole text for a path without one ("/").
+std::string library_name(std::string_view folder);
+// Puts `folder` first in the recent libraries, once, keeping at most eight.
 void remember_library(std::vector<std::string>& recent, std::string_view folder);
+// The first of "Kelvara Zorva Library", "Kelvara Zorva Library 2" … " 999" inside `parent`
+// where nothing is; the first when all are taken (the new library's checks refuse it).
+std::filesystem::path free_name(const std::filesystem::path& parent);
 
 // Why the library cannot be switched now (an import runs), or nothing.
 std::optional<std::string> can_switch_library(ZorvaApp& app);
+// Closes the open library and opens the one at `folder`: {"path", "name", "photos"}, or why
+// not; a failed opening reopens the library that was open.
+std::expected<nlohmann::json, CommandError> switch_library(ZorvaApp& app, std::string_view folder);
 
 // "app.openLibrary": switches to the library folder "path", asking for a folder first when
-// none is given; {"path": the folder opened}, null while asking, or why not.
+// none is given; null while asking, the Lightroom question's answer for a Lightroom folder.
 std::expected<nlohmann::json, CommandError> open_library(ZorvaApp& app, const nlohmann::json& params);
-// "app.newLibrary": asks for the name (a prompt) and the folder to keep it in (a picker)
-// unless given as "name" and "parent", then opens a new library in a free folder there.
+// "app.newLibrary": a new library named "name" in the folder "path", each asked for when
+// missing (a prompt, a picker).
 std::expected<nlohmann::json, CommandError> new_library(ZorvaApp& app, const nlohmann::json& params);
-// "app.recentLibraries": the recent library folders, or none after {"clear": true}.
+// "app.recentLibraries": [{"path", "name", "exists", "open"}], emptied first after {"clear": true}.
 std::expected<nlohmann::json, std::string> recent_libraries(ZorvaApp& app, const nlohmann::json& params);
 // "app.displayProfile": the display profile in use ("describe"'s record, "screen": true for the
 // screen's own), after using the file at "path" when given (null or blank: the screen's own).

@@ -1,0 +1,108 @@
+// The settings window's frame: the content column sized from the application window, the
+// wrapping tab strip, and the rows the tabs are built from.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <imgui.h>
+
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/settings/rows.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::settings {
+
+namespace {
+
+constexpr float SETTINGS_ROW_HEIGHT = 24;
+
+void settings_text(kit::Ui& ui, std::string_view text, const kit::TextLayout& layout, kit::Color32 colour) {
+    const kit::Galley g = kit::Galley::layout(text, layout);
+    const kit::Rect rect = ui.allocate_space(g.size());
+    ui.painter().galley(rect.min, g, colour);
+    kit::note_drawn(text);
+}
+
+}  // namespace
+
+bool is_tab(std::string_view id) {
+    return std::ranges::any_of(TABS, [&](const Tab& t) { return t.id == id; });
+}
+
+std::string tab_ids() {
+    std::vector<std::string_view> ids;
+    for (const Tab& t : TABS) ids.push_back(t.id);
+    return fmt::format("{}", fmt::join(ids, "|"));
+}
+
+float content_width(float window_width) { return std::clamp(window_width - 64, 240.0f, 560.0f); }
+
+void row(kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, const std::function<void(kit::Ui&)>& controls) {
+    ui.horizontal([&](kit::Ui& line) {
+        const kit::Rect cell = line.allocate_space({LABEL_WIDTH, SETTINGS_ROW_HEIGHT});
+        if (!label.empty()) {
+            const std::string_view shown = i18n::tr(label);
+            const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+            line.painter().galley({cell.min.x, cell.center().y - g.size().y / 2}, g, tokens.text_dim);
+            kit::note_drawn(shown);
+        }
+        controls(line);
+    });
+}
+
+void heading(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text) {
+    ui.add_space(4);
+    settings_text(ui, i18n::tr(text), {.size = 12.5f, .family = theme::SEMIBOLD_FAMILY}, tokens.text);
+}
+
+void hint(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text) {
+    settings_text(ui, i18n::tr(text), {.size = 11, .family = kit::PROPORTIONAL_FAMILY, .wrap_width = ui.available_width()},
+            tokens.text_weak);
+}
+
+bool check(kit::Ui& ui, std::string_view id, bool& value, std::string_view label) {
+    const auto wanted = widgets::check_box(ui, fmt::format("check:{}", id), label, value);
+    if (!wanted || *wanted == value) return false;
+    value = *wanted;
+    return true;
+}
+
+std::optional<std::size_t> choice_line(kit::Ui& ui, std::string_view id_base, std::span<const std::string_view> labels,
+                                       std::optional<std::size_t> selected) {
+    std::optional<std::size_t> clicked;
+    ui.horizontal([&](kit::Ui& line) {
+        line.set_spacing({4, line.spacing().y});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const auto r = widgets::text_button(line, fmt::format("{}-{}", id_base, i), labels[i], selected == i);
+            if ((r.clicked() || r.activated()) && selected != i) clicked = i;
+        }
+    });
+    return clicked;
+}
+
+void body(ZorvaApp& app, kit::Ui& ui, std::string& tab) {
+    const theme::Tokens tokens = theme::tokens(ui.ctx());
+    const float window_width = ImGui::GetCurrentContext() ? ImGui::GetMainViewport()->Size.x : 0;
+    const float width = content_width(window_width);
+    const kit::Pos2 at = ui.cursor();
+    ui.child_at(kit::Rect{at, {at.x + width, ui.max_rect().max.y}}, kit::Direction::TopDown, [&](kit::Ui& column) {
+        // The column is as wide as it is told, whatever the tab holds.
+        column.allocate_space({width, 0});
+        column.horizontal_wrapped([&](kit::Ui& strip) {
+            strip.set_spacing({4, 4});
+            for (const Tab& t : TABS) {
+                const auto r = widgets::text_button(strip, fmt::format("settingsTab-{}", t.id), t.label, tab == t.id);
+                if (r.clicked() || r.activated()) tab = std::string(t.id);
+            }
+        });
+        column.separator({1, tokens.divider});
+        column.add_space(2);
+        if (tab == "general" || !is_tab(tab)) general_tab(app, column, tokens);
+        // The other tabs are drawn by their own parts once those exist.
+    });
+}
+
+}  // namespace zorva::ui::panels::settings

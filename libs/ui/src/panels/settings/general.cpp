@@ -1,0 +1,128 @@
+// The General tab: the language, where the library lives with the buttons to open or make
+// another, the start-up view, the culling confirmations and the external editors.
+
+#include <fmt/format.h>
+
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/settings/rows.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/widgets/button.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::settings {
+
+namespace {
+
+using state::StartupView;
+
+constexpr Choice<StartupView> STARTUP[] = {
+    {StartupView::Last, "Last view"}, {StartupView::Grid, "Photo Grid"}, {StartupView::Detail, "Detail"}};
+
+void language_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+    row(ui, tokens, "Language", [&](kit::Ui& line) {
+        line.horizontal_wrapped([&](kit::Ui& names) {
+            names.set_spacing({4, 4});
+            for (std::size_t i = 0; i < i18n::Locale::COUNT; ++i) {
+                const i18n::Locale language = i18n::Locale::ALL[i];
+                // Each language under its own name, never translated.
+                const std::string key = fmt::format("settingsLanguage-{}", i);
+                const kit::Response r = widgets::text_button(names, key, language.native_name(), app.state.language == language);
+                if (r.clicked() || r.activated()) app.state.language = language;
+            }
+        });
+    });
+    // The rest of the window is drawn in the new language in this same frame.
+    i18n::set_language(app.state.language);
+}
+
+void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+    heading(ui, tokens, "Library");
+    row(ui, tokens, "Location", [&](kit::Ui& line) {
+        const auto& storage = app.session.library.storage;
+        const std::string shown = storage && storage->persistent ? storage->folder.string()
+                                                                 : std::string(i18n::tr("In memory — nothing is saved"));
+        line.label(shown, tokens.text);
+    });
+    const bool picker = static_cast<bool>(app.services.pick_library_folder);
+    row(ui, tokens, "", [&](kit::Ui& line) {
+        const auto library_button = [&](std::string_view key, std::string_view label, std::string_view command) {
+            button::Button b;
+            b.widget(key);
+            b.label = label;
+            b.enabled = picker;
+            b.size = button::ButtonSize::Small;
+            if (b.show(line).clicked()) (void)app.run_for_user(command, nlohmann::json::object());
+        };
+        library_button("button:settingsOpenLibrary", "Open Library…", "app.openLibrary");
+        library_button("button:settingsNewLibrary", "New Library…", "app.newLibrary");
+        if (!picker) line.label(i18n::tr("not available here"), tokens.text_weak);
+    });
+}
+
+void culling_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+    heading(ui, tokens, "Startup");
+    row(ui, tokens, "Open in", [&](kit::Ui& line) {
+        choices(line, "settingsStartup", std::span(STARTUP), app.state.settings.startup_view);
+    });
+    heading(ui, tokens, "Culling");
+    check(ui, "settings.autoAdvance", app.state.auto_advance,
+          "Auto Advance: move to the next photo after rating or flagging");
+    check(ui, "settings.confirmDelete", app.state.settings.ask_before_delete,
+          "Confirm before moving photos to Recently Deleted");
+    check(ui, "settings.askBeforeMove", app.state.settings.ask_before_move,
+          "Confirm before moving photos to another folder on disk");
+}
+
+// A program's location, typed by the user only: input the control channel put into this
+// frame (or the one before, where a menu's action lands) never reaches the setting.
+void program_field(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view setting, std::string& value,
+                   std::string_view placeholder) {
+    std::string edited = value;
+    text_field::TextField field{.key = key, .text = &edited};
+    field.hint(i18n::tr(placeholder));
+    field.desired_width = 220;
+    const auto shown = field.show(ui);
+    if (edited == value) return;
+    if (app.input_injected_lately()) {
+        ui.ctx().surrender_focus(text_field::field_id(key));
+        app.toast_error(fmt::format("`settings.{}` can only be changed in the settings window", setting));
+        return;
+    }
+    (void)shown;
+    value = std::move(edited);
+}
+
+void editor_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+    auto& settings = app.state.settings;
+    heading(ui, tokens, "External Editing");
+    row(ui, tokens, "Ostrel", [&](kit::Ui& line) {
+        program_field(app, line, "field:ostrelPath", "ostrelPath", settings.ostrel_path, "Found automatically");
+    });
+    edit_file_rows(ui, tokens, "ostrelFile", settings.ostrel_file);
+    // One literal each: the platform's words replace them whole.
+    hint(ui, tokens,
+         "Photo ▸ Edit In ▸ Edit in Ostrel (⇧⌘E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy.");
+    row(ui, tokens, "Other editor", [&](kit::Ui& line) {
+        program_field(app, line, "field:externalEditor", "externalEditor", settings.external_editor, "System default");
+    });
+    edit_file_rows(ui, tokens, "externalFile", settings.external_file);
+    hint(ui, tokens,
+         "Edit in Other Editor (⌥⌘E) opens the copy in this application (an app name on macOS, a program path elsewhere).");
+    hint(ui, tokens,
+         "To hand this editor the original file itself instead (the raw, without a copy: DxO PhotoLab, for example), "
+         "right-click a photo → Edit In → Open Original in Other Editor (RAW, no copy).");
+}
+
+}  // namespace
+
+void general_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+    language_row(app, ui, tokens);
+    library_rows(app, ui, tokens);
+    culling_rows(app, ui, tokens);
+    editor_rows(app, ui, tokens);
+}
+
+}  // namespace zorva::ui::panels::settings
