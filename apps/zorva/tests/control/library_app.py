@@ -73,7 +73,7 @@ def retry_after_the_lock_goes(program, env, library, scratch, shots):
         problem = until(lambda: (lambda seen: seen if seen and seen["error"] != before else None)(
             client.ok("ui.inspect")["libraryProblem"]), "Try Again's refusal on the screen")
         fresh = f"This library is already open in Photo Importer 7 (process {holder.pid} on studio). Close it there first."
-        if problem != {"path": library, "error": fresh, "temporarySession": False, "pendingImport": 0}:
+        if problem != {"path": library, "error": f"{library}: {fresh}", "temporarySession": False, "pendingImport": 0}:
             fail(f"Try Again on the held library gave {problem} (before: {before!r})")
         until(lambda: widget(client, "button:libraryRetry"), "the screen after Try Again")
         words = " ".join(screen_words(client, screenshot(client, scratch, shots, "library-retried"), scratch).split())
@@ -82,7 +82,7 @@ def retry_after_the_lock_goes(program, env, library, scratch, shots):
 
         # Through the channel, the same refusal; the screen stays.
         refused = client.call("engine.execute", {"command": "app.openLibrary", "params": {"path": library}})
-        if refused["ok"] or refused["error"] != fresh:
+        if refused["ok"] or refused["error"] != f"{library}: {fresh}":
             fail(f"opening the held library gave {refused}")
         if not client.ok("ui.inspect")["libraryProblem"] or not widget(client, "button:libraryRetry"):
             fail("the library-problem screen went while the library is held")

@@ -220,7 +220,7 @@ class Run:
                                     (os.path.join(self.out, "lib-link", "Originals", "Library"), "is inside the library",
                                      "inside the library")):
             self.refused_on_screen("app.openLibrary", {"path": folder}, says, shows)
-        self.refused_on_screen("app.newLibrary", {"name": "Nested", "parent": self.library}, "is inside the library",
+        self.refused_on_screen("app.newLibrary", {"name": "Nested", "path": self.library}, "is inside the library",
                                "inside the library")
         for folder in (self.settings, os.path.join(self.library, "thumbs"), os.path.join(self.library, "Nested"),
                        os.path.join(self.library, "Originals", "Library")):
@@ -235,8 +235,7 @@ class Run:
         with open(os.path.join(broken, "catalog.snap"), "w") as f:
             f.write("{ not json")
         kept = sums(self.library)
-        self.refused_on_screen("app.openLibrary", {"path": broken}, "reopened the library you had",
-                               "reopened the library you had")
+        self.refused_on_screen("app.openLibrary", {"path": broken}, broken + ": ", "malformed json")
         seen = self.client.ok("ui.inspect")
         if seen["libraryProblem"] is not None:
             fail(f"after a failed switch: the library-problem screen {seen['libraryProblem']}")

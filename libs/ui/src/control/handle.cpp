@@ -3,11 +3,7 @@
 #include <fmt/format.h>
 
 #include "control/input.h"
-#include <filesystem>
-
-#include "zorva/engine/config.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/write_places.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menubar.h"
@@ -30,30 +26,6 @@ using nlohmann::json;
 constexpr std::string_view EDITOR_COMMANDS[] = {"photo.editInExternal", "photo.editInOstrel",
                                                 "photo.openOriginalInExternal"};
 
-// The channel never writes inside the library or the settings folder: a library it asks
-// for there is refused before any folder is made (a pick or a prompt is the user's own).
-std::optional<std::string> library_place_refusal(ZorvaApp& app, std::string_view command, const json& args) {
-    if (command != "app.newLibrary" && command != "app.openLibrary") return std::nullopt;
-    const json& path = param(args, "path");
-    if (!path.is_string()) return std::nullopt;
-    std::filesystem::path target(path.get<std::string>());
-    if (const json& name = param(args, "name"); command == "app.newLibrary" && name.is_string())
-        target /= name.get<std::string>();
-    const auto resolved = engine::originals::resolve_target(target.string());
-    if (const auto settings = engine::config::config_dir();
-        settings && engine::originals::within(resolved, engine::originals::resolve_target(settings->string())))
-        return fmt::format("`{}`: {} is inside the settings folder; the control channel can't put a library there",
-                           command, target.string());
-    const auto& storage = app.session.library.storage;
-    if (storage && storage->persistent) {
-        const auto library = engine::originals::resolve_target(storage->folder.string());
-        if (engine::originals::within(resolved, library) && resolved != library)
-            return fmt::format("`{}`: {} is inside the open library; the control channel can't put a library there",
-                               command, target.string());
-    }
-    return std::nullopt;
-}
-
 json execute(ZorvaApp& app, const json& params) {
     const json& command = param(params, "command");
     const json& id = param(params, "id");
@@ -64,7 +36,6 @@ json execute(ZorvaApp& app, const json& params) {
     if (args.is_null()) args = json::object();
     if (std::ranges::find(EDITOR_COMMANDS, which) != std::end(EDITOR_COMMANDS) && !param(args, "app").is_null())
         return err(fmt::format("`{}`: the editor (`app`) can only be chosen in the settings window", which));
-    if (auto refused = library_place_refusal(app, which, args)) return err(*refused);
     auto result = app.run_typed(which, std::move(args));
     shell::request_repaint();
     if (!result) return err(result.error().message);

@@ -136,7 +136,7 @@ std::optional<std::string> program_field_refusal(ZorvaApp& app, std::string_view
     if (!app.kit) return std::nullopt;
     for (const auto& [field, setting] : {std::pair{"field:externalEditor", "externalEditor"},
                                          std::pair{"field:ostrelPath", "ostrelPath"}})
-        if (app.kit->focused() == text_field::field_id(field))
+        if (const kit::Id id = text_field::field_id(field); app.kit->focused() == id && app.kit->drawn_recently(id))
             return fmt::format("{}: `settings.{}` can only be changed in the settings window", method, setting);
     return std::nullopt;
 }

@@ -24,6 +24,8 @@
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/panels/notices/notices.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/panels/keymap/keymap.h"
+#include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
@@ -188,7 +190,13 @@ void show(ZorvaApp& app) {
     if (shown) {
         const float inner = std::max(width - 2 * style.WindowPadding.x, 1.0f);
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        const float region_width = import ? std::max(ImGui::GetContentRegionAvail().x, 1.0f) : inner;
+        // The settings body sizes its own column from the application window: its area has
+        // no width limit, so that the measured width can grow the window.
+        const bool shortcuts = working.as<kinds::KeyboardShortcuts>() != nullptr;
+        const float region_width = import      ? std::max(ImGui::GetContentRegionAvail().x, 1.0f)
+                                   : settings  ? std::max(inner, panels::settings::content_width(W))
+                                   : shortcuts ? std::max(inner, panels::keymap::MIN_WIDTH)
+                                               : inner;
         kit::Ui ui(ctx, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + region_width, at.y + 1e5f}},
                    memory.with("content"));
         ui.set_spacing({ui.spacing().x, 8});
@@ -217,7 +225,7 @@ void show(ZorvaApp& app) {
         button_strip(app, ui, working, frame);
         frame.content_width = ui.min_rect().width();
         ImGui::SetCursorScreenPos(at);
-        ImGui::Dummy({import ? region_width : inner, std::max(1.0f, ui.min_rect().height())});
+        ImGui::Dummy({import || settings || shortcuts ? region_width : inner, std::max(1.0f, ui.min_rect().height())});
 
         if (settings) {
             const float* widest = ctx.get_temp<float>(widest_id);

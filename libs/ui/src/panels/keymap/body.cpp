@@ -191,8 +191,9 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     std::string search = ctx.get_temp<std::string>(search_id) ? *ctx.get_temp<std::string>(search_id) : std::string();
     bool show_all = ctx.get_temp<bool>(all_id) ? *ctx.get_temp<bool>(all_id) : false;
 
-    ui.allocate_space({560, 0});
-    ui.horizontal([&](kit::Ui& line) {
+    ui.allocate_space({MIN_WIDTH, 0});
+    // Reset All goes under the field when the row has no room for it.
+    ui.horizontal_wrapped([&](kit::Ui& line) {
         text_field::TextField field{.key = "field:shortcutsSearch", .text = &search};
         field.hint(i18n::tr("Search commands or keys"));
         field.desired_width = 220;

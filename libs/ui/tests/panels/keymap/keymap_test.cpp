@@ -12,6 +12,8 @@
 
 #include "fixtures/alone_frames.h"
 #include "fixtures/demo_app.h"
+#include "fixtures/gui_frames.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/shortcuts.h"
@@ -142,6 +144,25 @@ TEST(KeymapRecording, RefusalsAndConflictsToast) {
     EXPECT_EQ(r.toast(), "Cmd+, is reserved for the app menu");
     EXPECT_NEAR(r.app.state.runtime.toast->until, 3, 1e-6) << "shown for 3 s";
     EXPECT_EQ(r.app.state.settings.keymap.at("app.newLibrary"), "Cmd+O") << "nothing changed";
+}
+
+}  // namespace
+}  // namespace zorva::ui
+
+namespace zorva::ui {
+namespace {
+
+TEST(KeymapDialog, TheWindowHoldsItsWholeContent) {
+    testing_support::Gui gui(1280, 800);
+    auto app = testing_support::demo_app();
+    app.state.dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
+    for (int i = 0; i < 5; ++i) gui.frame(app, 0.1 * (i + 1));
+    const auto window = std::ranges::find(app.widget_registry, std::string("dialog:window"), &NamedRect::name);
+    ASSERT_NE(window, app.widget_registry.end());
+    EXPECT_GE(window->width, keymap::MIN_WIDTH);
+    const auto reset_all = std::ranges::find(app.widget_registry, std::string("button:shortcutsResetAll"), &NamedRect::name);
+    ASSERT_NE(reset_all, app.widget_registry.end());
+    EXPECT_LE(reset_all->x + reset_all->width, window->x + window->width) << "Reset All inside the window";
 }
 
 }  // namespace

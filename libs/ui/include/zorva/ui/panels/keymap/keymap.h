@@ -25,6 +25,9 @@ namespace zorva::ui::panels::keymap {
 
 using Overrides = std::map<std::string, std::string>;
 
+// The dialog's content is at least this wide, in points.
+inline constexpr float MIN_WIDTH = 560;
+
 // One line of the command list.
 struct CommandRow {
     const shortcuts::Bindable* command = nullptr;
