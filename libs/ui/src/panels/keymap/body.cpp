@@ -28,6 +28,7 @@ namespace {
 using nlohmann::json;
 
 constexpr double REFUSAL_SECONDS = 3;
+constexpr float ROW_HEIGHT = 22, ROW_GAP = 4;
 
 bool lone_modifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
 
@@ -114,7 +115,8 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
                                   : line.shortcut ? widgets::shortcut_text(*line.shortcut, mac)
                                                   : std::string("—");
         const kit::Galley g = kit::Galley::layout(shown, {.size = 12, .family = kit::PROPORTIONAL_FAMILY});
-        const auto r = cell.allocate_exact_size({std::max(110.0f, g.size().x + 16), 22}, kit::Sense::click_only()).second;
+        const auto r =
+            cell.allocate_exact_size({std::max(110.0f, g.size().x + 16), ROW_HEIGHT}, kit::Sense::click_only()).second;
         widgets::register_widget(cell.ctx(), "button:shortcut-", id, r.rect);
         widgets::announce_selected(cell.ctx(), r, shown, recording);
         const kit::Color32 fill = recording ? tokens.accent : r.hovered() ? tokens.control_hover : tokens.control;
@@ -218,14 +220,26 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     const std::string query = query_of(search);
     const Overrides overrides = app.state.settings.keymap;
     const auto rows = command_rows(overrides, query, show_all, app.recording_shortcut, mac);
-    ui.scroll_area("shortcuts-list", dialogs::list_height(ui, 400), [&](kit::Ui& list) {
-        list.set_spacing({12, 4});
+    // Only the rows in view are drawn: with every command shown the list holds hundreds.
+    const float height = dialogs::list_height(ui, 400);
+    const float offset = kit::Ui::scroll_offset(ctx, ui.make_persistent_id("shortcuts-list")).value_or(0);
+    ui.scroll_area("shortcuts-list", height, [&](kit::Ui& list) {
+        list.set_spacing({12, ROW_GAP});
         list.grid("shortcuts-grid", 4, true, tokens.row, [&](kit::Grid& grid) {
             if (rows.empty()) {
                 grid.cell([&](kit::Ui& cell) { keymap_text(cell, i18n::tr("No matching commands"), 13, tokens.text_weak); });
                 grid.end_row();
             }
-            for (const CommandRow& line : rows) row(app, grid, tokens, line, mac);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const float top = static_cast<float>(i) * (ROW_HEIGHT + ROW_GAP);
+                if (top + ROW_HEIGHT >= offset - height && top <= offset + 2 * height) {
+                    row(app, grid, tokens, rows[i], mac);
+                    continue;
+                }
+                grid.cell([](kit::Ui& cell) { cell.allocate_space({1, ROW_HEIGHT}); });
+                for (int c = 0; c < 3; ++c) grid.cell([](kit::Ui& cell) { cell.allocate_space({1, 1}); });
+                grid.end_row();
+            }
         });
         fixed_keys(list, query, mac, tokens, overrides);
     });

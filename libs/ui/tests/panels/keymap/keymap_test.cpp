@@ -167,3 +167,41 @@ TEST(KeymapDialog, TheWindowHoldsItsWholeContent) {
 
 }  // namespace
 }  // namespace zorva::ui
+
+namespace zorva::ui {
+namespace {
+
+// × removes a default (an empty override, so ↺ comes on), ↺ brings it back (and goes off).
+TEST(KeymapRecording, RemoveAndRestoreButtons) {
+    Recording r;
+    r.app.kit->insert_temp<bool>(kit::Id::of("shortcuts-show-all"), true);
+    r.frame();
+    // Hundreds of rows: those in view are drawn, the last ones are not.
+    const auto all = keymap::command_rows({}, "", true, std::nullopt, false);
+    ASSERT_GT(all.size(), 100u);
+    EXPECT_TRUE(r.alone.find("button:shortcut-" + std::string(all.front().command->id)));
+    EXPECT_FALSE(r.alone.find("button:shortcut-" + std::string(all.back().command->id)));
+    r.app.kit->insert_temp<std::string>(kit::Id::of("shortcuts-search"), std::string("app.openlibrary"));
+    const auto click = [&](const std::string& name) {
+        r.frame();
+        const auto* target = r.alone.find(name);
+        ASSERT_TRUE(target) << name;
+        const auto events = Alone::click_on(*target);
+        r.frame({events[0]});
+        r.frame({events[1], events[2]});
+    };
+    auto& keymap = r.app.state.settings.keymap;
+    click("button:shortcutReset-app.openLibrary");
+    EXPECT_TRUE(keymap.empty()) << "↺ is off while nothing is customised";
+    click("button:shortcutClear-app.openLibrary");
+    EXPECT_EQ(keymap, (keymap::Overrides{{"app.openLibrary", ""}}));
+    click("button:shortcutClear-app.openLibrary");
+    EXPECT_EQ(keymap, (keymap::Overrides{{"app.openLibrary", ""}})) << "× is off without a shortcut";
+    click("button:shortcutReset-app.openLibrary");
+    EXPECT_TRUE(keymap.empty());
+    EXPECT_EQ(keymap::restore_text(std::string_view("Ctrl+O")), "Restore Ctrl+O");
+    EXPECT_EQ(keymap::restore_text(std::nullopt), "Restore (no shortcut)");
+}
+
+}  // namespace
+}  // namespace zorva::ui
