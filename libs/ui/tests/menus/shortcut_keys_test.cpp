@@ -348,8 +348,11 @@ TEST(ShortcutKeys, DialogsHoldTheKeysAndOnlyTheShortcutEditorKeepsItsRecording) 
     KeyFrames f;
     f.app.recording_shortcut = "photo.pick";
     f.app.state.dialog = state::dialogs::KeyboardShortcuts{};
-    EXPECT_TRUE(f.press({{"G"}}).empty());
-    EXPECT_EQ(f.app.recording_shortcut, "photo.pick");
+    // The editor records the key: no command of the key runs, only the assignment.
+    EXPECT_EQ(f.press({{"G"}}),
+              (std::vector<Sent>{{"app.setShortcut", nlohmann::json{{"id", "photo.pick"}, {"shortcut", "G"}}}}));
+    EXPECT_EQ(f.app.recording_shortcut, std::nullopt);
+    f.app.recording_shortcut = "photo.pick";
     f.app.state.dialog = state::dialogs::About{};
     EXPECT_TRUE(f.press({{"G"}}).empty());
     EXPECT_EQ(f.app.recording_shortcut, std::nullopt);

@@ -200,7 +200,8 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         field.hint(i18n::tr("Search commands or keys"));
         field.desired_width = 220;
         field.show(line);
-        if (const auto ticked = widgets::check_box(line, "check:shortcuts.showAll", "Show commands without a shortcut", show_all))
+        if (const auto ticked = widgets::check_box(line, "check:shortcuts.showAll",
+                                                   i18n::tr("Show commands without a shortcut"), show_all, {}, false))
             show_all = *ticked;
         button::Button reset_all;
         reset_all.widget("button:shortcutsResetAll");

@@ -14,7 +14,9 @@ namespace {
 using state::EditFormat;
 using state::EditSpace;
 
+// translated
 constexpr Choice<std::uint8_t> DEPTHS[] = {{16, "16-bit"}, {8, "8-bit"}};
+// translated
 constexpr Choice<EditSpace> SPACES[] = {
     {EditSpace::AdobeRgb, "Adobe RGB"}, {EditSpace::ProPhoto, "ProPhoto"}, {EditSpace::DisplayP3, "P3"}, {EditSpace::Srgb, "sRGB"}};
 

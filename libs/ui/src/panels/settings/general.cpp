@@ -18,6 +18,7 @@ namespace {
 
 using state::StartupView;
 
+// translated
 constexpr Choice<StartupView> STARTUP[] = {
     {StartupView::Last, "Last view"}, {StartupView::Grid, "Photo Grid"}, {StartupView::Detail, "Detail"}};
 
@@ -112,8 +113,7 @@ void editor_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     hint(ui, tokens,
          "Edit in Other Editor (⌥⌘E) opens the copy in this application (an app name on macOS, a program path elsewhere).");
     hint(ui, tokens,
-         "To hand this editor the original file itself instead (the raw, without a copy: DxO PhotoLab, for example), "
-         "right-click a photo → Edit In → Open Original in Other Editor (RAW, no copy).");
+         "To hand this editor the original file itself instead (the raw, without a copy: DxO PhotoLab, for example), right-click a photo → Edit In → Open Original in Other Editor (RAW, no copy).");
 }
 
 }  // namespace
