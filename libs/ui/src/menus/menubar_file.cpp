@@ -48,7 +48,7 @@ Nodes open_recent_library(ZorvaApp& app) {
     Nodes out;
     for (const std::string& path : app.state.settings.recent_libraries) {
         const std::filesystem::path p(path);
-        const std::string name = panels::settings::library_name(path).value_or(path);
+        const std::string name = panels::settings::library_name(path);
         std::string trimmed = path;
         while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
         const std::string parent = std::filesystem::path(trimmed).parent_path().string();
