@@ -92,9 +92,9 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
          true},
         {"beforeAfter.resetBefore", "Reset Before to Import State", std::nullopt, before_after, true,
          cmd::has_active, true},
-        {"library.recheckPreviewOnly", "Recheck Preview-Only Raws", std::nullopt, {}, true, cmd::always, false},
-        {"folder.scanChanges", "Scan Folder for Changes", std::nullopt, {}, false, cmd::always, false},
-        {"folder.synchronize", "Synchronize Folder", std::nullopt, {}, true, cmd::always, false},
+        {"library.recheckPreviewOnly", "Recheck Preview-Only Raws", std::nullopt, {}, true, cmd::always, true},
+        {"folder.scanChanges", "Scan Folder for Changes", std::nullopt, {}, false, cmd::always, true},
+        {"folder.synchronize", "Synchronize Folder", std::nullopt, {}, true, cmd::always, true},
         {"faces.detect", "Detect Faces", std::nullopt, {"Photo"}, true, cmd::has_selection, false},
         {"faces.gpu", "Face Models on the GPU", std::nullopt, {}, false, cmd::always, false},
         {"photo.readFocusPoints", "Read Focus Points", std::nullopt, {"Photo"}, true, cmd::always, false},
@@ -166,8 +166,8 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         const char* error;
     } cases[] = {
         {"later_group", "print.get", nullptr, "command `print.get` is not available right now: not implemented yet"},
-        {"defined_here", "library.recheckPreviewOnly", nullptr,
-         "command `library.recheckPreviewOnly` is not available right now: not implemented yet"},
+        {"defined_here", "preset.import", nullptr,
+         "command `preset.import` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},
          "command `preset.export` is not available right now: not implemented yet"},
     };

@@ -166,6 +166,25 @@ TEST(XmpRead, NothingToReadMakesNoStepAndNoWarningsKey) {
     EXPECT_TRUE(desk.s.library.stacks.undo.empty());
 }
 
+TEST(XmpRead, ARawWithoutASidecarGivesThePacketInsideIt) {
+    zorva_test::require_tool("exiftool");
+    Desk desk;
+    const fs::path dng = desk.at("R.dng");
+    fs::copy_file(fs::path(ZORVA_SOURCE_DIR) / "libs/engine/fuzz/corpus/camera_proxies/dng_with_preview.dng", dng);
+    const auto tagged = zorva_test::run("exiftool -q -overwrite_original -XMP-xmp:Rating=3 " + zorva_test::shell_quote(dng));
+    ASSERT_EQ(tagged.status, 0) << tagged.output;
+    const auto id = desk.add("R.dng");
+    auto raw = *desk.s.library.catalog.find_photo(id);
+    raw.kind = zm::MediaKind::Raw;
+    ASSERT_TRUE(desk.s.library.catalog.apply(zo::RemovePhoto{id}));
+    ASSERT_TRUE(desk.s.library.catalog.apply(zo::AddPhoto{raw}));
+
+    const auto reply = desk.ok("photo.readMetadataFromFile", {{"ids", {id.value}}});
+    EXPECT_EQ(reply["read"], json({{{"from", dng.string()}, {"id", id.value}}}));
+    EXPECT_EQ(desk.s.library.catalog.find_photo(id)->rating, 3);
+    EXPECT_FALSE(fs::exists(desk.at("R.xmp")));
+}
+
 TEST(XmpRead, AutomaticWritingLeavesTheSidecarJustReadAlone) {
     Desk desk;
     desk.s.library.prefs.auto_xmp = true;

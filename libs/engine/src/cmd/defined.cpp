@@ -35,49 +35,6 @@ std::vector<CommandSpec> specs() {
 
 }  // namespace preset_files
 
-namespace recheck {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "library.recheckPreviewOnly", "Recheck Preview-Only Raws", {},
-         "{all?: bool} \u2014 probe again the raws shown from their embedded preview whose flag another Kelvara "
-         "Zorva version set (the app does this in the background when a library opens; `all` rechecks every "
-         "preview-only raw, e.g. when testing a decoder build of the same version), and bring each up to date as "
-         "Reload from Disk would; not an undo step, develop settings and history are kept; files that can't be "
-         "read are left for next time \u2192 {checked, updated: [ids], cleared: [ids] (develop from their raw "
-         "data now)}",
-         always, nullptr, true, false},
-    };
-}
-
-}  // namespace recheck
-
-namespace sync {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "folder.scanChanges", "Scan Folder for Changes", {},
-         "{path, disk?: bool (a whole disk or share, or a folder holding disks)} \u2014 compare a folder of the "
-         "library (and the folders inside it) with the disk; changes nothing \u2192 {path, new: [{path, name, "
-         "format, \u2026}] files the library doesn't have, duplicates: files whose content it already has, "
-         "unreadable: [{path, error}], missing: [{id, path}] photos whose file is gone, moved: [{id, from, to}] "
-         "photos whose file is elsewhere in the folder (same content), metadata: [{id, path}] photos whose XMP "
-         "sidecar was saved after they came in or were last edited here and says something the library doesn't}",
-         always, nullptr, false, false},
-        {std::nullopt, "folder.synchronize", "Synchronize Folder", {},
-         "{path, disk?: bool, scanned?: bool, importNew?: true, relinkMoved?: true, removeMissing?: false, "
-         "readMetadata?: false} \u2014 bring a folder of the library up to date with the disk (see "
-         "folder.scanChanges): import its new files in place, relink photos whose file was renamed or moved "
-         "within it, move photos whose file is gone to Recently Deleted, read XMP sidecars saved by other apps "
-         "(the sidecar wins); acts on the last folder.scanChanges of the folder while it is current (the "
-         "folder's photos unchanged), else scans again \u2014 or, with `scanned: true`, refuses; one undo step, "
-         "no file is touched \u2192 {imported, relinked, removed, read, failed: [[path, error]]}",
-         always, nullptr, true, false},
-    };
-}
-
-}  // namespace sync
-
 namespace face_detect {
 
 std::vector<CommandSpec> specs() {

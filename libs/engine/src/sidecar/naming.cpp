@@ -41,6 +41,12 @@ Split split(const fs::path& photo) {
 
 std::string lossy(std::string_view bytes) { return base::to_valid_utf8(bytes); }
 
+// Lower-cased as text; ASCII the short way, as nearly every photo path is.
+std::string lower_text(std::string_view bytes) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? base::ascii_lower(bytes) : base::to_lower(lossy(bytes));
+}
+
 bool is_regular_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -66,14 +72,15 @@ std::array<fs::path, 4> sidecar_names(const fs::path& photo) {
     return {stem, respelled(stem, "XMP"), full, respelled(full, "XMP")};
 }
 
-Candidates::Candidates(fs::path photo, SidecarNaming preferred)
+Candidates::Candidates(fs::path photo, SidecarNaming preferred, FileTest is_file)
     : photo_(std::move(photo)),
+      is_file_(std::move(is_file)),
       forms_{preferred, preferred == SidecarNaming::Stem ? SidecarNaming::Full : SidecarNaming::Stem} {}
 
 std::vector<fs::path> Candidates::bases(SidecarNaming form) {
     const Split parts = split(photo_);
     if (form == SidecarNaming::Stem) {
-        if (stem_claimed_by_sibling(photo_.native())) return {};
+        if (stem_claimed_by_sibling(photo_.native(), is_file_)) return {};
         return {with_xmp(parts.base)};
     }
     std::vector<fs::path> out{with_xmp(photo_.native())};
@@ -102,7 +109,9 @@ std::optional<fs::path> Candidates::next() {
     }
 }
 
-Candidates sidecar_candidates(const fs::path& photo, SidecarNaming preferred) { return {photo, preferred}; }
+Candidates sidecar_candidates(const fs::path& photo, SidecarNaming preferred, FileTest is_file) {
+    return {photo, preferred, std::move(is_file)};
+}
 
 std::optional<fs::path> find_sidecar(const fs::path& photo, SidecarNaming preferred) {
     Candidates candidates(photo, preferred);
@@ -153,20 +162,34 @@ void stem_key_into(std::string_view path, std::string& out) {
     out += ".xmp";
 }
 
-bool stem_claimed_by_sibling(std::string_view photo_path) {
+bool stem_claimed_by_sibling(std::string_view photo_path, const FileTest& is_file) {
+    const auto present = [&](const std::string& path) { return is_file ? is_file(path) : is_regular_file(path); };
     const std::string text(photo_path);
     const Split parts = split(fs::path(text));
-    const bool own_later = !ranks_first(base::to_lower(lossy(parts.extension)));
-    const std::string own_key = base::to_lower(lossy(text));
+    const bool own_later = !ranks_first(lower_text(parts.extension));
+    const std::string own_key = lower_text(text);
+    // An ASCII base lower-cases letter by letter, so each sibling's key is the base's and its
+    // extension's; any other text is lower-cased whole, as letter case may hang on context.
+    const bool ascii = std::all_of(parts.base.begin(), parts.base.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string lower_base = ascii ? base::ascii_lower(parts.base) : std::string();
+    std::string key, sibling;
     for (const std::string_view extension : import::PHOTO_EXTENSIONS) {
         const bool later = !ranks_first(extension);
         // Both letter cases of an extension lower-case alike: one rank for the pair.
-        std::string sibling = parts.base + "." + std::string(extension);
-        if (std::pair{later, base::to_lower(lossy(sibling))} >= std::pair{own_later, own_key}) continue;
-        if (is_regular_file(sibling)) return true;
+        if (later && !own_later) continue;
+        sibling.assign(parts.base).append(".").append(extension);
+        if (later == own_later) {
+            if (ascii)
+                key.assign(lower_base).append(".").append(extension);
+            else
+                key = lower_text(sibling);
+            if (key >= own_key) continue;
+        }
+        if (present(sibling)) return true;
         for (std::size_t i = parts.base.size() + 1; i < sibling.size(); ++i)
             if (sibling[i] >= 'a' && sibling[i] <= 'z') sibling[i] = static_cast<char>(sibling[i] - 'a' + 'A');
-        if (is_regular_file(sibling)) return true;
+        if (present(sibling)) return true;
     }
     return false;
 }

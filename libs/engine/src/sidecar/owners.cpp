@@ -64,16 +64,16 @@ std::optional<zm::PhotoId> StemOwners::owner(std::string_view stem) const {
     return found->second;
 }
 
-SidecarNaming StemOwners::naming(const zm::Photo& photo, SidecarNaming preferred) const {
+SidecarNaming StemOwners::naming(const zm::Photo& photo, SidecarNaming preferred, const FileTest& is_file) const {
     const auto* file = photo.source.as_file();
     if (file == nullptr || preferred == SidecarNaming::Full) return preferred;
     if (const auto owned_by = owner(stem_key(file->path)); owned_by && *owned_by != photo.id)
         return SidecarNaming::Full;
-    return stem_claimed_by_sibling(file->path) ? SidecarNaming::Full : SidecarNaming::Stem;
+    return stem_claimed_by_sibling(file->path, is_file) ? SidecarNaming::Full : SidecarNaming::Stem;
 }
 
 std::vector<SidecarNaming> namings_in(const catalog::Catalog& catalog, SidecarNaming preferred,
-                                      std::span<const zm::PhotoId> ids) {
+                                      std::span<const zm::PhotoId> ids, const FileTest& is_file) {
     std::vector<SidecarNaming> out;
     out.reserve(ids.size());
     if (preferred == SidecarNaming::Full) {
@@ -83,7 +83,7 @@ std::vector<SidecarNaming> namings_in(const catalog::Catalog& catalog, SidecarNa
     const StemOwners owners = StemOwners::among(catalog, ids);
     for (const zm::PhotoId id : ids) {
         const zm::Photo* photo = catalog.find_photo(id);
-        out.push_back(photo ? owners.naming(*photo, preferred) : preferred);
+        out.push_back(photo ? owners.naming(*photo, preferred, is_file) : preferred);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/import.h"
 
 namespace zorva::engine::sync {
 namespace {
@@ -18,14 +19,39 @@ bool all_ascii(std::string_view s) {
 bool reserved_device(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    if (stem.empty()) return false;
-    const std::string lower = base::ascii_lower(stem);
+    if (stem.empty() || stem.size() > 7) return false;
+    char lower[8] = {};
+    for (std::size_t i = 0; i < stem.size(); ++i) lower[i] = base::ascii_lower(stem[i]);
+    const std::string_view folded(lower, stem.size());
     constexpr std::array<std::string_view, 7> WHOLE = {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"};
-    if (std::find(WHOLE.begin(), WHOLE.end(), lower) != WHOLE.end()) return true;
-    if (!lower.starts_with("com") && !lower.starts_with("lpt")) return false;
-    const std::string_view digit = std::string_view(lower).substr(3);
+    if (std::find(WHOLE.begin(), WHOLE.end(), folded) != WHOLE.end()) return true;
+    if (!folded.starts_with("com") && !folded.starts_with("lpt")) return false;
+    const std::string_view digit = folded.substr(3);
     if (digit.size() == 1) return digit[0] >= '0' && digit[0] <= '9';
     return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// The folder's text with each run of separators as one and no trailing one (the root
+// stays "/"): the spellings that name one folder component by component.
+std::string listing_key(std::string_view folder) {
+    std::string out;
+    out.reserve(folder.size());
+    for (const char c : folder)
+        if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// The name without its extension, as the file system splits it (".jpg" has none).
+std::string_view listing_stem(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return name;
+    return name.substr(0, dot);
+}
+
+bool listing_plain_key(std::string_view folder) {
+    if (folder.size() > 1 && folder.back() == '/') return false;
+    return folder.find("//") == std::string_view::npos;
 }
 
 }  // namespace
@@ -50,18 +76,41 @@ void Listing::note(const std::filesystem::path& folder, const std::vector<walk::
     }
     listed.trusted = trusted;
     if (!trusted) listed.lower.clear();
-    folders_.insert_or_assign(folder, std::move(listed));
+    // Only photo files can claim a stem.
+    for (const auto& name : listed.lower)
+        if (import::is_supported(std::filesystem::path(name))) ++listed.stems[std::string(listing_stem(name))];
+    listed.text = base::is_valid_utf8(folder.native());
+    folders_.insert_or_assign(listing_key(folder.native()), std::move(listed));
 }
 
-Answer Listing::kind(const std::filesystem::path& path) const {
-    if (!path.has_filename()) return Unknown{};
-    const std::string name = path.filename().native();
-    if (!base::is_valid_utf8(name) || !base::is_valid_utf8(path.native())) return Unknown{};
-    if (reserved_device(name)) return Unknown{};
-    if (!path.has_parent_path()) return Unknown{};
-    const auto folder = folders_.find(path.parent_path());
+bool Listing::lone_stem(std::string_view path) const {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view name = path.substr(slash + 1);
+    std::string_view parent = path.substr(0, slash);
+    if (parent.empty()) parent = "/";
+    const auto folder = listing_plain_key(parent) ? folders_.find(parent) : folders_.find(listing_key(parent));
+    if (folder == folders_.end() || !folder->second.trusted || !plain_name(name)) return false;
+    const std::string lower = base::ascii_lower(name);
+    const auto stem = folder->second.stems.find(std::string(listing_stem(lower)));
+    const std::uint32_t shared = stem == folder->second.stems.end() ? 0 : stem->second;
+    const bool own = folder->second.lower.contains(lower) && import::is_supported(std::filesystem::path(lower));
+    return shared <= (own ? 1u : 0u);
+}
+
+Answer Listing::kind(std::string_view path) const {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return Unknown{};  // no parent
+    const std::string_view name = path.substr(slash + 1);
+    if (name.empty()) return Unknown{};
+    std::string_view parent = path.substr(0, slash);
+    if (parent.empty()) parent = "/";
+    const auto folder = listing_plain_key(parent) ? folders_.find(parent) : folders_.find(listing_key(parent));
     if (folder == folders_.end()) return Unknown{};
     const Listed& listed = folder->second;
+    // The folder's key is its own text: valid when the folder's was.
+    if (!listed.text || !base::is_valid_utf8(name)) return Unknown{};
+    if (reserved_device(name)) return Unknown{};
     if (const auto it = listed.names.find(name); it != listed.names.end()) return it->second;
     if (listed.trusted && plain_name(name))
         return listed.lower.contains(base::ascii_lower(name)) ? Answer{Unknown{}} : Answer{Absent{}};

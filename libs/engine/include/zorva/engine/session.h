@@ -95,6 +95,9 @@ class StemOwners;
 namespace slide {
 struct BackdropSlot;
 }
+namespace sync {
+struct FolderChanges;
+}
 class SlideCompose;
 namespace slide_title {
 class TitleCompose;
@@ -468,6 +471,14 @@ public:
     // setLabel and setMeta always, setCaptured when the photo had no time, the develop step
     // when its settings change. The label name is looked up among the library's own names.
     std::expected<catalog::Op, EngineError> sidecar_op(PhotoId photo, sidecar::SidecarData data);
+
+    // ---- the last folder scan (sync/kept.cpp; include sync.h) ----
+    // Kept for a synchronisation right after it, replacing the one before.
+    void keep_folder_changes(sync::FolderChanges changes);
+    // The kept scan, taken out in every case; answered only when it was made for the folder
+    // (by folder key) and the catalog's photos under it are the very photos it saw, each
+    // unchanged as far as a synchronisation is concerned.
+    std::optional<sync::FolderChanges> take_folder_changes(std::string_view folder);
 
     // ---- export presets ----
     // The built-in presets (flagged) and then copies of the user's, in stored order.

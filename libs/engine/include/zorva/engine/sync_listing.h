@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct Listed {
     std::map<std::string, walk::EntryKind, std::less<>> names;
     std::set<std::string, std::less<>> lower;  // emptied when not trusted
     bool trusted = false;
+    bool text = false;  // the folder's path is valid UTF-8
+    // Trusted folders only: how many names share each lower-cased stem (the name without its
+    // extension).
+    std::unordered_map<std::string, std::uint32_t> stems;
 };
 
 // Not listed: the disk must say.
@@ -39,13 +44,26 @@ class Listing {
 public:
     // One folder as the walk read it; replaces an earlier listing of that folder.
     void note(const std::filesystem::path& folder, const std::vector<walk::Listed>& entries, bool complete);
-    Answer kind(const std::filesystem::path& path) const;
+    Answer kind(std::string_view path) const;
+    Answer kind(const std::filesystem::path& path) const { return kind(std::string_view(path.native())); }
+    Answer kind(const char* path) const { return kind(std::string_view(path)); }
+
+    // True when the file's folder is trusted and no listed name but the file's own has its
+    // stem in any letter case: no sibling photo can claim the stem's sidecar.
+    bool lone_stem(std::string_view path) const;
 
     std::size_t folders() const { return folders_.size(); }
-    std::atomic<std::uint64_t> disk_questions{0};
+    // Questions the listing could not answer and the disk had to; counted by readers.
+    mutable std::atomic<std::uint64_t> disk_questions{0};
 
 private:
-    std::map<std::filesystem::path, Listed> folders_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    // By the folder's path with repeated and trailing separators dropped, so that two
+    // spellings of one folder meet; asked once per path of every photo and sidecar name.
+    std::unordered_map<std::string, Listed, TextHash, std::equal_to<>> folders_;
 };
 
 // A name the listing may judge absent from a trusted folder: not empty, all ASCII, no ":"

@@ -39,6 +39,9 @@
 #include "zorva/pipeline/lut.h"
 
 namespace zorva::engine {
+namespace sync {
+struct FolderChanges;
+}
 
 using catalog::PhotoId;
 
@@ -131,6 +134,8 @@ struct LibraryState {
     // Where "album.toggleTarget" puts photos; none: the Quick Collection. Album ids belong
     // to this library, so the choice goes with it.
     std::optional<catalog::model::AlbumId> target_album;
+    // The last folder scan handed over, for a synchronisation right after it (sync.h).
+    std::shared_ptr<sync::FolderChanges> folder_changes;
     // The folder, stores, journal and lock; none for the library a session starts with, held
     // in memory only.
     std::optional<library::Storage> storage;

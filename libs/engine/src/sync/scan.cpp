@@ -1,0 +1,255 @@
+// The folder scan: the request checked on the session's thread, then the tree listed once,
+// the photos judged on a thread of their own beside the import scan of the files, and the
+// findings sorted into what a synchronisation would do.
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <exception>
+#include <set>
+#include <tuple>
+#include <limits>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "cmd/library.h"
+#include "zorva/base/log.h"
+#include "zorva/base/trim.h"
+#include "zorva/catalog/folders/paths.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/engine/import_expand.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/sidecar_naming.h"
+#include "zorva/engine/sync.h"
+#include "zorva/engine/sync_listing.h"
+
+namespace zorva::engine::sync {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "zorva_engine::sync";
+
+EngineError sync_refusal(std::string message) { return EngineError(EngineError::Message{std::move(message)}); }
+
+std::uint64_t sync_saturating(std::initializer_list<std::uint64_t> values) {
+    std::uint64_t sum = 0;
+    for (const std::uint64_t v : values) {
+        if (v > std::numeric_limits<std::uint64_t>::max() - sum) return std::numeric_limits<std::uint64_t>::max();
+        sum += v;
+    }
+    return sum;
+}
+
+bool sync_is_folder(const FileCalls& calls, const fs::path& path) {
+    struct stat st {};
+    return calls.stat(path, st, true) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The form the photo's sidecar takes, as the owners of shared stems and the listing tell;
+// the disk only for folders the listing cannot vouch for.
+SidecarNaming sync_naming(const sidecar::StemOwners& owners, const catalog::model::Photo& photo,
+                          SidecarNaming preferred, const Listing& listing, const FileCalls& calls) {
+    const auto* file = photo.source.as_file();
+    if (!file || preferred == SidecarNaming::Full) return preferred;
+    if (const auto owner = owners.owner(sidecar::stem_key(file->path)); owner && *owner != photo.id)
+        return SidecarNaming::Full;
+    if (listing.lone_stem(file->path)) return SidecarNaming::Stem;
+    return sidecar::stem_claimed_by_sibling(file->path, listed_file_test(listing, calls)) ? SidecarNaming::Full
+                                                                                         : SidecarNaming::Stem;
+}
+
+// Each candidate into its list, in scan order (steps 10 of the scan).
+void sync_sort_candidates(FolderChanges& out, std::vector<import::ImportCandidate> candidates,
+                     const std::map<std::string, std::string>& moves, const catalog::Catalog& catalog) {
+    std::set<std::string_view> targets;
+    for (const auto& [from, to] : moves) targets.insert(to);
+    for (auto& c : candidates) {
+        if (targets.contains(c.path)) continue;
+        if (!c.duplicate) {
+            (c.error ? out.unreadable : out.fresh).push_back(std::move(c));
+        } else if (*c.duplicate == "path") {
+            const auto* held = c.existing ? catalog.find_photo(*c.existing) : nullptr;
+            if (held && held->local && !held->deleted) {
+                c.duplicate.reset();
+                c.existing.reset();
+                out.fresh.push_back(std::move(c));
+            }
+        } else {
+            ++out.duplicates;
+        }
+    }
+}
+
+}  // namespace
+
+json FolderPhoto::to_json() const { return json{{"id", id.value}, {"path", path}}; }
+
+json FolderMoved::to_json() const { return json{{"from", from}, {"id", id.value}, {"to", to}}; }
+
+json FolderChanges::to_json() const {
+    const auto list = [](const auto& items) {
+        json out = json::array();
+        for (const auto& item : items) out.push_back(item.to_json());
+        return out;
+    };
+    return json{{"path", path},         {"new", list(fresh)},        {"duplicates", duplicates},
+                {"unreadable", list(unreadable)}, {"missing", list(missing)}, {"metadata", list(metadata)},
+                {"moved", list(moved)}, {"offline", offline}};
+}
+
+std::pair<std::uint64_t, std::uint64_t> SyncProgress::counts() const {
+    return {sync_saturating({scan.probed->load(), checked.load(), work_done.load()}),
+            sync_saturating({scan.total->load(), to_check.load(), work_total.load()})};
+}
+
+std::expected<SyncInput, EngineError> SyncInput::create(Session& s, std::string_view path, bool disk) {
+    const std::string folder(base::trim(path));
+    if (folder.empty()) return std::unexpected(sync_refusal("missing `path`"));
+    if (catalog::folders::is_startup_disk(folder))
+        return std::unexpected(sync_refusal("choose a folder, not the whole startup disk"));
+    catalog::query::Filter only_folder;
+    only_folder.library_folder = folder;
+    auto ids = s.library.catalog.query(only_folder, catalog::query::Sort{});
+    if (ids.empty()) return std::unexpected(sync_refusal(fmt::format("{}: no photo in the library was imported from it", folder)));
+    if (!disk && (catalog::folders::is_disk_root(folder) || cmd::library::covers_other_disks(s, folder, ids)))
+        return std::unexpected(
+            sync_refusal(fmt::format("{} is a whole disk or holds disks: pass `disk: true` to synchronize it", folder)));
+    SyncInput input;
+    input.folder = folder;
+    input.ids = std::move(ids);
+    const std::string paths[] = {folder};
+    input.scan = import::ScanInput::take(s, paths);
+    input.catalog = input.scan.catalog;
+    input.naming = s.library.prefs.sidecar_naming;
+    input.calls = s.file_calls;
+    return input;
+}
+
+std::map<std::string, std::string> match_moves(const std::vector<FolderPhoto>& missing,
+                                               const catalog::Catalog& catalog,
+                                               const std::vector<import::ImportCandidate>& candidates,
+                                               const import::ProbeCache& probes) {
+    std::vector<std::pair<std::string, const catalog::model::Photo*>> gone;
+    std::set<std::string_view> seen;
+    for (const auto& m : missing)
+        if (seen.insert(m.path).second) gone.emplace_back(m.path, catalog.find_photo(m.id));
+    std::vector<const import::ImportCandidate*> eligible;
+    for (const auto& c : candidates)
+        if (!c.error && c.duplicate != "path") eligible.push_back(&c);
+
+    std::map<std::string, std::string> moves;
+    std::set<std::string_view> taken;  // candidates already the target of a move
+    std::map<std::string, std::deque<std::string_view>, std::less<>> by_content;
+    for (const auto& [path, photo] : gone)
+        if (photo && photo->content_hash) by_content[std::string(hash_key(*photo->content_hash))].push_back(path);
+    for (const auto* c : eligible) {
+        const auto probe = probes.find(c->path);
+        if (probe == probes.end() || !probe->second.info.content_hash) continue;
+        const auto queue = by_content.find(hash_key(*probe->second.info.content_hash));
+        if (queue == by_content.end() || queue->second.empty()) continue;
+        moves.emplace(std::string(queue->second.front()), c->path);
+        queue->second.pop_front();
+        taken.insert(c->path);
+    }
+
+    using SizeKey = std::tuple<std::uint64_t, std::uint32_t, std::uint32_t>;
+    std::map<SizeKey, std::pair<std::vector<std::string_view>, std::vector<std::string_view>>> by_size;
+    for (const auto& [path, photo] : gone)
+        if (photo && !photo->content_hash && photo->file_size && photo->width && photo->height)
+            by_size[{photo->file_size, photo->width, photo->height}].first.push_back(path);
+    for (const auto* c : eligible)
+        if (!taken.contains(c->path) && c->file_size && c->width && c->height)
+            by_size[{c->file_size, c->width, c->height}].second.push_back(c->path);
+    for (const auto& [key, sides] : by_size)
+        if (sides.first.size() == 1 && sides.second.size() == 1)
+            moves.emplace(std::string(sides.first.front()), std::string(sides.second.front()));
+    return moves;
+}
+
+std::string_view hash_key(std::string_view hash) { return hash.substr(0, hash.find(':')); }
+
+FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& progress) {
+    FolderChanges out;
+    out.path = input.folder;
+    const catalog::Catalog& catalog = *input.catalog;
+    for (const auto id : input.ids)
+        if (const auto it = catalog.photos().find(id); it != catalog.photos().end()) out.photos.push_back(it->second);
+    const fs::path folder(input.folder);
+    if (!sync_is_folder(input.calls, folder)) {
+        out.offline = true;
+        out.probes = std::move(input.scan.probe_cache);  // untouched, for the caller to give back
+        return out;
+    }
+
+    Listing listing;
+    const fs::path roots[] = {folder};
+    const auto expanded = import::expand_noting(
+        roots, input.scan.library_folder, import::EXPAND_DEPTH, import::EXPAND_ENTRIES,
+        [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) { listing.note(at, entries, complete); });
+
+    // Siblings that claim a stem are looked up in the listing too.
+    std::vector<catalog::model::PhotoId> kept_ids;
+    for (const auto& photo : out.photos) kept_ids.push_back(photo->id);
+    const auto owners = input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(catalog, kept_ids)
+                                                            : sidecar::StemOwners();
+    std::vector<PhotoToCheck> to_check;
+    for (const auto& photo : out.photos)
+        to_check.push_back({photo, sync_naming(owners, *photo, input.naming, listing, input.calls)});
+    progress->to_check.store(to_check.size());
+
+    std::vector<Check> verdicts;
+    std::exception_ptr failure;
+    import::ScanOutput scanned;
+    {
+        std::jthread checker([&] {
+            try {
+                verdicts = check_photos(to_check, catalog, listing, *progress, input.calls);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        scanned = import::scan_files(std::move(input.scan), expanded.files, progress->scan);
+    }
+    if (failure) std::rethrow_exception(failure);
+    base::log::debug(LOG_TARGET, fmt::format("synchronize: {} folders listed; the disk was asked {} times about the "
+                                             "library's photos",
+                                             listing.folders(), listing.disk_questions.load()));
+
+    for (std::size_t i = 0; i < to_check.size() && i < verdicts.size(); ++i) {
+        const auto& photo = *to_check[i].photo;
+        const auto* file = photo.source.as_file();
+        if (!file || photo.deleted || photo.local) continue;
+        if (verdicts[i] == Check::Missing) out.missing.push_back({photo.id, file->path});
+        if (verdicts[i] == Check::News) out.metadata.push_back({photo.id, file->path});
+    }
+    const auto moves = match_moves(out.missing, catalog, scanned.candidates, scanned.probes);
+    sync_sort_candidates(out, std::move(scanned.candidates), moves, catalog);
+    std::vector<FolderPhoto> still_missing;
+    for (auto& m : out.missing) {
+        if (const auto to = moves.find(m.path); to != moves.end())
+            out.moved.push_back({m.id, m.path, to->second});
+        else
+            still_missing.push_back(std::move(m));
+    }
+    out.missing = std::move(still_missing);
+    out.probes = std::move(scanned.probes);
+    return out;
+}
+
+std::expected<FolderChanges, EngineError> scan(Session& s, std::string_view path, bool disk) {
+    auto input = SyncInput::create(s, path, disk);
+    if (!input) return std::unexpected(std::move(input.error()));
+    auto changes = scan_with(std::move(*input), std::make_shared<SyncProgress>());
+    if (changes.offline) {
+        for (auto& [file, cached] : changes.probes) s.probe_cache.try_emplace(file, std::move(cached));
+        return std::unexpected(sync_refusal(fmt::format(
+            "{} is not there (moved, renamed, or on a disk that isn't connected)", changes.path)));
+    }
+    return changes;
+}
+
+}  // namespace zorva::engine::sync
