@@ -28,14 +28,19 @@ void tick(ZorvaApp& app) {
     auto& mark = app.state.runtime.recheck_mark;
     if (mark == generation) return;
     mark = generation;
-    if (!app.session.files) return;
+    const auto prober = app.session.media.prober;
+    if (!app.session.files || !prober) return;
     auto list = engine::cmd::recheck::stale(app.session.library.catalog, false);
     if (list.empty()) return;
-    // Probing is not built yet: the listed photos come back with nothing cleared.
+    // Probing reads only the files; the results are applied here, and dropped for another library.
     auto started = tasks::spawn(
-        app, std::string(NAME), std::string("recheck"), [list = std::move(list)] { return list.size(); },
-        [generation](ZorvaApp& a, kit::Context&, std::size_t) {
-            finish(a, generation, std::vector<catalog::PhotoId>{});
+        app, std::string(NAME), std::string("recheck"),
+        [prober, list = std::move(list)]() mutable { return engine::cmd::recheck::probe(prober, std::move(list)); },
+        [generation](ZorvaApp& a, kit::Context&, engine::cmd::recheck::Probed probed) {
+            if (a.session.library_generation() != generation) return;
+            auto done = engine::cmd::recheck::apply(a.session, std::move(probed));
+            if (!done) return finish(a, generation, std::unexpected(done.error().message()));
+            finish(a, generation, std::move(done->cleared));
         });
     if (!started) base::log::warn(TARGET, started.error().message);
 }

@@ -48,7 +48,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"preset.export", "preset files in and out"},
     {"preset.import", "preset files in and out"},
     {"library.selectOnlyActive", "the registry command without its arm yet"},
-    {"folder.scanChanges", "the folder scan of the synchronize dialog"},
     {"faces.detect", "50 (not filed yet): face detection, models and names"},
     {"faces.enable", "50 (not filed yet): face detection, models and names"},
     {"faces.models.inspect", "50 (not filed yet): face detection, models and names"},

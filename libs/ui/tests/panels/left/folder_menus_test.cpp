@@ -22,6 +22,8 @@
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/sync.h"
+#include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -186,9 +188,7 @@ TEST(FolderMenus, TheSimpleActs) {
     MenuApp m;
     std::vector<Sent> sent;
     m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
-    std::optional<std::expected<json, CommandError>> scan = std::unexpected(CommandError{"folder.scanChanges: offline"});
     m.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "folder.scanChanges") return scan;
         if (id == "file.findMissing") return std::unexpected(CommandError{"no such folder"});
         return std::nullopt;
     };
@@ -196,19 +196,24 @@ TEST(FolderMenus, TheSimpleActs) {
     fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
     EXPECT_EQ(m.revealed, (std::vector<std::string>{"/photos/2023"}));
 
+    // The scan runs in the background while the dialog waits for it; these photos' folder is
+    // not on this disk.
     fm::perform(m.app, {.kind = K::Synchronize, .path = "/photos/2023", .name = "photos/2023"});
-    EXPECT_EQ(sent.back(), (Sent{"folder.scanChanges", {{"path", "/photos/2023"}, {"disk", false}}}));
-    EXPECT_EQ(m.app.state.runtime.toast->text, "folder.scanChanges: offline");
-    EXPECT_FALSE(m.app.state.dialog);
-    scan = json{{"new", json::array({json::object(), json::object()})}, {"missing", json::array({json::object()})}};
-    fm::perform(m.app, {.kind = K::Synchronize, .path = "/photos/2023", .name = "photos/2023", .disk = true});
     ASSERT_TRUE(m.app.state.dialog);
-    const auto& dialog = std::get<state::dialogs::SyncFolder>(m.app.state.dialog->value);
-    EXPECT_EQ(dialog.path, "/photos/2023");
-    EXPECT_EQ(dialog.shown_name, "photos/2023");
-    ASSERT_TRUE(dialog.scan);
-    EXPECT_EQ(dialog.scan->new_files, 2u);
-    EXPECT_EQ(dialog.scan->missing, 1u);
+    const auto* waiting = std::get_if<state::dialogs::SyncFolder>(&m.app.state.dialog->value);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->path, "/photos/2023");
+    EXPECT_EQ(waiting->shown_name, "photos/2023");
+    EXPECT_FALSE(waiting->scan);
+    ASSERT_TRUE(tasks::wait_for(m.app, *m.app.kit, sync::SCAN_TASK, std::chrono::seconds(20)));
+    EXPECT_FALSE(m.app.state.dialog);
+    ASSERT_TRUE(m.app.state.runtime.toast);
+    EXPECT_EQ(m.app.state.runtime.toast->text,
+              "/photos/2023 is not there (moved, renamed, or on a disk that isn't connected)");
+    fm::perform(m.app, {.kind = K::Synchronize, .path = "/elsewhere", .name = "elsewhere", .disk = true});
+    EXPECT_EQ(m.app.state.runtime.toast->text, "/elsewhere: no photo in the library was imported from it");
+    EXPECT_FALSE(m.app.state.dialog);
+    EXPECT_TRUE(sent.empty()) << "the scan is not a command";
 
     m.app.state.runtime.toast.reset();
     fm::perform(m.app, fm::local_entries(m.app, "/x", "x", 0, false).front().act);

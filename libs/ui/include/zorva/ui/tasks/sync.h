@@ -18,8 +18,12 @@ struct SyncFolder;
 
 namespace zorva::ui::sync {
 
-// Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) and opens the
-// dialog labelled `label` for its answer; the engine's refusal as text when it cannot start.
+// The background scan's task and activity label.
+inline constexpr std::string_view SCAN_TASK = "Looking for changes";
+
+// Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) on a task thread
+// and opens the dialog labelled `label`, which shows the scan's numbers once they arrive (the
+// scan is then the session's last one); the engine's refusal as text when it cannot start.
 std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::string_view label, bool whole_disk);
 
 // The dialog's OK: synchronises the folder with the choices made; why it cannot (always,
