@@ -61,6 +61,7 @@ TEST(SyncCommands, ATreeChangedWithShellTools) {
     shell("exiftool -q -overwrite_original -XMP-xmp:Rating=5 " + q(desk.at("IMG_6.xmp")));
     sync_samples::touch_at(desk.at("IMG_6.xmp"), "2026-09-30 12:00:01");  // one second after the import
     const std::string files_before = manifest(root);
+    desk.s.library.prefs.auto_xmp = true;  // a synchronisation writes no sidecar even so
 
     const auto scan = desk.ok("folder.scanChanges", {{"path", root}});
     EXPECT_EQ(scan["path"], root);
