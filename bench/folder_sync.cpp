@@ -1,13 +1,16 @@
-// The folder scan of a synchronisation over an unchanged library folder of 10,000 photos in
-// 100 day folders (a tenth with a sidecar), warm in the page cache. Its peer is a plain walk
-// of the same tree with the walker every scan uses: the least listing the tree costs. Between
-// them, the walk followed by the file facts of every photo and of its stem sidecar, which is
-// what judging the photos costs when the disk is asked about each one (and without the
-// questions about the stem's other photo files, which the scan answers from its listing too).
-// Target: the scan within 10x of the plain walk, with no question to the disk.
+// The folder scan of a synchronisation over an unchanged library folder of 100,000 photos in
+// 1,000 day folders (a tenth with a sidecar), all in the catalog, warm in the page cache. Its
+// peers in the same run are plain walks of the same tree: the walker every scan uses, and
+// nftw(FTW_PHYS) with the same file test, the least a walk of the tree costs. Between them,
+// the walk followed by the file facts of every photo and of its stem sidecar: what judging
+// the photos costs when the disk is asked about each one (without the questions about the
+// stem's other photo files, which the scan answers from its listing too). Also timed: the
+// synchronisation's file-reading half with 1,000 moved and 1,000 missing photos to check again.
+// Target: the scan within 2x of the plain walk, with no question to the disk.
 
 #include <benchmark/benchmark.h>
 
+#include <ftw.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/sync.h"
+#include "zorva/engine/sync_job.h"
 #include "zorva/engine/walk.h"
 
 namespace {
@@ -31,7 +35,7 @@ namespace zm = zorva::catalog::model;
 namespace zs = zorva::engine::sync;
 namespace walk = zorva::engine::walk;
 
-constexpr int FOLDERS = 100;
+constexpr int FOLDERS = 1'000;
 constexpr int PHOTOS_PER_FOLDER = 100;
 
 struct Library {
@@ -41,6 +45,12 @@ struct Library {
     std::vector<std::string> paths;
 };
 
+void touch(const fs::path& file) {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) std::abort();
+    std::fclose(out);
+}
+
 const Library& library() {
     static const Library* made = [] {
         auto* lib = new Library;
@@ -48,19 +58,13 @@ const Library& library() {
         char name[64];
         std::uint64_t id = 1;
         for (int f = 0; f < FOLDERS; ++f) {
-            const fs::path folder = lib->dir / ("2026-" + std::to_string(100 + f));
+            const fs::path folder = lib->dir / ("shoot-" + std::to_string(f / 100)) / ("day-" + std::to_string(f % 100));
             fs::create_directories(folder);
             for (int i = 0; i < PHOTOS_PER_FOLDER; ++i, ++id) {
-                std::snprintf(name, sizeof name, "IMG_%05d.jpg", f * PHOTOS_PER_FOLDER + i);
+                std::snprintf(name, sizeof name, "IMG_%06d.jpg", f * PHOTOS_PER_FOLDER + i);
                 const fs::path file = folder / name;
-                std::FILE* out = std::fopen(file.c_str(), "w");
-                if (!out) std::abort();
-                std::fclose(out);
-                if (i % 10 == 0) {
-                    out = std::fopen(fs::path(file).replace_extension("xmp").c_str(), "w");
-                    if (!out) std::abort();
-                    std::fclose(out);
-                }
+                touch(file);
+                if (i % 10 == 0) touch(fs::path(file).replace_extension("xmp"));
                 auto photo = zm::Photo::create(zm::PhotoId{id}, zm::Source::file(file.string()), name, "JPG", 40, 30,
                                                "2099-01-01T00:00:00");  // every sidecar older than the import
                 if (!catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
@@ -106,6 +110,29 @@ void plain_walk(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(found);
 }
 
+std::vector<fs::path>* nftw_out = nullptr;
+
+int nftw_visit(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_F || type == FTW_SL) {
+        fs::path p(path);
+        if (photo_file(p)) nftw_out->push_back(std::move(p));
+    }
+    return 0;
+}
+
+void nftw_peer(benchmark::State& state) {
+    const std::string root = library().dir.path().string();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<fs::path> files;
+        nftw_out = &files;
+        if (::nftw(root.c_str(), nftw_visit, 64, FTW_PHYS) != 0) state.SkipWithError("nftw failed");
+        found = files.size();
+        benchmark::DoNotOptimize(files.data());
+    }
+    state.counters["files"] = static_cast<double>(found);
+}
+
 void walk_and_ask(benchmark::State& state) {
     const Library& lib = library();
     for (auto _ : state) {
@@ -121,10 +148,30 @@ void walk_and_ask(benchmark::State& state) {
     }
 }
 
+// 1,000 photos moved to files of the tree and 1,000 gone: each checked on disk again.
+void work_moved_and_missing(benchmark::State& state) {
+    const Library& lib = library();
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        zs::SyncWork work;
+        work.folder = lib.dir.path().string();
+        for (std::size_t i = 0; i < 1'000; ++i) {
+            work.moved.push_back({lib.ids[i], lib.paths[i] + ".gone", lib.paths[i]});
+            work.missing.push_back({lib.ids[1'000 + i], lib.paths[1'000 + i] + ".gone"});
+        }
+        zs::SyncProgress progress;
+        steps = 0;
+        std::move(work).run(progress, [&](zs::SyncStep) { return ++steps, true; });
+    }
+    if (steps != 2) state.SkipWithError("not one relink and one remove step");
+}
+
 }  // namespace
 
 // Each first run warms the cache for the others.
-BENCHMARK(plain_walk)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-BENCHMARK(folder_scan)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-BENCHMARK(walk_and_ask)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(plain_walk)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(nftw_peer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(folder_scan)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(walk_and_ask)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(work_moved_and_missing)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,27 +1,52 @@
 // Forgetting Local photos: records made for files shown from browsed folders, which nobody
 // changed and whose folder was not browsed for a while.
 
+#include <algorithm>
+#include <system_error>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
+#include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
+#include "zorva/engine/cmd/browse_local.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/smart.h"
 
 namespace zorva::engine {
 
 std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(bool dry_run,
                                                                              std::optional<std::uint32_t> days) {
-    // The photos the user is looking at stay.
-    std::unordered_set<PhotoId> in_use(library.view.selection.begin(), library.view.selection.end());
-    if (library.view.active) in_use.insert(*library.view.active);
-    const auto keep = [&](const catalog::model::Photo& photo) { return in_use.contains(photo.id); };
-    auto plan =
-        catalog::local::forget_local_plan(library.catalog, now(), days.value_or(library.prefs.forget_local_days), keep);
+    const std::uint32_t period = days.value_or(library.prefs.forget_local_days);
+    // Without a Local photo nothing is forgotten: the view need not be worked out for it.
+    const bool any_local = std::any_of(library.catalog.photos().begin(), library.catalog.photos().end(),
+                                       [](const auto& entry) { return entry.second->local; });
+    const auto in_use = any_local ? cmd::browse::in_use(*this) : std::unordered_set<PhotoId>{};
+    const auto& smart_dir = library.sources.smart_previews_dir;
+    const auto keep = [&](const catalog::model::Photo& photo) {
+        if (in_use.contains(photo.id)) return true;
+        if (!smart_dir) return false;
+        std::error_code ec;
+        return std::filesystem::exists(smart::existing_file_path(*smart_dir, smart::sharded_file_path(*smart_dir, photo)),
+                                       ec);
+    };
+    auto plan = catalog::local::forget_local_plan(library.catalog, now(), period, keep);
     if (!plan) return std::unexpected(EngineError::from(plan.error()));
     if (dry_run) return std::move(*plan);
     for (auto& op : plan->ops()) {
-        if (auto applied = apply_system(std::move(op)); !applied) return std::unexpected(std::move(applied.error()));
+        // One refused operation leaves the rest to do.
+        if (auto applied = apply_system(std::move(op)); !applied)
+            base::log::warn("zorva_engine::cmd::browse", fmt::format("forget Local records: {}", applied.error().message()));
     }
+    if (!plan->forget.empty())
+        base::log::info("zorva_engine::cmd::browse",
+                        fmt::format("forgot {} untouched Local record(s) of folders not browsed for {} days",
+                                    plan->forget.size(), period));
     return std::move(*plan);
+}
+
+std::size_t Session::forget_gone_from(std::string_view folder, bool subfolders, std::span<const std::string> listed) {
+    return cmd::browse::forget_gone(*this, folder, subfolders, listed);
 }
 
 }  // namespace zorva::engine

@@ -7,6 +7,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/browse.h"
+#include "zorva/engine/cmd/browse_local.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
@@ -140,6 +141,8 @@ Outcome move_to_folder(Session& s, const json& params) {
 }
 
 constexpr std::string_view NO_MENU[] = {""};
+constexpr std::string_view PHOTO_MENU_PATH[] = {"Photo"};
+constexpr std::span<const std::string_view> PHOTO_MENU = PHOTO_MENU_PATH;
 
 }  // namespace
 
@@ -165,13 +168,18 @@ std::vector<CommandSpec> specs() {
          "missing/offline and Local photos are refused; one undo step (undo moves them back) \u2192 {moved, folder}",
          always, move_to_folder, true, false},
     };
-    // The browsing entries come with their feature: until then their id is all they carry.
-    for (const std::string_view id : {"library.browse", "library.forgetLocal", "photo.addToLibrary"}) {
-        CommandSpec later;
-        later.id = id;
-        later.label = id;
-        out.push_back(later);
-    }
+    out.push_back({std::nullopt, "library.browse", "Browse Folder", none,
+                   "{path, subfolders?: bool} \u2014 show a folder's photos without adding them to the library "
+                   "(they're read in place; edits go to XMP sidecars) \u2192 {path, photos, new}",
+                   always, browse_folder, true, false});
+    out.push_back({std::nullopt, "library.forgetLocal", "Forget Unchanged Local Photos", none,
+                   "{dryRun?: bool, days?: n (default: the library preference, 0 = never)} \u2014 remove Local "
+                   "(browsed, not added) photos nobody changed, of folders not browsed for `days`, from the catalog; "
+                   "files and sidecars stay, browsing the folder again brings them back; not an undo step \u2192 "
+                   "{local, forgotten, keptRecent, keptTouched, keptInUse, foldersStamped, days, dryRun}",
+                   always, forget_local, true, false});
+    out.push_back({std::nullopt, "photo.addToLibrary", "Add to My Photos", PHOTO_MENU,
+                   "{ids?} \u2014 browsed (Local) photos join the library", always, add_to_library, true, false});
     return out;
 }
 

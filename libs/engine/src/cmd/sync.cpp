@@ -51,7 +51,7 @@ Outcome sync(Session& s, const json& params) {
     if (!folder) return std::unexpected(folder.error());
     const zs::SyncOptions options{sync_flag(params, "importNew", true), sync_flag(params, "relinkMoved", true),
                                   sync_flag(params, "removeMissing", false), sync_flag(params, "readMetadata", false)};
-    auto changes = s.take_folder_changes(*folder);
+    auto changes = s.take_folder_changes(base::trim(*folder));
     if (!changes) {
         if (sync_flag(params, "scanned", false))
             return std::unexpected(bad(SYNC_RUN_ID, fmt::format("{} changed since it was scanned: scan again",

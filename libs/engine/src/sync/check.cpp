@@ -128,10 +128,16 @@ std::size_t check_threads(std::size_t photos, unsigned processors) {
 
 std::vector<Check> check_photos(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
                                 const Listing& listing, SyncProgress& progress, const FileCalls& calls) {
+    return check_photos_on(photos, catalog, listing, progress, calls,
+                           check_threads(photos.size(), std::thread::hardware_concurrency()));
+}
+
+std::vector<Check> check_photos_on(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
+                                   const Listing& listing, SyncProgress& progress, const FileCalls& calls,
+                                   std::size_t threads) {
     const std::size_t n = photos.size();
     progress.to_check.store(n);
     std::vector<Check> verdicts(n, Check::Unchanged);
-    const std::size_t threads = check_threads(n, std::thread::hardware_concurrency());
     if (threads < 2) {
         for (std::size_t i = 0; i < n && !progress.cancelled(); ++i) {
             verdicts[i] = check_photo(*photos[i].photo, photos[i].naming, catalog, listing, calls);

@@ -525,6 +525,9 @@ public:
     // Forgets the untouched Local photos of folders not browsed for `days` (none: the
     // library's period).
     std::expected<catalog::local::ForgetPlan, EngineError> forget_local(bool dry_run, std::optional<std::uint32_t> days);
+    // Forgets the untouched Local records of files gone from a browsed folder (its subfolders
+    // too when asked) that are not among the files just listed; the number forgotten.
+    std::size_t forget_gone_from(std::string_view folder, bool subfolders, std::span<const std::string> listed);
 
     // ---- reading ----
     std::string now() const { return clock_(); }

@@ -116,6 +116,10 @@ struct PhotoToCheck {
 // cancel stay unchanged.
 std::vector<Check> check_photos(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
                                 const Listing& listing, SyncProgress& progress, const FileCalls& calls);
+// The same on exactly `threads` threads (fewer than 2: the calling thread alone).
+std::vector<Check> check_photos_on(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
+                                   const Listing& listing, SyncProgress& progress, const FileCalls& calls,
+                                   std::size_t threads);
 // `processors` 0: unknown.
 std::size_t check_threads(std::size_t photos, unsigned processors);
 Check check_photo(const catalog::model::Photo& photo, SidecarNaming naming, const catalog::Catalog& catalog,
