@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> what it is. An id leaves the
 // list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"photo.addToLibrary", "adding browsed photos"},
     {"merge.hdr", "merges"},
     {"merge.hdrPanorama", "merges"},
     {"merge.panorama", "merges"},
