@@ -568,7 +568,8 @@ public:
     // The runner of the Photos import script; none on this platform, where Apple Photos is
     // not connected.
     std::shared_ptr<const apple_photos::PhotosRunner> photos;
-    // How another program's catalog files are read and imported; none until a reader is built.
+    // How another program's catalog files are read and imported; none: the real migration
+    // (tests put a stand-in here).
     std::shared_ptr<const lightroom_catalog::CatalogAccess> lightroom;
     // This session's hand-overs to Apple Photos.
     apple_photos::Imports photo_imports;

@@ -89,10 +89,25 @@ Captured capture(kit::Context& ctx) {
     return {true, shortcuts::format(*chord), false};
 }
 
+namespace {
+
+// The shortcut layer names a refused chord as it is stored ("Cmd+,"); the toast names it as
+// this keyboard's keys read ("Ctrl+,").
+std::string shown_refusal(std::string message, const json& params) {
+    const auto it = params.find("shortcut");
+    if (it == params.end() || !it->is_string()) return message;
+    const auto& stored = it->get_ref<const std::string&>();
+    if (!stored.empty() && message.starts_with(stored))
+        message.replace(0, stored.size(), widgets::shortcut_text(stored, i18n::platform::MAC));
+    return message;
+}
+
+}  // namespace
+
 void apply(ZorvaApp& app, const json& params) {
     auto done = app.run_typed("app.setShortcut", params);
     if (!done) {
-        app.toast_for(done.error().message, REFUSAL_SECONDS);
+        app.toast_for(shown_refusal(done.error().message, params), REFUSAL_SECONDS);
         return;
     }
     std::vector<std::string> labels;

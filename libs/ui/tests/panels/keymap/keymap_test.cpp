@@ -141,7 +141,7 @@ TEST(KeymapRecording, RefusalsAndConflictsToast) {
     r.app.state.runtime.toast.reset();
     r.record("app.newLibrary");
     r.frame({Recording::press(GLFW_KEY_COMMA, {.ctrl = true, .command = true})});
-    EXPECT_EQ(r.toast(), "Cmd+, is reserved for the app menu");
+    EXPECT_EQ(r.toast(), "Ctrl+, is reserved for the app menu") << "named by this keyboard's keys";
     EXPECT_NEAR(r.app.state.runtime.toast->until, 3, 1e-6) << "shown for 3 s";
     EXPECT_EQ(r.app.state.settings.keymap.at("app.newLibrary"), "Cmd+O") << "nothing changed";
 }
