@@ -160,8 +160,10 @@ void combine_buttons(ZorvaApp& app, kit::Ui& ui, std::uint32_t id) {
 }  // namespace
 
 Icon mask_icon(const Mask& mask) {
-    if (mask.components.empty()) return Icon::Masking;
-    const std::string_view kind = mask.components.front().shape.kind();
+    return mask.components.empty() ? Icon::Masking : kind_icon(mask.components.front().shape.kind());
+}
+
+Icon kind_icon(std::string_view kind) {
     if (kind == "brush") return Icon::Brush;
     if (kind == "linear") return Icon::Gradient;
     if (kind == "radial") return Icon::Ring;

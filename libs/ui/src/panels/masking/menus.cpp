@@ -202,6 +202,7 @@ void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::siz
     widgets::menu_separator(menu);
     if (entry(menu, rename, width)) {
         app.state.renaming_component = state::RenamingComponent{id, index, std::string(name)};
+        app.state.runtime.library.renaming_component_photo = app.session.active().transform([](auto p) { return p.value; });
         kit::close_current_menu();
     }
     if (entry(menu, remove, width)) run_and_close(app, "mask.component", action("delete"));

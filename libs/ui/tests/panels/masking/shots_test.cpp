@@ -10,7 +10,9 @@
 #include "panels/masking/masking_fixture.h"
 #include "png_file.h"
 #include "shared_tools.h"
+#include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/ui/theme/font_install.h"
+#include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::masking_shots {
 namespace {
@@ -77,6 +79,78 @@ TEST(MaskingShots, EachMenuOpen) {
         p.right_click("componentRow");
         p.hover_entry("Subtract");
         testing_support::expect_same_as_reference(shot_of(p), "masking-menu-component-row.png");
+    }
+}
+
+// The selected mask's section alone for one component of each shaped kind.
+TEST(MaskingShots, TheComponentSections) {
+    struct Case {
+        const char* file;
+        ds::MaskComponent component;
+    };
+    ds::MaskComponent range = component("colorRange");
+    range.shape.value = ds::ColorRangeShape{{{0.6, 0.05, 0.02}, {0.5, -0.03, 0.04}, {0.7, 0.0, -0.05}}, 40};
+    ds::MaskComponent lum = component("luminanceRange", ds::MaskOp::Subtract);
+    lum.shape.value = ds::LuminanceRangeShape{0.3, 0.7, 0.1, 0.1};
+    lum.invert = true;
+    ds::MaskComponent object = component("object", ds::MaskOp::Intersect);
+    std::get<ds::ObjectShape>(object.shape.value).edge = 35;
+    object.name = "Red car";
+    const std::vector<Case> cases{{"masking-components-color-range.png", range},
+                                  {"masking-components-luminance.png", lum},
+                                  {"masking-components-object-edge.png", object}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        MaskingPanel p(1, 260);
+        const std::vector<ds::MaskComponent> list{c.component};
+        p.draw = [&p, &list](kit::Ui& ui) {
+            panels::masking::components(p.app, ui, 1, false, list, theme::tokens(ui.ctx()).icon);
+        };
+        testing_support::expect_same_as_reference(shot_of(p), c.file);
+    }
+}
+
+engine::cmd::mask_effects::MaskEffect shot_effect(std::string name, std::string group, bool favorite, double exposure) {
+    engine::cmd::mask_effects::MaskEffect e;
+    e.name = std::move(name);
+    e.group = std::move(group);
+    e.favorite = favorite;
+    e.adjust.exposure = exposure;
+    return std::move(e).normalized();
+}
+
+// The mask-effect menu of a brush mask whose settings match "Soft Light", over a library of
+// favourites and groups.
+struct EffectMenu : MaskingPanel {
+    EffectMenu() : MaskingPanel(1, 760, 420) {
+        app.session.library.prefs.mask_effects = {
+            shot_effect("Soft Light", "", true, 0.3),  shot_effect("Brighten", "", false, 1),
+            shot_effect("Warm Skin", "Portrait", true, 0.1), shot_effect("Smooth Skin", "Portrait", false, 0.2),
+            shot_effect("Blue Sky", "Landscape", false, -0.4), shot_effect("Golden  Hour", "Landscape", false, 0.6)};
+        ds::Mask m = mask(1, "Mask 1", {"brush"});
+        m.adjust.exposure = 0.3;
+        give_masks(app, 1, {m});
+        app.session.library.active_mask = 1;
+        frames(2);
+        click("dropdown:maskEffect");
+    }
+};
+
+TEST(MaskingShots, TheEffectMenu) {
+    {
+        EffectMenu p;
+        p.key(GLFW_KEY_DOWN);  // the checked favourite highlighted
+        testing_support::expect_same_as_reference(shot_of(p), "masking-effect-menu.png");
+    }
+    {
+        EffectMenu p;
+        p.type("nothing");
+        testing_support::expect_same_as_reference(shot_of(p), "masking-effect-menu-no-match.png");
+    }
+    {
+        EffectMenu p;
+        p.right_click("maskEffect:Blue Sky");
+        testing_support::expect_same_as_reference(shot_of(p), "masking-effect-row-menu.png");
     }
 }
 

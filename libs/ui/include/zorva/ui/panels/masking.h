@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,10 +25,14 @@ namespace zorva::develop::settings {
 struct DevelopSettings;
 struct LocalAdjustments;
 struct Mask;
+struct MaskComponent;
 }  // namespace zorva::develop::settings
 
 namespace zorva::ui {
 class ZorvaApp;
+}
+namespace zorva::ui::state {
+struct UiState;
 }
 
 namespace zorva::ui::panels::masking {
@@ -43,6 +49,32 @@ void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const 
 
 // The list's icon for a mask: its first component's kind, the generic mask without one.
 icons::Icon mask_icon(const develop::settings::Mask& mask);
+// The icon of a component of shape `kind`.
+icons::Icon kind_icon(std::string_view kind);
+
+// ---- the selected mask ------------------------------------------------------------------
+
+// The selected mask's section: a row per component with the controls that shape it in place
+// (colour range, luminance range, edge), then the add, subtract, intersect, invert and delete
+// buttons. Every change is a command on the session's selected mask.
+void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert,
+                std::span<const develop::settings::MaskComponent> components, kit::Color32 icon_colour);
+
+// A component's own name, else its kind's display name (a prompt's text in curly quotes).
+std::string component_name(const develop::settings::MaskComponent& component);
+// The row's label: the operation's prefix, the name, and " (inverted)" for an inverted one.
+std::string component_label(const develop::settings::MaskComponent& component);
+
+// A luminance handle moved to `t` (0..1): the low one stops 0.01 below the high one, the high
+// one 0.01 above the low one.
+std::pair<double, double> move_luminance_handle(double lo, double hi, double t, bool low);
+// The press at `x` (0..1 along the bar) is at least as near the low handle as the high one.
+bool nearer_low_handle(double lo, double hi, double x);
+
+// "Show Luminance Map" switched: on keeps the overlay's flag and mode and shows the colour
+// over black and white; off brings them back (a kept "colorOnBw" as "color"), or turns the
+// overlay off in "color" when nothing was kept.
+void switch_luminance_map(state::UiState& s, bool on);
 
 // ---- menus -----------------------------------------------------------------------------
 

@@ -111,6 +111,9 @@ struct LibraryRuntime {
     std::optional<FaceEditor> face_editor;
     std::optional<PendingRefine> pending_refine;
     std::optional<RenamingMask> renaming_mask;
+    // The photo of the component rename the UI state holds; none for one read at start,
+    // whose photo is unknown (mask ids restart on every photo).
+    std::optional<std::uint64_t> renaming_component_photo;
     friend bool operator==(const LibraryRuntime&, const LibraryRuntime&) = default;
 };
 
@@ -143,6 +146,8 @@ struct Runtime {
     // The SAM 3 model dialog started the model's download; the frame loop reports its end.
     bool sam_download_started = false;
     std::optional<PendingDescribe> mask_describe;
+    // The mask overlay's shown flag and mode as they were before the luminance map took over.
+    std::optional<std::pair<bool, std::string>> saved_overlay;
     LibraryRuntime library;
     friend bool operator==(const Runtime&, const Runtime&) = default;
 };

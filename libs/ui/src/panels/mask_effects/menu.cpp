@@ -1,0 +1,287 @@
+// The mask-effect menu: the search field, the favourites and the groups' rows with the arrow
+// keys and Enter, the hovered preset previewed on the photo, and the entries under the rows.
+// Applying a preset goes through `apply`, which also takes over the preset's brush values.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/develop/document.h"
+#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/layer.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
+#include "zorva/ui/panels/mask_effects/menu.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/text_field.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::mask_effects {
+namespace {
+
+namespace ds = develop::settings;
+namespace fx = engine::cmd::mask_effects;
+using kit::Rect;
+using nlohmann::json;
+
+constexpr float MIN_WIDTH = 260, MAX_WIDTH = 320;
+constexpr float ROW_HEIGHT = 22;
+constexpr float ROWS_HEIGHT = 420;
+
+// The hovered preset's document, kept while the photo's document, the mask and the preset stay.
+struct PreviewKept {
+    std::shared_ptr<const ds::DevelopSettings> source;
+    std::uint32_t mask = 0;
+    std::string name;
+    std::shared_ptr<const ds::DevelopSettings> preview;
+};
+
+// In the order of Locale::ALL.
+constexpr std::array<std::string_view, i18n::Locale::COUNT> PREVIEW_CAPTION{
+    "Effect: {}", "效果：{}", "效果：{}", "エフェクト：{}", "Efeito: {}", "Efecto: {}", "Effekt: {}",
+    "Эффект: {}", "Effet : {}", "Ефект: {}", "Effect: {}", "Effect: {}", "Effect: {}", "Effect: {}",
+};
+constexpr std::array<std::string_view, i18n::Locale::COUNT> UPDATE_LABEL{
+    "Update “{}” with Current Settings", "用当前设置更新“{}”", "用目前設定更新「{}」", "「{}」を現在の設定で更新",
+    "Atualizar “{}” com as configurações atuais", "Actualizar “{}” con los ajustes actuales",
+    "„{}“ mit aktuellen Einstellungen aktualisieren", "Обновить «{}» текущими настройками",
+    "Mettre à jour « {} » avec les réglages actuels", "Оновити «{}» поточними налаштуваннями",
+    "Update “{}” with Current Settings", "Update “{}” with Current Settings", "Update “{}” with Current Settings",
+    "Update “{}” with Current Settings",
+};
+
+std::string composed(const std::array<std::string_view, i18n::Locale::COUNT>& patterns, std::string_view value) {
+    return fmt::format(fmt::runtime(patterns[static_cast<std::size_t>(i18n::language())]), value);
+}
+
+void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
+    const auto photo = app.session.active();
+    if (!photo) return;
+    const auto& effects = app.session.library.prefs.mask_effects;
+    const auto effect = std::ranges::find(effects, name, &MaskEffect::name);
+    if (effect == effects.end()) return;
+    const auto stored = app.session.develop_of(*photo);
+    if (!stored) return;
+    const std::shared_ptr<const ds::DevelopSettings> source = stored->handle();
+    const kit::Id kept_id = kit::Id::of("maskEffectPreview");
+    PreviewKept* kept = ctx.get_temp<PreviewKept>(kept_id);
+    if (!kept || kept->source != source || kept->mask != mask.id || kept->name != name) {
+        auto copy = std::make_shared<ds::DevelopSettings>(*source);
+        const auto target = std::ranges::find(copy->masks, mask.id, &ds::Mask::id);
+        if (target == copy->masks.end()) return;
+        target->adjust = effect->apply(target->adjust);
+        ctx.insert_temp(kept_id, PreviewKept{source, mask.id, name, std::move(copy)});
+        kept = ctx.get_temp<PreviewKept>(kept_id);
+    }
+    app.library_view.hover_preview_next = HoverPreview{*kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
+}
+
+// The preset the Update entry names: the first whose name is, but for ASCII case, the one
+// remembered for the kind of the mask's first component.
+const MaskEffect* remembered_effect(const ZorvaApp& app, const ds::Mask& mask) {
+    const auto kind = fx::mask_tool(mask);
+    if (!kind) return nullptr;
+    const auto& prefs = app.session.library.prefs;
+    const auto remembered = prefs.mask_tool_effects.find(std::string(*kind));
+    if (remembered == prefs.mask_tool_effects.end()) return nullptr;
+    for (const MaskEffect& e : prefs.mask_effects)
+        if (fx::same_text(e.name, remembered->second)) return &e;
+    return nullptr;
+}
+
+// An entry under the rows: true when clicked while enabled.
+bool entry(kit::Ui& ui, std::string_view widget, const std::string& label, float width, bool enabled) {
+    bool clicked = false;
+    ui.scope([&](kit::Ui& s) {
+        s.set_enabled(enabled);
+        const kit::Response r = widgets::menu_row(s, label, width);
+        widgets::register_widget(s.ctx(), std::string(widget), r.rect);
+        clicked = enabled && r.clicked();
+    });
+    return clicked;
+}
+
+void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current,
+                    float width) {
+    widgets::menu_separator(ui);
+    const auto close = [] { kit::close_current_menu(); };
+    if (entry(ui, "maskEffectMenu:reset", std::string(i18n::tr("Reset Sliders")), width, true)) {
+        json values = json::object();
+        for (const auto field : fx::EFFECT_FIELDS) values[std::string(field)] = 0.0;
+        (void)app.run_typed("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
+        if (const auto kind = fx::mask_tool(mask)) (void)app.run_typed("mask.toolEffect", {{"tool", *kind}});
+        close();
+    }
+    if (entry(ui, "maskEffectMenu:save", std::string(i18n::tr("Save Current Settings as New Preset…")), width, true)) {
+        open_save(app);
+        close();
+    }
+    if (const MaskEffect* found = remembered_effect(app, mask)) {
+        const bool enabled = !current || *current != found->name;
+        if (entry(ui, "maskEffectMenu:update", composed(UPDATE_LABEL, found->name), width, enabled)) {
+            (void)app.run_typed("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
+            close();
+        }
+    }
+    if (entry(ui, "maskEffectMenu:manage", std::string(i18n::tr("Manage Presets…")), width, true)) {
+        open_manage(app);
+        close();
+    }
+    if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,
+              static_cast<bool>(app.services.pick_preset_files))) {
+        (void)app.run_typed("file.importPresets", json::object());
+        close();
+    }
+    const bool can_export = !app.session.library.prefs.mask_effects.empty() && app.services.save_preset_file;
+    if (entry(ui, "maskEffectMenu:export", std::string(i18n::tr("Export Presets…")), width, can_export)) {
+        (void)app.run_typed("file.exportMaskEffects", json::object());
+        close();
+    }
+}
+
+struct RowsOutcome {
+    std::optional<std::string> hovered, chosen;
+};
+
+RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::vector<MenuRow>& rows,
+                      const std::optional<std::string>& current, const KeyStep& keys, float width) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const auto& effects = app.session.library.prefs.mask_effects;
+    RowsOutcome out;
+    ui.scroll_area("maskEffectRows", ROWS_HEIGHT, [&](kit::Ui& area) {
+        const Rect shown = area.painter().clip_rect();
+        const std::string* previous = nullptr;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MenuRow& row = rows[i];
+            if ((!previous || *previous != row.group) && !row.group.empty()) {
+                area.add_space(4);
+                const std::string_view title = row.group == FAVORITES ? i18n::tr(FAVORITES) : std::string_view(row.group);
+                const kit::Galley g = kit::Galley::layout(title, {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
+                const Rect at = area.allocate_space(g.size());
+                if (at.intersect(shown).is_positive()) {
+                    area.painter().galley(at.min, g, t.text_weak);
+                    ctx.register_widget({area.id().with(row.group), kit::Role::Label, std::string(title), std::nullopt,
+                                         false, true, std::nullopt, at});
+                }
+            }
+            previous = &row.group;
+            const auto found = std::ranges::find(effects, row.name, &MaskEffect::name);
+            const bool favorite = found != effects.end() && found->favorite;
+            const auto [rect, r] = area.allocate_exact_size({width, ROW_HEIGHT}, kit::Sense::click_only());
+            const bool lit = keys.highlight == i;
+            if (keys.moved && lit) {
+                // Into view inside the scrolled region.
+                const float top = ImGui::GetWindowPos().y, bottom = top + ImGui::GetWindowSize().y;
+                if (rect.min.y < top) ImGui::SetScrollY(ImGui::GetScrollY() - (top - rect.min.y));
+                if (rect.max.y > bottom) ImGui::SetScrollY(ImGui::GetScrollY() + (rect.max.y - bottom));
+            }
+            if (rect.intersect(shown).is_positive()) {
+                widgets::register_widget(ctx, row.widget, rect);
+                kit::Painter& p = area.painter();
+                if (lit || r.hovered()) p.rect_filled(rect, 3, t.control_hover);
+                if (current && *current == row.name) {
+                    const kit::Galley check = kit::Galley::layout("✓", {.size = 12, .family = theme::PROPORTIONAL});
+                    p.galley({rect.min.x + 4, rect.center().y - check.size().y / 2}, check, t.accent);
+                }
+                const std::string name = display_name(row.name);
+                const kit::Galley g = widgets::one_line(name, {.size = 12.5f, .family = theme::PROPORTIONAL},
+                                                        width - 22 - (favorite ? 16.0f : 0.0f));
+                p.galley({rect.min.x + 18, rect.center().y - g.size().y / 2}, g, t.text);
+                ctx.register_widget({r.id, kit::Role::MenuItem, name, std::nullopt, current && *current == row.name, true,
+                                     std::nullopt, rect});
+                if (g.elided()) area.on_hover_text(r, name);
+                if (favorite) {
+                    const kit::Galley star = kit::Galley::layout("★", {.size = 11, .family = theme::PROPORTIONAL});
+                    p.galley({rect.max.x - 4 - star.size().x, rect.center().y - star.size().y / 2}, star, t.text_weak);
+                }
+            }
+            if (r.hovered() || (keys.moved && lit)) out.hovered = row.name;
+            if (r.clicked()) out.chosen = row.name;
+            area.context_menu(r, [&](kit::Ui& menu) { row_menu(app, menu, mask, row.name, favorite); });
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<std::string>& current) {
+    kit::Context& ctx = ui.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const float width = std::clamp(ui.available_width(), MIN_WIDTH, MAX_WIDTH);
+    const kit::Id state_id = kit::Id::of(MENU_STATE);
+    MenuState state = ctx.get_temp<MenuState>(state_id) ? *ctx.get_temp<MenuState>(state_id) : MenuState{};
+    const std::string searched = state.search;
+
+    text_field::TextField field{.key = "maskEffectSearch", .text = &state.search};
+    field.hint(i18n::tr("Search effects"));
+    field.desired_width = width;
+    field.take_focus = !state.focused;
+    state.focused = true;
+    (void)field.show(ui);
+    if (state.search != searched) state.highlight.reset();
+
+    const auto& effects = app.session.library.prefs.mask_effects;
+    const std::vector<MenuRow> rows = menu_rows(effects, state.search);
+    kit::Input& input = ctx.input();
+    const bool down = input.consume_key({}, GLFW_KEY_DOWN);
+    const bool up = input.consume_key({}, GLFW_KEY_UP);
+    const bool enter = input.key_pressed(GLFW_KEY_ENTER) || input.key_pressed(GLFW_KEY_KP_ENTER);
+    const KeyStep keys = menu_keys(state.highlight, rows.size(), down, up, enter);
+    state.highlight = keys.highlight;
+
+    if (effects.empty()) {
+        ui.label(i18n::tr("No effect presets yet"), t.text_weak);
+    } else if (rows.empty()) {
+        ui.label(i18n::tr("No effect matches"), t.text_weak);
+    }
+    const RowsOutcome drawn = draw_rows(app, ui, mask, rows, current, keys, width);
+
+    std::optional<std::string> previewed = drawn.hovered;
+    if (!previewed && state.highlight && *state.highlight < rows.size()) previewed = rows[*state.highlight].name;
+    if (previewed) preview(app, ctx, mask, *previewed);
+
+    ctx.insert_temp(state_id, state);
+    std::optional<std::string> chosen = drawn.chosen;
+    if (!chosen && keys.chosen) chosen = rows[*keys.chosen].name;
+    if (chosen) {
+        apply(app, ctx, *chosen, {{"id", mask.id}});
+        kit::close_current_menu();
+        return;
+    }
+    bottom_entries(app, ui, mask, current, width);
+}
+
+void apply(ZorvaApp& app, kit::Context&, std::string_view name, json params) {
+    params["name"] = name;
+    const auto answer = app.run_typed("mask.applyEffect", std::move(params));
+    if (!answer) {
+        app.toast_error(answer.error().message);
+        return;
+    }
+    const auto brush = answer->find("brush");
+    if (brush == answer->end() || !brush->is_object()) return;
+    auto& s = app.state;
+    const auto number = [&](const char* key) -> std::optional<double> {
+        const auto v = brush->find(key);
+        if (v == brush->end() || !v->is_number()) return std::nullopt;
+        const double d = v->get<double>();
+        return std::isfinite(d) ? std::optional(d) : std::nullopt;
+    };
+    if (const auto size = number("size")) s.brush_size = std::clamp(static_cast<float>(*size), 0.002f, 0.5f);
+    if (const auto feather = number("feather")) s.brush_feather = static_cast<float>(std::clamp(*feather, 0.0, 100.0));
+    if (const auto flow = number("flow")) s.brush_flow = static_cast<float>(std::clamp(*flow, 1.0, 100.0));
+    if (const auto a = brush->find("auto_mask"); a != brush->end() && a->is_boolean()) s.brush_auto_mask = a->get<bool>();
+}
+
+}  // namespace zorva::ui::panels::mask_effects
