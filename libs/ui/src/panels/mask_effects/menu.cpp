@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -148,6 +149,39 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
     }
 }
 
+// The rows of the last frame, kept while the presets' names, groups and stars and the search
+// stay: sorting thousands of names each frame would cost more than the whole menu.
+struct RowsKept {
+    std::uint64_t key = 0;
+    std::string search;
+    std::vector<MenuRow> rows;
+};
+
+std::uint64_t rows_key(const std::vector<MaskEffect>& effects) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&](std::string_view text) {
+        for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        h = (h ^ 0xffu) * 1099511628211ull;
+    };
+    for (const MaskEffect& e : effects) {
+        mix(e.name);
+        mix(e.group);
+        mix(e.favorite ? "1" : "0");
+    }
+    return h;
+}
+
+const std::vector<MenuRow>& rows_for(kit::Context& ctx, const std::vector<MaskEffect>& effects, const std::string& search) {
+    const kit::Id id = kit::Id::of("maskEffectRowsKept");
+    const std::uint64_t key = rows_key(effects);
+    RowsKept* kept = ctx.get_temp<RowsKept>(id);
+    if (!kept || kept->key != key || kept->search != search) {
+        ctx.insert_temp(id, RowsKept{key, search, menu_rows(effects, search)});
+        kept = ctx.get_temp<RowsKept>(id);
+    }
+    return kept->rows;
+}
+
 struct RowsOutcome {
     std::optional<std::string> hovered, chosen;
 };
@@ -158,6 +192,9 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const st
     const theme::Tokens t = theme::tokens(ctx);
     const auto& effects = app.session.library.prefs.mask_effects;
     RowsOutcome out;
+    std::unordered_set<std::string_view> favorites;
+    for (const MaskEffect& e : effects)
+        if (e.favorite) favorites.insert(e.name);
     ui.scroll_area("maskEffectRows", ROWS_HEIGHT, [&](kit::Ui& area) {
         const Rect shown = area.painter().clip_rect();
         const std::string* previous = nullptr;
@@ -175,37 +212,38 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const st
                 }
             }
             previous = &row.group;
-            const auto found = std::ranges::find(effects, row.name, &MaskEffect::name);
-            const bool favorite = found != effects.end() && found->favorite;
-            const auto [rect, r] = area.allocate_exact_size({width, ROW_HEIGHT}, kit::Sense::click_only());
+            const Rect rect = area.allocate_space({width, ROW_HEIGHT});
             const bool lit = keys.highlight == i;
             if (keys.moved && lit) {
                 // Into view inside the scrolled region.
                 const float top = ImGui::GetWindowPos().y, bottom = top + ImGui::GetWindowSize().y;
                 if (rect.min.y < top) ImGui::SetScrollY(ImGui::GetScrollY() - (top - rect.min.y));
                 if (rect.max.y > bottom) ImGui::SetScrollY(ImGui::GetScrollY() + (rect.max.y - bottom));
+                out.hovered = row.name;
             }
-            if (rect.intersect(shown).is_positive()) {
-                widgets::register_widget(ctx, row.widget, rect);
-                kit::Painter& p = area.painter();
-                if (lit || r.hovered()) p.rect_filled(rect, 3, t.control_hover);
-                if (current && *current == row.name) {
-                    const kit::Galley check = kit::Galley::layout("✓", {.size = 12, .family = theme::PROPORTIONAL});
-                    p.galley({rect.min.x + 4, rect.center().y - check.size().y / 2}, check, t.accent);
-                }
-                const std::string name = display_name(row.name);
-                const kit::Galley g = widgets::one_line(name, {.size = 12.5f, .family = theme::PROPORTIONAL},
-                                                        width - 22 - (favorite ? 16.0f : 0.0f));
-                p.galley({rect.min.x + 18, rect.center().y - g.size().y / 2}, g, t.text);
-                ctx.register_widget({r.id, kit::Role::MenuItem, name, std::nullopt, current && *current == row.name, true,
-                                     std::nullopt, rect});
-                if (g.elided()) area.on_hover_text(r, name);
-                if (favorite) {
-                    const kit::Galley star = kit::Galley::layout("★", {.size = 11, .family = theme::PROPORTIONAL});
-                    p.galley({rect.max.x - 4 - star.size().x, rect.center().y - star.size().y / 2}, star, t.text_weak);
-                }
+            // Rows out of view take their place only: nothing there can be pointed at.
+            if (!rect.intersect(shown).is_positive()) continue;
+            const kit::Response r = area.interact(rect, area.id().with(row.widget), kit::Sense::click_only());
+            const bool favorite = favorites.contains(row.name);
+            widgets::register_widget(ctx, row.widget, rect);
+            kit::Painter& p = area.painter();
+            if (lit || r.hovered()) p.rect_filled(rect, 3, t.control_hover);
+            const bool checked = current && *current == row.name;
+            if (checked) {
+                const kit::Galley check = kit::Galley::layout("✓", {.size = 12, .family = theme::PROPORTIONAL});
+                p.galley({rect.min.x + 4, rect.center().y - check.size().y / 2}, check, t.accent);
             }
-            if (r.hovered() || (keys.moved && lit)) out.hovered = row.name;
+            const std::string name = display_name(row.name);
+            const kit::Galley g = widgets::one_line(name, {.size = 12.5f, .family = theme::PROPORTIONAL},
+                                                    width - 22 - (favorite ? 16.0f : 0.0f));
+            p.galley({rect.min.x + 18, rect.center().y - g.size().y / 2}, g, t.text);
+            ctx.register_widget({r.id, kit::Role::MenuItem, name, std::nullopt, checked, true, std::nullopt, rect});
+            if (g.elided()) area.on_hover_text(r, name);
+            if (favorite) {
+                const kit::Galley star = kit::Galley::layout("★", {.size = 11, .family = theme::PROPORTIONAL});
+                p.galley({rect.max.x - 4 - star.size().x, rect.center().y - star.size().y / 2}, star, t.text_weak);
+            }
+            if (r.hovered()) out.hovered = row.name;
             if (r.clicked()) out.chosen = row.name;
             area.context_menu(r, [&](kit::Ui& menu) { row_menu(app, menu, mask, row.name, favorite); });
         }
@@ -232,7 +270,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     if (state.search != searched) state.highlight.reset();
 
     const auto& effects = app.session.library.prefs.mask_effects;
-    const std::vector<MenuRow> rows = menu_rows(effects, state.search);
+    const std::vector<MenuRow>& rows = rows_for(ctx, effects, state.search);
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);
     const bool up = input.consume_key({}, GLFW_KEY_UP);
