@@ -37,6 +37,10 @@ constexpr std::array<std::string_view, i18n::Locale::COUNT> APPLY_SELECTED{
     "Apply to “{}” on Selected Photos",
 };
 
+// About the largest the mask-effect menu grows: its widest, and its rows' area with the
+// search field and the entries under it.
+constexpr kit::Vec2 MENU_EXTENT{340, 640};
+
 float entries_width(std::initializer_list<std::string_view> labels) {
     float w = 0;
     for (const auto l : labels) w = std::max(w, kit::Galley::layout(l).size().x);
@@ -95,7 +99,17 @@ void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
                 ctx.insert_temp(kit::Id::of(MENU_STATE), MenuState{});
                 kit::Ui::toggle_popup(ctx, popup);
             }
-            row.popup_below(popup, drop, [&](kit::Ui& body) { menu(app, body, mask, current); });
+            // Kept inside the window: the panel sits at its right edge, often low.
+            const kit::Rect screen = kit::screen_rect();
+            kit::Response anchor = drop;
+            const float shift = std::min(0.0f, screen.max.x - (drop.rect.min.x + MENU_EXTENT.x));
+            anchor.rect = {{drop.rect.min.x + shift, drop.rect.min.y}, {drop.rect.max.x + shift, drop.rect.max.y}};
+            const auto body = [&](kit::Ui& b) { menu(app, b, mask, current); };
+            if (drop.rect.max.y + MENU_EXTENT.y > screen.max.y && drop.rect.min.y - MENU_EXTENT.y >= screen.min.y) {
+                row.popup_above(popup, anchor, body);
+            } else {
+                row.popup_below(popup, anchor, body);
+            }
         });
     });
 }
