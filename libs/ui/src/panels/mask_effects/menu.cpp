@@ -152,31 +152,32 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
 // The rows of the last frame, kept while the presets' names, groups and stars and the search
 // stay: sorting thousands of names each frame would cost more than the whole menu.
 struct RowsKept {
-    std::uint64_t key = 0;
+    struct Seen {
+        std::string name, group;
+        bool favorite = false;
+    };
+    std::vector<Seen> seen;
     std::string search;
     std::vector<MenuRow> rows;
-};
 
-std::uint64_t rows_key(const std::vector<MaskEffect>& effects) {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto mix = [&](std::string_view text) {
-        for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        h = (h ^ 0xffu) * 1099511628211ull;
-    };
-    for (const MaskEffect& e : effects) {
-        mix(e.name);
-        mix(e.group);
-        mix(e.favorite ? "1" : "0");
+    bool same(const std::vector<MaskEffect>& effects, const std::string& text) const {
+        if (text != search || effects.size() != seen.size()) return false;
+        for (std::size_t i = 0; i < effects.size(); ++i)
+            if (effects[i].favorite != seen[i].favorite || effects[i].name != seen[i].name ||
+                effects[i].group != seen[i].group)
+                return false;
+        return true;
     }
-    return h;
-}
+};
 
 const std::vector<MenuRow>& rows_for(kit::Context& ctx, const std::vector<MaskEffect>& effects, const std::string& search) {
     const kit::Id id = kit::Id::of("maskEffectRowsKept");
-    const std::uint64_t key = rows_key(effects);
     RowsKept* kept = ctx.get_temp<RowsKept>(id);
-    if (!kept || kept->key != key || kept->search != search) {
-        ctx.insert_temp(id, RowsKept{key, search, menu_rows(effects, search)});
+    if (!kept || !kept->same(effects, search)) {
+        RowsKept fresh{{}, search, menu_rows(effects, search)};
+        fresh.seen.reserve(effects.size());
+        for (const MaskEffect& e : effects) fresh.seen.push_back({e.name, e.group, e.favorite});
+        ctx.insert_temp(id, std::move(fresh));
         kept = ctx.get_temp<RowsKept>(id);
     }
     return kept->rows;

@@ -211,6 +211,23 @@ TEST(MaskEffectMenu, HoverPreviewsWithoutChangingTheLibrary) {
     EXPECT_TRUE(p.sent.empty());
 }
 
+TEST(MaskEffectMenu, TheRowsFollowTheLibraryWhileOpen) {
+    EffectsPanel p({effect("Warm"), effect("Cool")});
+    p.open();
+    EXPECT_FALSE(p.has("maskEffectFav:Warm"));
+    auto& effects = p.app.session.library.prefs.mask_effects;
+    effects[0].favorite = true;
+    p.frames(1);
+    EXPECT_TRUE(p.has("maskEffectFav:Warm")) << "a star given meanwhile";
+    effects[1].name = "Cold";
+    p.frames(1);
+    EXPECT_TRUE(p.has("maskEffect:Cold")) << "a rename meanwhile";
+    EXPECT_FALSE(p.has("maskEffect:Cool"));
+    effects.pop_back();
+    p.frames(1);
+    EXPECT_FALSE(p.has("maskEffect:Cold")) << "a deletion meanwhile";
+}
+
 TEST(MaskEffectMenu, AClickOrEnterApplies) {
     {
         EffectsPanel p({effect("Warm"), effect("Cool")});
