@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "panels/masking/masking_fixture.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
