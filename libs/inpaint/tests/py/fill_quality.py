@@ -136,10 +136,11 @@ def prepare(out_dir, source_dir):
 def gmic_fill(out_dir, name, crop, hole):
     # On one thread: on these small images G'MIC's threads mostly wait for each other (about
     # 15 times the time and 60 times the processor time of one thread).
+    # Its PatchMatch starts from random offsets: a fixed seed makes its score the same each run.
     mask_path = os.path.join(out_dir, name + ".mask.png")
     out_path = os.path.join(out_dir, name + ".gmic.png")
     Image.fromarray(hole.astype(np.uint8) * 255).save(mask_path)
-    subprocess.run(["gmic", "-v", "-", os.path.join(out_dir, name + ".png"), mask_path,
+    subprocess.run(["gmic", "-v", "-", "srand", "0", os.path.join(out_dir, name + ".png"), mask_path,
                     "inpaint_matchpatch[0]", "[1],7", "keep[0]", "output", out_path],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    env=dict(os.environ, OMP_NUM_THREADS="1"))
