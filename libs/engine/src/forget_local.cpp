@@ -9,11 +9,24 @@
 
 #include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/browse_local.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/smart.h"
 
 namespace zorva::engine {
+namespace {
+
+// The records a planned operation removes: a batch of removals, or none.
+std::size_t removals_in(const catalog::Op& op) {
+    const auto* batch = std::get_if<catalog::ops::Batch>(&op.value);
+    if (!batch) return 0;
+    return static_cast<std::size_t>(std::count_if(batch->ops.begin(), batch->ops.end(), [](const catalog::Op& member) {
+        return std::holds_alternative<catalog::ops::RemovePhoto>(member.value);
+    }));
+}
+
+}  // namespace
 
 std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(bool dry_run,
                                                                              std::optional<std::uint32_t> days) {
@@ -33,15 +46,20 @@ std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(boo
     auto plan = catalog::local::forget_local_plan(library.catalog, now(), period, keep);
     if (!plan) return std::unexpected(EngineError::from(plan.error()));
     if (dry_run) return std::move(*plan);
+    std::size_t forgotten = 0;
     for (auto& op : plan->ops()) {
+        const std::size_t removals = removals_in(op);
         // One refused operation leaves the rest to do.
-        if (auto applied = apply_system(std::move(op)); !applied)
+        if (auto applied = apply_system(std::move(op)); !applied) {
             base::log::warn("zorva_engine::cmd::browse", fmt::format("forget Local records: {}", applied.error().message()));
+            continue;
+        }
+        forgotten += removals;
     }
-    if (!plan->forget.empty())
+    if (forgotten)
         base::log::info("zorva_engine::cmd::browse",
-                        fmt::format("forgot {} untouched Local record(s) of folders not browsed for {} days",
-                                    plan->forget.size(), period));
+                        fmt::format("forgot {} untouched Local record(s) of folders not browsed for {} days", forgotten,
+                                    period));
     return std::move(*plan);
 }
 

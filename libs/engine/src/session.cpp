@@ -25,6 +25,11 @@ Session Session::with_system_clock() && {
     return std::move(*this);
 }
 
+Session Session::with_clock(Clock clock) && {
+    clock_ = std::move(clock);
+    return std::move(*this);
+}
+
 Session Session::with_fs() && {
     auto hooks = files::fs_hooks();
     media.plain_loader = std::move(hooks.loader);

@@ -141,6 +141,8 @@ std::expected<void, EngineError> Session::apply_system(catalog::Op op) {
     // opening's replay of the journal.
     if (auto storable = catalog::journal::Journal::check_storable(op); !storable)
         return std::unexpected(std::move(storable.error()));
+    if (system_refusal)
+        if (auto refused = system_refusal(op)) return std::unexpected(std::move(*refused));
     catalog::Op kept = op;
     auto inverse = library.catalog.apply(std::move(op));
     if (!inverse) return std::unexpected(std::move(inverse.error()));

@@ -103,11 +103,12 @@ inline void shell(const std::string& command) {
 
 // A photo tree beside a library folder, in a session whose files are probed by the test
 // prober (real content hashes, 40 × 30 pixels) and whose clock stands at the session's
-// fixed time, 2026-09-30T12:00:00.
+// fixed time, 2026-09-30T12:00:00, until a test sets `now`.
 struct Desk {
     zorva_test::TempDir root;
     samples::LibraryDir library;
-    zorva::engine::Session s;
+    std::shared_ptr<std::string> now = std::make_shared<std::string>(zorva::engine::Session::FIXED_TIME);
+    zorva::engine::Session s = zorva::engine::Session().with_clock([now = now] { return *now; });
     std::shared_ptr<import_samples::FakeProbes> probes = std::make_shared<import_samples::FakeProbes>();
 
     Desk() {

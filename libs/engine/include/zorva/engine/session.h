@@ -149,6 +149,8 @@ public:
 
     // ---- set-up, chained by the start-up code ----
     Session with_system_clock() &&;
+    // The clock that stamps changes with the time as ISO text (tests set the hour by hand).
+    Session with_clock(Clock clock) &&;
     // The segmentation model folder and "models/sam3-mirrors.txt" in the settings folder.
     Session with_default_sam3_model() &&;
     // The denoise models folder; the next refresh and pump look at it at once.
@@ -316,6 +318,9 @@ public:
     std::expected<void, EngineError> commit_with_folder(std::string_view label, catalog::Op op, FolderMove folder);
     // A background finding: applied and queued, no undo step.
     std::expected<void, EngineError> apply_system(catalog::Op op);
+    // Asked before a background finding is applied; an error it answers refuses the finding
+    // as the catalog would. Empty in the program (tests make the catalog refuse with it).
+    std::function<std::optional<EngineError>(const catalog::Op&)> system_refusal;
     // The label of the step applied, or "nothing to undo" / "nothing to redo".
     std::expected<std::string, EngineError> undo_step();
     std::expected<std::string, EngineError> redo_step();
