@@ -51,13 +51,18 @@ void advise_large_pages(void* data, std::uint64_t size) {
 }
 
 template <class Buffer>
-IoResult<Buffer> read_regular_into(const std::filesystem::path& path, std::uint64_t cap) {
+IoResult<Buffer> read_regular_into(const std::filesystem::path& path, std::uint64_t cap, Links links) {
     // Non-blocking, so that opening a FIFO with no writer returns at once.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    Fd fd(::open(path.c_str(), flags));
+    const auto not_regular = [] { return std::unexpected(IoError::make(IoKind::InvalidInput, std::string(NOT_REGULAR))); };
+    if (fd.get() < 0) {
+        if (errno == ELOOP && links == Links::Refuse) return not_regular();
+        return std::unexpected(IoError::from_errno(errno));
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::from_errno(errno));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(IoError::make(IoKind::InvalidInput, "not a regular file"));
+    if (!S_ISREG(st.st_mode)) return not_regular();
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const auto too_large = [cap](std::uint64_t bytes) {
         return std::unexpected(IoError::make(
@@ -94,12 +99,13 @@ IoResult<Buffer> read_regular_into(const std::filesystem::path& path, std::uint6
 
 }  // namespace
 
-IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap) {
-    return read_regular_into<std::string>(path, cap);
+IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap, Links links) {
+    return read_regular_into<std::string>(path, cap, links);
 }
 
-IoResult<std::vector<std::uint8_t>> read_regular_bytes(const std::filesystem::path& path, std::uint64_t cap) {
-    return read_regular_into<std::vector<std::uint8_t>>(path, cap);
+IoResult<std::vector<std::uint8_t>> read_regular_bytes(const std::filesystem::path& path, std::uint64_t cap,
+                                                       Links links) {
+    return read_regular_into<std::vector<std::uint8_t>>(path, cap, links);
 }
 
 IoResult<std::filesystem::path> private_temp_dir() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,38 @@ TEST(ReadRegular, RefusesWhatIsNoRegularFile) {
     const auto missing = read_regular("/nonexistent-zorva-file", 100);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().reason(), IoKind::NotFound);
+}
+
+// A link is followed by default and refused on request, as is a FIFO with no writer, which
+// must not block the reader; the real file reads either way.
+TEST(ReadRegular, LinksFollowedOrRefused) {
+    const fs::path dir = fs::temp_directory_path() / ("zorva-fsx-links-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "file") << "bytes";
+    fs::create_symlink(dir / "file", dir / "link");
+    fs::create_symlink(dir / "missing", dir / "dangling");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    using zorva::fsx::Links;
+    struct Case {
+        const char* name;
+        Links links;
+        bool read;
+    };
+    const Case cases[] = {{"file", Links::Follow, true},  {"file", Links::Refuse, true},
+                          {"link", Links::Follow, true},  {"link", Links::Refuse, false},
+                          {"dangling", Links::Refuse, false}, {"fifo", Links::Follow, false},
+                          {"fifo", Links::Refuse, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.links == Links::Refuse ? " refusing links" : " following links"));
+        const auto got = read_regular(dir / c.name, 100, c.links);
+        ASSERT_EQ(got.has_value(), c.read);
+        if (got) EXPECT_EQ(*got, "bytes");
+        else if (std::string_view(c.name) != "dangling") EXPECT_EQ(got.error().message(), zorva::fsx::NOT_REGULAR);
+    }
+    // A dangling link followed is a missing file; refused, it is no regular file either.
+    EXPECT_EQ(read_regular(dir / "dangling", 100).error().reason(), IoKind::NotFound);
+    EXPECT_EQ(read_regular(dir / "dangling", 100, Links::Refuse).error().message(), zorva::fsx::NOT_REGULAR);
+    fs::remove_all(dir);
 }
 
 }  // namespace read_regular_test

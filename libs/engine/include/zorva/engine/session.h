@@ -249,6 +249,32 @@ public:
     // library's title settings and identity plate.
     std::shared_ptr<const slide_title::TitleCompose> title_compose(slideshow::Title screen, std::uint64_t width,
                                                                    std::uint64_t height) const;
+
+    // ---- slideshow templates (slide_template/library.cpp; include slide_template.h) ----
+    // Messages are for the user; ids are "builtin:…", "user:{file stem}" or "previous".
+    // The list: rebuilt when the templates folder's stamp differs or after our own changes.
+    std::shared_ptr<const slide_template::Listing> slide_templates();
+    std::expected<slide_template::Shared, std::string> slide_template(std::string_view id);
+    // By the id when it is not blank, else by the name.
+    std::expected<slide_template::Shared, std::string> slide_template_named(std::optional<std::string_view> id,
+                                                                           std::optional<std::string_view> name);
+    // A template with a file, which may be changed.
+    std::expected<std::pair<slide_template::Shared, std::filesystem::path>, std::string> user_template(
+        std::string_view id);
+    // Whether a built-in bears that name, letter case ignored.
+    static bool builtin_name(std::string_view name);
+    // Whether "{stem}.json" is in the folder or a listed user template has that stem, letter
+    // case ignored; `ignore` is a stem that doesn't count.
+    bool stem_taken(const std::filesystem::path& folder, std::string_view stem, std::optional<std::string_view> ignore);
+    // The look put in the session and saved; the replaced look is kept in `slide_look`. A
+    // failed save puts the four records back. Nothing changes for an equal look.
+    std::expected<std::vector<std::string>, EngineError> apply_slide_look(const slide_template::SlideLook& look);
+    std::expected<slide_template::Shared, std::string> save_slide_template(std::string_view name, bool replace);
+    std::expected<slide_template::Shared, std::string> update_slide_template(std::string_view id);
+    std::expected<slide_template::Shared, std::string> rename_slide_template(std::string_view id,
+                                                                            std::string_view name);
+    std::expected<slide_template::Shared, std::string> delete_slide_template(std::string_view id);
+    std::expected<slide_template::Imported, std::string> import_slide_template(const std::filesystem::path& path);
     // The job of render_now, or why it may not run: no such photo (not found), or an
     // enlargement whose memory is more than an export may use (too large, the refusal of
     // export_::memory_refusal).
@@ -584,6 +610,8 @@ public:
     // How many processors the preview builds plan their workers for; unset: the system's.
     std::function<std::uint64_t()> processors;
     std::optional<std::filesystem::path> slideshow_templates_dir;
+    // The look the last settings-changing template apply replaced; never stored.
+    std::optional<slide_template::SlideLook> slide_look;
     bool auto_sync = false;
     bool desktop = false;  // set by the desktop program's start-up, which answers on its UI thread
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
@@ -591,6 +619,9 @@ public:
 private:
     // The last background photo of a slide; made by the first composer that has one.
     std::shared_ptr<slide::BackdropSlot> backdrop_slot_;
+    // The last template list and the folder stamp it was built from; none: build anew.
+    std::shared_ptr<const slide_template::Listing> templates_;
+    slide_template::Stamp templates_stamp_;
     // Caches a decoded source of the open library's, within the cache budget.
     void keep_source(PhotoId photo, Level level, DecodedSource source);
     // The settings hash with the content of the LUT profile the settings name.

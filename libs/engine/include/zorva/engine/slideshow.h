@@ -1,14 +1,16 @@
 #pragma once
 // The session's parts of the slideshow: layout, playback, overlays, titles and the chosen
-// look, in their default state until the slideshow feature fills them in; the record of the
-// latest slideshow export.
+// look; the record of the latest slideshow export.
 
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -123,6 +125,58 @@ struct ScreenTiming {
 };
 ScreenTiming screen_timing(const TitleSettings& titles, slideshow::Title screen);
 }  // namespace zorva::engine::slide_title
+namespace zorva::engine {
+class Session;
+}
+
+namespace zorva::engine::slide_template {
+
+// Everything that decides how a slideshow looks, apart from its photos (slide_template.h).
+struct SlideLook {
+    PlaybackSettings playback;
+    SlideSettings layout;
+    slide_overlay::OverlaySettings overlays;
+    slide_title::TitleSettings titles;
+
+    // The session's four records, copied.
+    static SlideLook of(const Session& s);
+    // {"layout", "overlays", "playback", "titles"}: each record's command form, playback
+    // without "preparePreviews".
+    nlohmann::json sections() const;
+    // Each section merged into its record's defaults; null or missing: the defaults.
+    static std::expected<SlideLook, std::string> from_sections(const nlohmann::json& doc);
+    // What this look will show wrongly in the session's library.
+    std::vector<std::string> warnings(const Session& s) const;
+
+    friend bool operator==(const SlideLook&, const SlideLook&) = default;
+};
+
+// When the templates folder was last changed, to the nanosecond.
+struct FolderTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend bool operator==(const FolderTime&, const FolderTime&) = default;
+};
+
+// What a listing of the templates folder was built from.
+struct Stamp {
+    std::optional<std::filesystem::path> folder;
+    std::optional<FolderTime> modified;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+struct Template;
+struct Listing;
+using Shared = std::shared_ptr<const Template>;
+
+// A template saved from an imported file, and whether it took another name than the file's.
+struct Imported {
+    Shared saved;
+    bool renamed = false;
+};
+
+}  // namespace zorva::engine::slide_template
+
 namespace zorva::engine::slideshow_export {
 class ExportRun;  // slideshow_export/run.h
 }

@@ -12,6 +12,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_overlay/draw.h"
+#include "zorva/engine/slide_template.h"
 #include "zorva/engine/slide_title.h"
 #include "zorva/engine/slideshow/playback.h"
 #include "zorva/json/base64.h"
@@ -27,18 +28,6 @@ using ::zorva::slideshow::settings::Aspect;
 
 constexpr std::string_view ID = "slideshow.preview";
 constexpr std::uint64_t MIN_SIDE = 16, MAX_SIDE = 4096;
-
-// What a preview composes with.
-struct Look {
-    SlideSettings layout;
-    slide_overlay::OverlaySettings overlays;
-    slide_title::TitleSettings titles;
-};
-
-std::expected<Look, std::string> template_look(const Session&, std::string_view id) {
-    // Template files are not read yet: every id is unknown.
-    return std::unexpected(fmt::format("no slideshow template `{}`", id));
-}
 
 double ratio(Aspect a) { return a == Aspect::Wide ? 16.0 / 9.0 : a == Aspect::Standard ? 4.0 / 3.0 : 1.6; }
 
@@ -94,13 +83,13 @@ Outcome preview(Session& s, const Json& params) {
     const auto fail = [](std::string message) { return std::unexpected(bad(ID, std::move(message))); };
     const Json* tmpl = params.is_object() ? param(params, "template") : nullptr;
     std::optional<std::string> template_id;
-    Look look{s.library.prefs.slide_layout, s.library.prefs.slide_overlays, s.library.prefs.slide_titles};
+    slide_template::SlideLook look = slide_template::SlideLook::of(s);
     if (given(tmpl)) {
         if (!tmpl->is_string()) return fail(fmt::format("`template` must be a template id, not {}", tmpl->dump()));
         template_id = std::string(base::trim_white(tmpl->get_ref<const std::string&>()));
-        auto found = template_look(s, *template_id);
+        auto found = s.slide_template(*template_id);
         if (!found) return fail(std::move(found.error()));
-        look = std::move(*found);
+        look = (*found)->look;
     }
     const auto size_and_path = [&]() -> std::expected<std::pair<PreviewSize, std::optional<std::string>>, EngineError> {
         auto size = preview_size(look.layout.aspect, params);

@@ -11,12 +11,20 @@
 
 namespace zorva::fsx {
 
-// The bytes of a regular file (a link to one is followed) of at most `cap` bytes. A FIFO,
-// device or folder is refused without waiting on it ("not a regular file"), a larger file
-// with "{size} bytes is more than the {cap} this file may hold"; system errors name no path.
-IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap);
+// Whether the last component of a path may be a link to the file.
+enum class Links : std::uint8_t { Follow, Refuse };
+
+inline constexpr std::string_view NOT_REGULAR = "not a regular file";
+
+// The bytes of a regular file (a link to one is followed unless refused) of at most `cap`
+// bytes. A FIFO, device or folder, and a refused link, give NOT_REGULAR (InvalidInput)
+// without waiting on it; a larger file "{size} bytes is more than the {cap} this file may
+// hold"; system errors name no path.
+IoResult<std::string> read_regular(const std::filesystem::path& path, std::uint64_t cap,
+                                   Links links = Links::Follow);
 // The same, as bytes.
-IoResult<std::vector<std::uint8_t>> read_regular_bytes(const std::filesystem::path& path, std::uint64_t cap);
+IoResult<std::vector<std::uint8_t>> read_regular_bytes(const std::filesystem::path& path, std::uint64_t cap,
+                                                       Links links = Links::Follow);
 
 // A folder of this process's own (mode 0700) in the system's temporary folder, made on the
 // first call; the same folder for every later call.

@@ -1,7 +1,7 @@
 #pragma once
 // The slideshow's commands: the four settings records kept with the library (playback,
-// layout, overlays, titles) read and changed, one slide or title screen previewed as a PNG,
-// and the export of a slideshow started and followed.
+// layout, overlays, titles) read and changed, the templates of slide looks, one slide or
+// title screen previewed as a PNG, and the export of a slideshow started and followed.
 
 #include <cstdint>
 #include <expected>
@@ -26,6 +26,17 @@ Outcome layout(Session& s, const nlohmann::json& params);
 Outcome overlays(Session& s, const nlohmann::json& params);
 Outcome titles(Session& s, const nlohmann::json& params);
 Outcome preview(Session& s, const nlohmann::json& params);
+
+// The template library (Session::slide_templates and the rest): listed, applied (the replaced
+// look kept as "previous"), saved, updated, renamed, deleted, imported and exported.
+Outcome tpl_list(Session& s, const nlohmann::json& params);
+Outcome tpl_apply(Session& s, const nlohmann::json& params);
+Outcome tpl_save(Session& s, const nlohmann::json& params);
+Outcome tpl_update(Session& s, const nlohmann::json& params);
+Outcome tpl_rename(Session& s, const nlohmann::json& params);
+Outcome tpl_delete(Session& s, const nlohmann::json& params);
+Outcome tpl_import(Session& s, const nlohmann::json& params);
+Outcome tpl_export(Session& s, const nlohmann::json& params);
 
 // "slideshow.export": prepared here, then run on the thread "bn-slideshow-export" (or here,
 // with "wait") with a cancellable activity row; one at a time.

@@ -1,0 +1,138 @@
+// One template file: read from its bytes, written in its canonical form.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/slide_template.h"
+#include "zorva/fsx/read.h"
+#include "zorva/json/read.h"
+
+namespace zorva::engine::slide_template {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view KEYS[] = {"description", "format", "layout", "name", "overlays", "playback", "titles",
+                                     "version"};
+
+std::string too_large(std::uint64_t bytes) {
+    return fmt::format("{} bytes is too large for a slideshow template (at most {} KB)", bytes, MAX_FILE_BYTES / 1024);
+}
+
+std::string path_text(const std::filesystem::path& path) { return base::to_valid_utf8(path.native()); }
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::expected<void, std::string> check_version(const Json* version) {
+    if (!version) return std::unexpected(std::string("no `version`"));
+    if (version->is_number_unsigned() || (version->is_number_integer() && version->get<std::int64_t>() > 0)) {
+        const auto n = version->get<std::uint64_t>();
+        if (n == VERSION) return {};
+        if (n > VERSION)
+            return std::unexpected(fmt::format("made by a newer Kelvara Zorva (template version {}; this one reads "
+                                               "version {}): update Kelvara Zorva to use it",
+                                               n, VERSION));
+    }
+    return std::unexpected(fmt::format("`version` must be a whole number from 1, not {}", compact(*version)));
+}
+
+const Json* member(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::expected<Parsed, std::string> parse(std::string_view bytes) {
+    if (bytes.size() > MAX_FILE_BYTES) return std::unexpected(too_large(bytes.size()));
+    if (!base::is_valid_utf8(bytes)) return std::unexpected(std::string("not a slideshow template (not UTF-8 text)"));
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    while (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
+    auto value = json::parse_value(bytes);
+    if (!value) return std::unexpected("not a slideshow template: " + value.error().message());
+    const Json& object = *value;
+    if (!object.is_object()) return std::unexpected(std::string("not a slideshow template (not a JSON object)"));
+
+    const Json* format = member(object, "format");
+    if (!format || !format->is_string())
+        return std::unexpected(fmt::format("not a slideshow template (no `format`: \"{}\")", FORMAT));
+    if (const auto& text = format->get_ref<const std::string&>(); text != FORMAT)
+        return std::unexpected(fmt::format("not a slideshow template (format `{}`, expected `{}`)", text, FORMAT));
+    if (auto version = check_version(member(object, "version")); !version) return std::unexpected(version.error());
+    for (const auto& [key, _] : object.items())
+        if (std::ranges::find(KEYS, key) == std::end(KEYS))
+            return std::unexpected(fmt::format(
+                "unknown key `{}` (format, version, name, description, playback, layout, overlays, titles)", key));
+
+    Parsed out;
+    if (const Json* name = member(object, "name"); name && !name->is_null()) {
+        if (!name->is_string()) return std::unexpected(fmt::format("`name` must be text, not {}", compact(*name)));
+        const auto& text = name->get_ref<const std::string&>();
+        if (!base::trim_white(text).empty()) {
+            auto valid = valid_name(text);
+            if (!valid) return std::unexpected(std::move(valid.error()));
+            out.name = std::move(*valid);
+        }
+    }
+    if (const Json* description = member(object, "description"); description && !description->is_null()) {
+        if (!description->is_string())
+            return std::unexpected(fmt::format("`description` must be text, not {}", compact(*description)));
+        out.description = clean_text(description->get_ref<const std::string&>(), MAX_DESCRIPTION);
+    }
+    auto look = SlideLook::from_sections(object);
+    if (!look) return std::unexpected(std::move(look.error()));
+    out.look = std::move(*look);
+    return out;
+}
+
+Json doc(std::string_view name, std::string_view description, const SlideLook& look) {
+    Json out = look.sections();
+    out["format"] = FORMAT;
+    out["version"] = VERSION;
+    out["name"] = name;
+    if (!description.empty()) out["description"] = description;
+    return out;
+}
+
+std::string text_of(const Json& doc) { return doc.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+std::expected<void, std::string> write_json(const std::filesystem::path& path, const Json& doc) {
+    const auto folder = path.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return std::unexpected(fmt::format("{}: {}", path_text(folder), ec.message()));
+    }
+    if (auto written = catalog::safe_file::write_atomic(path, text_of(doc)); !written)
+        return std::unexpected(fmt::format("{}: {}", path_text(path), written.error().message()));
+    return {};
+}
+
+std::expected<Parsed, std::string> read_file(const std::filesystem::path& path) {
+    const std::string shown = path_text(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::unexpected(fmt::format("{}: {}", shown, fsx::IoError::from_errno(errno).message()));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{}: not a file", shown));
+    if (static_cast<std::uint64_t>(st.st_size) > MAX_FILE_BYTES)
+        return std::unexpected(fmt::format("{}: {}", shown, too_large(static_cast<std::uint64_t>(st.st_size))));
+    auto bytes = fsx::read_regular(path, MAX_FILE_BYTES);
+    if (!bytes) return std::unexpected(fmt::format("{}: {}", shown, bytes.error().message()));
+    auto parsed = parse(*bytes);
+    if (!parsed) return std::unexpected(fmt::format("{}: {}", shown, parsed.error()));
+    if (!parsed->name) {
+        auto from_file = valid_name(clean_text(base::to_valid_utf8(path.stem().native()), MAX_NAME));
+        if (from_file) parsed->name = std::move(*from_file);
+    }
+    return parsed;
+}
+
+}  // namespace zorva::engine::slide_template
