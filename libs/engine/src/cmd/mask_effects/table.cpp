@@ -1,5 +1,4 @@
-// The mask-effect group of the command table: its 13 rows in their fixed order. The import
-// row has no handler yet.
+// The mask-effect group of the command table: its 13 rows in their fixed order.
 
 #include "handlers.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
@@ -37,7 +36,7 @@ std::vector<CommandSpec> specs() {
          always, tool_effect, true, false},
         {std::nullopt, "mask.importEffects", "Import Mask Effects", {},
          "{path | paths: [file or folder], group?, dryRun?} \u2014 Lightroom Classic local adjustment presets (.lrtemplate), Camera Raw local correction presets (.xmp), .bneffect files and .zip bundles of these; folders and Lightroom's divider presets (\"10 ----- DETAIL ----- 10\") become groups; same-named effects are replaced \u2192 {imported: [{name, group, file, unmapped}], dividers: [{name, group, file}], failed: [[file, error]]}",
-         always, nullptr, true, false},
+         always, mask_effect_files::import_effects, true, false},
         {std::nullopt, "mask.exportEffects", "Export Mask Effects", {},
          "{path, names?: [name], group?: name (default: all)} \u2014 writes an .bneffect JSON file (groups, stars and kept Lightroom settings included) \u2192 {path, count}",
          always, mask_effect_files::export_effects, true, false},
