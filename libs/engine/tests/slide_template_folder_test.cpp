@@ -86,6 +86,29 @@ TEST(SlideTemplateFolder, ListsJsonFilesAndReportsTheRest) {
     EXPECT_EQ(l.problems, problems);
 }
 
+// An entry swapped for a link or a FIFO after its metadata was read is still refused, and
+// the FIFO is not waited on: the stat here claims every entry is a small regular file.
+TEST(SlideTemplateFolder, EntriesSwappedAfterTheirCheck) {
+    zorva_test::TempDir dir;
+    put(dir / "real.json", named("Real"));
+    fs::create_symlink(dir / "real.json", dir / "x.json");
+    ASSERT_EQ(::mkfifo((dir / "y.json").c_str(), 0600), 0);
+    FileCalls calls = FileCalls::system();
+    calls.stat = [](const fs::path&, struct stat& into, bool) {
+        into = {};
+        into.st_mode = S_IFREG | 0644;
+        into.st_size = 10;
+        return 0;
+    };
+    st::Listing l;
+    const auto start = std::chrono::steady_clock::now();
+    st::read_dir(dir.path(), l, calls);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(ids(l), std::vector<std::string>{"user:real"});
+    EXPECT_EQ(l.problems, (std::vector<std::string>{"x.json: not a regular file (a link or a folder)",
+                                                    "y.json: not a regular file (a link or a folder)"}));
+}
+
 TEST(SlideTemplateFolder, MissingOrUnreadableFolder) {
     zorva_test::TempDir dir;
     EXPECT_TRUE(listed(dir / "none").problems.empty());
