@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/second/second.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/panels/strip/strip.h"
 #include "zorva/ui/panels/settings/settings.h"
@@ -238,6 +239,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::left::album_drag_feedback(*this, *kit);
     panels::toast::show(*this);
     panels::grid::drag_feedback(*this, *kit);
+    panels::keyword_list::drag_feedback(*this, *kit);
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {

@@ -39,6 +39,11 @@ std::optional<std::size_t> layer_order(Id id) {
     return static_cast<std::size_t>(index);
 }
 
+bool pointer_on_current_layer() {
+    return ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead() &&
+           ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+}
+
 Rect screen_rect() {
     if (!ImGui::GetCurrentContext()) return Rect{{0, 0}, {0, 0}};
     const ImVec2 size = ImGui::GetIO().DisplaySize;

@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "zorva/ui/kit/fonts.h"
+
 namespace zorva::ui::kit {
 Color32 style_color(int which) {
     const ImVec4 c = ImGui::GetStyleColorVec4(which);
@@ -339,6 +341,8 @@ Response Ui::link(std::string_view text) {
 
 void Ui::on_hover_text(const Response& response, std::string_view text) {
     if (!response.hovered() || !response.enabled) return;
+    // Drawn with the toolkit's own font: characters it lacks yet (" › ") are queued.
+    note_drawn(text);
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();
@@ -346,6 +350,7 @@ void Ui::on_hover_text(const Response& response, std::string_view text) {
 
 void Ui::on_disabled_hover_text(const Response& response, std::string_view text) {
     if (!response.hovered() || response.enabled) return;
+    note_drawn(text);
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();

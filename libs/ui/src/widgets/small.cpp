@@ -2,6 +2,8 @@
 
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/layer.h"
+#include "zorva/ui/theme/fonts.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "widgets/names.h"
@@ -173,6 +175,16 @@ void divider(kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const Rect rect = ui.allocate_at_least_width(1, Sense::hover()).first;
     ui.painter().rect_filled(rect, 0, t.divider);
+}
+
+void drag_chip(kit::Context& ctx, kit::Pos2 pointer, std::string_view text, std::string name) {
+    ctx.set_cursor(kit::CursorIcon::Grabbing);
+    const kit::Galley g = kit::Galley::layout(text, {.size = 12, .family = theme::SEMIBOLD_FAMILY});
+    const Rect chip = Rect::from_min_size({pointer.x + 14, pointer.y + 10}, {g.size().x + 18, g.size().y + 6});
+    kit::Painter p = kit::foreground_painter();
+    p.rect_filled(chip, 10, theme::tokens(ctx).accent);
+    p.galley({chip.min.x + 9, chip.min.y + 3}, g, kit::Color32{255, 255, 255, 255});
+    register_widget(ctx, std::move(name), chip);
 }
 
 void menu_separator(kit::Ui& ui) {

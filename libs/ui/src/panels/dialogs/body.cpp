@@ -69,6 +69,7 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](Confirm& d) { return confirm_body(ui, tokens, d); },
             [&](MovePhotos& d) { return move_photos_body(ui, tokens, d); },
             [&](RemoveFolder& d) { return remove_folder_body(ui, tokens, d); },
+            [&](KeywordTag& d) { return keyword_tag_body(ui, d, ImGui::IsWindowAppearing()); },
             [&](KeyboardShortcuts&) {
                 keymap::body(app, ui, tokens);
                 return false;

@@ -198,13 +198,7 @@ void album_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
     const Album* album = app.session.library.catalog.album(*dragged);
     const auto pointer = input.pointer();
     if (!album || !pointer) return;
-    ctx.set_cursor(kit::CursorIcon::Grabbing);
-    const kit::Galley g = kit::Galley::layout(album->name, {.size = 12, .family = theme::SEMIBOLD_FAMILY});
-    const Rect chip = Rect::from_min_size({pointer->x + 14, pointer->y + 10}, {g.size().x + 18, g.size().y + 6});
-    kit::Painter p = kit::foreground_painter();
-    p.rect_filled(chip, 10, theme::tokens(ctx).accent);
-    p.galley({chip.min.x + 9, chip.min.y + 3}, g, kit::Color32{255, 255, 255, 255});
-    widgets::register_widget(ctx, "drag-album", chip);
+    widgets::drag_chip(ctx, *pointer, album->name, "drag-album");
 }
 
 }  // namespace zorva::ui::panels::left

@@ -31,6 +31,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "panels/right/keyword_drag.h"
 
 namespace zorva::ui::panels::keyword_list {
 namespace {
@@ -72,12 +73,6 @@ kit::Galley text_of(std::string_view text, float size) {
     return kit::Galley::layout(text, {.size = size, .family = kit::PROPORTIONAL_FAMILY});
 }
 
-std::string shown_path(std::string_view path) {
-    std::string out;
-    for (const char c : path) out += c == '|' ? std::string(" \u203A ") : std::string(1, c);
-    return out;
-}
-
 enum class Tick { None, Some, All };
 
 // `key` is the row's lower-cased path: tree paths are clean already.
@@ -87,7 +82,8 @@ Tick tick_of(const keywording::Ticks& ticks, const std::string& key) {
     return it->second >= ticks.photos ? Tick::All : Tick::Some;
 }
 
-void tick_box(ZorvaApp& app, kit::Ui& ui, const Row& r, Rect square, bool any, Tick state) {
+// Whether the pointer is over the box, which then holds the row's own hover text back.
+bool tick_box(ZorvaApp& app, kit::Ui& ui, const Row& r, Rect square, bool any, Tick state) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Sense sense = any ? kit::Sense::click_only().above() : kit::Sense::hover().above();
@@ -106,10 +102,11 @@ void tick_box(ZorvaApp& app, kit::Ui& ui, const Row& r, Rect square, bool any, T
         p.rect_stroke(square, 2, {1, border});
         if (state == Tick::Some) p.line_segment({square.min.x + 3, cy}, {square.max.x - 3, cy}, {1.6f, t.text});
     }
-    if (!any) return;
+    if (!any) return box.hovered();
     ui.on_hover_text(box, tr(state == Tick::All ? "Remove from Selected Photos" : "Add to Selected Photos"));
     if (box.clicked() || box.activated())
-        (void)app.run_typed("photo.setMeta", json{{state == Tick::All ? "removeKeywords" : "addKeywords", {r.path}}});
+        (void)app.run_for_user("photo.setMeta", json{{state == Tick::All ? "removeKeywords" : "addKeywords", {r.path}}});
+    return box.hovered();
 }
 
 // The rows of the tree for the filter and the open list, flattened again only when one of
@@ -134,6 +131,12 @@ const std::vector<Row>& visible_rows(kit::Context& ctx, const std::shared_ptr<co
 
 }  // namespace
 
+std::string shown_path(std::string_view path) {
+    std::string out;
+    for (const char c : path) out += c == '|' ? std::string(" \u203A ") : std::string(1, c);
+    return out;
+}
+
 void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::model::PhotoId> ids,
          const keywording::Ticks& ticks, bool can_toggle) {
     kit::Context& ctx = ui.ctx();
@@ -144,6 +147,7 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     const kit::Response response = ui.interact(rect, kit::Id::of("keyword-list-row").with(key), kit::Sense::click_and_drag());
     widgets::announce(ctx, response, r.path);
     widgets::register_widget(ctx, "keywordRow:", r.path, rect);
+    row_drag(app, ui, response, r);
     auto& selected = app.state.runtime.keyword_list_selected;
     const bool is_selected = selected && kw::same(*selected, r.path);
     const Rect back{{rect.min.x + 16, rect.min.y}, {rect.max.x - 16, rect.max.y}};
@@ -155,11 +159,13 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     const float x0 = rect.min.x + 20 + 14 * static_cast<float>(r.depth);
     const float cy = rect.center().y;
 
+    bool over_part = false;  // a part above the row is hovered: the row's hover text waits
     if (r.has_children) {
         const Rect chevron = Rect::from_center_size({x0 + 6, cy}, {16, 16});
         const kit::Response c = ui.interact(chevron, kit::Id::of("keyword-list-tri").with(key), kit::Sense::click_only().above());
         widgets::announce(ctx, c, tr(r.open ? "Collapse" : "Expand"));
         widgets::register_widget(ctx, "keywordRowToggle:", r.path, chevron);
+        over_part = c.hovered();
         icons::paint_with(p, chevron, r.open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
                           c.hovered() && can_toggle ? t.text : t.text_weak);
         if ((c.clicked() || c.activated()) && can_toggle) {
@@ -170,7 +176,8 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
                 open.push_back(key);
         }
     }
-    tick_box(app, ui, r, Rect::from_center_size({x0 + 22, cy}, {13, 13}), !ids.empty(), tick_of(ticks, key));
+    over_part = tick_box(app, ui, r, Rect::from_center_size({x0 + 22, cy}, {13, 13}), !ids.empty(), tick_of(ticks, key)) ||
+                over_part;
 
     const kit::Galley count = text_of(fmt::format("{}", r.count), 12);
     const Pos2 count_at{rect.max.x - 22 - count.size().x, cy - count.size().y / 2};
@@ -184,9 +191,10 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     if (response.hovered() || s.hovered())
         icons::paint_with(p, show, icons::Icon::ChevronRight, s.hovered() ? t.text : t.text_weak);
     ui.on_hover_text(s, tr("Show Photos with Keyword"));
+    over_part = over_part || s.hovered();
     if (s.clicked() || s.activated()) {
         left::browse_all_photos(app, true);
-        (void)app.run_typed("library.filter", json{{"keyword", r.path}});
+        (void)app.run_for_user("library.filter", json{{"keyword", r.path}});
     }
 
     const float name_x = x0 + 34;
@@ -202,9 +210,10 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
         p.circle_filled(dot, 3, t.accent);
         widgets::register_widget(ctx, "keywordDefault:", r.path, Rect::from_center_size(dot, {6, 6}));
     }
-    ui.on_hover_text(response, shown_path(r.path));
+    if (!over_part) ui.on_hover_text(response, shown_path(r.path));
     if (response.clicked() || response.activated()) selected = r.path;
     if (response.double_clicked()) app.state.dialog = state::Dialog(edit_dialog(app, r.path));
+    ui.context_menu(response, [&](kit::Ui& items) { menu(app, items, r.path, ids); });
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
@@ -213,7 +222,12 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     widgets::divider(ui);
     const auto [header, header_response] = ui.allocate_at_least_width(46, kit::Sense::click_only());
     widgets::register_widget(ctx, "keywordList:topLevel", header);
-    if (!right::fold_title(app, ui, "keywordList", header_response, header, "Keyword List")) return;
+    // Translated here, so that the key is listed; the title's own lookup then keeps it.
+    const std::string_view title =
+        app.state.runtime.dragged_keyword ? tr("Drop here for the top level") : tr("Keyword List");
+    const bool open = right::fold_title(app, ui, "keywordList", header_response, header, title);
+    header_drop(app, ui, header);
+    if (!open) return;
 
     const auto tree = app.caches.keyword_tree(app.session.library.catalog);
     const kit::Id memo = kit::Id::of(FILTER_MEMO);

@@ -156,7 +156,9 @@ private:
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({size_.x, size_.y});
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        // Fixed, as the program's dock area is: a press on the body does not start moving it,
+        // which would keep the pointer on it under the windows above.
+        ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
         ImGui::PopStyleVar();
         kit::Ui ui(*app.kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{{0, 0}, {size_.x, size_.y}},
                    kit::Id::of("panel"));

@@ -17,6 +17,9 @@ namespace zorva::ui::kit {
 void floating_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&)>& add);
 // The layer's place in the toolkit's back-to-front order; none before it was first drawn.
 std::optional<std::size_t> layer_order(Id id);
+// The toolkit's topmost window under the pointer is the one being drawn: a popup or window
+// above it hides the pointer from it.
+bool pointer_on_current_layer();
 // The whole drawable area of the window, in points.
 Rect screen_rect();
 // A painter over everything the frame draws (a drag's preview).

@@ -130,6 +130,8 @@ struct Runtime {
     std::optional<sidebar::SidebarSection> dragged_section;
     // The keyword picked in the right panel's Keyword List.
     std::optional<std::string> keyword_list_selected;
+    // The keyword being dragged from the Keyword List.
+    std::optional<std::string> dragged_keyword;
     // The Local place last added for a browsed folder that lay outside all others.
     std::optional<std::string> local_extra_root;
     // The frame logic's memory.

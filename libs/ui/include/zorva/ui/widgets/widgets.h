@@ -101,6 +101,9 @@ void divider(kit::Ui& ui);
 // A separator line inside a menu, as wide as the menu's entries so far (a popup's region
 // has no width of its own to fill).
 void menu_separator(kit::Ui& ui);
+// What a drag carries, at the pointer in front of everything: `text` in a rounded accent
+// chip, the grabbing hand, the chip registered as `name`.
+void drag_chip(kit::Context& ctx, kit::Pos2 pointer, std::string_view text, std::string name);
 // A plain entry of a drawn menu, `width` wide, as the toolkit's menus draw theirs.
 kit::Response menu_row(kit::Ui& ui, const std::string& label, float width);
 

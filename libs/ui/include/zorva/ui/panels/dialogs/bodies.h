@@ -20,6 +20,7 @@ struct EmptyTrash;
 struct Confirm;
 struct MovePhotos;
 struct RemoveFolder;
+struct KeywordTag;
 }  // namespace zorva::ui::state::dialogs
 
 namespace zorva::ui::panels::dialogs {
@@ -40,6 +41,9 @@ bool delete_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs
 bool empty_trash_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::EmptyTrash& d);
 bool confirm_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::Confirm& d);
 bool move_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MovePhotos& d);
+// The keyword's name and synonyms, where a new one goes, its export attributes and whether
+// the selected photos get it; the name field takes the keyboard when the form opens.
+bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening);
 bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
 
 }  // namespace zorva::ui::panels::dialogs

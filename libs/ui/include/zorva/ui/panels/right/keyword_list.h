@@ -4,6 +4,7 @@
 // or moved.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,11 @@ namespace zorva::ui {
 class ZorvaApp;
 }
 namespace zorva::ui::kit {
+class Context;
 class Ui;
+}
+namespace zorva::ui::i18n {
+class Locale;
 }
 namespace zorva::ui::keywording {
 struct Ticks;
@@ -70,6 +75,23 @@ state::dialogs::KeywordTag create_dialog(const ZorvaApp& app);
 state::dialogs::KeywordTag edit_dialog(const ZorvaApp& app, std::string_view path);
 // The delete confirmation, with the number of library photos carrying the keyword or one below.
 state::dialogs::DeleteKeyword delete_dialog(const ZorvaApp& app, std::string_view path);
+
+// The body of a row's context menu for the keyword at `path`; `ids` are the selected photos.
+void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path, std::span<const catalog::model::PhotoId> ids);
+
+// Ends a keyword drag: the dragged keyword goes inside `target`, or to the top level without
+// one. Nothing happens when it is there already or would go inside itself; a name taken at
+// the destination asks to merge instead.
+void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged, std::optional<std::string> target);
+// Once a frame after the panels and dialogs: the end of a keyword drag (a drop target drawn
+// earlier has acted on its release), else the dragged keyword's chip at the pointer.
+void drag_feedback(ZorvaApp& app, kit::Context& ctx);
+
+// The path as the list shows it: " › " between its levels.
+std::string shown_path(std::string_view path);
+
+// "Added “{path}” to {n} photo{s}", the path's levels joined by " › ".
+std::string added_text_in(i18n::Locale language, std::string_view path, std::uint64_t n);
 
 // The keyword at path `from` is now at `to`: the selected keyword and the open branches
 // below it follow it, and its new ancestors open.

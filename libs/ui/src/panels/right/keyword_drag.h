@@ -1,0 +1,22 @@
+#pragma once
+// The Keyword List's drop targets: its header takes a dragged keyword to the top level, a row
+// takes a dragged keyword inside it or photos dragged from the grid.
+
+#include "zorva/ui/kit/response.h"
+#include "zorva/ui/kit/ui.h"
+
+namespace zorva::ui {
+class ZorvaApp;
+}
+
+namespace zorva::ui::panels::keyword_list {
+
+struct Row;
+
+// While a keyword is dragged: the header outlined under the pointer, the drop on a release.
+void header_drop(ZorvaApp& app, kit::Ui& ui, kit::Rect header);
+// A drag started on the row starts a keyword drag; a keyword or photos dragged over it are
+// outlined and dropped on a release.
+void row_drag(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const Row& r);
+
+}  // namespace zorva::ui::panels::keyword_list
