@@ -96,6 +96,35 @@ std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts
     return out;
 }
 
+// A file the library holds, described from its record.
+ImportCandidate held_candidate(const catalog::model::Photo& photo, std::string_view listed) {
+    ImportCandidate c;
+    c.path = photo.source.as_file()->path;
+    c.name = shown_name(listed);
+    c.format = photo.format;
+    c.kind = kind_text(photo.kind);
+    c.width = photo.width;
+    c.height = photo.height;
+    c.file_size = photo.file_size;
+    c.captured = photo.captured;
+    c.duplicate = "path";
+    c.existing = photo.id;
+    return c;
+}
+
+// Whether `path_lookup_key` gives the path back as it is (valid text aside): no empty
+// component but a leading one, and no "." component.
+bool own_lookup_key(std::string_view path) {
+    if (path.empty()) return false;
+    for (std::size_t at = path.front() == '/' ? 1 : 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == ".") return path == "/";
+        at = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<FileFacts> file_facts(const std::string& path) {
@@ -153,45 +182,47 @@ ScanInput ScanInput::take(Session& s, std::span<const std::string> paths) {
 
 ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress) {
     ScanOutput out;
-    // The candidates decided before probing (refused names, files the library holds), by file.
-    std::unordered_map<std::size_t, ImportCandidate> made;
+    // The candidates decided before probing (refused names, files the library holds), and
+    // the place of each file's among them.
+    constexpr std::uint32_t UNDECIDED = UINT32_MAX;
+    std::vector<ImportCandidate> made;
+    std::vector<std::uint32_t> made_at(files.size(), UNDECIDED);
+    const auto decide = [&](std::size_t i, ImportCandidate c) {
+        made_at[i] = static_cast<std::uint32_t>(made.size());
+        made.push_back(std::move(c));
+    };
 
     // Names that are not text are refused here, so that no candidate names another file.
-    std::vector<std::string> keys(files.size());
-    std::unordered_set<std::string_view> wanted;
+    // Nearly every path is its own key: only the others get one made. Each key then finds
+    // the photo the library holds there, the first by id, if any.
+    std::vector<std::string_view> keys(files.size());
+    std::unordered_map<std::size_t, std::string> made_keys;
+    std::unordered_map<std::string_view, const catalog::model::Photo*> held;
+    held.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!base::is_valid_utf8(files[i])) {
-            made.emplace(i, failed_candidate(files[i], catalog::path_text(files[i]).error().message()));
+            decide(i, failed_candidate(files[i], catalog::path_text(files[i]).error().message()));
             continue;
         }
-        keys[i] = path_lookup_key(files[i]);
-        wanted.insert(keys[i]);
+        keys[i] = own_lookup_key(files[i]) ? std::string_view(files[i])
+                                           : std::string_view(made_keys[i] = path_lookup_key(files[i]));
+        held.try_emplace(keys[i], nullptr);
     }
     // Files the library holds by path are described from its records, never probed.
-    std::map<std::string, ImportCandidate> held;
+    std::string key;
     for (const auto& [id, photo] : input.catalog->photos()) {
         const auto* file = photo->source.as_file();
         if (!file) continue;
-        auto key = path_lookup_key(file->path);
-        if (!wanted.count(key) || held.count(key)) continue;
-        ImportCandidate c;
-        c.path = file->path;
-        c.format = photo->format;
-        c.kind = kind_text(photo->kind);
-        c.width = photo->width;
-        c.height = photo->height;
-        c.file_size = photo->file_size;
-        c.captured = photo->captured;
-        c.duplicate = "path";
-        c.existing = id;
-        held.emplace(key, std::move(c));
+        std::string_view lookup = file->path;
+        if (!own_lookup_key(lookup) || !base::is_valid_utf8(lookup)) lookup = key = path_lookup_key(file->path);
+        if (const auto it = held.find(lookup); it != held.end() && !it->second) it->second = photo.get();
     }
 
     std::vector<std::size_t> to_check;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (made.count(i)) continue;
-        if (auto it = held.find(keys[i]); it != held.end()) {
-            made.emplace(i, it->second).first->second.name = shown_name(files[i]);
+        if (made_at[i] != UNDECIDED) continue;
+        if (const auto* photo = held.at(keys[i])) {
+            decide(i, held_candidate(*photo, files[i]));
         } else {
             to_check.push_back(i);
         }
@@ -247,8 +278,8 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
 
     out.candidates.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (auto it = made.find(i); it != made.end()) {
-            out.candidates.push_back(std::move(it->second));
+        if (made_at[i] != UNDECIDED) {
+            out.candidates.push_back(std::move(made[made_at[i]]));
             continue;
         }
         const CachedProbe* probe = probe_of(i);

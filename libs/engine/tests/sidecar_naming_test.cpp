@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "shared_tools.h"
+#include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/sidecar_naming.h"
@@ -170,6 +174,52 @@ TEST(StemOwners, CatalogDecidesThenTheDisk) {
     EXPECT_EQ(sc::namings_in(lib.catalog, SidecarNaming::Stem, std::vector{zm::PhotoId{2}}),
               std::vector{SidecarNaming::Full});
     EXPECT_EQ(sc::StemOwners::among(lib.catalog, std::vector{zm::PhotoId{7}, zm::PhotoId{99}}).size(), 0u);
+}
+
+TEST(StemOwners, RandomCatalogsAgreeWithComparingEveryPairOfStems) {
+    const std::vector<std::string> folders{"/p", "/P", "/p/q", "/p//q", "/r"};
+    const std::vector<std::string> stems{"IMG_1", "img_1", "IMG_2", "\xC3\x89t\xC3\xA9", "a.b"};
+    const std::vector<std::string> extensions{".CR3", ".jpg", ".JPG", ".png", ""};
+    std::mt19937 rng(20261229);
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    };
+    for (int round = 0; round < 200; ++round) {
+        Library lib;
+        std::vector<zm::PhotoId> ids;
+        const int n = std::uniform_int_distribution<int>(1, 30)(rng);
+        for (int i = 1; i <= n; ++i) {
+            const std::string path = pick(folders) + "/" + pick(stems) + pick(extensions);
+            zm::Photo p = photo(i, path, rng() % 2 ? zm::MediaKind::Raw : zm::MediaKind::Image);
+            if (i > 1 && rng() % 5 == 0) p.copy_of = zm::PhotoId{1};
+            lib.add(p);
+            if (rng() % 2) ids.push_back(zm::PhotoId{std::uint64_t(i)});
+        }
+        // Every photo against every other: the stems two or more originals share, each owned by
+        // the first of raw before others, then lower-cased path, then id.
+        std::map<std::string, std::vector<const zm::Photo*>> by_stem;
+        for (const auto& [id, p] : lib.catalog.photos())
+            if (!p->copy_of) by_stem[sc::stem_key(p->source.as_file()->path)].push_back(p.get());
+        std::set<std::string> wanted;
+        for (const auto id : ids) wanted.insert(sc::stem_key(lib.catalog.find_photo(id)->source.as_file()->path));
+        std::size_t shared = 0;
+        const sc::StemOwners owners = sc::StemOwners::among(lib.catalog, ids);
+        for (const auto& stem : wanted) {
+            const auto& photos = by_stem[stem];
+            std::optional<zm::PhotoId> owner;
+            if (photos.size() >= 2) {
+                ++shared;
+                const auto rank = [](const zm::Photo* p) {
+                    return std::tuple(p->kind != zm::MediaKind::Raw, zorva::base::to_lower(p->source.as_file()->path),
+                                      p->id);
+                };
+                owner = (*std::min_element(photos.begin(), photos.end(),
+                                           [&](const auto* a, const auto* b) { return rank(a) < rank(b); }))->id;
+            }
+            ASSERT_EQ(owners.owner(stem), owner) << "round " << round << ": " << stem;
+        }
+        ASSERT_EQ(owners.size(), shared) << "round " << round;
+    }
 }
 
 // Path pieces a user's folders may hold, the awkward ones often.

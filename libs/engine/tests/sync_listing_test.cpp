@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/engine/sidecar_naming.h"
 #include "zorva/engine/sync_listing.h"
 
 namespace sync_listing {
@@ -78,6 +79,39 @@ TEST(SyncListing, ALaterListingOfAFolderReplacesTheEarlierOne) {
     EXPECT_EQ(shown(listing.kind("/f/a.jpg")), "unknown");
     EXPECT_EQ(shown(listing.kind("/f/b.jpg")), "file");
     EXPECT_EQ(listing.folders(), 1u);
+}
+
+TEST(SyncListing, NoSidecarOnlyWhereEveryNameTheSearchTriesIsAbsent) {
+    zs::Listing listing;
+    listing.note("/f",
+                 {{"a.jpg", EntryKind::File},     {"b.CR3", EntryKind::File},      {"B.XMP", EntryKind::File},
+                  {"c.jpg", EntryKind::File},     {"c.JPG.Xmp", EntryKind::File},  {"d.jpg", EntryKind::File},
+                  {"d.xmp", EntryKind::Dir},      {"CON.jpg", EntryKind::File},    {"e.tar.jpg", EntryKind::File},
+                  {"e.tar.xmp", EntryKind::File}, {".hidden", EntryKind::File},    {".hidden.xmp", EntryKind::File},
+                  {"noext", EntryKind::File},     {"f.jpg", EntryKind::File},      {"f.jpg.bak", EntryKind::File}},
+                 true);
+    listing.note("/cut", {{"a.jpg", EntryKind::File}}, false);
+    listing.note("/u", {{"a.jpg", EntryKind::File}, {"caf\xC3\xA9.jpg", EntryKind::File}}, true);
+    const struct {
+        const char* photo;
+        bool none;
+    } cases[] = {
+        {"/f/a.jpg", true},      {"/f/b.CR3", false},     // the stem form in another case
+        {"/f/c.jpg", false},     {"/f/d.jpg", false},     // the full form; a folder of the name
+        {"/f/CON.jpg", false},   {"/f/e.tar.jpg", false}, // a reserved name; the stem keeps its inner dot
+        {"/f/.hidden", false},   {"/f/noext", true},      {"/f/f.jpg", true},
+        {"/f/gone.jpg", true},   {"/cut/a.jpg", false},   {"/u/a.jpg", false},
+        {"/f/a~1.jpg", false},   {"/nowhere/a.jpg", false}, {"a.jpg", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(listing.no_sidecar(c.photo), c.none) << c.photo;
+        // Where it says none, every name the sidecar search would try answers absent.
+        if (!listing.no_sidecar(c.photo)) continue;
+        for (const auto preferred : {zorva::engine::SidecarNaming::Stem, zorva::engine::SidecarNaming::Full}) {
+            auto candidates = zorva::engine::sidecar::sidecar_candidates(c.photo, preferred);
+            while (auto at = candidates.next()) EXPECT_EQ(shown(listing.kind(*at)), "absent") << *at;
+        }
+    }
 }
 
 TEST(SyncListing, PlainNames) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <tuple>
 
 #include "zorva/base/ascii.h"
@@ -25,36 +26,67 @@ std::string lower_path(std::string_view path) {
 // Raw photos first, then by lower-cased path, then the smaller id.
 using Rank = std::tuple<bool, std::string, zm::PhotoId>;
 
-struct Tally {
-    std::size_t photos = 0;
-    std::optional<Rank> best;
-};
+Rank stem_rank(const zm::Photo& photo) {
+    return {photo.kind != zm::MediaKind::Raw, lower_path(photo.source.as_file()->path), photo.id};
+}
+
+using HashedStem = std::pair<std::size_t, const zm::Photo*>;
+
+bool stem_hash_less(const HashedStem& a, const HashedStem& b) { return a.first < b.first; }
 
 }  // namespace
 
 StemOwners StemOwners::among(const catalog::Catalog& catalog, std::span<const zm::PhotoId> ids) {
-    std::unordered_map<std::string, Tally, Hash, std::equal_to<>> wanted;
+    // Stems are compared by their hash first; only photos whose hash another photo shares
+    // have their stems compared as text. Nearly every stem has one photo, so this walk over
+    // every photo of the catalog keeps no text per photo.
+    std::string key;
+    const auto hash_of = [&](const zm::Photo& photo) {
+        stem_key_into(photo.source.as_file()->path, key);
+        return std::hash<std::string_view>{}(key);
+    };
+    std::vector<HashedStem> wanted;
+    wanted.reserve(ids.size());
     for (const zm::PhotoId id : ids)
-        if (const zm::Photo* photo = catalog.find_photo(id))
-            if (const auto* file = photo->source.as_file()) wanted.try_emplace(stem_key(file->path));
+        if (const zm::Photo* photo = catalog.find_photo(id); photo && photo->source.as_file())
+            wanted.emplace_back(hash_of(*photo), photo);
     StemOwners out;
     if (wanted.empty()) return out;
+    std::sort(wanted.begin(), wanted.end(), stem_hash_less);
 
-    std::string key;  // reused: this walk over every photo is the cost of a batch
+    std::vector<HashedStem> sharing;  // the catalog's photos of the wanted stems' hashes
     for (const auto& [id, photo] : catalog.photos()) {
-        const auto* file = photo->source.as_file();
-        if (file == nullptr) continue;
-        stem_key_into(file->path, key);
-        const auto found = wanted.find(std::string_view(key));
         // Copies are skipped only here: their field lies on another cache line of the record.
-        if (found == wanted.end() || photo->copy_of) continue;
-        Tally& tally = found->second;
-        ++tally.photos;
-        Rank rank{photo->kind != zm::MediaKind::Raw, lower_path(file->path), id};
-        if (!tally.best || rank < *tally.best) tally.best = std::move(rank);
+        if (!photo->source.as_file() || photo->copy_of) continue;
+        const HashedStem hashed{hash_of(*photo), photo.get()};
+        if (std::binary_search(wanted.begin(), wanted.end(), hashed, stem_hash_less)) sharing.push_back(hashed);
     }
-    for (auto& [stem, tally] : wanted)
-        if (tally.photos >= 2) out.owners_.emplace(stem, std::get<2>(*tally.best));
+    std::sort(sharing.begin(), sharing.end(), stem_hash_less);
+
+    for (auto run = sharing.begin(); run != sharing.end();) {
+        const auto end = std::upper_bound(run, sharing.end(), *run, stem_hash_less);
+        if (end - run >= 2) {
+            // Raw photos first, then by lower-cased path, then the smaller id.
+            std::unordered_map<std::string, std::pair<std::size_t, Rank>> stems;
+            for (auto it = run; it != end; ++it) {
+                stem_key_into(it->second->source.as_file()->path, key);
+                Rank rank = stem_rank(*it->second);
+                const auto [at, fresh] = stems.try_emplace(key, 0, rank);
+                ++at->second.first;
+                if (!fresh && rank < at->second.second) at->second.second = std::move(rank);
+            }
+            const auto asked = std::equal_range(wanted.begin(), wanted.end(), *run, stem_hash_less);
+            for (auto& [stem, tally] : stems) {
+                if (tally.first < 2) continue;
+                const bool is_wanted = std::any_of(asked.first, asked.second, [&](const HashedStem& w) {
+                    stem_key_into(w.second->source.as_file()->path, key);
+                    return key == stem;
+                });
+                if (is_wanted) out.owners_.emplace(stem, std::get<2>(tally.second));
+            }
+        }
+        run = end;
+    }
     return out;
 }
 

@@ -68,6 +68,8 @@ bool sync_news_in(const catalog::model::Photo& photo, const sidecar::SidecarData
 
 bool sidecar_has_news(const catalog::model::Photo& photo, const fs::path& file, SidecarNaming naming,
                       const catalog::Catalog& catalog, const Listing& listing, const FileCalls& calls) {
+    // Most photos have no sidecar, and most folders say so by their listing alone.
+    if (listing.no_sidecar(file.native())) return false;
     // The test only ever asks about siblings that could claim the stem. A photo whose naming
     // came out as the stem form has none: it was just worked out from this same listing.
     auto sibling_test = naming == SidecarNaming::Stem ? sidecar::FileTest([](std::string_view) { return false; })

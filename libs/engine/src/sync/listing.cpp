@@ -49,6 +49,15 @@ std::string_view listing_stem(std::string_view name) {
     return name.substr(0, dot);
 }
 
+// `import::is_supported` for a lower-cased ASCII name, without making a path of it.
+bool listing_photo_name(std::string_view lower) {
+    const std::size_t dot = lower.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == lower.size() || lower == "..") return false;
+    const std::string_view extension = lower.substr(dot + 1);
+    return std::find(import::PHOTO_EXTENSIONS.begin(), import::PHOTO_EXTENSIONS.end(), extension) !=
+           import::PHOTO_EXTENSIONS.end();
+}
+
 bool listing_plain_key(std::string_view folder) {
     if (folder.size() > 1 && folder.back() == '/') return false;
     return folder.find("//") == std::string_view::npos;
@@ -78,7 +87,7 @@ void Listing::note(const std::filesystem::path& folder, const std::vector<walk::
     if (!trusted) listed.lower.clear();
     // Only photo files can claim a stem.
     for (const auto& name : listed.lower)
-        if (import::is_supported(std::filesystem::path(name))) ++listed.stems[std::string(listing_stem(name))];
+        if (listing_photo_name(name)) ++listed.stems[std::string(listing_stem(name))];
     listed.text = base::is_valid_utf8(folder.native());
     folders_.insert_or_assign(listing_key(folder.native()), std::move(listed));
 }
@@ -94,8 +103,27 @@ bool Listing::lone_stem(std::string_view path) const {
     const std::string lower = base::ascii_lower(name);
     const auto stem = folder->second.stems.find(std::string(listing_stem(lower)));
     const std::uint32_t shared = stem == folder->second.stems.end() ? 0 : stem->second;
-    const bool own = folder->second.lower.contains(lower) && import::is_supported(std::filesystem::path(lower));
+    const bool own = folder->second.lower.contains(lower) && listing_photo_name(lower);
     return shared <= (own ? 1u : 0u);
+}
+
+bool Listing::no_sidecar(std::string_view path) const {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view name = path.substr(slash + 1);
+    std::string_view parent = path.substr(0, slash);
+    if (parent.empty()) parent = "/";
+    const auto folder = listing_plain_key(parent) ? folders_.find(parent) : folders_.find(listing_key(parent));
+    if (folder == folders_.end()) return false;
+    const Listed& listed = folder->second;
+    // Where `kind` would answer unknown for some spelling of a sidecar name, the search must ask.
+    if (!listed.trusted || !listed.text || !plain_name(name) || reserved_device(name)) return false;
+    std::string lower = base::ascii_lower(name);
+    lower += ".xmp";
+    if (listed.lower.contains(lower)) return false;
+    lower.resize(listing_stem(name).size());
+    lower += ".xmp";
+    return !listed.lower.contains(lower);
 }
 
 Answer Listing::kind(std::string_view path) const {

@@ -52,11 +52,13 @@ bool sync_is_folder(const FileCalls& calls, const fs::path& path) {
 // The form the photo's sidecar takes, as the owners of shared stems and the listing tell;
 // the disk only for folders the listing cannot vouch for.
 SidecarNaming sync_naming(const sidecar::StemOwners& owners, const catalog::model::Photo& photo,
-                          SidecarNaming preferred, const Listing& listing, const FileCalls& calls) {
+                          SidecarNaming preferred, const Listing& listing, const FileCalls& calls, std::string& key) {
     const auto* file = photo.source.as_file();
     if (!file || preferred == SidecarNaming::Full) return preferred;
-    if (const auto owner = owners.owner(sidecar::stem_key(file->path)); owner && *owner != photo.id)
-        return SidecarNaming::Full;
+    if (owners.size() != 0) {
+        sidecar::stem_key_into(file->path, key);
+        if (const auto owner = owners.owner(key); owner && *owner != photo.id) return SidecarNaming::Full;
+    }
     if (listing.lone_stem(file->path)) return SidecarNaming::Stem;
     return sidecar::stem_claimed_by_sibling(file->path, listed_file_test(listing, calls)) ? SidecarNaming::Full
                                                                                          : SidecarNaming::Stem;
@@ -191,22 +193,25 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
         roots, input.scan.library_folder, import::EXPAND_DEPTH, import::EXPAND_ENTRIES,
         [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) { listing.note(at, entries, complete); });
 
-    // Siblings that claim a stem are looked up in the listing too.
-    std::vector<catalog::model::PhotoId> kept_ids;
-    for (const auto& photo : out.photos) kept_ids.push_back(photo->id);
-    const auto owners = input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(catalog, kept_ids)
-                                                            : sidecar::StemOwners();
+    progress->to_check.store(out.photos.size());
     std::vector<PhotoToCheck> to_check;
-    for (const auto& photo : out.photos)
-        to_check.push_back({photo, sync_naming(owners, *photo, input.naming, listing, input.calls)});
-    progress->to_check.store(to_check.size());
-
     std::vector<Check> verdicts;
     std::exception_ptr failure;
     import::ScanOutput scanned;
     {
+        // The photos are paired with their sidecar naming and judged there while this thread
+        // scans the files; siblings that claim a stem are looked up in the listing too.
         std::jthread checker([&] {
             try {
+                std::vector<catalog::model::PhotoId> kept_ids;
+                kept_ids.reserve(out.photos.size());
+                for (const auto& photo : out.photos) kept_ids.push_back(photo->id);
+                const auto owners = input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(catalog, kept_ids)
+                                                                        : sidecar::StemOwners();
+                to_check.reserve(out.photos.size());
+                std::string key;
+                for (const auto& photo : out.photos)
+                    to_check.push_back({photo, sync_naming(owners, *photo, input.naming, listing, input.calls, key)});
                 verdicts = check_photos(to_check, catalog, listing, *progress, input.calls);
             } catch (...) {
                 failure = std::current_exception();

@@ -51,6 +51,10 @@ public:
     // True when the file's folder is trusted and no listed name but the file's own has its
     // stem in any letter case: no sibling photo can claim the stem's sidecar.
     bool lone_stem(std::string_view path) const;
+    // True when the listing tells that no sidecar of the photo lies beside it: no name of either
+    // form ("IMG_1.xmp", "IMG_1.JPG.xmp") in any letter case. Every name the sidecar search
+    // would try answers absent then, so the search need not run.
+    bool no_sidecar(std::string_view path) const;
 
     std::size_t folders() const { return folders_.size(); }
     // Questions the listing could not answer and the disk had to; counted by readers.
