@@ -92,56 +92,50 @@ void Listing::note(const std::filesystem::path& folder, const std::vector<walk::
     folders_.insert_or_assign(listing_key(folder.native()), std::move(listed));
 }
 
-bool Listing::lone_stem(std::string_view path) const {
+const Listed* Listing::parent_of(std::string_view path, std::string_view& name) const {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return false;
-    const std::string_view name = path.substr(slash + 1);
+    if (slash == std::string_view::npos) return nullptr;  // no parent
+    name = path.substr(slash + 1);
     std::string_view parent = path.substr(0, slash);
     if (parent.empty()) parent = "/";
     const auto folder = listing_plain_key(parent) ? folders_.find(parent) : folders_.find(listing_key(parent));
-    if (folder == folders_.end() || !folder->second.trusted || !plain_name(name)) return false;
+    return folder == folders_.end() ? nullptr : &folder->second;
+}
+
+bool Listing::lone_stem(std::string_view path) const {
+    std::string_view name;
+    const Listed* listed = parent_of(path, name);
+    if (!listed || !listed->trusted || !plain_name(name)) return false;
     const std::string lower = base::ascii_lower(name);
-    const auto stem = folder->second.stems.find(std::string(listing_stem(lower)));
-    const std::uint32_t shared = stem == folder->second.stems.end() ? 0 : stem->second;
-    const bool own = folder->second.lower.contains(lower) && listing_photo_name(lower);
+    const auto stem = listed->stems.find(std::string(listing_stem(lower)));
+    const std::uint32_t shared = stem == listed->stems.end() ? 0 : stem->second;
+    const bool own = listed->lower.contains(lower) && listing_photo_name(lower);
     return shared <= (own ? 1u : 0u);
 }
 
 bool Listing::no_sidecar(std::string_view path) const {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return false;
-    const std::string_view name = path.substr(slash + 1);
-    std::string_view parent = path.substr(0, slash);
-    if (parent.empty()) parent = "/";
-    const auto folder = listing_plain_key(parent) ? folders_.find(parent) : folders_.find(listing_key(parent));
-    if (folder == folders_.end()) return false;
-    const Listed& listed = folder->second;
+    std::string_view name;
+    const Listed* listed = parent_of(path, name);
     // Where `kind` would answer unknown for some spelling of a sidecar name, the search must ask.
-    if (!listed.trusted || !listed.text || !plain_name(name) || reserved_device(name)) return false;
+    if (!listed || !listed->trusted || !listed->text || !plain_name(name) || reserved_device(name)) return false;
     std::string lower = base::ascii_lower(name);
     lower += ".xmp";
-    if (listed.lower.contains(lower)) return false;
+    if (listed->lower.contains(lower)) return false;
     lower.resize(listing_stem(name).size());
     lower += ".xmp";
-    return !listed.lower.contains(lower);
+    return !listed->lower.contains(lower);
 }
 
 Answer Listing::kind(std::string_view path) const {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return Unknown{};  // no parent
-    const std::string_view name = path.substr(slash + 1);
-    if (name.empty()) return Unknown{};
-    std::string_view parent = path.substr(0, slash);
-    if (parent.empty()) parent = "/";
-    const auto folder = listing_plain_key(parent) ? folders_.find(parent) : folders_.find(listing_key(parent));
-    if (folder == folders_.end()) return Unknown{};
-    const Listed& listed = folder->second;
+    std::string_view name;
+    const Listed* listed = parent_of(path, name);
+    if (!listed || name.empty()) return Unknown{};
     // The folder's key is its own text: valid when the folder's was.
-    if (!listed.text || !base::is_valid_utf8(name)) return Unknown{};
+    if (!listed->text || !base::is_valid_utf8(name)) return Unknown{};
     if (reserved_device(name)) return Unknown{};
-    if (const auto it = listed.names.find(name); it != listed.names.end()) return it->second;
-    if (listed.trusted && plain_name(name))
-        return listed.lower.contains(base::ascii_lower(name)) ? Answer{Unknown{}} : Answer{Absent{}};
+    if (const auto it = listed->names.find(name); it != listed->names.end()) return it->second;
+    if (listed->trusted && plain_name(name))
+        return listed->lower.contains(base::ascii_lower(name)) ? Answer{Unknown{}} : Answer{Absent{}};
     return Unknown{};
 }
 

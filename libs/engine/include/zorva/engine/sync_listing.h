@@ -61,6 +61,9 @@ public:
     mutable std::atomic<std::uint64_t> disk_questions{0};
 
 private:
+    // The listing of the path's folder, if any, and the path's last component.
+    const Listed* parent_of(std::string_view path, std::string_view& name) const;
+
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
