@@ -18,7 +18,32 @@ namespace {
 constexpr std::size_t MAX_COLLECTION_DEPTH = 64;
 constexpr std::string_view IMPORT_COMMAND = "library.importLightroom";
 
+// A collection counts unless its "systemOnly" column is a number other than 0.
+bool user_collection(const CatalogRow& row) {
+    const auto system_only = row.get("systemOnly");
+    if (!system_only) return true;
+    if (const auto* i = std::get_if<std::int64_t>(&*system_only)) return *i == 0;
+    if (const auto* r = std::get_if<double>(&*system_only)) return *r == 0;
+    return true;
+}
+
 }  // namespace
+
+std::expected<nlohmann::json, std::string> inspect(const std::filesystem::path& path, const std::atomic<bool>& cancel,
+                                                   std::atomic<std::uint64_t>& total, std::atomic<std::uint64_t>& done) {
+    auto read = read_with_progress(path, cancel, total, done);
+    if (!read) return std::unexpected(std::move(read.error()));
+    std::size_t collections = 0;
+    for (const auto& row : read->collections)
+        if (user_collection(row)) ++collections;
+    auto missing = nlohmann::json::array();
+    for (const auto& photo : read->photos)
+        if (!photo.original_is_file()) missing.push_back(photo.original_path);
+    return nlohmann::json{{"collections", collections},
+                          {"missing", std::move(missing)},
+                          {"photos", read->photos.size()},
+                          {"warnings", read->warnings}};
+}
 
 bool CatalogPhoto::original_is_file() const {
     if (original_access.state != OriginalAccess::State::Opened) return false;

@@ -17,15 +17,6 @@ using Json = nlohmann::json;
 constexpr std::string_view INSPECT = "library.inspectLightroom";
 constexpr std::string_view IMPORT = "library.importLightroom";
 
-// A collection counts unless its "systemOnly" column is a number other than 0.
-bool user_collection(const lightroom_catalog::CatalogRow& row) {
-    const auto system_only = row.get("systemOnly");
-    if (!system_only) return true;
-    if (const auto* i = std::get_if<std::int64_t>(&*system_only)) return *i == 0;
-    if (const auto* r = std::get_if<double>(&*system_only)) return *r == 0;
-    return true;
-}
-
 }  // namespace
 
 Outcome inspect_lightroom(Session&, const Json& params) {
@@ -35,18 +26,9 @@ Outcome inspect_lightroom(Session&, const Json& params) {
     const std::atomic<bool> cancel{false};
     std::atomic<std::uint64_t> total{0};
     std::atomic<std::uint64_t> done{0};
-    auto read = lightroom_catalog::read_with_progress(std::filesystem::path(std::string(*path)), cancel, total, done);
-    if (!read) return std::unexpected(bad(INSPECT, std::move(read.error())));
-    std::size_t collections = 0;
-    for (const auto& row : read->collections)
-        if (user_collection(row)) ++collections;
-    auto missing = Json::array();
-    for (const auto& photo : read->photos)
-        if (!photo.original_is_file()) missing.push_back(photo.original_path);
-    return Json{{"collections", collections},
-                {"missing", std::move(missing)},
-                {"photos", read->photos.size()},
-                {"warnings", read->warnings}};
+    auto described = lightroom_catalog::inspect(std::filesystem::path(std::string(*path)), cancel, total, done);
+    if (!described) return std::unexpected(bad(INSPECT, std::move(described.error())));
+    return std::move(*described);
 }
 
 Outcome import_lightroom(Session& s, const Json& params) {

@@ -35,6 +35,15 @@ def xmp_text(image):
             f'<dc:title>Bild {image} – Zürich</dc:title></rdf:Description></rdf:RDF></x:xmpmeta>')
 
 
+def empty_catalog(db):
+    """A new catalog file of the schema's tables, its connection in autocommit."""
+    con = sqlite3.connect(db, isolation_level=None)
+    con.execute("PRAGMA synchronous=OFF")
+    with open(SCHEMA, encoding="utf-8") as f:
+        con.executescript(f.read())
+    return con
+
+
 def touch(path):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -55,10 +64,7 @@ def main():
     work = os.path.join(out, "work")
     os.makedirs(work, exist_ok=True)
     db = os.path.join(work, "Main.lrcat")
-    con = sqlite3.connect(db, isolation_level=None)
-    con.execute("PRAGMA synchronous=OFF")
-    with open(SCHEMA, encoding="utf-8") as f:
-        con.executescript(f.read())
+    con = empty_catalog(db)
     ex = con.execute
     ex("BEGIN")
     roots = [(1, photos, "Photos", None), (2, "/Volumes/Old Disk/Moved Root/", "Old Disk", "Moved Root/"),

@@ -176,8 +176,9 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         fullscreen_ = *wanted;
     }
     if (!injected_events.empty()) shell::request_repaint();
-    // 9. Polls: the recheck of preview-only raws, background tasks, then the render bridge
-    // collects its finished renders.
+    // 9. Polls: the Lightroom catalog import, the recheck of preview-only raws, background
+    // tasks, then the render bridge collects its finished renders.
+    lightroom_import::tick(*this);
     recheck::tick(*this);
     tasks::poll(*this, *kit);
     if (gui) renderer.poll(*kit, session);
@@ -329,6 +330,10 @@ void ZorvaApp::open_paths(std::vector<std::string> paths) {
     auto [presets, others] = split_presets(rest);
     if (!presets.empty()) run_for_user("file.importPresets", json{{"paths", presets}});
     if (others.empty()) return;
+    if (lightroom_import::running(*this)) {
+        toast_for(std::string(tr("Finish Lightroom catalog import before adding photos")), panels::toast::SHORT_SECONDS);
+        return;
+    }
     if (auto started = import::start_paths(*this, others); !started) toast_error(std::move(started.error()));
 }
 

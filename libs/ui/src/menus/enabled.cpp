@@ -30,9 +30,8 @@ std::optional<std::string> active_file(ZorvaApp& app) {
 
 bool can_switch_library(ZorvaApp& app) { return !panels::settings::can_switch_library(app); }
 
-// No export, print, contact sheet, Lightroom import or batch merge runs from the UI yet: their
-// slots are empty.
-constexpr bool EXPORT_SLOT_EMPTY = true, LIGHTROOM_RUNNING = false, BATCH_MERGE_RUNNING = false;
+// No export, print, contact sheet or batch merge runs from the UI yet: their slots are empty.
+constexpr bool EXPORT_SLOT_EMPTY = true, BATCH_MERGE_RUNNING = false;
 
 }  // namespace
 
@@ -53,7 +52,7 @@ bool when::library_switchable(ZorvaApp& app) {
     return static_cast<bool>(app.services.pick_library_folder) && can_switch_library(app);
 }
 bool when::folder_addable(ZorvaApp& app) {
-    return static_cast<bool>(app.services.pick_library_folder) && !LIGHTROOM_RUNNING;
+    return static_cast<bool>(app.services.pick_library_folder) && !lightroom_import::running(app);
 }
 bool when::active_file_revealable(ZorvaApp& app) {
     return static_cast<bool>(app.services.reveal) && active_file(app).has_value();

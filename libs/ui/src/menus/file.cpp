@@ -23,6 +23,7 @@
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/tasks/import.h"
+#include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/tasks/tasks.h"
@@ -34,8 +35,7 @@ namespace {
 using nlohmann::json;
 namespace kinds = state::dialogs;
 
-// No Lightroom catalog import runs from the UI yet.
-bool lightroom_running(const ZorvaApp&) { return false; }
+bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app); }
 
 std::vector<std::string> texts_of(const json& value) {
     std::vector<std::string> out;
@@ -69,6 +69,7 @@ Outcome add_photos(ZorvaApp& app, const json& params) {
 }
 
 Outcome add_folder(ZorvaApp& app, const json& params) {
+    if (lightroom_running(app)) return refuse("finish Lightroom catalog import before adding photos");
     std::vector<std::string> paths;
     if (auto path = text_param(params, "path")) {
         paths = {std::move(*path)};

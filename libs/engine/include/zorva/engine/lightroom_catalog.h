@@ -119,6 +119,11 @@ std::expected<CatalogImport, std::string> read_with_progress(const std::filesyst
                                                              std::atomic<std::uint64_t>& done,
                                                              const ReadWatch& watch = {});
 
+// What importing the catalog would bring, changing nothing: {"collections" (the user's),
+// "missing" (originals that are no file), "photos", "warnings"}; the read's failure.
+std::expected<nlohmann::json, std::string> inspect(const std::filesystem::path& path, const std::atomic<bool>& cancel,
+                                                   std::atomic<std::uint64_t>& total, std::atomic<std::uint64_t>& done);
+
 std::expected<void, std::string> ensure_read_active(const std::atomic<bool>& cancel);
 
 // Removes the photos whose originals are of a type the import can't read, and their virtual

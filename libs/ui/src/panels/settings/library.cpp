@@ -47,6 +47,7 @@ std::optional<fs::path> open_folder(const ZorvaApp& app) {
 
 // Ids start at 1 in every catalog: what the views kept of the library left goes whole.
 void forget_library_state(ZorvaApp& app) {
+    lightroom_import::forget(app);
     if (app.state.dialog && app.state.dialog->as<state::dialogs::LightroomImport>()) app.state.dialog.reset();
     app.renderer.forget_all();
     app.library_view = {};
@@ -57,6 +58,8 @@ void forget_library_state(ZorvaApp& app) {
 
 std::optional<std::string> can_switch_library(ZorvaApp& app) {
     if (app.import_task) return std::string("wait for the import to finish before switching libraries");
+    if (lightroom_import::running(app))
+        return std::string("wait for Lightroom catalog import to finish before switching libraries");
     return std::nullopt;
 }
 

@@ -298,7 +298,7 @@ TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     auto script = std::make_shared<Script>();
     auto app = app_with(background(script));
     const auto first = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder),
-                                                   "library.importLightroom", json::object(), "path", false);
+                                                   "app.slideshowExport", json::object(), "path", false);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, json::parse(R"({"dialog": "open"})"));
     const auto busy = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::photos), "app.language.german",
@@ -310,7 +310,7 @@ TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     script->kind_answers[0].send({"/f"});
     file_dialogs::poll(app, *app.kit);
     ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "Lightroom catalog import is not available yet");
+    EXPECT_EQ(app.state.runtime.toast->text, "Export Slideshow is not available yet");
     EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 1.4);
     EXPECT_EQ(app.state.language, i18n::default_language()) << "the dropped command never ran";
 }
@@ -332,9 +332,9 @@ TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
     ASSERT_TRUE(ran);
     EXPECT_EQ(*ran, json("de"));
     auto failed = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder),
-                                              "library.importLightroom", json::object(), "path", false);
+                                              "app.slideshowExport", json::object(), "path", false);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message, "Lightroom catalog import is not available yet");
+    EXPECT_EQ(failed.error().message, "Export Slideshow is not available yet");
     // The command's own kind, not flattened to a refusal of the request.
     EXPECT_EQ(base::kind_name(failed.error().kind), base::kind_name(base::ErrorKind::Unsupported));
     i18n::set_language(i18n::Locale::English);

@@ -24,6 +24,7 @@
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/tasks/import.h"
+#include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/app/caches.h"
 #include "zorva/ui/pick/file_dialogs.h"
@@ -288,6 +289,7 @@ public:
     model_setup::Setup model_setup;          // AI Denoise held until a model is installed
     std::optional<import::ImportTask> import_task;  // the running import; one at a time
     std::optional<import::ScanTask> scan;           // the running scan of import sources
+    lightroom_import::Flow lightroom;               // the Lightroom catalog import, one at a time
     std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;

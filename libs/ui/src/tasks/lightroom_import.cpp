@@ -1,0 +1,361 @@
+// The Lightroom catalog import from the UI: the catalog read, checked and its originals
+// probed on a task thread, the library changed in one command step on the UI thread, the
+// import index written on another task thread; the inspection reads the catalog alone.
+
+#include "zorva/ui/tasks/lightroom_import.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/activity.h"
+#include "zorva/engine/lightroom_catalog.h"
+#include "zorva/engine/lightroom_job.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/tasks.h"
+
+namespace zorva::ui::lightroom_import {
+
+namespace lj = engine::lightroom_job;
+namespace lc = engine::lightroom_catalog;
+using nlohmann::json;
+
+struct LightroomTask {
+    enum class Kind : std::uint8_t { Import, Inspect };
+    // Reading: the task thread prepares; Writing: the library changed, the index is written.
+    enum class Phase : std::uint8_t { Reading, Writing };
+
+    Kind kind = Kind::Import;
+    Phase phase = Phase::Reading;
+    std::string path;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    std::optional<lj::LightroomProgress> progress;  // the import's
+    // The inspection's catalog read.
+    std::shared_ptr<std::atomic<std::uint64_t>> read_total = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> read_done = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::optional<engine::TaskGuard> activity;
+    std::string thread;  // the name of the task thread working for it now
+    // Kept while the index is written.
+    zorva::json::Boxed report;
+    std::optional<std::uint64_t> first;
+    std::vector<std::string> notes;  // what went wrong after the library changed
+};
+
+namespace {
+
+using Task = std::shared_ptr<LightroomTask>;
+
+constexpr std::string_view INSPECT_COMMAND = "library.inspectLightroom";
+constexpr std::string_view INDEX_TASK = "Write Lightroom Index";
+
+struct Shown {
+    std::string_view stage;
+    std::string_view label;
+    std::uint64_t done = 0, total = 0;
+    float fraction = 0;
+};
+
+Shown shown(const LightroomTask& task) {
+    if (task.phase == LightroomTask::Phase::Writing)
+        return {"index", i18n::tr("Writing the import index…"), 0, 0, 1.0f};
+    if (!task.progress) {
+        const std::uint64_t done = task.read_done->load(std::memory_order_relaxed);
+        const std::uint64_t total = task.read_total->load(std::memory_order_relaxed);
+        const float f = total == 0 ? 0.0f : std::min(1.0f, static_cast<float>(done) / static_cast<float>(total));
+        return {"catalog", i18n::tr("Reading Lightroom catalog…"), done, total, f};
+    }
+    const auto step = task.progress->step();
+    const float fraction = task.progress->fraction();
+    switch (step.stage) {
+        case lj::LightroomStage::Catalog:
+            return {"catalog", i18n::tr("Reading Lightroom catalog…"), step.done, step.total, fraction};
+        case lj::LightroomStage::ReadPhotos:
+            return {"readPhotos", i18n::tr("Reading photos…"), step.done, step.total, fraction};
+        case lj::LightroomStage::AddPhotos:
+            return {"addPhotos", i18n::tr("Adding photos…"), step.done, step.total, fraction};
+    }
+    return {};
+}
+
+std::string_view kind_name(const LightroomTask& task) {
+    return task.kind == LightroomTask::Kind::Import ? "import" : "inspect";
+}
+
+json running_status(const LightroomTask& task) {
+    const Shown s = shown(task);
+    return {{"kind", kind_name(task)},
+            {"path", task.path},
+            {"running", true},
+            {"stage", s.stage},
+            {"label", s.label},
+            {"done", s.done},
+            {"total", s.total},
+            {"fraction", s.fraction},
+            {"cancelling", task.cancel->load(std::memory_order_relaxed)}};
+}
+
+json status_of(const ZorvaApp& app) {
+    if (app.lightroom.task) return running_status(*app.lightroom.task);
+    if (app.lightroom.status) return app.lightroom.status->get();
+    return nullptr;
+}
+
+bool is_current(const ZorvaApp& app, const Task& task) { return app.lightroom.task == task; }
+
+// The run ends: its last status kept, its activity row gone, the dialog queued.
+void end(ZorvaApp& app, const Task& task, json status, std::optional<state::dialogs::LightroomImport> dialog = {}) {
+    if (!is_current(app, task)) return;
+    app.lightroom.status = zorva::json::Boxed(std::move(status));
+    app.lightroom.task.reset();
+    if (dialog) app.lightroom.dialog = std::make_shared<state::dialogs::LightroomImport>(std::move(*dialog));
+}
+
+void failed(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
+    const std::string text = error.message();
+    const bool cancelled = text == lj::cancelled().message() || task->cancel->load(std::memory_order_relaxed);
+    if (cancelled)
+        app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
+    else
+        app.toast_error(text);
+    end(app, task,
+        {{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", false}, {"error", text},
+         {"cancelled", cancelled}});
+}
+
+void succeeded(ZorvaApp& app, const Task& task) {
+    state::dialogs::LightroomImport dialog = result_dialog(task->report.get(), task->first);
+    for (auto& note : task->notes) dialog.summary.push_back(note);
+    json status{{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", true},
+                {"result", task->report.get()}};
+    if (!task->notes.empty()) status["notes"] = task->notes;
+    end(app, task, std::move(status), std::move(dialog));
+}
+
+// The first photo the commit added: the lowest of the report's photos above the highest
+// photo the library had before.
+std::optional<std::uint64_t> first_added(const json& report, std::uint64_t highest_before) {
+    std::optional<std::uint64_t> first;
+    const auto mapping = report.find("mapping");
+    if (mapping == report.end() || !mapping->is_object()) return first;
+    for (const auto& [key, id] : mapping->items()) {
+        if (!id.is_number_unsigned()) continue;
+        const auto value = id.get<std::uint64_t>();
+        if (value > highest_before && (!first || value < *first)) first = value;
+    }
+    return first;
+}
+
+void written(ZorvaApp& app, const Task& task, std::expected<void, engine::EngineError> result) {
+    if (!is_current(app, task)) return;
+    if (!result) {
+        app.toast_error(result.error().message());
+        task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The import index was not written: {}")),
+                                          result.error().message()));
+    }
+    succeeded(app, task);
+}
+
+void write_index(ZorvaApp& app, const Task& task, lj::LightroomArchiveFinalization finalization) {
+    task->phase = LightroomTask::Phase::Writing;
+    if (task->activity) task->activity->set_cancellable(false);
+    task->thread = std::string(INDEX_TASK);
+    auto work = [finalization = std::move(finalization)]() mutable -> std::expected<void, engine::EngineError> {
+        try {
+            return std::move(finalization).finish();
+        } catch (const std::exception& e) {
+            return std::unexpected(lj::error(e.what()));
+        }
+    };
+    // The work stays here when its thread cannot start: the index is one small file.
+    auto kept = std::make_shared<decltype(work)>(std::move(work));
+    auto started = tasks::spawn(
+        app, std::string(INDEX_TASK), std::nullopt, [kept] { return (*kept)(); },
+        [task](ZorvaApp& a, kit::Context&, std::expected<void, engine::EngineError> r) { written(a, task, std::move(r)); });
+    if (!started) written(app, task, (*kept)());
+}
+
+// On the UI thread: the prepared import committed as one command step, then the index.
+void prepared(ZorvaApp& app, const Task& task, std::expected<lj::PreparedLightroom, engine::EngineError> result) {
+    if (!is_current(app, task)) {
+        if (result) result->rollback();
+        return;
+    }
+    if (!result) return failed(app, task, result.error());
+    // A cancel that came after the preparation ended still stops it: the library has not changed.
+    if (task->cancel->load(std::memory_order_relaxed)) {
+        result->rollback();
+        return failed(app, task, lj::cancelled());
+    }
+    const auto& photos = app.session.library.catalog.photos();
+    const std::uint64_t highest = photos.empty() ? 0 : photos.rbegin()->first.value;
+    std::optional<lj::Committed> committed;
+    auto outcome = app.session.run_command(
+        "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
+            auto done = lj::commit_prepared(s, std::move(*result));
+            if (!done) return std::unexpected(std::move(done.error()));
+            json report = done->report.get();
+            committed = std::move(*done);
+            return report;
+        });
+    if (!committed) return failed(app, task, outcome.error());
+    task->report = std::move(committed->report);
+    task->first = first_added(task->report.get(), highest);
+    if (!outcome) {
+        // In the library but not on disk yet: the index waits for the next import.
+        app.toast_error(outcome.error().message());
+        task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The library is not saved yet: {}")),
+                                          outcome.error().message()));
+        return succeeded(app, task);
+    }
+    write_index(app, task, std::move(committed->finalization));
+}
+
+void inspected(ZorvaApp& app, const Task& task, std::expected<json, std::string> result) {
+    if (!is_current(app, task)) return;
+    if (!result) {
+        const bool cancelled = task->cancel->load(std::memory_order_relaxed);
+        const std::string message = cancelled ? std::string(lc::CANCELLED) : std::move(result.error());
+        return failed(app, task, engine::EngineError(engine::EngineError::BadParams{std::string(INSPECT_COMMAND), message}));
+    }
+    end(app, task, {{"kind", "inspect"}, {"path", task->path}, {"running", false}, {"ok", true}, {"result", *result}});
+}
+
+std::unexpected<base::ErrorCause> refused(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
+}
+
+std::unexpected<base::ErrorCause> engine_error(const engine::EngineError& error) {
+    return std::unexpected(base::ErrorCause{error.kind(), error.message()});
+}
+
+std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind kind, std::string path,
+                                            bool update_existing) {
+    if (app.lightroom.task) return refused("a Lightroom catalog import is already running");
+    auto task = std::make_shared<LightroomTask>();
+    task->kind = kind;
+    task->path = path;
+    const bool importing = kind == LightroomTask::Kind::Import;
+    task->thread = std::string(importing ? IMPORT_TASK : INSPECT_TASK);
+    std::expected<void, base::ErrorCause> started;
+    if (importing) {
+        auto job = lj::LightroomJob::create(app.session, path, update_existing);
+        if (!job) return engine_error(job.error());
+        task->progress = job->progress();
+        auto shared = std::make_shared<lj::LightroomJob>(std::move(*job));
+        started = tasks::spawn(
+            app, task->thread, std::nullopt,
+            [shared, cancel = task->cancel]() -> std::expected<lj::PreparedLightroom, engine::EngineError> {
+                try {
+                    return shared->prepare(*cancel);
+                } catch (const std::exception& e) {
+                    return std::unexpected(lj::error(e.what()));
+                }
+            },
+            [task](ZorvaApp& a, kit::Context&, std::expected<lj::PreparedLightroom, engine::EngineError> r) {
+                prepared(a, task, std::move(r));
+            });
+    } else {
+        started = tasks::spawn(
+            app, task->thread, std::nullopt,
+            [path, cancel = task->cancel, total = task->read_total,
+             done = task->read_done]() -> std::expected<json, std::string> {
+                try {
+                    return lc::inspect(path, *cancel, *total, *done);
+                } catch (const std::exception& e) {
+                    return std::unexpected(std::string(e.what()));
+                }
+            },
+            [task](ZorvaApp& a, kit::Context&, std::expected<json, std::string> r) { inspected(a, task, std::move(r)); });
+    }
+    if (!started) return std::unexpected(std::move(started.error()));
+    task->activity.emplace(
+        app.session.activity.start(ACTIVITY_KIND, task->thread, engine::Cancel::shared(task->cancel)));
+    task->activity->set_unit(engine::Unit::percent);
+    app.lightroom.task = std::move(task);
+    tick(app);
+    return {};
+}
+
+// Until the run ended; its result, or why it failed.
+std::expected<json, base::ErrorCause> wait_for_end(ZorvaApp& app, kit::Context& context) {
+    while (app.lightroom.task) {
+        tick(app);
+        tasks::poll(app, context);
+        if (app.lightroom.task) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const json status = status_of(app);
+    if (status.value("ok", false)) return status.at("result");
+    const auto kind = status.value("cancelled", false) ? base::ErrorKind::Cancelled : base::ErrorKind::Invalid;
+    return std::unexpected(base::ErrorCause{kind, status.value("error", std::string())});
+}
+
+bool flag(const json& params, std::string_view key) {
+    if (!params.is_object()) return false;
+    const auto it = params.find(key);
+    return it != params.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::expected<json, base::ErrorCause> command(ZorvaApp& app, std::string_view id, const json& params,
+                                              kit::Context& context) {
+    const bool inspecting = id == INSPECT_COMMAND;
+    if (flag(params, "status")) return status_of(app);
+    if (flag(params, "cancel")) {
+        if (!app.lightroom.task) return refused("no Lightroom catalog import is running");
+        if (app.lightroom.task->phase == LightroomTask::Phase::Writing)
+            return refused("the Lightroom catalog is already imported; only its index is still being written");
+        app.lightroom.task->cancel->store(true, std::memory_order_relaxed);
+        if (flag(params, "wait")) return wait_for_end(app, context);
+        return status_of(app);
+    }
+    const auto path = params.is_object() ? params.find("path") : params.end();
+    if (!params.is_object() || path == params.end() || !path->is_string()) {
+        const engine::EngineError missing =
+            inspecting ? engine::EngineError(engine::EngineError::BadParams{std::string(INSPECT_COMMAND), "missing path"})
+                       : lc::error("missing path");
+        return engine_error(missing);
+    }
+    const auto kind = inspecting ? LightroomTask::Kind::Inspect : LightroomTask::Kind::Import;
+    if (auto started = start(app, kind, path->get<std::string>(), flag(params, "updateExisting")); !started)
+        return std::unexpected(std::move(started.error()));
+    if (flag(params, "wait")) return wait_for_end(app, context);
+    return status_of(app);
+}
+
+void tick(ZorvaApp& app) {
+    if (const Task task = app.lightroom.task) {
+        // A thread that ended without its completion (the registry told the user) ends the run.
+        if (!app.tasks.is_running(task->thread)) {
+            failed(app, task, lj::error(tasks::failed_text(i18n::language(), task->thread)));
+        } else if (task->activity) {
+            const Shown s = shown(*task);
+            task->activity->progress(static_cast<std::uint64_t>(std::lround(s.fraction * 1000.0f)), 1000);
+            task->activity->detail(s.total > 0 ? fmt::format("{} {} / {}", s.label, s.done, s.total) : std::string(s.label));
+        }
+    }
+    if (app.lightroom.dialog && !app.state.dialog) {
+        app.state.dialog = state::Dialog(*std::exchange(app.lightroom.dialog, nullptr));
+    }
+}
+
+bool running(const ZorvaApp& app) { return app.lightroom.task != nullptr; }
+
+void forget(ZorvaApp& app) {
+    app.lightroom.status.reset();
+    app.lightroom.dialog.reset();
+}
+
+}  // namespace zorva::ui::lightroom_import
