@@ -9,6 +9,9 @@
 //              stages timed on their own over the same photos: xmp_ms (parse_sidecar and
 //              merge_into), lua_ms (the develop conversion), ops_ms (the rest: matching,
 //              records, the operations and their commit)
+//   ahead      the same photos with their develop settings and XMP packets worked out before, as the
+//              import job does on its own thread (lightroom_ahead.h): ahead_ms (that work, on the
+//              parallel pool), apply_ms (what is left for the session's thread), photos_per_s
 //
 // The application runs on the session's thread with no progress, so its time is a pause of
 // the user interface.
@@ -27,6 +30,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/crs.h"
+#include "zorva/engine/lightroom_ahead.h"
 #include "zorva/engine/lightroom_apply.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_develop.h"
@@ -115,11 +119,13 @@ zo::Op prebuilt_batch(Session& s, const lc::CatalogImport& import) {
     return zo::Op(std::move(batch));
 }
 
-double apply_once(const lc::CatalogImport& import) {
+double apply_once(const lc::CatalogImport& import, lc::Ahead ahead = {}) {
     Session s;
     lc::CatalogImport copy = import;
+    lc::ApplyInput input;
+    input.ahead = std::move(ahead);
     const auto start = Clock::now();
-    auto applied = lc::apply_prepared(s, std::move(copy), {});
+    auto applied = lc::apply_prepared(s, std::move(copy), std::move(input));
     const double ms = ms_since(start);
     if (!applied) throw std::runtime_error(applied.error().message());
     benchmark::DoNotOptimize(applied->report);
@@ -183,8 +189,32 @@ void BM_Settings(benchmark::State& state) {
     state.counters["ops_ms"] = (apply_ms - xmp_ms - lua_ms) / rounds;
 }
 
+void BM_Ahead(benchmark::State& state) {
+    const auto& import = import_of(true);
+    // Every record is made from its row: a rendered 6000 by 4000 photo.
+    lc::Shapes shapes;
+    for (const auto& p : import.photos)
+        shapes.emplace(p.id_local, lc::RecordShape{{zorva::engine::crs::Target::Kind::Rendered}, 1.5});
+    const zorva::base::CancelFlag never{false};
+    double ahead_ms = 0, apply_ms = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        lc::Ahead ahead = lc::work_ahead(import, shapes, never);
+        ahead_ms += ms_since(start);
+        if (ahead.size() != import.photos.size()) throw std::runtime_error("photos left out of the work ahead");
+        const double ms = apply_once(import, std::move(ahead));
+        apply_ms += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["ahead_ms"] = ahead_ms / rounds;
+    state.counters["apply_ms"] = apply_ms / rounds;
+    state.counters["photos_per_s"] = static_cast<double>(PHOTOS) * rounds / (apply_ms / 1000.0);
+}
+
 BENCHMARK(BM_Empty)->Name("empty")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Settings)->Name("settings")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_Ahead)->Name("ahead")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 

@@ -206,4 +206,30 @@ TEST(CatalogDevelop, UnreadableSettingsCostOneWarningAndKeepTheRecord) {
     }
 }
 
+// The job converts on its own thread what the apply step would: the record comes out the same.
+TEST(CatalogDevelop, AConversionWorkedOutBeforeGivesTheSameRecord) {
+    const struct {
+        const char* text;
+        const char* orientation;
+    } cases[] = {
+        {"s = { Exposure2012 = 0.5, Contrast2012 = -999999, CropLeft = 0.1, CropTop = 0.2, CropRight = 0.5, "
+         "CropBottom = 0.6, CropAngle = 4 }",
+         "BC"},
+        {"this is not { Lua", "AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto photo = catalog_photo(c.text, c.orientation);
+        Photo direct = library_record(), ahead = library_record();
+        std::vector<std::string> direct_warnings, ahead_warnings;
+        lc::UnmappedMap direct_unmapped, ahead_unmapped;
+        lc::convert_develop(direct, photo, RENDERED, CLOCK, direct_warnings, direct_unmapped);
+        auto converted = lc::convert_settings(photo, RENDERED, lc::conversion_aspect(ahead));
+        lc::convert_develop(ahead, photo, RENDERED, CLOCK, ahead_warnings, ahead_unmapped, &converted);
+        EXPECT_EQ(ahead, direct);
+        EXPECT_EQ(ahead_warnings, direct_warnings);
+        EXPECT_EQ(ahead_unmapped, direct_unmapped);
+    }
+}
+
 }  // namespace lightroom_develop_tests

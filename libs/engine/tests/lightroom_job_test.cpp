@@ -255,6 +255,61 @@ TEST_F(CatalogJob, OneUndoStepTheIndexAndTheArchive) {
     EXPECT_TRUE(s_.library.catalog == start);
 }
 
+// The photos' settings and packets are converted during the preparation for the records they
+// are expected to get; the commit takes what fits its records and converts the rest itself.
+TEST_F(CatalogJob, WhatIsConvertedAheadIsTakenWhereItFits) {
+    const zorva::base::CancelFlag never{false};
+    auto prepared = prepare(never);
+    ASSERT_TRUE(prepared);
+    // The probed JPEG, its virtual copy through it, and the probed raws.
+    for (const std::int64_t id : {1, 2, 3, 4}) {
+        ASSERT_TRUE(prepared->ahead.contains(id)) << id;
+        EXPECT_TRUE(prepared->ahead.at(id).settings) << id;
+        EXPECT_TRUE(prepared->ahead.at(id).sidecar) << id;
+    }
+    EXPECT_EQ(prepared->ahead.at(2).shape, (lc::RecordShape{{zorva::engine::crs::Target::Kind::Rendered}, 1.5}));
+    EXPECT_EQ(prepared->ahead.at(3).shape, prepared->ahead.at(2).shape);
+
+    // Without it, in another library: the same records.
+    Session other;
+    ASSERT_TRUE(other.open_library(dir_ / "Other", false));
+    install_prober(other);
+    auto job = lj::LightroomJob::create(other, catalog(), false);
+    ASSERT_TRUE(job);
+    auto plain = job->prepare(never);
+    ASSERT_TRUE(plain);
+    plain->ahead.clear();
+    auto with = lj::commit_prepared(s_, std::move(*prepared));
+    auto without = lj::commit_prepared(other, std::move(*plain));
+    ASSERT_TRUE(with && without);
+    EXPECT_EQ((*with->report)["warnings"], (*without->report)["warnings"]);
+    EXPECT_EQ((*with->report)["unmapped"], (*without->report)["unmapped"]);
+    for (const auto& [id, photo] : s_.library.catalog.photos()) {
+        const auto* twin = other.library.catalog.find_photo(id);
+        ASSERT_NE(twin, nullptr) << id.value;
+        EXPECT_EQ(*photo->develop, *twin->develop) << id.value;
+        EXPECT_EQ(photo->meta, twin->meta) << id.value;
+        EXPECT_EQ(photo->edited, twin->edited) << id.value;
+    }
+}
+
+TEST_F(CatalogJob, WorkAheadForAnotherShapeIsNotTaken) {
+    const zorva::base::CancelFlag never{false};
+    auto prepared = prepare(never);
+    ASSERT_TRUE(prepared);
+    const json bright{{"light", {{"exposure", 3.0}}}};
+    for (const std::int64_t id : {2, 4}) prepared->ahead.at(id).settings = zorva::engine::crs::PartialReport{bright, {}};
+    prepared->ahead.at(4).shape.aspect = 9;  // not the record's
+    auto committed = lj::commit_prepared(s_, std::move(*prepared));
+    ASSERT_TRUE(committed) << committed.error().message();
+    const auto exposure_of = [&](const char* id_local) {
+        const auto id = (*committed->report)["mapping"][id_local].get<std::uint64_t>();
+        return s_.library.catalog.find_photo(zorva::catalog::model::PhotoId{id})->develop->light.exposure;
+    };
+    EXPECT_DOUBLE_EQ(exposure_of("2"), 3.0) << "taken: made for this record";
+    EXPECT_DOUBLE_EQ(exposure_of("4"), 0.45) << "converted again from the catalog's settings";
+}
+
 TEST_F(CatalogJob, ALibraryInMemory) {
     Session memory;
     install_prober(memory);
@@ -287,12 +342,16 @@ TEST(CatalogImportCommand, RealPhotosTwice) {
     TempDir dir;
     std::string out;
     ASSERT_TRUE(run_python(catalog_samples::realistic_script(), shell_quote(dir.path()), out)) << out;
-    // Real pictures where the catalog expects a JPEG and a TIFF; the raw names keep bytes no
-    // decoder reads, so the photo import lists them as failed and the catalog's rows make them.
+    // Real pictures where the catalog expects a JPEG and a TIFF, and a small DNG that tifffile
+    // writes for its first photo; the other raw names keep bytes no decoder reads, so the photo
+    // import lists them as failed and the catalog's rows make them.
     const fs::path samples = fs::path(ZORVA_SOURCE_DIR) / "tests" / "data" / "exif-samples";
     fs::copy_file(samples / "jpg" / "Canon_40D.jpg", dir / "Photos/2024/06 Paris/Day 2/IMG_0002.JPG",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(samples / "tiff" / "Arbitro.tiff", dir / "Scans/scan.tif", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(run_python((fs::path(ZORVA_SOURCE_DIR) / "libs/engine/tests/py/lightroom_dng_original.py").string(),
+                           shell_quote(dir.path()), out))
+        << out;
     const auto originals = [&] {
         std::map<std::string, std::string> all;
         for (const char* d : {"Photos/2024/06 Paris", "Photos/2024/06 Paris/Day 2", "Scans", "Moved Root/2023"})
@@ -307,7 +366,14 @@ TEST(CatalogImportCommand, RealPhotosTwice) {
     const auto first = s.execute("library.importLightroom", params);
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ((*first)["photos"], 7);
-    EXPECT_EQ((*first)["failed"].size(), 3u) << (*first)["failed"];
+    EXPECT_EQ((*first)["failed"].size(), 2u) << (*first)["failed"];
+    const auto* dng = s.library.catalog.find_photo(zorva::catalog::model::PhotoId{(*first)["mapping"]["1"].get<std::uint64_t>()});
+    ASSERT_NE(dng, nullptr);
+    EXPECT_EQ(dng->kind, zorva::catalog::model::MediaKind::Raw);
+    EXPECT_EQ(dng->format, "DNG");
+    EXPECT_EQ(dng->rating, 5);
+    EXPECT_EQ(dng->meta.camera, "Tifffile Test Camera");
+    EXPECT_FALSE(dng->preview_only) << "the raw data is read, not only a preview";
     const auto* jpeg = s.library.catalog.find_photo(zorva::catalog::model::PhotoId{(*first)["mapping"]["2"].get<std::uint64_t>()});
     ASSERT_NE(jpeg, nullptr);
     EXPECT_EQ(jpeg->rating, 3);

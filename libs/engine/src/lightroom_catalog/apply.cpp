@@ -21,6 +21,7 @@
 #include "zorva/engine/crs.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_collections.h"
+#include "zorva/engine/lightroom_ahead.h"
 #include "zorva/engine/lightroom_develop.h"
 #include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/session.h"
@@ -34,25 +35,10 @@ using zm::PhotoId;
 
 namespace {
 
-// Formats whose new records are raws, upper-cased.
-constexpr std::array<std::string_view, 11> CATALOG_RAW_FORMATS{"RAW", "DNG", "ARW", "CR2", "CR3", "NEF",
-                                                               "NRW", "RAF", "ORF", "RW2", "PEF"};
-
-bool catalog_raw_format(std::string_view format) {
-    std::string upper(format);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return std::ranges::find(CATALOG_RAW_FORMATS, upper) != CATALOG_RAW_FORMATS.end();
-}
-
 // The last component of a path, or the whole path when it has none.
 std::string catalog_file_name(const std::string& path) {
     std::string name = base::to_valid_utf8(std::filesystem::path(path).filename().native());
     return name.empty() ? base::to_valid_utf8(path) : name;
-}
-
-std::uint32_t catalog_size(const CatalogRow& row, std::string_view key) {
-    const std::int64_t n = number_for_job(row, key);
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX));
 }
 
 // The library photo a duplicate entry names; none for null.
@@ -116,10 +102,16 @@ public:
         const zm::SharedSettings kept_develop = record.develop;
         const std::optional<std::string> kept_edited = record.edited;
         const crs::Target target = crs::Target::for_photo(record);
-        if (!p.xmp.empty()) merge_xmp(record, p, target);
+        // What was worked out before for a record of this shape is taken as it is.
+        const auto ahead = input_.ahead.find(p.id_local);
+        PhotoAhead* worked = ahead != input_.ahead.end() && ahead->second.shape.target == target ? &ahead->second
+                                                                                                  : nullptr;
+        if (!p.xmp.empty()) merge_xmp(record, p, target, worked && worked->sidecar ? &*worked->sidecar : nullptr);
         take_row_fields(record, p);
-        if (!p.develop_settings.empty() && !preserve)
-            convert_develop(record, p, target, clock_, warnings_, unmapped_);
+        if (!p.develop_settings.empty() && !preserve) {
+            const bool same = worked && worked->settings && worked->shape.aspect == conversion_aspect(record);
+            convert_develop(record, p, target, clock_, warnings_, unmapped_, same ? &*worked->settings : nullptr);
+        }
         if (preserve) {
             record.develop = kept_develop;
             record.edited = kept_edited;
@@ -211,13 +203,13 @@ private:
         return Working{std::move(record), false};
     }
 
-    void merge_xmp(zm::Photo& record, const CatalogPhoto& p, const crs::Target& target) {
-        auto data = sidecar::parse_sidecar(p.xmp, target);
+    void merge_xmp(zm::Photo& record, const CatalogPhoto& p, const crs::Target& target,
+                   std::expected<sidecar::SidecarData, std::string>* read) {
+        const auto data = read ? std::move(*read) : read_packet(p.xmp, target);
         if (!data) {
             warnings_.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error()));
             return;
         }
-        if (data->develop) strip_xmp_sentinels(data->develop->partial.get());
         sidecar::merge_into(record, *data, clock_);
     }
 

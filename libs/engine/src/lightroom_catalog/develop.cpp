@@ -112,22 +112,18 @@ void reexpress_crop(nlohmann::json& partial, Orientation o, double file_width, d
     geometry["angle"] = a;
 }
 
-void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const crs::Target& target,
-                     std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped) {
-    const auto failed = [&](std::string_view why) {
-        warnings.push_back(fmt::format("image {} settings: {}", photo.id_local, why));
-    };
-    const Orientation o = orientation_of_code(text(photo.image, "orientation"));
-    const auto file_width = static_cast<double>(number_for_job(photo.image, "fileWidth"));
-    const auto file_height = static_cast<double>(number_for_job(photo.image, "fileHeight"));
-    const double aspect = static_cast<double>(std::max<std::uint32_t>(record.width, 1)) /
-                          static_cast<double>(std::max<std::uint32_t>(record.height, 1));
+double conversion_aspect(const catalog::model::Photo& record) {
+    return static_cast<double>(std::max<std::uint32_t>(record.width, 1)) /
+           static_cast<double>(std::max<std::uint32_t>(record.height, 1));
+}
 
+std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const crs::Target& target,
+                                                                double aspect) {
     auto lua = preset_import::parse_lua(photo.develop_settings);
-    if (!lua) return failed(lua.error());
+    if (!lua) return std::unexpected(std::move(lua.error()));
     const std::size_t deferred = strip_lua_sentinels(*lua);
     auto flat = preset_import::lua_settings_props(*lua);
-    if (!flat) return failed(flat.error());
+    if (!flat) return std::unexpected(std::move(flat.error()));
     auto& props = flat->props;
     if (!props.contains("crs:HasCrop")) {
         constexpr std::array<std::string_view, 5> CROP_KEYS{"crs:CropLeft", "crs:CropTop", "crs:CropRight",
@@ -136,14 +132,27 @@ void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, c
             props.emplace("crs:HasCrop", std::vector<std::string>{"True"});
     }
     crs::PartialReport report = crs::to_partial_report(props, &flat->values, target, aspect);
+    const Orientation o = orientation_of_code(text(photo.image, "orientation"));
+    const auto file_width = static_cast<double>(number_for_job(photo.image, "fileWidth"));
+    const auto file_height = static_cast<double>(number_for_job(photo.image, "fileHeight"));
     reexpress_crop(report.partial.get(), o, file_width, file_height);
     if (deferred != 0) report.unmapped.emplace_back(DEFERRED_ADJUSTMENTS);
+    return report;
+}
 
-    auto applied = develop::presets::apply_partial(*record.develop, report.partial.get(), 1.0);
+void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const crs::Target& target,
+                     std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped,
+                     std::expected<crs::PartialReport, std::string>* converted) {
+    const auto failed = [&](std::string_view why) {
+        warnings.push_back(fmt::format("image {} settings: {}", photo.id_local, why));
+    };
+    auto report = converted ? std::move(*converted) : convert_settings(photo, target, conversion_aspect(record));
+    if (!report) return failed(report.error());
+    auto applied = develop::presets::apply_partial(*record.develop, report->partial.get(), 1.0);
     if (!applied) return failed(applied.error().message());
     record.develop = catalog::model::SharedSettings(std::move(*applied));
     record.edited = std::string(clock);
-    if (!report.unmapped.empty()) unmapped[photo.id_local] = std::move(report.unmapped);
+    if (!report->unmapped.empty()) unmapped[photo.id_local] = std::move(report->unmapped);
 }
 
 }  // namespace zorva::engine::lightroom_catalog

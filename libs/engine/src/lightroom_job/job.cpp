@@ -1,16 +1,21 @@
 #include "zorva/engine/lightroom_job.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/import_commit.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/lightroom_apply.h"
 #include "zorva/engine/lightroom_archive.h"
+#include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::lightroom_job {
@@ -43,6 +48,43 @@ bool same_folder(const fs::path& a, const fs::path& b) {
         return std::make_pair(p.is_absolute(), out);
     };
     return parts(a) == parts(b);
+}
+
+namespace zm = catalog::model;
+
+// The shape each photo's record is expected to take in the apply step: a new photo's from its
+// probe, one that the catalog's row makes for an original not added, a virtual copy its
+// master's. Photos that may match a record of the library have none.
+lc::Shapes expected_shapes(const lc::CatalogImport& read, const import::Prepared& prepared,
+                           const std::set<std::string, std::less<>>& unavailable) {
+    std::unordered_map<std::string_view, const ProbeInfo*> probes;
+    for (const auto& item : prepared.items)
+        if (const auto* add = std::get_if<import::AddItem>(&item)) probes.emplace(add->file.source, &add->file.probe);
+    lc::Shapes shapes;
+    for (const lc::CatalogPhoto& p : read.photos) {
+        if (p.master() != 0) continue;
+        zm::Photo record;
+        if (const auto it = probes.find(p.original_path); it != probes.end()) {
+            const ProbeInfo& probe = *it->second;
+            record = zm::Photo::create(zm::PhotoId{0}, zm::Source::file(p.original_path), "", probe.format, probe.width,
+                                       probe.height, "");
+            record.kind = probe.raw ? zm::MediaKind::Raw : zm::MediaKind::Image;
+            record.meta.camera = probe.meta.camera;
+            record.set_preview_only(probe.preview_reason);
+        } else if (unavailable.contains(lc::normalised_path(p.original_path))) {
+            const std::string format(lc::text(p.image, "fileFormat"));
+            record = zm::Photo::create(zm::PhotoId{0}, zm::Source::file(p.original_path), "", format,
+                                       lc::catalog_size(p.image, "fileWidth"), lc::catalog_size(p.image, "fileHeight"), "");
+            if (lc::catalog_raw_format(format)) record.kind = zm::MediaKind::Raw;
+        } else {
+            continue;
+        }
+        shapes.emplace(p.id_local, lc::RecordShape::of(record));
+    }
+    for (const lc::CatalogPhoto& p : read.photos)
+        if (const std::int64_t master = p.master(); master != 0)
+            if (const auto it = shapes.find(master); it != shapes.end()) shapes.emplace(p.id_local, it->second);
+    return shapes;
 }
 
 }  // namespace
@@ -145,6 +187,8 @@ std::expected<PreparedLightroom, EngineError> LightroomJob::prepare(const base::
     progress_.files_total->fetch_add(paths.size(), std::memory_order_relaxed);
 
     import::Prepared prepared = job_->prepare_files(paths, cancel);
+    // What the commit would convert on the session's thread, converted here.
+    lc::Ahead ahead = is_cancelled() ? lc::Ahead{} : lc::work_ahead(*read, expected_shapes(*read, prepared, unavailable), cancel);
     if (is_cancelled()) {
         prepared.rollback(job_->calls);
         return std::unexpected(cancelled());
@@ -165,6 +209,7 @@ std::expected<PreparedLightroom, EngineError> LightroomJob::prepare(const base::
     out.token = token_;
     out.unavailable = std::move(unavailable);
     out.index = std::move(*index);
+    out.ahead = std::move(ahead);
     out.update_existing = update_existing_;
     out.cancelled = is_cancelled();
     return out;
@@ -195,6 +240,7 @@ std::expected<Committed, EngineError> commit_prepared(Session& s, PreparedLightr
     input.unavailable = std::move(p.unavailable);
     input.undo_mark = mark;
     input.update_existing = p.update_existing;
+    input.ahead = std::move(p.ahead);
     auto applied = lc::apply_prepared(s, std::move(p.import), std::move(input));
     if (!applied) return std::unexpected(std::move(applied.error()));
 

@@ -3,7 +3,8 @@
 // through the photo import: library photos updated or made (virtual copies from their
 // masters), ratings, flags, labels, capture times, keywords, XMP metadata and develop
 // settings carried over, collections as albums; all of it one committed batch, folded with
-// the photo import's step into one undo step. Runs on the session's thread, no progress.
+// the photo import's step into one undo step. Runs on the session's thread, no progress: the
+// costly conversions can be worked out before (lightroom_ahead.h).
 
 #include <cstddef>
 #include <expected>
@@ -16,6 +17,7 @@
 
 #include "zorva/engine/error.h"
 #include "zorva/engine/import.h"
+#include "zorva/engine/lightroom_ahead.h"
 #include "zorva/engine/lightroom_index.h"
 #include "zorva/json/boxed.h"
 
@@ -39,6 +41,8 @@ struct ApplyInput {
     std::set<std::string, std::less<>> unavailable;
     std::size_t undo_mark = 0;  // undo steps before the photo import's commit
     bool update_existing = false;  // develop settings of edited library photos are replaced too
+    // Conversions worked out before, taken where the record has the shape they were made for.
+    Ahead ahead;
 };
 
 struct AppliedImport {

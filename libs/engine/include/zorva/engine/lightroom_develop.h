@@ -4,6 +4,7 @@
 // stored orientation, and the names of what could not be mapped.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,12 +13,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/orientation.h"
+#include "zorva/engine/crs.h"
 
 namespace zorva::catalog::model {
 struct Photo;
-}
-namespace zorva::engine::crs {
-struct Target;
 }
 
 namespace zorva::engine::lightroom_catalog {
@@ -37,11 +36,22 @@ base::Orientation orientation_of_code(std::string_view code);
 // the photo is shown in. Left alone when the geometry lacks a rectangle of four numbers.
 void reexpress_crop(nlohmann::json& partial, base::Orientation o, double file_width, double file_height);
 
+// The width over the height a record's settings are converted for (each at least 1).
+double conversion_aspect(const catalog::model::Photo& record);
+
+// `photo`'s develop settings as a partial develop document for a record of `target` and
+// `aspect`: the crop re-expressed for the stored orientation, the deferred adjustments among
+// the unmapped names; why the settings could not be read. Any thread.
+std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const crs::Target& target,
+                                                                double aspect);
+
 // Converts `photo`'s develop settings onto `record` (its settings and edited stamp, which
 // becomes `clock`), with white balance read against `target`. What did not map goes into
 // `unmapped` under the photo's id; settings that can't be read or applied are one warning
-// each, and the record keeps what it had.
+// each, and the record keeps what it had. `converted`, when given, is convert_settings'
+// outcome for this record, worked out before (it is taken).
 void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const crs::Target& target,
-                     std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped);
+                     std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped,
+                     std::expected<crs::PartialReport, std::string>* converted = nullptr);
 
 }  // namespace zorva::engine::lightroom_catalog

@@ -1,7 +1,8 @@
 #pragma once
 // One migration of the other program's catalog into the open library, in three steps: the
 // preparation on any thread (the catalog read and checked, its originals probed by the photo
-// import, the source rows archived, the previous index loaded), the commit on the session's
+// import, the photos' develop settings and XMP packets converted ahead for the records they
+// are expected to get, the source rows archived, the previous index loaded), the commit on the session's
 // thread (the same library still open, the photos added, the catalog applied, one undo step),
 // and the index written afterwards on any thread. Progress and cancel are shared atomics.
 
@@ -18,6 +19,7 @@
 #include "zorva/base/parallel.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/import_prepare.h"
+#include "zorva/engine/lightroom_ahead.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_index.h"
 #include "zorva/json/boxed.h"
@@ -74,6 +76,7 @@ struct PreparedLightroom {
     LightroomLibraryToken token;
     std::set<std::string, std::less<>> unavailable;  // originals not handed to the photo import
     lightroom_catalog::ImportIndex index;
+    lightroom_catalog::Ahead ahead;  // what the apply step need not work out on its thread
     bool update_existing = false;
     bool cancelled = false;
 
