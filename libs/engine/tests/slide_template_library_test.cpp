@@ -257,6 +257,13 @@ TEST_F(TemplateLibrary, ApplyKeepsTheReplacedLookAsPrevious) {
 }
 
 TEST_F(TemplateLibrary, ApplyClampsAndKeepsPreparingPreviews) {
+    // A file's playback section of a 9-second fade over 4-second slides.
+    const auto file = st::parse(R"({"format": "zorva.slideshowTemplate", "version": 1,
+                                    "playback": {"fadeDuration": 9, "slideDuration": 4}})");
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(s.apply_slide_look(file->look));
+    EXPECT_EQ(s.library.prefs.slideshow_playback.fade_duration, 4.0);
+
     s.library.prefs.slideshow_playback.prepare_previews = false;
     st::SlideLook look;
     look.playback.slide_duration = 4;
