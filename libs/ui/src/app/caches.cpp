@@ -169,6 +169,7 @@ struct Caches::Entries {
     HashedEntry<std::vector<keywording::Chip>> keyword_chips, keyword_names;
     HashedEntry<std::vector<keywording::ChipGroup>> keyword_groups;
     HashedEntry<keywording::Ticks> keyword_ticks;
+    HashedEntry<std::size_t> distinct_photos;
     HashedEntry<std::vector<keywording::Offer>> completions;
     HashedEntry<std::vector<std::string>> suggestions;
     struct DialogSlot {
@@ -291,6 +292,13 @@ Caches::Shared<std::vector<keywording::ChipGroup>> Caches::keyword_groups(const 
     return hashed(entries_->keyword_groups, KeyHash(catalog.stamp()).ids(ids).done(),
                   [&] { return views_->keyword_groups(*keyword_chips(catalog, ids)); });
 }
+
+std::size_t Caches::distinct_photos(const Catalog& catalog, Ids ids) {
+    return *hashed(entries_->distinct_photos, KeyHash(catalog.stamp()).ids(ids).done(),
+                   [&] { return keywording::distinct(catalog, ids).size(); });
+}
+
+std::uint64_t Caches::ids_hash(Ids ids) { return KeyHash(ViewStamp{}).ids(ids).done(); }
 
 Caches::Shared<keywording::Ticks> Caches::keyword_ticks(const Catalog& catalog, Ids ids) {
     return hashed(entries_->keyword_ticks, KeyHash(catalog.stamp()).ids(ids).done(),

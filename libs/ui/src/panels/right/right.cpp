@@ -3,6 +3,7 @@
 // Keyword List changes height.
 
 #include "zorva/ui/panels/right/right.h"
+#include "zorva/ui/panels/keyword_chip_rows.h"
 
 #include <array>
 #include <cmath>
@@ -118,7 +119,18 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
 
 }  // namespace
 
-void keywords_box(ZorvaApp&, kit::Ui&) {}
+// What the selection carries; the keyword field and the suggestions join it.
+void keywords_box(ZorvaApp& app, kit::Ui& ui) {
+    const auto ids = app.session.selected();
+    keywording::view_switch(app, ui);
+    ui.add_space(4);
+    keywording::scope(app, ui, ids);
+    if (app.state.keywording_view == state::KeywordingView::Keywords)
+        keywording::chip_row(app, ui, ids);
+    else
+        keywording::names_row(app, ui);
+    ui.add_space(10);
+}
 
 void keyword_list(ZorvaApp& app, kit::Ui& ui) { keyword_list::show(app, ui); }
 

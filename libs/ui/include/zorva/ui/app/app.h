@@ -314,6 +314,10 @@ private:
 public:
     render::Renderer& renderer;
     Caches caches;
+    // The grouped keyword chips shown whole, for the selection whose id list hashes to
+    // `keyword_chips_expanded_for` (another selection shows them collapsed).
+    bool keyword_chips_expanded = false;
+    std::uint64_t keyword_chips_expanded_for = 0;
     // File and folder picks waiting for their answers, in asking order (one per command), and
     // the dialog-kind waiting list (at most one).
     std::vector<pick::Pending> picks;

@@ -107,6 +107,10 @@ public:
     Shared<std::vector<keywording::Chip>> keyword_names(const catalog::Catalog& catalog, Ids ids, bool will_export);
     Shared<std::vector<keywording::ChipGroup>> keyword_groups(const catalog::Catalog& catalog, Ids ids);
     Shared<keywording::Ticks> keyword_ticks(const catalog::Catalog& catalog, Ids ids);
+    // How many distinct existing photos the ids name.
+    std::size_t distinct_photos(const catalog::Catalog& catalog, Ids ids);
+    // The hash of an id list the keyword entries are keyed on, without the catalog's stamp.
+    static std::uint64_t ids_hash(Ids ids);
     Shared<std::vector<keywording::Offer>> completions(const catalog::Catalog& catalog,
                                                        std::span<const std::string> keywords, std::string_view typed);
     Shared<std::vector<std::string>> suggestions(const catalog::Catalog& catalog, std::span<const std::string> keywords,
