@@ -80,8 +80,8 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"photo.duplicate", "Duplicate", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
         {"photo.reload", "Reload from Disk", std::nullopt, {"Photo"}, true, cmd::has_selection, true},
         {"photo.editExternal", "Edit Copy for External Editor", std::nullopt, {}, true, cmd::has_active, true},
-        {"preset.import", "Import Presets", std::nullopt, {}, true, cmd::always, false},
-        {"preset.export", "Export Presets", std::nullopt, {}, true, cmd::always, false},
+        {"preset.import", "Import Presets", std::nullopt, {}, true, cmd::always, true},
+        {"preset.export", "Export Presets", std::nullopt, {}, true, cmd::always, true},
         {"library.preferences", "Library Preferences", std::nullopt, {}, true, cmd::always, true},
         {"beforeAfter.setBefore", "Set Before", std::nullopt, {}, true, cmd::has_active, true},
         {"beforeAfter.copyAfterToBefore", "Copy After's Settings to Before", std::nullopt, before_after, true,
@@ -166,10 +166,9 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         const char* error;
     } cases[] = {
         {"later_group", "print.get", nullptr, "command `print.get` is not available right now: not implemented yet"},
-        {"defined_here", "preset.import", nullptr,
-         "command `preset.import` is not available right now: not implemented yet"},
-        {"row_without_handler_given_ids", "preset.export", {{"ids", {5}}},
-         "command `preset.export` is not available right now: not implemented yet"},
+        {"defined_here", "focus.pump", nullptr, "command `focus.pump` is not available right now: not implemented yet"},
+        {"row_without_handler_given_ids", "faces.gpu", {{"ids", {5}}},
+         "command `faces.gpu` is not available right now: not implemented yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,29 +12,6 @@ constexpr std::span<const std::string_view> PHOTO_MENU = PHOTO_MENU_PATH;
 
 }  // namespace
 
-namespace preset_files {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "preset.import", "Import Presets", {},
-         "{paths: [file or folder], group?, dryRun?} \u2014 .bnpreset, XMP presets, .lrtemplate, photos carrying "
-         "edits (DNG/JPEG/TIFF \"DNG presets\"), Luminar looks (.lmp, .mplumpack collections) and .zip bundles "
-         "of these; folders give their name as group; crs: fields mapped per docs/xmp-interop.md; local "
-         "adjustment presets (Lightroom .lrtemplate, Camera Raw local .xmp, .bneffect) become mask effects "
-         "(`mask.effects`; divider presets become their groups); a profile the preset names applies when it was "
-         "imported with profile.import (before or after) \u2192 {imported: "
-         "[{id,name,group,file,unmapped,profile: {name, id}|null}], skipped, failed, effects: "
-         "[{name,group,file,unmapped}], effectDividers: [{name,group,file}]}",
-         always, nullptr, true, false},
-        {std::nullopt, "preset.export", "Export Presets", {},
-         "{path, ids?: [presetId], group?: name} (default: all user presets) \u2192 {path, count}; writes a "
-         ".bnpreset JSON file",
-         always, nullptr, true, false},
-    };
-}
-
-}  // namespace preset_files
-
 namespace face_detect {
 
 std::vector<CommandSpec> specs() {
