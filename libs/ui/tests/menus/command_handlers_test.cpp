@@ -44,8 +44,6 @@ const std::map<std::string, std::string, std::less<>> WAITING = {
     {"mask.sampleColor", "mask commands"},
     {"mask.update", "mask commands"},
     {"segment.model.download", "the segmentation model's download"},
-    {"preset.export", "preset files in and out"},
-    {"preset.import", "preset files in and out"},
     {"library.selectOnlyActive", "the registry command without its arm yet"},
     {"faces.detect", "50 (not filed yet): face detection, models and names"},
     {"faces.enable", "50 (not filed yet): face detection, models and names"},

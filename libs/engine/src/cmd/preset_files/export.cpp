@@ -28,6 +28,11 @@ Outcome export_(Session& s, const Json& params) {
     std::filesystem::path path{std::string(*typed)};
     if (!path.has_extension()) path += "." + std::string(presets::PRESET_FILE_EXTENSION);
 
+    // Asked before the presets are chosen, so that a path the program never writes is refused
+    // whatever the library holds.
+    const std::string target = base::to_valid_utf8(path.native());
+    if (auto refused = s.check_write_target(target)) return std::unexpected(bad(EXPORT, std::move(*refused)));
+
     std::optional<std::vector<std::string>> ids;
     if (const auto* list = param(params, "ids"); list && list->is_array()) {
         ids.emplace();
@@ -44,8 +49,6 @@ Outcome export_(Session& s, const Json& params) {
     }
     if (chosen.empty()) return std::unexpected(bad(EXPORT, "no presets to export (create one first, or pass ids/group)"));
 
-    const std::string target = base::to_valid_utf8(path.native());
-    if (auto refused = s.check_write_target(target)) return std::unexpected(bad(EXPORT, std::move(*refused)));
     if (auto written = export_::write_with(path.native(), presets::to_bnpreset(chosen), true); !written)
         return std::unexpected(EngineError::Message{std::move(written.error())});
     return Json{{"count", chosen.size()}, {"path", target}};
