@@ -323,6 +323,18 @@ def listed_widget(client, name):
     return next((w for w in client.ok("ui.widgets", {"filter": name}) if w["id"] == name), None)
 
 
+def dialog_rect(client):
+    """The open dialog's rectangle once two frames in a row agree."""
+    last = None
+    for _ in range(60):
+        found = client.ok("ui.widgets", {"filter": "dialog:window"})
+        rect = found[0]["rect"] if found else None
+        if rect is not None and rect == last:
+            return rect
+        last = rect
+    fail(f"no settled dialog (last {last})")
+
+
 def kept_screenshot(client, scratch, shots, name):
     """A window screenshot in the scratch folder (and a copy among the kept shots); its path."""
     path = os.path.join(scratch, name + ".png")

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, listed_widget, need, quit_app, start, until, words_in, written_library  # noqa: E402
+from drive import Client, dialog_rect, environment, fail, listed_widget, need, quit_app, start, until, words_in, written_library  # noqa: E402
 
 TABS = ["general", "import", "performance", "display", "interface", "slideshow", "faces", "denoise"]
 
@@ -24,18 +24,6 @@ def run(client, command, params=None):
 def frames(client, n=5):
     for _ in range(n):
         client.ok("ui.widgets", {"filter": "dialog:window"})
-
-
-def dialog_rect(client):
-    """The open dialog's rectangle once two frames in a row agree."""
-    last = None
-    for _ in range(60):
-        found = client.ok("ui.widgets", {"filter": "dialog:window"})
-        rect = found[0]["rect"] if found else None
-        if rect is not None and rect == last:
-            return rect
-        last = rect
-    fail(f"no settled dialog (last {last})")
 
 
 def shot(client, scratch, keep, name):

@@ -24,6 +24,7 @@ void settings_text(kit::Ui& ui, std::string_view text, const kit::TextLayout& la
     const kit::Rect rect = ui.allocate_space(g.size());
     ui.painter().galley(rect.min, g, colour);
     kit::note_drawn(text);
+    ui.ctx().register_widget({ui.next_auto_id(), kit::Role::Label, std::string(text), std::nullopt, false, true, std::nullopt, rect});
 }
 
 }  // namespace
@@ -45,7 +46,12 @@ void row(kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, const
         const kit::Rect cell = line.allocate_space({LABEL_WIDTH, SETTINGS_ROW_HEIGHT});
         if (!label.empty()) {
             const std::string_view shown = i18n::tr(label);
-            const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+            kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+            // A label longer than its column is set smaller rather than run under the controls.
+            constexpr float ROOM = LABEL_WIDTH - 6;
+            if (g.size().x > ROOM)
+                g = widgets::one_line(shown, {.size = std::max(10.5f, 13 * ROOM / g.size().x), .family = kit::PROPORTIONAL_FAMILY},
+                                      ROOM);
             line.painter().galley({cell.min.x, cell.center().y - g.size().y / 2}, g, tokens.text_dim);
             kit::note_drawn(shown);
         }
@@ -53,14 +59,24 @@ void row(kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, const
     });
 }
 
+kit::Response row_text(kit::Ui& line, std::string_view text, kit::Color32 colour, float size) {
+    const kit::Galley g = widgets::one_line(text, {.size = size, .family = kit::PROPORTIONAL_FAMILY}, line.available_width());
+    const auto [rect, r] = line.allocate_exact_size({g.size().x, SETTINGS_ROW_HEIGHT}, kit::Sense::hover());
+    line.painter().galley({rect.min.x, rect.center().y - g.size().y / 2}, g, colour);
+    kit::note_drawn(text);
+    line.ctx().register_widget({r.id, kit::Role::Label, std::string(text), std::nullopt, false, true, std::nullopt, rect});
+    return r;
+}
+
 void heading(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text) {
     ui.add_space(4);
     settings_text(ui, i18n::tr(text), {.size = 12.5f, .family = theme::SEMIBOLD_FAMILY}, tokens.text);
 }
 
-void hint(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text) {
-    settings_text(ui, i18n::tr(text), {.size = 11, .family = kit::PROPORTIONAL_FAMILY, .wrap_width = ui.available_width()},
-            tokens.text_weak);
+void hint(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text) { note(ui, i18n::tr(text), tokens.text_weak); }
+
+void note(kit::Ui& ui, std::string_view text, kit::Color32 colour) {
+    settings_text(ui, text, {.size = 11, .family = kit::PROPORTIONAL_FAMILY, .wrap_width = ui.available_width()}, colour);
 }
 
 bool check(kit::Ui& ui, std::string_view id, bool& value, std::string_view label) {
@@ -73,8 +89,9 @@ bool check(kit::Ui& ui, std::string_view id, bool& value, std::string_view label
 std::optional<std::size_t> choice_line(kit::Ui& ui, std::string_view id_base, std::span<const std::string_view> labels,
                                        std::optional<std::size_t> selected) {
     std::optional<std::size_t> clicked;
-    ui.horizontal([&](kit::Ui& line) {
-        line.set_spacing({4, line.spacing().y});
+    // Wrapped: a long line of choices goes on below rather than past the window's edge.
+    ui.horizontal_wrapped([&](kit::Ui& line) {
+        line.set_spacing({4, 4});
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const auto r = widgets::text_button(line, fmt::format("{}-{}", id_base, i), labels[i], selected == i);
             if ((r.clicked() || r.activated()) && selected != i) clicked = i;
@@ -100,7 +117,16 @@ void body(ZorvaApp& app, kit::Ui& ui, std::string& tab) {
         });
         column.separator({1, tokens.divider});
         column.add_space(2);
-        if (tab == "general" || !is_tab(tab)) general_tab(app, column, tokens);
+        if (tab == "import")
+            import_tab(app, column, tokens);
+        else if (tab == "performance")
+            performance_tab(app, column, tokens);
+        else if (tab == "display")
+            display_tab(app, column, tokens);
+        else if (tab == "interface")
+            interface_tab(app, column, tokens);
+        else if (tab == "general" || !is_tab(tab))
+            general_tab(app, column, tokens);
         // The other tabs are drawn by their own parts once those exist.
     });
 }

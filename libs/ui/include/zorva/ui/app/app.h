@@ -232,6 +232,8 @@ public:
     // The display profile file at `path` (blank: the screen's own) is used at once and kept as
     // the setting, never loaded again by the frame; the loader's message leaves all as it was.
     std::expected<void, std::string> use_display_profile(std::string_view path);
+    // Why the profile the setting names could not be used when the frame last loaded it.
+    const std::optional<std::string>& display_profile_error() const { return display_profile_error_; }
 
     // Stops the render work and the engine's background work within `budget` (a stopped preview
     // build finishing its photos, thumbnails being written); false when some was still running.

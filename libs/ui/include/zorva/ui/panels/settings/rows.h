@@ -50,8 +50,13 @@ void body(ZorvaApp& app, kit::Ui& ui, std::string& tab);
 // then `controls` in the rest of the line.
 void row(kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, const std::function<void(kit::Ui&)>& controls);
 void heading(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text);
+// A text in a row's line, centred on its height and cut to the room left (as given, not
+// translated); its hover response.
+kit::Response row_text(kit::Ui& line, std::string_view text, kit::Color32 colour, float size = 13);
 // A small line under a row or section, wrapped to the width.
 void hint(kit::Ui& ui, const theme::Tokens& tokens, std::string_view text);
+// The same in `colour`, its text as given (a message, a path).
+void note(kit::Ui& ui, std::string_view text, kit::Color32 colour);
 // A check box registered as "check:" + `id`; whether it was toggled in this frame.
 bool check(kit::Ui& ui, std::string_view id, bool& value, std::string_view label);
 
@@ -88,5 +93,13 @@ bool choices(kit::Ui& ui, std::string_view id_base, std::span<const Choice<T>, E
 void edit_file_rows(kit::Ui& ui, const theme::Tokens& tokens, std::string_view id_base, state::EditFile& file);
 
 void general_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+// The monitor profile: chosen, described, and why it could not be used.
+void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+// The library's import preferences, each change sent as a command.
+void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+// GPU use, render size, memory, the thumbnail cache and the smart previews' folder.
+void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+// The appearance, then the filmstrip, grid, keyword and Detail view options.
+void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 
 }  // namespace zorva::ui::panels::settings
