@@ -2,7 +2,8 @@
 """The settings window's Import, Performance, Display and Interface tabs in the running program:
 each shown and read back by OCR; themes, favourites and the top bar's menu; a monitor profile
 chosen through a stub zenity and the Xvfb root's _ICC_PROFILE as the screen's; the library's
-import preferences written to prefs.json, refused values leaving it byte for byte; smart
+import preferences written to prefs.json (a watched folder from the stub picker, the album
+typed), refused values leaving it byte for byte; the in-memory library's hint; smart
 previews moved to a folder picked with the stub, then discarded, then an unavailable folder;
 and prefs.json always readable when the program is killed during a stream of tab edits."""
 import ctypes
@@ -183,7 +184,7 @@ def display(client, zenity, scratch, keep, home):
     frames(client)
 
 
-def import_tab(client, library):
+def import_tab(client, library, zenity):
     run(client, "app.settings", {"tab": "import"})
     frames(client)
     before, _ = library_prefs(library)
@@ -204,8 +205,32 @@ def import_tab(client, library):
     frames(client)
     if library_prefs(library)[0] != data:
         fail("a refused change rewrote prefs.json")
+    # The watched folder from the stub picker, then the copy box and the album by the keyboard.
+    watched = os.path.join(os.path.dirname(library), "Tethered")
+    os.makedirs(watched)
+    zenity.answers(watched)
+    click(client, "button:settingsAutoFolder")
+    until(lambda: library_prefs(library)[1].get("import", {}).get("autoFolder") == watched, "the watched folder in prefs.json")
+    click(client, "settingsAutoAlbum")
+    client.ok("ui.text", {"text": "  Studio  "})
+    client.ok("ui.key", {"key": "tab"})
+    frames(client)
+    until(lambda: library_prefs(library)[1].get("import", {}).get("autoAlbum") == "Studio", "the trimmed album in prefs.json")
     client.ok("ui.key", {"key": "escape"})
     frames(client)
+
+
+def in_memory(program, env, scratch, keep):
+    """A library held in memory says the settings end with the program."""
+    process, port = start(program, ["--memory"], env)
+    client = Client(port)
+    client.ok("ui.resize", {"width": 1400, "height": 1100})
+    run(client, "app.settings", {"tab": "import"})
+    frames(client)
+    read = read_dialog(client, scratch, keep, "settings-import-memory")
+    if "last until Kelvara Zorva quits" not in read:
+        fail(f"the in-memory hint: tesseract read {read!r}")
+    quit_app(client, process)
 
 
 def sha256(path):
@@ -303,10 +328,11 @@ def main():
         tabs_shown(client, scratch, keep)
         interface(client, prefs)
         display(client, zenity, scratch, keep, home)
-        import_tab(client, library)
+        import_tab(client, library, zenity)
         performance(client, zenity, library, home, scratch, keep)
         quit_app(client, process)
         killed_during_edits(program, env, library)
+        in_memory(program, env, scratch, keep)
     print("settings tabs: ok")
 
 

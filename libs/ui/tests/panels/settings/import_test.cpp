@@ -8,6 +8,7 @@
 
 #include "panels/settings/tabs_fixture.h"
 #include "zorva/engine/session.h"
+#include "zorva/ui/panels/presets/presets.h"
 #include "zorva/ui/panels/settings/import_tab.h"
 #include "zorva/ui/state/state.h"
 
@@ -134,6 +135,38 @@ TEST(ImportTab, AMissingRawPresetAndTheNoneChoice) {
     EXPECT_EQ(t.combo_text("combo:settingsOtherPreset"), "None");
     t.choose("combo:settingsRawPreset", "Kelvara Zorva Default");
     EXPECT_TRUE(t.take().empty()) << "none again changes nothing";
+}
+
+// The picker rows under the none entry: a preset picked by its row, then the same again.
+TEST(ImportTab, APresetPickedFromThePickerRows) {
+    ImportTab t;
+    const auto& presets = t.app.session.library.presets.presets;
+    ASSERT_FALSE(presets.empty());
+    const std::string id = presets.front().id;
+    const std::string row = "presetPick:settingsOtherPreset:" + id;
+    // The popup and its list take their sizes over their first frames.
+    const auto open = [&] {
+        ASSERT_TRUE(t.click("combo:settingsOtherPreset"));
+        t.settle();
+    };
+    // The list's rows: hovered first, then pressed and released.
+    const auto pick = [&] {
+        const auto* at = t.find(row);
+        ASSERT_TRUE(at) << row;
+        const kit::Pos2 c = at->rect.center();
+        t.frame({shell::PointerMoved{c.x, c.y}});
+        t.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}},
+                 shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
+        t.settle();
+    };
+    open();
+    pick();
+    EXPECT_EQ(t.take(), (std::vector<Sent>{{"library.preferences", {{"import", {{"otherPreset", id}}}}}}));
+    EXPECT_EQ(t.defaults().other_preset, id);
+    EXPECT_EQ(t.combo_text("combo:settingsOtherPreset"), std::string(panels::presets::display_name(presets.front())));
+    open();
+    pick();
+    EXPECT_TRUE(t.take().empty()) << "the current preset again changes nothing";
 }
 
 TEST(ImportTab, SidecarNamesSendOnlyAChange) {
