@@ -10,6 +10,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
