@@ -20,6 +20,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/catalog/rules/problem.h"
+#include "zorva/engine/cmd/import.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/view/selection.h"
@@ -204,20 +205,7 @@ Outcome album_set_cover(Session& s, const nlohmann::json& params);
 
 // ---- importing (library_import.cpp, library_auto_import.cpp) ----
 
-struct ImportRequest {
-    std::optional<AlbumId> album;
-    std::optional<std::string> album_name;
-    std::vector<std::string> paths;
-    import::ImportOptions options;
-};
-// The parameters of "library.import"; the first key that fails ends the reading.
-std::expected<ImportRequest, EngineError> import_params(const Session& s, const nlohmann::json& params);
-// The report as JSON, its photos put into the album (made first from the name when only a
-// name is given) and selected.
-Outcome import_batch_done(Session& s, const import::ImportReport& report, std::optional<AlbumId> album,
-                          std::optional<std::string> album_name);
-// "Add 3 Photos", "Restore 1 Photo".
-std::string import_undo_label(std::size_t imported, std::size_t restored);
+// ImportRequest, import_params, import_batch_done and import_undo_label: zorva/engine/cmd/import.h.
 
 Outcome import_preview(Session& s, const nlohmann::json& params);
 Outcome import_photos(Session& s, const nlohmann::json& params);

@@ -66,11 +66,15 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget; the
     // GPU layer keeps no work of its own to wait for yet.
     const bool stopped = renderer.pool->stop(budget);
+    // The import's worker takes back what it placed and did not hand over, once dropped.
+    const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
+    import_task.reset();
     // A stopped preview build still finishes the photos it holds, and thumbnails still being
     // written must be whole (and in place) before the process ends.
-    const auto busy = [this] {
+    const auto busy = [this, &import_ended] {
         const auto& cache = session.media.preview_cache();
-        return (session.preview_build && session.preview_build->running()) || (cache && cache->pending() > 0);
+        return (session.preview_build && session.preview_build->running()) || (cache && cache->pending() > 0) ||
+               (import_ended && !import_ended->load());
     };
     while (busy()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

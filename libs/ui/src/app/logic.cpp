@@ -181,6 +181,10 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     lightroom_import::tick(*this);
     recheck::tick(*this);
     tasks::poll(*this, *kit);
+    // The import's scan, then its batches (no folder synchronisation or Lightroom import runs
+    // from the UI yet).
+    import::poll_scan(*this);
+    import::tick(*this);
     if (gui) renderer.poll(*kit, session);
     // 10. The slideshow, with what was just collected.
     panels::slideshow::tick(*this, *kit);
@@ -199,6 +203,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     state.runtime.had_focus = frame.focused;
     // 14. The automatic import's look at its folder.
     auto_import::tick(*this);
+    import::watch_cards(*this);
     // 15. Sidecars waiting to be written, tried again at most every ten seconds.
     if (!session.library.waiting_sidecars.empty()) {
         auto& last = state.runtime.last_sidecar_retry;

@@ -143,7 +143,7 @@ json inspect(ZorvaApp& app) {
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
     out["scan"] = app.scan ? app.scan->status() : json(nullptr);
     out["export"] = {{"running", nullptr}, {"last", nullptr}, {"report", nullptr}};
-    out["import"] = nullptr;
+    out["import"] = app.import_task ? app.import_task->status() : json(nullptr);
     out["tasks"] = app.tasks.labels();
     out["activity"] = activity(app);
     json picks = json::array();

@@ -47,7 +47,7 @@ std::vector<std::string> texts_of(const json& value) {
 
 Outcome scan_for_import(ZorvaApp& app, const json& params, std::vector<std::string> paths) {
     if (paths.empty()) return answer(nullptr);
-    return import_into_album(app, params, import::scan(app, std::move(paths)));
+    return import_into_album(app, params, import::scan(app, std::move(paths), false, false));
 }
 
 Outcome add_photos(ZorvaApp& app, const json& params) {
@@ -104,7 +104,7 @@ std::optional<std::string> card_path(const json& params) {
 Outcome add_from_device(ZorvaApp& app, const json& params) {
     const auto card = card_path(params);
     if (!card) return refuse("no camera or memory card found");
-    auto scanned = import::scan(app, {*card});
+    auto scanned = import::scan(app, {*card}, false, false);
     if (scanned && app.scan) app.scan->from_card = true;
     return import_into_album(app, params, std::move(scanned));
 }

@@ -64,7 +64,9 @@ void finish(ZorvaApp& app, std::expected<Listing, std::string> listing) {
             options.erase(listed);
         }
     }
-    app.import_task = import::ImportTask{std::move(paths), std::move(options), false};
+    auto task = import::ImportTask::create(std::move(paths), std::move(options), import::undo_depth(app), false);
+    task.is_auto = true;
+    import::replace_task(app, std::move(task));
 }
 
 }  // namespace zorva::ui::auto_import

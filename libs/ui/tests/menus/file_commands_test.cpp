@@ -58,6 +58,7 @@ std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::option
 }
 
 void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
+constexpr const char* SCANNING = R"({"scanning": true})";
 void select_all(ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }
 
 void without_an_active_photo(ZorvaApp& app) {
@@ -85,14 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
     CommandCase{"add_photos_of_an_empty_list_scans_nothing", "file.addPhotos", R"({"paths": []})", "{}", "null", "",
                 "{}", {}, no_scan},
     CommandCase{"add_photos_into_album_7", "file.addPhotos", R"({"paths": ["/in/a.jpg", 4, "/in/b.nef"], "album": 7})",
-                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
-                "Importing photos isn't available yet", 6.0},
+                "{}", SCANNING, "", "{}", {}, scans({"/in/a.jpg", "/in/b.nef"}, 7)},
     CommandCase{"add_photos_album_as_text_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": "7"})",
-                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
-                "Importing photos isn't available yet", 6.0},
+                "{}", SCANNING, "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
     CommandCase{"add_photos_negative_album_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": -7})",
-                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
-                "Importing photos isn't available yet", 6.0},
+                "{}", SCANNING, "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
     CommandCase{"add_photos_while_a_scan_runs", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": 9})", "{}", "",
                 "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
     CommandCase{"add_photos_with_no_chooser_at_all", "file.addPhotos", "{}", "{}", "null", "", "{}", {}, no_scan},
@@ -105,18 +103,15 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
                     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::Import{}));
                 }},
     CommandCase{"add_folder_path_wins_over_paths", "file.addFolder", R"({"path": "/in/trip", "paths": ["/in/other"]})",
-                "{}", "", "Importing photos isn't available yet", "{}", {}, no_scan,
-                "Importing photos isn't available yet", 6.0},
+                "{}", SCANNING, "", "{}", {}, scans({"/in/trip"}, std::nullopt)},
     CommandCase{"add_folder_paths", "file.addFolder", R"({"paths": ["/in/one", null, "/in/two"], "album": 2})", "{}",
-                "", "Importing photos isn't available yet", "{}", {}, no_scan,
-                "Importing photos isn't available yet", 6.0},
+                SCANNING, "", "{}", {}, scans({"/in/one", "/in/two"}, 2)},
     CommandCase{"add_folder_with_no_chooser_at_all", "file.addFolder", R"({"path": 5})", "{}", "null", "", "{}", {},
                 no_scan},
     CommandCase{"add_folder_while_a_scan_runs", "file.addFolder", R"({"path": "/in/trip"})", "{}", "",
                 "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
     CommandCase{"add_from_the_card_given", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM", "album": 4})", "{}",
-                "", "Importing photos isn't available yet", "{}", {}, no_scan,
-                "Importing photos isn't available yet", 6.0},
+                SCANNING, "", "{}", {}, scans({"/Volumes/EOS/DCIM"}, 4, true)},
     CommandCase{"add_from_a_card_while_a_scan_runs", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM"})", "{}",
                 "", "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
     CommandCase{"backup_on_the_desktop", "file.backupLibrary", "{}", "{}", "",
@@ -297,23 +292,16 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
     EXPECT_TRUE(app.run_typed("file.findMissing", json{{"folder", "/elsewhere"}}));
 }
 
-TEST(FileCommandsImport, AScanThatCannotRunSaysSoOnScreenAndLeavesTheNextOneFree) {
+TEST(FileCommandsImport, OneScanAtATimeAndNoPathsFromOutsideMeanwhile) {
     auto app = demo_app();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        app.state.runtime.toast.reset();
-        auto scanned = app.run_typed("file.addFolder", json{{"path", "/in/trip"}});
-        ASSERT_FALSE(scanned);
-        EXPECT_EQ(scanned.error().message, import::NOT_AVAILABLE) << "never \"a scan is already running\"";
-        EXPECT_FALSE(app.scan);
-        ASSERT_TRUE(app.state.runtime.toast) << "shown whoever asked";
-        EXPECT_EQ(app.state.runtime.toast->text, import::NOT_AVAILABLE);
-    }
-    // Files handed over from outside say which were not imported.
-    EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "a.jpg not imported: Importing photos isn't available yet");
-    EXPECT_EQ(import::start_paths(app, {"/in/a.jpg", "/in/b.nef"}).error(),
-              "2 files not imported: Importing photos isn't available yet");
-    EXPECT_TRUE(import::start_paths(app, {}));
+    auto scanned = app.run_typed("file.addFolder", json{{"path", "/in/trip"}});
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    ASSERT_TRUE(app.scan);
+    auto again = app.run_typed("file.addFolder", json{{"path", "/in/other"}});
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "a scan is already running");
+    EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "an import is running");
 }
 
 // What is not built yet refuses as unsupported; a refusal of the request itself stays invalid.
@@ -325,10 +313,6 @@ TEST(FileCommandsKinds, WhatIsNotBuiltIsUnsupportedAndABadRequestInvalid) {
         std::function<void(ZorvaApp&)> given = {};
     };
     for (const auto& c : {
-             Case{"file.addFolder", R"({"path": "/in/trip"})", base::ErrorKind::Unsupported},
-             Case{"file.addPhotos", R"({"paths": ["/in/a.jpg"]})", base::ErrorKind::Unsupported},
-             Case{"file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM"})", base::ErrorKind::Unsupported},
-             Case{"library.browse", R"({"path": "/"})", base::ErrorKind::Unsupported},
              Case{"file.addFolder", R"({"path": "/in/trip"})", base::ErrorKind::Invalid, scanning},
              Case{"library.browse", R"({"path": "/proc/self/status"})", base::ErrorKind::Invalid},
              Case{"merge.panoramaLast", "{}", base::ErrorKind::Unsupported, select_all},
@@ -356,11 +340,11 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     ASSERT_EQ(::setenv("ZORVA_DEVICE_ROOTS", roots.c_str(), 1), 0);
 
     auto app = demo_app();
-    // A card is found; importing from it is refused plainly, and no scan is left behind.
+    // The first card found is scanned, as from a card, into album 5.
     auto scanned = app.run_typed("file.addFromDevice", json{{"album", 5}});
-    ASSERT_FALSE(scanned);
-    EXPECT_EQ(scanned.error().message, import::NOT_AVAILABLE);
-    EXPECT_FALSE(app.scan);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    scans({(dir / "mounts" / "EOS_DIGITAL" / "dcim").string()}, 5, true)(app);
+    app.scan.reset();
     const std::vector<engine::devices::Device> found = {
         {"EOS_DIGITAL", (dir / "mounts" / "EOS_DIGITAL" / "dcim").string(), (dir / "mounts" / "EOS_DIGITAL").string()},
         {"NIKON", (dir / "mounts" / "NIKON" / "DCIM").string(), (dir / "mounts" / "NIKON").string()}};
@@ -369,8 +353,9 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     // The known list is used while its card is there, else a fresh look decides.
     fs::remove_all(dir / "mounts" / "EOS_DIGITAL");
     scanned = app.run_typed("file.addFromDevice", json::object());
-    ASSERT_FALSE(scanned);
-    EXPECT_EQ(scanned.error().message, import::NOT_AVAILABLE) << "the NIKON card was found";
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    scans({(dir / "mounts" / "NIKON" / "DCIM").string()}, std::nullopt, true)(app);
+    app.scan.reset();
 
     fs::remove_all(dir / "mounts");
     auto none = app.run_typed("file.addFromDevice", json::object());

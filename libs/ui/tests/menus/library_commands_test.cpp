@@ -64,7 +64,7 @@ void about_stays_open(ZorvaApp& app) {
 
 void importing(ZorvaApp& app) {
     open_about(app);
-    app.import_task = import::ImportTask{{"/cards/DCIM"}, {}, true};
+    app.import_task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
 }
 
 void a_plain_file(ZorvaApp& app) {

@@ -228,10 +228,10 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     EXPECT_EQ(shown[0].kind, FileDialogKind::Kind::folder);
     answers[0].send({"/in/trip"});
     file_dialogs::poll(app, *app.kit);
-    // The chosen folder goes to the scan, which says plainly that it cannot import yet.
-    EXPECT_FALSE(app.scan);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, import::NOT_AVAILABLE);
+    // The chosen folder goes to the scan, into album 6.
+    ASSERT_TRUE(app.scan);
+    EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(app.scan->album, std::optional<std::uint64_t>(6));
 }
 
 

@@ -68,14 +68,13 @@ TEST(AutoImport, TheImportTheScanAsksForTakesItsPathsAndOptions) {
     Watched w;
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg", 3, "/cards/b.cr3"}}, {"album", 2}, {"move", false}}}};
     w.at(0.0);
-    w.at(0.1);
+    tasks::poll(w.app, *w.app.kit);  // the look's answer, before a frame starts the import
     ASSERT_TRUE(w.app.import_task);
     EXPECT_EQ(w.app.import_task->paths, (std::vector<std::string>{"/cards/a.jpg", "/cards/b.cr3"}));
     EXPECT_EQ(static_cast<const json&>(w.app.import_task->options), (json{{"album", 2}, {"move", false}}));
-    EXPECT_FALSE(w.app.import_task->interactive);
+    EXPECT_TRUE(w.app.import_task->is_auto);
     // While it runs, no further look is started.
     w.at(5.0);
-    w.at(5.1);
     EXPECT_EQ(w.scans.size(), 1u);
 }
 
@@ -83,10 +82,11 @@ TEST(AutoImport, ARunningImportIsNeverReplaced) {
     Watched w;
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg"}}}}};
     w.at(0.0);
-    w.app.import_task = import::ImportTask{{"/mine.jpg"}, json::object(), true};
+    w.app.import_task = import::ImportTask::create({"/mine.jpg"}, json::object(), 0, false);
     w.at(0.1);
     ASSERT_EQ(w.scans.size(), 1u);
-    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{"/mine.jpg"});
+    ASSERT_TRUE(w.app.import_task);
+    EXPECT_FALSE(w.app.import_task->is_auto) << "the running import is still the one there";
 }
 
 TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {

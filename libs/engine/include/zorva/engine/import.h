@@ -168,6 +168,7 @@ struct ImportCandidate {
     std::optional<std::string> preview_only;  // why only the embedded preview can be shown
 
     nlohmann::json to_json() const;
+    friend bool operator==(const ImportCandidate&, const ImportCandidate&) = default;
 };
 
 // What an import did. The lists the command only passes on are kept as their JSON.

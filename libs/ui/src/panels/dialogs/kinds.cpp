@@ -148,7 +148,7 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
             [](const SlideshowExport&) { return ok_row(tr("Export…")); },
             [](const Import& d) {
                 const auto& state = *d.state;
-                return ok_row(import_label(i18n::language(), state.handling == import::ImportDialog::Handling::Move,
+                return ok_row(import_label(i18n::language(), state.transfer && state.move_files,
                                            state.selected_count()));
             },
             [&](const RenamePerson& d) {

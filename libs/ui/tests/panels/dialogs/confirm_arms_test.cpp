@@ -107,7 +107,7 @@ std::vector<ArmCase> arm_cases() {
          {{"photo.setCaptureTime", R"({"shift":-79200})"}}, "{}"},
         {"capture_time_zone", just(kinds::CaptureTime{"zone", "", 0, 0, 0, 5.5f}),
          {{"photo.setCaptureTime", R"({"hours":5.5})"}}, "{}"},
-        {"import_not_built", just(kinds::Import{}), {}, "error: " + std::string(import::NOT_AVAILABLE)},
+        {"import_with_nothing_ticked", just(kinds::Import{}), {}, "error: no photos selected"},
         {"label_names_and_set", just(kinds::LabelNames{{"Red", "  ", "Green", "", " Violet "}, "  Review "}),
          {{"label.setNames", R"({"names":{"blue":null,"green":"Green","purple":"Violet","red":"Red","yellow":null}})"},
           {"label.saveSet", R"({"name":"Review"})"}},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zorva/engine/import.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,12 +36,13 @@ ButtonRow ok_buttons(std::string label = "OK", bool primary = true, bool enabled
     return {true, "Cancel", std::move(label), primary, enabled};
 }
 
-state::Dialog import_with(std::size_t ticked, std::size_t unticked, import::ImportDialog::Handling handling) {
-    import::ImportDialog d;
-    d.handling = handling;
-    std::vector<import::Candidate> list;
-    for (std::size_t i = 0; i < ticked + unticked; ++i) list.push_back({"/card/IMG_" + std::to_string(i) + ".CR3", i < ticked});
-    d.set_candidates(std::move(list));
+state::Dialog import_with(std::size_t ticked, std::size_t unticked, bool move) {
+    std::vector<engine::import::ImportCandidate> list(ticked + unticked);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].path = "/card/IMG_" + std::to_string(i) + ".CR3";
+    auto d = import::ImportDialog::create(std::move(list));
+    for (std::size_t i = ticked; i < d.checked.size(); ++i) d.checked[i] = false;
+    d.transfer = true;
+    d.move_files = move;
     return kinds::Import{catalog::ops::Box<import::ImportDialog>(std::move(d))};
 }
 
@@ -74,9 +77,9 @@ std::vector<DialogKindCase> all_kinds() {
         {"rename_album", kinds::RenameAlbum{"Trip", 3}, "Rename Album", 380, "zorva-dialog", ok_buttons()},
         {"prompt", kinds::Prompt{"New Library", "Library name"}, "New Library", 380, "zorva-dialog", ok_buttons()},
         {"capture_time", kinds::CaptureTime{}, "Edit Capture Time", 380, "zorva-dialog", ok_buttons()},
-        {"import_one", import_with(1, 2, import::ImportDialog::Handling::Copy), "Import Photos", 960, "zorva-import-dialog",
+        {"import_one", import_with(1, 2, false), "Import Photos", 960, "zorva-import-dialog",
          ok_buttons("Import 1 Photo"), OnError::Toast},
-        {"import_moves", import_with(3, 0, import::ImportDialog::Handling::Move), "Import Photos", 960,
+        {"import_moves", import_with(3, 0, true), "Import Photos", 960,
          "zorva-import-dialog", ok_buttons("Move 3 Photos"), OnError::Toast},
         {"label_names", kinds::LabelNames{}, "Edit Color Label Names", 380, "zorva-dialog", ok_buttons()},
         {"rename_photos", kinds::RenamePhotos{"{name}", 1}, "Rename Photos", 380, "zorva-dialog", ok_buttons()},

@@ -292,6 +292,8 @@ public:
     std::optional<import::ImportTask> import_task;  // the running import; one at a time
     std::optional<import::ScanTask> scan;           // the running scan of import sources
     lightroom_import::Flow lightroom;               // the Lightroom catalog import, one at a time
+    // The roots of the cameras and cards already seen; none until the first device list.
+    std::optional<std::vector<std::string>> seen_cards;
     std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;

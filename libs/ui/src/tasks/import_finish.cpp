@@ -1,0 +1,219 @@
+// The end of an import task: its batches folded into one undo step, and one short report —
+// a toast, or the photos the library already held shown and selected.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "tasks/import_common.h"
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/import.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/import.h"
+
+namespace zorva::ui::import {
+
+namespace {
+
+using nlohmann::json;
+
+std::string_view ending(std::uint64_t n) { return n == 1 ? "" : "s"; }
+
+// The English template in the UI's language with its arguments.
+template <class... A>
+std::string said(std::string_view english, A&&... args) {
+    const std::string_view translated = i18n::tr(english);
+    try {
+        return fmt::format(fmt::runtime(translated), std::forward<A>(args)...);
+    } catch (const fmt::format_error&) {
+        return fmt::format(fmt::runtime(english), std::forward<A>(args)...);
+    }
+}
+
+std::string undo_label(const ImportTask& t) {
+    if (t.imported == 0 && t.restored != 0) return fmt::format("Restore {} Photo{}", t.restored, ending(t.restored));
+    if (t.restored != 0) return fmt::format("Add {} Photo{}, restore {}", t.imported, ending(t.imported), t.restored);
+    return fmt::format("Add {} Photo{}", t.imported, ending(t.imported));
+}
+
+std::string_view mode_name(engine::ImportUprightMode mode) {
+    using M = engine::ImportUprightMode;
+    switch (mode) {
+        case M::Auto: return "Auto";
+        case M::Level: return "Level";
+        case M::Vertical: return "Vertical";
+        case M::Full: return "Full";
+        default: return "";
+    }
+}
+
+bool option_is(const ImportTask& task, std::string_view key, std::string_view value) {
+    const json& options = task.options;
+    if (!options.is_object()) return false;
+    const auto found = options.find(key);
+    return found != options.end() && found->is_string() && found->get<std::string>() == value;
+}
+
+// Only duplicates came in: they are shown and selected; false when there is nothing to show.
+bool show_duplicates(ZorvaApp& app, const ImportTask& task) {
+    auto ids = deleted_of(app, task.duplicate_ids);
+    std::string kind = "recentlyDeleted";
+    if (ids.empty()) {
+        ids = task.duplicate_ids;
+        kind = "all";
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto& catalog = app.session.library.catalog;
+    std::erase_if(ids, [&](PhotoId id) { return !catalog.find_photo(id); });
+    if (ids.empty() || !app.run_typed("library.source", json{{"kind", kind}})) return false;
+    json listed = json::array();
+    for (const auto id : ids) listed.push_back(id.value);
+    (void)app.run_typed("library.select", json{{"ids", std::move(listed)}});
+    app.state.left_panel = true;
+    const auto n = ids.size();
+    app.toast_for(kind == "all" ? said("Already in the library: {} photo{} selected in All Photos", n, ending(n))
+                                : said("Already in the library, in Recently Deleted: {} photo{} selected \u00b7 "
+                                       "right-click \u25b8 Restore, or Delete Permanently to import afresh",
+                                       n, ending(n)),
+                  DUPLICATES_SECONDS);
+    return true;
+}
+
+std::string summary(ZorvaApp& app, const ImportTask& t) {
+    std::string text;
+    if (t.cancelled)
+        text = said("Import cancelled \u00b7 {} photo{} added", t.imported, ending(t.imported));
+    else if (t.imported == 0 && t.restored != 0)
+        text = said("Restored {} photo{} from Recently Deleted", t.restored, ending(t.restored));
+    else
+        text = said("Imported {} photo{}", t.imported, ending(t.imported));
+    if (t.restored != 0 && (t.imported != 0 || t.cancelled)) text += said(" \u00b7 {} restored from Recently Deleted", t.restored);
+    if (option_is(t, "mode", "move")) {
+        text += said(" \u00b7 {} moved", t.moved);
+        if (t.kept != 0) text += said(" \u00b7 {} original{} left at the source", t.kept, ending(t.kept));
+    }
+    if (t.duplicates != 0) {
+        text += said(" \u00b7 {} duplicate{} skipped", t.duplicates, ending(t.duplicates));
+        if (const auto deleted = deleted_of(app, t.duplicate_ids); !deleted.empty())
+            text += said(" ({} in Recently Deleted)", deleted.size());
+    }
+    if (t.failed != 0) text += said(" \u00b7 {} not readable", t.failed);
+    return text;
+}
+
+}  // namespace
+
+void finish(ZorvaApp& app, ImportTask task) {
+    auto& session = app.session;
+    const std::uint64_t depth = undo_depth(app);
+    session.merge_undo(depth > task.undo_mark ? depth - task.undo_mark : 0, undo_label(task));
+
+    if (task.is_auto || task.local) {
+        if (!task.warnings.empty())
+            app.toast_for(xmp_warnings_text(task.warnings), WARNING_SECONDS);
+        else if (task.is_auto && task.imported != 0)
+            app.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)), RESULT_SECONDS);
+        else if (task.local && task.failed != 0)
+            app.toast_for(said("{} photo{} not readable", task.failed, ending(task.failed)), RESULT_SECONDS);
+        return;
+    }
+    if (task.first && !task.view_touched) {
+        const auto& visible = session.visible();
+        if (std::find(visible.begin(), visible.end(), *task.first) == visible.end())
+            (void)app.run_typed("library.source", json{{"kind", "all"}});
+        (void)app.run_typed("library.select", json{{"ids", json::array({task.first->value})}});
+    }
+    const bool nothing_new = task.imported == 0 && task.restored == 0 && task.failed == 0 && task.warnings.empty() &&
+                             !task.cancelled;
+    if (nothing_new && show_duplicates(app, task)) return;
+    std::string text = summary(app, task);
+    if (task.warnings.empty()) {
+        app.toast_for(std::move(text), RESULT_SECONDS);
+        return;
+    }
+    text += "\n\n" + xmp_warnings_text(task.warnings);
+    app.toast_for(std::move(text), WARNING_SECONDS);
+}
+
+std::string xmp_warnings_text(const std::vector<engine::ImportWarning>& warnings) {
+    std::string lines;
+    for (const auto& w : warnings) {
+        if (!lines.empty()) lines += '\n';
+        lines += xmp_warning_text(w);
+    }
+    return said("Import warnings ({}):\n{}", warnings.size(), lines);
+}
+
+std::string xmp_warning_text(const engine::ImportWarning& w) {
+    using Code = engine::ImportWarningCode;
+    using M = engine::ImportUprightMode;
+    switch (w.code) {
+        case Code::CameraProfile:
+            return said("XMP profile \"{}\" was not applied for {}; colors may differ from Lightroom.", w.profile.value_or(""),
+                        w.path);
+        case Code::UprightGeometry: {
+            const M mode = w.mode.value_or(M::Unknown);
+            if (mode == M::Off)
+                return said("Lightroom geometry for {} was not preserved; saved transform is ignored because Upright is Off.",
+                            w.path);
+            if (mode == M::Guided)
+                return said("Lightroom geometry for {} was not preserved; Guided Upright saved transform is unsupported.",
+                            w.path);
+            if (mode == M::Unknown)
+                return said("Lightroom geometry for {} was not preserved; saved Upright transform is unsupported.", w.path);
+            return said("Lightroom geometry was not preserved for {}; {} will be recalculated.", w.path,
+                        i18n::tr(mode_name(mode)));
+        }
+        case Code::UnmappedXmp: {
+            std::string fields;
+            for (const auto& f : w.fields) fields += (fields.empty() ? "" : ", ") + f;
+            return said("XMP adjustments were not imported for {}: {}.", w.path, fields);
+        }
+    }
+    return {};
+}
+
+std::vector<PhotoId> deleted_of(const ZorvaApp& app, const std::vector<PhotoId>& ids) {
+    std::vector<PhotoId> out;
+    const auto& catalog = app.session.library.catalog;
+    for (const auto id : ids)
+        if (const auto* photo = catalog.find_photo(id); photo && photo->deleted) out.push_back(id);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::string file_type(const ImportCandidate& candidate) {
+    std::string text(base::trim_white(candidate.format));
+    if (text.empty()) {
+        const std::string path = base::to_valid_utf8(candidate.path);
+        const auto slash = path.find_last_of('/');
+        const auto name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+        const auto dot = name.find_last_of('.');
+        text = dot == std::string_view::npos || dot == 0 ? std::string() : std::string(name.substr(dot + 1));
+        text = std::string(base::trim_white(text));
+    }
+    text = base::to_upper(text);
+    if (text == "JPEG") return "JPG";
+    if (text == "TIFF") return "TIF";
+    if (text.empty()) return "?";
+    return text;
+}
+
+std::vector<std::string> lightroom_result_lines(const json& failed, std::size_t count) {
+    std::vector<std::string> out;
+    if (!failed.is_array()) return out;
+    const auto element = [](const json& entry, std::size_t i) {
+        return entry.is_array() && i < entry.size() && entry[i].is_string() ? entry[i].get<std::string>() : std::string();
+    };
+    for (std::size_t i = 0; i < failed.size() && i < count; ++i)
+        out.push_back(fmt::format("{}: {}", element(failed[i], 0), element(failed[i], 1)));
+    return out;
+}
+
+}  // namespace zorva::ui::import

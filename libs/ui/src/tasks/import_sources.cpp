@@ -1,0 +1,168 @@
+// The other ways in: a folder browsed for the Local view, paths from start-up or the desktop,
+// and cameras or cards connected while the program runs.
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "tasks/import_channel.h"
+#include "tasks/import_common.h"
+#include "zorva/base/log.h"
+#include "zorva/base/trim.h"
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/query/paths.h"
+#include "zorva/engine/devices.h"
+#include "zorva/engine/guard.h"
+#include "zorva/engine/import_expand.h"
+#include "zorva/engine/import_scan.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/render/renderer.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/import.h"
+
+namespace zorva::ui::import {
+
+namespace fs = std::filesystem;
+namespace zi = engine::import;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view SOURCES_TARGET = "zorva_ui";
+constexpr double CARD_WATCH_SECONDS = 2.0;
+
+std::unexpected<base::ErrorCause> source_refused(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
+}
+
+bool local_import_running(const ZorvaApp& app) { return app.import_task && app.import_task->local; }
+bool browse_running(const ZorvaApp& app) { return app.scan && app.scan->browse; }
+
+json browse_answer(const std::string& folder, bool subfolders) {
+    return json{{"path", folder}, {"subfolders", subfolders}, {"scanning", true}};
+}
+
+void show_browsed(ZorvaApp& app) {
+    app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+    (void)app.session.keep_active_in_view();
+}
+
+}  // namespace
+
+std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& path, std::optional<bool> subfolders) {
+    if (path.empty()) return source_refused("cannot make an empty path absolute");
+    std::error_code error;
+    const auto absolute = fs::absolute(fs::path(path), error);
+    if (error) return std::unexpected(base::ErrorCause::of_errno(error.value(), error.message()));
+    if (!fs::is_directory(absolute, error)) return source_refused(fmt::format("{}: not a folder", path));
+    if ((app.scan && !app.scan->browse) || (app.import_task && !app.import_task->local))
+        return source_refused("an import is running");
+
+    const std::string folder = catalog::query::trim_folder(base::to_valid_utf8(absolute.string()));
+    auto& browsed = app.session.library.view.browse;
+    const bool with_subfolders = subfolders.value_or(browsed ? browsed->subfolders : false);
+    if (browsed && browsed->path == folder && browsed->subfolders == with_subfolders &&
+        (browse_running(app) || local_import_running(app))) {
+        show_browsed(app);
+        return browse_answer(folder, with_subfolders);
+    }
+    if (browse_running(app)) {
+        if (app.scan->shared) app.scan->shared->progress.cancel->store(true);
+        app.scan.reset();
+    }
+    app.import_task.reset();
+    browsed = engine::view::Browse{folder, with_subfolders};
+    show_browsed(app);
+
+    auto input = zi::ScanInput::take(app.session, std::vector<std::string>{folder});
+    auto shared = std::make_shared<ScanShared>();
+    auto started = start_detached(std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
+                                                 wake = app.tasks.wake]() mutable {
+        SendEnd<zi::ScanOutput> end(scan_channel(shared));
+        std::vector<std::string> files;
+        if (with_subfolders) {
+            const std::vector<fs::path> sources{fs::path(folder)};
+            files = zi::expand(sources, std::nullopt).files;
+        } else {
+            files = top_level_files(folder);
+        }
+        auto out =
+            engine::guard::catch_panic("scan", [&] { return zi::scan_with(std::move(input), files, shared->progress); });
+        if (out) (void)end.send(*out);
+        if (wake) wake();
+    });
+    if (!started)
+        return std::unexpected(base::ErrorCause{
+            base::ErrorKind::Io, fmt::format("{} couldn't be read (no thread available: {})", folder, started.error())});
+    ScanTask task;
+    task.browse = true;
+    task.activity.emplace(
+        app.session.activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
+    task.shared = std::move(shared);
+    app.scan = std::move(task);
+    app.renderer.forget_imports();
+    return browse_answer(folder, with_subfolders);
+}
+
+std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths) {
+    if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
+    if (app.import_task || (app.scan && !app.scan->browse)) return std::unexpected(std::string("an import is running"));
+    if (paths.empty()) return json{{"importing", 0}};
+    const std::vector<fs::path> asked(paths.begin(), paths.end());
+    const auto devices = engine::devices::devices_holding(asked);
+    bool on_card = false;
+    for (const auto& path : paths) {
+        for (const auto& device : devices)
+            if (!base::trim(device.root).empty() && catalog::query::folder_within(path, device.root)) {
+                on_card = true;
+                break;
+            }
+        if (on_card) break;
+    }
+    if (on_card) {
+        auto scanned = scan(app, paths, false, false);
+        if (!scanned) return std::unexpected(std::move(scanned.error().message));
+        app.scan->from_card = true;
+        return std::move(*scanned);
+    }
+    replace_task(app, ImportTask::create(paths, json{{"mode", "add"}}, undo_depth(app), false));
+    return json{{"importing", paths.size()}};
+}
+
+void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devices) {
+    auto& seen = app.seen_cards;
+    if (!seen) {
+        seen.emplace();
+        for (const auto& device : devices) seen->push_back(device.root);
+        return;
+    }
+    // A card taken out and put back counts as new.
+    std::erase_if(*seen, [&](const std::string& root) {
+        return std::none_of(devices.begin(), devices.end(), [&](const auto& d) { return d.root == root; });
+    });
+    const auto fresh = std::find_if(devices.begin(), devices.end(), [&](const auto& d) {
+        return std::find(seen->begin(), seen->end(), d.root) == seen->end();
+    });
+    if (fresh == devices.end()) return;
+    const bool idle = !app.state.dialog && !lightroom_running(app) && !sync_running(app) && !app.scan && !app.import_task;
+    if (!idle) return;
+    seen->push_back(fresh->root);
+    if (auto ran = app.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)
+        base::log::warn(SOURCES_TARGET, fmt::format("import from {}: {}", fresh->name, ran.error().message));
+}
+
+void watch_cards(ZorvaApp& app) {
+    if (!app.session.library.prefs.import_defaults.show_on_card) {
+        app.seen_cards.reset();
+        return;
+    }
+    if (auto listed = engine::devices::devices_scanned()) cards_seen(app, *listed);
+    shell::request_repaint_after(CARD_WATCH_SECONDS);
+}
+
+}  // namespace zorva::ui::import

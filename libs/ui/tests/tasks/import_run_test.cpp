@@ -1,0 +1,259 @@
+// Imports run from the UI on a library in a temporary folder with the engine's own import:
+// the options the confirmed dialog gives, batches committed frame by frame and folded into
+// one undo step, a cancel after the first batch, a replaced or quit move import that leaves
+// no placed file and every original as it was, and the selection an import leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "fixtures/import_library.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/engine/files/hooks.h"
+
+namespace zorva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::ImportLibrary;
+
+std::vector<std::string> texts(const std::vector<fs::path>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f.string());
+    return out;
+}
+
+// Holds the probing of files from `from_name` on (or below it) until it is opened or the app
+// closes.
+struct ProbeGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false, entered = false;
+
+    void install(ZorvaApp& app, std::string from_name, bool below = false) {
+        auto real = app.session.media.prober;
+        auto closing = app.closing;
+        app.session.media.prober = std::make_shared<engine::files::Prober>(engine::files::Prober{
+            [this, real, closing, from_name, below](const std::string& path) {
+                if ((fs::path(path).filename().string() >= from_name) != below) {
+                    std::unique_lock hold(lock);
+                    entered = true;
+                    changed.notify_all();
+                    while (!open && !closing->load()) changed.wait_for(hold, std::chrono::milliseconds(5));
+                }
+                return real->call(path);
+            }});
+    }
+    void release() {
+        const std::lock_guard hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool wait_entered() {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(60), [&] { return entered; });
+    }
+};
+
+import::ImportTask task_of(ImportLibrary& f, const std::vector<fs::path>& files, json options) {
+    auto task = import::ImportTask::create(texts(files), std::move(options), import::undo_depth(f.app), false);
+    task.batch_files = 16;
+    return task;
+}
+
+TEST(ImportStart, TheDialogsChoicesBecomeTheOptions) {
+    struct Case {
+        const char* name;
+        bool transfer, move;
+        bool dng;
+        std::string rename, destination;
+        json want;
+    };
+    const json keywords = json::array({"a", "b"});
+    const std::vector<Case> cases{
+        {"add_sends_no_transfer_options", false, false, true, "{seq}", "/d",
+         {{"mode", "add"}, {"keywords", keywords}, {"onDeleted", "restore"}}},
+        {"copy_with_dng_and_rename", true, false, true, " {seq:3} ", " /dest ",
+         {{"mode", "copy"}, {"keywords", keywords}, {"onDeleted", "restore"}, {"destination", "/dest"}, {"organize", "month"},
+          {"rename", "{seq:3}"}, {"renameStart", 1}, {"dng", true}}},
+        {"move_never_dng_blank_rename", true, true, true, "  ", "",
+         {{"mode", "move"}, {"keywords", keywords}, {"onDeleted", "restore"}, {"organize", "month"}}},
+    };
+    for (const auto& c : cases) {
+        ImportLibrary f;
+        auto d = import::ImportDialog::create({});
+        engine::import::ImportCandidate one;
+        one.path = "/in/a.jpg";
+        d = import::ImportDialog::create({one});
+        d.keywords = "a, b";
+        d.transfer = c.transfer;
+        d.move_files = c.move;
+        d.dng = c.dng;
+        d.rename = c.rename;
+        d.destination = c.destination;
+        d.organize = "month";
+        const auto started = import::start(f.app, d);
+        ASSERT_TRUE(started) << c.name << ": " << started.error();
+        EXPECT_EQ(*started, (json{{"importing", 1}})) << c.name;
+        ASSERT_TRUE(f.app.import_task) << c.name;
+        EXPECT_EQ(static_cast<const json&>(f.app.import_task->options), c.want) << c.name;
+        EXPECT_EQ(f.app.import_task->paths, std::vector<std::string>{"/in/a.jpg"});
+    }
+}
+
+TEST(ImportStart, RefusalsAndTheAlbumMadeFirst) {
+    ImportLibrary f;
+    engine::import::ImportCandidate one;
+    one.path = "/in/a.jpg";
+    auto d = import::ImportDialog::create({one});
+    d.check_none();
+    EXPECT_EQ(import::start(f.app, d).error(), "no photos selected");
+
+    d.check_all();
+    d.album_name = "  Trip ";
+    d.transfer = true;
+    d.organize = "custom";
+    d.folder_template = " ";
+    const auto refused = import::start(f.app, d);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().empty());
+    EXPECT_FALSE(f.app.import_task);
+    const auto& albums = f.app.session.library.catalog.albums();
+    ASSERT_EQ(albums.size(), 1u) << "the album is made before the template is looked at";
+    EXPECT_EQ(albums.begin()->second.name, "Trip");
+
+    d.folder_template = "Trips";
+    const auto album = albums.begin()->first.value;
+    d.album = album;
+    ASSERT_TRUE(import::start(f.app, d));
+    EXPECT_EQ(static_cast<const json&>(f.app.import_task->options).at("album"), album);
+    EXPECT_EQ(static_cast<const json&>(f.app.import_task->options).at("organize"), "Trips/");
+
+    ASSERT_TRUE(import::scan(f.app, {"/in"}, false, false));
+    EXPECT_EQ(import::start(f.app, d).error(), "still scanning the source; import when the photos are listed");
+}
+
+TEST(ImportRun, FortyFilesInThreeBatchesFoldIntoOneUndoStep) {
+    ImportLibrary f;
+    const auto files = f.jpegs("card", 40);
+    const auto mark = import::undo_depth(f.app);
+    import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", (f.temp / "dest").string()}}));
+    const auto steps = [&] { return import::undo_depth(f.app) - mark; };
+    std::uint64_t total_seen = 0;
+    ASSERT_TRUE(f.frames_until([&] {
+        if (f.app.import_task) total_seen = std::max(total_seen, f.app.import_task->total);
+        return steps() == 3 || !f.app.import_task;
+    }));
+    ASSERT_TRUE(f.app.import_task) << "the task finishes a frame after its last batch";
+    std::vector<std::string> labels;
+    for (auto it = f.app.session.library.stacks.undo.end() - 3; it != f.app.session.library.stacks.undo.end(); ++it)
+        labels.push_back(it->label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Add 16 Photos", "Add 16 Photos", "Add 8 Photos"}));
+    const auto rows = f.app.session.activity.list();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, "Importing");
+    EXPECT_EQ(rows[0].total, 40u);
+    EXPECT_EQ(f.app.import_task->status(), (json{{"done", 40}, {"total", 40}, {"imported", 40}, {"cancelled", false}}));
+
+    ASSERT_TRUE(f.import_done());
+    EXPECT_EQ(total_seen, 40u);
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(f.app.session.library.stacks.undo.back().label, "Add 40 Photos");
+    EXPECT_EQ(f.toast(), "Imported 40 photos");
+    EXPECT_NEAR(f.toast_seconds(), 1.4, 1e-9);
+    EXPECT_EQ(f.photo_count(), 40u);
+    EXPECT_TRUE(f.app.session.activity.list().empty());
+    ASSERT_EQ(f.app.session.library.view.selection.size(), 1u) << "the first new photo is selected";
+}
+
+TEST(ImportRun, ACancelAfterTheFirstBatchKeepsIt) {
+    ImportLibrary f;
+    const auto files = f.jpegs("card", 40);
+    ProbeGate gate;
+    gate.install(f.app, "IMG_1016.jpg");
+    import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", (f.temp / "dest").string()}}));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.import_task && f.app.import_task->imported == 16; }));
+    const auto rows = f.app.session.activity.list();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(f.app.session.activity.cancel(rows[0].id));
+    gate.release();
+    ASSERT_TRUE(f.import_done());
+    EXPECT_EQ(f.toast(), "Import cancelled \u00b7 16 photos added");
+    EXPECT_EQ(f.photo_count(), 16u);
+}
+
+// A move import whose first batch was sent and not committed when its task goes.
+struct MoveUnderway {
+    ImportLibrary f;
+    std::vector<fs::path> files = f.jpegs("card", 40);
+    std::map<std::string, std::string> before = testing_support::manifest(f.photos);
+    ProbeGate first_batch, gate;
+    std::shared_ptr<const std::atomic<bool>> ended;
+
+    MoveUnderway() {
+        gate.install(f.app, "IMG_1016.jpg");
+        first_batch.install(f.app, "IMG_1016.jpg", true);
+        import::replace_task(f.app, task_of(f, files, json{{"mode", "move"}, {"destination", (f.temp / "dest").string()}}));
+        f.frame();  // starts the worker; nothing can have come yet
+        EXPECT_TRUE(f.app.import_task);
+        ended = f.app.import_task->worker_ended();
+        first_batch.release();
+        EXPECT_TRUE(gate.wait_entered()) << "the first batch is sent and the worker is at the second";
+    }
+    void expect_nothing_left() {
+        EXPECT_TRUE(ended && ended->load());
+        EXPECT_EQ(testing_support::manifest(f.temp / "dest"), (std::map<std::string, std::string>{}));
+        EXPECT_EQ(testing_support::manifest(f.photos), before) << "every original as it was";
+        EXPECT_EQ(f.photo_count(), 0u);
+    }
+};
+
+TEST(ImportRun, AReplacedMoveImportTakesBackItsWaitingBatches) {
+    MoveUnderway m;
+    import::replace_task(m.f.app, import::ImportTask::create({}, json{{"mode", "add"}}, 0, false));
+    m.gate.release();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!m.ended->load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    m.expect_nothing_left();
+}
+
+TEST(ImportRun, QuittingDuringAMoveImportLeavesNothingPlaced) {
+    MoveUnderway m;
+    EXPECT_TRUE(m.f.app.shutdown(std::chrono::seconds(60)));
+    EXPECT_FALSE(m.f.app.import_task);
+    m.expect_nothing_left();
+}
+
+TEST(ImportRun, AnAutoImportAndATouchedViewKeepTheSelection) {
+    ImportLibrary f;
+    const auto first = f.jpegs("one", 1);
+    ASSERT_TRUE(import::start_paths(f.app, texts(first)));
+    ASSERT_TRUE(f.import_done());
+    const auto mine = f.app.session.library.view.selection;
+    ASSERT_EQ(mine.size(), 1u);
+
+    auto automatic = task_of(f, f.jpegs("auto", 20), json{{"mode", "add"}});
+    automatic.is_auto = true;
+    import::replace_task(f.app, std::move(automatic));
+    ASSERT_TRUE(f.frames_until([&] {
+        EXPECT_EQ(f.app.session.library.view.selection, mine) << "after every batch";
+        return !f.app.import_task;
+    }));
+    EXPECT_EQ(f.photo_count(), 21u);
+    EXPECT_EQ(f.toast(), "Auto Import: added 20 photos");
+
+    auto later = task_of(f, f.jpegs("later", 20), json{{"mode", "add"}});
+    later.batch_files = 40;
+    import::replace_task(f.app, std::move(later));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.import_task && f.app.import_task->imported == 20; }));
+    f.app.session.library.view.selection.clear();  // the user clears the selection meanwhile
+    ASSERT_TRUE(f.import_done());
+    EXPECT_TRUE(f.app.session.library.view.selection.empty()) << "the import does not move a touched selection";
+}
+
+}  // namespace
+}  // namespace zorva::ui
