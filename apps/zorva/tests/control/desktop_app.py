@@ -10,7 +10,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, quit_app, start, write_photos, written_library  # noqa: E402
+from drive import Client, environment, fail, quit_app, start, until, write_photos, written_library  # noqa: E402
 
 PICKER_SECONDS = 6
 
@@ -45,11 +45,14 @@ def opened(calls, count=1):
         time.sleep(0.05)
 
 
-def launch_file_is_told(client, given):
-    notices = client.ok("ui.inspect")["notices"]
-    wanted = f"{os.path.basename(given)} not imported: Importing photos isn't available yet"
-    if wanted not in notices:
-        fail(f"the file given at start is not on screen: notices {notices}")
+def launch_file_is_added(client, given):
+    """The file named at start is added in place at once, no dialog asked, and then selected."""
+    until(lambda: client.ok("ui.inspect")["import"] is None, "the import of the file given at start")
+    seen = client.ok("ui.inspect")
+    if any("not imported" in notice for notice in seen["notices"]):
+        fail(f"the file given at start was refused: notices {seen['notices']}")
+    if seen["selection"] != [3]:
+        fail(f"the file given at start is not the new photo selected: selection {seen['selection']}")
 
 
 def opener_arguments(client, calls, photo):
@@ -118,7 +121,7 @@ def main():
         os.rename(os.path.join(home, sorted(n for n in os.listdir(home) if n.endswith(".jpg"))[0]), given)
         process, port = start(program, ["--library", library, given], env)
         client = Client(port)
-        launch_file_is_told(client, given)
+        launch_file_is_added(client, given)
         opener_arguments(client, calls, odd)
         seen = frames_go_on_while_the_picker_waits(client, picker, "file.addFolder")
         if seen["scan"] is not None:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The file commands of the running program over the control channel, on a library the test
-writes: until importing is built, a card found on the volumes of ZORVA_DEVICE_ROOTS and photos
-asked for are refused as not available and leave no scan behind (ui.inspect); the find-missing search waited for answers its outcome
+writes: a card found on the volumes of ZORVA_DEVICE_ROOTS and photos asked for are scanned one at a
+time and their scans end (ui.inspect); the find-missing search waited for answers its outcome
 and shows it as a toast, read by tesseract; geotagging asks for the camera's time zone (the
 prompt read by tesseract) and is cancelled; the library's change log stays byte-identical.
 With ZORVA_TEST_SHOTS set, the screenshot is kept in that folder."""
@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, words_in  # noqa: E402
+from drive import Client, environment, fail, need, start, until, words_in  # noqa: E402
 
 
 def command(client, id, params):
@@ -50,14 +50,12 @@ def main():
         try:
             if client.ok("ui.inspect")["scan"] is not None:
                 fail("a scan before any was asked for")
-            unavailable = "Importing photos isn't available yet"
-            refused(client, "file.addFromDevice", {"album": 1}, unavailable)
-            if client.ok("ui.inspect")["scan"] is not None:
-                fail("a refused scan is left behind")
-            # Before, the first scan stayed at 0 of 0 and refused this as "a scan is already running".
-            refused(client, "file.addPhotos", {"paths": [photo]}, unavailable)
-            if client.ok("ui.inspect")["scan"] is not None:
-                fail("a refused scan is left behind")
+            for id, params in (("file.addFromDevice", {"album": 1}), ("file.addPhotos", {"paths": [photo]})):
+                reply = command(client, id, params)
+                if not reply["ok"] or reply["result"] != {"scanning": True}:
+                    fail(f"{id} {params}: {reply}, not a scan")
+                until(lambda: client.ok("ui.inspect")["scan"] is None, f"the scan of {id} to end")
+                client.ok("ui.dialog.cancel")
             refused(client, "file.findMissing", {"folder": scratch, "timeout": "10"},
                     'file.findMissing: `timeout` must be a number of seconds, not "10"')
 

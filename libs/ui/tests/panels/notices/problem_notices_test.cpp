@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
@@ -182,6 +184,11 @@ TEST(LibraryProblemFrames, PathsWaitForTheTemporarySessionAndTheBannerReopensThe
     ASSERT_TRUE(f->app.library_problem);
     EXPECT_TRUE(f->app.library_problem->temporary_session);
     EXPECT_EQ(f->app.library_problem->to_json()["pendingImport"], 0);
+    // The waiting paths are added in place: the picture is taken once that has ended.
+    ASSERT_TRUE(f->app.import_task);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (f->app.import_task && std::chrono::steady_clock::now() < end) f->frame();
+    EXPECT_FALSE(f->app.import_task);
     settle(*f);
     EXPECT_FALSE(f->has("button:libraryRetry"));
     ASSERT_TRUE(f->has("indicator:temporarySession"));
