@@ -91,7 +91,7 @@ std::optional<TextSelection> text_edit_selection(Id id) {
     return TextSelection{state->Stb.select_start, state->Stb.select_end, state->Stb.cursor};
 }
 
-void set_text_edit_selection(Id id, TextSelection selection, int length) {
+void set_text_edit_selection(Id id, TextSelection selection, int length, bool single_line) {
     if (!ImGui::GetCurrentContext()) return;
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiInputTextState& state = g.InputTextState;
@@ -100,6 +100,7 @@ void set_text_edit_selection(Id id, TextSelection selection, int length) {
         // A fresh state, as the toolkit makes one when an edit starts.
         state.ID = iid;
         state.Stb = {};
+        state.Stb.single_line = single_line ? 1 : 0;
         state.Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
         state.Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
         state.ScrollX = 0;

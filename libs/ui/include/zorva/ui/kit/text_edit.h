@@ -72,7 +72,8 @@ struct TextSelection {
 // None when the toolkit keeps no state for `id`.
 std::optional<TextSelection> text_edit_selection(Id id);
 // Sets the selection of `id`'s edit state (made when there is none) over a text of `length`
-// characters.
-void set_text_edit_selection(Id id, TextSelection selection, int length);
+// characters. A state made here for a one-line edit says so, else the toolkit takes it for
+// another kind of edit when the edit starts and selects everything.
+void set_text_edit_selection(Id id, TextSelection selection, int length, bool single_line = false);
 
 }  // namespace zorva::ui::kit
