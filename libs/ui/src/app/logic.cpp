@@ -176,15 +176,14 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         fullscreen_ = *wanted;
     }
     if (!injected_events.empty()) shell::request_repaint();
-    // 9. Polls: the Lightroom catalog import, the recheck of preview-only raws, background
-    // tasks, then the render bridge collects its finished renders.
+    // 9. Polls: the import's scan, its batches (no folder synchronisation runs from the UI
+    // yet), the Lightroom catalog import, the recheck of preview-only raws, background tasks,
+    // then the render bridge collects its finished renders.
+    import::poll_scan(*this);
+    import::tick(*this);
     lightroom_import::tick(*this);
     recheck::tick(*this);
     tasks::poll(*this, *kit);
-    // The import's scan, then its batches (no folder synchronisation or Lightroom import runs
-    // from the UI yet).
-    import::poll_scan(*this);
-    import::tick(*this);
     if (gui) renderer.poll(*kit, session);
     // 10. The slideshow, with what was just collected.
     panels::slideshow::tick(*this, *kit);

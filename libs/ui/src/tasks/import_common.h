@@ -23,9 +23,10 @@ inline constexpr double DUPLICATES_SECONDS = 6.0;
 // How soon a frame follows while a scan or an import runs.
 inline constexpr double POLL_SECONDS = 0.1;
 
-// No folder synchronisation and no Lightroom catalog import run from the UI yet.
+// No folder synchronisation runs from the UI yet.
 inline bool sync_running(const ZorvaApp&) { return false; }
-inline bool lightroom_running(const ZorvaApp&) { return false; }
+// A Lightroom catalog import is unfinished.
+bool lightroom_running(const ZorvaApp& app);
 
 // The open dialog's import record, when the import dialog is open.
 ImportDialog* open_import_dialog(ZorvaApp& app);
