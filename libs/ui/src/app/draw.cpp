@@ -34,6 +34,8 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/tasks/export_task.h"
+#include "zorva/ui/tasks/slideshow_export.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui {
@@ -235,6 +237,10 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::library_problem::show(*this);
     panels::activity::show(*this);
     panels::notices::show(*this);
+    // The background jobs that write files: progress, their end, the report window.
+    export_task::poll(*this, *kit);
+    export_task::poll_photos(*this, *kit);
+    slideshow_export::poll(*this);
     panels::left::section_drag_feedback(*this, *kit);
     panels::left::album_drag_feedback(*this, *kit);
     panels::toast::show(*this);

@@ -15,8 +15,8 @@ namespace {
 using nlohmann::json;
 namespace ex = engine::export_;
 
-// The platform's writer replaces whatever is at the path; a file the export may not replace
-// is left alone (answered as taken).
+}  // namespace
+
 ex::OutputWriter placing_writer(const WriteFile& write) {
     return [write](const std::string& path, std::string_view bytes,
                    bool may_replace) -> std::expected<ex::Written, std::string> {
@@ -26,8 +26,6 @@ ex::OutputWriter placing_writer(const WriteFile& write) {
         return ex::Written::Yes;
     };
 }
-
-}  // namespace
 
 Exporter Exporter::engine() {
     Exporter exporter;

@@ -142,7 +142,9 @@ json inspect(ZorvaApp& app) {
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
     out["scan"] = app.scan ? app.scan->status() : json(nullptr);
-    out["export"] = {{"running", nullptr}, {"last", nullptr}, {"report", nullptr}};
+    out["export"] = {{"running", app.export_running ? app.export_running->status() : json(nullptr)},
+                     {"last", app.last_export ? *app.last_export : json(nullptr)},
+                     {"report", app.export_report ? json(*app.export_report) : json(nullptr)}};
     out["import"] = app.import_task ? app.import_task->status() : json(nullptr);
     out["tasks"] = app.tasks.labels();
     out["activity"] = activity(app);

@@ -30,13 +30,13 @@ std::optional<std::string> active_file(ZorvaApp& app) {
 
 bool can_switch_library(ZorvaApp& app) { return !panels::settings::can_switch_library(app); }
 
-// No export, print, contact sheet or batch merge runs from the UI yet: their slots are empty.
-constexpr bool EXPORT_SLOT_EMPTY = true, BATCH_MERGE_RUNNING = false;
+// No batch merge runs from the UI yet: its slot is empty.
+constexpr bool BATCH_MERGE_RUNNING = false;
 
 }  // namespace
 
 bool when::photo_active(ZorvaApp& app) { return app.session.active().has_value(); }
-bool when::print_ready(ZorvaApp& app) { return photo_active(app) && EXPORT_SLOT_EMPTY; }
+bool when::print_ready(ZorvaApp& app) { return photo_active(app) && !app.export_running; }
 bool when::grid_view(ZorvaApp& app) {
     const auto view = app.state.view;
     return view == ViewMode::PhotoGrid || view == ViewMode::SquareGrid || view == ViewMode::People;

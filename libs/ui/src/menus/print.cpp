@@ -7,6 +7,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/pick/pick.h"
+#include "zorva/ui/tasks/export_task.h"
 
 namespace zorva::ui::menus {
 
@@ -21,13 +22,14 @@ struct PdfJob {
 constexpr PdfJob PRINT{"app.print", "Print to PDF", "Print.pdf"};
 constexpr PdfJob CONTACT_SHEET{"app.contactSheet", "Contact Sheet PDF", "Contact Sheet.pdf"};
 
-// The print and contact-sheet jobs are not built yet; nothing can be running.
-Outcome start(const PdfJob& job, const json&) {
-    return refuse({fmt::format("{} is not available yet", job.title), base::ErrorKind::Unsupported});
+Outcome start(ZorvaApp& app, const PdfJob& job, const json& params) {
+    auto started = &job == &PRINT ? export_task::start_print(app, params) : export_task::start_contact_sheet(app, params);
+    if (!started) return refuse(std::move(started.error()));
+    return answer(std::move(*started));
 }
 
 Outcome pdf_command(ZorvaApp& app, const PdfJob& job, const json& params) {
-    if (params.is_object() && params.contains("path")) return start(job, params);
+    if (params.is_object() && params.contains("path")) return start(app, job, params);
     auto asked = pick::ask(app, job.id, params, "path",
                            PickRequest::save(std::string(i18n::tr(job.title)), std::string(job.file_name), "PDF",
                                              {"pdf"}),

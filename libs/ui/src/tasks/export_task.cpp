@@ -1,17 +1,220 @@
+// Starting the background export, print and contact-sheet jobs: everything that reads the
+// session happens here on the UI thread; each worker gets only self-contained prepared work.
+
 #include "zorva/ui/tasks/export_task.h"
 
-#include <nlohmann/json.hpp>
+#include <atomic>
+#include <filesystem>
+#include <utility>
 
+#include "tasks/export_finish.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/contact_sheet.h"
+#include "zorva/engine/originals.h"
+#include "zorva/engine/print/output.h"
+#include "zorva/engine/print/prepared.h"
+#include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/control/export_active.h"
 
 namespace zorva::ui::export_task {
 
-std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, Batch, engine::export_::ExportOptions,
-                                                      engine::export_::Destination, engine::export_::AfterExport) {
-    using base::ErrorKind;
-    if (!app.services.write_file_shared)
-        return std::unexpected(base::ErrorCause{ErrorKind::Unsupported, "no background writer"});
-    return std::unexpected(base::ErrorCause{ErrorKind::Unsupported, "Background export is not available yet"});
+namespace {
+
+using nlohmann::json;
+using base::ErrorCause;
+using base::ErrorKind;
+namespace ex = engine::export_;
+using SharedWriter = std::shared_ptr<const WriteFile>;
+
+constexpr std::string_view BUSY = "an export is already running";
+
+std::unexpected<ErrorCause> refused(std::string text, ErrorKind kind = ErrorKind::Invalid) {
+    return std::unexpected(ErrorCause{kind, std::move(text)});
+}
+
+// The one message of a worker: run on the UI thread by `poll` once the slot is empty.
+tasks::Completion outcome_of(Outcome outcome, engine::CancelFlag cancel, std::uint64_t total) {
+    return tasks::completion([outcome = std::move(outcome), cancel = std::move(cancel), total](
+                                 ZorvaApp& app, kit::Context& ctx) mutable {
+        finish(app, ctx, std::move(outcome), cancel->load(), total);
+    });
+}
+
+Outcome failed(std::string text) {
+    Outcome out;
+    out.error = std::move(text);
+    return out;
+}
+
+// What every job shares between the UI thread and its worker.
+struct Shared {
+    std::shared_ptr<Progress> progress = std::make_shared<Progress>();
+    engine::CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+
+    bool report(std::uint64_t done, std::string_view text) const {
+        return report_progress(*progress, *cancel, done, text);
+    }
+};
+
+// Starts the worker ("zorva-task-{name}") and puts the job with its activity entry into the slot;
+// the system's reason when the thread cannot start (the entry goes with the guard).
+std::expected<json, ErrorCause> launch(ZorvaApp& app, std::string_view name, std::uint64_t total, const Shared& shared,
+                                       engine::TaskGuard activity, tasks::Body body) {
+    activity.progress(0, total);
+    auto receiver = tasks::start_detached(app, std::string(name), std::move(body));
+    if (!receiver) return std::unexpected(std::move(receiver.error()));
+    app.export_running.emplace(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
+    return json{{"background", true}, {"total", total}};
+}
+
+engine::TaskGuard activity_for(ZorvaApp& app, std::string_view label, const Shared& shared) {
+    return app.session.activity.start("export", label, engine::Cancel::shared(shared.cancel));
+}
+
+// A PDF's bytes to its path: through the background writer when there is one.
+std::optional<std::string> write_pdf(const SharedWriter& writer, const std::string& path, std::string_view bytes) {
+    if (writer) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        if (auto written = (*writer)(path, {data, bytes.size()}); !written) return written.error();
+        return std::nullopt;
+    }
+    if (auto written = ex::write_file(path, bytes); !written) return written.error();
+    return std::nullopt;
+}
+
+// Steps shared by the two PDF jobs: a free slot, a usable path, a target that may be written.
+struct PdfTarget {
+    std::string path;
+    std::shared_ptr<const engine::originals::OriginalGuard> guard;
+};
+std::expected<PdfTarget, ErrorCause> pdf_target(ZorvaApp& app, const json& params) {
+    if (app.export_running) return refused(std::string(BUSY));
+    const auto found = params.is_object() ? params.find("path") : params.end();
+    if (!params.is_object() || found == params.end() || !found->is_string() ||
+        base::trim_white(found->get_ref<const std::string&>()).empty())
+        return refused("missing path");
+    PdfTarget target{found->get<std::string>(), nullptr};
+    if (auto refusal = app.session.check_write_target(target.path)) return refused(std::move(*refusal));
+    target.guard = app.session.original_guard();
+    return target;
+}
+
+json pdf_item(const std::string& path, std::uint64_t pages, std::uint64_t photos, std::uint64_t bytes,
+              std::string_view kind) {
+    return json{{"path", path}, {"pages", pages}, {"photos", photos}, {"bytes", bytes}, {std::string(kind), true}};
+}
+
+}  // namespace
+
+json ExportTask::status() const {
+    std::lock_guard lock(progress->lock);
+    return json{{"total", total}, {"done", progress->done}, {"current", progress->current}};
+}
+
+bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::uint64_t done, std::string_view text) {
+    {
+        std::lock_guard lock(progress.lock);
+        progress.done = done;
+        progress.current.assign(text);
+    }
+    return !cancel.load();
+}
+
+std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination,
+                                      ex::AfterExport after) {
+    if (app.export_running) return refused(std::string(BUSY));
+    if (!app.services.write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
+    const Shared shared;
+    const std::uint64_t total = batch.size();
+    engine::TaskGuard activity = activity_for(app, i18n::tr("Exporting"), shared);
+    const engine::TaskHandle handle = activity.handle();
+    std::string adding = std::string(i18n::tr("Adding to Apple Photos…"));
+    SharedWriter writer = app.services.write_file_shared;
+    auto body = [batch = std::move(batch), options = std::move(options), destination = std::move(destination),
+                 after = std::move(after), writer = std::move(writer), shared, handle, adding = std::move(adding),
+                 total]() mutable -> tasks::Completion {
+        const WriteFile through = [writer](std::string_view path, std::span<const std::uint8_t> bytes) {
+            return (*writer)(path, bytes);
+        };
+        auto items = ex::run_batch(std::move(batch), options, destination, control::placing_writer(through),
+                                   ex::path_exists, false, [&shared](std::uint64_t index, const std::string& name) {
+                                       return shared.report(index, name);
+                                   });
+        if (!items) return outcome_of(failed(std::move(items.error().message)), shared.cancel, total);
+        if (after.reserved()) {
+            // The hand-over cannot be stopped half way.
+            handle.set_cancellable(false);
+            std::lock_guard lock(shared.progress->lock);
+            shared.progress->current = adding;
+        }
+        Outcome out;
+        out.apple_photos = std::move(after).run(*items, shared.cancel->load());
+        out.items = std::move(*items);
+        out.cancelled = shared.cancel->load();
+        return outcome_of(std::move(out), shared.cancel, total);
+    };
+    return launch(app, "export", total, shared, std::move(activity), std::move(body));
+}
+
+std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
+    auto target = pdf_target(app, params);
+    if (!target) return std::unexpected(std::move(target.error()));
+    auto settings = app.session.print_settings;
+    auto photos = app.session.targets(params);
+    if (!photos) return refused(photos.error().message(), photos.error().kind());
+    auto prepared = engine::print::compose::prepare(app.session, settings, *photos);
+    if (!prepared) return refused(std::move(prepared.error()));
+    const std::string stem = std::filesystem::path(target->path).stem().string();
+    std::string title = !stem.empty() && base::is_valid_utf8(stem) ? stem : std::string("Print");
+    const Shared shared;
+    const std::uint64_t total = prepared->items.size();
+    const std::uint64_t photo_count = photos->size();
+    auto body = [prepared = std::move(*prepared), color = settings.job.color, title = std::move(title),
+                 target = std::move(*target), writer = app.services.write_file_shared, shared, total,
+                 photo_count]() mutable -> tasks::Completion {
+        const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
+        auto pages = std::move(prepared).run(
+            [&shared](std::size_t finished, std::string_view label) { return shared.report(finished, label); });
+        if (!pages) return done(std::move(pages.error()));
+        if (shared.cancel->load()) return done("Print cancelled");
+        auto pdf = engine::print::output::write(*pages, color, title);
+        if (!pdf) return done(std::move(pdf.error()));
+        if (auto refusal = target.guard->check(target.path)) return done(std::move(*refusal));
+        const std::string_view bytes(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+        if (auto failure = write_pdf(writer, target.path, bytes)) return done(std::move(*failure));
+        Outcome out;
+        out.items = json::array({pdf_item(target.path, pages->size(), photo_count, pdf->size(), "print")});
+        out.cancelled = shared.cancel->load();
+        return outcome_of(std::move(out), shared.cancel, total);
+    };
+    engine::TaskGuard activity = activity_for(app, i18n::tr("Printing to PDF"), shared);
+    return launch(app, "print", total, shared, std::move(activity), std::move(body));
+}
+
+std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& params) {
+    auto target = pdf_target(app, params);
+    if (!target) return std::unexpected(std::move(target.error()));
+    auto prepared = engine::contact_sheet::prepare(app.session, params);
+    if (!prepared) return refused(std::move(prepared.error()));
+    const Shared shared;
+    const std::uint64_t total = prepared->photos.size();
+    auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = app.services.write_file_shared,
+                 shared, total]() mutable -> tasks::Completion {
+        const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
+        auto sheet = std::move(prepared).run(
+            [&shared](std::uint64_t index, std::string_view name) { return shared.report(index, name); });
+        if (!sheet) return done(std::move(sheet.error()));
+        if (shared.cancel->load()) return done(std::string(engine::contact_sheet::CANCELLED));
+        if (auto refusal = target.guard->check(target.path)) return done(std::move(*refusal));
+        if (auto failure = write_pdf(writer, target.path, sheet->pdf)) return done(std::move(*failure));
+        Outcome out;
+        out.items = json::array({pdf_item(target.path, sheet->pages, sheet->photos, sheet->pdf.size(), "contactSheet")});
+        out.cancelled = shared.cancel->load();
+        return outcome_of(std::move(out), shared.cancel, total);
+    };
+    engine::TaskGuard activity = activity_for(app, i18n::tr("Exporting contact sheet"), shared);
+    return launch(app, "contact-sheet", total, shared, std::move(activity), std::move(body));
 }
 
 }  // namespace zorva::ui::export_task

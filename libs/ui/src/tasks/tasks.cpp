@@ -88,8 +88,7 @@ std::vector<std::string> Tasks::labels() const {
     return out;
 }
 
-std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
-                                                 Body body) {
+std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const std::string& name, Body body) {
     auto [sender, receiver] = channel();
     // The wake handle only when the UI's context is known: before the first poll a thread
     // cannot wake the UI by itself.
@@ -112,12 +111,22 @@ std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name
     try {
         app.tasks.start_thread("zorva-task-" + name, std::move(thread_body));
     } catch (const std::system_error& e) {
-        auto text = fmt::format("{}: could not start: {}", name, e.code().message());
-        return std::unexpected(base::ErrorCause::of_errno(e.code().value(), std::move(text)));
+        return std::unexpected(base::ErrorCause::of_errno(e.code().value(), e.code().message()));
+    }
+    return std::move(receiver);
+}
+
+std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name, std::optional<std::string> kind,
+                                                 Body body) {
+    auto receiver = start_detached(app, name, std::move(body));
+    if (!receiver) {
+        auto cause = std::move(receiver.error());
+        cause.message = fmt::format("{}: could not start: {}", name, cause.message);
+        return std::unexpected(std::move(cause));
     }
     std::optional<engine::TaskGuard> activity;
     if (kind) activity.emplace(app.session.activity.start(*kind, name));
-    app.tasks.tasks.push_back(Task{std::move(name), std::move(receiver), std::move(activity)});
+    app.tasks.tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
     return {};
 }
 

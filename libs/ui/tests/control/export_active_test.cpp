@@ -261,19 +261,6 @@ TEST(ExportActiveKinds, AFailureKeepsItsKindUpToTheCommandsError) {
     EXPECT_TRUE(exports.written.empty());
 }
 
-// The application's own background start, not built yet, refuses as unsupported, not as a
-// fault of the request.
-TEST(ExportActiveKinds, TheBackgroundStartNotBuiltYetIsUnsupported) {
-    auto app = engine_exporting_app();
-    background_writer(app);
-    const auto refused = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}, {"background", true}});
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "Background export is not available yet");
-    EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(base::ErrorKind::Unsupported));
-    EXPECT_TRUE(exports.written.empty());
-    EXPECT_FALSE(app.session.library.prefs.last_export) << "nothing started, nothing to repeat";
-}
-
 // The engine's own steps write a real file through the UI's writer, and never over one that
 // is there unless the options allow it.
 TEST(ExportActiveEngine, WritesThroughTheFileWriterBesideWhatIsThere) {

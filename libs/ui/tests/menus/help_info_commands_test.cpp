@@ -12,6 +12,7 @@
 
 #include "fixtures/command_cases.h"
 #include "fixtures/dialog_checks.h"
+#include "shared_tools.h"
 #include "zorva/base/processors.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
@@ -179,7 +180,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     auto picker = std::make_shared<SavePicker>();
     auto app = with_save_picker(picker);
     open_about(app);
-    auto asked = app.run_typed(c.id, json{{"copies", 2}});
+    auto asked = app.run_typed(c.id, json{{"ids", {1}}});
     ASSERT_TRUE(asked) << asked.error().message;
     EXPECT_EQ(*asked, json(nullptr));
     ASSERT_EQ(picker->asked.size(), 1u);
@@ -196,17 +197,21 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(app.state.dialog->as<kinds::About>()) << "asking opens no dialog of ours";
 
-    // The answer runs the command again with the path; the job itself is not built yet.
+    // The answer runs the command again with the path, which starts the job (its thread is
+    // held back here).
     std::vector<json> ran;
     app.on_command = [&](std::string_view id, const json& params) {
         if (id == c.id) ran.push_back(params);
     };
-    picker->answers[0].send({"/out/sheet.pdf"});
+    app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {};
+    zorva_test::TempDir dir;
+    const std::string path = (dir / "sheet.pdf").string();
+    picker->answers[0].send({path});
     pick::poll(app, *app.kit);
     ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0], (json{{"copies", 2}, {"path", "/out/sheet.pdf"}}));
-    ASSERT_TRUE(app.state.runtime.toast) << "the error after the pick is shown";
-    EXPECT_EQ(app.state.runtime.toast->text, c.title + " is not available yet");
+    EXPECT_EQ(ran[0], (json{{"ids", {1}}, {"path", path}}));
+    EXPECT_FALSE(app.state.runtime.toast) << (app.state.runtime.toast ? app.state.runtime.toast->text : "");
+    EXPECT_TRUE(app.export_running);
     EXPECT_TRUE(app.picks.empty());
 }
 
@@ -218,7 +223,7 @@ TEST_P(PdfCommands, WithoutAPickerThePathMustBeGiven) {
     EXPECT_EQ(refused.error().message, "no save dialog on this platform; supply path");
     auto given = app.run_typed(c.id, json{{"path", nullptr}});
     ASSERT_FALSE(given);
-    EXPECT_EQ(given.error().message, c.title + " is not available yet") << "any value of path counts as given";
+    EXPECT_EQ(given.error().message, "missing path") << "any value of path counts as given, and must be a path";
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintAndContactSheet, PdfCommands,

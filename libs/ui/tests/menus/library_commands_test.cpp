@@ -20,6 +20,7 @@
 #include "fixtures/control_replies.h"
 #include "fixtures/dialog_checks.h"
 #include "zorva/catalog/lock/library_lock.h"
+#include "zorva/engine/slideshow_export/run.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/pick/pick.h"
@@ -65,6 +66,11 @@ void about_stays_open(ZorvaApp& app) {
 void importing(ZorvaApp& app) {
     open_about(app);
     app.import_task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
+}
+
+void slideshow_exporting(ZorvaApp& app) {
+    app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
+        "pdf", "/out/earlier.pdf", std::make_shared<std::atomic<bool>>(false), 1, 3);
 }
 
 void a_plain_file(ZorvaApp& app) {
@@ -197,8 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"new_library_while_an_import_runs", "app.newLibrary", R"({"name": "Trips", "path": "/photos"})",
                 "{}", "", "wait for the import to finish before switching libraries", "{}", importing, about_stays_open,
                 "wait for the import to finish before switching libraries", 6.0},
-    CommandCase{"slideshow_export_not_yet", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
-                "Export Slideshow is not available yet", "{}", open_about, about_stays_open},
+    CommandCase{"slideshow_export_while_one_runs", "app.slideshowExport", R"({"path": "/out/show.pdf"})", "{}", "",
+                "a slideshow export is already running", "{}", testing_support::all({open_about, slideshow_exporting}),
+                about_stays_open},
     CommandCase{"lightroom_import_without_a_path", "library.importLightroom", R"({"path": 7})", "{}", "",
                 "invalid parameters for `library.importLightroom`: missing path", "{}", open_about, about_stays_open},
     CommandCase{"lightroom_inspect_without_a_path", "library.inspectLightroom", "{}", "{}", "",

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/answered_picker.h"
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "zorva/engine/devices.h"
@@ -69,20 +70,11 @@ TEST(FileCommandsText, TracklogToastsInEveryLanguage) {
     }
 }
 
-// A background picker whose questions the test answers.
-struct Picker {
-    std::vector<PickRequest> asked;
-    std::vector<PathSender> answers;
-};
+using Picker = testing_support::AnsweredPicker;
 
 ZorvaApp with_picker(const std::shared_ptr<Picker>& picker) {
     auto app = demo_app();
-    app.services.pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
-        picker->asked.push_back(std::move(request));
-        auto [sender, receiver] = path_channel();
-        picker->answers.push_back(std::move(sender));
-        return std::move(receiver);
-    };
+    Picker::install(app, picker);
     return app;
 }
 

@@ -23,6 +23,7 @@
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/theme/font_install.h"
+#include "zorva/ui/tasks/export_slot.h"
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/kit/context.h"
@@ -295,6 +296,12 @@ public:
     // The roots of the cameras and cards already seen; none until the first device list.
     std::optional<std::vector<std::string>> seen_cards;
     std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps
+    // The running export, print or contact sheet; one at a time whatever its kind.
+    std::optional<export_task::ExportTask> export_running;
+    // {"files", "cancelled", "applePhotos"} of the last of those jobs that gave a result.
+    std::optional<nlohmann::json> last_export;
+    std::optional<std::string> export_report;  // shown by the report window until its OK
+    bool slideshow_export_reported = false;   // the end of the latest slideshow export was told
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.

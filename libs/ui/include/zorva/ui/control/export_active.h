@@ -41,6 +41,10 @@ struct Exporter {
     static Exporter engine();
 };
 
+// The export's file writer over the platform's: a file the export may not replace is left
+// alone (answered as taken).
+engine::export_::OutputWriter placing_writer(const WriteFile& write);
+
 // The parameters of "app.export" resolved and exported (background when "background" is true
 // and a background writer exists); the request becomes the previous export once it started or
 // finished. The written files, or {"background", "total"}; a failure of its kind.

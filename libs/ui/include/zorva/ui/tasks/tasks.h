@@ -116,6 +116,11 @@ public:
 // The body of a task: runs on its thread and gives the completion.
 using Body = std::move_only_function<Completion()>;
 
+// Starts the body on a detached thread "zorva-task-{name}" under the registry's catch-all (an
+// exception sends nothing, so the receiver reads `gone`), without registering it: the caller
+// keeps the receiving end. The system's reason, of its kind, when the thread cannot start.
+std::expected<Receiver, base::ErrorCause> start_detached(ZorvaApp& app, const std::string& name, Body body);
+
 // Starts a task; "{name}: could not start: {reason}" when its thread cannot be started, of
 // the system's kind (i/o; too large when memory is short); nothing is registered then. With
 // a kind, an activity entry labelled with the name.

@@ -1,0 +1,217 @@
+// The UI thread's side of the background jobs that write files: progress each frame, the end
+// in words (a toast or the report window), and the announcements of Apple Photos hand-overs.
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "tasks/export_finish.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/notices/notices.h"
+#include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/shell/shell.h"
+#include "zorva/ui/theme/theme.h"
+
+namespace zorva::ui::export_task {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double KEPT_SECONDS = 15;  // a summary naming a failed hand-over
+constexpr float REPORT_WIDTH = 420;
+
+std::string plural_s(std::uint64_t n) { return n == 1 ? "" : "s"; }
+
+// A count the hand-over or the batch gave: a whole number of zero or more.
+std::optional<std::uint64_t> count_of(const json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
+    return std::nullopt;
+}
+
+const json* field(const json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const std::string* text_field(const json& object, std::string_view key) {
+    const json* value = field(object, key);
+    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+bool flag(const json& object, std::string_view key) {
+    const json* value = field(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+std::string filled(std::string_view form, auto&&... values) {
+    return fmt::format(fmt::runtime(form), std::forward<decltype(values)>(values)...);
+}
+
+std::string json_text(const json* value) { return value ? value->dump() : std::string("null"); }
+
+}  // namespace
+
+std::string apple_photos_note(i18n::Locale language, const json& result) {
+    if (const auto* error = text_field(result, "error"))
+        return filled(i18n::tr_in(language, "not added to Apple Photos: {}"), *error);
+    if (const auto* skipped = text_field(result, "skipped")) {
+        if (flag(result, "cancelled")) return std::string(i18n::tr_in(language, "not added to Apple Photos (cancelled)"));
+        return filled(i18n::tr_in(language, "not added to Apple Photos: {}"), *skipped);
+    }
+    const json* imported = field(result, "imported");
+    const std::uint64_t n = imported ? count_of(*imported).value_or(0) : 0;
+    std::string note = text_field(result, "album")
+                           ? filled(i18n::tr_in(language, "{} added to Apple Photos album “{}”"), n,
+                                    *text_field(result, "album"))
+                           : filled(i18n::tr_in(language, "{} added to Apple Photos"), n);
+    if (const auto* warning = text_field(result, "warning")) note += filled(i18n::tr_in(language, " ({})"), *warning);
+    return note;
+}
+
+std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t total) {
+    static const json NONE = json::array();
+    const json& items = result.items.is_array() ? result.items : NONE;
+    std::uint64_t written = 0, failed = 0, skipped = 0;
+    const json* first_failed = nullptr;
+    for (const json& item : items) {
+        if (field(item, "path")) ++written;
+        if (field(item, "skipped")) ++skipped;
+        if (const json* error = field(item, "error")) {
+            if (!first_failed) first_failed = error;
+            ++failed;
+        }
+    }
+    const json first = items.empty() ? json() : items.front();
+    std::string out;
+    if (flag(first, "contactSheet"))
+        out = filled(i18n::tr_in(language, "Exported contact sheet: {} photos, {} pages"),
+                     json_text(field(first, "photos")), json_text(field(first, "pages")));
+    else if (flag(first, "print"))
+        out = filled(i18n::tr_in(language, "Printed to PDF: {} photos, {} pages"), json_text(field(first, "photos")),
+                     json_text(field(first, "pages")));
+    else
+        out = filled(i18n::tr_in(language, "Exported {} of {} photo{}"), written, total, plural_s(total));
+    if (skipped > 0) out += filled(i18n::tr_in(language, " · {} skipped (file exists)"), skipped);
+    if (failed > 0) {
+        const std::string reason = first_failed->is_string() ? first_failed->get<std::string>() : std::string("error");
+        out += filled(i18n::tr_in(language, " · {} failed: {}"), failed, reason);
+    }
+    if (result.cancelled) out += " · cancelled";
+    if (result.apple_photos) out += " · " + apple_photos_note(language, *result.apple_photos);
+    for (const json& item : items) {
+        const auto* stopped = text_field(item, "stopped");
+        if (!stopped || *stopped != "diskFull") continue;
+        const json* remaining = field(item, "remaining");
+        if (const auto left = remaining ? count_of(*remaining) : std::nullopt) {
+            // An English and a Japanese form only.
+            constexpr std::string_view FULL =
+                "The destination drive is full, so the export stopped: {} more photo{} were not tried. Free up space "
+                "or choose a folder on another drive, then export again.";
+            const std::string_view form = language == i18n::Locale::Japanese ? i18n::tr_in(language, FULL) : FULL;
+            out += "\n\n" + filled(form, *left, plural_s(*left));
+        }
+        break;
+    }
+    return out;
+}
+
+void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, std::uint64_t total) {
+    if (outcome.error) {
+        if (cancel_raised)
+            app.toast_for(std::move(*outcome.error), panels::toast::SHORT_SECONDS);
+        else
+            app.export_report = std::move(*outcome.error);
+        return;
+    }
+    const std::string words = summary(i18n::language(), outcome, total);
+    const bool some_failed = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
+                                                                     [](const json& item) { return field(item, "error"); });
+    const bool hand_over_failed = outcome.apple_photos && field(*outcome.apple_photos, "error");
+    app.last_export = json{{"files", outcome.items},
+                           {"cancelled", outcome.cancelled},
+                           {"applePhotos", outcome.apple_photos ? *outcome.apple_photos : json(nullptr)}};
+    if (some_failed)
+        app.export_report = words;
+    else
+        app.toast_for(words, hand_over_failed ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
+}
+
+void show_report(ZorvaApp& app, kit::Context& ctx) {
+    if (!app.export_report) return;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const auto tokens = theme::tokens(ctx);
+    const std::string heading = fmt::format("{}###export-report", i18n::tr("Export finished with errors"));
+    ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
+                            ImGuiCond_Always, {0.5f, 0.5f});
+    ImGui::SetNextWindowSize({REPORT_WIDTH, 0}, ImGuiCond_Always);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(tokens.panel.r, tokens.panel.g, tokens.panel.b, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(tokens.text.r, tokens.text.g, tokens.text.b, 255));
+    ImGui::Begin(heading.c_str(), nullptr,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
+    kit::note_drawn(heading);
+    bool acknowledged = false;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    panels::notices::in_window(ctx, kit::Id::of("export-report"), width, [&](kit::Ui& ui) {
+        ui.label(*app.export_report, tokens.text);
+        ui.add_space(8);
+        const panels::notices::Button ok[] = {{"exportReportOk", i18n::tr("OK")}};
+        acknowledged = panels::notices::button_row(ui, ok).has_value();
+    });
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    if (acknowledged) app.export_report.reset();
+}
+
+void poll(ZorvaApp& app, kit::Context& ctx) {
+    if (app.export_report) show_report(app, ctx);
+    if (!app.export_running) return;
+    ExportTask& task = *app.export_running;
+    std::optional<tasks::Completion> completion;
+    switch (task.receiver.try_receive(completion)) {
+        case tasks::Receiver::State::empty: {
+            std::uint64_t done = 0;
+            std::string current;
+            {
+                std::lock_guard lock(task.progress->lock);
+                done = task.progress->done;
+                current = task.progress->current;
+            }
+            task.activity.progress(done, task.total).detail(current);
+            // The worker writes its progress without waking the window.
+            shell::request_repaint_after(0.1);
+            return;
+        }
+        case tasks::Receiver::State::gone:
+            app.export_running.reset();
+            app.toast_for(std::string(i18n::tr("Export stopped unexpectedly")), panels::toast::SHORT_SECONDS);
+            return;
+        case tasks::Receiver::State::arrived:
+            // The slot (and the activity entry with it) goes before the outcome is shown.
+            app.export_running.reset();
+            (*completion)->run(app, ctx);
+            return;
+    }
+}
+
+void poll_photos(ZorvaApp& app, kit::Context&) {
+    const auto all = app.session.photo_imports.all();
+    if (std::any_of(all.begin(), all.end(), [](const auto& job) { return !job->finished(); }))
+        shell::request_repaint_after(0.25);
+    for (const auto& job : all) {
+        if (!job->take_announcement()) continue;
+        const json described = job->json();
+        const bool failed = field(described, "error") != nullptr;
+        app.toast_for(apple_photos_note(i18n::language(), described),
+                      failed ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
+    }
+}
+
+}  // namespace zorva::ui::export_task
