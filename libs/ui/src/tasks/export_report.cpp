@@ -154,6 +154,7 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
     ImGui::SetNextWindowSize({REPORT_WIDTH, 0}, ImGuiCond_Always);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(tokens.panel.r, tokens.panel.g, tokens.panel.b, 255));
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(tokens.text.r, tokens.text.g, tokens.text.b, 255));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {14, 12});
     ImGui::Begin(heading.c_str(), nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
     kit::note_drawn(heading);
@@ -166,6 +167,7 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
         acknowledged = panels::notices::button_row(ui, ok).has_value();
     });
     ImGui::End();
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     if (acknowledged) app.export_report.reset();
 }
