@@ -294,9 +294,18 @@ TEST(FileDialogs, WithoutARunnerTheImmediateChooserAnswersOnTheNextPoll) {
     EXPECT_EQ(got, std::vector<PathList>{{"/a.gpx"}});
 }
 
+// The command run after the pick fails with a kind of its own: the engine refuses the export.
+void failing_slideshow(ZorvaApp& app) {
+    app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        if (id != "slideshow.export") return std::nullopt;
+        return std::unexpected(CommandError("the slideshow could not start", base::ErrorKind::Unsupported));
+    };
+}
+
 TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     auto script = std::make_shared<Script>();
     auto app = app_with(background(script));
+    failing_slideshow(app);
     const auto first = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder),
                                                    "app.slideshowExport", json::object(), "path", false);
     ASSERT_TRUE(first);
@@ -310,7 +319,7 @@ TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     script->kind_answers[0].send({"/f"});
     file_dialogs::poll(app, *app.kit);
     ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "Export Slideshow is not available yet");
+    EXPECT_EQ(app.state.runtime.toast->text, "the slideshow could not start");
     EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 1.4);
     EXPECT_EQ(app.state.language, i18n::default_language()) << "the dropped command never ran";
 }
@@ -320,6 +329,7 @@ TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
     Services s;
     add_immediate(s, script);
     auto app = app_with(std::move(s));
+    failing_slideshow(app);
     auto cancelled = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder), "app.language.german",
                                                  json::object(), "path", false);
     ASSERT_TRUE(cancelled);
@@ -334,7 +344,7 @@ TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
     auto failed = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder),
                                               "app.slideshowExport", json::object(), "path", false);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message, "Export Slideshow is not available yet");
+    EXPECT_EQ(failed.error().message, "the slideshow could not start");
     // The command's own kind, not flattened to a refusal of the request.
     EXPECT_EQ(base::kind_name(failed.error().kind), base::kind_name(base::ErrorKind::Unsupported));
     i18n::set_language(i18n::Locale::English);
