@@ -101,7 +101,8 @@ class Run:
             "app.print": lambda file, folder: self.execute("app.print", {"path": file}),
             "app.contactSheet": lambda file, folder: self.execute("app.contactSheet", {"path": file}),
             "print.exportPdf": lambda file, folder: self.execute("print.exportPdf", {"path": file}),
-            "app.slideshowExport": lambda file, folder: self.execute("app.slideshowExport", {"path": file}),
+            "app.slideshowExport": lambda file, folder: self.execute(
+                "app.slideshowExport", {"format": "pdf", "path": file, "ids": [1], "size": 64}),
         }
 
     def places(self):
