@@ -8,6 +8,8 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/dialogs/export_form.h"
+#include "zorva/ui/panels/dialogs/output_forms.h"
 #include "zorva/ui/panels/keymap/keymap.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
@@ -76,6 +78,18 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](Settings& d) {
                 settings::body(app, ui, d.tab);
+                return false;
+            },
+            [&](Export& d) {
+                export_body(app, ui, d);
+                return false;
+            },
+            [&](ContactSheet& d) {
+                contact_sheet_body(app, ui, d.options);
+                return false;
+            },
+            [&](SlideshowExport& d) {
+                slideshow_export_body(app, ui, d.settings);
                 return false;
             },
             [](auto&) { return false; },
